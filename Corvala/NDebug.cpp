@@ -1,0 +1,236 @@
+#include "NDebug.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#include "NObject.h"
+#include "NString.h"
+
+int32_t g_ndebugLoglevel = 3;
+
+static std::atomic<int> s_debugFd{1};
+
+void NSetDebugOutputFileDescriptor(int fd) { s_debugFd.store(fd); }
+int NDebugOutputFileDescriptor() { return s_debugFd.load(); }
+
+void NDebugOutputWrite(const char* bytes, size_t length)
+{
+    int fd = s_debugFd.load();
+    while (length > 0) {
+        ssize_t written = write(fd, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+int NDebugTimePrefix(char* buffer, size_t size)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    time_t seconds = now.tv_sec;
+    struct tm local;
+    localtime_r(&seconds, &local);
+    int milliseconds = static_cast<int>(now.tv_nsec / 1000000);
+    return snprintf(buffer, size, "%02d:%02d:%02d.%03d ", local.tm_hour, local.tm_min, local.tm_sec, milliseconds);
+}
+
+// Formats a message into `out`.
+static void formatInto(std::string& out, const char* format, va_list args)
+{
+    char stackBuffer[512];
+    va_list copy;
+    va_copy(copy, args);
+    int needed = vsnprintf(stackBuffer, sizeof(stackBuffer), format, copy);
+    va_end(copy);
+    if (needed < 0)
+        return;
+    if (static_cast<size_t>(needed) < sizeof(stackBuffer)) {
+        out.append(stackBuffer, static_cast<size_t>(needed));
+        return;
+    }
+    size_t start = out.size();
+    out.resize(start + static_cast<size_t>(needed) + 1);
+    vsnprintf(out.data() + start, static_cast<size_t>(needed) + 1, format, args);
+    out.resize(start + static_cast<size_t>(needed));
+}
+
+static void writeLine(const char* format, va_list args, bool withPrefix)
+{
+    std::string line;
+    if (withPrefix) {
+        char prefix[32];
+        int n = NDebugTimePrefix(prefix, sizeof(prefix));
+        line.append(prefix, static_cast<size_t>(n));
+    }
+    formatInto(line, format, args);
+    line.push_back('\n');
+    NDebugOutputWrite(line.data(), line.size());
+}
+
+void NLogVImpl(const char* format, va_list args) { writeLine(format ? format : "", args, true); }
+
+void NLogVImpl(NString* format, va_list args) { writeLine(format ? format->UTF8String() : "", args, true); }
+
+void NLogImpl(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    NLogVImpl(format, args);
+    va_end(args);
+}
+
+void NLogImpl(NString* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    NLogVImpl(format, args);
+    va_end(args);
+}
+
+void NLogString(NString* string)
+{
+    if (!string)
+        return;
+    const char* text = string->UTF8String();
+    if (text)
+        NDebugOutputWrite(text, strlen(text));
+}
+
+void NLogCString(const char* text)
+{
+    std::string line(text ? text : "");
+    line.push_back('\n');
+    NDebugOutputWrite(line.data(), line.size());
+}
+
+void NDescribe(NObject* object)
+{
+    if (!object) {
+        NDebugOutputWrite("NULL", 4);
+        return;
+    }
+    NLogString(object->description());
+}
+
+[[noreturn]] void NAssertFailedV(const char* file, int line, const char* format, va_list args)
+{
+    std::string report;
+    char prefix[32];
+    int n = NDebugTimePrefix(prefix, sizeof(prefix));
+    report.append(prefix, static_cast<size_t>(n));
+    char location[64];
+    report += "ASSERTION FAILED at ";
+    report += file ? file : "";
+    snprintf(location, sizeof(location), ":%d:\n", line);
+    report += location;
+    formatInto(report, format ? format : "", args);
+    report.push_back('\n');
+    NDebugOutputWrite(report.data(), report.size());
+    abort();
+}
+
+[[noreturn]] void NAssertFailed(const char* file, int line, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    NAssertFailedV(file, line, format, args);
+}
+
+void NAssertDebug(bool condition, const char* file, int line, const char* format, ...)
+{
+    if (N_LIKELY(condition))
+        return;
+    va_list args;
+    va_start(args, format);
+    NAssertFailedV(file, line, format, args);
+}
+
+[[noreturn]] void NParameterAssertFailed(const char* file, int line)
+{
+    std::string report;
+    char prefix[32];
+    int n = NDebugTimePrefix(prefix, sizeof(prefix));
+    report.append(prefix, static_cast<size_t>(n));
+    report += "ASSERTION FAILED at ";
+    report += file ? file : "";
+    char location[32];
+    snprintf(location, sizeof(location), ":%d\n", line);
+    report += location;
+    NDebugOutputWrite(report.data(), report.size());
+    abort();
+}
+
+void NParameterAssertDebug(bool condition, const char* file, int line)
+{
+    if (N_LIKELY(condition))
+        return;
+    NParameterAssertFailed(file, line);
+}
+
+void NPrintBytesLogLevel(const void* bytes, int length, NLogLevel level)
+{
+    if (length <= 0 || bytes == nullptr || g_ndebugLoglevel < level)
+        return;
+    const unsigned char* data = static_cast<const unsigned char*>(bytes);
+    char line[128];
+    memset(line, ' ', sizeof(line));
+    for (int offset = 0; offset < length; offset += 16) {
+        int count = length - offset < 16 ? length - offset : 16;
+        snprintf(line, sizeof(line), "%4.4X  ", offset);
+        line[6] = ' ';
+        int column = 6;
+        for (int i = 0; i < count; ++i) {
+            snprintf(line + column, sizeof(line) - static_cast<size_t>(column), "%2.2X  ", data[offset + i]);
+            line[column + 4] = ' ';
+            column += (i % 4 == 3) ? 3 : 2;
+        }
+        // The characters start one column after where the next byte would go.
+        int end = column + 1;
+        for (int i = 0; i < count; ++i) {
+            unsigned char c = data[offset + i];
+            if (isprint(c)) {
+                line[end] = static_cast<char>(c);
+                line[end + 1] = ' ';
+                end += 1;
+                if (i == count - 1)
+                    end += 1;
+            } else {
+                line[end] = '.';
+                end += 1;
+            }
+        }
+        line[end] = '\0';
+        NLogCString(line);
+        line[end] = ' ';
+    }
+}
+
+void NPrintBytes(const void* bytes, int length) { NPrintBytesLogLevel(bytes, length, NLogLevelWarning); }
+
+NDebugTimeout::NDebugTimeout(const char* timerName) : name(timerName)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    start = static_cast<double>(now.tv_sec - 978307200) + now.tv_nsec / 1e9;
+}
+
+NDebugTimeout::~NDebugTimeout()
+{
+    if (g_ndebugLoglevel <= 2)
+        return;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    double end = static_cast<double>(now.tv_sec - 978307200) + now.tv_nsec / 1e9;
+    NLogImpl("%s timeout %f", name ? name : "", end - start);
+}

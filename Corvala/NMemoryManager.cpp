@@ -1,0 +1,56 @@
+#include "NMemoryManager.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "NDebug.h"
+
+static std::atomic<NMallocHook> s_mallocHook{nullptr};
+
+void NSetMallocHook(NMallocHook hook) { s_mallocHook.store(hook, std::memory_order_release); }
+
+static inline void notifyHook(size_t size)
+{
+    NMallocHook hook = s_mallocHook.load(std::memory_order_relaxed);
+    if (N_UNLIKELY(hook != nullptr))
+        hook(size);
+}
+
+void* NMalloc(size_t size)
+{
+    void* block = malloc(size ? size : 1);
+    NAssert(block != nullptr, "NMalloc failed");
+    notifyHook(size);
+    return block;
+}
+
+void* NMallocAndZero(size_t size)
+{
+    void* block = calloc(1, size ? size : 1);
+    NAssert(block != nullptr, "NMallocAndZero failed");
+    notifyHook(size);
+    return block;
+}
+
+void* NRealloc(void* block, size_t size)
+{
+    void* result = realloc(block, size ? size : 1);
+    NAssert(result != nullptr, "NRealloc failed");
+    notifyHook(size);
+    return result;
+}
+
+void NFree(void* block) { free(block); }
+
+void NFreeZero(void* block)
+{
+    if (block)
+        free(block);
+}
+
+void NZeroMemory(void* block, size_t length)
+{
+    if (length)
+        memset(block, 0, length);
+}

@@ -1,0 +1,60 @@
+# Shared build settings and helpers for every layer of the project.
+
+set(VISTRANE_WARNINGS -Wall -Wextra)
+if(VISTRANE_WERROR)
+  list(APPEND VISTRANE_WARNINGS -Werror)
+endif()
+
+if(VISTRANE_SANITIZE AND VISTRANE_TSAN)
+  message(FATAL_ERROR "VISTRANE_SANITIZE and VISTRANE_TSAN cannot be combined")
+endif()
+if(VISTRANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VISTRANE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# vistrane_library(<target> DIRS <dir>... [DEPS <target-or-lib>...] [PRIVATE_DEPS ...])
+# Builds one layer from every source file in the listed directories
+# (not recursive: each folder of a layer is named explicitly).
+function(vistrane_library target)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS
+         "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp"
+         "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c")
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  add_library(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${VISTRANE_WARNINGS})
+  foreach(dir IN LISTS ARG_DIRS)
+    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+  endforeach()
+  if(ARG_DEPS)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  endif()
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# vistrane_test(<target> DIRS <dir>... DEPS <lib>...)
+# One GoogleTest executable per tested layer; every TEST becomes its own CTest case.
+function(vistrane_test target)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${VISTRANE_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} vistrane_test_support)
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=UTC" TIMEOUT 120)
+endfunction()

@@ -1,0 +1,91 @@
+#include "TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "NDebug.h"
+
+namespace testsupport {
+
+std::string captureDebugOutput(const std::function<void()>& body)
+{
+    char path[] = "/tmp/vistrane-debug-XXXXXX";
+    int fd = mkstemp(path);
+    unlink(path);
+    int previous = NDebugOutputFileDescriptor();
+    NSetDebugOutputFileDescriptor(fd);
+    body();
+    NSetDebugOutputFileDescriptor(previous);
+    std::string captured;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof(buffer))) > 0)
+        captured.append(buffer, size_t(n));
+    close(fd);
+    return captured;
+}
+
+std::string runPython(const std::string& script, const std::string& input)
+{
+    char scriptPath[] = "/tmp/vistrane-py-XXXXXX";
+    int scriptFd = mkstemp(scriptPath);
+    EXPECT_EQ(write(scriptFd, script.data(), script.size()), ssize_t(script.size()));
+    close(scriptFd);
+    char inputPath[] = "/tmp/vistrane-in-XXXXXX";
+    int inputFd = mkstemp(inputPath);
+    EXPECT_EQ(write(inputFd, input.data(), input.size()), ssize_t(input.size()));
+    close(inputFd);
+    std::string command = std::string("python3 ") + scriptPath + " < " + inputPath;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    if (pipe) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, n);
+        int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "python3 failed: " << output;
+    } else {
+        ADD_FAILURE() << "cannot run python3";
+    }
+    unlink(scriptPath);
+    unlink(inputPath);
+    return output;
+}
+
+std::string toHex(const void* bytes, size_t length)
+{
+    static const char digits[] = "0123456789abcdef";
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    std::string hex;
+    for (size_t i = 0; i < length; ++i) {
+        hex.push_back(digits[p[i] >> 4]);
+        hex.push_back(digits[p[i] & 15]);
+    }
+    return hex;
+}
+
+std::vector<unsigned char> fromHex(const std::string& hex)
+{
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+std::string utf8(NString* string)
+{
+    if (!string)
+        return "<null>";
+    const char* text = string->UTF8String();
+    return text ? text : "<unconvertible>";
+}
+
+void routeDebugOutputToStderr() { NSetDebugOutputFileDescriptor(2); }
+
+} // namespace testsupport

@@ -1,0 +1,29 @@
+// Helpers shared by the test suites.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "NString.h"
+
+namespace testsupport {
+
+// Captures what the debug output receives while a callable runs.
+std::string captureDebugOutput(const std::function<void()>& body);
+
+// Runs a Python 3 script with the given standard input and returns its
+// standard output; fails the current test when python3 exits non-zero.
+std::string runPython(const std::string& script, const std::string& input);
+
+// Bytes as lower-case hexadecimal, and back.
+std::string toHex(const void* bytes, size_t length);
+std::vector<unsigned char> fromHex(const std::string& hex);
+
+// The UTF-8 text of a string ("<null>" for null).
+std::string utf8(NString* string);
+
+// Makes the assertion report reach standard error, where death tests read it.
+void routeDebugOutputToStderr();
+
+} // namespace testsupport
