@@ -4,9 +4,11 @@
 // count units. Every string object is an NMutableStringCFString; whether it
 // may change is decided by its mutable flag.
 //
-// String literals: NSTR("text") gives an immortal NString* for a literal
-// (UTF-8 source text, stored as UTF-16 without copying). The object is made
-// on first use and never freed; later uses cost no allocation.
+// String literals: NSTR("text") gives an immortal NString* for a literal,
+// stored as UTF-16 by the compiler and wrapped without copying. The object is
+// made on first use and never freed; later uses cost no allocation. Write
+// non-ASCII characters as themselves or as \u escapes: a \x escape is one
+// UTF-16 unit, not a UTF-8 byte.
 #pragma once
 
 #include <cstdarg>
