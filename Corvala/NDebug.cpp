@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "NData.h"
 #include "NObject.h"
 #include "NString.h"
 
@@ -217,6 +218,14 @@ void NPrintBytesLogLevel(const void* bytes, int length, NLogLevel level)
 }
 
 void NPrintBytes(const void* bytes, int length) { NPrintBytesLogLevel(bytes, length, NLogLevelWarning); }
+
+void NPrintData(NData* data)
+{
+    if (!data)
+        return;
+    uint64_t length = data->length();
+    NPrintBytes(data->bytes(), length > uint64_t(INT32_MAX) ? INT32_MAX : int(length));
+}
 
 NDebugTimeout::NDebugTimeout(const char* timerName) : name(timerName)
 {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "NData.h"
 #include "NDebug.h"
 #include "Posix/NStringCFString/NMutableStringCFString.h"
 
@@ -33,6 +34,12 @@ NSmartPtr<NString> NString::stringWithCString(const char* bytes, NStringEncoding
 NSmartPtr<NString> NString::stringWithUTF8String(const char* bytes)
 {
     return stringWithCString(bytes, NUTF8StringEncoding);
+}
+
+NSmartPtr<NString> NString::stringWithData(NData* data, NStringEncoding encoding)
+{
+    NParameterAssert(data != nullptr);
+    return stringWithBytes(static_cast<const unsigned char*>(data->bytes()), data->length(), encoding);
 }
 
 NSmartPtr<NString> NString::stringWithUTF16String(const NUniChar* units)
@@ -165,6 +172,12 @@ NSmartPtr<NMutableString> NMutableString::mutableStringWithCString(const char* b
     if (!bytes)
         return nullptr;
     return mutableStringWithBytes(reinterpret_cast<const unsigned char*>(bytes), strlen(bytes), encoding);
+}
+
+NSmartPtr<NMutableString> NMutableString::mutableStringWithData(NData* data, NStringEncoding encoding)
+{
+    NParameterAssert(data != nullptr);
+    return mutableStringWithBytes(static_cast<const unsigned char*>(data->bytes()), data->length(), encoding);
 }
 
 NSmartPtr<NMutableString> NMutableString::mutableStringWithString(NString* other)

@@ -51,6 +51,8 @@ public:
     static NSmartPtr<NString> stringWithCString(const char* bytes, NStringEncoding encoding);
     static NSmartPtr<NString> stringWithUTF8String(const char* bytes);
     static NSmartPtr<NString> stringWithBytes(const unsigned char* bytes, uint64_t length, NStringEncoding encoding);
+    // Decodes the bytes of a data object, which must not be null.
+    static NSmartPtr<NString> stringWithData(NData* data, NStringEncoding encoding);
     static NSmartPtr<NString> stringWithUTF16String(const NUniChar* units);
     static NSmartPtr<NString> stringWithCharacters(const NUniChar* units, uint64_t length);
     static NSmartPtr<NString> stringWithFormat(NString* format, ...);
@@ -92,6 +94,9 @@ public:
     virtual bool hasSuffix(NString* other) = 0;
     virtual NSmartPtr<NString> lowercaseString() = 0;
     virtual NSmartPtr<NString> uppercaseString() = 0;
+    // The text encoded (no byte-order mark); an empty string gives empty
+    // data, and a unit the encoding cannot represent gives null.
+    virtual NSmartPtr<NData> dataUsingEncoding(NStringEncoding encoding) = 0;
     virtual NSmartPtr<NString> stringByTrimmingWhitespaces() = 0;
     virtual NSmartPtr<NString> stringByReplacingOccurrencesOfString(NString* target, NString* replacement) = 0;
     virtual NSmartPtr<NString> stringByReplacingOccurrencesOfString(NString* target, NString* replacement,
@@ -120,6 +125,7 @@ public:
     static NSmartPtr<NMutableString> mutableStringWithCString(const char* bytes, NStringEncoding encoding);
     static NSmartPtr<NMutableString> mutableStringWithBytes(const unsigned char* bytes, uint64_t length,
                                                             NStringEncoding encoding);
+    static NSmartPtr<NMutableString> mutableStringWithData(NData* data, NStringEncoding encoding);
     static NSmartPtr<NMutableString> mutableStringWithString(NString* other);
     static NSmartPtr<NMutableString> mutableStringWithFormat(NString* format, ...);
     static NSmartPtr<NMutableString> mutableStringWithFormat(const char* format, ...);

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "NChar.h"
+#include "NData.h"
 #include "NDebug.h"
 #include "NMemoryManager.h"
+#include "NMutableData.h"
 #include "NStringCodecs.h"
 #include "NStringUnicodeHelper.h"
 
@@ -437,6 +439,30 @@ const char* NMutableStringCFString::cStringUsingEncoding(NStringEncoding encodin
 const char* NMutableStringCFString::fileSystemRepresentation()
 {
     return cachedConversion(kFileSystemTag, NUTF8StringEncoding, true);
+}
+
+NSmartPtr<NData> NMutableStringCFString::dataUsingEncoding(NStringEncoding encoding)
+{
+    checkEncoding(encoding);
+    if (m_length == 0)
+        return NData::dataWithBytes(nullptr, 0);
+    // Six bytes a unit hold every encoding; short texts convert on the stack.
+    uint64_t capacity = m_length * 6;
+    if (capacity <= 4095) {
+        char scratch[4095];
+        int64_t written = NStringCodecs::encode(m_units, m_length, encoding, false, scratch, capacity);
+        if (written < 0)
+            return nullptr;
+        return NData::dataWithBytes(scratch, uint64_t(written));
+    }
+    NSmartPtr<NMutableData> data = NMutableData::mutableData();
+    data->setLength(capacity);
+    int64_t written = NStringCodecs::encode(m_units, m_length, encoding, false,
+                                            static_cast<char*>(data->mutableBytes()), capacity);
+    if (written < 0)
+        return nullptr;
+    data->setLength(uint64_t(written));
+    return data;
 }
 
 // --------------------------------------------------- searching and comparing

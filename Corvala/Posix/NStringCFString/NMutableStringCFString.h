@@ -69,6 +69,7 @@ public:
     bool hasSuffix(NString* other) override;
     NSmartPtr<NString> lowercaseString() override;
     NSmartPtr<NString> uppercaseString() override;
+    NSmartPtr<NData> dataUsingEncoding(NStringEncoding encoding) override;
     NSmartPtr<NString> stringByTrimmingWhitespaces() override;
     NSmartPtr<NString> stringByReplacingOccurrencesOfString(NString* target, NString* replacement) override;
     NSmartPtr<NString> stringByReplacingOccurrencesOfString(NString* target, NString* replacement, uint64_t options,

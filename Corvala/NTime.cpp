@@ -1,0 +1,5 @@
+#include "NTime.h"
+
+#include "NTimeNano.h"
+
+uint64_t NTime::monotonicTime() { return NTimeNano::monotonicTime() / 1000; }
