@@ -412,3 +412,40 @@ TEST(FormatEngine, FixedPointAgreesWithSnprintf)
     }
     EXPECT_GT(compared, 25000);
 }
+
+TEST(FormatEngine, DebugAndModuleLinesUseTheEngine)
+{
+    NSmartPtr<NObject> plain = NNew<NObject>();
+    std::string output = testsupport::captureDebugOutput([&] {
+        NLogImpl("%N and %@ and %b", static_cast<NObject*>(NSTR("obj")), static_cast<NObject*>(nullptr), 5u);
+        NLogImpl(NSTR("%-4d|%C"), 7, 0x263A);
+        // A unit that UTF-8 cannot carry arrives as U+FFFD; the line goes on.
+        NLogImpl("[%C]%d", 0xD800, 1);
+        NModuleLog("Module", plain.get(), NLogLevelDetail, "%O %.1f", plain.get(), 0.25);
+    });
+    std::istringstream lines(output);
+    std::string line;
+    std::vector<std::string> messages;
+    while (std::getline(lines, line))
+        messages.push_back(line.size() > 13 ? line.substr(13) : line);
+    char address[32];
+    snprintf(address, sizeof(address), "%llx", (unsigned long long)reinterpret_cast<uintptr_t>(plain.get()));
+    std::vector<std::string> expected = {
+        "obj and (null) and 101",
+        "7   |\xE2\x98\xBA",
+        "[\xEF\xBF\xBD]1",
+        std::string("[Module          ] [") + address + "] NObject 0.3",
+    };
+    EXPECT_EQ(messages, expected) << output;
+}
+
+class FormatEngineDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::routeDebugOutputToStderr(); }
+};
+
+TEST_F(FormatEngineDeathTest, AssertionMessagesUseTheEngine)
+{
+    EXPECT_DEATH(NAssertDebug(false, "/src/A.cpp", 3, "bad %N at %-3d|", static_cast<NObject*>(NSTR("key")), 4),
+                 "ASSERTION FAILED at /src/A.cpp:3:\nbad key at 4  \\|\n");
+}
