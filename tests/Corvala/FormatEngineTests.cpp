@@ -259,9 +259,9 @@ TEST(FormatEngine, LostTextIsReported)
     NSmartPtr<NTextToString> sink = NNew<NTextToString>();
     out = NMutableString::mutableString();
     sink->setString(out);
-    testsupport::captureDebugOutput([&] { EXPECT_EQ(sink->MTextOutput::appendFormat("<%s>", "\xC3"), -1); });
+    testsupport::captureDebugOutput([&] { EXPECT_EQ(sink->appendFormat("<%s>", "\xC3"), -1); });
     EXPECT_EQ(utf8(out), "<>");
-    EXPECT_EQ(sink->MTextOutput::appendFormat("<%s>", "ok"), 0);
+    EXPECT_EQ(sink->appendFormat("<%s>", "ok"), 0);
     EXPECT_EQ(utf8(out), "<><ok>");
 }
 
