@@ -12,6 +12,7 @@
 #include "NData.h"
 #include "NObject.h"
 #include "NString.h"
+#include "NStringUnicodeHelper.h"
 
 int32_t g_ndebugLoglevel = 3;
 
@@ -46,27 +47,43 @@ int NDebugTimePrefix(char* buffer, size_t size)
     return snprintf(buffer, size, "%02d:%02d:%02d.%03d ", local.tm_hour, local.tm_min, local.tm_sec, milliseconds);
 }
 
-// Formats a message into `out`.
-static void formatInto(std::string& out, const char* format, va_list args)
+// Appends UTF-16 text as UTF-8; a unit that does not convert (a lone
+// surrogate) becomes U+FFFD.
+static void appendUTF8(std::string& out, const NUniChar* units, uint64_t count)
 {
-    char stackBuffer[512];
-    va_list copy;
-    va_copy(copy, args);
-    int needed = vsnprintf(stackBuffer, sizeof(stackBuffer), format, copy);
-    va_end(copy);
-    if (needed < 0)
-        return;
-    if (static_cast<size_t>(needed) < sizeof(stackBuffer)) {
-        out.append(stackBuffer, static_cast<size_t>(needed));
-        return;
-    }
     size_t start = out.size();
-    out.resize(start + static_cast<size_t>(needed) + 1);
-    vsnprintf(out.data() + start, static_cast<size_t>(needed) + 1, format, args);
-    out.resize(start + static_cast<size_t>(needed));
+    out.resize(start + size_t(count) * 3);
+    char* bytes = out.data() + start;
+    int64_t room = int64_t(count) * 3;
+    while (count > 0) {
+        int64_t read = 0, written = 0;
+        bool converted = NStringUnicodeHelper::convertUTF16toUTF8(bytes, room, units, int64_t(count), &read,
+                                                                  &written, true);
+        bytes += written;
+        room -= written;
+        units += read;
+        count -= uint64_t(read);
+        if (!converted) {
+            memcpy(bytes, "\xEF\xBF\xBD", 3);
+            bytes += 3;
+            room -= 3;
+            ++units;
+            --count;
+        }
+    }
+    out.resize(size_t(bytes - out.data()));
 }
 
-static void writeLine(const char* format, va_list args, bool withPrefix)
+// Formats a message with the foundation's format engine and appends it to
+// `out` as UTF-8.
+template <class Format> static void formatInto(std::string& out, Format format, va_list args)
+{
+    NSmartPtr<NMutableString> text = NMutableString::mutableString();
+    text->appendFormatV(format, args);
+    appendUTF8(out, text->UTF16String(), text->length());
+}
+
+template <class Format> static void writeLine(Format format, va_list args, bool withPrefix)
 {
     std::string line;
     if (withPrefix) {
@@ -81,7 +98,13 @@ static void writeLine(const char* format, va_list args, bool withPrefix)
 
 void NLogVImpl(const char* format, va_list args) { writeLine(format ? format : "", args, true); }
 
-void NLogVImpl(NString* format, va_list args) { writeLine(format ? format->UTF8String() : "", args, true); }
+void NLogVImpl(NString* format, va_list args)
+{
+    if (format)
+        writeLine(format, args, true);
+    else
+        writeLine("", args, true);
+}
 
 void NLogImpl(const char* format, ...)
 {

@@ -1,43 +1,28 @@
 #include "NLogger.h"
 
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "NDebug.h"
+#include "NString.h"
 
 // Until the logger with its outputs exists, module lines go to the debug
-// output as " %08x [module          ] [object] message".
+// output as "[module          ] [object] message".
 void NModuleLogV(const char* module, const void* object, NLogLevel level, const char* format, va_list args)
 {
     if (level > g_ndebugLoglevel)
         return;
-    std::string line;
-    char field[17] = {0};
+    NSmartPtr<NMutableString> line = NMutableString::mutableString();
     if (module) {
+        char field[17] = {0};
         strncpy(field, module, 16);
         for (int i = 15; i >= 1 && field[i] == 0; --i)
             field[i] = ' ';
-        line += "[";
-        line += field;
-        line += "] ";
+        line->appendFormat("[%s] ", field);
     }
-    if (object) {
-        char address[32];
-        snprintf(address, sizeof(address), "[%p] ", object);
-        line += address;
-    }
-    va_list copy;
-    va_copy(copy, args);
-    int needed = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (needed > 0) {
-        std::string message(static_cast<size_t>(needed) + 1, '\0');
-        vsnprintf(message.data(), message.size(), format, args);
-        message.resize(static_cast<size_t>(needed));
-        line += message;
-    }
-    NLogImpl("%s", line.c_str());
+    if (object)
+        line->appendFormat("[%p] ", object);
+    line->appendFormatV(format ? format : "", args);
+    NLogImpl("%N", static_cast<NObject*>(line.get()));
 }
 
 void NModuleLog(const char* module, const void* object, NLogLevel level, const char* format, ...)

@@ -18,6 +18,7 @@
 #include "NMemoryManager.h"
 #include "NMutableData.h"
 #include "NStringCodecs.h"
+#include "NStringFormatHelper.h"
 #include "NStringUnicodeHelper.h"
 
 N_DEFINE_CLASSNAME(NMutableStringCFString);
@@ -884,25 +885,55 @@ void NMutableStringCFString::appendSubstring(NString* other, NRange range)
     replaceUnits(m_length, 0, other->cfStringRef() + range.location, range.length);
 }
 
-// Formatting through the C library until the format engine is in place.
+// Formatting runs the format engine with this string as its sink. The
+// result is the number of directives carried out, or -1 when part of the
+// text was lost (UTF-8 that does not decode).
 NResult NMutableStringCFString::appendFormatV(const char* format, va_list args)
+{
+    checkMutable();
+    // The format may be one of this string's own conversions, which the
+    // first append frees: work on a copy then.
+    std::string ownCopy;
+    if (format && holdsConversion(format)) {
+        ownCopy = format;
+        format = ownCopy.c_str();
+    }
+    willChange();
+    if (!format)
+        return -1;
+    NStringFormatHelper<NMutableStringCFString> helper(this);
+    int64_t count = helper.appendVFormat(format, int64_t(strlen(format)), args);
+    return formatResult(helper.lostText(), count);
+}
+
+NResult NMutableStringCFString::appendFormatV(NString* format, va_list args)
 {
     checkMutable();
     willChange();
     if (!format)
         return -1;
-    va_list copy;
-    va_copy(copy, args);
-    int needed = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (needed < 0)
-        return -1;
-    std::vector<char> text(size_t(needed) + 1);
-    vsnprintf(text.data(), text.size(), format, args);
-    return appendBuffer(text.data(), uint64_t(needed));
+    // Formatting a string with itself as the format reads a copy.
+    NSmartPtr<NString> ownCopy;
+    if (format == this) {
+        ownCopy = make(false, m_units, m_length);
+        format = ownCopy;
+    }
+    NStringFormatHelper<NMutableStringCFString> helper(this);
+    int64_t count = helper.appendVFormat(format->UTF16String(), int64_t(format->length()), args);
+    return formatResult(helper.lostText(), count);
 }
 
-NResult NMutableStringCFString::appendFormatV(NString* format, va_list args)
+NResult NMutableStringCFString::formatResult(bool lostText, int64_t count)
 {
-    return appendFormatV(format ? format->UTF8String() : nullptr, args);
+    if (lostText)
+        return -1;
+    return count > INT32_MAX ? INT32_MAX : NResult(count);
+}
+
+bool NMutableStringCFString::holdsConversion(const char* bytes)
+{
+    for (CacheEntry* entry = m_cache.load(std::memory_order_acquire); entry; entry = entry->next)
+        if (bytes >= entry->bytes && bytes <= entry->bytes + strlen(entry->bytes))
+            return true;
+    return false;
 }

@@ -115,6 +115,9 @@ private:
     struct CacheEntry;
 
     void checkMutable();
+    static NResult formatResult(bool lostText, int64_t count);
+    // True when the bytes lie inside one of this string's cached conversions.
+    bool holdsConversion(const char* bytes);
     void willChange();
     void reserve(uint64_t capacity);
     void freeCache();

@@ -1,0 +1,3 @@
+#include "MCancellable.h"
+
+N_DEFINE_CLASSNAME(MCancellable);

@@ -1,0 +1,3 @@
+#include "MTextInput.h"
+
+N_DEFINE_CLASSNAME(MTextInput);

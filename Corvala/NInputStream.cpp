@@ -1,0 +1,3 @@
+#include "NInputStream.h"
+
+N_DEFINE_CLASSNAME(NInputStream);

@@ -1,0 +1,3 @@
+#include "NOutputStream.h"
+
+N_DEFINE_CLASSNAME(NOutputStream);

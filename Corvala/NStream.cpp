@@ -1,0 +1,3 @@
+#include "NStream.h"
+
+N_DEFINE_CLASSNAME(NStream);
