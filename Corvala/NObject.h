@@ -8,6 +8,8 @@
 #include "MObject.h"
 #include "NSmartPtr.h"
 
+class NSelector;
+
 class NObject : public MObject {
 public:
     static constexpr const char* kClassName = NObject_className;
@@ -42,6 +44,14 @@ public:
             deleteThis();
     }
     int32_t retainCount() const noexcept { return m_retainCount.load(std::memory_order_relaxed); }
+
+    // Runs the selector on the main thread; with `wait` the caller blocks
+    // until it has run (at once when the caller is the main thread). Without
+    // `wait` it runs later, from the main thread's queue, even when posted on
+    // the main thread. A selector with count 0 is destroyed after its run.
+    static void performSelectorOnMainThread(NSelector* selector, bool wait);
+    // Runs the selector on the main thread after that many seconds.
+    static void performSelectorOnMainThreadAfterDelay(NSelector* selector, double seconds);
 
 private:
     std::atomic<int32_t> m_retainCount;

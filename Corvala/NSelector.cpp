@@ -1,0 +1,5 @@
+#include "NSelector.h"
+
+N_DEFINE_CLASSNAME(NSelectorBase);
+N_DEFINE_CLASSNAME(NSelector);
+N_DEFINE_CLASSNAME(NSelectorWithTarget);
