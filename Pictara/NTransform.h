@@ -75,13 +75,10 @@ struct NTransform {
     // The product this·other (other applies first).
     NTransform operator*(const NTransform& other) const
     {
+        // Column c of the product is this matrix applied to column c of other.
         NTransform result(Uninitialized{});
-        NFloat4 c0 = NFloat4Load(m), c1 = NFloat4Load(m + 4), c2 = NFloat4Load(m + 8), c3 = NFloat4Load(m + 12);
-        for (int c = 0; c < 4; ++c) {
-            const float* b = other.m + 4 * c;
-            NFloat4 column = c0 * b[0] + c1 * b[1] + c2 * b[2] + c3 * b[3];
-            NFloat4Store(result.m + 4 * c, column);
-        }
+        for (int c = 0; c < 16; c += 4)
+            NFloat4Store(result.m + c, applied(NFloat4Load(other.m + c)));
         return result;
     }
     NTransform& operator*=(const NTransform& other) { return *this = *this * other; }
@@ -122,9 +119,7 @@ struct NTransform {
     // v becomes M·v over all four components.
     void transform(NVector& v) const
     {
-        NFloat4 result = NFloat4Load(m) * v.x + NFloat4Load(m + 4) * v.y + NFloat4Load(m + 8) * v.z +
-                         NFloat4Load(m + 12) * v.w;
-        NFloat4Store(&v.x, result);
+        NFloat4Store(&v.x, applied(NFloat4Load(&v.x)));
     }
     // M·v, then x, y, z divided by w and mapped to the viewport: x to
     // 0 … width, y to 0 … height (0 at the bottom), z to 0 … 1; w stays the
@@ -151,15 +146,18 @@ private:
     struct Uninitialized {};
     explicit NTransform(Uninitialized) {}
 
+    NFloat4 applied(NFloat4 in) const
+    {
+        return NFloat4Load(m) * NFloat4Broadcast<0>(in) + NFloat4Load(m + 4) * NFloat4Broadcast<1>(in) +
+               NFloat4Load(m + 8) * NFloat4Broadcast<2>(in) + NFloat4Load(m + 12) * NFloat4Broadcast<3>(in);
+    }
     void projectToViewport(NVector& v, float width, float height) const
     {
-        transform(v);
-        NFloat4 clip = NFloat4Load(&v.x);
+        NFloat4 clip = applied(NFloat4Load(&v.x));
         NFloat4 viewport = {width / 2.0f, height / 2.0f, 0.5f, 0.0f};
-        NFloat4 mapped = (clip / v.w + 1.0f) * viewport;
-        v.x = mapped[0];
-        v.y = mapped[1];
-        v.z = mapped[2];
+        NFloat4 mapped = (clip / NFloat4Broadcast<3>(clip) + 1.0f) * viewport;
+        // x, y, z mapped; w stays the transformed w.
+        NFloat4Store(&v.x, __builtin_shufflevector(mapped, clip, 0, 1, 2, 7));
     }
     void unprojectFromViewport(NVector& v, float width, float height) const
     {

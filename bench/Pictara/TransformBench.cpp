@@ -1,0 +1,185 @@
+// Moving and projecting a million points by a 4x4 matrix, side by side with
+// GLM (default configuration) in the same run.
+#include <benchmark/benchmark.h>
+#include <random>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "NTransform.h"
+
+namespace {
+
+constexpr size_t kPoints = 1000000;
+
+struct ViewSize {
+    double width;
+    double height;
+};
+
+const ViewSize kViewport{1920, 1080};
+
+NTransform viewProjection()
+{
+    return NTransform::makePerspective(0.9f, 16.0f / 9.0f, 0.5f, 100.0f) *
+           NTransform::makeRotationXYZ(0.3f, -0.6f, 0.1f) * NTransform::makeTranslation(0.2f, -0.4f, -12.0f);
+}
+
+const std::vector<NVector>& points()
+{
+    static const std::vector<NVector> values = [] {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> spread(-5, 5);
+        std::vector<NVector> result(kPoints);
+        for (NVector& v : result)
+            v = NVector(spread(random), spread(random), spread(random), 1);
+        return result;
+    }();
+    return values;
+}
+
+const std::vector<glm::vec4>& glmPoints()
+{
+    static const std::vector<glm::vec4> values = [] {
+        std::vector<glm::vec4> result;
+        result.reserve(kPoints);
+        for (const NVector& v : points())
+            result.emplace_back(v.x, v.y, v.z, v.w);
+        return result;
+    }();
+    return values;
+}
+
+void BM_TransformPoints(benchmark::State& state)
+{
+    const NTransform m = viewProjection();
+    const std::vector<NVector>& source = points();
+    std::vector<NVector> target(kPoints);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kPoints; ++i) {
+            NVector v = source[i];
+            m.transform(v);
+            target[i] = v;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
+}
+BENCHMARK(BM_TransformPoints)->Unit(benchmark::kMillisecond);
+
+void BM_TransformPoints_Glm(benchmark::State& state)
+{
+    const glm::mat4 m = glm::make_mat4(viewProjection().m);
+    const std::vector<glm::vec4>& source = glmPoints();
+    std::vector<glm::vec4> target(kPoints);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kPoints; ++i)
+            target[i] = m * source[i];
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
+}
+BENCHMARK(BM_TransformPoints_Glm)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectPoints(benchmark::State& state)
+{
+    const NTransform m = viewProjection();
+    const std::vector<NVector>& source = points();
+    std::vector<NVector> target(kPoints);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kPoints; ++i) {
+            NVector v = source[i];
+            m.project(v, kViewport);
+            target[i] = v;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
+}
+BENCHMARK(BM_ProjectPoints)->Unit(benchmark::kMillisecond);
+
+// The same arithmetic written with GLM's vector types.
+void BM_ProjectPoints_GlmInline(benchmark::State& state)
+{
+    const glm::mat4 m = glm::make_mat4(viewProjection().m);
+    const glm::vec3 half(float(kViewport.width) / 2, float(kViewport.height) / 2, 0.5f);
+    const std::vector<glm::vec4>& source = glmPoints();
+    std::vector<glm::vec4> target(kPoints);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kPoints; ++i) {
+            glm::vec4 clip = m * source[i];
+            glm::vec3 window = (glm::vec3(clip) / clip.w + 1.0f) * half;
+            target[i] = glm::vec4(window, clip.w);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
+}
+BENCHMARK(BM_ProjectPoints_GlmInline)->Unit(benchmark::kMillisecond);
+
+// GLM's own routine, with an identity model matrix.
+void BM_ProjectPoints_GlmProject(benchmark::State& state)
+{
+    const glm::mat4 m = glm::make_mat4(viewProjection().m);
+    const glm::mat4 model(1.0f);
+    const glm::vec4 viewport(0, 0, float(kViewport.width), float(kViewport.height));
+    const std::vector<glm::vec4>& source = glmPoints();
+    std::vector<glm::vec3> target(kPoints);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kPoints; ++i)
+            target[i] = glm::project(glm::vec3(source[i]), model, m, viewport);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
+}
+BENCHMARK(BM_ProjectPoints_GlmProject)->Unit(benchmark::kMillisecond);
+
+// Matrix products, which the scene graph does once per object and frame.
+void BM_MatrixProduct(benchmark::State& state)
+{
+    NTransform a = viewProjection(), b = NTransform::makeRotationXYZ(0.1f, 0.2f, 0.3f);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        NTransform c = a * b;
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_MatrixProduct);
+
+void BM_MatrixProduct_Glm(benchmark::State& state)
+{
+    glm::mat4 a = glm::make_mat4(viewProjection().m), b = glm::make_mat4(NTransform::makeRotationXYZ(0.1f, 0.2f, 0.3f).m);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        glm::mat4 c = a * b;
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_MatrixProduct_Glm);
+
+void BM_Inverse(benchmark::State& state)
+{
+    NTransform a = viewProjection();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        NTransform c = a.inverse();
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_Inverse);
+
+void BM_Inverse_Glm(benchmark::State& state)
+{
+    glm::mat4 a = glm::make_mat4(viewProjection().m);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        glm::mat4 c = glm::inverse(a);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_Inverse_Glm);
+
+} // namespace
