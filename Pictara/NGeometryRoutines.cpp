@@ -17,6 +17,21 @@ bool NGeometry::pointInTriangle(const NVector& p, const NVector& a, const NVecto
     return u >= 0.0f && v >= 0.0f && u + v < 1.0f;
 }
 
+// The segment parameter t and the ray parameter u where a ray meets the
+// line of a segment, solved with the ray's `main` component non-zero; false
+// when the two are parallel.
+static bool rayParameters(float aoMain, float aoOther, float dMain, float dOther, float sMain, float sOther, float& t,
+                          float& u)
+{
+    float slope = dOther / dMain;
+    float e = slope * sMain - sOther;
+    if (std::fabs(e) < kPlaneTolerance)
+        return false;
+    t = (aoOther - slope * aoMain) / e;
+    u = (aoMain + t * sMain) / dMain;
+    return true;
+}
+
 bool NGeometry::rayIntersectsSegment2D(const NVector& o, const NVector& d, const NVector& a, const NVector& b)
 {
     NVector ao = a - o;
@@ -26,22 +41,12 @@ bool NGeometry::rayIntersectsSegment2D(const NVector& o, const NVector& d, const
         float rx = ao.x / d.x, ry = ao.y / d.y;
         return std::fabs(rx - ry) < kPlaneTolerance && rx >= 0.0f;
     }
+    // Solved along the axis where the ray is not nearly flat.
     float t, u;
-    if (std::fabs(d.x) > kPlaneTolerance) {
-        float slope = d.y / d.x;
-        float e = slope * s.x - s.y;
-        if (std::fabs(e) < kPlaneTolerance)
-            return false;
-        t = (ao.y - slope * ao.x) / e;
-        u = (ao.x + t * s.x) / d.x;
-    } else {
-        float slope = d.x / d.y;
-        float e = slope * s.y - s.x;
-        if (std::fabs(e) < kPlaneTolerance)
-            return false;
-        t = (ao.x - slope * ao.y) / e;
-        u = (ao.y + t * s.y) / d.y;
-    }
+    bool crosses = std::fabs(d.x) > kPlaneTolerance ? rayParameters(ao.x, ao.y, d.x, d.y, s.x, s.y, t, u)
+                                                    : rayParameters(ao.y, ao.x, d.y, d.x, s.y, s.x, t, u);
+    if (!crosses)
+        return false;
     return t >= 0.0f && t <= 1.0f && u >= 0.0f;
 }
 

@@ -51,51 +51,43 @@ const std::vector<glm::vec4>& glmPoints()
     return values;
 }
 
-void BM_TransformPoints(benchmark::State& state)
+// Runs `step` over every point of `source` into a second array.
+template <class Out, class In, class Step>
+void runOverPoints(benchmark::State& state, const std::vector<In>& source, Step step)
 {
-    const NTransform m = viewProjection();
-    const std::vector<NVector>& source = points();
-    std::vector<NVector> target(kPoints);
+    std::vector<Out> target(kPoints);
     for (auto _ : state) {
-        for (size_t i = 0; i < kPoints; ++i) {
-            NVector v = source[i];
-            m.transform(v);
-            target[i] = v;
-        }
+        for (size_t i = 0; i < kPoints; ++i)
+            target[i] = step(source[i]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
+}
+
+void BM_TransformPoints(benchmark::State& state)
+{
+    const NTransform m = viewProjection();
+    runOverPoints<NVector>(state, points(), [&m](NVector v) {
+        m.transform(v);
+        return v;
+    });
 }
 BENCHMARK(BM_TransformPoints)->Unit(benchmark::kMillisecond);
 
 void BM_TransformPoints_Glm(benchmark::State& state)
 {
     const glm::mat4 m = glm::make_mat4(viewProjection().m);
-    const std::vector<glm::vec4>& source = glmPoints();
-    std::vector<glm::vec4> target(kPoints);
-    for (auto _ : state) {
-        for (size_t i = 0; i < kPoints; ++i)
-            target[i] = m * source[i];
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
+    runOverPoints<glm::vec4>(state, glmPoints(), [&m](const glm::vec4& v) { return m * v; });
 }
 BENCHMARK(BM_TransformPoints_Glm)->Unit(benchmark::kMillisecond);
 
 void BM_ProjectPoints(benchmark::State& state)
 {
     const NTransform m = viewProjection();
-    const std::vector<NVector>& source = points();
-    std::vector<NVector> target(kPoints);
-    for (auto _ : state) {
-        for (size_t i = 0; i < kPoints; ++i) {
-            NVector v = source[i];
-            m.project(v, kViewport);
-            target[i] = v;
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
+    runOverPoints<NVector>(state, points(), [&m](NVector v) {
+        m.project(v, kViewport);
+        return v;
+    });
 }
 BENCHMARK(BM_ProjectPoints)->Unit(benchmark::kMillisecond);
 
@@ -104,17 +96,10 @@ void BM_ProjectPoints_GlmInline(benchmark::State& state)
 {
     const glm::mat4 m = glm::make_mat4(viewProjection().m);
     const glm::vec3 half(float(kViewport.width) / 2, float(kViewport.height) / 2, 0.5f);
-    const std::vector<glm::vec4>& source = glmPoints();
-    std::vector<glm::vec4> target(kPoints);
-    for (auto _ : state) {
-        for (size_t i = 0; i < kPoints; ++i) {
-            glm::vec4 clip = m * source[i];
-            glm::vec3 window = (glm::vec3(clip) / clip.w + 1.0f) * half;
-            target[i] = glm::vec4(window, clip.w);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
+    runOverPoints<glm::vec4>(state, glmPoints(), [&m, &half](const glm::vec4& v) {
+        glm::vec4 clip = m * v;
+        return glm::vec4((glm::vec3(clip) / clip.w + 1.0f) * half, clip.w);
+    });
 }
 BENCHMARK(BM_ProjectPoints_GlmInline)->Unit(benchmark::kMillisecond);
 
@@ -124,14 +109,9 @@ void BM_ProjectPoints_GlmProject(benchmark::State& state)
     const glm::mat4 m = glm::make_mat4(viewProjection().m);
     const glm::mat4 model(1.0f);
     const glm::vec4 viewport(0, 0, float(kViewport.width), float(kViewport.height));
-    const std::vector<glm::vec4>& source = glmPoints();
-    std::vector<glm::vec3> target(kPoints);
-    for (auto _ : state) {
-        for (size_t i = 0; i < kPoints; ++i)
-            target[i] = glm::project(glm::vec3(source[i]), model, m, viewport);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
+    runOverPoints<glm::vec3>(state, glmPoints(), [&](const glm::vec4& v) {
+        return glm::project(glm::vec3(v), model, m, viewport);
+    });
 }
 BENCHMARK(BM_ProjectPoints_GlmProject)->Unit(benchmark::kMillisecond);
 
