@@ -156,21 +156,21 @@ uint64_t NGeometry::convexHull2D(const NVector* points, uint64_t n, int64_t* w)
     return top + 1;
 }
 
-bool NGeometry::segmentIntersectSegment(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                                        double y4, double* crossing)
+bool NGeometry::segmentIntersectSegment(const NPoint& p1, const NPoint& p2, const NPoint& p3, const NPoint& p4,
+                                        NPoint* out)
 {
-    double rx = x2 - x1, ry = y2 - y1;
-    double sx = x4 - x3, sy = y4 - y3;
+    double rx = p2.x - p1.x, ry = p2.y - p1.y;
+    double sx = p4.x - p3.x, sy = p4.y - p3.y;
     double den = rx * sy - ry * sx;
     if (std::fabs(den) < 0.00001)
         return false;
-    double na = rx * (y1 - y3) - ry * (x1 - x3);
-    double nb = sx * (y1 - y3) - sy * (x1 - x3);
+    double na = rx * (p1.y - p3.y) - ry * (p1.x - p3.x);
+    double nb = sx * (p1.y - p3.y) - sy * (p1.x - p3.x);
     bool meet = den > 0.0 ? (na >= 0.0 && na <= den && nb >= 0.0 && nb <= den)
                           : (na > den && na < 0.0 && nb > den && nb < 0.0);
-    if (meet) {
-        crossing[0] = x1 + (nb / den) * rx;
-        crossing[1] = y1 + (nb / den) * ry;
+    if (meet && out) {
+        out->x = p1.x + (nb / den) * rx;
+        out->y = p1.y + (nb / den) * ry;
     }
     return meet;
 }

@@ -3,28 +3,23 @@
 // kernels. Each routine fixes its own tolerance.
 //
 // The routines that take arrays accept the foundation's growable array of
-// plain values (NTRawArray: `items`, `count`, `resize`) and the routine that
-// takes NPoint accepts any record of double x and y; the work itself is done
-// on plain pointers without allocating, apart from resizing an output array.
+// plain values (NTRawArray: `items()`, `count()`, `resize(n)`); the work itself is
+// done on plain pointers without allocating, apart from resizing an output
+// array.
 #pragma once
 
 #include <concepts>
 #include <cstdint>
-#include <type_traits>
 
+#include "NGeometry.h"
 #include "NVector.h"
-
-template <class Point>
-concept NPlanePoint = requires(const Point& point) {
-    { point.x } -> std::convertible_to<double>;
-    { point.y } -> std::convertible_to<double>;
-};
 
 // A growable array of plain values of type T.
 template <class Array, class T>
-concept NPlainArrayOf = requires(Array& array, uint64_t count) {
-    requires std::same_as<std::remove_cvref_t<decltype(*array.items)>, T>;
-    { array.count } -> std::convertible_to<uint64_t>;
+concept NPlainArrayOf = requires(Array& array, const Array& constArray, uint64_t count) {
+    { array.items() } -> std::same_as<T*>;
+    { constArray.items() } -> std::same_as<const T*>;
+    { constArray.count() } -> std::convertible_to<uint64_t>;
     array.resize(count);
 };
 
@@ -41,12 +36,12 @@ public:
     template <NPlainArrayOf<NVector> Vertices>
     static bool pointInPolygon(const NVector& p, const Vertices& vertices)
     {
-        return pointInPolygon(p, vertices.items, vertices.count, nullptr, vertices.count);
+        return pointInPolygon(p, vertices.items(), vertices.count(), nullptr, vertices.count());
     }
     template <NPlainArrayOf<NVector> Vertices, NPlainArrayOf<int64_t> Indices>
     static bool pointInPolygon(const NVector& p, const Vertices& vertices, const Indices& indices)
     {
-        return pointInPolygon(p, vertices.items, vertices.count, indices.items, indices.count);
+        return pointInPolygon(p, vertices.items(), vertices.count(), indices.items(), indices.count());
     }
 
     // Whether the ray from o along d meets the segment a–b (x and y only);
@@ -64,26 +59,15 @@ public:
     template <NPlainArrayOf<NVector> Points, NPlainArrayOf<int64_t> Hull>
     static void convexHull2D(const Points& points, Hull& hull)
     {
-        uint64_t n = points.count;
+        uint64_t n = points.count();
         hull.resize(n <= 3 ? n : n + 1);
-        hull.resize(convexHull2D(points.items, n, hull.items));
+        hull.resize(convexHull2D(points.items(), n, hull.items()));
     }
 
     // Whether segment p1–p2 meets segment p3–p4, in double; the crossing
     // goes to `out` when given. Nearly parallel segments never meet.
-    template <NPlanePoint Point>
-    static bool segmentIntersectSegment(const Point& p1, const Point& p2, const Point& p3, const Point& p4,
-                                        Point* out = nullptr)
-    {
-        double crossing[2];
-        if (!segmentIntersectSegment(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y, crossing))
-            return false;
-        if (out) {
-            out->x = crossing[0];
-            out->y = crossing[1];
-        }
-        return true;
-    }
+    static bool segmentIntersectSegment(const NPoint& p1, const NPoint& p2, const NPoint& p3, const NPoint& p4,
+                                        NPoint* out = nullptr);
 
     // The real roots of a·x³ + b·x² + c·x + d into roots[0 … 2]; returns
     // their number. Leading coefficients below 0.000001 in magnitude drop
@@ -97,7 +81,7 @@ public:
     static void calcGaussianKernel(int r, bool normalise, Kernel& kernel)
     {
         kernel.resize(gaussianKernelCount(r));
-        calcGaussianKernel(r, normalise, kernel.items);
+        calcGaussianKernel(r, normalise, kernel.items());
     }
 
 private:
@@ -106,8 +90,6 @@ private:
     // `work` holds n + 1 entries for more than three points; returns the
     // number of hull indices left at its start.
     static uint64_t convexHull2D(const NVector* points, uint64_t n, int64_t* work);
-    static bool segmentIntersectSegment(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                                        double y4, double* crossing);
     static uint64_t gaussianKernelCount(int r);
     static void calcGaussianKernel(int r, bool normalise, float* kernel);
 };

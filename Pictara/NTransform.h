@@ -5,20 +5,11 @@
 // M·T. Angles are radians.
 #pragma once
 
-#include <concepts>
-
 #include "NFloat4.h"
+#include "NGeometry.h"
 #include "NInterpolator.h"
 #include "NQuaternion.h"
 #include "NVector.h"
-
-// Anything that carries a viewport's width and height (the foundation's
-// NSize).
-template <class Size>
-concept NViewportSize = requires(const Size& size) {
-    { size.width } -> std::convertible_to<double>;
-    { size.height } -> std::convertible_to<double>;
-};
 
 struct NTransform {
     float m[16];
@@ -124,15 +115,13 @@ struct NTransform {
     // M·v, then x, y, z divided by w and mapped to the viewport: x to
     // 0 … width, y to 0 … height (0 at the bottom), z to 0 … 1; w stays the
     // transformed w.
-    template <NViewportSize Size>
-    void project(NVector& v, const Size& size) const
+    void project(NVector& v, const NSize& size) const
     {
         projectToViewport(v, static_cast<float>(size.width), static_cast<float>(size.height));
     }
     // The viewport position back to −1 … 1, then M·v; no division by w
     // (callers pass the inverse of projection·view and divide themselves).
-    template <NViewportSize Size>
-    void unproject(NVector& v, const Size& size) const
+    void unproject(NVector& v, const NSize& size) const
     {
         unprojectFromViewport(v, static_cast<float>(size.width), static_cast<float>(size.height));
     }

@@ -13,12 +13,7 @@ namespace {
 
 constexpr size_t kPoints = 1000000;
 
-struct ViewSize {
-    double width;
-    double height;
-};
-
-const ViewSize kViewport{1920, 1080};
+const NSize kViewport{1920, 1080};
 
 NTransform viewProjection()
 {

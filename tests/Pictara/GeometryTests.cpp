@@ -60,27 +60,27 @@ TEST(Geometry, RayIntersectsSegment)
 
 TEST(Geometry, PointInPolygon)
 {
-    TestRawArray<NVector> square{point(0, 0), point(1, 0), point(1, 1), point(0, 1)};
+    auto square = arrayOf<NVector>({point(0, 0), point(1, 0), point(1, 1), point(0, 1)});
     EXPECT_TRUE(NGeometry::pointInPolygon(point(0.5f, 0.5f), square));
     EXPECT_FALSE(NGeometry::pointInPolygon(point(0.5f, 1.5f), square));
     EXPECT_FALSE(NGeometry::pointInPolygon(point(-0.5f, 0.5f), square));
 
-    TestRawArray<NVector> segment{point(0, 0), point(1, 1)};
+    auto segment = arrayOf<NVector>({point(0, 0), point(1, 1)});
     EXPECT_FALSE(NGeometry::pointInPolygon(point(0.5f, 0.5f), segment));
 
     // A concave L: the notch is outside although every ray from it meets
     // the polygon.
-    TestRawArray<NVector> shapeL{point(0, 0), point(3, 0), point(3, 1), point(1, 1), point(1, 3), point(0, 3)};
+    auto shapeL = arrayOf<NVector>({point(0, 0), point(3, 0), point(3, 1), point(1, 1), point(1, 3), point(0, 3)});
     EXPECT_TRUE(NGeometry::pointInPolygon(point(0.5f, 2.5f), shapeL));
     EXPECT_TRUE(NGeometry::pointInPolygon(point(2.5f, 0.5f), shapeL));
     EXPECT_FALSE(NGeometry::pointInPolygon(point(2, 2), shapeL));
 
     // The index list picks and orders the vertices.
-    TestRawArray<NVector> cloud{point(9, 9), point(0, 1), point(5, 5), point(1, 1), point(1, 0), point(0, 0)};
-    TestRawArray<int64_t> indices{5, 4, 3, 1};
+    auto cloud = arrayOf<NVector>({point(9, 9), point(0, 1), point(5, 5), point(1, 1), point(1, 0), point(0, 0)});
+    auto indices = arrayOf<int64_t>({5, 4, 3, 1});
     EXPECT_TRUE(NGeometry::pointInPolygon(point(0.5f, 0.5f), cloud, indices));
     EXPECT_FALSE(NGeometry::pointInPolygon(point(4, 4), cloud, indices));
-    TestRawArray<int64_t> two{5, 4};
+    auto two = arrayOf<int64_t>({5, 4});
     EXPECT_FALSE(NGeometry::pointInPolygon(point(0.5f, 0.5f), cloud, two));
 }
 
@@ -91,10 +91,10 @@ protected:
 
 TEST_F(GeometryDeathTest, AnIndexThatNamesNoVertexAsserts)
 {
-    TestRawArray<NVector> square{point(0, 0), point(1, 0), point(1, 1), point(0, 1)};
-    TestRawArray<int64_t> indices{0, 1, 4};
+    auto square = arrayOf<NVector>({point(0, 0), point(1, 0), point(1, 1), point(0, 1)});
+    auto indices = arrayOf<int64_t>({0, 1, 4});
     EXPECT_DEATH(NGeometry::pointInPolygon(point(0.5f, 0.5f), square, indices), "Index out of bounds");
-    TestRawArray<int64_t> negative{0, -1, 2};
+    auto negative = arrayOf<int64_t>({0, -1, 2});
     EXPECT_DEATH(NGeometry::pointInPolygon(point(0.5f, 0.5f), square, negative), "Index out of bounds");
 }
 
@@ -108,20 +108,20 @@ TEST(Geometry, WhichSide)
 
 TEST(Geometry, SegmentIntersectSegment)
 {
-    TestPoint out{-1, -1};
-    EXPECT_TRUE(NGeometry::segmentIntersectSegment(TestPoint{0, 0}, TestPoint{2, 2}, TestPoint{0, 2}, TestPoint{2, 0}, &out));
+    NPoint out{-1, -1};
+    EXPECT_TRUE(NGeometry::segmentIntersectSegment(NPoint{0, 0}, NPoint{2, 2}, NPoint{0, 2}, NPoint{2, 0}, &out));
     EXPECT_DOUBLE_EQ(out.x, 1.0);
     EXPECT_DOUBLE_EQ(out.y, 1.0);
-    EXPECT_TRUE(NGeometry::segmentIntersectSegment(TestPoint{0, 0}, TestPoint{2, 2}, TestPoint{0, 2}, TestPoint{2, 0}));
+    EXPECT_TRUE(NGeometry::segmentIntersectSegment(NPoint{0, 0}, NPoint{2, 2}, NPoint{0, 2}, NPoint{2, 0}));
 
-    out = TestPoint{-1, -1};
-    EXPECT_FALSE(NGeometry::segmentIntersectSegment(TestPoint{0, 0}, TestPoint{2, 0}, TestPoint{0, 1}, TestPoint{2, 1}, &out));
+    out = NPoint{-1, -1};
+    EXPECT_FALSE(NGeometry::segmentIntersectSegment(NPoint{0, 0}, NPoint{2, 0}, NPoint{0, 1}, NPoint{2, 1}, &out));
     EXPECT_EQ(out.x, -1.0) << "untouched when the segments miss";
-    EXPECT_FALSE(NGeometry::segmentIntersectSegment(TestPoint{0, 0}, TestPoint{1, 1}, TestPoint{3, 0}, TestPoint{2, 1}));
+    EXPECT_FALSE(NGeometry::segmentIntersectSegment(NPoint{0, 0}, NPoint{1, 1}, NPoint{3, 0}, NPoint{2, 1}));
 
     // Touching at an end counts when the denominator is positive, not when
     // it is negative; swapping the segments flips its sign.
-    TestPoint p1{0, 0}, p2{2, 0}, p3{2, 0}, p4{2, 2};
+    NPoint p1{0, 0}, p2{2, 0}, p3{2, 0}, p4{2, 2};
     EXPECT_TRUE(NGeometry::segmentIntersectSegment(p1, p2, p3, p4, &out));
     EXPECT_DOUBLE_EQ(out.x, 2.0);
     EXPECT_DOUBLE_EQ(out.y, 0.0);
@@ -176,23 +176,23 @@ TEST(Geometry, SolveCubic)
 
 TEST(Geometry, ConvexHull)
 {
-    TestRawArray<int64_t> hull;
-    TestRawArray<NVector> squareAndCentre{point(0, 0), point(2, 0), point(2, 2), point(0, 2), point(1, 1)};
+    TestArray<int64_t> hull;
+    auto squareAndCentre = arrayOf<NVector>({point(0, 0), point(2, 0), point(2, 2), point(0, 2), point(1, 1)});
     NGeometry::convexHull2D(squareAndCentre, hull);
-    EXPECT_EQ(hull.values(), (std::vector<int64_t>{3, 0, 1, 2, 4}));
+    EXPECT_EQ(valuesOf(hull), (std::vector<int64_t>{3, 0, 1, 2, 4}));
 
     // An inner point that is not the last but one in angular order is dropped.
-    TestRawArray<NVector> withInner{point(0, 0), point(4, 0), point(4, 4), point(0, 4), point(3, 1)};
+    auto withInner = arrayOf<NVector>({point(0, 0), point(4, 0), point(4, 4), point(0, 4), point(3, 1)});
     NGeometry::convexHull2D(withInner, hull);
-    EXPECT_EQ(hull.values(), (std::vector<int64_t>{3, 0, 1, 2}));
+    EXPECT_EQ(valuesOf(hull), (std::vector<int64_t>{3, 0, 1, 2}));
 
-    TestRawArray<NVector> collinear{point(0, 0), point(1, 1), point(2, 2)};
+    auto collinear = arrayOf<NVector>({point(0, 0), point(1, 1), point(2, 2)});
     NGeometry::convexHull2D(collinear, hull);
-    EXPECT_EQ(hull.values(), (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_EQ(valuesOf(hull), (std::vector<int64_t>{0, 1, 2}));
 
-    TestRawArray<NVector> none;
+    TestArray<NVector> none;
     NGeometry::convexHull2D(none, hull);
-    EXPECT_EQ(hull.count, 0u);
+    EXPECT_EQ(hull.count(), 0u);
 
     // Points in convex position, shuffled: all of them, counter-clockwise,
     // starting with the last in angular order and then the lowest point.
@@ -201,29 +201,29 @@ TEST(Geometry, ConvexHull)
     for (int i = 0; i < n; ++i)
         order[i] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(5));
-    TestRawArray<NVector> circle;
+    TestArray<NVector> circle;
     circle.resize(n);
     int lowest = 0;
     for (int i = 0; i < n; ++i) {
         double angle = -M_PI / 2 + 0.1 + 2 * M_PI * order[i] / n;
-        circle.items[i] = point(float(10 * std::cos(angle)), float(10 * std::sin(angle)));
+        circle.items()[i] = point(float(10 * std::cos(angle)), float(10 * std::sin(angle)));
         if (order[i] == 0)
             lowest = i;
     }
     NGeometry::convexHull2D(circle, hull);
-    ASSERT_EQ(hull.count, uint64_t(n));
-    EXPECT_EQ(order[hull.items[0]], n - 1);
-    EXPECT_EQ(hull.items[1], lowest);
+    ASSERT_EQ(hull.count(), uint64_t(n));
+    EXPECT_EQ(order[hull.items()[0]], n - 1);
+    EXPECT_EQ(hull.items()[1], lowest);
     for (int i = 0; i < n; ++i)
-        EXPECT_EQ(order[hull.items[i]], (i + n - 1) % n);
+        EXPECT_EQ(order[hull.items()[i]], (i + n - 1) % n);
 }
 
 TEST(Geometry, GaussianKernel)
 {
-    TestRawArray<float> kernel;
+    TestArray<float> kernel;
     NGeometry::calcGaussianKernel(1, false, kernel);
-    ASSERT_EQ(kernel.count, 9u);
-    const float* w = kernel.items;
+    ASSERT_EQ(kernel.count(), 9u);
+    const float* w = kernel.items();
     EXPECT_EQ(w[4], 1.0f);
     for (int i : {0, 1, 2, 3, 5, 6, 7, 8})
         EXPECT_LT(w[i], w[4]);
@@ -233,26 +233,26 @@ TEST(Geometry, GaussianKernel)
 
     // σ = r / 2: at one σ from the centre the weight is e^(−1/2).
     NGeometry::calcGaussianKernel(2, false, kernel);
-    ASSERT_EQ(kernel.count, 25u);
-    EXPECT_FLOAT_EQ(kernel.items[2 * 5 + 3], float(std::exp(-0.5)));
-    EXPECT_FLOAT_EQ(kernel.items[1 * 5 + 3], float(std::exp(-1.0)));
+    ASSERT_EQ(kernel.count(), 25u);
+    EXPECT_FLOAT_EQ(kernel.items()[2 * 5 + 3], float(std::exp(-0.5)));
+    EXPECT_FLOAT_EQ(kernel.items()[1 * 5 + 3], float(std::exp(-1.0)));
 
     for (int r : {1, 3, 8}) {
         NGeometry::calcGaussianKernel(r, true, kernel);
         int n = 2 * r + 1;
-        ASSERT_EQ(kernel.count, uint64_t(n * n));
+        ASSERT_EQ(kernel.count(), uint64_t(n * n));
         double sum = 0;
-        for (uint64_t i = 0; i < kernel.count; ++i)
-            sum += kernel.items[i];
+        for (uint64_t i = 0; i < kernel.count(); ++i)
+            sum += kernel.items()[i];
         EXPECT_NEAR(sum, 1.0, 1e-5) << r;
-        EXPECT_FLOAT_EQ(kernel.items[0], kernel.items[n * n - 1]) << r;
+        EXPECT_FLOAT_EQ(kernel.items()[0], kernel.items()[n * n - 1]) << r;
     }
 
     // No radius: a single weight 1, the kernel of no blur.
     for (int r : {0, -3}) {
         for (bool normalise : {false, true}) {
             NGeometry::calcGaussianKernel(r, normalise, kernel);
-            EXPECT_EQ(kernel.values(), (std::vector<float>{1.0f})) << r;
+            EXPECT_EQ(valuesOf(kernel), (std::vector<float>{1.0f})) << r;
         }
     }
 }

@@ -1,54 +1,51 @@
-// Helpers shared by the graphics-primitive tests: stand-ins with the shape
-// of the foundation's NPoint, NSize and NTRawArray (the routines accept any
-// such record), and float comparisons.
+// Helpers shared by the graphics-primitive tests: arrays of plain values and
+// float comparisons.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <vector>
 
 #include "NTransform.h"
 #include "NVector.h"
 
-struct TestPoint {
-    double x;
-    double y;
-};
-
-struct TestSize {
-    double width;
-    double height;
-};
-
-// A growable array of plain values with public items and count.
+// Arrays of plain values: the foundation's NTRawArray where it is built,
+// else a stand-in of the same shape.
+#if __has_include("NTRawArray.h")
+#include "NTRawArray.h"
 template <class T>
-struct TestRawArray {
-    T* items = nullptr;
-    uint64_t capacity = 0;
-    uint64_t count = 0;
-    uint8_t flags = 0;
-
-    TestRawArray() = default;
-    TestRawArray(std::initializer_list<T> values) : m_storage(values) { sync(); }
-    TestRawArray(const TestRawArray&) = delete;
-    TestRawArray& operator=(const TestRawArray&) = delete;
-
-    void resize(uint64_t n)
-    {
-        m_storage.resize(n);
-        sync();
-    }
-    std::vector<T> values() const { return std::vector<T>(items, items + count); }
+using TestArray = NTRawArray<T>;
+#else
+template <class T>
+class TestArray {
+public:
+    T* items() { return m_storage.data(); }
+    const T* items() const { return m_storage.data(); }
+    uint64_t count() const { return m_storage.size(); }
+    void resize(uint64_t n) { m_storage.resize(n); }
 
 private:
-    void sync()
-    {
-        items = m_storage.data();
-        count = capacity = m_storage.size();
-    }
     std::vector<T> m_storage;
 };
+#endif
+
+template <class T>
+TestArray<T> arrayOf(std::initializer_list<T> values)
+{
+    TestArray<T> array;
+    array.resize(values.size());
+    std::copy(values.begin(), values.end(), array.items());
+    return array;
+}
+
+template <class T>
+std::vector<T> valuesOf(const TestArray<T>& array)
+{
+    return std::vector<T>(array.items(), array.items() + array.count());
+}
 
 // |actual − expected| within tolerance × max(1, |expected|).
 inline ::testing::AssertionResult nearlyEqual(float actual, float expected, float tolerance)

@@ -94,7 +94,7 @@ TEST_F(TransformAgainstGlm, ProductTransformAndProject)
     for (int i = 0; i < 500; ++i) {
         NTransform mvp = NTransform::makePerspective(uniform(0.5f, 2.0f), uniform(0.5f, 2.0f), 0.5f, 50.0f) *
                          NTransform::makeTranslation(uniform(-1, 1), uniform(-1, 1), -uniform(5, 20));
-        const TestSize size{uniform(100, 2000), uniform(100, 2000)};
+        const NSize size{uniform(100, 2000), uniform(100, 2000)};
         const glm::vec4 viewport(0, 0, float(size.width), float(size.height));
         glm::vec3 object(uniform(-2, 2), uniform(-2, 2), uniform(-2, 2));
         glm::vec3 window = glm::project(object, glm::mat4(1.0f), toGlm(mvp), viewport);

@@ -119,20 +119,20 @@ TEST(Transform, Projections)
     EXPECT_TRUE(matrixNear(p, perspective, 1e-6f));
 
     NVector v(0, 0, 0, 1);
-    NTransform().project(v, TestSize{800, 600});
+    NTransform().project(v, NSize{800, 600});
     EXPECT_EQ(v, NVector(400, 300, 0.5f, 1));
 
     // The near plane maps to depth 0 and the far plane to 1, through w.
     NVector nearPoint(0, 0, -1, 1), farPoint(0, 0, -3, 1);
-    p.project(nearPoint, TestSize{800, 600});
-    p.project(farPoint, TestSize{800, 600});
+    p.project(nearPoint, NSize{800, 600});
+    p.project(farPoint, NSize{800, 600});
     EXPECT_NEAR(nearPoint.z, 0.0f, 1e-6f);
     EXPECT_NEAR(farPoint.z, 1.0f, 1e-6f);
     EXPECT_EQ(farPoint.w, 3.0f) << "w stays the transformed w";
 
     // y is not flipped: the top of the view volume is the top row of pixels.
     NVector top(0, 1, 0, 1);
-    NTransform::makeOrtho(-1, 1, -1, 1, -1, 1).project(top, TestSize{100, 50});
+    NTransform::makeOrtho(-1, 1, -1, 1, -1, 1).project(top, NSize{100, 50});
     EXPECT_FLOAT_EQ(top.y, 50.0f);
 
     // unproject through the inverse brings a projected point back once the
@@ -140,9 +140,9 @@ TEST(Transform, Projections)
     NTransform view = p * NTransform::makeRotationXYZ(0.3f, 0.2f, 0.1f) * NTransform::makeTranslation(0.1f, -0.2f, -2);
     NVector point(0.25f, -0.4f, 0.1f, 1);
     NVector screen = point;
-    view.project(screen, TestSize{640, 480});
+    view.project(screen, NSize{640, 480});
     screen.w = 1;
-    view.inverse().unproject(screen, TestSize{640, 480});
+    view.inverse().unproject(screen, NSize{640, 480});
     NVector back(screen.x / screen.w, screen.y / screen.w, screen.z / screen.w, 1);
     EXPECT_TRUE(vectorNear(back, point, 1e-4f));
 }
