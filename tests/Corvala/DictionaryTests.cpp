@@ -7,6 +7,7 @@
 #include "CollectionTestSupport.h"
 #include "NDictionaryEnumerator.h"
 #include "NDictionaryIterator.h"
+#include "NTSet.h"
 #include "TestSupport.h"
 
 using testsupport::utf8;
@@ -308,4 +309,41 @@ TEST(Dictionary, EnumeratorsAndForEachAgreeWithTheArrays)
     }
     for (NObject* key : NForeach(static_cast<NDictionary*>(nullptr)))
         ADD_FAILURE() << "null dictionary walked: " << key;
+}
+
+// The template tables also map object keys to plain values, which they
+// store as they are.
+TEST(DictionaryTemplates, PlainValuesAndCopies)
+{
+    NTDictionary<NSmartPtr<TestValue>, TestValue*> table;
+    NSmartPtr<TestValue> one = TestValue::make(1), two = TestValue::make(2);
+    table.setObjectForKey(two.get(), one);
+    table.setObjectForKey(one.get(), two);
+    EXPECT_EQ(one->retainCount(), 2);  // held once as a key, not as a value
+    EXPECT_EQ(*table.valueForKey(TestValue::make(1)), two.get());
+    EXPECT_EQ(table.valueForKey(TestValue::make(3)), nullptr);
+
+    NTDictionary<NSmartPtr<TestValue>, TestValue*> copy(table);
+    table.removeObjectForKey(TestValue::make(1));
+    EXPECT_EQ(table.count(), 1);
+    EXPECT_EQ(copy.count(), 2);
+    NTDictionaryIterator<NSmartPtr<TestValue>, TestValue*> iterator(&copy);
+    TestValue* value = nullptr;
+    EXPECT_EQ(iterator.next(&value).get(), one.get());
+    EXPECT_EQ(value, two.get());
+    EXPECT_EQ(iterator.next().get(), two.get());
+    EXPECT_EQ(iterator.next().get(), nullptr);
+
+    NTSet<NSmartPtr<TestValue>> set;
+    set.addObject(one);
+    set.addObject(TestValue::make(1, 5));  // replaces the stored member
+    EXPECT_EQ(set.count(), 1);
+    EXPECT_EQ((*set.member(one))->tag(), 5);
+    EXPECT_EQ(one->retainCount(), 2);
+    NTSet<NSmartPtr<TestValue>> setCopy(set);
+    set.removeObject(one);
+    EXPECT_EQ(set.member(one), nullptr);
+    NTSetIterator<NSmartPtr<TestValue>> members(&setCopy);
+    EXPECT_EQ(members.next()->tag(), 5);
+    EXPECT_EQ(members.next().get(), nullptr);
 }
