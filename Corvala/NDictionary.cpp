@@ -52,17 +52,9 @@ bool NDictionary::isEqual(NObject* other)
         return false;
     if (dictionary == this)
         return true;
-    if (dictionary->m_table.count() != m_table.count())
-        return false;
-    NTHashTableCursor<Table::Node> cursor(&m_table);
-    while (Table::Node* node = cursor.nextNode()) {
-        Table::Node* theirs = dictionary->m_table.findNode(node->m_key, node->m_hash);
-        if (!theirs)
-            return false;
-        if (theirs->m_value != node->m_value && !node->m_value->isEqual(theirs->m_value))
-            return false;
-    }
-    return true;
+    return m_table.matchesNodes(dictionary->m_table, [](Table::Node* mine, Table::Node* theirs) {
+        return mine->m_value == theirs->m_value || mine->m_value->isEqual(theirs->m_value);
+    });
 }
 
 // Independent of the order of the entries: a sum over all of them, so that
@@ -101,23 +93,18 @@ NSmartPtr<NObject> NDictionary::mutableCopy() { return NNew<NMutableDictionary>(
 
 // ------------------------------------------------------------------- access
 
-NSmartPtr<NArray> NDictionary::allKeys()
+static NSmartPtr<NArray> arrayOfEntries(const NDictionary::Table& table, bool keys)
 {
-    NSmartPtr<NMutableArray> keys = NMutableArray::mutableArray();
-    NTHashTableCursor<Table::Node> cursor(&m_table);
-    while (Table::Node* node = cursor.nextNode())
-        keys->addObject(node->m_key);
-    return keys;
+    NSmartPtr<NMutableArray> array = NMutableArray::mutableArray();
+    NTHashTableCursor<NDictionary::Table::Node> cursor(&table);
+    while (NDictionary::Table::Node* node = cursor.nextNode())
+        array->addObject(keys ? node->m_key : node->m_value);
+    return array;
 }
 
-NSmartPtr<NArray> NDictionary::allValues()
-{
-    NSmartPtr<NMutableArray> values = NMutableArray::mutableArray();
-    NTHashTableCursor<Table::Node> cursor(&m_table);
-    while (Table::Node* node = cursor.nextNode())
-        values->addObject(node->m_value);
-    return values;
-}
+NSmartPtr<NArray> NDictionary::allKeys() { return arrayOfEntries(m_table, true); }
+
+NSmartPtr<NArray> NDictionary::allValues() { return arrayOfEntries(m_table, false); }
 
 NSmartPtr<NEnumerator> NDictionary::keyEnumerator() { return NNew<NDictionaryEnumerator>(this, true); }
 

@@ -28,17 +28,9 @@ bool NSet::isEqual(NObject* other)
         return false;
     if (set == this)
         return true;
-    if (set->m_table.count() != m_table.count())
-        return false;
-    NTHashTableCursor<Table::Node> cursor(&m_table);
-    while (Table::Node* node = cursor.nextNode()) {
-        Table::Node* theirs = set->m_table.findNode(node->m_member, node->m_hash);
-        if (!theirs)
-            return false;
-        if (theirs->m_member != node->m_member && !node->m_member->isEqual(theirs->m_member))
-            return false;
-    }
-    return true;
+    return m_table.matchesNodes(set->m_table, [](Table::Node* mine, Table::Node* theirs) {
+        return mine->m_member == theirs->m_member || mine->m_member->isEqual(theirs->m_member);
+    });
 }
 
 // Independent of the order of the members: a sum over all of them, so that

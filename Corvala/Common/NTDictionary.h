@@ -24,18 +24,6 @@ template <class K, class V> class NTDictionary : public NTHashTable<NTDictionary
 public:
     typedef NTDictionaryCons<K, V> Node;
 
-    NTDictionary() = default;
-    // Copies every entry, in the other table's iteration order.
-    NTDictionary(const NTDictionary& other) { addEntries(other); }
-    NTDictionary& operator=(const NTDictionary& other)
-    {
-        if (this != &other) {
-            this->removeAllNodes();
-            addEntries(other);
-        }
-        return *this;
-    }
-
     // A pointer to the stored value of the key, or null.
     template <class Q> V* valueForKey(const Q& key) const
     {
@@ -61,14 +49,6 @@ public:
     // Removing an absent key does nothing.
     template <class Q> void removeObjectForKey(const Q& key) { delete this->unlinkNode(key); }
     void removeAllObjects() { this->removeAllNodes(); }
-
-private:
-    void addEntries(const NTDictionary& other)
-    {
-        NTHashTableCursor<Node> cursor(&other);
-        while (Node* node = cursor.nextNode())
-            setObjectForKey(node->m_value, node->m_key, node->m_hash);
-    }
 };
 
 // Walks a table's entries; it does not hold the table.

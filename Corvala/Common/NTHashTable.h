@@ -32,14 +32,24 @@ inline uint64_t NHashMix(uint64_t h)
 template <class T> inline T* NTHashKeyObject(T* key) { return key; }
 template <class T> inline T* NTHashKeyObject(const NSmartPtr<T>& key) { return key.get(); }
 
+template <class Node> class NTHashTableCursor;
+
 template <class Node> class NTHashTable {
 public:
     static constexpr uint64_t kInitialBuckets = 8;
 
     NTHashTable() : m_buckets(NTRawArray<Node*>::kGrowPowerOfTwo), m_count(0), m_loadFactor(75) { resetBuckets(); }
+    // Copies every node, in the other table's iteration order.
+    NTHashTable(const NTHashTable& other) : NTHashTable() { appendCopies(other); }
+    NTHashTable& operator=(const NTHashTable& other)
+    {
+        if (this != &other) {
+            removeAllNodes();
+            appendCopies(other);
+        }
+        return *this;
+    }
     ~NTHashTable() { deleteChains(m_buckets); }
-    NTHashTable(const NTHashTable&) = delete;
-    NTHashTable& operator=(const NTHashTable&) = delete;
 
     int64_t count() const { return m_count; }
     uint64_t bucketCount() const { return m_buckets.count(); }
@@ -59,6 +69,21 @@ public:
                 return node;
         }
         return nullptr;
+    }
+
+    // Whether the other table holds as many nodes, an equal key for each
+    // key of this one, and match(node, other's node) holds for every pair.
+    template <class Match> bool matchesNodes(const NTHashTable& other, Match match) const
+    {
+        if (other.m_count != m_count)
+            return false;
+        NTHashTableCursor<Node> cursor(this);
+        while (Node* node = cursor.nextNode()) {
+            Node* theirs = other.findNode(node->key(), node->m_hash);
+            if (!theirs || !match(node, theirs))
+                return false;
+        }
+        return true;
     }
 
     // Deletes every node (releasing what the nodes hold) and goes back to 8
@@ -122,6 +147,21 @@ protected:
     }
 
 private:
+    // The keys of the other table are distinct, so each copy goes to the
+    // tail of its chain without comparing keys.
+    void appendCopies(const NTHashTable& other)
+    {
+        NTHashTableCursor<Node> cursor(&other);
+        while (Node* node = cursor.nextNode()) {
+            Node** link = &m_buckets.items()[node->m_hash & (m_buckets.count() - 1)];
+            while (*link)
+                link = &(*link)->m_next;
+            Node* copy = new Node(*node);
+            copy->m_next = nullptr;
+            linkNode(link, copy);
+        }
+    }
+
     void resetBuckets()
     {
         m_buckets.resize(kInitialBuckets);

@@ -22,18 +22,6 @@ template <class T> class NTSet : public NTHashTable<NTSetCons<T>> {
 public:
     typedef NTSetCons<T> Node;
 
-    NTSet() = default;
-    // Copies every member, in the other set's iteration order.
-    NTSet(const NTSet& other) { addMembers(other); }
-    NTSet& operator=(const NTSet& other)
-    {
-        if (this != &other) {
-            this->removeAllNodes();
-            addMembers(other);
-        }
-        return *this;
-    }
-
     // The stored member equal to the object, or null.
     template <class Q> T* member(const Q& object) const
     {
@@ -56,14 +44,6 @@ public:
     // Removing an absent object does nothing.
     template <class Q> void removeObject(const Q& object) { delete this->unlinkNode(object); }
     void removeAllObjects() { this->removeAllNodes(); }
-
-private:
-    void addMembers(const NTSet& other)
-    {
-        NTHashTableCursor<Node> cursor(&other);
-        while (Node* node = cursor.nextNode())
-            addObject(node->m_member, node->m_hash);
-    }
 };
 
 // Walks a set's members; it does not hold the set.
