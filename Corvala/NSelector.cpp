@@ -1,5 +1,4 @@
 #include "NSelector.h"
 
-N_DEFINE_CLASSNAME(NSelectorBase);
 N_DEFINE_CLASSNAME(NSelector);
 N_DEFINE_CLASSNAME(NSelectorWithTarget);

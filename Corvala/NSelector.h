@@ -14,19 +14,11 @@
 #include <utility>
 
 #include "NInherits.h"
+#include "NSelectorBase.h"
+#include "NSelectorMethodReturns.h"
 
-N_DECLARE_CLASSNAME(NSelectorBase);
 N_DECLARE_CLASSNAME(NSelector);
 N_DECLARE_CLASSNAME(NSelectorWithTarget);
-
-class NSelectorBase : public NInherits<NSelectorBase, NObject, NSelectorBase_className> {
-public:
-    // True when the pointer is this selector's target.
-    virtual bool targetIsEqual(const void* target) = 0;
-    // Keeps the target alive until releaseTarget.
-    virtual void retainTarget() = 0;
-    virtual void releaseTarget() = 0;
-};
 
 // A call with nothing left to supply.
 class NSelector : public NInherits<NSelector, NSelectorBase, NSelector_className> {
@@ -83,13 +75,6 @@ public:
     virtual void perform(Args... args) = 0;
     // A new zero-argument selector binding the same target and operation to these values.
     virtual NSmartPtr<NSelector> selector(Args... args) = 0;
-};
-
-// A call that takes its arguments and returns a value: the comparators and
-// predicates of the collections.
-template <class R, class... Args> class NSelectorMethodReturns : public NSelectorBase {
-public:
-    virtual R perform(Args... args) = 0;
 };
 
 template <class T, class... Args> class NSpecificSelectorMethod : public NSelectorMethod<Args...> {

@@ -1,0 +1,3 @@
+#include "NArrayEnumerator.h"
+
+N_DEFINE_CLASSNAME(NArrayEnumerator);

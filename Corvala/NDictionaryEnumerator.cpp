@@ -1,0 +1,3 @@
+#include "NDictionaryEnumerator.h"
+
+N_DEFINE_CLASSNAME(NDictionaryEnumerator);

@@ -1,0 +1,5 @@
+#include "NEnumerator.h"
+
+N_DEFINE_CLASSNAME(NEnumerator);
+
+NSmartPtr<NObject> NEnumerator::nextObject() { return nullptr; }

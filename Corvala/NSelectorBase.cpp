@@ -1,0 +1,3 @@
+#include "NSelectorBase.h"
+
+N_DEFINE_CLASSNAME(NSelectorBase);

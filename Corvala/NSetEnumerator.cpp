@@ -1,0 +1,3 @@
+#include "NSetEnumerator.h"
+
+N_DEFINE_CLASSNAME(NSetEnumerator);
