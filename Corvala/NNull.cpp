@@ -1,15 +1,8 @@
 #include "NNull.h"
 
-N_DEFINE_CLASSNAME(NNull);
+#include "NClassFactoryTable.h"
+#include "NClassFactory.h"
 
-NSmartPtr<NNull> NNull::null()
-{
-    // Made on first use and never released, so that it stays valid for
-    // every static destructor that may still hand it out.
-    static NNull* const s_null = [] {
-        NNull* instance = new NNull();
-        instance->retain();
-        return instance;
-    }();
-    return s_null;
-}
+static NClassFactoryRegistration s_registration(NNull_className, []() -> NObject* { return new NNull(); });
+
+NSmartPtr<NNull> NNull::null() { return NClassFactory::singleton<NNull>(); }

@@ -1,0 +1,3 @@
+#include "NClassFactoryLib.h"
+
+N_DEFINE_CLASSNAME(NClassFactoryLib);
