@@ -12,9 +12,15 @@
 #include "VmtlBuffer.h"
 #include "VmtlCommandBuffer.h"
 #include "VmtlCommandQueue.h"
+#include "VmtlDepthStencilState.h"
+#include "VmtlLibrary.h"
+#include "VmtlRenderPipelineState.h"
 #include "VmtlLayer.h"
 #include "VmtlSamplerState.h"
 #include "VmtlTexture.h"
+
+// The default library, which the build packs from the layer's own functions.
+#include "vmtl_default_library.h"
 
 namespace vmtl {
 
@@ -538,6 +544,37 @@ Ref<SamplerState> Device::newSamplerStateWithDescriptor(const SamplerDescriptor&
     if (!sampler->initialize())
         return nullptr;
     return sampler;
+}
+
+Ref<Library> Device::newDefaultLibrary()
+{
+    return newLibraryWithData(vmtl_default_library, vmtl_default_library_size);
+}
+
+Ref<Library> Device::newLibraryWithData(const void* bytes, size_t length, Ref<Error>* error)
+{
+    Ref<Library> library = make<Library>(Ref<Device>(this));
+    if (!library->load(bytes, length, error))
+        return nullptr;
+    return library;
+}
+
+Ref<RenderPipelineState> Device::newRenderPipelineStateWithDescriptor(const RenderPipelineDescriptor& descriptor,
+                                                                      Ref<Error>* error)
+{
+    if (descriptor.rasterSampleCount != 1) {
+        Error::report(error, Error::InvalidPipeline, "render pipelines take one sample per pixel");
+        return nullptr;
+    }
+    Ref<RenderPipelineState> state = make<RenderPipelineState>(Ref<Device>(this), descriptor);
+    if (!state->initialize(error))
+        return nullptr;
+    return state;
+}
+
+Ref<DepthStencilState> Device::newDepthStencilStateWithDescriptor(const DepthStencilDescriptor& descriptor)
+{
+    return make<DepthStencilState>(Ref<Device>(this), descriptor);
 }
 
 uint64_t Device::allocationCount() const

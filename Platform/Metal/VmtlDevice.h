@@ -54,11 +54,21 @@ public:
     Ref<Buffer> newBufferWithBytes(const void* bytes, size_t length,
                                    ResourceOptions options = ResourceStorageModeShared);
     Ref<SamplerState> newSamplerStateWithDescriptor(const SamplerDescriptor& descriptor);
+    // The library built into the layer, with "dummy_vertex".
+    Ref<Library> newDefaultLibrary();
+    // A library from container bytes; null (with *error) for bytes that are not one.
+    Ref<Library> newLibraryWithData(const void* bytes, size_t length, Ref<Error>* error = nullptr);
+    // A pipeline state, or null (with *error) when the descriptor cannot make one.
+    Ref<RenderPipelineState> newRenderPipelineStateWithDescriptor(const RenderPipelineDescriptor& descriptor,
+                                                                  Ref<Error>* error = nullptr);
+    Ref<DepthStencilState> newDepthStencilStateWithDescriptor(const DepthStencilDescriptor& descriptor);
 
     // Diagnostics: live memory allocations of buffers and textures, device
     // memory objects behind them, and messages of the validation layer.
     uint64_t allocationCount() const;
     uint64_t deviceMemoryCount() const;
+    // Vulkan pipelines made so far.
+    uint64_t pipelineCreationCount() const { return m_pipelineCreations.load(std::memory_order_relaxed); }
     // Messages of the validation layer in this process (warnings and errors),
     // including those written while a device was destroyed.
     static std::vector<std::string> validationMessages();
@@ -116,7 +126,6 @@ public:
     Ref<CommandBuffer> internalCommandBuffer();
 
     void notePipelineCreation() { m_pipelineCreations.fetch_add(1, std::memory_order_relaxed); }
-    uint64_t pipelineCreationCount() const { return m_pipelineCreations.load(std::memory_order_relaxed); }
 
 private:
     Device();

@@ -16,6 +16,8 @@
 namespace vmtl {
 
 class Buffer;
+class DepthStencilState;
+class RenderPipelineState;
 class SamplerState;
 class Texture;
 
@@ -35,6 +37,15 @@ public:
     void setFragmentTexture(Texture* texture, size_t index);
     void setFragmentSamplerState(SamplerState* sampler, size_t index);
 
+    // The pipeline's attachment formats must be the pass's.
+    void setRenderPipelineState(RenderPipelineState* state);
+    void setDepthStencilState(DepthStencilState* state);
+
+    void drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount);
+    // The offset, in bytes, is a multiple of the index size.
+    void drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType, Buffer* indexBuffer,
+                               size_t indexBufferOffset);
+
     void endEncoding();
 
     // The attachments' size and formats.
@@ -49,6 +60,7 @@ public:
     ~RenderCommandEncoder() override;
 
 private:
+    void prepareDraw(PrimitiveType type);
     void setParameters(CommandBuffer::ParameterSlice& slice, const void* bytes, size_t length, size_t index);
 
     Ref<CommandBuffer> m_commandBuffer;
@@ -74,6 +86,14 @@ private:
 
     CullMode m_cullMode = CullMode::None;
     Winding m_winding = Winding::Clockwise;
+
+    RenderPipelineState* m_pipeline = nullptr;
+    VkPipeline m_boundPipeline = VK_NULL_HANDLE;
+    VkPrimitiveTopology m_topology = VK_PRIMITIVE_TOPOLOGY_MAX_ENUM;
+    VkCompareOp m_depthCompare = VK_COMPARE_OP_ALWAYS;
+    bool m_depthWrite = false;
+    VkBuffer m_indexBuffer = VK_NULL_HANDLE;
+    IndexType m_indexType = IndexType::UInt32;
 };
 
 } // namespace vmtl

@@ -1,8 +1,12 @@
 #include "MetalTestSupport.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace metaltest {
@@ -11,6 +15,26 @@ using namespace vmtl;
 
 Ref<Device> MetalTest::s_device;
 Ref<CommandQueue> MetalTest::s_queue;
+
+namespace {
+
+// The loader unloads the driver with the last instance, and the leak checker
+// then cannot tell the driver's own leftovers from the program's. Keeping the
+// library mapped lets its suppression (by library name) apply.
+void keepDriverLoaded(const std::filesystem::path& manifest)
+{
+    std::ifstream file(manifest);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string json = text.str();
+    size_t key = json.find("\"library_path\"");
+    size_t open = key == std::string::npos ? key : json.find('"', json.find(':', key));
+    size_t close = open == std::string::npos ? open : json.find('"', open + 1);
+    if (close != std::string::npos)
+        dlopen(json.substr(open + 1, close - open - 1).c_str(), RTLD_NOW | RTLD_NODELETE);
+}
+
+} // namespace
 
 void selectSoftwareRenderer()
 {
@@ -22,6 +46,7 @@ void selectSoftwareRenderer()
             if (name.rfind("lvp_icd", 0) == 0 && entry.path().extension() == ".json") {
                 setenv("VK_ICD_FILENAMES", entry.path().c_str(), 1);
                 setenv("VK_DRIVER_FILES", entry.path().c_str(), 1);
+                keepDriverLoaded(entry.path());
             }
         }
     }
