@@ -12,25 +12,7 @@ using metaltest::bytesOf;
 
 namespace {
 
-class CommandBufferTest : public metaltest::MetalTest {
-protected:
-    static RenderPassDescriptor clearPass(Texture* target, ClearColor color)
-    {
-        RenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = target;
-        pass.colorAttachments[0].loadAction = LoadAction::Clear;
-        pass.colorAttachments[0].storeAction = StoreAction::Store;
-        pass.colorAttachments[0].clearColor = color;
-        return pass;
-    }
-
-    static void encodeEmptyPass(CommandBuffer* commandBuffer, const RenderPassDescriptor& pass)
-    {
-        Ref<RenderCommandEncoder> encoder = commandBuffer->renderCommandEncoderWithDescriptor(pass);
-        ASSERT_TRUE(encoder);
-        encoder->endEncoding();
-    }
-};
+class CommandBufferTest : public metaltest::MetalTest {};
 
 TEST_F(CommandBufferTest, ClearedTargetReadsBackInBgraOrderTopRowFirst)
 {

@@ -25,13 +25,7 @@ protected:
     static void clearAndPresent(Drawable* drawable, ClearColor color)
     {
         Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
-        RenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = drawable->texture();
-        pass.colorAttachments[0].loadAction = LoadAction::Clear;
-        pass.colorAttachments[0].clearColor = color;
-        Ref<RenderCommandEncoder> encoder = commandBuffer->renderCommandEncoderWithDescriptor(pass);
-        ASSERT_TRUE(encoder);
-        encoder->endEncoding();
+        encodeEmptyPass(commandBuffer.get(), clearPass(drawable->texture(), color));
         commandBuffer->presentDrawable(drawable);
         commitAndWait(commandBuffer.get());
     }

@@ -18,9 +18,10 @@ Ref<CommandQueue> MetalTest::s_queue;
 
 namespace {
 
-// The loader unloads the driver with the last instance, and the leak checker
-// then cannot tell the driver's own leftovers from the program's. Keeping the
-// library mapped lets its suppression (by library name) apply.
+// The loader unloads the driver and the validation layer with the last
+// instance; the leak checker then cannot tell their leftovers from the
+// program's. Keeping the libraries mapped lets the driver's suppression (by
+// library name) apply.
 void keepDriverLoaded(const std::filesystem::path& manifest)
 {
     std::ifstream file(manifest);
@@ -50,6 +51,10 @@ void selectSoftwareRenderer()
             }
         }
     }
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/usr/share/vulkan/explicit_layer.d", error))
+        if (entry.path().filename() == "VkLayer_khronos_validation.json")
+            keepDriverLoaded(entry.path());
     setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 1);
     setenv("VISTRANE_VULKAN_VALIDATION", "1", 1);
 }
@@ -87,6 +92,28 @@ void MetalTest::TearDown()
         s_device->waitIdle();
     for (const std::string& message : Device::validationMessages())
         ADD_FAILURE() << "validation: " << message;
+}
+
+RenderPassDescriptor MetalTest::clearPass(Texture* color, ClearColor clear, Texture* depth)
+{
+    RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = color;
+    pass.colorAttachments[0].loadAction = LoadAction::Clear;
+    pass.colorAttachments[0].storeAction = StoreAction::Store;
+    pass.colorAttachments[0].clearColor = clear;
+    if (depth) {
+        pass.depthAttachment.texture = depth;
+        pass.depthAttachment.loadAction = LoadAction::Clear;
+        pass.depthAttachment.clearDepth = 1.0;
+    }
+    return pass;
+}
+
+void MetalTest::encodeEmptyPass(CommandBuffer* commandBuffer, const RenderPassDescriptor& pass)
+{
+    Ref<RenderCommandEncoder> encoder = commandBuffer->renderCommandEncoderWithDescriptor(pass);
+    ASSERT_TRUE(encoder);
+    encoder->endEncoding();
 }
 
 Ref<Texture> MetalTest::makeTexture(PixelFormat format, size_t width, size_t height, uint32_t usage)

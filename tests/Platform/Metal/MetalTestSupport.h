@@ -34,6 +34,11 @@ protected:
     static vmtl::Device* device() { return s_device.get(); }
     static vmtl::CommandQueue* queue() { return s_queue.get(); }
 
+    // A pass that clears its colour (and depth, to 1) attachment and stores it.
+    static vmtl::RenderPassDescriptor clearPass(vmtl::Texture* color, vmtl::ClearColor clear,
+                                                vmtl::Texture* depth = nullptr);
+    static void encodeEmptyPass(vmtl::CommandBuffer* commandBuffer, const vmtl::RenderPassDescriptor& pass);
+
     static vmtl::Ref<vmtl::Texture> makeTexture(vmtl::PixelFormat format, size_t width, size_t height,
                                                 uint32_t usage = vmtl::TextureUsageShaderRead
                                                     | vmtl::TextureUsageRenderTarget);

@@ -72,20 +72,6 @@ protected:
         return device()->newBufferWithBytes(vertices.data(), vertices.size() * sizeof(float));
     }
 
-    static RenderPassDescriptor pass(Texture* color, ClearColor clear, Texture* depth = nullptr)
-    {
-        RenderPassDescriptor descriptor;
-        descriptor.colorAttachments[0].texture = color;
-        descriptor.colorAttachments[0].loadAction = LoadAction::Clear;
-        descriptor.colorAttachments[0].clearColor = clear;
-        if (depth) {
-            descriptor.depthAttachment.texture = depth;
-            descriptor.depthAttachment.loadAction = LoadAction::Clear;
-            descriptor.depthAttachment.clearDepth = 1.0;
-        }
-        return descriptor;
-    }
-
     Ref<Library> m_library;
 };
 
@@ -215,7 +201,7 @@ TEST_F(PipelineTest, TheDummyPipelineDrawsNothing)
     Ref<Texture> depth = makeTexture(PixelFormat::Depth32Float, 4, 4);
     Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
     Ref<RenderCommandEncoder> encoder =
-        commandBuffer->renderCommandEncoderWithDescriptor(pass(target.get(), ClearColor{0, 0, 1, 1}, depth.get()));
+        commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 1, 1}, depth.get()));
     encoder->setRenderPipelineState(dummy.get());
     encoder->setDepthStencilState(device()->newDepthStencilStateWithDescriptor(never).get());
     encoder->drawPrimitives(PrimitiveType::Triangle, 0, 3);
@@ -291,7 +277,7 @@ TEST_F(PipelineTest, SequencedAttributesAndParameterBytesDrawTheExpectedTriangle
         Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 8, 8);
         Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
         Ref<RenderCommandEncoder> encoder =
-            commandBuffer->renderCommandEncoderWithDescriptor(pass(target.get(), ClearColor{0, 0, 0, 0}));
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 0, 0}));
         encoder->setRenderPipelineState(state.get());
         for (size_t sequence = 0; sequence < 3; ++sequence)
             encoder->setVertexBuffer(vertices.get(), sequence * 3 * kStride, sequence == 0 ? 0 : sequence + 1);
@@ -329,7 +315,7 @@ TEST_F(PipelineTest, ParameterBytesBelongToTheirDraw)
     Ref<Buffer> fullScreen = quad(0, white);
     Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
     Ref<RenderCommandEncoder> encoder =
-        commandBuffer->renderCommandEncoderWithDescriptor(pass(target.get(), ClearColor{0, 0, 0, 0}));
+        commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 0, 0}));
     encoder->setRenderPipelineState(state.get());
     encoder->setVertexBuffer(fullScreen.get(), 0, 0);
     uint8_t block[1024] = {};
@@ -393,7 +379,7 @@ TEST_F(PipelineTest, BlendFactorsMixSourceAndDestination)
         Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 2, 2);
         Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
         Ref<RenderCommandEncoder> encoder = commandBuffer->renderCommandEncoderWithDescriptor(
-            pass(target.get(), ClearColor{destination[0], destination[1], destination[2], destination[3]}));
+            clearPass(target.get(), ClearColor{destination[0], destination[1], destination[2], destination[3]}));
         encoder->setRenderPipelineState(state.get());
         encoder->setVertexBuffer(fullScreen.get(), 0, 0);
         encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
@@ -448,7 +434,7 @@ TEST_F(PipelineTest, DepthCompareDecidesWhichQuadStays)
 
         Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
         Ref<RenderCommandEncoder> encoder =
-            commandBuffer->renderCommandEncoderWithDescriptor(pass(target.get(), ClearColor{0, 0, 1, 1}, depth.get()));
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 1, 1}, depth.get()));
         encoder->setViewport(Viewport{0, 0, 2, 2, -1, 1});
         encoder->setRenderPipelineState(state.get());
         encoder->setDepthStencilState(device()->newDepthStencilStateWithDescriptor(firstDepth).get());
@@ -502,7 +488,7 @@ TEST_F(PipelineTest, WindingAndCullingFollowTheUpwardY)
         Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 2, 2);
         Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
         Ref<RenderCommandEncoder> encoder =
-            commandBuffer->renderCommandEncoderWithDescriptor(pass(target.get(), ClearColor{0, 0, 0, 0}));
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 0, 0}));
         encoder->setRenderPipelineState(state.get());
         encoder->setFrontFacingWinding(c.winding);
         encoder->setCullMode(c.cull);
@@ -547,7 +533,7 @@ TEST_F(PipelineTest, SamplersFilterNearestOrLinear)
         Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 8, 1);
         Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
         Ref<RenderCommandEncoder> encoder =
-            commandBuffer->renderCommandEncoderWithDescriptor(pass(target.get(), ClearColor{1, 0, 0, 1}));
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{1, 0, 0, 1}));
         encoder->setRenderPipelineState(state.get());
         encoder->setVertexBuffer(quadWithCoordinates.get(), 0, 0);
         encoder->setFragmentTexture(texture.get(), 0);

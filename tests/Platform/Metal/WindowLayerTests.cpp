@@ -112,15 +112,7 @@ protected:
     std::vector<uint8_t> clearCopyAndPresent(Drawable* drawable, ClearColor color)
     {
         Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
-        RenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = drawable->texture();
-        pass.colorAttachments[0].loadAction = LoadAction::Clear;
-        pass.colorAttachments[0].clearColor = color;
-        Ref<RenderCommandEncoder> encoder = commandBuffer->renderCommandEncoderWithDescriptor(pass);
-        EXPECT_TRUE(encoder);
-        if (!encoder)
-            return {};
-        encoder->endEncoding();
+        encodeEmptyPass(commandBuffer.get(), clearPass(drawable->texture(), color));
         Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), drawable->texture());
         commandBuffer->presentDrawable(drawable);
         commitAndWait(commandBuffer.get());
