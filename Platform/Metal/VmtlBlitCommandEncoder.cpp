@@ -1,0 +1,67 @@
+#include "VmtlBlitCommandEncoder.h"
+
+#include "VmtlBuffer.h"
+#include "VmtlCommandBuffer.h"
+#include "VmtlTexture.h"
+
+namespace vmtl {
+
+BlitCommandEncoder::BlitCommandEncoder(Ref<CommandBuffer> commandBuffer, VkCommandBuffer commands)
+    : m_commandBuffer(std::move(commandBuffer)), m_commands(commands)
+{
+}
+
+BlitCommandEncoder::~BlitCommandEncoder()
+{
+    VMTL_REQUIRE(m_ended, "a blit command encoder was released without endEncoding");
+}
+
+void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel,
+                                         Origin sourceOrigin, Size sourceSize, Buffer* destination,
+                                         size_t destinationOffset, size_t destinationBytesPerRow,
+                                         size_t destinationBytesPerImage)
+{
+    VMTL_REQUIRE(source && destination && source->image(), "copyFromTexture needs a texture and a buffer");
+    VMTL_REQUIRE(sourceSlice == 0 && sourceLevel == 0 && sourceOrigin.z == 0 && sourceSize.depth <= 1,
+                 "copyFromTexture: textures have one slice and one level");
+    VMTL_REQUIRE(sourceOrigin.x + sourceSize.width <= source->width()
+                     && sourceOrigin.y + sourceSize.height <= source->height(),
+                 "copyFromTexture: the region lies outside the %zu x %zu texture", source->width(), source->height());
+    if (sourceSize.width == 0 || sourceSize.height == 0 || sourceSize.depth == 0)
+        return;
+    size_t pixelBytes = bytesPerPixel(source->pixelFormat());
+    size_t alignment = pixelBytes % 4 == 0 || (source->aspects() & VK_IMAGE_ASPECT_COLOR_BIT) ? pixelBytes : 4;
+    size_t needed = destinationOffset + destinationBytesPerRow * (sourceSize.height - 1) + sourceSize.width * pixelBytes;
+    VMTL_REQUIRE(destinationBytesPerRow % pixelBytes == 0 && destinationBytesPerRow >= sourceSize.width * pixelBytes,
+                 "copyFromTexture: %zu bytes per row do not hold whole rows", destinationBytesPerRow);
+    VMTL_REQUIRE(destinationOffset % alignment == 0, "copyFromTexture: offset %zu is not aligned to %zu",
+                 destinationOffset, alignment);
+    VMTL_REQUIRE(needed <= destination->length(), "copyFromTexture: %zu bytes do not fit a buffer of %zu", needed,
+                 destination->length());
+    VMTL_REQUIRE(destinationBytesPerImage == 0 || destinationBytesPerImage >= destinationBytesPerRow * sourceSize.height,
+                 "copyFromTexture: %zu bytes per image are too few", destinationBytesPerImage);
+
+    m_commandBuffer->useTexture(source);
+    m_commandBuffer->use(destination);
+    recordLayoutTransition(m_commands, source->image(), source->aspects(), kRestingLayout,
+                           VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    VkBufferImageCopy copy{};
+    copy.bufferOffset = destinationOffset;
+    copy.bufferRowLength = uint32_t(destinationBytesPerRow / pixelBytes);
+    copy.imageSubresource = {source->aspects(), 0, 0, 1};
+    copy.imageOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), 0};
+    copy.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height), 1};
+    vkCmdCopyImageToBuffer(m_commands, source->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination->buffer(), 1,
+                           &copy);
+    recordLayoutTransition(m_commands, source->image(), source->aspects(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                           kRestingLayout);
+}
+
+void BlitCommandEncoder::endEncoding()
+{
+    VMTL_REQUIRE(!m_ended, "endEncoding twice");
+    m_ended = true;
+    m_commandBuffer->encoderEnded();
+}
+
+} // namespace vmtl

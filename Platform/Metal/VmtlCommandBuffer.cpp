@@ -1,0 +1,380 @@
+#include "VmtlCommandBuffer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "VmtlBlitCommandEncoder.h"
+#include "VmtlCommandQueue.h"
+#include "VmtlDrawable.h"
+#include "VmtlLayer.h"
+#include "VmtlRenderCommandEncoder.h"
+#include "VmtlRenderPassDescriptor.h"
+#include "VmtlTexture.h"
+
+namespace vmtl {
+
+namespace {
+
+std::atomic<uint64_t> g_nextSerial{1};
+
+VkAttachmentLoadOp loadOperation(LoadAction action)
+{
+    switch (action) {
+    case LoadAction::Load: return VK_ATTACHMENT_LOAD_OP_LOAD;
+    case LoadAction::Clear: return VK_ATTACHMENT_LOAD_OP_CLEAR;
+    case LoadAction::DontCare: break;
+    }
+    return VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+}
+
+VkAttachmentStoreOp storeOperation(StoreAction action)
+{
+    return action == StoreAction::Store ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+}
+
+VkRenderingAttachmentInfo attachmentInfo(const RenderPassAttachmentDescriptor& attachment)
+{
+    VkRenderingAttachmentInfo info{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    info.imageView = attachment.texture->view();
+    info.imageLayout = kRestingLayout;
+    info.loadOp = loadOperation(attachment.loadAction);
+    info.storeOp = storeOperation(attachment.storeAction);
+    return info;
+}
+
+} // namespace
+
+CommandBuffer::CommandBuffer(Ref<Device> device, Ref<CommandQueue> queue)
+    : m_device(std::move(device)), m_queue(std::move(queue)), m_serial(g_nextSerial.fetch_add(1))
+{
+}
+
+CommandBuffer::~CommandBuffer()
+{
+    releaseResources();
+}
+
+VkCommandBuffer CommandBuffer::recording()
+{
+    if (!m_recordingStarted) {
+        VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "encoding into a committed command buffer");
+        m_recording = m_device->acquireRecording();
+        VkCommandBufferBeginInfo info{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+        info.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+        VkResult result = vkBeginCommandBuffer(m_recording.commandBuffer, &info);
+        VMTL_REQUIRE(result == VK_SUCCESS, "cannot record a command buffer: %s", resultName(result));
+        m_recordingStarted = true;
+    }
+    return m_recording.commandBuffer;
+}
+
+void CommandBuffer::keep(const Object* object)
+{
+    object->retain();
+    m_kept.push_back(object);
+}
+
+void CommandBuffer::useTexture(Texture* texture)
+{
+    use(texture);
+    Drawable* drawable = texture->drawable();
+    if (!drawable)
+        return;
+    if (std::none_of(m_drawables.begin(), m_drawables.end(), [&](const Ref<Drawable>& d) { return d == drawable; }))
+        m_drawables.emplace_back(drawable);
+    if (!drawable->isPrepared() && !m_rendering.active) {
+        recordLayoutTransition(recording(), texture->image(), texture->aspects(), VK_IMAGE_LAYOUT_UNDEFINED,
+                               kRestingLayout);
+        drawable->setPrepared();
+    }
+}
+
+void CommandBuffer::beginEncoder()
+{
+    VMTL_REQUIRE(!m_encoderOpen, "a command buffer encodes with one encoder at a time: end the open one first");
+    VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "encoding into a committed command buffer");
+    recording();
+    m_encoderOpen = true;
+}
+
+Ref<RenderCommandEncoder> CommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor)
+{
+    Texture* color = descriptor.colorAttachments[0].texture.get();
+    Texture* depth = descriptor.depthAttachment.texture.get();
+    Texture* stencil = descriptor.stencilAttachment.texture.get();
+    Texture* first = color ? color : depth ? depth : stencil;
+    if (!first) {
+        std::fprintf(stderr, "vmtl: a render pass needs at least one attachment\n");
+        return nullptr;
+    }
+    for (Texture* texture : {color, depth, stencil}) {
+        if (texture && (texture->width() != first->width() || texture->height() != first->height())) {
+            std::fprintf(stderr, "vmtl: the attachments of a render pass differ in size\n");
+            return nullptr;
+        }
+        if (texture && !texture->image()) {
+            std::fprintf(stderr, "vmtl: an attachment's drawable is gone\n");
+            return nullptr;
+        }
+    }
+    if ((color && (isDepthFormat(color->pixelFormat()) || isStencilFormat(color->pixelFormat())))
+        || (depth && !isDepthFormat(depth->pixelFormat())) || (stencil && !isStencilFormat(stencil->pixelFormat()))) {
+        std::fprintf(stderr, "vmtl: an attachment of a render pass has the wrong pixel format\n");
+        return nullptr;
+    }
+    if (depth && stencil) {
+        std::fprintf(stderr, "vmtl: a render pass cannot have a depth and a separate stencil texture\n");
+        return nullptr;
+    }
+
+    beginEncoder();
+    VkCommandBuffer commands = m_recording.commandBuffer;
+    RenderCommandEncoder::Target target;
+    target.width = uint32_t(first->width());
+    target.height = uint32_t(first->height());
+    target.colorFormat = color ? color->pixelFormat() : PixelFormat::Invalid;
+    target.depthFormat = depth ? depth->pixelFormat() : PixelFormat::Invalid;
+    target.stencilFormat = stencil ? stencil->pixelFormat() : PixelFormat::Invalid;
+
+    if (m_rendering.active && m_rendering.stored && m_rendering.attachments[0] == color
+        && m_rendering.attachments[1] == depth && m_rendering.attachments[2] == stencil) {
+        VkClearAttachment clears[3];
+        uint32_t clearCount = 0;
+        if (color && descriptor.colorAttachments[0].loadAction == LoadAction::Clear) {
+            const ClearColor& c = descriptor.colorAttachments[0].clearColor;
+            clears[clearCount] = VkClearAttachment{VK_IMAGE_ASPECT_COLOR_BIT, 0, {}};
+            clears[clearCount++].clearValue.color = {{float(c.red), float(c.green), float(c.blue), float(c.alpha)}};
+        }
+        if (depth && descriptor.depthAttachment.loadAction == LoadAction::Clear) {
+            clears[clearCount] = VkClearAttachment{VK_IMAGE_ASPECT_DEPTH_BIT, 0, {}};
+            clears[clearCount++].clearValue.depthStencil.depth = float(descriptor.depthAttachment.clearDepth);
+        }
+        if (stencil && descriptor.stencilAttachment.loadAction == LoadAction::Clear) {
+            clears[clearCount] = VkClearAttachment{VK_IMAGE_ASPECT_STENCIL_BIT, 0, {}};
+            clears[clearCount++].clearValue.depthStencil.stencil = descriptor.stencilAttachment.clearStencil;
+        }
+        if (clearCount) {
+            VkClearRect rect{{{0, 0}, {target.width, target.height}}, 0, 1};
+            vkCmdClearAttachments(commands, clearCount, clears, 1, &rect);
+        }
+        return make<RenderCommandEncoder>(Ref<CommandBuffer>(this), commands, target);
+    }
+
+    endRendering();
+    for (Texture* texture : {color, depth, stencil})
+        if (texture)
+            useTexture(texture);
+    recordFullBarrier(commands);
+
+    VkRenderingAttachmentInfo colorInfo{};
+    VkRenderingAttachmentInfo depthInfo{};
+    VkRenderingAttachmentInfo stencilInfo{};
+    VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    info.renderArea.extent = {uint32_t(first->width()), uint32_t(first->height())};
+    info.layerCount = 1;
+    if (color) {
+        const RenderPassColorAttachmentDescriptor& attachment = descriptor.colorAttachments[0];
+        colorInfo = attachmentInfo(attachment);
+        colorInfo.clearValue.color.float32[0] = float(attachment.clearColor.red);
+        colorInfo.clearValue.color.float32[1] = float(attachment.clearColor.green);
+        colorInfo.clearValue.color.float32[2] = float(attachment.clearColor.blue);
+        colorInfo.clearValue.color.float32[3] = float(attachment.clearColor.alpha);
+        info.colorAttachmentCount = 1;
+        info.pColorAttachments = &colorInfo;
+    }
+    if (depth) {
+        depthInfo = attachmentInfo(descriptor.depthAttachment);
+        depthInfo.clearValue.depthStencil.depth = float(descriptor.depthAttachment.clearDepth);
+        info.pDepthAttachment = &depthInfo;
+    }
+    if (stencil) {
+        stencilInfo = attachmentInfo(descriptor.stencilAttachment);
+        stencilInfo.clearValue.depthStencil.stencil = descriptor.stencilAttachment.clearStencil;
+        info.pStencilAttachment = &stencilInfo;
+    }
+    vkCmdBeginRendering(commands, &info);
+    m_rendering.active = true;
+    m_rendering.attachments[0] = color;
+    m_rendering.attachments[1] = depth;
+    m_rendering.attachments[2] = stencil;
+    m_rendering.stored = (!color || descriptor.colorAttachments[0].storeAction == StoreAction::Store)
+        && (!depth || descriptor.depthAttachment.storeAction == StoreAction::Store)
+        && (!stencil || descriptor.stencilAttachment.storeAction == StoreAction::Store);
+    return make<RenderCommandEncoder>(Ref<CommandBuffer>(this), commands, target);
+}
+
+void CommandBuffer::endRendering()
+{
+    if (!m_rendering.active)
+        return;
+    vkCmdEndRendering(m_recording.commandBuffer);
+    m_rendering = OpenRendering();
+}
+
+Ref<BlitCommandEncoder> CommandBuffer::blitCommandEncoder()
+{
+    beginEncoder();
+    endRendering();
+    return make<BlitCommandEncoder>(Ref<CommandBuffer>(this), m_recording.commandBuffer);
+}
+
+void CommandBuffer::presentDrawable(Drawable* drawable)
+{
+    VMTL_REQUIRE(drawable, "presentDrawable of no drawable");
+    VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "presentDrawable after commit");
+    m_presented.emplace_back(drawable);
+    if (std::none_of(m_drawables.begin(), m_drawables.end(), [&](const Ref<Drawable>& d) { return d == drawable; }))
+        m_drawables.emplace_back(drawable);
+}
+
+void CommandBuffer::addCompletedHandler(CompletedHandler handler)
+{
+    VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "addCompletedHandler after commit");
+    m_handlers.push_back(std::move(handler));
+}
+
+void CommandBuffer::commit()
+{
+    VMTL_REQUIRE(!m_encoderOpen, "commit while an encoder is still open");
+    VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "a command buffer is committed once");
+    endRendering();
+
+    for (const Ref<Drawable>& drawable : m_presented) {
+        Texture* texture = drawable->texture();
+        if (!drawable->isSwapchainImage() || !texture->image())
+            continue;
+        useTexture(texture);
+        recordLayoutTransition(recording(), texture->image(), texture->aspects(), kRestingLayout,
+                               VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    }
+    if (m_recordingStarted) {
+        // Make what the graphics processor wrote visible to the processor.
+        VkMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+        barrier.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+        barrier.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+        barrier.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
+        barrier.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
+        VkDependencyInfo dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+        dependency.memoryBarrierCount = 1;
+        dependency.pMemoryBarriers = &barrier;
+        vkCmdPipelineBarrier2(m_recording.commandBuffer, &dependency);
+        VkResult result = vkEndCommandBuffer(m_recording.commandBuffer);
+        VMTL_REQUIRE(result == VK_SUCCESS, "cannot finish a command buffer: %s", resultName(result));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_statusMutex);
+        m_status = CommandBufferStatus::Committed;
+    }
+    m_device->submit(this);
+}
+
+void CommandBuffer::prepareSubmission(Submission& submission)
+{
+    submission.commandBuffer = m_recordingStarted ? m_recording.commandBuffer : VK_NULL_HANDLE;
+    for (const Ref<Drawable>& drawable : m_drawables) {
+        VkSemaphore semaphore = drawable->takeAcquireSemaphore();
+        if (!semaphore)
+            continue;
+        VkSemaphoreSubmitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
+        wait.semaphore = semaphore;
+        wait.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+        submission.waits.push_back(wait);
+        m_acquireSemaphores.emplace_back(drawable->layer(), semaphore);
+    }
+    for (const Ref<Drawable>& drawable : m_presented)
+        drawable->layer()->preparePresent(drawable.get(), submission);
+}
+
+void CommandBuffer::complete(bool failed)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_statusMutex);
+        m_status = failed ? CommandBufferStatus::Error : CommandBufferStatus::Completed;
+    }
+    if (!failed)
+        for (const Ref<Drawable>& drawable : m_presented)
+            drawable->layer()->didPresent(drawable.get());
+    std::vector<CompletedHandler> handlers;
+    handlers.swap(m_handlers);
+    for (CompletedHandler& handler : handlers)
+        handler(this);
+    handlers.clear();
+    releaseResources();
+    std::lock_guard<std::mutex> lock(m_statusMutex);
+    m_finished = true;
+    m_statusCondition.notify_all();
+}
+
+void CommandBuffer::releaseResources()
+{
+    if (m_recordingStarted) {
+        m_device->recycleRecording(m_recording);
+        m_recordingStarted = false;
+    }
+    if (!m_pages.empty()) {
+        m_device->recycleParameterPages(m_pages);
+        m_pages.clear();
+    }
+    if (!m_texturePools.empty()) {
+        m_device->recycleDescriptorPools(m_texturePools);
+        m_texturePools.clear();
+    }
+    for (const auto& [layer, semaphore] : m_acquireSemaphores)
+        layer->recycleSemaphore(semaphore);
+    m_acquireSemaphores.clear();
+    m_presented.clear();
+    m_drawables.clear();
+    std::vector<const Object*> kept;
+    kept.swap(m_kept);
+    for (const Object* object : kept)
+        object->release();
+}
+
+void CommandBuffer::waitUntilCompleted()
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    VMTL_REQUIRE(m_status != CommandBufferStatus::NotEnqueued, "waitUntilCompleted before commit");
+    m_statusCondition.wait(lock, [&] { return m_finished; });
+}
+
+CommandBufferStatus CommandBuffer::status() const
+{
+    std::lock_guard<std::mutex> lock(m_statusMutex);
+    return m_status;
+}
+
+CommandBuffer::ParameterSlice CommandBuffer::allocateParameters(size_t length)
+{
+    VkDeviceSize alignment = m_device->parameterAlignment();
+    VkDeviceSize size = (std::max<VkDeviceSize>(length, 1) + alignment - 1) / alignment * alignment;
+    if (m_pages.empty() || m_pageUsed + size > m_pages.back()->capacity) {
+        m_pages.push_back(m_device->acquireParameterPage());
+        m_pageUsed = 0;
+    }
+    Device::ParameterPage* page = m_pages.back();
+    ParameterSlice slice{page->set, uint32_t(m_pageUsed), page->allocation.mapped + m_pageUsed};
+    m_pageUsed += size;
+    return slice;
+}
+
+VkDescriptorSet CommandBuffer::allocateTextureSet()
+{
+    VkDescriptorSetLayout layout = m_device->textureSetLayout();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_texturePools.empty() || attempt == 1)
+            m_texturePools.push_back(m_device->acquireDescriptorPool());
+        VkDescriptorSetAllocateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+        info.descriptorPool = m_texturePools.back();
+        info.descriptorSetCount = 1;
+        info.pSetLayouts = &layout;
+        VkDescriptorSet set = VK_NULL_HANDLE;
+        VkResult result = vkAllocateDescriptorSets(m_device->vkDevice(), &info, &set);
+        if (result == VK_SUCCESS)
+            return set;
+        VMTL_REQUIRE(result == VK_ERROR_OUT_OF_POOL_MEMORY || result == VK_ERROR_FRAGMENTED_POOL,
+                     "cannot allocate a descriptor set: %s", resultName(result));
+    }
+    fatal("cannot allocate a descriptor set from a fresh pool");
+}
+
+} // namespace vmtl

@@ -1,0 +1,389 @@
+#include "VmtlLayer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "VmtlDevice.h"
+#include "VmtlDrawable.h"
+#include "VmtlTexture.h"
+
+namespace vmtl {
+
+namespace {
+constexpr uint64_t kAcquireTimeout = 1000000000; // nanoseconds
+}
+
+Ref<Layer> Layer::layer()
+{
+    return make<Layer>();
+}
+
+Layer::Layer() = default;
+
+Layer::~Layer()
+{
+    if (m_swapchain) {
+        m_device->waitIdle();
+        m_device->waitQueueIdle();
+        destroySwapchain(m_swapchain, m_images);
+    }
+    for (VkSemaphore semaphore : m_allSemaphores)
+        vkDestroySemaphore(m_device->vkDevice(), semaphore, nullptr);
+}
+
+void Layer::setDevice(Device* device)
+{
+    std::lock_guard<std::mutex> lock(m_swapchainMutex);
+    VMTL_REQUIRE(!m_swapchain || device == m_device.get(), "a layer with a swapchain keeps its device");
+    m_device = device;
+}
+
+void Layer::setPixelFormat(PixelFormat format)
+{
+    VMTL_REQUIRE(format == PixelFormat::BGRA8Unorm || format == PixelFormat::RGBA8Unorm,
+                 "a layer's pixel format is BGRA8Unorm or RGBA8Unorm");
+    m_pixelFormat = format;
+    m_swapchainStale = true;
+}
+
+void Layer::setDrawableSize(Size size)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (size.width != m_drawableSize.width || size.height != m_drawableSize.height)
+        m_swapchainStale = true;
+    m_drawableSize = Size{size.width, size.height, 1};
+}
+
+Size Layer::drawableSize() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_drawableSize;
+}
+
+void Layer::setMaximumDrawableCount(size_t count)
+{
+    VMTL_REQUIRE(count == 2 || count == 3, "a layer has 2 or 3 drawables, not %zu", count);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_maximumDrawableCount = count;
+}
+
+bool Layer::setSurface(VkSurfaceKHR surface, Ref<Error>* error)
+{
+    VMTL_REQUIRE(m_device, "setSurface needs the layer's device");
+    VkBool32 supported = VK_FALSE;
+    if (m_device->hasSwapchainSupport())
+        vkGetPhysicalDeviceSurfaceSupportKHR(m_device->vkPhysicalDevice(), m_device->queueFamilyIndex(), surface,
+                                             &supported);
+    if (!supported) {
+        Error::report(error, Error::NoDevice, m_device->name() + " cannot present to this surface");
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_swapchainMutex);
+    if (m_swapchain) {
+        m_device->waitIdle();
+        m_device->waitQueueIdle();
+        destroySwapchain(m_swapchain, m_images);
+        m_swapchain = VK_NULL_HANDLE;
+    }
+    m_surface = surface;
+    m_swapchainStale = true;
+    return true;
+}
+
+Ref<Drawable> Layer::nextDrawable()
+{
+    if (!m_device)
+        return nullptr;
+    return isOffscreen() ? nextOffscreenDrawable() : nextSwapchainDrawable();
+}
+
+Ref<Drawable> Layer::nextOffscreenDrawable()
+{
+    std::unique_lock<std::mutex> lock(m_stateMutex);
+    Size size = m_drawableSize;
+    if (size.width == 0 || size.height == 0)
+        return nullptr;
+    while (m_slots.size() < m_maximumDrawableCount)
+        m_slots.emplace_back();
+    while (m_slots.size() > m_maximumDrawableCount && !m_slots.back().inUse)
+        m_slots.pop_back();
+
+    int slot = -1;
+    auto findFree = [&] {
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            size_t candidate = (m_nextSlot + i) % m_slots.size();
+            if (!m_slots[candidate].inUse) {
+                slot = int(candidate);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!m_slotFreed.wait_for(lock, std::chrono::seconds(1), findFree))
+        return nullptr;
+    m_nextSlot = (size_t(slot) + 1) % m_slots.size();
+    m_slots[slot].inUse = true;
+    Ref<Texture> texture = m_slots[slot].texture;
+    lock.unlock();
+
+    if (!texture || texture->width() != size.width || texture->height() != size.height
+        || texture->pixelFormat() != m_pixelFormat) {
+        TextureDescriptor descriptor = TextureDescriptor::texture2DDescriptor(m_pixelFormat, size.width, size.height);
+        descriptor.usage = TextureUsageRenderTarget | (m_framebufferOnly ? 0u : uint32_t(TextureUsageShaderRead));
+        descriptor.storageMode = StorageMode::Private;
+        texture = m_device->newTextureWithDescriptor(descriptor);
+        lock.lock();
+        m_slots[slot].texture = texture;
+        if (!texture) {
+            m_slots[slot].inUse = false;
+            return nullptr;
+        }
+        lock.unlock();
+    }
+    return make<Drawable>(Ref<Layer>(this), texture, uint32_t(slot), false, VK_NULL_HANDLE, true);
+}
+
+VkSemaphore Layer::takeSemaphore()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (!m_freeSemaphores.empty()) {
+        VkSemaphore semaphore = m_freeSemaphores.back();
+        m_freeSemaphores.pop_back();
+        return semaphore;
+    }
+    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    VkSemaphore semaphore = VK_NULL_HANDLE;
+    VkResult result = vkCreateSemaphore(m_device->vkDevice(), &info, nullptr, &semaphore);
+    VMTL_REQUIRE(result == VK_SUCCESS, "cannot create a semaphore: %s", resultName(result));
+    m_allSemaphores.push_back(semaphore);
+    return semaphore;
+}
+
+void Layer::recycleSemaphore(VkSemaphore semaphore)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_freeSemaphores.push_back(semaphore);
+}
+
+Ref<Drawable> Layer::nextSwapchainDrawable()
+{
+    std::lock_guard<std::mutex> swapchainLock(m_swapchainMutex);
+    HeldImage held;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        std::swap(held, m_held);
+    }
+    if (held.valid && m_swapchain && !m_swapchainStale) {
+        Ref<Drawable> drawable = make<Drawable>(Ref<Layer>(this), m_images[held.index].texture, held.index, true,
+                                                held.acquireSemaphore, held.prepared);
+        drawable->setPresentTarget(m_swapchain, m_images[held.index].presentSemaphore);
+        return drawable;
+    }
+    if (!m_swapchain || m_swapchainStale) {
+        if (held.valid && held.acquireSemaphore) {
+            // Its acquisition may still signal it: retire it with the swapchain.
+            m_device->waitQueueIdle();
+            std::lock_guard<std::mutex> lock(m_stateMutex);
+            m_allSemaphores.erase(std::remove(m_allSemaphores.begin(), m_allSemaphores.end(), held.acquireSemaphore),
+                                  m_allSemaphores.end());
+            vkDestroySemaphore(m_device->vkDevice(), held.acquireSemaphore, nullptr);
+        }
+        if (!makeSwapchain())
+            return nullptr;
+    }
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        VkSemaphore semaphore = takeSemaphore();
+        uint32_t index = 0;
+        VkResult result = vkAcquireNextImageKHR(m_device->vkDevice(), m_swapchain, kAcquireTimeout, semaphore,
+                                                VK_NULL_HANDLE, &index);
+        if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR) {
+            if (result == VK_SUBOPTIMAL_KHR)
+                m_swapchainStale = true;
+            Ref<Drawable> drawable =
+                make<Drawable>(Ref<Layer>(this), m_images[index].texture, index, true, semaphore, false);
+            drawable->setPresentTarget(m_swapchain, m_images[index].presentSemaphore);
+            return drawable;
+        }
+        recycleSemaphore(semaphore);
+        if (result != VK_ERROR_OUT_OF_DATE_KHR || attempt == 1 || !makeSwapchain()) {
+            if (result != VK_TIMEOUT && result != VK_NOT_READY)
+                std::fprintf(stderr, "vmtl: no drawable: %s\n", resultName(result));
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool Layer::makeSwapchain()
+{
+    VkDevice device = m_device->vkDevice();
+    VkPhysicalDevice physicalDevice = m_device->vkPhysicalDevice();
+    m_device->waitIdle();
+    m_device->waitQueueIdle();
+
+    VkSurfaceCapabilitiesKHR capabilities;
+    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, m_surface, &capabilities) != VK_SUCCESS)
+        return false;
+    VkExtent2D extent = capabilities.currentExtent;
+    if (extent.width == UINT32_MAX) {
+        Size size = drawableSize();
+        extent.width = std::clamp(uint32_t(size.width), capabilities.minImageExtent.width,
+                                  capabilities.maxImageExtent.width);
+        extent.height = std::clamp(uint32_t(size.height), capabilities.minImageExtent.height,
+                                   capabilities.maxImageExtent.height);
+    }
+    if (extent.width == 0 || extent.height == 0)
+        return false;
+
+    uint32_t count = 0;
+    vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, m_surface, &count, nullptr);
+    std::vector<VkSurfaceFormatKHR> formats(count);
+    vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, m_surface, &count, formats.data());
+    VkFormat wanted = vulkanFormat(m_pixelFormat);
+    auto format = std::find_if(formats.begin(), formats.end(), [&](const VkSurfaceFormatKHR& f) {
+        return f.format == wanted && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
+    });
+    if (format == formats.end()) {
+        std::fprintf(stderr, "vmtl: the surface does not take pixel format %u\n", unsigned(m_pixelFormat));
+        return false;
+    }
+
+    uint32_t imageCount = std::max(capabilities.minImageCount, uint32_t(m_maximumDrawableCount));
+    if (capabilities.maxImageCount)
+        imageCount = std::min(imageCount, capabilities.maxImageCount);
+    VkImageUsageFlags optional = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | (m_framebufferOnly ? 0 : VK_IMAGE_USAGE_SAMPLED_BIT);
+    VkImageUsageFlags usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | (capabilities.supportedUsageFlags & optional);
+    VkCompositeAlphaFlagBitsKHR alpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+    if (!(capabilities.supportedCompositeAlpha & alpha))
+        alpha = VkCompositeAlphaFlagBitsKHR(capabilities.supportedCompositeAlpha
+                                            & (~capabilities.supportedCompositeAlpha + 1));
+
+    VkSwapchainCreateInfoKHR info{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
+    info.surface = m_surface;
+    info.minImageCount = imageCount;
+    info.imageFormat = format->format;
+    info.imageColorSpace = format->colorSpace;
+    info.imageExtent = extent;
+    info.imageArrayLayers = 1;
+    info.imageUsage = usage;
+    info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.preTransform = capabilities.currentTransform;
+    info.compositeAlpha = alpha;
+    info.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    info.clipped = VK_TRUE;
+    info.oldSwapchain = m_swapchain;
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    VkResult result = vkCreateSwapchainKHR(device, &info, nullptr, &swapchain);
+    if (m_swapchain) {
+        destroySwapchain(m_swapchain, m_images);
+        m_swapchain = VK_NULL_HANDLE;
+    }
+    if (result != VK_SUCCESS) {
+        std::fprintf(stderr, "vmtl: cannot create a swapchain: %s\n", resultName(result));
+        return false;
+    }
+
+    vkGetSwapchainImagesKHR(device, swapchain, &count, nullptr);
+    std::vector<VkImage> images(count);
+    vkGetSwapchainImagesKHR(device, swapchain, &count, images.data());
+    uint32_t textureUsage =
+        TextureUsageRenderTarget | (usage & VK_IMAGE_USAGE_SAMPLED_BIT ? uint32_t(TextureUsageShaderRead) : 0u);
+    for (VkImage image : images) {
+        SwapchainImage entry;
+        entry.texture = make<Texture>(Ref<Device>(m_device), image, m_pixelFormat, extent.width, extent.height,
+                                      textureUsage);
+        VkSemaphoreCreateInfo semaphoreInfo{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+        if (!entry.texture->initialize()
+            || vkCreateSemaphore(device, &semaphoreInfo, nullptr, &entry.presentSemaphore) != VK_SUCCESS) {
+            m_images.push_back(entry);
+            destroySwapchain(swapchain, m_images);
+            return false;
+        }
+        m_images.push_back(entry);
+    }
+    m_swapchain = swapchain;
+    m_extent = extent;
+    m_swapchainStale = false;
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_drawableSize = Size{extent.width, extent.height, 1};
+    return true;
+}
+
+void Layer::destroySwapchain(VkSwapchainKHR swapchain, std::vector<SwapchainImage>& images)
+{
+    for (SwapchainImage& image : images) {
+        image.texture->detachSwapchainImage();
+        if (image.presentSemaphore)
+            vkDestroySemaphore(m_device->vkDevice(), image.presentSemaphore, nullptr);
+    }
+    images.clear();
+    vkDestroySwapchainKHR(m_device->vkDevice(), swapchain, nullptr);
+}
+
+void Layer::preparePresent(Drawable* drawable, CommandBuffer::Submission& submission)
+{
+    drawable->setPresented();
+    if (!drawable->isSwapchainImage() || !drawable->texture()->image())
+        return;
+    VkSemaphoreSubmitInfo signal{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
+    signal.semaphore = drawable->presentSemaphore();
+    signal.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    submission.signals.push_back(signal);
+    submission.presents.push_back(
+        CommandBuffer::PresentRequest{this, drawable->swapchain(), drawable->slot(), drawable->presentSemaphore()});
+}
+
+void Layer::presentOnQueue(const CommandBuffer::PresentRequest& request, VkQueue queue)
+{
+    VkPresentInfoKHR info{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+    info.waitSemaphoreCount = 1;
+    info.pWaitSemaphores = &request.waitSemaphore;
+    info.swapchainCount = 1;
+    info.pSwapchains = &request.swapchain;
+    info.pImageIndices = &request.imageIndex;
+    VkResult result = vkQueuePresentKHR(queue, &info);
+    if (result == VK_ERROR_OUT_OF_DATE_KHR || result == VK_SUBOPTIMAL_KHR)
+        request.layer->m_swapchainStale = true;
+    else if (result != VK_SUCCESS)
+        std::fprintf(stderr, "vmtl: presentation failed: %s\n", resultName(result));
+}
+
+void Layer::didPresent(Drawable* drawable)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (!drawable->isSwapchainImage())
+        m_presentedTexture = drawable->texture();
+    ++m_presentedCount;
+}
+
+void Layer::drawableReleased(Drawable* drawable, VkSemaphore unusedAcquireSemaphore)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (!drawable->isSwapchainImage()) {
+        if (drawable->slot() < m_slots.size())
+            m_slots[drawable->slot()].inUse = false;
+        m_slotFreed.notify_all();
+        return;
+    }
+    // A semaphore whose acquisition nobody waited for may still be signalled:
+    // it is not used again and goes with the layer.
+    if (drawable->isPresented() || !drawable->texture()->image())
+        return;
+    m_held = HeldImage{true, drawable->slot(), unusedAcquireSemaphore, drawable->isPrepared()};
+}
+
+Ref<Texture> Layer::presentedTexture() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_presentedTexture;
+}
+
+uint64_t Layer::presentedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_presentedCount;
+}
+
+} // namespace vmtl

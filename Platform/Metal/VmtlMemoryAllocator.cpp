@@ -1,0 +1,203 @@
+#include "VmtlMemoryAllocator.h"
+
+#include <algorithm>
+
+namespace vmtl {
+
+namespace {
+
+constexpr VkDeviceSize kBlockSize = 16u << 20;
+constexpr VkDeviceSize kDedicatedThreshold = 4u << 20;
+
+VkDeviceSize alignUp(VkDeviceSize value, VkDeviceSize alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+} // namespace
+
+MemoryAllocator::MemoryAllocator(VkDevice device, const VkPhysicalDeviceMemoryProperties& properties)
+    : m_device(device), m_properties(properties), m_pools(properties.memoryTypeCount * 2)
+{
+}
+
+MemoryAllocator::~MemoryAllocator()
+{
+    for (auto& pool : m_pools)
+        for (auto& block : pool)
+            vkFreeMemory(m_device, block->memory, nullptr);
+}
+
+int MemoryAllocator::findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required,
+                                    VkMemoryPropertyFlags preferred) const
+{
+    int best = -1;
+    int bestScore = -1;
+    for (uint32_t i = 0; i < m_properties.memoryTypeCount; ++i) {
+        VkMemoryPropertyFlags flags = m_properties.memoryTypes[i].propertyFlags;
+        if (!(typeBits & (1u << i)) || (flags & required) != required)
+            continue;
+        int score = __builtin_popcount(flags & preferred);
+        if (score > bestScore) {
+            best = int(i);
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+VkResult MemoryAllocator::allocateDeviceMemory(uint32_t type, VkDeviceSize size, VkDeviceMemory& memory,
+                                               uint8_t*& mapped)
+{
+    VkMemoryAllocateInfo info{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    info.allocationSize = size;
+    info.memoryTypeIndex = type;
+    VkResult result = vkAllocateMemory(m_device, &info, nullptr, &memory);
+    if (result != VK_SUCCESS)
+        return result;
+    mapped = nullptr;
+    if (m_properties.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) {
+        void* pointer = nullptr;
+        result = vkMapMemory(m_device, memory, 0, VK_WHOLE_SIZE, 0, &pointer);
+        if (result != VK_SUCCESS) {
+            vkFreeMemory(m_device, memory, nullptr);
+            return result;
+        }
+        mapped = static_cast<uint8_t*>(pointer);
+    }
+    ++m_deviceMemoryCount;
+    return VK_SUCCESS;
+}
+
+bool MemoryAllocator::carve(Block& block, VkDeviceSize size, VkDeviceSize alignment, VkDeviceSize& offset)
+{
+    for (auto it = block.freeRanges.begin(); it != block.freeRanges.end(); ++it) {
+        VkDeviceSize start = alignUp(it->first, alignment);
+        VkDeviceSize end = it->first + it->second;
+        if (start + size > end)
+            continue;
+        VkDeviceSize rangeStart = it->first;
+        block.freeRanges.erase(it);
+        if (start > rangeStart)
+            block.freeRanges.emplace(rangeStart, start - rangeStart);
+        if (start + size < end)
+            block.freeRanges.emplace(start + size, end - (start + size));
+        offset = start;
+        return true;
+    }
+    return false;
+}
+
+VkResult MemoryAllocator::allocate(const VkMemoryRequirements& requirements, Kind kind,
+                                   VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred,
+                                   Allocation& allocation)
+{
+    int type = findMemoryType(requirements.memoryTypeBits, required, preferred);
+    if (type < 0)
+        return VK_ERROR_OUT_OF_DEVICE_MEMORY;
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    VkDeviceSize size = std::max<VkDeviceSize>(requirements.size, 1);
+    if (size > kDedicatedThreshold) {
+        VkResult result = allocateDeviceMemory(uint32_t(type), size, allocation.memory, allocation.mapped);
+        if (result != VK_SUCCESS)
+            return result;
+        allocation.offset = 0;
+        allocation.size = size;
+        allocation.block = nullptr;
+        ++m_allocationCount;
+        return VK_SUCCESS;
+    }
+
+    uint32_t poolIndex = uint32_t(type) * 2 + (kind == Kind::Image ? 1 : 0);
+    auto& pool = m_pools[poolIndex];
+    VkDeviceSize alignment = std::max<VkDeviceSize>(requirements.alignment, 16);
+    Block* chosen = nullptr;
+    VkDeviceSize offset = 0;
+    for (auto& block : pool) {
+        if (carve(*block, size, alignment, offset)) {
+            chosen = block.get();
+            break;
+        }
+    }
+    if (!chosen) {
+        auto block = std::make_unique<Block>();
+        VkResult result = allocateDeviceMemory(uint32_t(type), kBlockSize, block->memory, block->mapped);
+        if (result != VK_SUCCESS)
+            return result;
+        block->size = kBlockSize;
+        block->pool = poolIndex;
+        block->freeRanges.emplace(0, kBlockSize);
+        carve(*block, size, alignment, offset);
+        chosen = block.get();
+        pool.push_back(std::move(block));
+    }
+    ++chosen->used;
+    allocation.memory = chosen->memory;
+    allocation.offset = offset;
+    allocation.size = size;
+    allocation.mapped = chosen->mapped ? chosen->mapped + offset : nullptr;
+    allocation.block = chosen;
+    ++m_allocationCount;
+    return VK_SUCCESS;
+}
+
+void MemoryAllocator::free(Allocation& allocation)
+{
+    if (allocation.memory == VK_NULL_HANDLE)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_allocationCount;
+    if (!allocation.block) {
+        vkFreeMemory(m_device, allocation.memory, nullptr);
+        --m_deviceMemoryCount;
+        allocation = Allocation{};
+        return;
+    }
+
+    Block& block = *static_cast<Block*>(allocation.block);
+    VkDeviceSize start = allocation.offset;
+    VkDeviceSize end = allocation.offset + allocation.size;
+    auto next = block.freeRanges.lower_bound(start);
+    if (next != block.freeRanges.end() && next->first == end) {
+        end += next->second;
+        next = block.freeRanges.erase(next);
+    }
+    if (next != block.freeRanges.begin()) {
+        auto previous = std::prev(next);
+        if (previous->first + previous->second == start) {
+            start = previous->first;
+            block.freeRanges.erase(previous);
+        }
+    }
+    block.freeRanges.emplace(start, end - start);
+    allocation = Allocation{};
+
+    if (--block.used != 0)
+        return;
+    // Keep one empty block of the pool; release any other.
+    auto& pool = m_pools[block.pool];
+    size_t empty = 0;
+    for (auto& candidate : pool)
+        empty += candidate->used == 0 ? 1 : 0;
+    if (empty < 2)
+        return;
+    auto it = std::find_if(pool.begin(), pool.end(), [&](const auto& candidate) { return candidate.get() == &block; });
+    vkFreeMemory(m_device, block.memory, nullptr);
+    --m_deviceMemoryCount;
+    pool.erase(it);
+}
+
+uint64_t MemoryAllocator::allocationCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_allocationCount;
+}
+
+uint64_t MemoryAllocator::deviceMemoryCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_deviceMemoryCount;
+}
+
+} // namespace vmtl

@@ -1,0 +1,66 @@
+// Internal to the GPU layer: device memory for buffers and textures.
+//
+// Small resources share large blocks of device memory (a block per memory type
+// and resource kind, so that buffers and images never meet within the buffer
+// and image granularity); large ones get memory of their own. One empty block
+// per kind is kept for the next resource, the others go back to the driver.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "VmtlVulkan.h"
+
+namespace vmtl {
+
+class MemoryAllocator {
+public:
+    struct Allocation {
+        VkDeviceMemory memory = VK_NULL_HANDLE;
+        VkDeviceSize offset = 0;
+        VkDeviceSize size = 0;
+        uint8_t* mapped = nullptr; // null unless the memory is visible to the processor
+        void* block = nullptr;     // the block the range belongs to; null for memory of its own
+    };
+
+    enum class Kind { Buffer, Image };
+
+    MemoryAllocator(VkDevice device, const VkPhysicalDeviceMemoryProperties& properties);
+    ~MemoryAllocator();
+
+    // Finds memory for the requirements, with every flag of `required` and as
+    // many of `preferred` as a memory type offers.
+    VkResult allocate(const VkMemoryRequirements& requirements, Kind kind, VkMemoryPropertyFlags required,
+                      VkMemoryPropertyFlags preferred, Allocation& allocation);
+    void free(Allocation& allocation);
+
+    // Live allocations handed out, and device memory objects held.
+    uint64_t allocationCount() const;
+    uint64_t deviceMemoryCount() const;
+
+private:
+    struct Block {
+        VkDeviceMemory memory = VK_NULL_HANDLE;
+        VkDeviceSize size = 0;
+        uint8_t* mapped = nullptr;
+        uint32_t pool = 0;
+        std::map<VkDeviceSize, VkDeviceSize> freeRanges; // offset -> size
+        uint64_t used = 0;                                // allocations in the block
+    };
+
+    int findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred) const;
+    VkResult allocateDeviceMemory(uint32_t type, VkDeviceSize size, VkDeviceMemory& memory, uint8_t*& mapped);
+    static bool carve(Block& block, VkDeviceSize size, VkDeviceSize alignment, VkDeviceSize& offset);
+
+    VkDevice m_device;
+    VkPhysicalDeviceMemoryProperties m_properties;
+    mutable std::mutex m_mutex;
+    std::vector<std::vector<std::unique_ptr<Block>>> m_pools; // per memory type and kind
+    uint64_t m_allocationCount = 0;
+    uint64_t m_deviceMemoryCount = 0;
+};
+
+} // namespace vmtl

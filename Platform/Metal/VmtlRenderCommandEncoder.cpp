@@ -1,0 +1,312 @@
+#include "VmtlRenderCommandEncoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "VmtlBuffer.h"
+#include "VmtlDepthStencilState.h"
+#include "VmtlDevice.h"
+#include "VmtlRenderPipelineState.h"
+#include "VmtlSamplerState.h"
+#include "VmtlTexture.h"
+
+namespace vmtl {
+
+namespace {
+
+VkCullModeFlags vulkanCullMode(CullMode mode)
+{
+    switch (mode) {
+    case CullMode::Front: return VK_CULL_MODE_FRONT_BIT;
+    case CullMode::Back: return VK_CULL_MODE_BACK_BIT;
+    case CullMode::None: break;
+    }
+    return VK_CULL_MODE_NONE;
+}
+
+// Normalised device coordinates have y up here and y down in Vulkan: a
+// viewport of negative height turns them over. Vulkan also keeps depth
+// ranges within 0 to 1, so the range is clamped there, which keeps the order
+// of depth values and the far value 1 that depth attachments clear to.
+VkViewport vulkanViewport(const Viewport& viewport)
+{
+    VkViewport result;
+    float width = std::max(float(viewport.width), 1.0f);
+    float height = std::max(float(viewport.height), 1.0f);
+    result.x = float(viewport.originX);
+    result.y = float(viewport.originY) + height;
+    result.width = width;
+    result.height = -height;
+    result.minDepth = std::clamp(float(viewport.znear), 0.0f, 1.0f);
+    result.maxDepth = std::clamp(float(viewport.zfar), 0.0f, 1.0f);
+    return result;
+}
+
+struct Topology {
+    VkPrimitiveTopology topology;
+    RenderPipelineState::PrimitiveClass primitiveClass;
+};
+
+Topology vulkanTopology(PrimitiveType type)
+{
+    switch (type) {
+    case PrimitiveType::Point: return {VK_PRIMITIVE_TOPOLOGY_POINT_LIST, RenderPipelineState::Points};
+    case PrimitiveType::Line: return {VK_PRIMITIVE_TOPOLOGY_LINE_LIST, RenderPipelineState::Lines};
+    case PrimitiveType::LineStrip: return {VK_PRIMITIVE_TOPOLOGY_LINE_STRIP, RenderPipelineState::Lines};
+    case PrimitiveType::Triangle: return {VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST, RenderPipelineState::Triangles};
+    case PrimitiveType::TriangleStrip: break;
+    }
+    return {VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP, RenderPipelineState::Triangles};
+}
+
+} // namespace
+
+RenderCommandEncoder::RenderCommandEncoder(Ref<CommandBuffer> commandBuffer, VkCommandBuffer commands,
+                                           const Target& target)
+    : m_commandBuffer(std::move(commandBuffer)), m_commands(commands), m_target(target)
+{
+    // Every pass starts with the whole target as viewport and scissor, no
+    // culling and clockwise front faces.
+    setViewport(Viewport{0.0, 0.0, double(target.width), double(target.height), 0.0, 1.0});
+    setScissorRect(ScissorRect{0, 0, target.width, target.height});
+    vkCmdSetCullMode(m_commands, VK_CULL_MODE_NONE);
+    vkCmdSetFrontFace(m_commands, VK_FRONT_FACE_CLOCKWISE);
+    vkCmdSetDepthCompareOp(m_commands, VK_COMPARE_OP_ALWAYS);
+    vkCmdSetDepthWriteEnable(m_commands, VK_FALSE);
+}
+
+RenderCommandEncoder::~RenderCommandEncoder()
+{
+    VMTL_REQUIRE(m_ended, "a render command encoder was released without endEncoding");
+}
+
+void RenderCommandEncoder::setViewport(const Viewport& viewport)
+{
+    VkViewport vulkan = vulkanViewport(viewport);
+    vkCmdSetViewport(m_commands, 0, 1, &vulkan);
+}
+
+void RenderCommandEncoder::setScissorRect(const ScissorRect& rect)
+{
+    size_t x = std::min<size_t>(rect.x, m_target.width);
+    size_t y = std::min<size_t>(rect.y, m_target.height);
+    VkRect2D scissor;
+    scissor.offset = {int32_t(x), int32_t(y)};
+    scissor.extent = {uint32_t(std::min(rect.width, m_target.width - x)),
+                      uint32_t(std::min(rect.height, m_target.height - y))};
+    vkCmdSetScissor(m_commands, 0, 1, &scissor);
+}
+
+void RenderCommandEncoder::setCullMode(CullMode mode)
+{
+    if (mode == m_cullMode)
+        return;
+    m_cullMode = mode;
+    vkCmdSetCullMode(m_commands, vulkanCullMode(mode));
+}
+
+void RenderCommandEncoder::setFrontFacingWinding(Winding winding)
+{
+    if (winding == m_winding)
+        return;
+    m_winding = winding;
+    // With y turned over by the viewport, the winding seen on screen is the
+    // one Vulkan judges.
+    vkCmdSetFrontFace(m_commands,
+                      winding == Winding::CounterClockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE);
+}
+
+void RenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t index)
+{
+    VMTL_REQUIRE(index < kMaxVertexBuffers && index != kParameterBufferIndex,
+                 "vertex buffer index %zu is not free for vertex data", index);
+    m_commandBuffer->use(buffer);
+    m_vertexBuffers[index] = VertexBinding{buffer ? buffer->buffer() : VK_NULL_HANDLE, offset};
+    m_dirtyVertexBuffers |= 1u << index;
+}
+
+void RenderCommandEncoder::setParameters(CommandBuffer::ParameterSlice& slice, const void* bytes, size_t length,
+                                         size_t index)
+{
+    VMTL_REQUIRE(index == kParameterBufferIndex, "parameter bytes go to buffer index %zu, not %zu",
+                 kParameterBufferIndex, index);
+    VMTL_REQUIRE(length <= kMaxParameterBytes, "%zu parameter bytes exceed the limit of %zu", length,
+                 kMaxParameterBytes);
+    slice = m_commandBuffer->allocateParameters(length);
+    if (length)
+        std::memcpy(slice.data, bytes, length);
+    m_parametersDirty = true;
+}
+
+void RenderCommandEncoder::setVertexBytes(const void* bytes, size_t length, size_t index)
+{
+    setParameters(m_vertexParameters, bytes, length, index);
+}
+
+void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index)
+{
+    setParameters(m_fragmentParameters, bytes, length, index);
+}
+
+void RenderCommandEncoder::setFragmentTexture(Texture* texture, size_t index)
+{
+    VMTL_REQUIRE(index < kMaxFragmentTextures, "fragment texture index %zu out of range", index);
+    VMTL_REQUIRE(!texture || (texture->usage() & TextureUsageShaderRead) || texture->usage() == TextureUsageUnknown,
+                 "a texture without shader-read usage cannot be sampled");
+    if (texture)
+        m_commandBuffer->useTexture(texture);
+    m_textures[index] = texture;
+    m_texturesDirty = true;
+}
+
+void RenderCommandEncoder::setFragmentSamplerState(SamplerState* sampler, size_t index)
+{
+    VMTL_REQUIRE(index < kMaxFragmentSamplers, "fragment sampler index %zu out of range", index);
+    m_commandBuffer->use(sampler);
+    m_samplers[index] = sampler;
+    m_texturesDirty = true;
+}
+
+void RenderCommandEncoder::setRenderPipelineState(RenderPipelineState* state)
+{
+    VMTL_REQUIRE(state, "setRenderPipelineState of no state");
+    VMTL_REQUIRE(state->colorFormat() == m_target.colorFormat && state->depthFormat() == m_target.depthFormat
+                     && state->stencilFormat() == m_target.stencilFormat,
+                 "pipeline state \"%s\" was made for other attachment formats than this pass has",
+                 state->label().c_str());
+    if (state == m_pipeline)
+        return;
+    m_commandBuffer->use(state);
+    if (!m_pipeline || m_pipeline->textureMask() != state->textureMask()
+        || m_pipeline->samplerMask() != state->samplerMask())
+        m_texturesDirty = true;
+    m_pipeline = state;
+}
+
+void RenderCommandEncoder::setDepthStencilState(DepthStencilState* state)
+{
+    VMTL_REQUIRE(state, "setDepthStencilState of no state");
+    if (state->compareOperation() != m_depthCompare) {
+        m_depthCompare = state->compareOperation();
+        vkCmdSetDepthCompareOp(m_commands, m_depthCompare);
+    }
+    if (state->writesDepth() != m_depthWrite) {
+        m_depthWrite = state->writesDepth();
+        vkCmdSetDepthWriteEnable(m_commands, m_depthWrite ? VK_TRUE : VK_FALSE);
+    }
+}
+
+void RenderCommandEncoder::prepareDraw(PrimitiveType type)
+{
+    VMTL_REQUIRE(m_pipeline, "a draw needs a render pipeline state");
+    Topology topology = vulkanTopology(type);
+    VkPipeline pipeline = m_pipeline->pipeline(topology.primitiveClass);
+    if (pipeline != m_boundPipeline) {
+        vkCmdBindPipeline(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        m_boundPipeline = pipeline;
+    }
+    if (topology.topology != m_topology) {
+        vkCmdSetPrimitiveTopology(m_commands, topology.topology);
+        m_topology = topology.topology;
+    }
+
+    uint32_t needed = m_pipeline->vertexBufferMask() & m_dirtyVertexBuffers;
+    while (needed) {
+        uint32_t first = uint32_t(__builtin_ctz(needed));
+        uint32_t count = 0;
+        VkBuffer buffers[kMaxVertexBuffers];
+        VkDeviceSize offsets[kMaxVertexBuffers];
+        while (first + count < kMaxVertexBuffers && (needed & (1u << (first + count)))) {
+            const VertexBinding& binding = m_vertexBuffers[first + count];
+            VMTL_REQUIRE(binding.buffer, "the pipeline reads vertex buffer %u, which is not set", first + count);
+            buffers[count] = binding.buffer;
+            offsets[count] = binding.offset;
+            needed &= ~(1u << (first + count));
+            ++count;
+        }
+        vkCmdBindVertexBuffers(m_commands, first, count, buffers, offsets);
+        m_dirtyVertexBuffers &= ~(((count < 32 ? (1u << count) : 0u) - 1) << first);
+    }
+
+    if (m_parametersDirty) {
+        if (!m_vertexParameters.set)
+            m_vertexParameters = m_commandBuffer->allocateParameters(0);
+        if (!m_fragmentParameters.set)
+            m_fragmentParameters = m_commandBuffer->allocateParameters(0);
+        VkDescriptorSet sets[] = {m_vertexParameters.set, m_fragmentParameters.set};
+        uint32_t offsets[] = {m_vertexParameters.offset, m_fragmentParameters.offset};
+        vkCmdBindDescriptorSets(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS, m_commandBuffer->device()->pipelineLayout(),
+                                0, 2, sets, 2, offsets);
+        m_parametersDirty = false;
+    }
+
+    uint32_t textureMask = m_pipeline->textureMask();
+    uint32_t samplerMask = m_pipeline->samplerMask();
+    if (m_texturesDirty && (textureMask || samplerMask)) {
+        Device* device = m_commandBuffer->device();
+        VkDescriptorSet set = m_commandBuffer->allocateTextureSet();
+        VkDescriptorImageInfo images[kMaxFragmentTextures + kMaxFragmentSamplers];
+        VkWriteDescriptorSet writes[kMaxFragmentTextures + kMaxFragmentSamplers];
+        uint32_t writeCount = 0;
+        for (uint32_t i = 0; i < kMaxFragmentTextures + kMaxFragmentSamplers; ++i) {
+            // Every slot gets a descriptor (the placeholders where the
+            // function reads nothing or nothing is set): some drivers walk
+            // the whole set.
+            bool isTexture = i < kMaxFragmentTextures;
+            uint32_t slot = isTexture ? i : i - uint32_t(kMaxFragmentTextures);
+            bool read = (isTexture ? textureMask : samplerMask) & (1u << slot);
+            VkDescriptorImageInfo& image = images[writeCount];
+            image = VkDescriptorImageInfo{VK_NULL_HANDLE, VK_NULL_HANDLE, kRestingLayout};
+            if (isTexture)
+                image.imageView = read && m_textures[slot] ? m_textures[slot]->view() : device->placeholderView();
+            else
+                image.sampler = read && m_samplers[slot] ? m_samplers[slot]->sampler() : device->placeholderSampler();
+            VkWriteDescriptorSet& write = writes[writeCount++];
+            write = VkWriteDescriptorSet{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+            write.dstSet = set;
+            write.dstBinding = i;
+            write.descriptorCount = 1;
+            write.descriptorType = isTexture ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLER;
+            write.pImageInfo = &image;
+        }
+        vkUpdateDescriptorSets(device->vkDevice(), writeCount, writes, 0, nullptr);
+        vkCmdBindDescriptorSets(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS, device->pipelineLayout(), 2, 1, &set, 0,
+                                nullptr);
+        m_texturesDirty = false;
+    }
+}
+
+void RenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount)
+{
+    prepareDraw(type);
+    if (vertexCount)
+        vkCmdDraw(m_commands, uint32_t(vertexCount), 1, uint32_t(vertexStart), 0);
+}
+
+void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType,
+                                                 Buffer* indexBuffer, size_t indexBufferOffset)
+{
+    VMTL_REQUIRE(indexBuffer, "an indexed draw needs an index buffer");
+    size_t indexSize = indexType == IndexType::UInt16 ? 2 : 4;
+    VMTL_REQUIRE(indexBufferOffset % indexSize == 0, "index buffer offset %zu is not a multiple of %zu",
+                 indexBufferOffset, indexSize);
+    prepareDraw(type);
+    if (indexBuffer->buffer() != m_indexBuffer || indexType != m_indexType) {
+        m_commandBuffer->use(indexBuffer);
+        vkCmdBindIndexBuffer(m_commands, indexBuffer->buffer(), 0,
+                             indexType == IndexType::UInt16 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
+        m_indexBuffer = indexBuffer->buffer();
+        m_indexType = indexType;
+    }
+    if (indexCount)
+        vkCmdDrawIndexed(m_commands, uint32_t(indexCount), 1, uint32_t(indexBufferOffset / indexSize), 0, 0);
+}
+
+void RenderCommandEncoder::endEncoding()
+{
+    VMTL_REQUIRE(!m_ended, "endEncoding twice");
+    m_ended = true;
+    m_commandBuffer->encoderEnded();
+}
+
+} // namespace vmtl

@@ -1,0 +1,99 @@
+// Encodes drawing into the attachments of one render pass.
+//
+// State setters only note what changed; the state reaches Vulkan at the next
+// draw, and only the parts that changed. Parameter bytes (setVertexBytes,
+// setFragmentBytes) are copied at once into the command buffer's parameter
+// ring, so the caller may reuse its memory.
+#pragma once
+
+#include <string>
+
+#include "VmtlCommandBuffer.h"
+#include "VmtlObject.h"
+#include "VmtlTypes.h"
+#include "VmtlVulkan.h"
+
+namespace vmtl {
+
+class Buffer;
+class DepthStencilState;
+class RenderPipelineState;
+class SamplerState;
+class Texture;
+
+class RenderCommandEncoder : public Object {
+public:
+    void setLabel(std::string label) { m_label = std::move(label); }
+    const std::string& label() const { return m_label; }
+
+    void setViewport(const Viewport& viewport);
+    void setScissorRect(const ScissorRect& rect);
+    void setCullMode(CullMode mode);
+    void setFrontFacingWinding(Winding winding);
+
+    void setVertexBuffer(Buffer* buffer, size_t offset, size_t index);
+    void setVertexBytes(const void* bytes, size_t length, size_t index);
+    void setFragmentBytes(const void* bytes, size_t length, size_t index);
+    void setFragmentTexture(Texture* texture, size_t index);
+    void setFragmentSamplerState(SamplerState* sampler, size_t index);
+
+    // The pipeline's attachment formats must be the pass's.
+    void setRenderPipelineState(RenderPipelineState* state);
+    void setDepthStencilState(DepthStencilState* state);
+
+    void drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount);
+    // The offset, in bytes, is a multiple of the index size.
+    void drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType, Buffer* indexBuffer,
+                               size_t indexBufferOffset);
+
+    void endEncoding();
+
+    // The attachments' size and formats.
+    struct Target {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        PixelFormat colorFormat = PixelFormat::Invalid;
+        PixelFormat depthFormat = PixelFormat::Invalid;
+        PixelFormat stencilFormat = PixelFormat::Invalid;
+    };
+    RenderCommandEncoder(Ref<CommandBuffer> commandBuffer, VkCommandBuffer commands, const Target& target);
+    ~RenderCommandEncoder() override;
+
+private:
+    void prepareDraw(PrimitiveType type);
+    void setParameters(CommandBuffer::ParameterSlice& slice, const void* bytes, size_t length, size_t index);
+
+    Ref<CommandBuffer> m_commandBuffer;
+    VkCommandBuffer m_commands;
+    Target m_target;
+    std::string m_label;
+    bool m_ended = false;
+
+    struct VertexBinding {
+        VkBuffer buffer = VK_NULL_HANDLE;
+        VkDeviceSize offset = 0;
+    };
+    VertexBinding m_vertexBuffers[kMaxVertexBuffers];
+    uint32_t m_dirtyVertexBuffers = 0;
+
+    CommandBuffer::ParameterSlice m_vertexParameters;
+    CommandBuffer::ParameterSlice m_fragmentParameters;
+    bool m_parametersDirty = true;
+
+    Texture* m_textures[kMaxFragmentTextures] = {};
+    SamplerState* m_samplers[kMaxFragmentSamplers] = {};
+    bool m_texturesDirty = true;
+
+    CullMode m_cullMode = CullMode::None;
+    Winding m_winding = Winding::Clockwise;
+
+    RenderPipelineState* m_pipeline = nullptr;
+    VkPipeline m_boundPipeline = VK_NULL_HANDLE;
+    VkPrimitiveTopology m_topology = VK_PRIMITIVE_TOPOLOGY_MAX_ENUM;
+    VkCompareOp m_depthCompare = VK_COMPARE_OP_ALWAYS;
+    bool m_depthWrite = false;
+    VkBuffer m_indexBuffer = VK_NULL_HANDLE;
+    IndexType m_indexType = IndexType::UInt32;
+};
+
+} // namespace vmtl

@@ -1,0 +1,43 @@
+#include "VmtlSamplerState.h"
+
+#include "VmtlDevice.h"
+
+namespace vmtl {
+
+namespace {
+
+VkFilter vulkanFilter(SamplerMinMagFilter filter)
+{
+    return filter == SamplerMinMagFilter::Linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+}
+
+} // namespace
+
+SamplerState::SamplerState(Ref<Device> device, const SamplerDescriptor& descriptor)
+    : m_device(std::move(device)), m_descriptor(descriptor)
+{
+}
+
+SamplerState::~SamplerState()
+{
+    if (m_sampler)
+        vkDestroySampler(m_device->vkDevice(), m_sampler, nullptr);
+}
+
+bool SamplerState::initialize()
+{
+    VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+    info.magFilter = vulkanFilter(m_descriptor.magFilter);
+    info.minFilter = vulkanFilter(m_descriptor.minFilter);
+    info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    if (vkCreateSampler(m_device->vkDevice(), &info, nullptr, &m_sampler) != VK_SUCCESS) {
+        m_sampler = VK_NULL_HANDLE;
+        return false;
+    }
+    return true;
+}
+
+} // namespace vmtl

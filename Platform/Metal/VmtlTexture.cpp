@@ -1,0 +1,166 @@
+#include "VmtlTexture.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "VmtlBuffer.h"
+#include "VmtlCommandBuffer.h"
+#include "VmtlDevice.h"
+
+namespace vmtl {
+
+Texture::Texture(Ref<Device> device, const TextureDescriptor& descriptor)
+    : m_device(std::move(device)),
+      m_format(descriptor.pixelFormat),
+      m_width(descriptor.width),
+      m_height(descriptor.height),
+      m_usage(descriptor.usage),
+      m_storageMode(descriptor.storageMode),
+      m_ownsImage(true)
+{
+}
+
+Texture::Texture(Ref<Device> device, VkImage image, PixelFormat format, size_t width, size_t height, uint32_t usage)
+    : m_device(std::move(device)),
+      m_format(format),
+      m_width(width),
+      m_height(height),
+      m_usage(usage),
+      m_storageMode(StorageMode::Private),
+      m_ownsImage(false),
+      m_image(image)
+{
+}
+
+Texture::~Texture()
+{
+    VkDevice device = m_device->vkDevice();
+    if (m_view)
+        vkDestroyImageView(device, m_view, nullptr);
+    if (m_ownsImage) {
+        if (m_image)
+            vkDestroyImage(device, m_image, nullptr);
+        m_device->allocator().free(m_memory);
+    }
+}
+
+bool Texture::createView()
+{
+    VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    info.image = m_image;
+    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    info.format = vulkanFormat(m_format);
+    info.subresourceRange = {aspects(), 0, 1, 0, 1};
+    return vkCreateImageView(m_device->vkDevice(), &info, nullptr, &m_view) == VK_SUCCESS;
+}
+
+bool Texture::initialize()
+{
+    if (!m_ownsImage)
+        return createView();
+
+    const VkPhysicalDeviceLimits& limits = m_device->properties().limits;
+    if (m_format == PixelFormat::Invalid || m_width == 0 || m_height == 0
+        || m_width > limits.maxImageDimension2D || m_height > limits.maxImageDimension2D) {
+        std::fprintf(stderr, "vmtl: cannot make a texture of %zu x %zu pixels in format %u\n", m_width, m_height,
+                     unsigned(m_format));
+        return false;
+    }
+
+    VkFormat format = vulkanFormat(m_format);
+    VkFormatProperties properties;
+    vkGetPhysicalDeviceFormatProperties(m_device->vkPhysicalDevice(), format, &properties);
+    VkFormatFeatureFlags features = properties.optimalTilingFeatures;
+    uint32_t usage = m_usage == TextureUsageUnknown ? TextureUsageShaderRead | TextureUsageRenderTarget : m_usage;
+    VkImageUsageFlags vulkanUsage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    bool wantsSampling = usage & TextureUsageShaderRead;
+    bool wantsRendering = usage & TextureUsageRenderTarget;
+    VkFormatFeatureFlags attachment = isDepthFormat(m_format) || isStencilFormat(m_format)
+        ? VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT
+        : VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT;
+    if ((wantsSampling && !(features & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
+        || (wantsRendering && !(features & attachment))) {
+        std::fprintf(stderr, "vmtl: the device cannot use format %u for usage %u\n", unsigned(m_format), m_usage);
+        return false;
+    }
+    if (wantsSampling)
+        vulkanUsage |= VK_IMAGE_USAGE_SAMPLED_BIT;
+    if (wantsRendering)
+        vulkanUsage |= attachment == VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT
+                                                                             : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+
+    VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = format;
+    info.extent = {uint32_t(m_width), uint32_t(m_height), 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.usage = vulkanUsage;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkDevice device = m_device->vkDevice();
+    if (vkCreateImage(device, &info, nullptr, &m_image) != VK_SUCCESS) {
+        m_image = VK_NULL_HANDLE;
+        return false;
+    }
+    VkMemoryRequirements requirements;
+    vkGetImageMemoryRequirements(device, m_image, &requirements);
+    if (m_device->allocator().allocate(requirements, MemoryAllocator::Kind::Image, 0,
+                                       VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, m_memory) != VK_SUCCESS)
+        return false;
+    if (vkBindImageMemory(device, m_image, m_memory.memory, m_memory.offset) != VK_SUCCESS || !createView())
+        return false;
+
+    // Bring the image into its resting layout before any command buffer
+    // committed from now on can use it.
+    Ref<CommandBuffer> setup = m_device->internalCommandBuffer();
+    recordLayoutTransition(setup->recording(), m_image, aspects(), VK_IMAGE_LAYOUT_UNDEFINED, kRestingLayout);
+    setup->use(this);
+    setup->commit();
+    return true;
+}
+
+void Texture::replaceRegion(const Region& region, size_t mipmapLevel, const void* bytes, size_t bytesPerRow)
+{
+    size_t pixelBytes = bytesPerPixel(m_format);
+    size_t rowBytes = region.size.width * pixelBytes;
+    VMTL_REQUIRE(m_ownsImage, "replaceRegion on a drawable's texture");
+    VMTL_REQUIRE(mipmapLevel == 0, "replaceRegion: the texture has no mipmap level %zu", mipmapLevel);
+    VMTL_REQUIRE(region.origin.x + region.size.width <= m_width && region.origin.y + region.size.height <= m_height
+                     && region.origin.z == 0 && region.size.depth <= 1,
+                 "replaceRegion: the region lies outside the %zu x %zu texture", m_width, m_height);
+    if (region.size.width == 0 || region.size.height == 0 || region.size.depth == 0)
+        return;
+    VMTL_REQUIRE(bytes && bytesPerRow >= rowBytes, "replaceRegion: %zu bytes per row are too few", bytesPerRow);
+
+    Ref<Buffer> staging = m_device->newBufferWithLength(rowBytes * region.size.height);
+    VMTL_REQUIRE(staging, "replaceRegion: no memory for %zu bytes", rowBytes * region.size.height);
+    auto* source = static_cast<const uint8_t*>(bytes);
+    auto* target = static_cast<uint8_t*>(staging->contents());
+    for (size_t row = 0; row < region.size.height; ++row)
+        std::memcpy(target + row * rowBytes, source + row * bytesPerRow, rowBytes);
+
+    Ref<CommandBuffer> transfer = m_device->internalCommandBuffer();
+    VkCommandBuffer commands = transfer->recording();
+    recordLayoutTransition(commands, m_image, aspects(), kRestingLayout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    VkBufferImageCopy copy{};
+    copy.imageSubresource = {aspects(), 0, 0, 1};
+    copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y), 0};
+    copy.imageExtent = {uint32_t(region.size.width), uint32_t(region.size.height), 1};
+    vkCmdCopyBufferToImage(commands, staging->buffer(), m_image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+    recordLayoutTransition(commands, m_image, aspects(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kRestingLayout);
+    transfer->use(this);
+    transfer->use(staging.get());
+    transfer->commit();
+}
+
+void Texture::detachSwapchainImage()
+{
+    if (m_view)
+        vkDestroyImageView(m_device->vkDevice(), m_view, nullptr);
+    m_view = VK_NULL_HANDLE;
+    m_image = VK_NULL_HANDLE;
+}
+
+} // namespace vmtl

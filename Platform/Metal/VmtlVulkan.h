@@ -1,0 +1,39 @@
+// Internal to the GPU layer: the Vulkan headers and the helpers every part of
+// the implementation shares. Callers of the layer do not include it.
+#pragma once
+
+#include <vulkan/vulkan.h>
+
+#include "VmtlTypes.h"
+
+namespace vmtl {
+
+// Misuse of the layer that Vulkan cannot survive: prints the message to
+// standard error and aborts.
+[[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+#define VMTL_REQUIRE(condition, ...)                                                               \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            ::vmtl::fatal(__VA_ARGS__);                                                            \
+    } while (0)
+
+// The name of a Vulkan result ("VK_ERROR_OUT_OF_DEVICE_MEMORY").
+const char* resultName(VkResult result);
+
+VkFormat vulkanFormat(PixelFormat format);
+VkImageAspectFlags aspectMask(PixelFormat format);
+
+// Every image of the layer rests in this layout between commands; copies
+// move it to the transfer layouts and back around themselves.
+constexpr VkImageLayout kRestingLayout = VK_IMAGE_LAYOUT_GENERAL;
+
+// Records a barrier that orders every earlier command of the queue, with its
+// memory writes, before every later one.
+void recordFullBarrier(VkCommandBuffer commandBuffer);
+
+// Records a layout transition of a whole image, ordered like recordFullBarrier.
+void recordLayoutTransition(VkCommandBuffer commandBuffer, VkImage image, VkImageAspectFlags aspects,
+                            VkImageLayout from, VkImageLayout to);
+
+} // namespace vmtl

@@ -1,0 +1,285 @@
+// Render passes, blits and the life of a command buffer.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "MetalTestSupport.h"
+
+using namespace vmtl;
+using metaltest::bytesOf;
+
+namespace {
+
+class CommandBufferTest : public metaltest::MetalTest {};
+
+TEST_F(CommandBufferTest, ClearedTargetReadsBackInBgraOrderTopRowFirst)
+{
+    Ref<Texture> target = makeTexture(PixelFormat::BGRA8Unorm, 4, 4);
+    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+    commandBuffer->setLabel("clear and read");
+    encodeEmptyPass(commandBuffer.get(), clearPass(target.get(), ClearColor{1.0, 0.5, 0.25, 0.75}));
+    Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+    // A one-pixel copy of the top-left corner lands in a buffer of its own.
+    Ref<Buffer> corner = device()->newBufferWithLength(16);
+    std::memset(corner->contents(), 0xEE, 16);
+    Ref<BlitCommandEncoder> blit = commandBuffer->blitCommandEncoder();
+    blit->copyFromTexture(target.get(), 0, 0, Origin{3, 3, 0}, Size{1, 1, 1}, corner.get(), 8, 4, 4);
+    blit->endEncoding();
+    commitAndWait(commandBuffer.get());
+
+    // Unorm conversion rounds to the nearest byte: 0.25 -> 64, 0.5 -> 128, 0.75 -> 191.
+    const std::vector<uint8_t> pixel = {64, 128, 255, 191};
+    std::vector<uint8_t> bytes = bytesOf(pixels.get());
+    ASSERT_EQ(bytes.size(), 64u);
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4 * i, bytes.begin() + 4 * i + 4), pixel) << "pixel " << i;
+    std::vector<uint8_t> cornerBytes = bytesOf(corner.get());
+    EXPECT_EQ(std::vector<uint8_t>(cornerBytes.begin(), cornerBytes.begin() + 8), std::vector<uint8_t>(8, 0xEE));
+    EXPECT_EQ(std::vector<uint8_t>(cornerBytes.begin() + 8, cornerBytes.begin() + 12), pixel);
+}
+
+TEST_F(CommandBufferTest, RegionCopiesAddressRowsFromTheTop)
+{
+    Ref<Texture> texture = makeTexture(PixelFormat::R8Unorm, 3, 4);
+    const uint8_t rows[12] = {10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42};
+    texture->replaceRegion(Region::make2D(0, 0, 3, 4), 0, rows, 3);
+    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+    Ref<Buffer> buffer = device()->newBufferWithLength(8);
+    Ref<BlitCommandEncoder> blit = commandBuffer->blitCommandEncoder();
+    // Rows 1 and 2, columns 1 and 2, with four bytes per destination row.
+    blit->copyFromTexture(texture.get(), 0, 0, Origin{1, 1, 0}, Size{2, 2, 1}, buffer.get(), 0, 4, 8);
+    blit->endEncoding();
+    commitAndWait(commandBuffer.get());
+    std::vector<uint8_t> bytes = bytesOf(buffer.get());
+    EXPECT_EQ(bytes[0], 21);
+    EXPECT_EQ(bytes[1], 22);
+    EXPECT_EQ(bytes[4], 31);
+    EXPECT_EQ(bytes[5], 32);
+}
+
+// A second encoder on the same targets, in the same command buffer, either
+// keeps (Load) or replaces (Clear) what the first one left.
+TEST_F(CommandBufferTest, LoadKeepsWhatThePreviousEncoderLeft)
+{
+    struct Case {
+        LoadAction second;
+        uint8_t expectedRed;
+        float expectedDepth;
+        uint8_t expectedStencil;
+    };
+    const Case cases[] = {
+        {LoadAction::Load, 255, 0.25f, 7},
+        {LoadAction::Clear, 0, 0.75f, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second == LoadAction::Load ? "load" : "clear");
+        Ref<Texture> color = makeTexture(PixelFormat::RGBA8Unorm, 2, 2);
+        Ref<Texture> depth = makeTexture(PixelFormat::Depth32Float, 2, 2);
+        Ref<Texture> stencil = makeTexture(PixelFormat::Stencil8, 2, 2);
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+
+        RenderPassDescriptor first = clearPass(color.get(), ClearColor{1, 0, 0, 1});
+        first.depthAttachment.texture = depth;
+        first.depthAttachment.loadAction = LoadAction::Clear;
+        first.depthAttachment.clearDepth = 0.25;
+        encodeEmptyPass(commandBuffer.get(), first);
+        RenderPassDescriptor firstStencil;
+        firstStencil.stencilAttachment.texture = stencil;
+        firstStencil.stencilAttachment.loadAction = LoadAction::Clear;
+        firstStencil.stencilAttachment.clearStencil = 7;
+        encodeEmptyPass(commandBuffer.get(), firstStencil);
+
+        RenderPassDescriptor second = clearPass(color.get(), ClearColor{0, 1, 0, 1});
+        second.colorAttachments[0].loadAction = c.second;
+        second.depthAttachment.texture = depth;
+        second.depthAttachment.loadAction = c.second;
+        second.depthAttachment.clearDepth = 0.75;
+        encodeEmptyPass(commandBuffer.get(), second);
+        RenderPassDescriptor secondStencil;
+        secondStencil.stencilAttachment.texture = stencil;
+        secondStencil.stencilAttachment.loadAction = c.second;
+        secondStencil.stencilAttachment.clearStencil = 3;
+        encodeEmptyPass(commandBuffer.get(), secondStencil);
+
+        Ref<Buffer> colorBytes = encodeReadBack(commandBuffer.get(), color.get());
+        Ref<Buffer> depthBytes = encodeReadBack(commandBuffer.get(), depth.get());
+        Ref<Buffer> stencilBytes = encodeReadBack(commandBuffer.get(), stencil.get());
+        commitAndWait(commandBuffer.get());
+
+        std::vector<uint8_t> rgba = bytesOf(colorBytes.get());
+        EXPECT_EQ(rgba[0], c.expectedRed);
+        EXPECT_EQ(rgba[1], 255 - c.expectedRed);
+        float depthValue;
+        std::memcpy(&depthValue, static_cast<uint8_t*>(depthBytes->contents()) + 12, 4);
+        EXPECT_EQ(depthValue, c.expectedDepth);
+        EXPECT_EQ(bytesOf(stencilBytes.get()), std::vector<uint8_t>(4, c.expectedStencil));
+    }
+}
+
+// Encoders that follow each other on the same target share one pass: each
+// still starts with its own load action.
+TEST_F(CommandBufferTest, ConsecutiveEncodersOnOneTargetKeepTheirLoadActions)
+{
+    struct Step {
+        LoadAction load;
+        ClearColor color;
+    };
+    struct Case {
+        std::vector<Step> steps;
+        std::vector<uint8_t> expected; // RGBA
+    };
+    const ClearColor red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    const Case cases[] = {
+        {{{LoadAction::Clear, red}, {LoadAction::Load, green}}, {255, 0, 0, 255}},
+        {{{LoadAction::Clear, red}, {LoadAction::Clear, green}, {LoadAction::Load, blue}}, {0, 255, 0, 255}},
+        {{{LoadAction::Clear, red}, {LoadAction::Load, green}, {LoadAction::Clear, blue}}, {0, 0, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 3, 3);
+        Ref<Texture> depth = makeTexture(PixelFormat::Depth32Float, 3, 3);
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        double clearDepth = 0.0;
+        for (const Step& step : c.steps) {
+            RenderPassDescriptor pass = clearPass(target.get(), step.color);
+            pass.colorAttachments[0].loadAction = step.load;
+            pass.depthAttachment.texture = depth;
+            pass.depthAttachment.loadAction = step.load;
+            pass.depthAttachment.storeAction = StoreAction::Store;
+            pass.depthAttachment.clearDepth = clearDepth += 0.125;
+            encodeEmptyPass(commandBuffer.get(), pass);
+        }
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+        Ref<Buffer> depths = encodeReadBack(commandBuffer.get(), depth.get());
+        commitAndWait(commandBuffer.get());
+        std::vector<uint8_t> bytes = bytesOf(pixels.get());
+        EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), c.expected);
+        float lastDepth;
+        std::memcpy(&lastDepth, static_cast<uint8_t*>(depths->contents()) + 32, 4);
+        size_t lastClear = 0;
+        for (size_t i = 0; i < c.steps.size(); ++i)
+            if (c.steps[i].load == LoadAction::Clear)
+                lastClear = i;
+        EXPECT_EQ(lastDepth, 0.125f * float(lastClear + 1));
+    }
+}
+
+TEST_F(CommandBufferTest, RenderPassesRefuseAttachmentsTheyCannotCombine)
+{
+    Ref<Texture> color = makeTexture(PixelFormat::RGBA8Unorm, 4, 4);
+    Ref<Texture> small = makeTexture(PixelFormat::Depth32Float, 2, 2);
+    Ref<Texture> depth = makeTexture(PixelFormat::Depth32Float, 4, 4);
+    Ref<Texture> stencil = makeTexture(PixelFormat::Stencil8, 4, 4);
+    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+
+    RenderPassDescriptor empty;
+    EXPECT_FALSE(commandBuffer->renderCommandEncoderWithDescriptor(empty));
+    RenderPassDescriptor mixedSizes;
+    mixedSizes.colorAttachments[0].texture = color;
+    mixedSizes.depthAttachment.texture = small;
+    EXPECT_FALSE(commandBuffer->renderCommandEncoderWithDescriptor(mixedSizes));
+    RenderPassDescriptor depthAsColor;
+    depthAsColor.colorAttachments[0].texture = depth;
+    EXPECT_FALSE(commandBuffer->renderCommandEncoderWithDescriptor(depthAsColor));
+    RenderPassDescriptor separateDepthAndStencil;
+    separateDepthAndStencil.depthAttachment.texture = depth;
+    separateDepthAndStencil.stencilAttachment.texture = stencil;
+    EXPECT_FALSE(commandBuffer->renderCommandEncoderWithDescriptor(separateDepthAndStencil));
+
+    // None of the refusals left an encoder open.
+    encodeEmptyPass(commandBuffer.get(), clearPass(color.get(), ClearColor{}));
+    commitAndWait(commandBuffer.get());
+}
+
+TEST_F(CommandBufferTest, CompletedHandlersRunOnceOffTheEncodingThreadAfterTheWork)
+{
+    Ref<Texture> target = makeTexture(PixelFormat::BGRA8Unorm, 4, 4);
+    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+    encodeEmptyPass(commandBuffer.get(), clearPass(target.get(), ClearColor{0, 0, 1, 1}));
+    Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+
+    struct Call {
+        std::thread::id thread;
+        CommandBufferStatus status;
+        uint32_t firstPixel;
+        int order;
+    };
+    std::mutex mutex;
+    std::vector<Call> calls;
+    std::atomic<int> order{0};
+    for (int handler = 0; handler < 2; ++handler) {
+        commandBuffer->addCompletedHandler([&, handler](CommandBuffer* completed) {
+            uint32_t pixel;
+            std::memcpy(&pixel, pixels->contents(), 4);
+            std::lock_guard<std::mutex> lock(mutex);
+            calls.push_back(Call{std::this_thread::get_id(), completed->status(), pixel, handler * 10 + order++});
+        });
+    }
+    std::memset(pixels->contents(), 0, pixels->length());
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(calls.size(), 2u);
+    for (const Call& call : calls) {
+        EXPECT_NE(call.thread, std::this_thread::get_id());
+        EXPECT_EQ(call.status, CommandBufferStatus::Completed);
+        EXPECT_EQ(call.firstPixel, 0xFF0000FFu); // blue cleared: bytes B G R A = FF 00 00 FF
+    }
+    EXPECT_EQ(calls[0].order, 0);
+    EXPECT_EQ(calls[1].order, 11);
+}
+
+// The frame pacing of the state manager: each frame is encoded, then the
+// previous frame's command buffer is waited for, then the new one committed.
+TEST_F(CommandBufferTest, WaitingForThePreviousFrameKeepsOneFrameInFlight)
+{
+    constexpr int kFrames = 6;
+    Ref<Texture> target = makeTexture(PixelFormat::BGRA8Unorm, 64, 64);
+    std::atomic<int> completedFrames{0};
+    std::vector<int> completedAtCommit;
+    std::vector<int> completionOrder;
+    std::mutex mutex;
+    Ref<CommandBuffer> previous;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        for (int pass = 0; pass < 20; ++pass)
+            encodeEmptyPass(commandBuffer.get(), clearPass(target.get(), ClearColor{0.1 * pass, 0, 0, 1}));
+        commandBuffer->addCompletedHandler([&, frame](CommandBuffer*) {
+            std::lock_guard<std::mutex> lock(mutex);
+            completionOrder.push_back(frame);
+            ++completedFrames;
+        });
+        if (previous) {
+            previous->waitUntilCompleted();
+            EXPECT_EQ(previous->status(), CommandBufferStatus::Completed);
+        }
+        completedAtCommit.push_back(completedFrames.load());
+        commandBuffer->commit();
+        previous = commandBuffer;
+    }
+    previous->waitUntilCompleted();
+    for (int frame = 0; frame < kFrames; ++frame)
+        EXPECT_EQ(completedAtCommit[frame], frame) << "frame " << frame;
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(completionOrder, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(CommandBufferTest, ObjectsLiveUntilTheCommandBufferCompleted)
+{
+    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+    Ref<Buffer> pixels;
+    {
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 8, 8);
+        encodeEmptyPass(commandBuffer.get(), clearPass(target.get(), ClearColor{0, 1, 0, 1}));
+        pixels = encodeReadBack(commandBuffer.get(), target.get());
+        // The caller's references go before the work is even committed.
+    }
+    uint64_t allocations = device()->allocationCount();
+    commitAndWait(commandBuffer.get());
+    EXPECT_EQ(bytesOf(pixels.get())[1], 255);
+    EXPECT_EQ(device()->allocationCount(), allocations - 1); // the texture went once the work was done
+}
+
+} // namespace

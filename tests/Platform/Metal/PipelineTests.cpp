@@ -1,0 +1,557 @@
+// Libraries, pipelines, vertex descriptors, depth and blending, and draws,
+// checked pixel by pixel on the read-back.
+#include <cmath>
+#include <cstring>
+
+#include "MetalTestSupport.h"
+#include "VmtlDepthStencilState.h"
+#include "VmtlLibrary.h"
+#include "VmtlRenderPipelineState.h"
+#include "VmtlSamplerState.h"
+#include "vmtl_test_library.h"
+
+using namespace vmtl;
+using metaltest::bytesOf;
+
+namespace {
+
+class PipelineTest : public metaltest::MetalTest {
+protected:
+    void SetUp() override
+    {
+        metaltest::MetalTest::SetUp();
+        Ref<Error> error;
+        m_library = device()->newLibraryWithData(vmtl_test_library, vmtl_test_library_size, &error);
+        ASSERT_TRUE(m_library) << error->localizedDescription();
+    }
+
+    Ref<Function> function(const char* name)
+    {
+        Ref<Function> made = m_library->newFunctionWithName(name);
+        EXPECT_TRUE(made) << name;
+        return made;
+    }
+
+    // Position (attribute 0) and colour (attribute 5) in one buffer.
+    static VertexDescriptor plainLayout()
+    {
+        VertexDescriptor layout;
+        layout.attributes[0] = {VertexFormat::Float3, 0, 0};
+        layout.attributes[5] = {VertexFormat::Float4, 12, 0};
+        layout.layouts[0].stride = 28;
+        return layout;
+    }
+
+    Ref<RenderPipelineState> plainPipeline(const char* fragment, PixelFormat depth = PixelFormat::Invalid,
+                                           const RenderPipelineColorAttachmentDescriptor* blend = nullptr)
+    {
+        RenderPipelineDescriptor descriptor;
+        descriptor.label = "plain";
+        descriptor.vertexFunction = function("plain_vertex");
+        descriptor.fragmentFunction = function(fragment);
+        descriptor.vertexDescriptor = plainLayout();
+        if (blend)
+            descriptor.colorAttachments[0] = *blend;
+        descriptor.colorAttachments[0].pixelFormat = PixelFormat::RGBA8Unorm;
+        descriptor.depthAttachmentPixelFormat = depth;
+        Ref<Error> error;
+        Ref<RenderPipelineState> state = device()->newRenderPipelineStateWithDescriptor(descriptor, &error);
+        EXPECT_TRUE(state) << (error ? error->localizedDescription() : "");
+        return state;
+    }
+
+    // Two triangles covering the whole target at depth z, in one colour.
+    Ref<Buffer> quad(float z, const float color[4])
+    {
+        const float corners[6][2] = {{-1, -1}, {1, -1}, {-1, 1}, {-1, 1}, {1, -1}, {1, 1}};
+        std::vector<float> vertices;
+        for (const auto& corner : corners) {
+            vertices.insert(vertices.end(), {corner[0], corner[1], z});
+            vertices.insert(vertices.end(), color, color + 4);
+        }
+        return device()->newBufferWithBytes(vertices.data(), vertices.size() * sizeof(float));
+    }
+
+    Ref<Library> m_library;
+};
+
+TEST_F(PipelineTest, LibrariesFindTheirFunctionsByName)
+{
+    Ref<Function> vertex = m_library->newFunctionWithName("sequence_vertex");
+    ASSERT_TRUE(vertex);
+    EXPECT_EQ(vertex->name(), "sequence_vertex");
+    EXPECT_EQ(vertex->functionType(), FunctionType::Vertex);
+    Ref<Function> fragment = m_library->newFunctionWithName("color_fragment");
+    ASSERT_TRUE(fragment);
+    EXPECT_EQ(fragment->functionType(), FunctionType::Fragment);
+    EXPECT_FALSE(m_library->newFunctionWithName("no_such_function"));
+    EXPECT_FALSE(m_library->newFunctionWithName(""));
+
+    Ref<Library> defaults = device()->newDefaultLibrary();
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->functionNames(), std::vector<std::string>{"dummy_vertex"});
+    EXPECT_TRUE(defaults->newFunctionWithName("dummy_vertex"));
+}
+
+// Every damaged copy of a real container is refused with an error; none
+// crashes (the sanitizer build reads past no end).
+TEST_F(PipelineTest, MalformedLibraryBytesGiveAnError)
+{
+    const std::vector<uint8_t> good(vmtl_test_library, vmtl_test_library + vmtl_test_library_size);
+    auto put = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = uint8_t(value >> (8 * i));
+    };
+    uint32_t firstNameLength = uint32_t(good[12]) | uint32_t(good[13]) << 8;
+    size_t firstCodeAt = 16 + (firstNameLength + 3) / 4 * 4;
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
+    damaged.emplace_back("empty", std::vector<uint8_t>());
+    std::vector<uint8_t> bytes = good;
+    bytes[0] = 'X';
+    damaged.emplace_back("magic", bytes);
+    bytes = good;
+    put(bytes, 4, 2);
+    damaged.emplace_back("version", bytes);
+    bytes = good;
+    put(bytes, 8, uint32_t(good[8]) + 1);
+    damaged.emplace_back("one function too many", bytes);
+    bytes = good;
+    put(bytes, 8, 0xFFFFFFFF);
+    damaged.emplace_back("huge count", bytes);
+    bytes = good;
+    put(bytes, 12, 0xFFFFFFF0);
+    damaged.emplace_back("huge name", bytes);
+    bytes = good;
+    put(bytes, firstCodeAt, 6);
+    damaged.emplace_back("odd module length", bytes);
+    bytes = good;
+    bytes[firstCodeAt + 4] ^= 0xFF;
+    damaged.emplace_back("not SPIR-V", bytes);
+    bytes = good;
+    bytes.push_back(0);
+    damaged.emplace_back("trailing byte", bytes);
+    bytes = good;
+    put(bytes, 8, 2);
+    bytes.resize(firstCodeAt + 4 + (uint32_t(good[firstCodeAt]) | uint32_t(good[firstCodeAt + 1]) << 8));
+    std::vector<uint8_t> twice = bytes;
+    twice.insert(twice.end(), bytes.begin() + 12, bytes.end());
+    damaged.emplace_back("the same name twice", twice);
+    for (size_t length = 0; length < good.size(); length += 1 + length / 64)
+        damaged.emplace_back("cut at " + std::to_string(length),
+                             std::vector<uint8_t>(good.begin(), good.begin() + long(length)));
+
+    for (const auto& [what, data] : damaged) {
+        Ref<Error> error;
+        EXPECT_FALSE(device()->newLibraryWithData(data.data(), data.size(), &error)) << what;
+        ASSERT_TRUE(error) << what;
+        EXPECT_EQ(error->code(), Error::InvalidLibrary) << what;
+        EXPECT_FALSE(error->localizedDescription().empty()) << what;
+    }
+    EXPECT_TRUE(device()->newLibraryWithData(good.data(), good.size()));
+}
+
+TEST_F(PipelineTest, APipelineWhoseInputsAreNotCoveredFails)
+{
+    RenderPipelineDescriptor descriptor;
+    descriptor.vertexFunction = function("normal_vertex");
+    descriptor.fragmentFunction = function("passthrough_fragment");
+    descriptor.vertexDescriptor = plainLayout(); // attributes 0 and 5, no normal
+    descriptor.colorAttachments[0].pixelFormat = PixelFormat::RGBA8Unorm;
+    Ref<Error> error;
+    EXPECT_FALSE(device()->newRenderPipelineStateWithDescriptor(descriptor, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), Error::InvalidPipeline);
+    EXPECT_NE(error->localizedDescription().find("attribute 1"), std::string::npos)
+        << error->localizedDescription();
+
+    // Without any vertex descriptor, too.
+    descriptor.vertexDescriptor.reset();
+    EXPECT_FALSE(device()->newRenderPipelineStateWithDescriptor(descriptor, &error));
+
+    // Supplying the normal mends it.
+    VertexDescriptor layout = plainLayout();
+    layout.attributes[1] = {VertexFormat::Float3, 0, 0};
+    descriptor.vertexDescriptor = layout;
+    EXPECT_TRUE(device()->newRenderPipelineStateWithDescriptor(descriptor, &error));
+
+    // A fragment function in the vertex place is refused as well.
+    descriptor.vertexFunction = function("passthrough_fragment");
+    EXPECT_FALSE(device()->newRenderPipelineStateWithDescriptor(descriptor, &error));
+}
+
+// The fall-back of the Metal state manager: the default library's dummy
+// vertex function without fragment function or vertex descriptor, depth
+// compare Never: draws run and leave the target alone.
+TEST_F(PipelineTest, TheDummyPipelineDrawsNothing)
+{
+    Ref<Library> defaults = device()->newDefaultLibrary();
+    RenderPipelineDescriptor descriptor;
+    descriptor.label = "(dummy)";
+    descriptor.vertexFunction = defaults->newFunctionWithName("dummy_vertex");
+    descriptor.colorAttachments[0].pixelFormat = PixelFormat::RGBA8Unorm;
+    descriptor.depthAttachmentPixelFormat = PixelFormat::Depth32Float;
+    Ref<Error> error;
+    Ref<RenderPipelineState> dummy = device()->newRenderPipelineStateWithDescriptor(descriptor, &error);
+    ASSERT_TRUE(dummy) << error->localizedDescription();
+    DepthStencilDescriptor never;
+    never.depthCompareFunction = CompareFunction::Never;
+
+    Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 4, 4);
+    Ref<Texture> depth = makeTexture(PixelFormat::Depth32Float, 4, 4);
+    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+    Ref<RenderCommandEncoder> encoder =
+        commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 1, 1}, depth.get()));
+    encoder->setRenderPipelineState(dummy.get());
+    encoder->setDepthStencilState(device()->newDepthStencilStateWithDescriptor(never).get());
+    encoder->drawPrimitives(PrimitiveType::Triangle, 0, 3);
+    encoder->drawPrimitives(PrimitiveType::Point, 0, 1);
+    encoder->endEncoding();
+    Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+    commitAndWait(commandBuffer.get());
+    std::vector<uint8_t> bytes = bytesOf(pixels.get());
+    for (size_t i = 0; i < bytes.size(); i += 4)
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(i), bytes.begin() + long(i) + 4),
+                  (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
+// Three vertex sequences in one buffer, the layout the Metal vertex states
+// make: sequence s reads attribute 11 s + kind at buffer index 0 (s = 0) or
+// s + 1, bound at its own offset; parameters reach past byte 128.
+TEST_F(PipelineTest, SequencedAttributesAndParameterBytesDrawTheExpectedTriangle)
+{
+    constexpr size_t kStride = 28; // vertex (3 floats) and diffuse (4 floats)
+    VertexDescriptor layout;
+    for (size_t sequence = 0; sequence < 3; ++sequence) {
+        size_t buffer = sequence == 0 ? 0 : sequence + 1;
+        for (size_t kind = 0; kind < 11; ++kind)
+            if (kind == 0 || kind == 5 || (sequence == 2 && kind == 10))
+                layout.attributes[11 * sequence + kind] = {kind == 0 ? VertexFormat::Float3 : VertexFormat::Float4,
+                                                           kind == 5 ? 12u : 0u, buffer};
+        layout.layouts[buffer].stride = kStride;
+    }
+    RenderPipelineDescriptor descriptor;
+    descriptor.vertexFunction = function("sequence_vertex");
+    descriptor.fragmentFunction = function("color_fragment");
+    descriptor.vertexDescriptor = layout; // supplies attribute 32 too, which no function may read
+    descriptor.colorAttachments[0].pixelFormat = PixelFormat::RGBA8Unorm;
+    Ref<Error> error;
+    Ref<RenderPipelineState> state = device()->newRenderPipelineStateWithDescriptor(descriptor, &error);
+    ASSERT_TRUE(state) << error->localizedDescription();
+
+    // Sequence blocks of three records each. Only the attributes the function
+    // reads carry the wanted values; the others would spoil the picture.
+    const float positions[3][3] = {{-2.5f, -2.5f, 0}, {1.5f, -2.5f, 0}, {-2.5f, 1.5f, 0}};
+    std::vector<float> data;
+    for (size_t sequence = 0; sequence < 3; ++sequence) {
+        for (size_t vertex = 0; vertex < 3; ++vertex) {
+            if (sequence == 0)
+                data.insert(data.end(), {positions[vertex][0], positions[vertex][1], positions[vertex][2]});
+            else if (sequence == 1)
+                data.insert(data.end(), {100, 100, 100});
+            else
+                data.insert(data.end(), {1, 1, 50});
+            if (sequence == 1)
+                data.insert(data.end(), {1.0f, 0.5f, 0.25f, 1.0f});
+            else
+                data.insert(data.end(), {0, 1, 0, 0});
+        }
+    }
+    Ref<Buffer> vertices = device()->newBufferWithBytes(data.data(), data.size() * sizeof(float));
+    const uint32_t indexData[] = {99, 0, 1, 2};
+    Ref<Buffer> indices = device()->newBufferWithBytes(indexData, sizeof indexData);
+
+    uint8_t vertexBlock[224] = {};
+    const float mvp[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float time = 0.5f;
+    const float highlight[4] = {0.5f, 1, 1, 1};
+    std::memcpy(vertexBlock, mvp, 64);
+    std::memcpy(vertexBlock + 64, &time, 4);
+    std::memcpy(vertexBlock + 208, highlight, 16);
+    uint8_t fragmentBlock[32] = {};
+    const float color[4] = {1, 1, 0.5f, 1};
+    std::memcpy(fragmentBlock + 16, color, 16);
+
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "not indexed");
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 8, 8);
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<RenderCommandEncoder> encoder =
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 0, 0}));
+        encoder->setRenderPipelineState(state.get());
+        for (size_t sequence = 0; sequence < 3; ++sequence)
+            encoder->setVertexBuffer(vertices.get(), sequence * 3 * kStride, sequence == 0 ? 0 : sequence + 1);
+        encoder->setVertexBytes(vertexBlock, sizeof vertexBlock, kParameterBufferIndex);
+        encoder->setFragmentBytes(fragmentBlock, sizeof fragmentBlock, kParameterBufferIndex);
+        if (indexed)
+            encoder->drawIndexedPrimitives(PrimitiveType::Triangle, 3, IndexType::UInt32, indices.get(), 4);
+        else
+            encoder->drawPrimitives(PrimitiveType::Triangle, 0, 3);
+        encoder->endEncoding();
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+        commitAndWait(commandBuffer.get());
+
+        // The triangle (-1,-1), (1,-1), (-1,1) with y up covers the pixels
+        // below the diagonal from the top-left to the bottom-right corner.
+        std::vector<uint8_t> bytes = bytesOf(pixels.get());
+        const std::vector<uint8_t> drawn = {128, 128, 32, 255}, empty = {0, 0, 0, 0};
+        for (size_t y = 0; y < 8; ++y)
+            for (size_t x = 0; x < 8; ++x) {
+                if (x == y)
+                    continue; // on the edge
+                std::vector<uint8_t> pixel(bytes.begin() + long(4 * (y * 8 + x)), bytes.begin() + long(4 * (y * 8 + x) + 4));
+                EXPECT_EQ(pixel, x < y ? drawn : empty) << "pixel " << x << ", " << y;
+            }
+    }
+}
+
+// Each draw's parameter bytes stay its own although many draws of one
+// command buffer set them.
+TEST_F(PipelineTest, ParameterBytesBelongToTheirDraw)
+{
+    Ref<RenderPipelineState> state = plainPipeline("color_fragment");
+    Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 8, 8);
+    const float white[4] = {1, 1, 1, 1};
+    Ref<Buffer> fullScreen = quad(0, white);
+    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+    Ref<RenderCommandEncoder> encoder =
+        commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 0, 0}));
+    encoder->setRenderPipelineState(state.get());
+    encoder->setVertexBuffer(fullScreen.get(), 0, 0);
+    uint8_t block[1024] = {};
+    for (size_t i = 0; i < 64; ++i) {
+        float color[4] = {float(i) / 255.0f, float(63 - i) / 255.0f, 1, 1};
+        std::memcpy(block + 16, color, 16);
+        encoder->setFragmentBytes(block, sizeof block, kParameterBufferIndex);
+        encoder->setScissorRect(ScissorRect{i % 8, i / 8, 1, 1});
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+    }
+    encoder->endEncoding();
+    Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+    commitAndWait(commandBuffer.get());
+    std::vector<uint8_t> bytes = bytesOf(pixels.get());
+    for (size_t i = 0; i < 64; ++i) {
+        EXPECT_EQ(bytes[4 * i], i) << "pixel " << i;
+        EXPECT_EQ(bytes[4 * i + 1], 63 - i) << "pixel " << i;
+    }
+}
+
+TEST_F(PipelineTest, BlendFactorsMixSourceAndDestination)
+{
+    using F = BlendFactor;
+    struct Case {
+        const char* name;
+        bool enabled;
+        F sourceRGB, destinationRGB, sourceAlpha, destinationAlpha;
+    };
+    const Case cases[] = {
+        {"off", false, F::One, F::Zero, F::One, F::Zero},
+        {"alpha", true, F::SourceAlpha, F::OneMinusSourceAlpha, F::SourceAlpha, F::OneMinusSourceAlpha},
+        {"premultiplied", true, F::One, F::OneMinusSourceAlpha, F::One, F::OneMinusSourceAlpha},
+        {"replace", true, F::One, F::Zero, F::One, F::Zero},
+        {"destination alpha", true, F::DestinationAlpha, F::OneMinusDestinationAlpha, F::DestinationAlpha,
+         F::OneMinusDestinationAlpha},
+        {"colour kept, alpha replaced", true, F::Zero, F::One, F::One, F::Zero},
+    };
+    const float source[4] = {1, 0, 0, 0.25f};
+    const float destination[4] = {0, 0, 1, 0.5f};
+    auto factor = [&](F f, int channel) -> float {
+        switch (f) {
+        case F::Zero: return 0;
+        case F::One: return 1;
+        case F::SourceAlpha: return source[3];
+        case F::OneMinusSourceAlpha: return 1 - source[3];
+        case F::DestinationAlpha: return destination[3];
+        case F::OneMinusDestinationAlpha: return 1 - destination[3];
+        }
+        return float(channel) * 0;
+    };
+    Ref<Buffer> fullScreen = quad(0, source);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderPipelineColorAttachmentDescriptor blend;
+        blend.blendingEnabled = c.enabled;
+        blend.sourceRGBBlendFactor = c.sourceRGB;
+        blend.destinationRGBBlendFactor = c.destinationRGB;
+        blend.sourceAlphaBlendFactor = c.sourceAlpha;
+        blend.destinationAlphaBlendFactor = c.destinationAlpha;
+        Ref<RenderPipelineState> state = plainPipeline("passthrough_fragment", PixelFormat::Invalid, &blend);
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 2, 2);
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<RenderCommandEncoder> encoder = commandBuffer->renderCommandEncoderWithDescriptor(
+            clearPass(target.get(), ClearColor{destination[0], destination[1], destination[2], destination[3]}));
+        encoder->setRenderPipelineState(state.get());
+        encoder->setVertexBuffer(fullScreen.get(), 0, 0);
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+        encoder->endEncoding();
+        std::vector<uint8_t> bytes;
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+        commitAndWait(commandBuffer.get());
+        bytes = bytesOf(pixels.get());
+        for (int channel = 0; channel < 4; ++channel) {
+            bool alpha = channel == 3;
+            float expected = c.enabled ? source[channel] * factor(alpha ? c.sourceAlpha : c.sourceRGB, channel)
+                    + destination[channel] * factor(alpha ? c.destinationAlpha : c.destinationRGB, channel)
+                                       : source[channel];
+            EXPECT_NEAR(bytes[size_t(channel)], std::min(expected, 1.0f) * 255.0f, 1.0) << "channel " << channel;
+        }
+    }
+}
+
+// Two full-screen quads, red first and green second; the depth test picks
+// what stays. The viewport has the Metal back end's depth range -1 to 1.
+TEST_F(PipelineTest, DepthCompareDecidesWhichQuadStays)
+{
+    struct Case {
+        const char* name;
+        CompareFunction compare;
+        bool firstWrites;
+        float greenDepth;
+        char winner; // 'r', 'g' or the clear colour 'b'
+        float depthAfter;
+    };
+    const Case cases[] = {
+        {"less, farther second", CompareFunction::Less, true, 0.75f, 'r', 0.5f},
+        {"less, nearer second", CompareFunction::Less, true, 0.25f, 'g', 0.25f},
+        {"less without writes", CompareFunction::Less, false, 0.75f, 'g', 0.75f},
+        {"always", CompareFunction::Always, true, 0.75f, 'g', 0.75f},
+        {"never", CompareFunction::Never, true, 0.25f, 'b', 1.0f},
+    };
+    Ref<RenderPipelineState> state = plainPipeline("passthrough_fragment", PixelFormat::Depth32Float);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Buffer> first = quad(0.5f, red);
+        Ref<Buffer> second = quad(c.greenDepth, green);
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 2, 2);
+        Ref<Texture> depth = makeTexture(PixelFormat::Depth32Float, 2, 2);
+        DepthStencilDescriptor firstDepth;
+        firstDepth.depthCompareFunction = c.compare;
+        firstDepth.depthWriteEnabled = c.firstWrites;
+        DepthStencilDescriptor secondDepth;
+        secondDepth.depthCompareFunction = c.compare;
+        secondDepth.depthWriteEnabled = true;
+
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<RenderCommandEncoder> encoder =
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 1, 1}, depth.get()));
+        encoder->setViewport(Viewport{0, 0, 2, 2, -1, 1});
+        encoder->setRenderPipelineState(state.get());
+        encoder->setDepthStencilState(device()->newDepthStencilStateWithDescriptor(firstDepth).get());
+        encoder->setVertexBuffer(first.get(), 0, 0);
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+        encoder->setDepthStencilState(device()->newDepthStencilStateWithDescriptor(secondDepth).get());
+        encoder->setVertexBuffer(second.get(), 0, 0);
+        encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 0); // a draw of nothing changes nothing
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+        encoder->endEncoding();
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+        Ref<Buffer> depths = encodeReadBack(commandBuffer.get(), depth.get());
+        commitAndWait(commandBuffer.get());
+
+        std::vector<uint8_t> bytes = bytesOf(pixels.get());
+        std::vector<uint8_t> expected = c.winner == 'r' ? std::vector<uint8_t>{255, 0, 0, 255}
+            : c.winner == 'g'                           ? std::vector<uint8_t>{0, 255, 0, 255}
+                                                        : std::vector<uint8_t>{0, 0, 255, 255};
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), expected);
+        float depthValue;
+        std::memcpy(&depthValue, depths->contents(), 4);
+        EXPECT_FLOAT_EQ(depthValue, c.depthAfter);
+    }
+}
+
+// A triangle that runs counter-clockwise with y up faces the viewer when the
+// front winding is counter-clockwise; culling back faces then keeps it.
+TEST_F(PipelineTest, WindingAndCullingFollowTheUpwardY)
+{
+    Ref<RenderPipelineState> state = plainPipeline("passthrough_fragment");
+    const float green[4] = {0, 1, 0, 1};
+    const float counterClockwise[3][3] = {{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}};
+    std::vector<float> data;
+    for (const auto& corner : counterClockwise) {
+        data.insert(data.end(), corner, corner + 3);
+        data.insert(data.end(), green, green + 4);
+    }
+    Ref<Buffer> triangle = device()->newBufferWithBytes(data.data(), data.size() * sizeof(float));
+    struct Case {
+        Winding winding;
+        CullMode cull;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {Winding::CounterClockwise, CullMode::Back, true},
+        {Winding::Clockwise, CullMode::Back, false},
+        {Winding::Clockwise, CullMode::Front, true},
+        {Winding::Clockwise, CullMode::None, true},
+    };
+    for (const Case& c : cases) {
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 2, 2);
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<RenderCommandEncoder> encoder =
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 0, 0}));
+        encoder->setRenderPipelineState(state.get());
+        encoder->setFrontFacingWinding(c.winding);
+        encoder->setCullMode(c.cull);
+        encoder->setVertexBuffer(triangle.get(), 0, 0);
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 3);
+        encoder->endEncoding();
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+        commitAndWait(commandBuffer.get());
+        EXPECT_EQ(bytesOf(pixels.get())[1], c.drawn ? 255 : 0)
+            << "winding " << int(c.winding) << ", cull " << int(c.cull);
+    }
+}
+
+// A 2 x 1 texture, black and white, stretched over 8 pixels: nearest
+// filtering keeps the halves, linear filtering ramps between them.
+TEST_F(PipelineTest, SamplersFilterNearestOrLinear)
+{
+    RenderPipelineDescriptor descriptor;
+    descriptor.vertexFunction = function("textured_vertex");
+    descriptor.fragmentFunction = function("textured_fragment");
+    VertexDescriptor layout;
+    layout.attributes[0] = {VertexFormat::Float3, 0, 0};
+    layout.attributes[2] = {VertexFormat::Float2, 12, 0};
+    layout.layouts[0].stride = 20;
+    descriptor.vertexDescriptor = layout;
+    descriptor.colorAttachments[0].pixelFormat = PixelFormat::RGBA8Unorm;
+    Ref<Error> error;
+    Ref<RenderPipelineState> state = device()->newRenderPipelineStateWithDescriptor(descriptor, &error);
+    ASSERT_TRUE(state) << error->localizedDescription();
+
+    const float corners[6][5] = {{-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}, {-1, 1, 0, 0, 0},
+                                 {-1, 1, 0, 0, 0},  {1, -1, 0, 1, 1}, {1, 1, 0, 1, 0}};
+    Ref<Buffer> quadWithCoordinates = device()->newBufferWithBytes(corners, sizeof corners);
+    Ref<Texture> texture = makeTexture(PixelFormat::RGBA8Unorm, 2, 1, TextureUsageShaderRead);
+    const uint8_t texels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    texture->replaceRegion(Region::make2D(0, 0, 2, 1), 0, texels, 8);
+
+    for (SamplerMinMagFilter filter : {SamplerMinMagFilter::Nearest, SamplerMinMagFilter::Linear}) {
+        SamplerDescriptor samplerDescriptor;
+        samplerDescriptor.minFilter = samplerDescriptor.magFilter = filter;
+        Ref<SamplerState> sampler = device()->newSamplerStateWithDescriptor(samplerDescriptor);
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 8, 1);
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<RenderCommandEncoder> encoder =
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{1, 0, 0, 1}));
+        encoder->setRenderPipelineState(state.get());
+        encoder->setVertexBuffer(quadWithCoordinates.get(), 0, 0);
+        encoder->setFragmentTexture(texture.get(), 0);
+        encoder->setFragmentSamplerState(sampler.get(), 0);
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+        encoder->endEncoding();
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+        commitAndWait(commandBuffer.get());
+        std::vector<uint8_t> bytes = bytesOf(pixels.get());
+        for (size_t x = 0; x < 8; ++x) {
+            // Texel centres sit at u = 0.25 and 0.75; pixel x samples u = (x + 0.5) / 8.
+            double u = (double(x) + 0.5) / 8.0;
+            double expected = filter == SamplerMinMagFilter::Nearest ? (u < 0.5 ? 0 : 255)
+                                                                     : std::clamp((u - 0.25) / 0.5, 0.0, 1.0) * 255;
+            EXPECT_NEAR(bytes[4 * x], expected, 2.0) << "pixel " << x;
+            EXPECT_EQ(bytes[4 * x + 3], 255);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// Textures: uploads through replaceRegion, read-back through blits, and the
+// memory they hold.
+#include <cstring>
+#include <random>
+
+#include "MetalTestSupport.h"
+#include "VmtlSamplerState.h"
+
+using namespace vmtl;
+
+namespace {
+
+class TextureTest : public metaltest::MetalTest {};
+
+// Bytes valid for the format: depth values must lie between 0 and 1.
+std::vector<uint8_t> patternFor(PixelFormat format, size_t pixels, std::mt19937& random)
+{
+    std::vector<uint8_t> bytes(pixels * bytesPerPixel(format));
+    if (format == PixelFormat::Depth32Float) {
+        for (size_t i = 0; i < pixels; ++i) {
+            float value = float(random() % 1000) / 999.0f;
+            std::memcpy(bytes.data() + 4 * i, &value, 4);
+        }
+    } else {
+        for (uint8_t& byte : bytes)
+            byte = uint8_t(random());
+    }
+    return bytes;
+}
+
+TEST_F(TextureTest, ReplaceRegionRoundTripsEveryFormat)
+{
+    struct Case {
+        PixelFormat format;
+        const char* name;
+    };
+    const Case cases[] = {
+        {PixelFormat::R8Unorm, "R8Unorm"},           {PixelFormat::RG8Unorm, "RG8Unorm"},
+        {PixelFormat::RGBA8Unorm, "RGBA8Unorm"},     {PixelFormat::BGRA8Unorm, "BGRA8Unorm"},
+        {PixelFormat::Depth32Float, "Depth32Float"}, {PixelFormat::Stencil8, "Stencil8"},
+    };
+    std::mt19937 random(13);
+    constexpr size_t kWidth = 5, kHeight = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t pixelBytes = bytesPerPixel(c.format);
+        Ref<Texture> texture = makeTexture(c.format, kWidth, kHeight, TextureUsageShaderRead);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->width(), kWidth);
+        EXPECT_EQ(texture->pixelFormat(), c.format);
+
+        // The whole texture, from rows with three bytes of padding each.
+        std::vector<uint8_t> expected = patternFor(c.format, kWidth * kHeight, random);
+        size_t paddedRow = kWidth * pixelBytes + 3;
+        std::vector<uint8_t> padded(paddedRow * kHeight, 0xCD);
+        for (size_t row = 0; row < kHeight; ++row)
+            std::memcpy(padded.data() + row * paddedRow, expected.data() + row * kWidth * pixelBytes,
+                        kWidth * pixelBytes);
+        texture->replaceRegion(Region::make2D(0, 0, kWidth, kHeight), 0, padded.data(), paddedRow);
+        EXPECT_EQ(readBack(texture.get()), expected);
+
+        // Then a 2 x 2 region at (3, 1); the rest keeps its bytes.
+        std::vector<uint8_t> patch = patternFor(c.format, 4, random);
+        texture->replaceRegion(Region::make2D(3, 1, 2, 2), 0, patch.data(), 2 * pixelBytes);
+        for (size_t row = 0; row < 2; ++row)
+            std::memcpy(expected.data() + ((1 + row) * kWidth + 3) * pixelBytes, patch.data() + row * 2 * pixelBytes,
+                        2 * pixelBytes);
+        EXPECT_EQ(readBack(texture.get()), expected);
+    }
+}
+
+TEST_F(TextureTest, DescriptorsTheDeviceCannotHonourGiveNoTexture)
+{
+    TextureDescriptor empty = TextureDescriptor::texture2DDescriptor(PixelFormat::RGBA8Unorm, 0, 10);
+    EXPECT_FALSE(device()->newTextureWithDescriptor(empty));
+    TextureDescriptor invalid = TextureDescriptor::texture2DDescriptor(PixelFormat::Invalid, 4, 4);
+    EXPECT_FALSE(device()->newTextureWithDescriptor(invalid));
+    TextureDescriptor huge = TextureDescriptor::texture2DDescriptor(PixelFormat::R8Unorm, 1u << 20, 1);
+    EXPECT_FALSE(device()->newTextureWithDescriptor(huge));
+}
+
+TEST_F(TextureTest, SharedBuffersExposeTheirBytes)
+{
+    const char text[] = "vertex data";
+    Ref<Buffer> buffer = device()->newBufferWithBytes(text, sizeof text);
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->length(), sizeof text);
+    EXPECT_STREQ(static_cast<const char*>(buffer->contents()), text);
+    static_cast<char*>(buffer->contents())[0] = 'V';
+    EXPECT_EQ(static_cast<const char*>(buffer->contents())[0], 'V');
+}
+
+TEST_F(TextureTest, MakingAndDroppingResourcesLeavesTheAllocationCountAlone)
+{
+    SamplerDescriptor samplerDescriptor;
+    samplerDescriptor.minFilter = SamplerMinMagFilter::Linear;
+    auto churn = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            PixelFormat format = i % 3 == 0 ? PixelFormat::BGRA8Unorm : i % 3 == 1 ? PixelFormat::R8Unorm
+                                                                                      : PixelFormat::Depth32Float;
+            Ref<Texture> texture = makeTexture(format, 1 + i % 37, 1 + i % 23);
+            Ref<Buffer> buffer = device()->newBufferWithLength(64 + 16 * (i % 101));
+            Ref<SamplerState> sampler = device()->newSamplerStateWithDescriptor(samplerDescriptor);
+            ASSERT_TRUE(texture && buffer && sampler);
+            if (i % 10 == 0) {
+                uint8_t bytes[4] = {1, 2, 3, 4};
+                texture->replaceRegion(Region::make2D(0, 0, 1, 1), 0, bytes, 4);
+            }
+        }
+        device()->waitIdle();
+    };
+    churn(1);
+    uint64_t allocations = device()->allocationCount();
+    uint64_t memoryObjects = device()->deviceMemoryCount();
+    churn(1000);
+    EXPECT_EQ(device()->allocationCount(), allocations);
+    EXPECT_EQ(device()->deviceMemoryCount(), memoryObjects);
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// A layer over a window surface: a swapchain on an X window of a private
+// virtual X server that the test starts and stops itself.
+#define VK_USE_PLATFORM_XCB_KHR
+#include <xcb/xcb.h>
+#include <vulkan/vulkan.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "MetalTestSupport.h"
+#include "VmtlDrawable.h"
+#include "VmtlLayer.h"
+
+extern char** environ;
+
+using namespace vmtl;
+using metaltest::bytesOf;
+
+namespace {
+
+// An Xvfb server on a display number it picks itself.
+class VirtualDisplay {
+public:
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+                              nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            close(fds[0]);
+            m_pid = 0;
+            return false;
+        }
+        std::string number;
+        pollfd poller{fds[0], POLLIN, 0};
+        char c;
+        while (poll(&poller, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        m_name = ":" + number;
+        return !number.empty();
+    }
+
+    ~VirtualDisplay()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    const std::string& name() const { return m_name; }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_name;
+};
+
+class WindowLayerTest : public metaltest::MetalTest {
+protected:
+    void SetUp() override
+    {
+        metaltest::MetalTest::SetUp();
+        ASSERT_TRUE(m_display.start()) << "Xvfb did not start";
+        m_connection = xcb_connect(m_display.name().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(m_connection));
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 64, 48, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+
+        VkXcbSurfaceCreateInfoKHR info{VK_STRUCTURE_TYPE_XCB_SURFACE_CREATE_INFO_KHR};
+        info.connection = m_connection;
+        info.window = m_window;
+        ASSERT_EQ(vkCreateXcbSurfaceKHR(device()->vkInstance(), &info, nullptr, &m_surface), VK_SUCCESS);
+    }
+
+    void TearDown() override
+    {
+        m_layer = nullptr;
+        if (m_surface)
+            vkDestroySurfaceKHR(device()->vkInstance(), m_surface, nullptr);
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        metaltest::MetalTest::TearDown();
+    }
+
+    void resizeWindow(uint32_t width, uint32_t height)
+    {
+        uint32_t values[] = {width, height};
+        xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        free(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_window), nullptr));
+    }
+
+    // Clears the drawable, copies it out and presents it.
+    std::vector<uint8_t> clearCopyAndPresent(Drawable* drawable, ClearColor color)
+    {
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        encodeEmptyPass(commandBuffer.get(), clearPass(drawable->texture(), color));
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), drawable->texture());
+        commandBuffer->presentDrawable(drawable);
+        commitAndWait(commandBuffer.get());
+        return bytesOf(pixels.get());
+    }
+
+    VirtualDisplay m_display;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = 0;
+    VkSurfaceKHR m_surface = VK_NULL_HANDLE;
+    Ref<Layer> m_layer;
+};
+
+TEST_F(WindowLayerTest, SwapchainDrawablesFollowTheWindow)
+{
+    m_layer = Layer::layer();
+    m_layer->setDevice(device());
+    m_layer->setFramebufferOnly(false);
+    m_layer->setDrawableSize(Size{64, 48, 1});
+    Ref<Error> error;
+    ASSERT_TRUE(m_layer->setSurface(m_surface, &error)) << error->localizedDescription();
+    EXPECT_FALSE(m_layer->isOffscreen());
+
+    for (int frame = 0; frame < 6; ++frame) {
+        Ref<Drawable> drawable = m_layer->nextDrawable();
+        ASSERT_TRUE(drawable);
+        EXPECT_EQ(drawable->texture()->width(), 64u);
+        EXPECT_EQ(drawable->texture()->height(), 48u);
+        uint8_t red = uint8_t(40 * frame);
+        std::vector<uint8_t> pixels = clearCopyAndPresent(drawable.get(), ClearColor{red / 255.0, 1, 0, 1});
+        ASSERT_EQ(pixels.size(), 64u * 48u * 4u);
+        EXPECT_EQ(pixels[0], 0);
+        EXPECT_EQ(pixels[1], 255);
+        EXPECT_EQ(pixels[2], red);
+    }
+    EXPECT_EQ(m_layer->presentedCount(), 6u);
+
+    // An image handed out but dropped unpresented comes back next time.
+    Ref<Drawable> unused = m_layer->nextDrawable();
+    ASSERT_TRUE(unused);
+    Texture* unusedImage = unused->texture();
+    unused = nullptr;
+    Ref<Drawable> again = m_layer->nextDrawable();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->texture(), unusedImage);
+    clearCopyAndPresent(again.get(), ClearColor{0, 0, 1, 1});
+    again = nullptr;
+
+    resizeWindow(80, 60);
+    m_layer->setDrawableSize(Size{80, 60, 1});
+    Ref<Drawable> resized = m_layer->nextDrawable();
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->texture()->width(), 80u);
+    EXPECT_EQ(resized->texture()->height(), 60u);
+    EXPECT_EQ(clearCopyAndPresent(resized.get(), ClearColor{0, 0, 1, 1}).size(), 80u * 60u * 4u);
+}
+
+} // namespace
