@@ -108,27 +108,36 @@ public:
 
 // ------------------------------------------------------------ foreign kinds
 
+// The identity of a foreign target: the token, held either plainly or, between
+// retainTarget and releaseTarget, as the retained target.
+struct NForeignTarget {
+    const void* target;
+    const void* retainedTarget;
+
+    explicit NForeignTarget(const void* token) : target(token), retainedTarget(nullptr) {}
+    const void* current() const { return target ? target : retainedTarget; }
+    bool isEqual(const void* token) const { return token == current(); }
+    void retain()
+    {
+        retainedTarget = target;
+        target = nullptr;
+    }
+    void release()
+    {
+        target = retainedTarget;
+        retainedTarget = nullptr;
+    }
+};
+
 class NObjcSelectorBase : public NSelector {
 public:
-    explicit NObjcSelectorBase(const void* target) : m_target(target), m_retainedTarget(nullptr) {}
-    bool targetIsEqual(const void* target) override
-    {
-        return target == (m_target ? m_target : m_retainedTarget);
-    }
-    void retainTarget() override
-    {
-        m_retainedTarget = m_target;
-        m_target = nullptr;
-    }
-    void releaseTarget() override
-    {
-        m_target = m_retainedTarget;
-        m_retainedTarget = nullptr;
-    }
+    explicit NObjcSelectorBase(const void* target) : m_foreign(target) {}
+    bool targetIsEqual(const void* target) override { return m_foreign.isEqual(target); }
+    void retainTarget() override { m_foreign.retain(); }
+    void releaseTarget() override { m_foreign.release(); }
 
 protected:
-    const void* m_target;
-    const void* m_retainedTarget;
+    NForeignTarget m_foreign;
 };
 
 template <class... Args> class NObjCSelector : public NObjcSelectorBase {
@@ -151,33 +160,20 @@ private:
 template <class... Args> class NObjCSelectorMethod : public NSelectorMethod<Args...> {
 public:
     NObjCSelectorMethod(const void* target, std::function<void(Args...)> function)
-        : m_target(target), m_retainedTarget(nullptr), m_function(std::move(function))
+        : m_foreign(target), m_function(std::move(function))
     {
     }
-    bool targetIsEqual(const void* target) override
-    {
-        return target == (m_target ? m_target : m_retainedTarget);
-    }
-    void retainTarget() override
-    {
-        m_retainedTarget = m_target;
-        m_target = nullptr;
-    }
-    void releaseTarget() override
-    {
-        m_target = m_retainedTarget;
-        m_retainedTarget = nullptr;
-    }
+    bool targetIsEqual(const void* target) override { return m_foreign.isEqual(target); }
+    void retainTarget() override { m_foreign.retain(); }
+    void releaseTarget() override { m_foreign.release(); }
     void perform(Args... args) override { m_function(args...); }
     NSmartPtr<NSelector> selector(Args... args) override
     {
-        return NSmartPtr<NSelector>(
-            new NObjCSelector<Args...>(m_target ? m_target : m_retainedTarget, m_function, args...));
+        return NSmartPtr<NSelector>(new NObjCSelector<Args...>(m_foreign.current(), m_function, args...));
     }
 
 protected:
-    const void* m_target;
-    const void* m_retainedTarget;
+    NForeignTarget m_foreign;
     std::function<void(Args...)> m_function;
 };
 

@@ -13,20 +13,10 @@
 
 #include <cstring>
 
+#include "NHash.h"
 #include "NObject.h"
 #include "NTRawArray.h"
 
-// Spreads the bits of a hash (the 64-bit finaliser of MurmurHash3), so that
-// sums of mixed hashes stay well distributed.
-inline uint64_t NHashMix(uint64_t h)
-{
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    return h;
-}
 
 // The object behind a key, whether the key is a raw or a smart pointer.
 template <class T> inline T* NTHashKeyObject(T* key) { return key; }

@@ -15,6 +15,7 @@
 #include "NChar.h"
 #include "NData.h"
 #include "NDebug.h"
+#include "NHash.h"
 #include "NMemoryManager.h"
 #include "NMutableData.h"
 #include "NStringCodecs.h"
@@ -198,12 +199,7 @@ uint64_t NMutableStringCFString::hash()
     k = rotl64(k, 31);
     k *= c2;
     h ^= k;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    return h;
+    return NHashMix(h);
 }
 
 NSmartPtr<NObject> NMutableStringCFString::copy()
