@@ -16,6 +16,7 @@
 #include "NData.h"
 #include "NDebug.h"
 #include "NMemoryManager.h"
+#include "NMutableArray.h"
 #include "NMutableData.h"
 #include "NStringCodecs.h"
 #include "NStringFormatHelper.h"
@@ -795,6 +796,298 @@ void NMutableStringCFString::insertStringAtIndex(NString* other, uint64_t index)
     if (!other)
         return;
     replaceUnits(index, 0, other->cfStringRef(), other->length());
+}
+
+// ---------------------------------------------------------------- splitting
+
+NSmartPtr<NArray> NMutableStringCFString::componentsSeparatedByString(NString* separator)
+{
+    NSmartPtr<NMutableArray> pieces = NMutableArray::mutableArray();
+    uint64_t position = 0;
+    while (position < m_length) {
+        NRange found = rangeOfString(separator, 0, NMakeRange(position, m_length - position));
+        if (found.location == NIndexNotFound) {
+            pieces->addObject(make(false, m_units + position, m_length - position));
+            break;
+        }
+        pieces->addObject(make(false, m_units + position, found.location - position));
+        position = NMaxRange(found);
+    }
+    return pieces;
+}
+
+// ------------------------------------------------------------ URL escapes
+
+// The characters left as they are: the unreserved characters of a URI
+// (letters, digits, "-._~"), the sub-delimiters "!$&'()*+,;=" and "@".
+// Everything else, the colon and the slash included, is escaped, so that
+// an escaped text can stand as one component of a URL.
+static bool isLeftUnescaped(uint32_t c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return c < 0x80 && c != 0 && strchr("-._~!$&'()*+,;=@", int(c)) != nullptr;
+}
+
+static int hexValue(NUniChar unit)
+{
+    if (unit >= '0' && unit <= '9')
+        return unit - '0';
+    if (unit >= 'a' && unit <= 'f')
+        return unit - 'a' + 10;
+    if (unit >= 'A' && unit <= 'F')
+        return unit - 'A' + 10;
+    return -1;
+}
+
+static void appendCodePoint(std::u16string& out, uint32_t codePoint)
+{
+    if (codePoint >= 0x10000) {
+        out.push_back(char16_t(0xD800 + ((codePoint - 0x10000) >> 10)));
+        out.push_back(char16_t(0xDC00 + (codePoint & 0x3FF)));
+    } else {
+        out.push_back(char16_t(codePoint));
+    }
+}
+
+NSmartPtr<NString> NMutableStringCFString::stringByAddingPercentEscapesUsingEncoding(NStringEncoding)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::u16string out;
+    out.reserve(m_length);
+    for (uint64_t i = 0; i < m_length;) {
+        uint32_t c = m_units[i++];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c > 0xDBFF || i == m_length || m_units[i] < 0xDC00 || m_units[i] > 0xDFFF)
+                return nullptr; // a lone surrogate has no UTF-8 form
+            c = 0x10000 + ((c - 0xD800) << 10) + (m_units[i++] - 0xDC00);
+        }
+        if (isLeftUnescaped(c)) {
+            out.push_back(char16_t(c));
+            continue;
+        }
+        unsigned char bytes[4];
+        int count;
+        if (c < 0x80) {
+            bytes[0] = (unsigned char)c;
+            count = 1;
+        } else if (c < 0x800) {
+            bytes[0] = (unsigned char)(0xC0 | (c >> 6));
+            bytes[1] = (unsigned char)(0x80 | (c & 0x3F));
+            count = 2;
+        } else if (c < 0x10000) {
+            bytes[0] = (unsigned char)(0xE0 | (c >> 12));
+            bytes[1] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+            bytes[2] = (unsigned char)(0x80 | (c & 0x3F));
+            count = 3;
+        } else {
+            bytes[0] = (unsigned char)(0xF0 | (c >> 18));
+            bytes[1] = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
+            bytes[2] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+            bytes[3] = (unsigned char)(0x80 | (c & 0x3F));
+            count = 4;
+        }
+        for (int b = 0; b < count; ++b) {
+            out.push_back(u'%');
+            out.push_back(char16_t(kHex[bytes[b] >> 4]));
+            out.push_back(char16_t(kHex[bytes[b] & 0xF]));
+        }
+    }
+    return make(false, reinterpret_cast<const NUniChar*>(out.data()), out.size());
+}
+
+// Escaped bytes and plain ASCII characters gather into a run of bytes that
+// is decoded as UTF-8 as a whole; any other character ends the run and is
+// kept as it is. A run that does not decode fails the whole operation.
+NSmartPtr<NString> NMutableStringCFString::stringByReplacingPercentEscapesUsingEncoding(NStringEncoding)
+{
+    std::u16string out;
+    out.reserve(m_length);
+    std::vector<unsigned char> run;
+    auto decodeRun = [&]() {
+        for (size_t i = 0; i < run.size();) {
+            uint32_t codePoint;
+            const char* error = nullptr;
+            int used = NStringUnicodeHelper::decodeUTF8Sequence(run.data() + i, int64_t(run.size() - i), &codePoint,
+                                                                &error);
+            if (used == 0)
+                return false;
+            appendCodePoint(out, codePoint);
+            i += size_t(used);
+        }
+        run.clear();
+        return true;
+    };
+    for (uint64_t i = 0; i < m_length;) {
+        NUniChar unit = m_units[i];
+        if (unit == '%' && m_length - i > 2 && hexValue(m_units[i + 1]) >= 0 && hexValue(m_units[i + 2]) >= 0) {
+            run.push_back((unsigned char)(hexValue(m_units[i + 1]) * 16 + hexValue(m_units[i + 2])));
+            i += 3;
+        } else if (unit < 0x80) {
+            run.push_back((unsigned char)unit);
+            ++i;
+        } else {
+            if (!decodeRun())
+                return nullptr;
+            out.push_back(char16_t(unit));
+            ++i;
+        }
+    }
+    if (!decodeRun())
+        return nullptr;
+    return make(false, reinterpret_cast<const NUniChar*>(out.data()), out.size());
+}
+
+// -------------------------------------------------------------------- paths
+
+uint64_t NMutableStringCFString::lastIndexOf(NUniChar unit) const
+{
+    for (uint64_t i = m_length; i > 0; --i)
+        if (m_units[i - 1] == unit)
+            return i - 1;
+    return NIndexNotFound;
+}
+
+NSmartPtr<NMutableStringCFString> NMutableStringCFString::cleanedPath()
+{
+    std::u16string path;
+    path.reserve(m_length);
+    for (uint64_t i = 0; i < m_length; ++i) {
+        if (m_units[i] == '/' && !path.empty() && path.back() == u'/')
+            continue;
+        path.push_back(char16_t(m_units[i]));
+    }
+    if (path.size() > 1 && path.back() == u'/')
+        path.pop_back();
+    return make(true, reinterpret_cast<const NUniChar*>(path.data()), path.size());
+}
+
+static NSmartPtr<NString> immutable(NSmartPtr<NMutableStringCFString> string)
+{
+    string->setMutable(false);
+    return string;
+}
+
+NSmartPtr<NArray> NMutableStringCFString::pathComponents()
+{
+    NSmartPtr<NMutableArray> components = NMutableArray::mutableArray();
+    NSmartPtr<NMutableStringCFString> path = cleanedPath();
+    const NUniChar* units = path->m_units;
+    uint64_t length = path->m_length;
+    uint64_t start = 0;
+    if (length && units[0] == '/') {
+        components->addObject(make(false, units, 1));
+        start = 1;
+    }
+    for (uint64_t i = start; i < length; ++i) {
+        if (units[i] == '/') {
+            components->addObject(make(false, units + start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < length)
+        components->addObject(make(false, units + start, length - start));
+    return components;
+}
+
+NSmartPtr<NString> NMutableStringCFString::lastPathComponent()
+{
+    // A cleaned path ends with a slash only when it is "/", its one component.
+    NSmartPtr<NMutableStringCFString> path = cleanedPath();
+    if (path->m_length == 1 && path->m_units[0] == '/')
+        return immutable(path);
+    uint64_t slash = path->lastIndexOf('/');
+    uint64_t start = slash == NIndexNotFound ? 0 : slash + 1;
+    return make(false, path->m_units + start, path->m_length - start);
+}
+
+NSmartPtr<NString> NMutableStringCFString::pathExtension()
+{
+    NSmartPtr<NString> last = lastPathComponent();
+    NMutableStringCFString* component = static_cast<NMutableStringCFString*>(last.get());
+    uint64_t dot = component->lastIndexOf('.');
+    if (dot == NIndexNotFound)
+        return make(false, nullptr, 0);
+    return make(false, component->m_units + dot + 1, component->m_length - dot - 1);
+}
+
+NSmartPtr<NString> NMutableStringCFString::stringByDeletingPathExtension()
+{
+    // Only a full stop in the last component starts an extension: a full
+    // stop in a directory name ("dir.d/file") leaves the path as it is.
+    NSmartPtr<NMutableStringCFString> path = cleanedPath();
+    uint64_t dot = path->lastIndexOf('.');
+    uint64_t slash = path->lastIndexOf('/');
+    if (dot != NIndexNotFound && (slash == NIndexNotFound || dot > slash))
+        path->replaceUnits(dot, path->m_length - dot, nullptr, 0);
+    return immutable(path);
+}
+
+NSmartPtr<NString> NMutableStringCFString::stringByDeletingLastPathComponent()
+{
+    NSmartPtr<NMutableStringCFString> path = cleanedPath();
+    if (path->m_length == 1 && (path->m_units[0] == '/' || path->m_units[0] == '\\'))
+        return immutable(path);
+    uint64_t slash = path->lastIndexOf('/');
+    if (slash == NIndexNotFound)
+        return make(false, nullptr, 0);
+    // The root keeps its slash; elsewhere the slash goes with the component.
+    uint64_t keep = slash == 0 ? 1 : slash;
+    path->replaceUnits(keep, path->m_length - keep, nullptr, 0);
+    return immutable(path);
+}
+
+NSmartPtr<NString> NMutableStringCFString::stringByAppendingPathComponent(NString* component)
+{
+    NParameterAssert(component != nullptr);
+    NSmartPtr<NMutableStringCFString> result = make(true, m_units, m_length);
+    result->appendPathComponent(component);
+    return immutable(result);
+}
+
+NSmartPtr<NString> NMutableStringCFString::pathnameWithSeparator(NString* separator)
+{
+    NParameterAssert(separator != nullptr);
+    NSmartPtr<NArray> components = pathComponents();
+    NSmartPtr<NMutableStringCFString> result = make(true, nullptr, 0);
+    bool previousIsRoot = false;
+    for (uint64_t i = 0; i < components->count(); ++i) {
+        NString* component = static_cast<NString*>(components->objectAtIndexNR(i));
+        if (i == 0) {
+            // Only a first component can be a root; it is written as the separator.
+            previousIsRoot = component->length() == 1 &&
+                             (component->charAtIndex(0) == '/' || component->charAtIndex(0) == '\\');
+            result->appendString(previousIsRoot ? separator : component);
+            continue;
+        }
+        if (!previousIsRoot)
+            result->appendString(separator);
+        result->appendString(component);
+        previousIsRoot = false;
+    }
+    return immutable(result);
+}
+
+NSmartPtr<NString> NMutableStringCFString::genericPathname() { return pathnameWithSeparator(NSTR("/")); }
+
+void NMutableStringCFString::appendPathComponent(NString* component)
+{
+    checkMutable();
+    NParameterAssert(component != nullptr);
+    // An empty path stays relative: the component alone, with no slash before it.
+    if (m_length && m_units[m_length - 1] != '/')
+        appendChar('/');
+    replaceUnits(m_length, 0, component->cfStringRef(), component->length());
+}
+
+void NMutableStringCFString::deleteLastPathComponent()
+{
+    checkMutable();
+    if (m_length == 1 && (m_units[0] == '/' || m_units[0] == '\\'))
+        return;
+    uint64_t slash = lastIndexOf('/');
+    if (slash != NIndexNotFound)
+        replaceUnits(slash, m_length - slash, nullptr, 0);
 }
 
 // ---------------------------------------------------------------- appending
