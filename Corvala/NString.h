@@ -99,9 +99,9 @@ public:
     // data, and a unit the encoding cannot represent gives null.
     virtual NSmartPtr<NData> dataUsingEncoding(NStringEncoding encoding) = 0;
     virtual NSmartPtr<NString> stringByTrimmingWhitespaces() = 0;
-    // The pieces between occurrences of the separator, in order: a leading
-    // separator gives an empty first piece, touching separators an empty
-    // piece between them, a trailing one no empty last piece. The empty
+    // The fields between occurrences of the separator, in order: a leading
+    // separator gives an empty first field, touching separators an empty
+    // field between them, a trailing one no empty last field. The empty
     // string gives the empty array.
     virtual NSmartPtr<NArray> componentsSeparatedByString(NString* separator) = 0;
     // URL escapes, always of UTF-8 bytes (the encoding argument is not

@@ -61,12 +61,12 @@ typedef std::vector<std::string> Texts;
 
 } // namespace
 
-TEST(StringSplitting, SeparatorsMakeEmptyPiecesExceptAtTheEnd)
+TEST(StringSplitting, SeparatorsMakeEmptyFieldsExceptAtTheEnd)
 {
     const struct {
         const char* text;
         const char* separator;
-        Texts pieces;
+        Texts fields;
     } table[] = {
         {"a,b,", ",", {"a", "b"}},
         {",a", ",", {"", "a"}},
@@ -80,8 +80,8 @@ TEST(StringSplitting, SeparatorsMakeEmptyPiecesExceptAtTheEnd)
         {"abc", "", {"abc"}},
     };
     for (const auto& row : table) {
-        NSmartPtr<NArray> pieces = str(row.text)->componentsSeparatedByString(str(row.separator));
-        EXPECT_EQ(texts(pieces), row.pieces) << '"' << row.text << "\" at \"" << row.separator << '"';
+        NSmartPtr<NArray> fields = str(row.text)->componentsSeparatedByString(str(row.separator));
+        EXPECT_EQ(texts(fields), row.fields) << '"' << row.text << "\" at \"" << row.separator << '"';
     }
 }
 

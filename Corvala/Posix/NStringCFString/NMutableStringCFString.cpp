@@ -802,18 +802,18 @@ void NMutableStringCFString::insertStringAtIndex(NString* other, uint64_t index)
 
 NSmartPtr<NArray> NMutableStringCFString::componentsSeparatedByString(NString* separator)
 {
-    NSmartPtr<NMutableArray> pieces = NMutableArray::mutableArray();
+    NSmartPtr<NMutableArray> fields = NMutableArray::mutableArray();
     uint64_t position = 0;
     while (position < m_length) {
         NRange found = rangeOfString(separator, 0, NMakeRange(position, m_length - position));
         if (found.location == NIndexNotFound) {
-            pieces->addObject(make(false, m_units + position, m_length - position));
+            fields->addObject(make(false, m_units + position, m_length - position));
             break;
         }
-        pieces->addObject(make(false, m_units + position, found.location - position));
+        fields->addObject(make(false, m_units + position, found.location - position));
         position = NMaxRange(found);
     }
-    return pieces;
+    return fields;
 }
 
 // ------------------------------------------------------------ URL escapes
