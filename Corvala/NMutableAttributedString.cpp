@@ -136,6 +136,13 @@ void NMutableAttributedString::rangeFillGaps(NRange range, NDictionary* attribut
     }
 }
 
+void NMutableAttributedString::coverRange(NRange range)
+{
+    rangeSplit(range.location);
+    rangeSplit(NMaxRange(range));
+    rangeFillGaps(range, nullptr);
+}
+
 void NMutableAttributedString::rangeDelete(NRange range)
 {
     uint64_t end = NMaxRange(range);
@@ -269,9 +276,7 @@ void NMutableAttributedString::addAttribute(NString* key, NObject* value, NRange
 void NMutableAttributedString::addAttributes(NDictionary* attributes, NRange range)
 {
     NParameterAssert(attributes != nullptr);
-    rangeSplit(range.location);
-    rangeSplit(NMaxRange(range));
-    rangeFillGaps(range, nullptr);
+    coverRange(range);
     forEachRunInside(range, [&](NMutableDictionary* run) { run->addEntriesFromDictionary(attributes); });
     rangeMerge();
 }
@@ -279,9 +284,7 @@ void NMutableAttributedString::addAttributes(NDictionary* attributes, NRange ran
 void NMutableAttributedString::removeAttribute(NString* key, NRange range)
 {
     NParameterAssert(key != nullptr);
-    rangeSplit(range.location);
-    rangeSplit(NMaxRange(range));
-    rangeFillGaps(range, nullptr);
+    coverRange(range);
     forEachRunInside(range, [&](NMutableDictionary* run) { run->removeObjectForKey(key); });
     rangeClean();
     rangeMerge();

@@ -70,6 +70,9 @@ private:
     // Gives every part of the range in no run a run of its own, with a
     // mutable copy of the dictionary (an empty one for null).
     void rangeFillGaps(NRange range, NDictionary* attributes);
+    // Splits at both ends and fills the gaps with empty dictionaries, so
+    // that runs cover exactly the range.
+    void coverRange(NRange range);
     // Removes the runs of the range and moves the later ones back.
     void rangeDelete(NRange range);
     // Opens the range in the run list and fills it with the dictionary.

@@ -800,6 +800,13 @@ void NMutableStringCFString::insertStringAtIndex(NString* other, uint64_t index)
 
 // ---------------------------------------------------------------- splitting
 
+// The string, made immutable.
+static NSmartPtr<NString> immutable(NSmartPtr<NMutableStringCFString> string)
+{
+    string->setMutable(false);
+    return string;
+}
+
 NSmartPtr<NArray> NMutableStringCFString::componentsSeparatedByString(NString* separator)
 {
     NSmartPtr<NMutableArray> fields = NMutableArray::mutableArray();
@@ -822,78 +829,30 @@ NSmartPtr<NArray> NMutableStringCFString::componentsSeparatedByString(NString* s
 // (letters, digits, "-._~"), the sub-delimiters "!$&'()*+,;=" and "@".
 // Everything else, the colon and the slash included, is escaped, so that
 // an escaped text can stand as one component of a URL.
-static bool isLeftUnescaped(uint32_t c)
+static bool isLeftUnescaped(unsigned char c)
 {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    return c < 0x80 && c != 0 && strchr("-._~!$&'()*+,;=@", int(c)) != nullptr;
-}
-
-static int hexValue(NUniChar unit)
-{
-    if (unit >= '0' && unit <= '9')
-        return unit - '0';
-    if (unit >= 'a' && unit <= 'f')
-        return unit - 'a' + 10;
-    if (unit >= 'A' && unit <= 'F')
-        return unit - 'A' + 10;
-    return -1;
-}
-
-static void appendCodePoint(std::u16string& out, uint32_t codePoint)
-{
-    if (codePoint >= 0x10000) {
-        out.push_back(char16_t(0xD800 + ((codePoint - 0x10000) >> 10)));
-        out.push_back(char16_t(0xDC00 + (codePoint & 0x3FF)));
-    } else {
-        out.push_back(char16_t(codePoint));
-    }
+    return NCharIsAlnum(c) || (c != 0 && strchr("-._~!$&'()*+,;=@", c) != nullptr);
 }
 
 NSmartPtr<NString> NMutableStringCFString::stringByAddingPercentEscapesUsingEncoding(NStringEncoding)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::u16string out;
-    out.reserve(m_length);
-    for (uint64_t i = 0; i < m_length;) {
-        uint32_t c = m_units[i++];
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c > 0xDBFF || i == m_length || m_units[i] < 0xDC00 || m_units[i] > 0xDFFF)
-                return nullptr; // a lone surrogate has no UTF-8 form
-            c = 0x10000 + ((c - 0xD800) << 10) + (m_units[i++] - 0xDC00);
-        }
-        if (isLeftUnescaped(c)) {
-            out.push_back(char16_t(c));
+    // Null when the text holds a lone surrogate, which has no UTF-8 form.
+    NSmartPtr<NData> bytes = dataUsingEncoding(NUTF8StringEncoding);
+    if (!bytes)
+        return nullptr;
+    const unsigned char* in = static_cast<const unsigned char*>(bytes->bytes());
+    std::vector<NUniChar> out;
+    out.reserve(bytes->length());
+    for (uint64_t i = 0; i < bytes->length(); ++i) {
+        if (isLeftUnescaped(in[i])) {
+            out.push_back(in[i]);
             continue;
         }
-        unsigned char bytes[4];
-        int count;
-        if (c < 0x80) {
-            bytes[0] = (unsigned char)c;
-            count = 1;
-        } else if (c < 0x800) {
-            bytes[0] = (unsigned char)(0xC0 | (c >> 6));
-            bytes[1] = (unsigned char)(0x80 | (c & 0x3F));
-            count = 2;
-        } else if (c < 0x10000) {
-            bytes[0] = (unsigned char)(0xE0 | (c >> 12));
-            bytes[1] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-            bytes[2] = (unsigned char)(0x80 | (c & 0x3F));
-            count = 3;
-        } else {
-            bytes[0] = (unsigned char)(0xF0 | (c >> 18));
-            bytes[1] = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
-            bytes[2] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-            bytes[3] = (unsigned char)(0x80 | (c & 0x3F));
-            count = 4;
-        }
-        for (int b = 0; b < count; ++b) {
-            out.push_back(u'%');
-            out.push_back(char16_t(kHex[bytes[b] >> 4]));
-            out.push_back(char16_t(kHex[bytes[b] & 0xF]));
-        }
+        NUniChar escape[3] = {'%', 0, 0};
+        NCharUInt8ToHex(in[i], escape + 1, true);
+        out.insert(out.end(), escape, escape + 3);
     }
-    return make(false, reinterpret_cast<const NUniChar*>(out.data()), out.size());
+    return make(false, out.data(), out.size());
 }
 
 // Escaped bytes and plain ASCII characters gather into a run of bytes that
@@ -901,41 +860,26 @@ NSmartPtr<NString> NMutableStringCFString::stringByAddingPercentEscapesUsingEnco
 // kept as it is. A run that does not decode fails the whole operation.
 NSmartPtr<NString> NMutableStringCFString::stringByReplacingPercentEscapesUsingEncoding(NStringEncoding)
 {
-    std::u16string out;
-    out.reserve(m_length);
-    std::vector<unsigned char> run;
-    auto decodeRun = [&]() {
-        for (size_t i = 0; i < run.size();) {
-            uint32_t codePoint;
-            const char* error = nullptr;
-            int used = NStringUnicodeHelper::decodeUTF8Sequence(run.data() + i, int64_t(run.size() - i), &codePoint,
-                                                                &error);
-            if (used == 0)
-                return false;
-            appendCodePoint(out, codePoint);
-            i += size_t(used);
-        }
-        run.clear();
-        return true;
-    };
-    for (uint64_t i = 0; i < m_length;) {
+    NSmartPtr<NMutableStringCFString> result = make(true, nullptr, 0);
+    std::string run;
+    for (uint64_t i = 0; i < m_length; ++i) {
         NUniChar unit = m_units[i];
-        if (unit == '%' && m_length - i > 2 && hexValue(m_units[i + 1]) >= 0 && hexValue(m_units[i + 2]) >= 0) {
-            run.push_back((unsigned char)(hexValue(m_units[i + 1]) * 16 + hexValue(m_units[i + 2])));
-            i += 3;
+        int escaped = unit == '%' && m_length - i > 2 ? NCharHex2ToUInt8(m_units[i + 1], m_units[i + 2]) : -1;
+        if (escaped >= 0) {
+            run.push_back(char(escaped));
+            i += 2;
         } else if (unit < 0x80) {
-            run.push_back((unsigned char)unit);
-            ++i;
+            run.push_back(char(unit));
         } else {
-            if (!decodeRun())
+            if (result->appendBuffer(run.data(), run.size()) < 0)
                 return nullptr;
-            out.push_back(char16_t(unit));
-            ++i;
+            run.clear();
+            result->appendChar(unit);
         }
     }
-    if (!decodeRun())
+    if (result->appendBuffer(run.data(), run.size()) < 0)
         return nullptr;
-    return make(false, reinterpret_cast<const NUniChar*>(out.data()), out.size());
+    return immutable(result);
 }
 
 // -------------------------------------------------------------------- paths
@@ -960,12 +904,6 @@ NSmartPtr<NMutableStringCFString> NMutableStringCFString::cleanedPath()
     if (path.size() > 1 && path.back() == u'/')
         path.pop_back();
     return make(true, reinterpret_cast<const NUniChar*>(path.data()), path.size());
-}
-
-static NSmartPtr<NString> immutable(NSmartPtr<NMutableStringCFString> string)
-{
-    string->setMutable(false);
-    return string;
 }
 
 NSmartPtr<NArray> NMutableStringCFString::pathComponents()
