@@ -21,6 +21,7 @@
 N_DECLARE_CLASSNAME(NString);
 N_DECLARE_CLASSNAME(NMutableString);
 
+class NArray;
 class NMutableString;
 class NData;
 
@@ -98,6 +99,20 @@ public:
     // data, and a unit the encoding cannot represent gives null.
     virtual NSmartPtr<NData> dataUsingEncoding(NStringEncoding encoding) = 0;
     virtual NSmartPtr<NString> stringByTrimmingWhitespaces() = 0;
+    // The fields between occurrences of the separator, in order: a leading
+    // separator gives an empty first field, touching separators an empty
+    // field between them, a trailing one no empty last field. The empty
+    // string gives the empty array.
+    virtual NSmartPtr<NArray> componentsSeparatedByString(NString* separator) = 0;
+    // URL escapes, always of UTF-8 bytes (the encoding argument is not
+    // used). Adding escapes every byte outside the letters, digits and
+    // "-._~!$&'()*+,;=@" as %XX with upper-case hex digits; text holding a
+    // lone surrogate has no UTF-8 form and gives null.
+    virtual NSmartPtr<NString> stringByAddingPercentEscapesUsingEncoding(NStringEncoding encoding) = 0;
+    // Replaces every %XX escape by its byte and decodes the bytes as UTF-8;
+    // a percent sign that does not start two hex digits stays as it is.
+    // Escapes that do not decode as UTF-8 give null.
+    virtual NSmartPtr<NString> stringByReplacingPercentEscapesUsingEncoding(NStringEncoding encoding) = 0;
     virtual NSmartPtr<NString> stringByReplacingOccurrencesOfString(NString* target, NString* replacement) = 0;
     virtual NSmartPtr<NString> stringByReplacingOccurrencesOfString(NString* target, NString* replacement,
                                                                     uint64_t options, NRange range) = 0;
@@ -106,6 +121,31 @@ public:
     virtual int compare(NString* other, uint64_t options) = 0;
     virtual int compare(NString* other, uint64_t options, NRange range) = 0;
     virtual int compareCStringWithEncoding(const char* bytes, NStringEncoding encoding) = 0;
+
+    // Slash-separated paths. Most operations first clean the path: runs of
+    // slashes become one slash, and a trailing slash goes (except in "/").
+    // A full stop is an ordinary character; the backslash is no separator.
+    //
+    // The component after the receiver and one slash; an empty receiver
+    // gives the component alone. The component must not be null.
+    virtual NSmartPtr<NString> stringByAppendingPathComponent(NString* component) = 0;
+    // The components of the cleaned path; a leading slash is the component "/".
+    virtual NSmartPtr<NArray> pathComponents() = 0;
+    // The cleaned path without its last component: "/" stays "/", a path of
+    // one relative component gives the empty string.
+    virtual NSmartPtr<NString> stringByDeletingLastPathComponent() = 0;
+    // The cleaned path without the last full stop of its last component and
+    // what follows it.
+    virtual NSmartPtr<NString> stringByDeletingPathExtension() = 0;
+    // The last component, or the empty string when there is none.
+    virtual NSmartPtr<NString> lastPathComponent() = 0;
+    // What follows the last full stop of the last component, or the empty string.
+    virtual NSmartPtr<NString> pathExtension() = 0;
+    // The cleaned path in its canonical form: pathnameWithSeparator("/").
+    virtual NSmartPtr<NString> genericPathname() = 0;
+    // The components joined by the separator; a root component ("/" or a
+    // single backslash) is written as the separator alone.
+    virtual NSmartPtr<NString> pathnameWithSeparator(NString* separator) = 0;
     virtual NSmartPtr<NMutableString> decomposedStringWithCanonicalMapping();
     virtual NSmartPtr<NMutableString> precomposedStringWithCanonicalMapping();
     virtual NSmartPtr<NMutableString> decomposedStringWithCompatibilityMapping();
@@ -157,6 +197,13 @@ public:
     virtual void deleteCharactersInRange(NRange range) = 0;
     virtual void deleteAllCharacters() = 0;
     virtual void insertStringAtIndex(NString* other, uint64_t index) = 0;
+    // Appends a slash unless the string is empty or already ends with one,
+    // then the component unchanged.
+    virtual void appendPathComponent(NString* component) = 0;
+    // Deletes the last slash and everything after it, without cleaning: "/a"
+    // becomes empty, "a/b" becomes "a"; "/", a single backslash and a text
+    // without a slash stay as they are.
+    virtual void deleteLastPathComponent() = 0;
     virtual void append(NMutableString* other) = 0;
     // Appends the unit count times.
     virtual void appendChars(int64_t count, NUniChar unit) = 0;

@@ -71,6 +71,9 @@ public:
     NSmartPtr<NString> uppercaseString() override;
     NSmartPtr<NData> dataUsingEncoding(NStringEncoding encoding) override;
     NSmartPtr<NString> stringByTrimmingWhitespaces() override;
+    NSmartPtr<NArray> componentsSeparatedByString(NString* separator) override;
+    NSmartPtr<NString> stringByAddingPercentEscapesUsingEncoding(NStringEncoding encoding) override;
+    NSmartPtr<NString> stringByReplacingPercentEscapesUsingEncoding(NStringEncoding encoding) override;
     NSmartPtr<NString> stringByReplacingOccurrencesOfString(NString* target, NString* replacement) override;
     NSmartPtr<NString> stringByReplacingOccurrencesOfString(NString* target, NString* replacement, uint64_t options,
                                                             NRange range) override;
@@ -79,6 +82,14 @@ public:
     int compare(NString* other, uint64_t options) override;
     int compare(NString* other, uint64_t options, NRange range) override;
     int compareCStringWithEncoding(const char* bytes, NStringEncoding encoding) override;
+    NSmartPtr<NString> stringByAppendingPathComponent(NString* component) override;
+    NSmartPtr<NArray> pathComponents() override;
+    NSmartPtr<NString> stringByDeletingLastPathComponent() override;
+    NSmartPtr<NString> stringByDeletingPathExtension() override;
+    NSmartPtr<NString> lastPathComponent() override;
+    NSmartPtr<NString> pathExtension() override;
+    NSmartPtr<NString> genericPathname() override;
+    NSmartPtr<NString> pathnameWithSeparator(NString* separator) override;
     NSmartPtr<NMutableString> decomposedStringWithCanonicalMapping() override;
     NSmartPtr<NMutableString> precomposedStringWithCanonicalMapping() override;
     NSmartPtr<NMutableString> decomposedStringWithCompatibilityMapping() override;
@@ -104,6 +115,8 @@ public:
     void deleteCharactersInRange(NRange range) override;
     void deleteAllCharacters() override;
     void insertStringAtIndex(NString* other, uint64_t index) override;
+    void appendPathComponent(NString* component) override;
+    void deleteLastPathComponent() override;
     void append(NMutableString* other) override;
     void appendChars(int64_t count, NUniChar unit) override;
 
@@ -124,6 +137,10 @@ private:
     const char* cachedConversion(uint32_t tag, NStringEncoding encoding, bool fileSystem);
     NSmartPtr<NMutableString> normalized(int form);
     void mapCase(bool upper);
+    // A new mutable string of the cleaned path.
+    NSmartPtr<NMutableStringCFString> cleanedPath();
+    // The position of the last unit equal to `unit`, or NIndexNotFound.
+    uint64_t lastIndexOf(NUniChar unit) const;
 
     NUniChar* m_units;      // always followed by one zero unit
     uint64_t m_length;
