@@ -1,0 +1,1105 @@
+#include "NBitmapCanvas.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "MBitmapReadOnly.h"
+#include "NColor.h"
+#include "NDebug.h"
+#include "NMemoryManager.h"
+
+N_DEFINE_CLASSNAME(NBitmapCanvas);
+
+namespace {
+
+bool is32Bit(NBitmapFormat format) { return format == NBitmapFormatRGBA32 || format == NBitmapFormatBGRA32; }
+
+// The canvas bitmap's memory, fetched once per operation. Row y starts
+// y × bytesPerRow bytes after base.
+struct Surface {
+    uint8_t* base;
+    int64_t bytesPerRow;
+    int64_t bytesPerPixel;
+    int64_t width;
+    int64_t height;
+    NBitmapFormat format;
+
+    uint8_t* at(int64_t x, int64_t y) const { return base + y * bytesPerRow + x * bytesPerPixel; }
+};
+
+Surface surfaceOf(NBitmap* bitmap)
+{
+    NAssert(bitmap, "Pictara: canvas without a bitmap");
+    NIntSize size = bitmap->size();
+    return Surface{static_cast<uint8_t*>(bitmap->pixels()), bitmap->bytesPerRow(), bitmap->bytesPerPixel(),
+                   size.width, size.height, bitmap->format()};
+}
+
+void assertInside(const Surface& surface, NIntRect rect, const char* operation)
+{
+    NAssert(rect.origin.x >= 0 && rect.origin.y >= 0 && rect.size.width <= surface.width - rect.origin.x &&
+                rect.size.height <= surface.height - rect.origin.y,
+            "Pictara: %s: (%lld, %lld, %lld, %lld) is outside the %lldx%lld bitmap", operation,
+            (long long)rect.origin.x, (long long)rect.origin.y, (long long)rect.size.width,
+            (long long)rect.size.height, (long long)surface.width, (long long)surface.height);
+}
+
+bool isEmpty(NIntSize size) { return size.width <= 0 || size.height <= 0; }
+
+// A block of the canvas bitmap addressed by a put, get or mask operation:
+// asserted to lie inside the bitmap, nothing for an empty size.
+struct Block {
+    Surface surface;
+    NIntRect rect;
+    bool empty;
+
+    Block(NBitmap* bitmap, NIntRect area, const char* operation) : surface{}, rect(area), empty(isEmpty(area.size))
+    {
+        NAssert(bitmap, "Pictara: canvas without a bitmap");
+        if (empty)
+            return;
+        surface = surfaceOf(bitmap);
+        assertInside(surface, area, operation);
+    }
+    Block(NBitmap* bitmap, NIntPoint at, NIntSize size, const char* operation)
+        : Block(bitmap, NIntRect{at, size}, operation)
+    {
+    }
+
+    uint8_t* row(int64_t y) const { return surface.at(rect.origin.x, rect.origin.y + y); }
+
+    // op(bitmap row, caller row, width) for every row.
+    template <class Op> void rows(const void* caller, uint64_t stride, Op op) const
+    {
+        const uint8_t* callerRow = static_cast<const uint8_t*>(caller);
+        for (int64_t y = 0; y < rect.size.height; ++y, callerRow += stride)
+            op(row(y), callerRow, rect.size.width);
+    }
+    // op(caller row, bitmap row, width) for every row.
+    template <class Op> void rowsOut(void* caller, uint64_t stride, Op op) const
+    {
+        uint8_t* callerRow = static_cast<uint8_t*>(caller);
+        for (int64_t y = 0; y < rect.size.height; ++y, callerRow += stride)
+            op(callerRow, row(y), rect.size.width);
+    }
+};
+
+// Points a surface at a copy of a read-only bitmap's memory and hands the
+// copy back when it goes out of scope; does nothing for other bitmaps.
+class ReadOnlyCopy {
+public:
+    ReadOnlyCopy(NBitmap* bitmap, Surface& surface) : m_readOnly(NQueryClass<MBitmapReadOnly>(bitmap)), m_copy(nullptr)
+    {
+        if (!m_readOnly)
+            return;
+        m_surface = surface;
+        size_t length = size_t(bitmap->allocatedSize());
+        m_copy = static_cast<uint8_t*>(NMalloc(length));
+        memcpy(m_copy, surface.base, length);
+        surface.base = m_copy;
+    }
+    ~ReadOnlyCopy()
+    {
+        if (!m_readOnly)
+            return;
+        m_readOnly->writePixels(m_copy, m_surface.width, m_surface.height, m_surface.bytesPerRow);
+        NFree(m_copy);
+    }
+    ReadOnlyCopy(const ReadOnlyCopy&) = delete;
+    ReadOnlyCopy& operator=(const ReadOnlyCopy&) = delete;
+
+    bool active() const { return m_readOnly != nullptr; }
+
+private:
+    MBitmapReadOnly* m_readOnly;
+    uint8_t* m_copy;
+    Surface m_surface{};
+};
+
+// Row conversions between pixel words.
+template <class F> inline void map32to32(void* target, const void* source, int64_t count, F convert)
+{
+    NPixelWord32* to = static_cast<NPixelWord32*>(target);
+    const NPixelWord32* from = static_cast<const NPixelWord32*>(source);
+    for (int64_t i = 0; i < count; ++i)
+        to[i] = convert(from[i]);
+}
+template <class F> inline void map32to16(void* target, const void* source, int64_t count, F convert)
+{
+    NPixelWord16* to = static_cast<NPixelWord16*>(target);
+    const NPixelWord32* from = static_cast<const NPixelWord32*>(source);
+    for (int64_t i = 0; i < count; ++i)
+        to[i] = convert(from[i]);
+}
+template <class F> inline void map16to32(void* target, const void* source, int64_t count, F convert)
+{
+    NPixelWord32* to = static_cast<NPixelWord32*>(target);
+    const NPixelWord16* from = static_cast<const NPixelWord16*>(source);
+    for (int64_t i = 0; i < count; ++i)
+        to[i] = convert(from[i]);
+}
+
+uint64_t stride32(uint64_t stride) { return stride & ~uint64_t(3); }
+uint64_t stride16(uint64_t stride) { return stride & ~uint64_t(1); }
+
+// An RGBA32 word as a bitmap of the format stores it (16-bit values in the
+// low half).
+uint32_t storedValue(NBitmapFormat format, uint32_t rgba)
+{
+    switch (format) {
+    case NBitmapFormatRGBA32:
+        return rgba;
+    case NBitmapFormatBGRA32:
+        return NPixel::swapRedBlue(rgba);
+    case NBitmapFormatRGB555:
+        return NPixel::fromRGBAWord<NColorRGB555>(rgba);
+    case NBitmapFormatRGB565:
+        return NPixel::fromRGBAWord<NColorRGB565>(rgba);
+    }
+    return rgba;
+}
+
+// A 3-3-2 value as a bitmap of the format stores it.
+uint32_t storedValue(NBitmapFormat format, NColorRGB8 color)
+{
+    switch (format) {
+    case NBitmapFormatRGBA32:
+        return NPixel::rgb8ToRGBAWord(color);
+    case NBitmapFormatBGRA32:
+        return NPixel::swapRedBlue(NPixel::rgb8ToRGBAWord(color));
+    case NBitmapFormatRGB555:
+        return NColorRGB555::fromRGB8(color);
+    case NBitmapFormatRGB565:
+        return NColorRGB565::fromRGB8(color);
+    }
+    return 0;
+}
+
+// Pixel words as template arguments (attributes of the word typedefs do not
+// survive template arguments).
+struct Pixel32 {
+    typedef NPixelWord32 Word;
+};
+struct Pixel16 {
+    typedef NPixelWord16 Word;
+};
+
+template <class P> void fillRows(const Surface& surface, NIntRect rect, uint32_t value)
+{
+    typedef typename P::Word Word;
+    for (int64_t y = 0; y < rect.size.height; ++y) {
+        Word* row = reinterpret_cast<Word*>(surface.at(rect.origin.x, rect.origin.y + y));
+        for (int64_t x = 0; x < rect.size.width; ++x)
+            row[x] = Word(value);
+    }
+}
+
+void fillSurface(const Surface& surface, NIntRect rect, uint32_t value)
+{
+    if (surface.bytesPerPixel == 4)
+        fillRows<Pixel32>(surface, rect, value);
+    else
+        fillRows<Pixel16>(surface, rect, value);
+}
+
+// The bit of pixel (j, i) of a block in the masks of the put-mask
+// operations: with a stride, mask row i and bit j; without, bit i·w + j of
+// one stream. Least significant bit first.
+struct MaskBits {
+    const unsigned char* mask;
+    uint64_t stride;
+    int64_t width;
+
+    // The first bit of row i.
+    void rowStart(int64_t i, const unsigned char*& bytes, int64_t& first) const
+    {
+        if (stride) {
+            bytes = mask + uint64_t(i) * stride;
+            first = 0;
+        } else {
+            bytes = mask;
+            first = i * width;
+        }
+    }
+    static bool bit(const unsigned char* bytes, int64_t k) { return (bytes[k >> 3] >> (k & 7)) & 1; }
+};
+
+// Set bits write the first value, clear bits the second.
+template <class P> void putMaskTwo(const Block& block, const MaskBits& bits, uint32_t set, uint32_t clear)
+{
+    typedef typename P::Word Word;
+    for (int64_t i = 0; i < block.rect.size.height; ++i) {
+        const unsigned char* bytes;
+        int64_t k;
+        bits.rowStart(i, bytes, k);
+        Word* row = reinterpret_cast<Word*>(block.row(i));
+        for (int64_t j = 0; j < block.rect.size.width; ++j, ++k)
+            row[j] = Word(MaskBits::bit(bytes, k) ? set : clear);
+    }
+}
+
+// Set bits take the next colour through `convert`; returns the number taken.
+template <class P, class Color, class Convert>
+int putMaskBuffer(const Block& block, const MaskBits& bits, const Color* colors, Convert convert)
+{
+    typedef typename P::Word Word;
+    const Color* next = colors;
+    for (int64_t i = 0; i < block.rect.size.height; ++i) {
+        const unsigned char* bytes;
+        int64_t k;
+        bits.rowStart(i, bytes, k);
+        Word* row = reinterpret_cast<Word*>(block.row(i));
+        for (int64_t j = 0; j < block.rect.size.width; ++j, ++k)
+            if (MaskBits::bit(bytes, k))
+                row[j] = Word(convert(*next++));
+    }
+    return int(next - colors);
+}
+
+} // namespace
+
+NSmartPtr<NBitmapCanvas> NBitmapCanvas::canvasWithBitmap(NBitmap* bitmap) { return NNew<NBitmapCanvas>(bitmap); }
+
+NSmartPtr<NBitmapCanvas> NBitmapCanvas::canvas() { return NNew<NBitmapCanvas>(); }
+
+void NBitmapCanvas::clipRectToBounds(NIntRect& rect)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    NIntSize size = m_bitmap->size();
+    if (isEmpty(rect.size) || isEmpty(size)) {
+        rect = NIntRect{NIntPoint{0, 0}, NIntSize{0, 0}};
+        return;
+    }
+    rect = NIntRectIntersection(rect, NIntRect{NIntPoint{0, 0}, size});
+}
+
+// ------------------------------------------------------------------ puts
+
+void NBitmapCanvas::putPixelsRGBA32(const NColorRGBA32* pixels, NIntSize size, uint64_t stride, NIntPoint at)
+{
+    Block block(m_bitmap, at, size, "putPixelsRGBA32");
+    if (block.empty)
+        return;
+    stride = stride32(stride);
+    switch (block.surface.format) {
+    case NBitmapFormatRGBA32: {
+        ReadOnlyCopy readOnly(m_bitmap, block.surface);
+        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 4); });
+        break;
+    }
+    case NBitmapFormatBGRA32:
+        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map32to32(to, from, n, NPixel::swapRedBlue);
+        });
+        break;
+    case NBitmapFormatRGB555:
+        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map32to16(to, from, n, NPixel::fromRGBAWord<NColorRGB555>);
+        });
+        break;
+    case NBitmapFormatRGB565:
+        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map32to16(to, from, n, NPixel::fromRGBAWord<NColorRGB565>);
+        });
+        break;
+    }
+}
+
+void NBitmapCanvas::putPixelsBGRA32(const NColorBGRA32* pixels, NIntSize size, uint64_t stride, NIntPoint at)
+{
+    Block block(m_bitmap, at, size, "putPixelsBGRA32");
+    if (block.empty)
+        return;
+    stride = stride32(stride);
+    switch (block.surface.format) {
+    case NBitmapFormatRGBA32:
+        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map32to32(to, from, n, NPixel::swapRedBlue);
+        });
+        break;
+    case NBitmapFormatBGRA32:
+        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 4); });
+        break;
+    case NBitmapFormatRGB555:
+        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map32to16(to, from, n, NPixel::fromBGRAWord<NColorRGB555>);
+        });
+        break;
+    case NBitmapFormatRGB565:
+        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map32to16(to, from, n, NPixel::fromBGRAWord<NColorRGB565>);
+        });
+        break;
+    }
+}
+
+template <class T16> void NBitmapCanvas::putPixelsRGB16(const T16* pixels, NIntSize size, uint64_t stride, NIntPoint at)
+{
+    Block block(m_bitmap, at, size, "putPixelsRGB16");
+    if (block.empty)
+        return;
+    stride = stride16(stride);
+    switch (block.surface.format) {
+    case NBitmapFormatRGBA32:
+        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map16to32(to, from, n, NPixel::toRGBAWord<T16>);
+        });
+        break;
+    case NBitmapFormatBGRA32:
+        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map16to32(to, from, n, NPixel::toBGRAWord<T16>);
+        });
+        break;
+    case NBitmapFormatRGB555:
+    case NBitmapFormatRGB565:
+        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 2); });
+        break;
+    }
+}
+template void NBitmapCanvas::putPixelsRGB16<NColorRGB555>(const NColorRGB555*, NIntSize, uint64_t, NIntPoint);
+template void NBitmapCanvas::putPixelsRGB16<NColorRGB565>(const NColorRGB565*, NIntSize, uint64_t, NIntPoint);
+
+void NBitmapCanvas::putPixels32(const NColor32* pixels, NIntSize size, uint64_t stride, NIntPoint at)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    if (!is32Bit(m_bitmap->format())) {
+        putPixelsRGBA32(reinterpret_cast<const NColorRGBA32*>(pixels), size, stride, at);
+        return;
+    }
+    Block block(m_bitmap, at, size, "putPixels32");
+    if (block.empty)
+        return;
+    block.rows(pixels, stride32(stride),
+               [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 4); });
+}
+
+void NBitmapCanvas::putPixels24(const unsigned char* pixels, NIntSize size, uint64_t stride, NIntPoint at)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    NAssert(is32Bit(m_bitmap->format()), "putPixels24 only supports 32bit bitmaps");
+    Block block(m_bitmap, at, size, "putPixels24");
+    if (block.empty)
+        return;
+    block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+        NPixelWord32* words = reinterpret_cast<NPixelWord32*>(to);
+        for (int64_t x = 0; x < n; ++x, from += 3)
+            words[x] = uint32_t(from[0]) | uint32_t(from[1]) << 8 | uint32_t(from[2]) << 16 | 0xFF000000u;
+    });
+}
+
+void NBitmapCanvas::putPixelsRGB8(const NColorRGB8* pixels, NIntSize size, uint64_t stride, NIntPoint at)
+{
+    Block block(m_bitmap, at, size, "putPixelsRGB8");
+    if (block.empty)
+        return;
+    NBitmapFormat format = block.surface.format;
+    if (is32Bit(format)) {
+        block.rows(pixels, stride, [format](uint8_t* to, const uint8_t* from, int64_t n) {
+            NPixelWord32* words = reinterpret_cast<NPixelWord32*>(to);
+            for (int64_t x = 0; x < n; ++x)
+                words[x] = storedValue(format, NColorRGB8{from[x]});
+        });
+    } else {
+        block.rows(pixels, stride, [format](uint8_t* to, const uint8_t* from, int64_t n) {
+            NPixelWord16* words = reinterpret_cast<NPixelWord16*>(to);
+            for (int64_t x = 0; x < n; ++x)
+                words[x] = uint16_t(storedValue(format, NColorRGB8{from[x]}));
+        });
+    }
+}
+
+void NBitmapCanvas::putPixelsGrayscale4(const unsigned char* pixels, NIntSize size, uint64_t stride, NIntPoint at)
+{
+    Block block(m_bitmap, at, size, "putPixelsGrayscale4");
+    if (block.empty)
+        return;
+    NBitmapFormat format = block.surface.format;
+    // The stored value of each of the 16 greys.
+    uint32_t greys[16];
+    for (uint32_t v = 0; v < 16; ++v) {
+        if (is32Bit(format))
+            greys[v] = v * 16 * 0x010101u | 0xFF000000u;
+        else if (format == NBitmapFormatRGB555)
+            greys[v] = (2 * v) << 10 | (2 * v) << 5 | 2 * v;
+        else
+            greys[v] = (2 * v) << 11 | (4 * v) << 5 | 2 * v;
+    }
+    auto nibble = [](const uint8_t* from, int64_t x) { return x & 1 ? from[x >> 1] & 15u : uint32_t(from[x >> 1] >> 4); };
+    if (is32Bit(format)) {
+        block.rows(pixels, stride, [&](uint8_t* to, const uint8_t* from, int64_t n) {
+            NPixelWord32* words = reinterpret_cast<NPixelWord32*>(to);
+            for (int64_t x = 0; x < n; ++x)
+                words[x] = greys[nibble(from, x)];
+        });
+    } else {
+        block.rows(pixels, stride, [&](uint8_t* to, const uint8_t* from, int64_t n) {
+            NPixelWord16* words = reinterpret_cast<NPixelWord16*>(to);
+            for (int64_t x = 0; x < n; ++x)
+                words[x] = uint16_t(greys[nibble(from, x)]);
+        });
+    }
+}
+
+void NBitmapCanvas::putPixelsRGB1(const unsigned char* bits, NIntSize size, uint64_t stride, NIntPoint at,
+                                  NColorRGBA32 foreground, NColorRGBA32 background, bool opaque)
+{
+    Block block(m_bitmap, at, size, "putPixelsRGB1");
+    if (block.empty)
+        return;
+    NBitmapFormat format = block.surface.format;
+    uint32_t set = storedValue(format, foreground.word());
+    uint32_t clear = storedValue(format, background.word());
+    auto write = [&](auto* words, const uint8_t* from, int64_t n) {
+        for (int64_t x = 0; x < n; ++x) {
+            if ((from[x >> 3] >> (7 - (x & 7))) & 1)
+                words[x] = set;
+            else if (opaque)
+                words[x] = clear;
+        }
+    };
+    if (is32Bit(format)) {
+        block.rows(bits, stride, [&](uint8_t* to, const uint8_t* from, int64_t n) {
+            write(reinterpret_cast<NPixelWord32*>(to), from, n);
+        });
+    } else {
+        block.rows(bits, stride, [&](uint8_t* to, const uint8_t* from, int64_t n) {
+            write(reinterpret_cast<NPixelWord16*>(to), from, n);
+        });
+    }
+}
+
+// ------------------------------------------------------------------ gets
+
+void NBitmapCanvas::getPixelsRGB32(NIntRect rect, NColorRGBA32* pixels, uint64_t stride)
+{
+    Block block(m_bitmap, rect, "getPixelsRGB32");
+    if (block.empty)
+        return;
+    stride = stride32(stride);
+    switch (block.surface.format) {
+    case NBitmapFormatRGBA32:
+    case NBitmapFormatBGRA32:
+        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 4); });
+        break;
+    case NBitmapFormatRGB555:
+        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map16to32(to, from, n, NPixel::toRGBAWord<NColorRGB555>);
+        });
+        break;
+    case NBitmapFormatRGB565:
+        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map16to32(to, from, n, NPixel::toRGBAWord<NColorRGB565>);
+        });
+        break;
+    }
+}
+
+void NBitmapCanvas::getPixelsBGR32(NIntRect rect, NColorBGRA32* pixels, uint64_t stride)
+{
+    Block block(m_bitmap, rect, "getPixelsBGR32");
+    if (block.empty)
+        return;
+    stride = stride32(stride);
+    switch (block.surface.format) {
+    case NBitmapFormatRGBA32:
+    case NBitmapFormatBGRA32:
+        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 4); });
+        break;
+    case NBitmapFormatRGB555:
+        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map16to32(to, from, n, NPixel::toBGRAWord<NColorRGB555>);
+        });
+        break;
+    case NBitmapFormatRGB565:
+        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map16to32(to, from, n, NPixel::toBGRAWord<NColorRGB565>);
+        });
+        break;
+    }
+}
+
+template <class T16> void NBitmapCanvas::getPixelsRGB16(NIntRect rect, T16* pixels, uint64_t stride)
+{
+    Block block(m_bitmap, rect, "getPixelsRGB16");
+    if (block.empty)
+        return;
+    stride = stride16(stride);
+    switch (block.surface.format) {
+    case NBitmapFormatRGBA32:
+        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map32to16(to, from, n, NPixel::fromRGBAWord<T16>);
+        });
+        break;
+    case NBitmapFormatBGRA32:
+        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
+            map32to16(to, from, n, NPixel::fromBGRAWord<T16>);
+        });
+        break;
+    case NBitmapFormatRGB555:
+    case NBitmapFormatRGB565:
+        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 2); });
+        break;
+    }
+}
+template void NBitmapCanvas::getPixelsRGB16<NColorRGB555>(NIntRect, NColorRGB555*, uint64_t);
+template void NBitmapCanvas::getPixelsRGB16<NColorRGB565>(NIntRect, NColorRGB565*, uint64_t);
+
+NSmartPtr<NBitmap> NBitmapCanvas::bitmapWithSubrect(const NIntRect& rect)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    NBitmapFormat format = m_bitmap->format();
+    NSmartPtr<NBitmap> result = NBitmap::bitmapWithFormat(format);
+    result->setSize(rect.size);
+    void* target = result->pixels();
+    uint64_t stride = uint64_t(result->bytesPerRow());
+    switch (format) {
+    case NBitmapFormatRGB565:
+        getPixelsRGB16(rect, static_cast<NColorRGB565*>(target), stride);
+        break;
+    case NBitmapFormatRGB555:
+        getPixelsRGB16(rect, static_cast<NColorRGB555*>(target), stride);
+        break;
+    default:
+        getPixelsRGB32(rect, static_cast<NColorRGBA32*>(target), stride);
+        break;
+    }
+    return result;
+}
+
+// ----------------------------------------------------------------- fills
+
+void NBitmapCanvas::fillColorRGBA32(NColorRGBA32 color, NIntRect rect)
+{
+    clipRectToBounds(rect);
+    if (isEmpty(rect.size))
+        return;
+    Surface surface = surfaceOf(m_bitmap);
+    ReadOnlyCopy readOnly(m_bitmap, surface);
+    NAssert(!readOnly.active() || surface.format == NBitmapFormatRGBA32,
+            "Pictara: fillColorRGBA32: a read-only bitmap must be RGBA32");
+    fillSurface(surface, rect, storedValue(surface.format, color.word()));
+}
+
+void NBitmapCanvas::fillColorBGRA32(NColorBGRA32 color, NIntRect rect)
+{
+    fillColorRGBA32(NColorRGBA32::withWord(NPixel::swapRedBlue(color.word())), rect);
+}
+
+void NBitmapCanvas::fillColor32(NColor32 color, NIntRect rect)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    if (!is32Bit(m_bitmap->format())) {
+        fillColorRGBA32(NColorRGBA32::withWord(color.value), rect);
+        return;
+    }
+    clipRectToBounds(rect);
+    if (isEmpty(rect.size))
+        return;
+    fillRows<Pixel32>(surfaceOf(m_bitmap), rect, color.value);
+}
+
+template <class T16> void NBitmapCanvas::fillColorRGB16(T16 color, NIntRect rect)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    if (is32Bit(m_bitmap->format())) {
+        fillColorRGBA32(NColorRGBA32::withWord(NPixel::toRGBAWord<T16>(color.value)), rect);
+        return;
+    }
+    clipRectToBounds(rect);
+    if (isEmpty(rect.size))
+        return;
+    fillRows<Pixel16>(surfaceOf(m_bitmap), rect, color.value);
+}
+template void NBitmapCanvas::fillColorRGB16<NColorRGB555>(NColorRGB555, NIntRect);
+template void NBitmapCanvas::fillColorRGB16<NColorRGB565>(NColorRGB565, NIntRect);
+
+void NBitmapCanvas::fillColorRGB8(NColorRGB8 color, NIntRect rect)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    NBitmapFormat format = m_bitmap->format();
+    if (is32Bit(format)) {
+        fillColorRGBA32(NColorRGBA32::withWord(NPixel::rgb8ToRGBAWord(color)), rect);
+        return;
+    }
+    clipRectToBounds(rect);
+    if (isEmpty(rect.size))
+        return;
+    fillRows<Pixel16>(surfaceOf(m_bitmap), rect, storedValue(format, color));
+}
+
+void NBitmapCanvas::clearWithColor(NColor* color)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    NParameterAssert(color);
+    m_bitmap->lock();
+    fillColorRGBA32(color->rgba32(), NIntRect{NIntPoint{0, 0}, m_bitmap->size()});
+    m_bitmap->unlock();
+}
+
+// ---------------------------------------------------------------- copies
+
+void NBitmapCanvas::copyRect(NIntRect rect, NIntPoint to)
+{
+    Block from(m_bitmap, rect, "copyRect");
+    if (from.empty)
+        return;
+    Block into(m_bitmap, to, rect.size, "copyRect");
+    size_t length = size_t(rect.size.width * from.surface.bytesPerPixel);
+    if (rect.origin.y < to.y) {
+        for (int64_t y = rect.size.height - 1; y >= 0; --y)
+            memmove(into.row(y), from.row(y), length);
+    } else {
+        for (int64_t y = 0; y < rect.size.height; ++y)
+            memmove(into.row(y), from.row(y), length);
+    }
+}
+
+void NBitmapCanvas::copy8x8(NIntPoint from, NIntPoint to)
+{
+    const NIntSize block8{8, 8};
+    Block source(m_bitmap, from, block8, "copy8x8");
+    Block target(m_bitmap, to, block8, "copy8x8");
+    if (source.surface.bytesPerPixel == 2) {
+        NAssert(uintptr_t(source.row(0)) % 4 == 0 && uintptr_t(target.row(0)) % 4 == 0 &&
+                    source.surface.bytesPerRow % 4 == 0,
+                "All must be aligned to ui32");
+    }
+    size_t length = size_t(8 * source.surface.bytesPerPixel);
+    for (int64_t y = 0; y < 8; ++y)
+        memmove(target.row(y), source.row(y), length);
+}
+
+// ----------------------------------------------------------------- masks
+
+void NBitmapCanvas::fillAlphaBitmask(const unsigned char* mask, uint64_t stride, NIntSize size)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    NAssert(is32Bit(m_bitmap->format()), "fillAlphaBitmask only supports alpha bitmaps");
+    Block block(m_bitmap, NIntPoint{0, 0}, size, "fillAlphaBitmask");
+    if (block.empty)
+        return;
+    block.rows(mask, stride, [](uint8_t* to, const uint8_t* bits, int64_t n) {
+        for (int64_t x = 0; x < n; ++x)
+            to[4 * x + 3] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+    });
+}
+
+void NBitmapCanvas::putMaskColorRGB32_32(const unsigned char* mask, NColorRGBA32 set, NColorRGBA32 clear,
+                                         NIntSize size, uint64_t stride, NIntPoint at)
+{
+    Block block(m_bitmap, at, size, "putMaskColorRGB32_32");
+    if (block.empty)
+        return;
+    NAssert(block.surface.bytesPerPixel == 4, "Pictara: putMaskColorRGB32_32 needs a 32-bit bitmap");
+    putMaskTwo<Pixel32>(block, MaskBits{mask, stride, size.width}, set.word(), clear.word());
+}
+
+void NBitmapCanvas::putMaskColorRGB16_16(const unsigned char* mask, NColorRGB16 set, NColorRGB16 clear,
+                                         NIntSize size, uint64_t stride, NIntPoint at)
+{
+    Block block(m_bitmap, at, size, "putMaskColorRGB16_16");
+    if (block.empty)
+        return;
+    NAssert(block.surface.bytesPerPixel == 2, "Pictara: putMaskColorRGB16_16 needs a 16-bit bitmap");
+    putMaskTwo<Pixel16>(block, MaskBits{mask, stride, size.width}, set.value, clear.value);
+}
+
+void NBitmapCanvas::putMaskColorBufferRGBA32(const unsigned char* mask, const NColorRGBA32* colors, NIntSize size,
+                                             uint64_t stride, NIntPoint at, int* used)
+{
+    Block block(m_bitmap, at, size, "putMaskColorBufferRGBA32");
+    int taken = 0;
+    if (!block.empty) {
+        MaskBits bits{mask, stride, size.width};
+        NBitmapFormat format = block.surface.format;
+        if (is32Bit(format))
+            taken = putMaskBuffer<Pixel32>(block, bits, colors, [](NColorRGBA32 c) { return c.word(); });
+        else
+            taken = putMaskBuffer<Pixel16>(block, bits, colors,
+                                           [format](NColorRGBA32 c) { return storedValue(format, c.word()); });
+    }
+    if (used)
+        *used = taken;
+}
+
+void NBitmapCanvas::putMaskColorBufferRGB8(const unsigned char* mask, const NColorRGB8* colors, NIntSize size,
+                                           uint64_t stride, NIntPoint at, int* used)
+{
+    Block block(m_bitmap, at, size, "putMaskColorBufferRGB8");
+    int taken = 0;
+    if (!block.empty) {
+        MaskBits bits{mask, stride, size.width};
+        NBitmapFormat format = block.surface.format;
+        auto convert = [format](NColorRGB8 c) { return storedValue(format, c); };
+        if (is32Bit(format))
+            taken = putMaskBuffer<Pixel32>(block, bits, colors, convert);
+        else
+            taken = putMaskBuffer<Pixel16>(block, bits, colors, convert);
+    }
+    if (used)
+        *used = taken;
+}
+
+// --------------------------------------------------------- line filters
+
+void NBitmapCanvas::resizeLine32Nearest(NColorRGBA32* target, const NColorRGBA32* source, int64_t count,
+                                        int64_t step)
+{
+    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
+    const NPixelWord32* from = reinterpret_cast<const NPixelWord32*>(source);
+    int64_t position = 0;
+    for (int64_t i = 0; i < count; ++i, position += step)
+        to[i] = from[position >> 16];
+}
+
+void NBitmapCanvas::resizeLine32Linear(NColorRGBA32* target, const NColorRGBA32* source, int64_t count,
+                                       int64_t step)
+{
+    if (count <= 0)
+        return;
+    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
+    const NPixelWord32* from = reinterpret_cast<const NPixelWord32*>(source);
+    int64_t position = 0;
+    for (int64_t i = 0; i < count - 1; ++i, position += step) {
+        int64_t k = position >> 16;
+        to[i] = NColorRGBA32::mixWords(from[k], from[k + 1], uint32_t(position & 0xFFFF));
+    }
+    to[count - 1] = from[((count - 1) * step) >> 16];
+}
+
+void NBitmapCanvas::resizeLine32Bilinear(NColorRGBA32* target, const NColorRGBA32* upper,
+                                         const NColorRGBA32* lower, int64_t count, int64_t step, uint32_t weight)
+{
+    if (count <= 0)
+        return;
+    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
+    const NPixelWord32* a = reinterpret_cast<const NPixelWord32*>(upper);
+    const NPixelWord32* b = reinterpret_cast<const NPixelWord32*>(lower);
+    int64_t position = 0;
+    for (int64_t i = 0; i < count - 1; ++i, position += step) {
+        int64_t k = position >> 16;
+        uint32_t f = uint32_t(position & 0xFFFF);
+        to[i] = NColorRGBA32::mixWords(NColorRGBA32::mixWords(a[k], a[k + 1], f),
+                                       NColorRGBA32::mixWords(b[k], b[k + 1], f), weight);
+    }
+    int64_t k = ((count - 1) * step) >> 16;
+    to[count - 1] = NColorRGBA32::mixWords(a[k], b[k], weight);
+}
+
+template <class T16>
+void NBitmapCanvas::resizeLine16Linear(T16* target, const T16* source, int64_t count, int64_t step)
+{
+    if (count <= 0)
+        return;
+    int64_t position = 0;
+    for (int64_t i = 0; i < count - 1; ++i, position += step) {
+        int64_t k = position >> 16;
+        target[i].assignMix(source[k], source[k + 1], uint32_t(position & 0xFFFF));
+    }
+    target[count - 1] = source[((count - 1) * step) >> 16];
+}
+template void NBitmapCanvas::resizeLine16Linear<NColorRGB555>(NColorRGB555*, const NColorRGB555*, int64_t, int64_t);
+template void NBitmapCanvas::resizeLine16Linear<NColorRGB565>(NColorRGB565*, const NColorRGB565*, int64_t, int64_t);
+
+template <class T16>
+void NBitmapCanvas::resizeLine16Bilinear(T16* target, const T16* upper, const T16* lower, int64_t count,
+                                         int64_t step, uint32_t weight)
+{
+    if (count <= 0)
+        return;
+    int64_t position = 0;
+    for (int64_t i = 0; i < count - 1; ++i, position += step) {
+        int64_t k = position >> 16;
+        uint32_t f = uint32_t(position & 0xFFFF);
+        T16 top, bottom;
+        top.assignMix(upper[k], upper[k + 1], f);
+        bottom.assignMix(lower[k], lower[k + 1], f);
+        target[i].assignMix(top, bottom, weight);
+    }
+    int64_t k = ((count - 1) * step) >> 16;
+    target[count - 1].assignMix(upper[k], lower[k], weight);
+}
+template void NBitmapCanvas::resizeLine16Bilinear<NColorRGB555>(NColorRGB555*, const NColorRGB555*,
+                                                                const NColorRGB555*, int64_t, int64_t, uint32_t);
+template void NBitmapCanvas::resizeLine16Bilinear<NColorRGB565>(NColorRGB565*, const NColorRGB565*,
+                                                                const NColorRGB565*, int64_t, int64_t, uint32_t);
+
+// ------------------------------------------------------- bitmap drawing
+
+void NBitmapCanvas::drawBitmap(NBitmap* source, NIntPoint at)
+{
+    NParameterAssert(source);
+    drawBitmap(source, NIntRect{NIntPoint{0, 0}, source->size()}, NIntRect{at, source->size()});
+}
+
+void NBitmapCanvas::drawBitmap(NBitmap* source, NIntRect sourceRect, NIntRect destinationRect)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    NParameterAssert(source);
+    NBitmapFormat format = source->format();
+    if (sourceRect.size.width == destinationRect.size.width && sourceRect.size.height == destinationRect.size.height) {
+        if (isEmpty(sourceRect.size))
+            return;
+        Surface from = surfaceOf(source);
+        assertInside(from, sourceRect, "drawBitmap");
+        const uint8_t* first =
+            from.base + ((sourceRect.origin.y * from.bytesPerRow) / from.bytesPerPixel + sourceRect.origin.x) *
+                            from.bytesPerPixel;
+        uint64_t stride = uint64_t(from.bytesPerRow);
+        switch (format) {
+        case NBitmapFormatRGBA32:
+            putPixelsRGBA32(reinterpret_cast<const NColorRGBA32*>(first), sourceRect.size, stride,
+                            destinationRect.origin);
+            break;
+        case NBitmapFormatBGRA32:
+            putPixelsBGRA32(reinterpret_cast<const NColorBGRA32*>(first), sourceRect.size, stride,
+                            destinationRect.origin);
+            break;
+        case NBitmapFormatRGB555:
+            putPixelsRGB16(reinterpret_cast<const NColorRGB555*>(first), sourceRect.size, stride,
+                           destinationRect.origin);
+            break;
+        case NBitmapFormatRGB565:
+            putPixelsRGB16(reinterpret_cast<const NColorRGB565*>(first), sourceRect.size, stride,
+                           destinationRect.origin);
+            break;
+        }
+        return;
+    }
+    NAssert(format == m_bitmap->format(), "not impl");
+    if (is32Bit(format))
+        drawBitmapResize32(source, sourceRect, destinationRect);
+    else
+        drawBitmapResize16(source, sourceRect, destinationRect);
+}
+
+namespace {
+
+// The scaling of a source rectangle into a destination rectangle, one
+// destination row at a time from at most two source rows.
+struct ResizePlan {
+    NIntRect used; // the source area sampled
+    int64_t step;  // 16.16 columns per destination column
+    bool empty;
+
+    ResizePlan(NIntRect source, NIntRect destination) : used{}, step(0), empty(true)
+    {
+        if (isEmpty(destination.size))
+            return;
+        NIntPoint nearCorner = NIntRectProjection(destination, destination.origin, source);
+        NIntPoint farCorner = NIntRectProjection(
+            destination,
+            NIntPoint{destination.origin.x + destination.size.width, destination.origin.y + destination.size.height},
+            source);
+        used = NIntRectIntersection(NMakeIntRectPoints(nearCorner, farCorner), source);
+        if (isEmpty(used.size))
+            return;
+        empty = false;
+        // 64-bit: wide sources overflow 32-bit 16.16 positions.
+        step = destination.size.width == 1 ? 0 : ((used.size.width - 1) * 65536) / (destination.size.width - 1);
+    }
+
+    // The source row and the 16-bit weight of the row below it for
+    // destination row i of h.
+    void sourceRow(int64_t i, int64_t height, int64_t& row, uint32_t& weight) const
+    {
+        int64_t fraction = height == 1 ? 0 : ((used.size.height - 1) * i * 256) / (height - 1);
+        row = (used.origin.y * 256 + fraction) >> 8;
+        weight = uint32_t(fraction % 256) * 256;
+    }
+};
+
+template <class Pixel, class Linear, class Bilinear>
+void resizeRows(NBitmap* canvasBitmap, NBitmap* sourceBitmap, NIntRect sourceRect, NIntRect destination,
+                Linear linear, Bilinear bilinear, const char* operation)
+{
+    NAssert(canvasBitmap, "Pictara: canvas without a bitmap");
+    NParameterAssert(sourceBitmap);
+    ResizePlan plan(sourceRect, destination);
+    if (plan.empty)
+        return;
+    Surface target = surfaceOf(canvasBitmap);
+    Surface from = surfaceOf(sourceBitmap);
+    assertInside(target, destination, operation);
+    NAssert(plan.used.origin.x >= 0 && plan.used.origin.x + plan.used.size.width <= from.width,
+            "Pictara: %s: source columns %lld to %lld outside the source bitmap", operation,
+            (long long)plan.used.origin.x, (long long)(plan.used.origin.x + plan.used.size.width));
+    for (int64_t i = 0; i < destination.size.height; ++i) {
+        int64_t row;
+        uint32_t weight;
+        plan.sourceRow(i, destination.size.height, row, weight);
+        if (row < 0 || row >= from.height)
+            continue; // no source row: the destination row stays
+        Pixel* out = reinterpret_cast<Pixel*>(target.at(destination.origin.x, destination.origin.y + i));
+        const Pixel* upper = reinterpret_cast<const Pixel*>(from.at(plan.used.origin.x, row));
+        if (row + 1 < from.height && weight != 0) {
+            const Pixel* lower = reinterpret_cast<const Pixel*>(from.at(plan.used.origin.x, row + 1));
+            bilinear(out, upper, lower, destination.size.width, plan.step, weight);
+        } else {
+            // A zero weight mixes nothing of the row below.
+            linear(out, upper, destination.size.width, plan.step);
+        }
+    }
+}
+
+} // namespace
+
+void NBitmapCanvas::drawBitmapResize32(NBitmap* source, NIntRect sourceRect, NIntRect destinationRect)
+{
+    resizeRows<NColorRGBA32>(m_bitmap, source, sourceRect, destinationRect, resizeLine32Linear, resizeLine32Bilinear,
+                             "drawBitmapResize32");
+}
+
+void NBitmapCanvas::drawBitmapResize16(NBitmap* source, NIntRect sourceRect, NIntRect destinationRect)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    if (m_bitmap->format() == NBitmapFormatRGB555)
+        resizeRows<NColorRGB555>(m_bitmap, source, sourceRect, destinationRect, resizeLine16Linear<NColorRGB555>,
+                                 resizeLine16Bilinear<NColorRGB555>, "drawBitmapResize16");
+    else
+        resizeRows<NColorRGB565>(m_bitmap, source, sourceRect, destinationRect, resizeLine16Linear<NColorRGB565>,
+                                 resizeLine16Bilinear<NColorRGB565>, "drawBitmapResize16");
+}
+
+namespace {
+
+// One of the three parts of a stretched row or column: destination
+// positions [start, end) take source positions from `source` on, repeating
+// a period of `period` positions (0: no repetition).
+struct StretchPart {
+    int64_t start;
+    int64_t end;
+    int64_t source;
+    int64_t period;
+};
+
+// Copies the pixels of one row through the parts with the given pixel copy.
+template <class CopyPixel>
+void stretchRow(uint8_t* to, const uint8_t* from, int64_t toBytes, int64_t fromBytes, const StretchPart* parts,
+                int64_t width, int64_t sourceWidth, CopyPixel copyPixel)
+{
+    for (int p = 0; p < 3; ++p) {
+        const StretchPart& part = parts[p];
+        int64_t end = part.end < width ? part.end : width;
+        int64_t sourceX = part.source, phase = 0;
+        for (int64_t x = part.start < 0 ? 0 : part.start; x < end; ++x) {
+            int64_t column = part.period ? part.source + phase : sourceX + (x - part.start);
+            if (part.period && ++phase == part.period)
+                phase = 0;
+            if (column >= 0 && column < sourceWidth)
+                copyPixel(to + x * toBytes, from + column * fromBytes);
+        }
+    }
+}
+
+} // namespace
+
+void NBitmapCanvas::drawBitmapStretched(NBitmap* source, NRect band)
+{
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    NParameterAssert(source);
+    Surface target = surfaceOf(m_bitmap);
+    Surface from = surfaceOf(source);
+    ReadOnlyCopy readOnly(m_bitmap, target);
+    const int64_t sw = from.width, sh = from.height, W = target.width, H = target.height;
+    int64_t left = NTruncateToInt64(double(sw) * band.origin.x);
+    int64_t top = NTruncateToInt64(double(sh) * band.origin.y);
+    int64_t bandWidth = NTruncateToInt64(double(sw) * band.size.width);
+    int64_t bandHeight = NTruncateToInt64(double(sh) * band.size.height);
+    if (bandWidth < 1)
+        bandWidth = 1;
+    if (bandHeight < 1)
+        bandHeight = 1;
+    NAssert(W >= sw && H >= sh, "destination bitmap smaller than source.");
+    const int64_t stretchedWidth = W - sw + bandWidth, stretchedHeight = H - sh + bandHeight;
+
+    // Columns: the left border, the repeated band, the right border.
+    const StretchPart columns[3] = {
+        {0, left, 0, 0},
+        {left, left + stretchedWidth, left, bandWidth},
+        {left + stretchedWidth, W, left + stretchedWidth - (W - sw), 0},
+    };
+    const int64_t toBytes = target.bytesPerPixel, fromBytes = from.bytesPerPixel;
+    const bool equalBytes = toBytes == fromBytes;
+    const bool widen = toBytes > fromBytes;
+
+    for (int64_t i = 0; i < H; ++i) {
+        int64_t sourceRow;
+        if (i < top) {
+            sourceRow = i;
+        } else if (i < top + stretchedHeight) {
+            int64_t j = i - top;
+            if (j == 0 || j == stretchedHeight - 1)
+                sourceRow = top + bandHeight - 1;
+            else
+                sourceRow = top + (j - 1) % bandHeight;
+        } else {
+            sourceRow = i - (H - sh);
+        }
+        if (sourceRow < 0 || sourceRow >= sh)
+            continue;
+        uint8_t* to = target.at(0, i);
+        const uint8_t* fromRow = from.at(0, sourceRow);
+        if (equalBytes && toBytes == 4) {
+            stretchRow(to, fromRow, 4, 4, columns, W, sw, [](uint8_t* t, const uint8_t* f) {
+                *reinterpret_cast<NPixelWord32*>(t) = *reinterpret_cast<const NPixelWord32*>(f);
+            });
+        } else if (equalBytes) {
+            stretchRow(to, fromRow, 2, 2, columns, W, sw, [](uint8_t* t, const uint8_t* f) {
+                *reinterpret_cast<NPixelWord16*>(t) = *reinterpret_cast<const NPixelWord16*>(f);
+            });
+        } else if (widen) {
+            // Two bytes copied, the last byte of the wider pixel set to 255.
+            stretchRow(to, fromRow, toBytes, fromBytes, columns, W, sw, [](uint8_t* t, const uint8_t* f) {
+                t[0] = f[0];
+                t[1] = f[1];
+                t[3] = 255;
+            });
+        } else {
+            stretchRow(to, fromRow, toBytes, fromBytes, columns, W, sw, [](uint8_t* t, const uint8_t* f) {
+                t[0] = f[0];
+                t[1] = f[1];
+            });
+        }
+    }
+}
+
+void NBitmapCanvas::drawBitmapAlphaOver(NBitmap* source, NIntPoint at, bool premultiplied)
+{
+    NAssert(source, "NBitmapCanvas::drawBitmapAlphaOver: NULL bitmap");
+    NAssert(is32Bit(source->format()),
+            "NBitmapCanvas::drawBitmapAlphaOver: source bitmap has inappropriate format, only RGBA32 / BGRA32 are "
+            "supported");
+    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
+    NAssert(is32Bit(m_bitmap->format()),
+            "NBitmapCanvas::drawBitmapAlphaOver: destination bitmap has inappropriate format, only RGBA32 / BGRA32 "
+            "are supported");
+    Surface target = surfaceOf(m_bitmap);
+    Surface from = surfaceOf(source);
+    // The part of the source that lands inside the canvas bitmap.
+    NIntRect placed = NIntRectIntersection(NIntRect{at, NIntSize{from.width, from.height}},
+                                           NIntRect{NIntPoint{0, 0}, NIntSize{target.width, target.height}});
+    if (isEmpty(placed.size))
+        return;
+    const int64_t skipX = placed.origin.x - at.x, skipY = placed.origin.y - at.y;
+    for (int64_t y = 0; y < placed.size.height; ++y) {
+        uint8_t* to = target.at(placed.origin.x, placed.origin.y + y);
+        const uint8_t* over = from.at(skipX, skipY + y);
+        if (premultiplied) {
+            for (int64_t x = 0; x < placed.size.width * 4; x += 4) {
+                uint32_t keep = 255u - over[x + 3];
+                for (int k = 0; k < 4; ++k) {
+                    uint32_t value = over[x + k] + to[x + k] * keep / 255u;
+                    to[x + k] = uint8_t(value > 255u ? 255u : value);
+                }
+            }
+        } else {
+            for (int64_t x = 0; x < placed.size.width * 4; x += 4) {
+                uint32_t alpha = over[x + 3], keep = 255u - alpha;
+                for (int k = 0; k < 3; ++k)
+                    to[x + k] = uint8_t((over[x + k] * alpha + to[x + k] * keep) / 255u);
+                to[x + 3] = uint8_t(alpha + to[x + 3] * keep / 255u);
+            }
+        }
+    }
+}
