@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "MBitmapReadOnly.h"
 #include "NColor.h"
@@ -116,28 +119,31 @@ private:
     Surface m_surface{};
 };
 
-// Row conversions between pixel words.
-template <class F> inline void map32to32(void* target, const void* source, int64_t count, F convert)
+// Row operations: (bitmap or caller row, the other row, pixel count). The
+// conversion is a template argument so that it inlines into the loop.
+template <uint32_t (*Convert)(uint32_t)> void map32to32(uint8_t* target, const uint8_t* source, int64_t count)
 {
-    NPixelWord32* to = static_cast<NPixelWord32*>(target);
-    const NPixelWord32* from = static_cast<const NPixelWord32*>(source);
+    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
+    const NPixelWord32* from = reinterpret_cast<const NPixelWord32*>(source);
     for (int64_t i = 0; i < count; ++i)
-        to[i] = convert(from[i]);
+        to[i] = Convert(from[i]);
 }
-template <class F> inline void map32to16(void* target, const void* source, int64_t count, F convert)
+template <uint16_t (*Convert)(uint32_t)> void map32to16(uint8_t* target, const uint8_t* source, int64_t count)
 {
-    NPixelWord16* to = static_cast<NPixelWord16*>(target);
-    const NPixelWord32* from = static_cast<const NPixelWord32*>(source);
+    NPixelWord16* to = reinterpret_cast<NPixelWord16*>(target);
+    const NPixelWord32* from = reinterpret_cast<const NPixelWord32*>(source);
     for (int64_t i = 0; i < count; ++i)
-        to[i] = convert(from[i]);
+        to[i] = Convert(from[i]);
 }
-template <class F> inline void map16to32(void* target, const void* source, int64_t count, F convert)
+template <uint32_t (*Convert)(uint16_t)> void map16to32(uint8_t* target, const uint8_t* source, int64_t count)
 {
-    NPixelWord32* to = static_cast<NPixelWord32*>(target);
-    const NPixelWord16* from = static_cast<const NPixelWord16*>(source);
+    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
+    const NPixelWord16* from = reinterpret_cast<const NPixelWord16*>(source);
     for (int64_t i = 0; i < count; ++i)
-        to[i] = convert(from[i]);
+        to[i] = Convert(from[i]);
 }
+void copy32(uint8_t* target, const uint8_t* source, int64_t count) { memcpy(target, source, size_t(count) * 4); }
+void copy16(uint8_t* target, const uint8_t* source, int64_t count) { memcpy(target, source, size_t(count) * 2); }
 
 uint64_t stride32(uint64_t stride) { return stride & ~uint64_t(3); }
 uint64_t stride16(uint64_t stride) { return stride & ~uint64_t(1); }
@@ -284,23 +290,17 @@ void NBitmapCanvas::putPixelsRGBA32(const NColorRGBA32* pixels, NIntSize size, u
     switch (block.surface.format) {
     case NBitmapFormatRGBA32: {
         ReadOnlyCopy readOnly(m_bitmap, block.surface);
-        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 4); });
+        block.rows(pixels, stride, copy32);
         break;
     }
     case NBitmapFormatBGRA32:
-        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map32to32(to, from, n, NPixel::swapRedBlue);
-        });
+        block.rows(pixels, stride, map32to32<NPixel::swapRedBlue>);
         break;
     case NBitmapFormatRGB555:
-        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map32to16(to, from, n, NPixel::fromRGBAWord<NColorRGB555>);
-        });
+        block.rows(pixels, stride, map32to16<NPixel::fromRGBAWord<NColorRGB555>>);
         break;
     case NBitmapFormatRGB565:
-        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map32to16(to, from, n, NPixel::fromRGBAWord<NColorRGB565>);
-        });
+        block.rows(pixels, stride, map32to16<NPixel::fromRGBAWord<NColorRGB565>>);
         break;
     }
 }
@@ -313,22 +313,16 @@ void NBitmapCanvas::putPixelsBGRA32(const NColorBGRA32* pixels, NIntSize size, u
     stride = stride32(stride);
     switch (block.surface.format) {
     case NBitmapFormatRGBA32:
-        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map32to32(to, from, n, NPixel::swapRedBlue);
-        });
+        block.rows(pixels, stride, map32to32<NPixel::swapRedBlue>);
         break;
     case NBitmapFormatBGRA32:
-        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 4); });
+        block.rows(pixels, stride, copy32);
         break;
     case NBitmapFormatRGB555:
-        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map32to16(to, from, n, NPixel::fromBGRAWord<NColorRGB555>);
-        });
+        block.rows(pixels, stride, map32to16<NPixel::fromBGRAWord<NColorRGB555>>);
         break;
     case NBitmapFormatRGB565:
-        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map32to16(to, from, n, NPixel::fromBGRAWord<NColorRGB565>);
-        });
+        block.rows(pixels, stride, map32to16<NPixel::fromBGRAWord<NColorRGB565>>);
         break;
     }
 }
@@ -341,18 +335,14 @@ template <class T16> void NBitmapCanvas::putPixelsRGB16(const T16* pixels, NIntS
     stride = stride16(stride);
     switch (block.surface.format) {
     case NBitmapFormatRGBA32:
-        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map16to32(to, from, n, NPixel::toRGBAWord<T16>);
-        });
+        block.rows(pixels, stride, map16to32<NPixel::toRGBAWord<T16>>);
         break;
     case NBitmapFormatBGRA32:
-        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map16to32(to, from, n, NPixel::toBGRAWord<T16>);
-        });
+        block.rows(pixels, stride, map16to32<NPixel::toBGRAWord<T16>>);
         break;
     case NBitmapFormatRGB555:
     case NBitmapFormatRGB565:
-        block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 2); });
+        block.rows(pixels, stride, copy16);
         break;
     }
 }
@@ -370,7 +360,7 @@ void NBitmapCanvas::putPixels32(const NColor32* pixels, NIntSize size, uint64_t 
     if (block.empty)
         return;
     block.rows(pixels, stride32(stride),
-               [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 4); });
+               copy32);
 }
 
 void NBitmapCanvas::putPixels24(const unsigned char* pixels, NIntSize size, uint64_t stride, NIntPoint at)
@@ -479,17 +469,13 @@ void NBitmapCanvas::getPixelsRGB32(NIntRect rect, NColorRGBA32* pixels, uint64_t
     switch (block.surface.format) {
     case NBitmapFormatRGBA32:
     case NBitmapFormatBGRA32:
-        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 4); });
+        block.rowsOut(pixels, stride, copy32);
         break;
     case NBitmapFormatRGB555:
-        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map16to32(to, from, n, NPixel::toRGBAWord<NColorRGB555>);
-        });
+        block.rowsOut(pixels, stride, map16to32<NPixel::toRGBAWord<NColorRGB555>>);
         break;
     case NBitmapFormatRGB565:
-        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map16to32(to, from, n, NPixel::toRGBAWord<NColorRGB565>);
-        });
+        block.rowsOut(pixels, stride, map16to32<NPixel::toRGBAWord<NColorRGB565>>);
         break;
     }
 }
@@ -503,17 +489,13 @@ void NBitmapCanvas::getPixelsBGR32(NIntRect rect, NColorBGRA32* pixels, uint64_t
     switch (block.surface.format) {
     case NBitmapFormatRGBA32:
     case NBitmapFormatBGRA32:
-        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 4); });
+        block.rowsOut(pixels, stride, copy32);
         break;
     case NBitmapFormatRGB555:
-        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map16to32(to, from, n, NPixel::toBGRAWord<NColorRGB555>);
-        });
+        block.rowsOut(pixels, stride, map16to32<NPixel::toBGRAWord<NColorRGB555>>);
         break;
     case NBitmapFormatRGB565:
-        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map16to32(to, from, n, NPixel::toBGRAWord<NColorRGB565>);
-        });
+        block.rowsOut(pixels, stride, map16to32<NPixel::toBGRAWord<NColorRGB565>>);
         break;
     }
 }
@@ -526,18 +508,14 @@ template <class T16> void NBitmapCanvas::getPixelsRGB16(NIntRect rect, T16* pixe
     stride = stride16(stride);
     switch (block.surface.format) {
     case NBitmapFormatRGBA32:
-        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map32to16(to, from, n, NPixel::fromRGBAWord<T16>);
-        });
+        block.rowsOut(pixels, stride, map32to16<NPixel::fromRGBAWord<T16>>);
         break;
     case NBitmapFormatBGRA32:
-        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-            map32to16(to, from, n, NPixel::fromBGRAWord<T16>);
-        });
+        block.rowsOut(pixels, stride, map32to16<NPixel::fromBGRAWord<T16>>);
         break;
     case NBitmapFormatRGB555:
     case NBitmapFormatRGB565:
-        block.rowsOut(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) { memcpy(to, from, size_t(n) * 2); });
+        block.rowsOut(pixels, stride, copy16);
         break;
     }
 }
@@ -909,9 +887,65 @@ struct ResizePlan {
     }
 };
 
-template <class Pixel, class Linear, class Bilinear>
+// The rows of 32-bit pixels mixed byte by byte: the same result as
+// NColorRGBA32::assignMix, written so that it runs in vector registers
+// ((t·(65536 − w) + b·w) >> 16 equals t + (((b − t)·w) >> 16)).
+void mixRows32(NColorRGBA32* target, const NColorRGBA32* upper, const NColorRGBA32* lower, int64_t count,
+               uint32_t weight)
+{
+    uint8_t* to = reinterpret_cast<uint8_t*>(target);
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(upper);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(lower);
+    const int32_t w = int32_t(weight);
+    for (int64_t i = 0; i < count * 4; ++i)
+        to[i] = uint8_t(a[i] + (((int32_t(b[i]) - int32_t(a[i])) * w) >> 16));
+}
+
+template <class T16>
+void mixRows16(T16* target, const T16* upper, const T16* lower, int64_t count, uint32_t weight)
+{
+    for (int64_t i = 0; i < count; ++i)
+        target[i].assignMix(upper[i], lower[i], weight);
+}
+
+// Source rows filtered horizontally to the destination width, the last two
+// kept: when scaling up, neighbouring destination rows share them.
+template <class Pixel> class FilteredRows {
+public:
+    FilteredRows(int64_t width) : m_width(width), m_rows{-1, -1}
+    {
+        m_lines[0] = static_cast<Pixel*>(NMalloc(size_t(2 * width) * sizeof(Pixel)));
+        m_lines[1] = m_lines[0] + width;
+    }
+    ~FilteredRows() { NFree(m_lines[0]); }
+    FilteredRows(const FilteredRows&) = delete;
+    FilteredRows& operator=(const FilteredRows&) = delete;
+
+    // Source row `row` filtered by `linear`, keeping the line of `keep`.
+    template <class Linear>
+    const Pixel* line(int64_t row, int64_t keep, const Pixel* source, int64_t step, Linear linear)
+    {
+        for (int slot = 0; slot < 2; ++slot)
+            if (m_rows[slot] == row)
+                return m_lines[slot];
+        int slot = m_rows[0] == keep ? 1 : 0;
+        linear(m_lines[slot], source, m_width, step);
+        m_rows[slot] = row;
+        return m_lines[slot];
+    }
+
+private:
+    int64_t m_width;
+    Pixel* m_lines[2];
+    int64_t m_rows[2];
+};
+
+// Scales row by row: a destination row is the linear filter of its source
+// row, mixed with the filtered row below by the vertical weight when that
+// row exists (the bilinear filter, computed once per source row).
+template <class Pixel, class Linear, class Mix>
 void resizeRows(NBitmap* canvasBitmap, NBitmap* sourceBitmap, NIntRect sourceRect, NIntRect destination,
-                Linear linear, Bilinear bilinear, const char* operation)
+                Linear linear, Mix mix, const char* operation)
 {
     NAssert(canvasBitmap, "Pictara: canvas without a bitmap");
     NParameterAssert(sourceBitmap);
@@ -924,6 +958,9 @@ void resizeRows(NBitmap* canvasBitmap, NBitmap* sourceBitmap, NIntRect sourceRec
     NAssert(plan.used.origin.x >= 0 && plan.used.origin.x + plan.used.size.width <= from.width,
             "Pictara: %s: source columns %lld to %lld outside the source bitmap", operation,
             (long long)plan.used.origin.x, (long long)(plan.used.origin.x + plan.used.size.width));
+    const int64_t width = destination.size.width;
+    FilteredRows<Pixel> filtered(width);
+    auto sourceLine = [&](int64_t row) { return reinterpret_cast<const Pixel*>(from.at(plan.used.origin.x, row)); };
     for (int64_t i = 0; i < destination.size.height; ++i) {
         int64_t row;
         uint32_t weight;
@@ -931,13 +968,13 @@ void resizeRows(NBitmap* canvasBitmap, NBitmap* sourceBitmap, NIntRect sourceRec
         if (row < 0 || row >= from.height)
             continue; // no source row: the destination row stays
         Pixel* out = reinterpret_cast<Pixel*>(target.at(destination.origin.x, destination.origin.y + i));
-        const Pixel* upper = reinterpret_cast<const Pixel*>(from.at(plan.used.origin.x, row));
         if (row + 1 < from.height && weight != 0) {
-            const Pixel* lower = reinterpret_cast<const Pixel*>(from.at(plan.used.origin.x, row + 1));
-            bilinear(out, upper, lower, destination.size.width, plan.step, weight);
+            const Pixel* upper = filtered.line(row, row + 1, sourceLine(row), plan.step, linear);
+            const Pixel* lower = filtered.line(row + 1, row, sourceLine(row + 1), plan.step, linear);
+            mix(out, upper, lower, width, weight);
         } else {
-            // A zero weight mixes nothing of the row below.
-            linear(out, upper, destination.size.width, plan.step);
+            // A zero weight takes nothing of the row below.
+            linear(out, sourceLine(row), width, plan.step);
         }
     }
 }
@@ -946,7 +983,7 @@ void resizeRows(NBitmap* canvasBitmap, NBitmap* sourceBitmap, NIntRect sourceRec
 
 void NBitmapCanvas::drawBitmapResize32(NBitmap* source, NIntRect sourceRect, NIntRect destinationRect)
 {
-    resizeRows<NColorRGBA32>(m_bitmap, source, sourceRect, destinationRect, resizeLine32Linear, resizeLine32Bilinear,
+    resizeRows<NColorRGBA32>(m_bitmap, source, sourceRect, destinationRect, resizeLine32Linear, mixRows32,
                              "drawBitmapResize32");
 }
 
@@ -955,10 +992,10 @@ void NBitmapCanvas::drawBitmapResize16(NBitmap* source, NIntRect sourceRect, NIn
     NAssert(m_bitmap, "Pictara: canvas without a bitmap");
     if (m_bitmap->format() == NBitmapFormatRGB555)
         resizeRows<NColorRGB555>(m_bitmap, source, sourceRect, destinationRect, resizeLine16Linear<NColorRGB555>,
-                                 resizeLine16Bilinear<NColorRGB555>, "drawBitmapResize16");
+                                 mixRows16<NColorRGB555>, "drawBitmapResize16");
     else
         resizeRows<NColorRGB565>(m_bitmap, source, sourceRect, destinationRect, resizeLine16Linear<NColorRGB565>,
-                                 resizeLine16Bilinear<NColorRGB565>, "drawBitmapResize16");
+                                 mixRows16<NColorRGB565>, "drawBitmapResize16");
 }
 
 namespace {
@@ -981,13 +1018,52 @@ void stretchRow(uint8_t* to, const uint8_t* from, int64_t toBytes, int64_t fromB
     for (int p = 0; p < 3; ++p) {
         const StretchPart& part = parts[p];
         int64_t end = part.end < width ? part.end : width;
-        int64_t sourceX = part.source, phase = 0;
-        for (int64_t x = part.start < 0 ? 0 : part.start; x < end; ++x) {
-            int64_t column = part.period ? part.source + phase : sourceX + (x - part.start);
+        int64_t phase = 0;
+        for (int64_t x = part.start; x < end; ++x) {
+            int64_t column = part.period ? part.source + phase : part.source + (x - part.start);
             if (part.period && ++phase == part.period)
                 phase = 0;
-            if (column >= 0 && column < sourceWidth)
+            if (x >= 0 && column >= 0 && column < sourceWidth)
                 copyPixel(to + x * toBytes, from + column * fromBytes);
+        }
+    }
+}
+
+// The same for bitmaps of one pixel size, in block moves: the borders are
+// copied whole, and the band is copied once and then doubled in place.
+void stretchRowBlocks(uint8_t* to, const uint8_t* from, int64_t bytes, const StretchPart* parts, int64_t width,
+                      int64_t sourceWidth)
+{
+    for (int p = 0; p < 3; ++p) {
+        const StretchPart& part = parts[p];
+        int64_t start = part.start > 0 ? part.start : 0;
+        int64_t end = part.end < width ? part.end : width;
+        if (start >= end)
+            continue;
+        if (!part.period) {
+            // Columns whose source column lies inside the source.
+            int64_t shift = part.source - part.start;
+            int64_t low = start > -shift ? start : -shift;
+            int64_t high = end < sourceWidth - shift ? end : sourceWidth - shift;
+            if (low < high)
+                memcpy(to + low * bytes, from + (low + shift) * bytes, size_t((high - low) * bytes));
+            continue;
+        }
+        if (start != part.start || part.source < 0 || part.source + part.period > sourceWidth) {
+            const StretchPart single[3] = {part, {0, 0, 0, 0}, {0, 0, 0, 0}};
+            stretchRow(to, from, bytes, bytes, single, width, sourceWidth, [bytes](uint8_t* t, const uint8_t* f) {
+                memcpy(t, f, size_t(bytes));
+            });
+            continue;
+        }
+        int64_t count = end - start;
+        int64_t filled = count < part.period ? count : part.period;
+        uint8_t* band = to + start * bytes;
+        memcpy(band, from + part.source * bytes, size_t(filled * bytes));
+        while (filled < count) {
+            int64_t chunk = filled < count - filled ? filled : count - filled;
+            memcpy(band + filled * bytes, band, size_t(chunk * bytes));
+            filled += chunk;
         }
     }
 }
@@ -1040,14 +1116,8 @@ void NBitmapCanvas::drawBitmapStretched(NBitmap* source, NRect band)
             continue;
         uint8_t* to = target.at(0, i);
         const uint8_t* fromRow = from.at(0, sourceRow);
-        if (equalBytes && toBytes == 4) {
-            stretchRow(to, fromRow, 4, 4, columns, W, sw, [](uint8_t* t, const uint8_t* f) {
-                *reinterpret_cast<NPixelWord32*>(t) = *reinterpret_cast<const NPixelWord32*>(f);
-            });
-        } else if (equalBytes) {
-            stretchRow(to, fromRow, 2, 2, columns, W, sw, [](uint8_t* t, const uint8_t* f) {
-                *reinterpret_cast<NPixelWord16*>(t) = *reinterpret_cast<const NPixelWord16*>(f);
-            });
+        if (equalBytes) {
+            stretchRowBlocks(to, fromRow, toBytes, columns, W, sw);
         } else if (widen) {
             // Two bytes copied, the last byte of the wider pixel set to 255.
             stretchRow(to, fromRow, toBytes, fromBytes, columns, W, sw, [](uint8_t* t, const uint8_t* f) {
@@ -1063,6 +1133,107 @@ void NBitmapCanvas::drawBitmapStretched(NBitmap* source, NRect band)
         }
     }
 }
+
+namespace {
+
+// The four bytes of a pixel in the four 16-bit lanes of a word, and back.
+// Products of two bytes fit a lane, so one multiplication scales all four.
+inline uint64_t spreadBytes(uint32_t pixel)
+{
+    uint64_t x = pixel;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+    return (x | x << 8) & 0x00FF00FF00FF00FFull;
+}
+inline uint32_t gatherBytes(uint64_t lanes)
+{
+    lanes = (lanes | lanes >> 8) & 0x0000FFFF0000FFFFull;
+    return uint32_t(lanes | lanes >> 16);
+}
+// Each lane x (at most 255 · 255) divided by 255, rounded down.
+inline uint64_t divideLanes255(uint64_t x)
+{
+    const uint64_t bytes = 0x00FF00FF00FF00FFull;
+    return ((x + 0x0001000100010001ull + ((x >> 8) & bytes)) >> 8) & bytes;
+}
+
+// Straight source over the destination: colour s·α + d·(1 − α); alpha
+// α + d·(1 − α), computed as (255·α + d·(255 − α)) / 255.
+inline uint32_t blendStraight(uint32_t pixel, uint32_t under)
+{
+    uint32_t alpha = pixel >> 24;
+    return gatherBytes(
+        divideLanes255(spreadBytes(pixel | 0xFF000000u) * alpha + spreadBytes(under) * (255u - alpha)));
+}
+
+// Premultiplied source over the destination: s + d·(1 − α) in every byte,
+// sums above 255 clamped.
+inline uint32_t blendPremultiplied(uint32_t pixel, uint32_t under)
+{
+    uint64_t sum = spreadBytes(pixel) + divideLanes255(spreadBytes(under) * (255u - (pixel >> 24)));
+    uint64_t overflow = (sum >> 8) & 0x0001000100010001ull;
+    return gatherBytes((sum | overflow * 0xFF) & 0x00FF00FF00FF00FFull);
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time in 16-bit lanes, with the same arithmetic.
+inline __m128i divideLanes255(__m128i x)
+{
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// Each pixel's alpha in the four lanes of that pixel: pixels 0, 1 (low)
+// and 2, 3 (high).
+inline void spreadAlpha(__m128i pixels, __m128i& low, __m128i& high)
+{
+    __m128i alpha = _mm_srli_epi32(pixels, 24);
+    alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+    low = _mm_unpacklo_epi32(alpha, alpha);
+    high = _mm_unpackhi_epi32(alpha, alpha);
+}
+
+template <bool Premultiplied> int64_t blendRowVector(NPixelWord32* target, const NPixelWord32* source, int64_t count)
+{
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    int64_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        __m128i over = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+        __m128i alphaLow, alphaHigh;
+        spreadAlpha(over, alphaLow, alphaHigh);
+        __m128i keepLow = _mm_sub_epi16(full, alphaLow), keepHigh = _mm_sub_epi16(full, alphaHigh);
+        __m128i underLow = _mm_mullo_epi16(_mm_unpacklo_epi8(under, zero), keepLow);
+        __m128i underHigh = _mm_mullo_epi16(_mm_unpackhi_epi8(under, zero), keepHigh);
+        __m128i low, high;
+        if (Premultiplied) {
+            // The pack saturates: sums above 255 clamp.
+            low = _mm_add_epi16(_mm_unpacklo_epi8(over, zero), divideLanes255(underLow));
+            high = _mm_add_epi16(_mm_unpackhi_epi8(over, zero), divideLanes255(underHigh));
+        } else {
+            __m128i colours = _mm_or_si128(over, opaque);
+            low = divideLanes255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(colours, zero), alphaLow), underLow));
+            high =
+                divideLanes255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(colours, zero), alphaHigh), underHigh));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_packus_epi16(low, high));
+    }
+    return x;
+}
+#endif
+
+template <bool Premultiplied> void blendRow(uint8_t* to, const uint8_t* over, int64_t count)
+{
+    NPixelWord32* target = reinterpret_cast<NPixelWord32*>(to);
+    const NPixelWord32* source = reinterpret_cast<const NPixelWord32*>(over);
+    int64_t x = 0;
+#if defined(__SSE2__)
+    x = blendRowVector<Premultiplied>(target, source, count);
+#endif
+    for (; x < count; ++x)
+        target[x] = Premultiplied ? blendPremultiplied(source[x], target[x]) : blendStraight(source[x], target[x]);
+}
+
+} // namespace
 
 void NBitmapCanvas::drawBitmapAlphaOver(NBitmap* source, NIntPoint at, bool premultiplied)
 {
@@ -1085,21 +1256,9 @@ void NBitmapCanvas::drawBitmapAlphaOver(NBitmap* source, NIntPoint at, bool prem
     for (int64_t y = 0; y < placed.size.height; ++y) {
         uint8_t* to = target.at(placed.origin.x, placed.origin.y + y);
         const uint8_t* over = from.at(skipX, skipY + y);
-        if (premultiplied) {
-            for (int64_t x = 0; x < placed.size.width * 4; x += 4) {
-                uint32_t keep = 255u - over[x + 3];
-                for (int k = 0; k < 4; ++k) {
-                    uint32_t value = over[x + k] + to[x + k] * keep / 255u;
-                    to[x + k] = uint8_t(value > 255u ? 255u : value);
-                }
-            }
-        } else {
-            for (int64_t x = 0; x < placed.size.width * 4; x += 4) {
-                uint32_t alpha = over[x + 3], keep = 255u - alpha;
-                for (int k = 0; k < 3; ++k)
-                    to[x + k] = uint8_t((over[x + k] * alpha + to[x + k] * keep) / 255u);
-                to[x + 3] = uint8_t(alpha + to[x + 3] * keep / 255u);
-            }
-        }
+        if (premultiplied)
+            blendRow<true>(to, over, placed.size.width);
+        else
+            blendRow<false>(to, over, placed.size.width);
     }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 #include "CanvasTestSupport.h"
@@ -237,6 +238,105 @@ TEST(CanvasDrawing, AlphaOver)
         NBitmapCanvas::canvasWithBitmap(target)->drawBitmapAlphaOver(source, NIntPoint{0, 0}, c.premultiplied);
         EXPECT_EQ(pixel32(target, 0, 0), c.expected)
             << std::hex << c.source << " over " << c.destination << (c.premultiplied ? " premultiplied" : "");
+    }
+}
+
+// Whole rows (several pixels at a time where the processor allows) agree
+// with the per-byte rule for every kind of pixel.
+TEST(CanvasDrawing, AlphaOverRowsFollowTheRule)
+{
+    std::mt19937 random(11);
+    const int64_t width = 1003; // not a multiple of any vector width
+    NSmartPtr<NBitmap> source = makeBitmap(NBitmapFormatBGRA32, width, 2);
+    NSmartPtr<NBitmap> under = makeBitmap(NBitmapFormatBGRA32, width, 2);
+    const uint32_t alphas[] = {0, 1, 127, 128, 254, 255};
+    for (int64_t y = 0; y < 2; ++y)
+        for (int64_t x = 0; x < width; ++x) {
+            uint32_t alpha = x % 3 ? random() & 255 : alphas[x % 6];
+            setPixel32(source, x, y, (random() & 0xFFFFFF) | alpha << 24);
+            setPixel32(under, x, y, uint32_t(random()));
+        }
+    for (bool premultiplied : {false, true}) {
+        NSmartPtr<NBitmap> target = under->tCopy<NBitmap>();
+        NBitmapCanvas::canvasWithBitmap(target)->drawBitmapAlphaOver(source, NIntPoint{0, 0}, premultiplied);
+        for (int64_t y = 0; y < 2; ++y)
+            for (int64_t x = 0; x < width; ++x) {
+                uint32_t s = pixel32(source, x, y), d = pixel32(under, x, y), alpha = s >> 24, expected = 0;
+                for (int k = 0; k < 4; ++k) {
+                    uint32_t sk = (s >> (8 * k)) & 255, dk = (d >> (8 * k)) & 255, value;
+                    if (premultiplied)
+                        value = std::min(255u, sk + dk * (255 - alpha) / 255);
+                    else if (k == 3)
+                        value = alpha + dk * (255 - alpha) / 255;
+                    else
+                        value = (sk * alpha + dk * (255 - alpha)) / 255;
+                    expected |= value << (8 * k);
+                }
+                ASSERT_EQ(pixel32(target, x, y), expected)
+                    << std::hex << s << " over " << d << (premultiplied ? " premultiplied" : " straight") << " at "
+                    << std::dec << x;
+            }
+    }
+}
+
+// Scaling whole bitmaps gives what the line filters give row by row.
+TEST(CanvasDrawing, ScalingAgreesWithTheLineFilters)
+{
+    std::mt19937 random(5);
+    struct Case {
+        NBitmapFormat format;
+        NIntRect source, destination;
+    };
+    const Case cases[] = {
+        {NBitmapFormatBGRA32, rect(0, 0, 37, 23), rect(2, 1, 91, 57)},
+        {NBitmapFormatRGBA32, rect(3, 4, 40, 30), rect(0, 0, 13, 11)},
+        {NBitmapFormatRGB565, rect(0, 0, 37, 23), rect(0, 0, 64, 50)},
+        {NBitmapFormatRGB555, rect(1, 1, 30, 20), rect(1, 1, 17, 41)},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NBitmap> source = makeBitmap(c.format, 44, 36);
+        for (int64_t y = 0; y < 36; ++y)
+            for (int64_t x = 0; x < 44; ++x)
+                setPixelAt(source, x, y, uint32_t(random()) & (source->bytesPerPixel() == 4 ? 0xFFFFFFFFu : 0x7FFFu));
+        NSmartPtr<NBitmap> target = makeBitmap(c.format, 100, 60);
+        NBitmapCanvas::canvasWithBitmap(target)->drawBitmap(source, c.source, c.destination);
+
+        const NIntRect& s = c.source;
+        const NIntRect& d = c.destination;
+        int64_t step = ((s.size.width - 1) * 65536) / (d.size.width - 1);
+        for (int64_t i = 0; i < d.size.height; ++i) {
+            int64_t fy = ((s.size.height - 1) * i * 256) / (d.size.height - 1);
+            int64_t row = (s.origin.y * 256 + fy) >> 8;
+            uint32_t weight = uint32_t(fy % 256) * 256;
+            std::vector<uint32_t> expected(size_t(d.size.width));
+            const void* upper = static_cast<uint8_t*>(source->row(row)) + s.origin.x * source->bytesPerPixel();
+            const void* lower = static_cast<uint8_t*>(source->row(row + 1)) + s.origin.x * source->bytesPerPixel();
+            if (c.format == NBitmapFormatRGB565 || c.format == NBitmapFormatRGB555) {
+                std::vector<NColorRGB565> line565(expected.size());
+                std::vector<NColorRGB555> line555(expected.size());
+                if (c.format == NBitmapFormatRGB565)
+                    NBitmapCanvas::resizeLine16Bilinear(line565.data(), static_cast<const NColorRGB565*>(upper),
+                                                        static_cast<const NColorRGB565*>(lower), d.size.width, step,
+                                                        weight);
+                else
+                    NBitmapCanvas::resizeLine16Bilinear(line555.data(), static_cast<const NColorRGB555*>(upper),
+                                                        static_cast<const NColorRGB555*>(lower), d.size.width, step,
+                                                        weight);
+                for (size_t k = 0; k < expected.size(); ++k)
+                    expected[k] = c.format == NBitmapFormatRGB565 ? line565[k].value : line555[k].value;
+            } else {
+                std::vector<NColorRGBA32> line(expected.size());
+                NBitmapCanvas::resizeLine32Bilinear(line.data(), static_cast<const NColorRGBA32*>(upper),
+                                                    static_cast<const NColorRGBA32*>(lower), d.size.width, step,
+                                                    weight);
+                for (size_t k = 0; k < expected.size(); ++k)
+                    expected[k] = line[k].word();
+            }
+            for (int64_t x = 0; x < d.size.width; ++x)
+                ASSERT_EQ(pixelAt(target, d.origin.x + x, d.origin.y + i), expected[size_t(x)])
+                    << NBitmapFormatName(c.format) << " row " << i << " column " << x;
+        }
+        EXPECT_TRUE(untouchedOutside(target, d)) << NBitmapFormatName(c.format);
     }
 }
 
