@@ -281,121 +281,115 @@ void NBitmapCanvas::clipRectToBounds(NIntRect& rect)
 
 // ------------------------------------------------------------------ puts
 
-void NBitmapCanvas::putPixelsRGBA32(const NColorRGBA32* pixels, NIntSize size, uint64_t stride, NIntPoint at)
+namespace {
+
+// One row operation for each bitmap format, indexed by the format's value:
+// (bitmap row, caller row, pixels) for puts, (caller row, bitmap row,
+// pixels) for gets.
+typedef void (*RowOperation)(uint8_t*, const uint8_t*, int64_t);
+typedef RowOperation RowOperations[4];
+
+RowOperation operationFor(const RowOperations& operations, NBitmapFormat format)
 {
-    Block block(m_bitmap, at, size, "putPixelsRGBA32");
+    NAssert(uint32_t(format) < 4 && operations[format], "Pictara: no pixel transfer for bitmap format %d",
+            int(format));
+    return operations[format];
+}
+
+// Writes a block; into an RGBA32 bitmap with `readOnlyRule`, through a copy
+// when the bitmap is read-only.
+void putBlock(NBitmap* bitmap, const char* operation, const void* pixels, NIntSize size, uint64_t stride,
+              NIntPoint at, const RowOperations& operations, bool readOnlyRule = false)
+{
+    Block block(bitmap, at, size, operation);
     if (block.empty)
         return;
-    stride = stride32(stride);
-    switch (block.surface.format) {
-    case NBitmapFormatRGBA32: {
-        ReadOnlyCopy readOnly(m_bitmap, block.surface);
-        block.rows(pixels, stride, copy32);
-        break;
+    RowOperation rowOperation = operationFor(operations, block.surface.format);
+    if (readOnlyRule && block.surface.format == NBitmapFormatRGBA32) {
+        ReadOnlyCopy readOnly(bitmap, block.surface);
+        block.rows(pixels, stride, rowOperation);
+        return;
     }
-    case NBitmapFormatBGRA32:
-        block.rows(pixels, stride, map32to32<NPixel::swapRedBlue>);
-        break;
-    case NBitmapFormatRGB555:
-        block.rows(pixels, stride, map32to16<NPixel::fromRGBAWord<NColorRGB555>>);
-        break;
-    case NBitmapFormatRGB565:
-        block.rows(pixels, stride, map32to16<NPixel::fromRGBAWord<NColorRGB565>>);
-        break;
+    block.rows(pixels, stride, rowOperation);
+}
+
+void getBlock(NBitmap* bitmap, const char* operation, NIntRect rect, void* pixels, uint64_t stride,
+              const RowOperations& operations)
+{
+    Block block(bitmap, rect, operation);
+    if (block.empty)
+        return;
+    block.rowsOut(pixels, stride, operationFor(operations, block.surface.format));
+}
+
+void row24(uint8_t* target, const uint8_t* source, int64_t count)
+{
+    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
+    for (int64_t x = 0; x < count; ++x, source += 3)
+        to[x] = uint32_t(source[0]) | uint32_t(source[1]) << 8 | uint32_t(source[2]) << 16 | 0xFF000000u;
+}
+
+template <NBitmapFormat Format> void rowRGB8(uint8_t* target, const uint8_t* source, int64_t count)
+{
+    if (is32Bit(Format)) {
+        NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
+        for (int64_t x = 0; x < count; ++x)
+            to[x] = storedValue(Format, NColorRGB8{source[x]});
+    } else {
+        NPixelWord16* to = reinterpret_cast<NPixelWord16*>(target);
+        for (int64_t x = 0; x < count; ++x)
+            to[x] = uint16_t(storedValue(Format, NColorRGB8{source[x]}));
     }
+}
+
+} // namespace
+
+void NBitmapCanvas::putPixelsRGBA32(const NColorRGBA32* pixels, NIntSize size, uint64_t stride, NIntPoint at)
+{
+    static const RowOperations kOperations = {copy32, map32to16<NPixel::fromRGBAWord<NColorRGB555>>,
+                                              map32to32<NPixel::swapRedBlue>,
+                                              map32to16<NPixel::fromRGBAWord<NColorRGB565>>};
+    putBlock(m_bitmap, "putPixelsRGBA32", pixels, size, stride32(stride), at, kOperations, true);
 }
 
 void NBitmapCanvas::putPixelsBGRA32(const NColorBGRA32* pixels, NIntSize size, uint64_t stride, NIntPoint at)
 {
-    Block block(m_bitmap, at, size, "putPixelsBGRA32");
-    if (block.empty)
-        return;
-    stride = stride32(stride);
-    switch (block.surface.format) {
-    case NBitmapFormatRGBA32:
-        block.rows(pixels, stride, map32to32<NPixel::swapRedBlue>);
-        break;
-    case NBitmapFormatBGRA32:
-        block.rows(pixels, stride, copy32);
-        break;
-    case NBitmapFormatRGB555:
-        block.rows(pixels, stride, map32to16<NPixel::fromBGRAWord<NColorRGB555>>);
-        break;
-    case NBitmapFormatRGB565:
-        block.rows(pixels, stride, map32to16<NPixel::fromBGRAWord<NColorRGB565>>);
-        break;
-    }
+    static const RowOperations kOperations = {map32to32<NPixel::swapRedBlue>,
+                                              map32to16<NPixel::fromBGRAWord<NColorRGB555>>, copy32,
+                                              map32to16<NPixel::fromBGRAWord<NColorRGB565>>};
+    putBlock(m_bitmap, "putPixelsBGRA32", pixels, size, stride32(stride), at, kOperations);
 }
 
 template <class T16> void NBitmapCanvas::putPixelsRGB16(const T16* pixels, NIntSize size, uint64_t stride, NIntPoint at)
 {
-    Block block(m_bitmap, at, size, "putPixelsRGB16");
-    if (block.empty)
-        return;
-    stride = stride16(stride);
-    switch (block.surface.format) {
-    case NBitmapFormatRGBA32:
-        block.rows(pixels, stride, map16to32<NPixel::toRGBAWord<T16>>);
-        break;
-    case NBitmapFormatBGRA32:
-        block.rows(pixels, stride, map16to32<NPixel::toBGRAWord<T16>>);
-        break;
-    case NBitmapFormatRGB555:
-    case NBitmapFormatRGB565:
-        block.rows(pixels, stride, copy16);
-        break;
-    }
+    static const RowOperations kOperations = {map16to32<NPixel::toRGBAWord<T16>>, copy16,
+                                              map16to32<NPixel::toBGRAWord<T16>>, copy16};
+    putBlock(m_bitmap, "putPixelsRGB16", pixels, size, stride16(stride), at, kOperations);
 }
 template void NBitmapCanvas::putPixelsRGB16<NColorRGB555>(const NColorRGB555*, NIntSize, uint64_t, NIntPoint);
 template void NBitmapCanvas::putPixelsRGB16<NColorRGB565>(const NColorRGB565*, NIntSize, uint64_t, NIntPoint);
 
 void NBitmapCanvas::putPixels32(const NColor32* pixels, NIntSize size, uint64_t stride, NIntPoint at)
 {
-    NAssert(m_bitmap, "Pictara: canvas without a bitmap");
-    if (!is32Bit(m_bitmap->format())) {
-        putPixelsRGBA32(reinterpret_cast<const NColorRGBA32*>(pixels), size, stride, at);
-        return;
-    }
-    Block block(m_bitmap, at, size, "putPixels32");
-    if (block.empty)
-        return;
-    block.rows(pixels, stride32(stride),
-               copy32);
+    // 16-bit bitmaps take the words as RGBA32.
+    static const RowOperations kOperations = {copy32, map32to16<NPixel::fromRGBAWord<NColorRGB555>>, copy32,
+                                              map32to16<NPixel::fromRGBAWord<NColorRGB565>>};
+    putBlock(m_bitmap, "putPixels32", pixels, size, stride32(stride), at, kOperations);
 }
 
 void NBitmapCanvas::putPixels24(const unsigned char* pixels, NIntSize size, uint64_t stride, NIntPoint at)
 {
     NAssert(m_bitmap, "Pictara: canvas without a bitmap");
     NAssert(is32Bit(m_bitmap->format()), "putPixels24 only supports 32bit bitmaps");
-    Block block(m_bitmap, at, size, "putPixels24");
-    if (block.empty)
-        return;
-    block.rows(pixels, stride, [](uint8_t* to, const uint8_t* from, int64_t n) {
-        NPixelWord32* words = reinterpret_cast<NPixelWord32*>(to);
-        for (int64_t x = 0; x < n; ++x, from += 3)
-            words[x] = uint32_t(from[0]) | uint32_t(from[1]) << 8 | uint32_t(from[2]) << 16 | 0xFF000000u;
-    });
+    static const RowOperations kOperations = {row24, nullptr, row24, nullptr};
+    putBlock(m_bitmap, "putPixels24", pixels, size, stride, at, kOperations);
 }
 
 void NBitmapCanvas::putPixelsRGB8(const NColorRGB8* pixels, NIntSize size, uint64_t stride, NIntPoint at)
 {
-    Block block(m_bitmap, at, size, "putPixelsRGB8");
-    if (block.empty)
-        return;
-    NBitmapFormat format = block.surface.format;
-    if (is32Bit(format)) {
-        block.rows(pixels, stride, [format](uint8_t* to, const uint8_t* from, int64_t n) {
-            NPixelWord32* words = reinterpret_cast<NPixelWord32*>(to);
-            for (int64_t x = 0; x < n; ++x)
-                words[x] = storedValue(format, NColorRGB8{from[x]});
-        });
-    } else {
-        block.rows(pixels, stride, [format](uint8_t* to, const uint8_t* from, int64_t n) {
-            NPixelWord16* words = reinterpret_cast<NPixelWord16*>(to);
-            for (int64_t x = 0; x < n; ++x)
-                words[x] = uint16_t(storedValue(format, NColorRGB8{from[x]}));
-        });
-    }
+    static const RowOperations kOperations = {rowRGB8<NBitmapFormatRGBA32>, rowRGB8<NBitmapFormatRGB555>,
+                                              rowRGB8<NBitmapFormatBGRA32>, rowRGB8<NBitmapFormatRGB565>};
+    putBlock(m_bitmap, "putPixelsRGB8", pixels, size, stride, at, kOperations);
 }
 
 void NBitmapCanvas::putPixelsGrayscale4(const unsigned char* pixels, NIntSize size, uint64_t stride, NIntPoint at)
@@ -462,62 +456,23 @@ void NBitmapCanvas::putPixelsRGB1(const unsigned char* bits, NIntSize size, uint
 
 void NBitmapCanvas::getPixelsRGB32(NIntRect rect, NColorRGBA32* pixels, uint64_t stride)
 {
-    Block block(m_bitmap, rect, "getPixelsRGB32");
-    if (block.empty)
-        return;
-    stride = stride32(stride);
-    switch (block.surface.format) {
-    case NBitmapFormatRGBA32:
-    case NBitmapFormatBGRA32:
-        block.rowsOut(pixels, stride, copy32);
-        break;
-    case NBitmapFormatRGB555:
-        block.rowsOut(pixels, stride, map16to32<NPixel::toRGBAWord<NColorRGB555>>);
-        break;
-    case NBitmapFormatRGB565:
-        block.rowsOut(pixels, stride, map16to32<NPixel::toRGBAWord<NColorRGB565>>);
-        break;
-    }
+    static const RowOperations kOperations = {copy32, map16to32<NPixel::toRGBAWord<NColorRGB555>>, copy32,
+                                              map16to32<NPixel::toRGBAWord<NColorRGB565>>};
+    getBlock(m_bitmap, "getPixelsRGB32", rect, pixels, stride32(stride), kOperations);
 }
 
 void NBitmapCanvas::getPixelsBGR32(NIntRect rect, NColorBGRA32* pixels, uint64_t stride)
 {
-    Block block(m_bitmap, rect, "getPixelsBGR32");
-    if (block.empty)
-        return;
-    stride = stride32(stride);
-    switch (block.surface.format) {
-    case NBitmapFormatRGBA32:
-    case NBitmapFormatBGRA32:
-        block.rowsOut(pixels, stride, copy32);
-        break;
-    case NBitmapFormatRGB555:
-        block.rowsOut(pixels, stride, map16to32<NPixel::toBGRAWord<NColorRGB555>>);
-        break;
-    case NBitmapFormatRGB565:
-        block.rowsOut(pixels, stride, map16to32<NPixel::toBGRAWord<NColorRGB565>>);
-        break;
-    }
+    static const RowOperations kOperations = {copy32, map16to32<NPixel::toBGRAWord<NColorRGB555>>, copy32,
+                                              map16to32<NPixel::toBGRAWord<NColorRGB565>>};
+    getBlock(m_bitmap, "getPixelsBGR32", rect, pixels, stride32(stride), kOperations);
 }
 
 template <class T16> void NBitmapCanvas::getPixelsRGB16(NIntRect rect, T16* pixels, uint64_t stride)
 {
-    Block block(m_bitmap, rect, "getPixelsRGB16");
-    if (block.empty)
-        return;
-    stride = stride16(stride);
-    switch (block.surface.format) {
-    case NBitmapFormatRGBA32:
-        block.rowsOut(pixels, stride, map32to16<NPixel::fromRGBAWord<T16>>);
-        break;
-    case NBitmapFormatBGRA32:
-        block.rowsOut(pixels, stride, map32to16<NPixel::fromBGRAWord<T16>>);
-        break;
-    case NBitmapFormatRGB555:
-    case NBitmapFormatRGB565:
-        block.rowsOut(pixels, stride, copy16);
-        break;
-    }
+    static const RowOperations kOperations = {map32to16<NPixel::fromRGBAWord<T16>>, copy16,
+                                              map32to16<NPixel::fromBGRAWord<T16>>, copy16};
+    getBlock(m_bitmap, "getPixelsRGB16", rect, pixels, stride16(stride), kOperations);
 }
 template void NBitmapCanvas::getPixelsRGB16<NColorRGB555>(NIntRect, NColorRGB555*, uint64_t);
 template void NBitmapCanvas::getPixelsRGB16<NColorRGB565>(NIntRect, NColorRGB565*, uint64_t);
@@ -682,40 +637,45 @@ void NBitmapCanvas::putMaskColorRGB16_16(const unsigned char* mask, NColorRGB16 
     putMaskTwo<Pixel16>(block, MaskBits{mask, stride, size.width}, set.value, clear.value);
 }
 
-void NBitmapCanvas::putMaskColorBufferRGBA32(const unsigned char* mask, const NColorRGBA32* colors, NIntSize size,
-                                             uint64_t stride, NIntPoint at, int* used)
+namespace {
+
+// Set mask bits take the next colour, as convert(format, colour) stores it.
+template <class Color, class Convert>
+void putMaskColors(NBitmap* bitmap, const char* operation, const unsigned char* mask, const Color* colors,
+                   NIntSize size, uint64_t stride, NIntPoint at, int* used, Convert convert)
 {
-    Block block(m_bitmap, at, size, "putMaskColorBufferRGBA32");
+    Block block(bitmap, at, size, operation);
     int taken = 0;
     if (!block.empty) {
         MaskBits bits{mask, stride, size.width};
         NBitmapFormat format = block.surface.format;
+        auto stored = [format, convert](Color color) { return convert(format, color); };
         if (is32Bit(format))
-            taken = putMaskBuffer<Pixel32>(block, bits, colors, [](NColorRGBA32 c) { return c.word(); });
+            taken = putMaskBuffer<Pixel32>(block, bits, colors, stored);
         else
-            taken = putMaskBuffer<Pixel16>(block, bits, colors,
-                                           [format](NColorRGBA32 c) { return storedValue(format, c.word()); });
+            taken = putMaskBuffer<Pixel16>(block, bits, colors, stored);
     }
     if (used)
         *used = taken;
 }
 
+} // namespace
+
+void NBitmapCanvas::putMaskColorBufferRGBA32(const unsigned char* mask, const NColorRGBA32* colors, NIntSize size,
+                                             uint64_t stride, NIntPoint at, int* used)
+{
+    // Raw into both 32-bit layouts.
+    putMaskColors(m_bitmap, "putMaskColorBufferRGBA32", mask, colors, size, stride, at, used,
+                  [](NBitmapFormat format, NColorRGBA32 color) {
+                      return is32Bit(format) ? color.word() : storedValue(format, color.word());
+                  });
+}
+
 void NBitmapCanvas::putMaskColorBufferRGB8(const unsigned char* mask, const NColorRGB8* colors, NIntSize size,
                                            uint64_t stride, NIntPoint at, int* used)
 {
-    Block block(m_bitmap, at, size, "putMaskColorBufferRGB8");
-    int taken = 0;
-    if (!block.empty) {
-        MaskBits bits{mask, stride, size.width};
-        NBitmapFormat format = block.surface.format;
-        auto convert = [format](NColorRGB8 c) { return storedValue(format, c); };
-        if (is32Bit(format))
-            taken = putMaskBuffer<Pixel32>(block, bits, colors, convert);
-        else
-            taken = putMaskBuffer<Pixel16>(block, bits, colors, convert);
-    }
-    if (used)
-        *used = taken;
+    putMaskColors(m_bitmap, "putMaskColorBufferRGB8", mask, colors, size, stride, at, used,
+                  [](NBitmapFormat format, NColorRGB8 color) { return storedValue(format, color); });
 }
 
 // --------------------------------------------------------- line filters

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "NChar.h"
 #include "NString.h"
 
 N_DEFINE_CLASSNAME(NColor);
@@ -21,17 +22,6 @@ uint32_t byteWithFloat(float value)
 uint32_t packFloats(float r, float g, float b, float a)
 {
     return byteWithFloat(r) | byteWithFloat(g) << 8 | byteWithFloat(b) << 16 | byteWithFloat(a) << 24;
-}
-
-int hexDigit(NUniChar c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -63,7 +53,7 @@ NSmartPtr<NColor> NColor::colorWithHexString(NString* text)
     uint32_t value = 0;
     uint64_t digits = 0;
     for (uint64_t i = start; i < length; ++i, ++digits) {
-        int digit = hexDigit(text->charAtIndex(i));
+        int digit = NCharHexToUInt8(text->charAtIndex(i));
         if (digit < 0)
             break;
         if (digits < 8)

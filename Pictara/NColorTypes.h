@@ -23,6 +23,15 @@ inline uint32_t NMixChannel(uint32_t first, uint32_t second, uint32_t weight)
     return (first * (65536u - weight) + second * weight) >> 16;
 }
 
+// Two 16-bit values mixed channel by channel in the widening of T16.
+template <class T16> inline uint16_t NMix16(uint16_t first, uint16_t second, uint32_t weight)
+{
+    uint32_t r1, g1, b1, r2, g2, b2;
+    T16::unpack(first, r1, g1, b1);
+    T16::unpack(second, r2, g2, b2);
+    return T16::pack(NMixChannel(r1, r2, weight), NMixChannel(g1, g2, weight), NMixChannel(b1, b2, weight));
+}
+
 // Memory bytes R, G, B, A: the little-endian word R + (G<<8) + (B<<16) + (A<<24).
 struct NColorRGBA32 {
     uint8_t r, g, b, a;
@@ -108,10 +117,7 @@ struct NColorRGB565 {
     }
     void assignMix(NColorRGB565 first, NColorRGB565 second, uint32_t weight)
     {
-        uint32_t r1, g1, b1, r2, g2, b2;
-        unpack(first.value, r1, g1, b1);
-        unpack(second.value, r2, g2, b2);
-        value = pack(NMixChannel(r1, r2, weight), NMixChannel(g1, g2, weight), NMixChannel(b1, b2, weight));
+        value = NMix16<NColorRGB565>(first.value, second.value, weight);
     }
 };
 
@@ -135,10 +141,7 @@ struct NColorRGB555 {
     }
     void assignMix(NColorRGB555 first, NColorRGB555 second, uint32_t weight)
     {
-        uint32_t r1, g1, b1, r2, g2, b2;
-        unpack(first.value, r1, g1, b1);
-        unpack(second.value, r2, g2, b2);
-        value = pack(NMixChannel(r1, r2, weight), NMixChannel(g1, g2, weight), NMixChannel(b1, b2, weight));
+        value = NMix16<NColorRGB555>(first.value, second.value, weight);
     }
 };
 
