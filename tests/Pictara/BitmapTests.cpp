@@ -171,7 +171,9 @@ NObject* makeTestPlatformBitmap() { return new TestPlatformBitmap(); }
 
 TEST(Bitmap, PlatformBitmapThroughTheClassFactory)
 {
-    // Without a creator for the platform class: a generic bitmap.
+    // Without a creator for the platform class: a generic bitmap. The
+    // creator registered by the library (if any) is put back at the end.
+    NClassFactoryCreator registered = NClassFactoryFindCreator(NBitmapQuartz_className);
     NClassFactoryRegisterCreator(NBitmapQuartz_className, nullptr);
     NSmartPtr<NBitmap> generic = NBitmap::platformBitmapWithFormat(NBitmapFormatRGB565, nullptr);
     ASSERT_TRUE(generic);
@@ -181,7 +183,7 @@ TEST(Bitmap, PlatformBitmapThroughTheClassFactory)
     NClassFactoryRegisterCreator(NBitmapQuartz_className, makeTestPlatformBitmap);
     int context = 0;
     NSmartPtr<NBitmap> platform = NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, &context);
-    NClassFactoryRegisterCreator(NBitmapQuartz_className, nullptr);
+    NClassFactoryRegisterCreator(NBitmapQuartz_className, registered);
     ASSERT_TRUE(platform);
     EXPECT_EQ(s_platformBitmaps, 1);
     TestPlatformBitmap* made = NQueryClass<TestPlatformBitmap>(platform.get());
