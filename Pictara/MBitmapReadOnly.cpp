@@ -1,0 +1,3 @@
+#include "MBitmapReadOnly.h"
+
+N_DEFINE_CLASSNAME(MBitmapReadOnly);

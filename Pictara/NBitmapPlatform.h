@@ -1,0 +1,16 @@
+// The platform's bitmap: the abstract class that the class factory creates
+// under "NBitmapPlatform" (see NBitmap::platformBitmapWithFormat). Its
+// implementation keeps its pixels where the platform's drawing library can
+// draw into them.
+#pragma once
+
+#include "NBitmap.h"
+
+// Defined with the class-factory table.
+N_DECLARE_CLASSNAME(NBitmapPlatform);
+
+class NBitmapPlatform : public NInherits<NBitmapPlatform, NBitmap, NBitmapPlatform_className> {
+public:
+    // Hands the bitmap a platform drawing context; the base ignores it.
+    virtual void setContext(void* context) { (void)context; }
+};
