@@ -26,4 +26,24 @@ std::string utf8(NString* string);
 // Makes the assertion report reach standard error, where death tests read it.
 void routeDebugOutputToStderr();
 
+// A fresh directory under /tmp, removed with its files when the object goes.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // The path of a file in the directory.
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Whole files as bytes; writing creates or truncates.
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+
 } // namespace testsupport
