@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "MTextOutput.h"
 #include "NDebug.h"
+#include "NLogger.h"
+#include "NLoggerOutputDebug.h"
 
 namespace testsupport {
 
@@ -19,7 +22,11 @@ std::string captureDebugOutput(const std::function<void()>& body)
     unlink(path);
     int previous = NDebugOutputFileDescriptor();
     NSetDebugOutputFileDescriptor(fd);
+    // Module lines reach the debug output only while it is captured.
+    NLogger::defaultLogger()->setLogDebug(
+        NNew<NLoggerOutputDebug>(NDefaultDebugOutput().get(), NLogLevelDetail, true, true));
     body();
+    NLogger::defaultLogger()->setLogDebug(nullptr);
     NSetDebugOutputFileDescriptor(previous);
     std::string captured;
     lseek(fd, 0, SEEK_SET);
@@ -127,6 +134,15 @@ std::string readFile(const std::string& path)
         bytes.append(buffer, n);
     fclose(file);
     return bytes;
+}
+
+void installTestLogOutputs()
+{
+    // The memory output of the default logger stays; nothing goes to the
+    // standard output or to the system log.
+    NSmartPtr<NLogger> logger = NLogger::defaultLogger();
+    logger->setLogDebug(nullptr);
+    logger->setLogLevelMacOSX(0);
 }
 
 } // namespace testsupport
