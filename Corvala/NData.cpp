@@ -6,6 +6,8 @@
 #include "NChar.h"
 #include "NConstData.h"
 #include "NDebug.h"
+#include "NFileHandle.h"
+#include "NInputStream.h"
 #include "NMemoryManager.h"
 #include "NMutableData.h"
 #include "NString.h"
@@ -27,6 +29,44 @@ NSmartPtr<NData> NData::dataWithBytesNoCopy(void* bytes, uint64_t length)
 NSmartPtr<NData> NData::dataWithBytesNoCopy(void* bytes, uint64_t length, bool freeWhenDone)
 {
     return NNew<NConstData>(bytes, length, freeWhenDone);
+}
+
+// Reads in steps of 2048 bytes until `read` answers -103 (the end): the
+// bytes read, or null on any other failure.
+template <class Read> static NSmartPtr<NData> readToEnd(Read read)
+{
+    constexpr uint64_t kStep = 2048;
+    NSmartPtr<NMutableData> data = NMutableData::mutableData();
+    for (;;) {
+        uint64_t length = data->length();
+        data->setLength(length + kStep);
+        uint64_t count = 0;
+        NResult result = read(static_cast<unsigned char*>(data->mutableBytes()) + length, kStep, &count);
+        bool usable = result == 0 || result == NResultEOF;
+        data->setLength(length + (usable && count <= kStep ? count : 0));
+        if (result == NResultEOF)
+            return data;
+        if (result < 0)
+            return nullptr;
+    }
+}
+
+NSmartPtr<NData> NData::dataWithContentsOfFile(NString* path)
+{
+    NSmartPtr<NFileHandle> handle = NFileHandle::fileHandleForReadingAtPath(path);
+    if (!handle)
+        return nullptr;
+    return readToEnd([&](void* buffer, uint64_t length, uint64_t* count) {
+        return handle->read(buffer, length, count);
+    });
+}
+
+NSmartPtr<NData> NData::dataWithContentsOfStream(NInputStream* stream)
+{
+    NAssert(stream != nullptr, "NULL stream");
+    return readToEnd([&](void* buffer, uint64_t length, uint64_t* count) {
+        return stream->readSynchronous(buffer, length, count);
+    });
 }
 
 template <class Unit> static NSmartPtr<NData> dataFromHexUnits(const Unit* units, uint64_t count)

@@ -10,6 +10,7 @@
 N_DECLARE_CLASSNAME(NData);
 
 class NMutableData;
+class NInputStream;
 
 // Search options.
 enum : uint64_t {
@@ -30,6 +31,12 @@ public:
     // case); null for an odd count or any other character.
     static NSmartPtr<NData> dataWithHexCString(const char* hex);
     static NSmartPtr<NData> dataWithHexString(NString* hex);
+    // The whole file, read in steps of 2048 bytes; null when it cannot be
+    // opened or a read fails.
+    static NSmartPtr<NData> dataWithContentsOfFile(NString* path);
+    // Everything up to the end of the stream, which must not be null; null
+    // when a read fails before the end.
+    static NSmartPtr<NData> dataWithContentsOfStream(NInputStream* stream);
 
     // The first byte; may be null when the data is empty.
     virtual const void* bytes() = 0;

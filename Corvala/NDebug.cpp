@@ -1,6 +1,5 @@
 #include "NDebug.h"
 
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -10,31 +9,51 @@
 #include <unistd.h>
 
 #include "NData.h"
+#include "NFileOutputStream.h"
 #include "NObject.h"
 #include "NString.h"
 #include "NStringUnicodeHelper.h"
+#include "NTextToStream.h"
 
 int32_t g_ndebugLoglevel = 3;
 
-static std::atomic<int> s_debugFd{1};
+namespace {
+// The shared debug output and the file stream under it. Both live until the
+// process ends: exit handlers and destructors of static objects may still
+// write lines.
+struct DebugOutput {
+    NFileOutputStream* stream;
+    MTextOutput* text;
+};
 
-void NSetDebugOutputFileDescriptor(int fd) { s_debugFd.store(fd); }
-int NDebugOutputFileDescriptor() { return s_debugFd.load(); }
-
-void NDebugOutputWrite(const char* bytes, size_t length)
+DebugOutput& debugOutput()
 {
-    int fd = s_debugFd.load();
-    while (length > 0) {
-        ssize_t written = write(fd, bytes, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
+    static DebugOutput* const output = [] {
+        NSmartPtr<NFileOutputStream> stream = NFileOutputStream::stadardOutputStream();
+        NSmartPtr<NTextToStream> text = NNew<NTextToStream>();
+        text->setOutputStream(stream);
+        MTextOutput* sink = text.detach();
+        return new DebugOutput{stream.detach(), sink};
+    }();
+    return *output;
 }
+} // namespace
+
+NSmartPtr<MTextOutput> NDefaultDebugOutput() { return debugOutput().text; }
+
+void NSetDebugOutputFileDescriptor(int fd)
+{
+    debugOutput().stream->setFileHandle(fd == 1 ? NFileHandle::fileHandleWithStandardOutput()
+                                                : NFileHandle::fileHandleWithFileDescriptor(fd, false));
+}
+
+int NDebugOutputFileDescriptor()
+{
+    NSmartPtr<NFileHandle> handle = debugOutput().stream->fileHandle();
+    return handle ? int(handle->nativeHandle()) : -1;
+}
+
+void NDebugOutputWrite(const char* bytes, size_t length) { debugOutput().text->appendBuffer(bytes, length); }
 
 int NDebugTimePrefix(char* buffer, size_t size)
 {
@@ -47,9 +66,7 @@ int NDebugTimePrefix(char* buffer, size_t size)
     return snprintf(buffer, size, "%02d:%02d:%02d.%03d ", local.tm_hour, local.tm_min, local.tm_sec, milliseconds);
 }
 
-// Appends UTF-16 text as UTF-8; a unit that does not convert (a lone
-// surrogate) becomes U+FFFD.
-static void appendUTF8(std::string& out, const NUniChar* units, uint64_t count)
+void NDebugAppendUTF8(std::string& out, const NUniChar* units, uint64_t count)
 {
     size_t start = out.size();
     out.resize(start + size_t(count) * 3);
@@ -80,7 +97,7 @@ template <class Format> static void formatInto(std::string& out, Format format, 
 {
     NSmartPtr<NMutableString> text = NMutableString::mutableString();
     text->appendFormatV(format, args);
-    appendUTF8(out, text->UTF16String(), text->length());
+    NDebugAppendUTF8(out, text->UTF16String(), text->length());
 }
 
 template <class Format> static void writeLine(Format format, va_list args, bool withPrefix)
@@ -202,16 +219,17 @@ void NParameterAssertDebug(bool condition, const char* file, int line)
     NParameterAssertFailed(file, line);
 }
 
-void NPrintBytesLogLevel(const void* bytes, int length, NLogLevel level)
+void NDebugHexDumpLines(const void* bytes, uint64_t length, void (*emit)(const char* text, void* context),
+                        void* context)
 {
-    if (length <= 0 || bytes == nullptr || g_ndebugLoglevel < level)
+    if (length == 0 || bytes == nullptr)
         return;
     const unsigned char* data = static_cast<const unsigned char*>(bytes);
     char line[128];
     memset(line, ' ', sizeof(line));
-    for (int offset = 0; offset < length; offset += 16) {
-        int count = length - offset < 16 ? length - offset : 16;
-        snprintf(line, sizeof(line), "%4.4X  ", offset);
+    for (uint64_t offset = 0; offset < length; offset += 16) {
+        int count = length - offset < 16 ? int(length - offset) : 16;
+        snprintf(line, sizeof(line), "%4.4llX  ", (unsigned long long)offset);
         line[6] = ' ';
         int column = 6;
         for (int i = 0; i < count; ++i) {
@@ -235,9 +253,16 @@ void NPrintBytesLogLevel(const void* bytes, int length, NLogLevel level)
             }
         }
         line[end] = '\0';
-        NLogCString(line);
+        emit(line, context);
         line[end] = ' ';
     }
+}
+
+void NPrintBytesLogLevel(const void* bytes, int length, NLogLevel level)
+{
+    if (length <= 0 || g_ndebugLoglevel < level)
+        return;
+    NDebugHexDumpLines(bytes, uint64_t(length), [](const char* text, void*) { NLogCString(text); }, nullptr);
 }
 
 void NPrintBytes(const void* bytes, int length) { NPrintBytesLogLevel(bytes, length, NLogLevelWarning); }

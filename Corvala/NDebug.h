@@ -8,13 +8,16 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-#include "NLogger.h"
+#include "NModuleLog.h"
+#include "NSmartPtr.h"
 #include "NTypes.h"
 
 class NString;
 class NObject;
 class NData;
+class MTextOutput;
 
 // Process-wide debug verbosity, 3 at start. Optional debugging text is
 // written only when this is at least the text's level.
@@ -58,12 +61,24 @@ void NPrintBytesLogLevel(const void* bytes, int length, NLogLevel level);
 void NPrintBytes(const void* bytes, int length);
 void NPrintData(NData* data);
 
-// Writes UTF-8 bytes to the debug output with one write.
+// The shared debug output: UTF-8 text written straight to the standard
+// output's file stream, made on first use and kept until the process ends.
+NSmartPtr<MTextOutput> NDefaultDebugOutput();
+// Writes UTF-8 bytes to the debug output as one piece, so that pieces of
+// two threads never mix.
 void NDebugOutputWrite(const char* bytes, size_t length);
-// The file descriptor of the debug output: standard output (1) unless a
-// test points it elsewhere.
+// The file descriptor of the debug output: standard output (1) unless it
+// was pointed elsewhere. The descriptor is not owned: the caller keeps it
+// open while the debug output uses it.
 void NSetDebugOutputFileDescriptor(int fd);
 int NDebugOutputFileDescriptor();
+// Appends UTF-16 text to bytes as UTF-8; a unit that does not convert (a
+// lone surrogate) becomes U+FFFD.
+void NDebugAppendUTF8(std::string& out, const NUniChar* units, uint64_t count);
+// The lines of a hexadecimal dump (see NPrintBytesLogLevel), each handed to
+// `line` without a new line.
+void NDebugHexDumpLines(const void* bytes, uint64_t length, void (*line)(const char* text, void* context),
+                        void* context);
 // The time prefix of a debug line, "HH:MM:SS.mmm " in local time, into a
 // buffer of at least 16 bytes; returns its length.
 int NDebugTimePrefix(char* buffer, size_t size);

@@ -42,6 +42,12 @@ NSmartPtr<NString> NString::stringWithData(NData* data, NStringEncoding encoding
     return stringWithBytes(static_cast<const unsigned char*>(data->bytes()), data->length(), encoding);
 }
 
+NSmartPtr<NString> NString::stringWithContentsOfFile(NString* path, NStringEncoding encoding)
+{
+    NSmartPtr<NData> data = NData::dataWithContentsOfFile(path);
+    return data ? stringWithData(data, encoding) : nullptr;
+}
+
 NSmartPtr<NString> NString::stringWithUTF16String(const NUniChar* units)
 {
     NParameterAssert(units != nullptr);

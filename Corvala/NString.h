@@ -54,6 +54,8 @@ public:
     static NSmartPtr<NString> stringWithBytes(const unsigned char* bytes, uint64_t length, NStringEncoding encoding);
     // Decodes the bytes of a data object, which must not be null.
     static NSmartPtr<NString> stringWithData(NData* data, NStringEncoding encoding);
+    // The whole file decoded; null when it cannot be read or decoded.
+    static NSmartPtr<NString> stringWithContentsOfFile(NString* path, NStringEncoding encoding);
     static NSmartPtr<NString> stringWithUTF16String(const NUniChar* units);
     static NSmartPtr<NString> stringWithCharacters(const NUniChar* units, uint64_t length);
     static NSmartPtr<NString> stringWithFormat(NString* format, ...);

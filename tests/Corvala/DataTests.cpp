@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "MemoryStreams.h"
 #include "NConstData.h"
 #include "NData.h"
 #include "NDebug.h"
 #include "NMemoryManager.h"
 #include "NMutableData.h"
+#include "NString.h"
 #include "TestSupport.h"
 
 using testsupport::toHex;
@@ -356,4 +358,47 @@ TEST(Data, PrintData)
     });
     // One line: the offset, the bytes in groups of four, the printable text.
     EXPECT_EQ(out, "0000  41424301  ABC.\n");
+}
+
+TEST(Data, ContentsOfFile)
+{
+    testsupport::TemporaryDirectory dir;
+    // Sizes around the 2048-byte read step.
+    for (size_t size : {size_t(0), size_t(1), size_t(2047), size_t(2048), size_t(2049), size_t(4096), size_t(100003)}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = char((i * 131 + 7) % 256);
+        std::string path = dir.file("data" + std::to_string(size));
+        testsupport::writeFile(path, bytes);
+        NSmartPtr<NData> data = NData::dataWithContentsOfFile(NString::stringWithUTF8String(path.c_str()));
+        ASSERT_TRUE(data) << size;
+        EXPECT_EQ(data->length(), size);
+        EXPECT_TRUE(std::string(static_cast<const char*>(data->bytes()), data->length()) == bytes) << size;
+    }
+    EXPECT_FALSE(NData::dataWithContentsOfFile(NString::stringWithUTF8String(dir.file("missing").c_str())));
+    std::string log = testsupport::captureDebugOutput([&] {
+        EXPECT_FALSE(NData::dataWithContentsOfFile(NString::stringWithUTF8String(dir.path().c_str())))
+            << "a directory cannot be read";
+    });
+    EXPECT_NE(log.find("errno 21 Is a directory"), std::string::npos) << log;
+}
+
+TEST(Data, ContentsOfStream)
+{
+    std::string bytes(5000, 'x');
+    bytes[0] = 'a';
+    bytes[4999] = 'z';
+    NSmartPtr<MemoryInputStream> stream = NNew<MemoryInputStream>(bytes);
+    NSmartPtr<NData> data = NData::dataWithContentsOfStream(stream);
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(std::string(static_cast<const char*>(data->bytes()), data->length()) == bytes);
+    EXPECT_EQ(stream->calls, 3) << "2048 bytes a step";
+
+    NSmartPtr<MemoryInputStream> failing = NNew<MemoryInputStream>(bytes);
+    failing->failAt = 3000;
+    EXPECT_FALSE(NData::dataWithContentsOfStream(failing));
+
+    NSmartPtr<NData> empty = NData::dataWithContentsOfStream(NNew<MemoryInputStream>(""));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->length(), 0u);
 }

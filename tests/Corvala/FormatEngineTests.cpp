@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 
 #include "MemoryStreams.h"
@@ -430,6 +432,10 @@ TEST(FormatEngine, DebugAndModuleLinesUseTheEngine)
         messages.push_back(line.size() > 13 ? line.substr(13) : line);
     char address[32];
     snprintf(address, sizeof(address), "%llx", (unsigned long long)reinterpret_cast<uintptr_t>(plain.get()));
+    // The module line carries the thread id ("%08x ") before the module.
+    ASSERT_EQ(messages.size(), 4u) << output;
+    EXPECT_TRUE(std::regex_match(messages[3].substr(0, 9), std::regex("[0-9a-f]{8} "))) << messages[3];
+    messages[3].erase(0, 9);
     std::vector<std::string> expected = {
         "obj and (null) and 101",
         "7   |\xE2\x98\xBA",

@@ -408,3 +408,26 @@ TEST(Strings, AgreesWithPythonOnNormalFormsAndCodecs)
         }
     }
 }
+
+TEST(Strings, ContentsOfFile)
+{
+    testsupport::TemporaryDirectory dir;
+    const std::string text = "caf\xC3\xA9 \xF0\x9F\x98\x80\n" + std::string(3000, 'y');
+    testsupport::writeFile(dir.file("utf8"), text);
+    // The same text in UTF-16, big-endian, as Python encodes it.
+    std::string utf16 = testsupport::runPython("import sys\n"
+                                               "sys.stdout.write(bytes.fromhex(sys.stdin.read()).decode('utf-8')"
+                                               ".encode('utf-16-be').hex())\n",
+                                               testsupport::toHex(text.data(), text.size()));
+    std::vector<unsigned char> utf16Bytes = testsupport::fromHex(utf16);
+    testsupport::writeFile(dir.file("utf16"), std::string(utf16Bytes.begin(), utf16Bytes.end()));
+    testsupport::writeFile(dir.file("broken"), "ok \xC3");
+
+    EXPECT_EQ(utf8(NString::stringWithContentsOfFile(str(dir.file("utf8").c_str()), NUTF8StringEncoding)), text);
+    EXPECT_EQ(utf8(NString::stringWithContentsOfFile(str(dir.file("utf16").c_str()), NUTF16BigEndianStringEncoding)),
+              text);
+    captureDebugOutput([&] {
+        EXPECT_FALSE(NString::stringWithContentsOfFile(str(dir.file("broken").c_str()), NUTF8StringEncoding));
+    });
+    EXPECT_FALSE(NString::stringWithContentsOfFile(str(dir.file("missing").c_str()), NUTF8StringEncoding));
+}

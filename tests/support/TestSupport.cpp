@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "MTextOutput.h"
 #include "NDebug.h"
+#include "NLogger.h"
+#include "NLoggerOutputDebug.h"
 
 namespace testsupport {
 
@@ -18,7 +22,11 @@ std::string captureDebugOutput(const std::function<void()>& body)
     unlink(path);
     int previous = NDebugOutputFileDescriptor();
     NSetDebugOutputFileDescriptor(fd);
+    // Module lines reach the debug output only while it is captured.
+    NLogger::defaultLogger()->setLogDebug(
+        NNew<NLoggerOutputDebug>(NDefaultDebugOutput().get(), NLogLevelDetail, true, true));
     body();
+    NLogger::defaultLogger()->setLogDebug(nullptr);
     NSetDebugOutputFileDescriptor(previous);
     std::string captured;
     lseek(fd, 0, SEEK_SET);
@@ -87,5 +95,54 @@ std::string utf8(NString* string)
 }
 
 void routeDebugOutputToStderr() { NSetDebugOutputFileDescriptor(2); }
+
+TemporaryDirectory::TemporaryDirectory()
+{
+    char pattern[] = "/tmp/vistrane-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made)
+        ADD_FAILURE() << "cannot make a temporary directory";
+    m_path = made ? made : "/tmp";
+}
+
+TemporaryDirectory::~TemporaryDirectory()
+{
+    if (m_path == "/tmp")
+        return;
+    nftw(
+        m_path.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    fclose(file);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::string bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return "<missing>";
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, n);
+    fclose(file);
+    return bytes;
+}
+
+void installTestLogOutputs()
+{
+    // The memory output of the default logger stays; nothing goes to the
+    // standard output or to the system log.
+    NSmartPtr<NLogger> logger = NLogger::defaultLogger();
+    logger->setLogDebug(nullptr);
+    logger->setLogLevelMacOSX(0);
+}
 
 } // namespace testsupport

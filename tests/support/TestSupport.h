@@ -9,7 +9,9 @@
 
 namespace testsupport {
 
-// Captures what the debug output receives while a callable runs.
+// Captures what the debug output receives while a callable runs; module
+// lines of the default logger (level 3 and below) are written to it
+// meanwhile.
 std::string captureDebugOutput(const std::function<void()>& body);
 
 // Runs a Python 3 script with the given standard input and returns its
@@ -25,5 +27,29 @@ std::string utf8(NString* string);
 
 // Makes the assertion report reach standard error, where death tests read it.
 void routeDebugOutputToStderr();
+
+// A fresh directory under /tmp, removed with its files when the object goes.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // The path of a file in the directory.
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Whole files as bytes; writing creates or truncates.
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+
+// The log outputs of a test binary: the default logger keeps its memory
+// output and writes neither to the debug output nor to the system log.
+void installTestLogOutputs();
 
 } // namespace testsupport

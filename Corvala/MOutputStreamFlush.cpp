@@ -1,0 +1,3 @@
+#include "MOutputStreamFlush.h"
+
+N_DEFINE_CLASSNAME(MOutputStreamFlush);

@@ -1,0 +1,3 @@
+#include "MRunLoopSource.h"
+
+N_DEFINE_CLASSNAME(MRunLoopSource);

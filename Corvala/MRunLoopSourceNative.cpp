@@ -1,0 +1,3 @@
+#include "MRunLoopSourceNative.h"
+
+N_DEFINE_CLASSNAME(MRunLoopSourceNative);

@@ -1,0 +1,3 @@
+#include "MStreamSeeking.h"
+
+N_DEFINE_CLASSNAME(MStreamSeeking);

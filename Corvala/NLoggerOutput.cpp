@@ -1,0 +1,3 @@
+#include "NLoggerOutput.h"
+
+N_DEFINE_CLASSNAME(NLoggerOutput);

@@ -1,0 +1,10 @@
+#include "NLoggerOutputStdOut.h"
+
+#include "NFileOutputStream.h"
+
+N_DEFINE_CLASSNAME(NLoggerOutputStdOut);
+
+NLoggerOutputStdOut::NLoggerOutputStdOut(NLogLevel level)
+    : NInherits(level, NFileOutputStream::stadardOutputStream())
+{
+}
