@@ -1,0 +1,44 @@
+#include "VctFrame.h"
+
+#include <cairo.h>
+
+#include "VctLayout.h"
+
+namespace vct {
+
+Frame::Frame(PangoLayout* layout, ParagraphStyle style, vcg::Rect bounds)
+    : m_layout(layout), m_style(style), m_bounds(vcg::rectStandardize(bounds))
+{
+    layout::applyParagraphStyle(m_layout, m_style, m_bounds.size.width);
+    double top = m_bounds.maxY();
+    for (const layout::PlacedLine& line :
+         layout::placeLines(m_layout, m_style, m_bounds.size.width, m_bounds.size.height)) {
+        m_lines.push_back(line.index);
+        m_origins.push_back(LineOrigin{vcg::Point{m_bounds.origin.x + line.x, top - line.baseline}, line.width});
+    }
+}
+
+Frame::~Frame() { g_object_unref(m_layout); }
+
+std::vector<Frame::LineOrigin> Frame::lineOrigins() const { return m_origins; }
+
+void Frame::draw(vcg::Context& context) const
+{
+    if (context.paintsNothing() || m_lines.empty())
+        return;
+    cairo_t* cairo = context.cairoContext();
+    bool clip = m_style.lineBreakMode == LineBreakMode::Clipping;
+    if (clip) {
+        cairo_save(cairo);
+        cairo_new_path(cairo);
+        cairo_rectangle(cairo, m_bounds.origin.x, m_bounds.origin.y, m_bounds.size.width, m_bounds.size.height);
+        cairo_clip(cairo);
+    }
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        layout::drawLine(context, pango_layout_get_line_readonly(m_layout, m_lines[i]),
+                         vcg::AffineTransform::translation(m_origins[i].origin.x, m_origins[i].origin.y));
+    if (clip)
+        cairo_restore(cairo);
+}
+
+} // namespace vct

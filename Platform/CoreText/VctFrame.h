@@ -1,0 +1,46 @@
+// Lines of attributed text placed in a rectangle (made by a framesetter).
+// A frame belongs to the thread that made it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "VcgContext.h"
+#include "VctAttributedString.h"
+
+typedef struct _PangoLayout PangoLayout;
+
+namespace vct {
+
+class Frame;
+typedef std::shared_ptr<const Frame> FrameRef;
+
+class Frame {
+public:
+    // A line's baseline origin in the context's y-up space, and its
+    // typographic width.
+    struct LineOrigin {
+        vcg::Point origin;
+        double width;
+    };
+
+    // Draws the lines upright at their origins; text that is clipped,
+    // not broken, is cut at the frame's edges.
+    void draw(vcg::Context& context) const;
+    const vcg::Rect& bounds() const { return m_bounds; }
+    std::vector<LineOrigin> lineOrigins() const;
+
+    Frame(PangoLayout* layout, ParagraphStyle style, vcg::Rect bounds);
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+private:
+    PangoLayout* m_layout;
+    ParagraphStyle m_style;
+    vcg::Rect m_bounds;
+    std::vector<int> m_lines;
+    std::vector<LineOrigin> m_origins;
+};
+
+} // namespace vct
