@@ -1,5 +1,6 @@
 #include "NBitmapCanvas.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -7,8 +8,11 @@
 #endif
 
 #include "MBitmapReadOnly.h"
+#include "NAttributedString.h"
+#include "NAttributedStringEnumerator.h"
 #include "NColor.h"
 #include "NDebug.h"
+#include "NFont.h"
 #include "NMemoryManager.h"
 
 N_DEFINE_CLASSNAME(NBitmapCanvas);
@@ -1220,5 +1224,52 @@ void NBitmapCanvas::drawBitmapAlphaOver(NBitmap* source, NIntPoint at, bool prem
             blendRow<true>(to, over, placed.size.width);
         else
             blendRow<false>(to, over, placed.size.width);
+    }
+}
+
+// ------------------------------------------------------------ vector and text drawing
+
+NSize NBitmapCanvas::sizeOfString(NString* text, NFont* font)
+{
+    return sizeOfStringConstrainedToSize(text, font, NLineBreakModeClip, NSize{1000000, 1000000});
+}
+
+void NBitmapCanvas::drawAttributedStringAtPoint(NAttributedString* text, float x, float y)
+{
+    if (!m_drawing || !text)
+        return;
+    NSmartPtr<NString> string = text->string();
+    NSmartPtr<NAttributedStringEnumerator> runs = text->enumerateAttributes();
+    NTArray<double> widths;
+    NRange range;
+    while (NSmartPtr<NDictionary> attributes = runs->nextObject(range)) {
+        NSmartPtr<NColor> foreground = attributes->objectForKey<NColor>(NSTR("CTForegroundColor"));
+        NSmartPtr<NColor> background = attributes->objectForKey<NColor>(NSTR("CTBackgroundColor"));
+        NSmartPtr<NFont> font = attributes->objectForKey<NFont>(NSTR("NSFont"));
+        if (!font)
+            continue;
+        NSmartPtr<NString> runText = string->substringWithRange(range);
+        double width = 0;
+        float height;
+        if (font->measureGlyphMetrics()) {
+            width = font->widthOfW() * double(range.length);
+            height = float(font->lineHeight());
+        } else {
+            m_drawing->glyphWidthsForString(runText, font, widths);
+            for (uint64_t i = 0; i < widths.count(); ++i)
+                width += widths[i];
+            height = std::round(2 * font->descent() + font->capHeight());
+        }
+        if (background) {
+            m_drawing->setFillColor(background);
+            double top = std::round(double(y) - std::ceil(double(font->capHeight())));
+            m_drawing->fillRect(
+                NRect{NPoint{std::round(double(x)), top}, NSize{std::ceil(width), std::round(double(height))}});
+        }
+        if (foreground) {
+            m_drawing->setTextColor(foreground);
+            m_drawing->drawStringAtPoint(runText, font, x, y);
+        }
+        x = float(x + width);
     }
 }

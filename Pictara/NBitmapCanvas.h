@@ -1,6 +1,7 @@
 // The drawing object over one bitmap: pixel work on the processor (writing
 // and reading blocks of pixels in any supported layout, fills, copies,
-// masks, drawing other bitmaps unscaled, scaled, stretched or blended).
+// masks, drawing other bitmaps unscaled, scaled, stretched or blended), and
+// vector shapes and text through the bitmap's MBitmapDrawing interface.
 //
 // Coordinates are integer pixels, origin at the top-left (row 0, column 0)
 // and y downwards. A stride is the distance in bytes between the starts of
@@ -15,8 +16,13 @@
 // locks by itself). Fills clip to the bitmap; every other operation requires
 // the area it addresses to lie inside the bitmap and asserts it. A canvas
 // without a bitmap is only good for setBitmap.
+//
+// Vector and text operations go to the bitmap's MBitmapDrawing interface
+// (see there); over a bitmap without one (a generic bitmap) they draw
+// nothing, and the measuring ones answer zero.
 #pragma once
 
+#include "MBitmapDrawing.h"
 #include "NBitmap.h"
 #include "NColorTypes.h"
 
@@ -30,10 +36,16 @@ public:
     static NSmartPtr<NBitmapCanvas> canvas();
 
     NBitmapCanvas() = default;
-    explicit NBitmapCanvas(NBitmap* bitmap) : m_bitmap(bitmap) {}
+    explicit NBitmapCanvas(NBitmap* bitmap) { setBitmap(bitmap); }
 
-    void setBitmap(NBitmap* bitmap) { m_bitmap = bitmap; }
+    void setBitmap(NBitmap* bitmap)
+    {
+        m_bitmap = bitmap;
+        m_drawing = NQueryClass<MBitmapDrawing>(bitmap);
+    }
     NBitmap* bitmap() const { return m_bitmap.get(); }
+    // The bitmap's drawing interface, or null.
+    MBitmapDrawing* drawing() const { return m_drawing.get(); }
 
     // Intersects the rectangle with the bitmap; it may become empty.
     void clipRectToBounds(NIntRect& rect);
@@ -146,6 +158,101 @@ public:
     static void resizeLine16Bilinear(T16* target, const T16* upper, const T16* lower, int64_t count, int64_t step,
                                      uint32_t weight);
 
+    // Vector and text drawing, forwarded to the bitmap's drawing interface.
+    void setFillColor(NColor* color) { if (m_drawing) m_drawing->setFillColor(color); }
+    void setStrokeColor(NColor* color) { if (m_drawing) m_drawing->setStrokeColor(color); }
+    void setTextColor(NColor* color) { if (m_drawing) m_drawing->setTextColor(color); }
+    void setTextAntialiasing(bool antialiasing) { if (m_drawing) m_drawing->setTextAntialiasing(antialiasing); }
+    void setLineWidth(float width) { if (m_drawing) m_drawing->setLineWidth(width); }
+    void setLineDash(const float* lengths, unsigned count) { if (m_drawing) m_drawing->setLineDash(lengths, count); }
+    void setTransform(NTransform transform) { if (m_drawing) m_drawing->setTransform(transform); }
+    void drawCircle(float x, float y, float radius) { if (m_drawing) m_drawing->drawCircle(x, y, radius); }
+    void fillCircle(float x, float y, float radius) { if (m_drawing) m_drawing->fillCircle(x, y, radius); }
+    void strokeCircle(float x, float y, float radius) { if (m_drawing) m_drawing->strokeCircle(x, y, radius); }
+    void drawLine(float x1, float y1, float x2, float y2) { if (m_drawing) m_drawing->drawLine(x1, y1, x2, y2); }
+    void drawArc(float x, float y, float radius, float startAngle, float endAngle, bool clockwise)
+    {
+        if (m_drawing)
+            m_drawing->drawArc(x, y, radius, startAngle, endAngle, clockwise);
+    }
+    void drawRect(const NRect& rect) { if (m_drawing) m_drawing->drawRect(rect); }
+    void fillRect(const NRect& rect) { if (m_drawing) m_drawing->fillRect(rect); }
+    void strokeRect(const NRect& rect) { if (m_drawing) m_drawing->strokeRect(rect); }
+    void fillRoundedRect(const NRect& rect, float radius) { if (m_drawing) m_drawing->fillRoundedRect(rect, radius); }
+    void strokeRoundedRect(const NRect& rect, float radius)
+    {
+        if (m_drawing)
+            m_drawing->strokeRoundedRect(rect, radius);
+    }
+    void pathMoveToPoint(float x, float y) { if (m_drawing) m_drawing->pathMoveToPoint(x, y); }
+    void pathAddLineToPoint(float x, float y) { if (m_drawing) m_drawing->pathAddLineToPoint(x, y); }
+    void pathAddCircle(float x, float y, float radius) { if (m_drawing) m_drawing->pathAddCircle(x, y, radius); }
+    void pathAddRect(const NRect& rect) { if (m_drawing) m_drawing->pathAddRect(rect); }
+    void pathAddRoundedRect(const NRect& rect, float radius)
+    {
+        if (m_drawing)
+            m_drawing->pathAddRoundedRect(rect, radius);
+    }
+    void pathAddArc(float x, float y, float radius, float startAngle, float endAngle, bool clockwise)
+    {
+        if (m_drawing)
+            m_drawing->pathAddArc(x, y, radius, startAngle, endAngle, clockwise);
+    }
+    void pathClose() { if (m_drawing) m_drawing->pathClose(); }
+    void fillPath() { if (m_drawing) m_drawing->fillPath(); }
+    void fillPathWithGradient(const NPoint& start, const NPoint& end, NArray* colors, NTArray<float>& offsets)
+    {
+        if (m_drawing)
+            m_drawing->fillPathWithGradient(start, end, colors, offsets);
+    }
+    void strokePath() { if (m_drawing) m_drawing->strokePath(); }
+    void resetPath() { if (m_drawing) m_drawing->resetPath(); }
+    void drawStringInRect(NString* text, NFont* font, _NTextAlignment alignment, _NLineBreakMode lineBreak,
+                          const NRect& rect)
+    {
+        if (m_drawing)
+            m_drawing->drawStringInRect(text, font, alignment, lineBreak, rect);
+    }
+    void drawStringAtPoint(NString* text, NFont* font, float x, float y)
+    {
+        if (m_drawing)
+            m_drawing->drawStringAtPoint(text, font, x, y);
+    }
+    NSize sizeOfStringConstrainedToSize(NString* text, NFont* font, _NLineBreakMode lineBreak, NSize limit)
+    {
+        return m_drawing ? m_drawing->sizeOfStringConstrainedToSize(text, font, lineBreak, limit) : NSize{0, 0};
+    }
+    NRect boundsOfString(NString* text, NFont* font)
+    {
+        return m_drawing ? m_drawing->boundsOfString(text, font) : NRect{NPoint{0, 0}, NSize{0, 0}};
+    }
+    void glyphWidthsForString(NString* text, NFont* font, NTArray<double>& widths)
+    {
+        if (m_drawing)
+            m_drawing->glyphWidthsForString(text, font, widths);
+    }
+    void glyphABC(unsigned short character, NFont* font, float& a, float& b, float& c)
+    {
+        if (m_drawing)
+            m_drawing->glyphABC(character, font, a, b, c);
+    }
+
+    // The size of the text on one line, not clipped: (0, 0) without a
+    // drawing interface.
+    NSize sizeOfString(NString* text, NFont* font);
+    // Draws the runs of the attributed text from left to right, the first
+    // with the left end of its baseline at (x, y). A run's attributes are
+    // "NSFont" (NFont), "CTForegroundColor" and "CTBackgroundColor"
+    // (NColor). A run without a font is skipped and takes no room; one
+    // without a foreground colour takes its room and paints only its
+    // background. Each run is measured by the font's fixed advance of "w"
+    // per character when the font measured it, else by its glyph widths;
+    // its background box reaches from the cap height above the baseline to
+    // 2 × descent + cap height below that top. The fill and text colours
+    // stay set to the last ones used.
+    void drawAttributedStringAtPoint(NAttributedString* text, float x, float y);
+
 private:
     NSmartPtr<NBitmap> m_bitmap;
+    NSmartPtr<MBitmapDrawing> m_drawing;
 };

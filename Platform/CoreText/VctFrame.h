@@ -7,8 +7,7 @@
 
 #include "VcgContext.h"
 #include "VctAttributedString.h"
-
-typedef struct _PangoLayout PangoLayout;
+#include "VctLayoutHandle.h"
 
 namespace vct {
 
@@ -30,13 +29,12 @@ public:
     const vcg::Rect& bounds() const { return m_bounds; }
     std::vector<LineOrigin> lineOrigins() const;
 
-    Frame(PangoLayout* layout, ParagraphStyle style, vcg::Rect bounds);
-    ~Frame();
+    Frame(layout::Layout layout, ParagraphStyle style, vcg::Rect bounds);
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
 private:
-    PangoLayout* m_layout;
+    layout::Layout m_layout;
     ParagraphStyle m_style;
     vcg::Rect m_bounds;
     std::vector<int> m_lines;

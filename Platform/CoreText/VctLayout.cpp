@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cairo.h>
-#include <string>
+#include <cstring>
+#include <list>
+#include <unordered_map>
 
 namespace vct::layout {
 
 namespace {
 
-// The layout context of the calling thread.
+// ------------------------------------------------------------ the thread's context
+
 class ThreadContext {
 public:
     ThreadContext()
@@ -41,36 +44,10 @@ PangoContext* threadContext()
     return s_context.get();
 }
 
-guint16 channel(double value) { return guint16(value * 65535 + 0.5); }
+// ------------------------------------------------------------ separators
 
-PangoAttribute* ranged(PangoAttribute* attribute, const AttributedString::Span& span)
-{
-    attribute->start_index = guint(span.start);
-    attribute->end_index = guint(span.end);
-    return attribute;
-}
-
-// Alpha 0 is not an alpha to the layout engine; 1 of 65535 draws nothing
-// either.
-guint16 alpha(double value) { return std::max<guint16>(1, channel(value)); }
-
-void addColor(PangoAttrList* list, const AttributedString::Span& span)
-{
-    static const double kBlack[4] = {0, 0, 0, 1};
-    const double* c = span.color ? span.color->components() : kBlack;
-    if (span.kind == AttributedString::Kind::Background) {
-        if (!span.color)
-            return;
-        pango_attr_list_change(list, ranged(pango_attr_background_new(channel(c[0]), channel(c[1]), channel(c[2])), span));
-        pango_attr_list_change(list, ranged(pango_attr_background_alpha_new(alpha(c[3])), span));
-    } else {
-        pango_attr_list_change(list, ranged(pango_attr_foreground_new(channel(c[0]), channel(c[1]), channel(c[2])), span));
-        pango_attr_list_change(list, ranged(pango_attr_foreground_alpha_new(alpha(c[3])), span));
-    }
-}
-
-// The length of the line or paragraph separator (LF, CR, NEL, LS, PS)
-// that starts at the byte, or 0.
+// The length of the line or paragraph separator that starts at the byte,
+// or 0.
 size_t separatorLength(const std::string& text, size_t at)
 {
     unsigned char byte = static_cast<unsigned char>(text[at]);
@@ -87,87 +64,289 @@ size_t separatorLength(const std::string& text, size_t at)
 // The text with each separator replaced by a zero width space, which the
 // layout engine neither shows nor breaks at in one paragraph (it would
 // show a symbol for the separator), and the new offset of each old one.
-// False when there is no separator.
-bool hideSeparators(const std::string& text, std::string& hidden, std::vector<size_t>& offsets)
+void hideSeparators(const std::string& text, std::string& hidden, std::vector<size_t>& offsets)
 {
-    size_t at = 0;
-    while (at < text.size() && !separatorLength(text, at))
-        ++at;
-    if (at == text.size())
-        return false;
-    hidden.assign(text, 0, at);
+    hidden.clear();
     offsets.resize(text.size() + 1);
-    for (size_t i = 0; i < at; ++i)
-        offsets[i] = i;
+    size_t at = 0;
     while (at < text.size()) {
-        size_t length = separatorLength(text, at);
-        if (length) {
+        if (size_t length = separatorLength(text, at)) {
             for (size_t i = 0; i < length; ++i)
                 offsets[at + i] = hidden.size();
             hidden += "\xE2\x80\x8B";
             at += length;
         } else {
-            offsets[at++] = hidden.size();
-            hidden += text[at - 1];
+            offsets[at] = hidden.size();
+            hidden += text[at++];
         }
     }
     offsets[text.size()] = hidden.size();
-    return true;
 }
 
-} // namespace
+// ------------------------------------------------------------ recipes
 
-PangoLayout* create(const AttributedString& text, bool singleParagraph)
+// What a layout is made of: the font and foreground colour that cover the
+// whole text (the last setting over all of it wins over the earlier ones),
+// and the settings that become attributes.
+struct Recipe {
+    const AttributedString::Span* font = nullptr;
+    const AttributedString::Span* foreground = nullptr;
+    std::vector<const AttributedString::Span*> ranged;
+};
+
+Recipe recipeOf(const AttributedString& text)
+{
+    Recipe recipe;
+    const std::vector<AttributedString::Span>& spans = text.spans();
+    size_t end = text.utf8().size();
+    // The last font and foreground spans over the whole text.
+    size_t wholeFont = spans.size(), wholeForeground = spans.size();
+    for (size_t i = 0; i < spans.size(); ++i) {
+        bool whole = spans[i].start == 0 && spans[i].end == end;
+        if (whole && spans[i].kind == AttributedString::Kind::Font)
+            wholeFont = i;
+        if (whole && spans[i].kind == AttributedString::Kind::Foreground)
+            wholeForeground = i;
+    }
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const AttributedString::Span& span = spans[i];
+        if (span.start == span.end || span.kind == AttributedString::Kind::Paragraph)
+            continue;
+        if (span.kind == AttributedString::Kind::Font && wholeFont < spans.size()) {
+            if (i == wholeFont)
+                recipe.font = &span;
+            if (i <= wholeFont)
+                continue;
+        }
+        if (span.kind == AttributedString::Kind::Foreground && wholeForeground < spans.size()) {
+            if (i == wholeForeground)
+                recipe.foreground = &span;
+            if (i <= wholeForeground)
+                continue;
+        }
+        if (span.kind == AttributedString::Kind::Background && !span.color)
+            continue;
+        recipe.ranged.push_back(&span);
+    }
+    return recipe;
+}
+
+void appendBytes(std::string& key, const void* bytes, size_t length)
+{
+    key.append(static_cast<const char*>(bytes), length);
+}
+
+void appendFont(std::string& key, const FontRef& font)
+{
+    const void* face = font ? font->fontDescriptor()->sharedFace().get() : nullptr;
+    double size = font ? font->size() : 0;
+    appendBytes(key, &face, sizeof face);
+    appendBytes(key, &size, sizeof size);
+}
+
+// Everything that shapes the layout of a recipe (not the whole-text
+// colour, which is applied when drawing).
+std::string keyOf(const AttributedString& text, const Recipe& recipe)
+{
+    std::string key = text.utf8();
+    key += '\0';
+    if (recipe.font)
+        appendFont(key, recipe.font->font);
+    for (const AttributedString::Span* span : recipe.ranged) {
+        key += char(span->kind);
+        appendBytes(key, &span->start, sizeof span->start);
+        appendBytes(key, &span->end, sizeof span->end);
+        if (span->kind == AttributedString::Kind::Font)
+            appendFont(key, span->font);
+        else if (span->kind == AttributedString::Kind::Ligatures)
+            key += char(span->ligatures);
+        else if (span->color)
+            appendBytes(key, span->color->components(), 4 * sizeof(double));
+    }
+    return key;
+}
+
+guint16 channel(double value) { return guint16(value * 65535 + 0.5); }
+
+// Alpha 0 is not an alpha to the layout engine; 1 of 65535 draws nothing
+// either.
+guint16 alpha(double value) { return std::max<guint16>(1, channel(value)); }
+
+void add(PangoAttrList* list, PangoAttribute* attribute, size_t start, size_t end)
+{
+    attribute->start_index = guint(start);
+    attribute->end_index = guint(end);
+    pango_attr_list_change(list, attribute);
+}
+
+void addSpan(PangoAttrList* list, const AttributedString::Span& span, size_t start, size_t end,
+             const PangoFontDescription* fallback)
+{
+    static const double kBlack[4] = {0, 0, 0, 1};
+    const double* c = span.color ? span.color->components() : kBlack;
+    switch (span.kind) {
+    case AttributedString::Kind::Font:
+        add(list, pango_attr_font_desc_new(span.font ? span.font->pangoDescription() : fallback), start, end);
+        break;
+    case AttributedString::Kind::Foreground:
+        add(list, pango_attr_foreground_new(channel(c[0]), channel(c[1]), channel(c[2])), start, end);
+        add(list, pango_attr_foreground_alpha_new(alpha(c[3])), start, end);
+        break;
+    case AttributedString::Kind::Background:
+        add(list, pango_attr_background_new(channel(c[0]), channel(c[1]), channel(c[2])), start, end);
+        add(list, pango_attr_background_alpha_new(alpha(c[3])), start, end);
+        break;
+    case AttributedString::Kind::Ligatures:
+        add(list, pango_attr_font_features_new(span.ligatures ? "liga 1" : "liga 0"), start, end);
+        break;
+    case AttributedString::Kind::Paragraph:
+        break;
+    }
+}
+
+Layout make(const AttributedString& text, const Recipe& recipe, bool singleParagraph)
 {
     PangoContext* context = threadContext();
     PangoLayout* layout = pango_layout_new(context);
     pango_layout_set_single_paragraph_mode(layout, singleParagraph);
     std::string hidden;
     std::vector<size_t> offsets;
-    bool moved = singleParagraph && hideSeparators(text.utf8(), hidden, offsets);
+    bool moved = singleParagraph && hasSeparators(text.utf8());
+    if (moved)
+        hideSeparators(text.utf8(), hidden, offsets);
     const std::string& utf8 = moved ? hidden : text.utf8();
     pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
-    PangoAttrList* list = pango_attr_list_new();
-    // Words broken across lines get no hyphen.
-    pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
     const PangoFontDescription* fallback = pango_context_get_font_description(context);
-    for (AttributedString::Span span : text.spans()) {
-        if (span.start == span.end)
-            continue;
-        if (moved) {
-            span.start = offsets[span.start];
-            span.end = offsets[span.end];
-        }
-        switch (span.kind) {
-        case AttributedString::Kind::Font:
-            pango_attr_list_change(
-                list, ranged(pango_attr_font_desc_new(span.font ? span.font->pangoDescription() : fallback), span));
-            break;
-        case AttributedString::Kind::Foreground:
-        case AttributedString::Kind::Background:
-            addColor(list, span);
-            break;
-        case AttributedString::Kind::Ligatures:
-            pango_attr_list_change(list, ranged(pango_attr_font_features_new(span.ligatures ? "liga 1" : "liga 0"), span));
-            break;
-        case AttributedString::Kind::Paragraph:
-            break;
-        }
+    if (recipe.font)
+        pango_layout_set_font_description(layout, recipe.font->font ? recipe.font->font->pangoDescription()
+                                                                    : fallback);
+    if (!recipe.ranged.empty() || !singleParagraph) {
+        PangoAttrList* list = pango_attr_list_new();
+        if (!singleParagraph)
+            pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+        for (const AttributedString::Span* span : recipe.ranged)
+            addSpan(list, *span, moved ? offsets[span->start] : span->start, moved ? offsets[span->end] : span->end,
+                    fallback);
+        pango_layout_set_attributes(layout, list);
+        pango_attr_list_unref(list);
     }
-    pango_layout_set_attributes(layout, list);
-    pango_attr_list_unref(list);
-    return layout;
+    static const double kBlack[4] = {0, 0, 0, 1};
+    const double* foreground =
+        recipe.foreground && recipe.foreground->color ? recipe.foreground->color->components() : kBlack;
+    return Layout(layout, foreground);
 }
 
-namespace {
+// ------------------------------------------------------------ the cache
+
+// The thread's most recently used single-paragraph layouts: enough for
+// the labels of a chart (a few kilobytes each).
+class LineCache {
+public:
+    static constexpr size_t kCapacity = 1024;
+
+    ~LineCache()
+    {
+        for (auto& entry : m_entries)
+            g_object_unref(entry.second);
+    }
+
+    // The layout made for the key, or null.
+    PangoLayout* find(const std::string& key)
+    {
+        auto found = m_index.find(key);
+        if (found == m_index.end())
+            return nullptr;
+        m_entries.splice(m_entries.begin(), m_entries, found->second);
+        return found->second->second;
+    }
+
+    void insert(std::string key, PangoLayout* layout)
+    {
+        if (m_entries.size() == kCapacity) {
+            g_object_unref(m_entries.back().second);
+            m_index.erase(m_entries.back().first);
+            m_entries.pop_back();
+        }
+        g_object_ref(layout);
+        m_entries.emplace_front(std::move(key), layout);
+        m_index.emplace(m_entries.front().first, m_entries.begin());
+    }
+
+private:
+    std::list<std::pair<std::string, PangoLayout*>> m_entries;
+    std::unordered_map<std::string, std::list<std::pair<std::string, PangoLayout*>>::iterator> m_index;
+};
+
+LineCache& lineCache()
+{
+    static thread_local LineCache s_cache;
+    return s_cache;
+}
 
 // Widths from this on are unlimited: the layout engine counts in 32-bit
 // fixed point with 10 bits of fraction.
 constexpr double kMaxWidth = 2.0e6;
 
-bool unlimited(double width) { return !(width < kMaxWidth); }
-
 } // namespace
+
+Layout::Layout(PangoLayout* layout, const double* foreground) : m_layout(layout)
+{
+    std::copy(foreground, foreground + 4, m_foreground);
+}
+
+Layout::Layout(const Layout& other) : m_layout(other.m_layout)
+{
+    if (m_layout)
+        g_object_ref(m_layout);
+    std::copy(other.m_foreground, other.m_foreground + 4, m_foreground);
+}
+
+Layout& Layout::operator=(const Layout& other)
+{
+    if (other.m_layout)
+        g_object_ref(other.m_layout);
+    if (m_layout)
+        g_object_unref(m_layout);
+    m_layout = other.m_layout;
+    std::copy(other.m_foreground, other.m_foreground + 4, m_foreground);
+    return *this;
+}
+
+Layout::~Layout()
+{
+    if (m_layout)
+        g_object_unref(m_layout);
+}
+
+bool hasSeparators(const std::string& utf8)
+{
+    for (size_t at = 0; at < utf8.size(); ++at)
+        if (separatorLength(utf8, at))
+            return true;
+    return false;
+}
+
+Layout lineLayout(const AttributedString& text)
+{
+    Recipe recipe = recipeOf(text);
+    std::string key = keyOf(text, recipe);
+    LineCache& cache = lineCache();
+    if (PangoLayout* cached = cache.find(key)) {
+        static const double kBlack[4] = {0, 0, 0, 1};
+        g_object_ref(cached);
+        return Layout(cached, recipe.foreground && recipe.foreground->color ? recipe.foreground->color->components()
+                                                                          : kBlack);
+    }
+    Layout made = make(text, recipe, true);
+    // Laid out now, so that the cached layout is only read from here on.
+    pango_layout_get_line_readonly(made.get(), 0);
+    cache.insert(std::move(key), made.get());
+    return made;
+}
+
+Layout paragraphLayout(const AttributedString& text) { return make(text, recipeOf(text), false); }
+
+bool unlimited(double width) { return !(width < kMaxWidth); }
 
 void applyParagraphStyle(PangoLayout* layout, ParagraphStyle style, double width)
 {
@@ -216,7 +395,7 @@ std::vector<PlacedLine> placeLines(PangoLayout* layout, ParagraphStyle style, do
         pango_layout_iter_get_line_extents(iterator, nullptr, &logical);
         PlacedLine line{index++, pixels(logical.x), pixels(pango_layout_iter_get_baseline(iterator)),
                         pixels(logical.width), pixels(logical.y + logical.height)};
-        if (line.bottom > height + 1.0 / PANGO_SCALE)
+        if (!fits(line.bottom, height))
             break;
         if (place) {
             if (style.alignment == TextAlignment::Right)
@@ -230,7 +409,7 @@ std::vector<PlacedLine> placeLines(PangoLayout* layout, ParagraphStyle style, do
     return lines;
 }
 
-void drawLine(vcg::Context& context, PangoLayoutLine* line, const vcg::AffineTransform& textMatrix)
+void drawLine(vcg::Context& context, const Layout& layout, int line, const vcg::AffineTransform& textMatrix)
 {
     if (context.paintsNothing() || !textMatrix.isInvertible())
         return;
@@ -241,8 +420,9 @@ void drawLine(vcg::Context& context, PangoLayoutLine* line, const vcg::AffineTra
     // Text space is y-up like user space; the layout engine draws y-down.
     cairo_scale(cairo, 1, -1);
     cairo_move_to(cairo, 0, 0);
-    cairo_set_source_rgba(cairo, 0, 0, 0, 1);
-    pango_cairo_show_layout_line(cairo, line);
+    const double* c = layout.foreground();
+    cairo_set_source_rgba(cairo, c[0], c[1], c[2], c[3]);
+    pango_cairo_show_layout_line(cairo, pango_layout_get_line_readonly(layout.get(), line));
     cairo_restore(cairo);
 }
 

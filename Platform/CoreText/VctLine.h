@@ -8,8 +8,7 @@
 
 #include "VcgContext.h"
 #include "VctAttributedString.h"
-
-typedef struct _PangoLayout PangoLayout;
+#include "VctLayoutHandle.h"
 
 namespace vct {
 
@@ -40,13 +39,14 @@ public:
     std::vector<GlyphRun> glyphRuns() const;
     size_t glyphCount() const;
 
-    explicit Line(PangoLayout* layout, double leading);
-    ~Line();
+    Line(layout::Layout layout, double leading) : m_layout(std::move(layout)), m_leading(leading) {}
     Line(const Line&) = delete;
     Line& operator=(const Line&) = delete;
 
 private:
-    PangoLayout* m_layout;
+    PangoLayoutLine* line() const;
+
+    layout::Layout m_layout;
     double m_leading;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawingTestSupport.h"
 #include "NBitmapCanvas.h"
 #include "NBitmapGeneric.h"
 #include "NBitmapPlatform.h"
@@ -144,7 +145,8 @@ N_DECLARE_CLASSNAME(TestPlatformBitmap);
 N_DEFINE_CLASSNAME(TestPlatformBitmap);
 
 // A stand-in for the platform's bitmap, made by the class factory.
-class TestPlatformBitmap : public NInherits<TestPlatformBitmap, NBitmapPlatform, TestPlatformBitmap_className> {
+class TestPlatformBitmap
+    : public NInherits<TestPlatformBitmap, drawingtest::LoggingDrawingBitmap, TestPlatformBitmap_className> {
 public:
     TestPlatformBitmap() { ++s_platformBitmaps; }
     void setContext(void* context) override
@@ -152,17 +154,9 @@ public:
         m_context = context;
         m_formatWhenContextSet = format();
     }
-    void setSize(NIntSize size) override { m_size = size; }
-    int64_t bytesPerPixel() override { return 4; }
-    int64_t bytesPerRow() override { return m_size.width * 4; }
-    void* row(int64_t) override { return nullptr; }
-    void* pixels() override { return nullptr; }
-    NIntSize size() override { return m_size; }
-    int64_t allocatedSize() override { return 0; }
 
     void* m_context = nullptr;
     NBitmapFormat m_formatWhenContextSet = NBitmapFormat(-1);
-    NIntSize m_size{0, 0};
 };
 
 NObject* makeTestPlatformBitmap() { return new TestPlatformBitmap(); }

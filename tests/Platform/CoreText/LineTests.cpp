@@ -198,3 +198,41 @@ TEST(Line, ColoursOfForegroundAndBackground)
     EXPECT_EQ(pixel(*context, boxX, size_t(30 - 10 + regular(20)->descent() - 1)), 0xFF0000FFu);
     EXPECT_EQ(alpha(*context, 4, 15), 0);
 }
+
+TEST(Line, LinesOfTheSameTextKeepTheirOwnColoursAndFonts)
+{
+    // Lines of one text share their layout; the colour over the whole text
+    // is each line's own, and anything else makes another layout.
+    vct::FontRef font = regular(20);
+    struct Case {
+        double red, green, blue;
+        uint32_t expected;
+    } cases[] = {{1, 0, 0, 0xFFFF0000u}, {0, 0, 1, 0xFF0000FFu}, {1, 0, 0, 0xFFFF0000u}};
+    for (const Case& c : cases) {
+        vct::AttributedStringRef string = text(u"I", font);
+        string->setForegroundColor(string->wholeRange(), vcg::Color::createRGB(c.red, c.green, c.blue, 1));
+        vcg::ContextRef context = makeContext(20, 30);
+        context->setTextPosition(5, 5);
+        vct::Line::create(*string)->draw(*context);
+        bool found = false;
+        for (size_t x = 0; x < 20 && !found; ++x)
+            found = pixel(*context, x, 15) == c.expected;
+        EXPECT_TRUE(found) << std::hex << c.expected << "\n" << picture(*context);
+    }
+    double regularWidth = width(vct::Line::create(*text(u"mm", regular(12))));
+    double boldWidth = width(vct::Line::create(*text(u"mm", vct::Font::createWithName("DejaVuSans-Bold", 12))));
+    double biggerWidth = width(vct::Line::create(*text(u"mm", regular(13))));
+    EXPECT_LT(regularWidth, boldWidth);
+    EXPECT_LT(regularWidth, biggerWidth);
+    // Equal faces at equal sizes lay out alike, whichever font object.
+    EXPECT_EQ(regularWidth, width(vct::Line::create(*text(u"mm", vct::Font::createWithName("Helvetica", 12)))));
+
+    // Many other texts later, the first still lays out the same.
+    for (int i = 0; i < 3000; ++i) {
+        std::u16string number;
+        for (char c : std::to_string(i))
+            number += char16_t(c);
+        vct::Line::create(*text(number, font));
+    }
+    EXPECT_EQ(regularWidth, width(vct::Line::create(*text(u"mm", regular(12)))));
+}

@@ -1,0 +1,3 @@
+#include "MBitmapDrawing.h"
+
+N_DEFINE_CLASSNAME(MBitmapDrawing);

@@ -1,0 +1,29 @@
+// The handle of a laid-out text that lines and frames hold, without the
+// layout engine's headers.
+#pragma once
+
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoLayoutLine PangoLayoutLine;
+
+namespace vct::layout {
+
+// A layout and the colour of its text where no attribute gives one.
+// Copies share the layout.
+class Layout {
+public:
+    Layout() = default;
+    // Takes over the reference.
+    Layout(PangoLayout* layout, const double* foreground);
+    Layout(const Layout& other);
+    Layout& operator=(const Layout& other);
+    ~Layout();
+
+    PangoLayout* get() const { return m_layout; }
+    const double* foreground() const { return m_foreground; }
+
+private:
+    PangoLayout* m_layout = nullptr;
+    double m_foreground[4] = {0, 0, 0, 1};
+};
+
+} // namespace vct::layout

@@ -1,0 +1,7 @@
+#include "DrawingTestSupport.h"
+
+namespace drawingtest {
+
+N_DEFINE_CLASSNAME(LoggingDrawingBitmap);
+
+} // namespace drawingtest
