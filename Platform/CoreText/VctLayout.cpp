@@ -16,7 +16,10 @@ class ThreadContext {
 public:
     ThreadContext()
     {
-        m_context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        // A font map of our own, released with the context, so that the
+        // font caches go with the thread.
+        m_fontMap = pango_cairo_font_map_new();
+        m_context = pango_font_map_create_context(m_fontMap);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -28,13 +31,18 @@ public:
         if (FontRef font = Font::createWithName("Helvetica", 12))
             pango_context_set_font_description(m_context, font->pangoDescription());
     }
-    ~ThreadContext() { g_object_unref(m_context); }
+    ~ThreadContext()
+    {
+        g_object_unref(m_context);
+        g_object_unref(m_fontMap);
+    }
     ThreadContext(const ThreadContext&) = delete;
     ThreadContext& operator=(const ThreadContext&) = delete;
 
     PangoContext* get() const { return m_context; }
 
 private:
+    PangoFontMap* m_fontMap;
     PangoContext* m_context;
 };
 
