@@ -248,24 +248,27 @@ vcg::ColorRef NBitmapQuartz::textColorOrBlack() const { return m_textColor ? m_t
 
 // ------------------------------------------------------------ shapes
 
-void NBitmapQuartz::fillCircle(float x, float y, float radius)
+template <class Figure> void NBitmapQuartz::paint(bool stroke, Figure figure)
 {
     checkContext();
     transformed([&] {
         m_context->beginPath();
-        m_context->addArc(x, flipY(y), radius, 0, 2 * M_PI, false);
-        m_context->fillPath();
+        figure();
+        if (stroke)
+            m_context->strokePath();
+        else
+            m_context->fillPath();
     });
+}
+
+void NBitmapQuartz::fillCircle(float x, float y, float radius)
+{
+    paint(false, [&] { m_context->addArc(x, flipY(y), radius, 0, 2 * M_PI, false); });
 }
 
 void NBitmapQuartz::strokeCircle(float x, float y, float radius)
 {
-    checkContext();
-    transformed([&] {
-        m_context->beginPath();
-        m_context->addArc(x, flipY(y), radius, 0, 2 * M_PI, false);
-        m_context->strokePath();
-    });
+    paint(true, [&] { m_context->addArc(x, flipY(y), radius, 0, 2 * M_PI, false); });
 }
 
 void NBitmapQuartz::drawCircle(float x, float y, float radius)
@@ -276,35 +279,25 @@ void NBitmapQuartz::drawCircle(float x, float y, float radius)
 
 void NBitmapQuartz::drawLine(float x1, float y1, float x2, float y2)
 {
-    checkContext();
-    transformed([&] {
-        m_context->beginPath();
+    paint(true, [&] {
         m_context->moveToPoint(x1, flipY(y1));
         m_context->addLineToPoint(x2, flipY(y2));
-        m_context->strokePath();
     });
 }
 
 void NBitmapQuartz::drawArc(float x, float y, float radius, float startAngle, float endAngle, bool clockwise)
 {
-    checkContext();
-    transformed([&] {
-        m_context->beginPath();
-        m_context->addArc(x, flipY(y), radius, startAngle, endAngle, clockwise);
-        m_context->strokePath();
-    });
+    paint(true, [&] { m_context->addArc(x, flipY(y), radius, startAngle, endAngle, clockwise); });
 }
 
 void NBitmapQuartz::fillRect(const NRect& rect)
 {
-    checkContext();
-    transformed([&] { m_context->fillRect(flip(rect)); });
+    paint(false, [&] { m_context->addRect(flip(rect)); });
 }
 
 void NBitmapQuartz::strokeRect(const NRect& rect)
 {
-    checkContext();
-    transformed([&] { m_context->strokeRect(flip(rect)); });
+    paint(true, [&] { m_context->addRect(flip(rect)); });
 }
 
 void NBitmapQuartz::drawRect(const NRect& rect)
@@ -341,26 +334,16 @@ void NBitmapQuartz::addRoundedRect(vcg::Path& path, const NRect& rect, float rad
 
 void NBitmapQuartz::fillRoundedRect(const NRect& rect, float radius)
 {
-    checkContext();
     vcg::Path path;
     addRoundedRect(path, rect, radius);
-    transformed([&] {
-        m_context->beginPath();
-        m_context->addPath(path);
-        m_context->fillPath();
-    });
+    paint(false, [&] { m_context->addPath(path); });
 }
 
 void NBitmapQuartz::strokeRoundedRect(const NRect& rect, float radius)
 {
-    checkContext();
     vcg::Path path;
     addRoundedRect(path, rect, radius);
-    transformed([&] {
-        m_context->beginPath();
-        m_context->addPath(path);
-        m_context->strokePath();
-    });
+    paint(true, [&] { m_context->addPath(path); });
 }
 
 // ------------------------------------------------------------ the stored path
@@ -412,22 +395,14 @@ void NBitmapQuartz::fillPath()
 {
     checkContext();
     checkPath();
-    transformed([&] {
-        m_context->beginPath();
-        m_context->addPath(*m_path);
-        m_context->fillPath();
-    });
+    paint(false, [&] { m_context->addPath(*m_path); });
 }
 
 void NBitmapQuartz::strokePath()
 {
     checkContext();
     checkPath();
-    transformed([&] {
-        m_context->beginPath();
-        m_context->addPath(*m_path);
-        m_context->strokePath();
-    });
+    paint(true, [&] { m_context->addPath(*m_path); });
 }
 
 void NBitmapQuartz::resetPath() { m_path = vcg::Path::create(); }

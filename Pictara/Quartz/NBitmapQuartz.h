@@ -108,6 +108,9 @@ private:
     void checkPath();
     // Runs the painting inside the transform, when there is one.
     template <class Paint> void transformed(Paint paint);
+    // Checks the context, adds the figure to its path inside the transform
+    // and fills or strokes it.
+    template <class Figure> void paint(bool stroke, Figure figure);
     // Appends the rounded rectangle (context coordinates) to the path.
     void addRoundedRect(vcg::Path& path, const NRect& rect, float radius);
     double flipY(double y) const { return double(m_height) - y; }

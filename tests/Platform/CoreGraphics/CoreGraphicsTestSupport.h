@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 #include "VcgContext.h"
 
@@ -40,6 +42,31 @@ inline int inked(vcg::Context& context, size_t x, size_t y, size_t width, size_t
 }
 
 inline int inked(vcg::Context& context) { return inked(context, 0, 0, context.width(), context.height()); }
+
+// The first and last image rows (or columns) with ink, or -1, -1.
+inline std::pair<int, int> inkedRows(vcg::Context& context)
+{
+    std::pair<int, int> rows{-1, -1};
+    for (size_t y = 0; y < context.height(); ++y)
+        if (inked(context, 0, y, context.width(), 1)) {
+            if (rows.first < 0)
+                rows.first = int(y);
+            rows.second = int(y);
+        }
+    return rows;
+}
+
+inline std::pair<int, int> inkedColumns(vcg::Context& context)
+{
+    std::pair<int, int> columns{-1, -1};
+    for (size_t x = 0; x < context.width(); ++x)
+        if (inked(context, x, 0, 1, context.height())) {
+            if (columns.first < 0)
+                columns.first = int(x);
+            columns.second = int(x);
+        }
+    return columns;
+}
 
 // Image rows (top to bottom) as text: '#' opaque, '+' partly covered,
 // '.' empty; for failure messages.

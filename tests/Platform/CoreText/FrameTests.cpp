@@ -22,19 +22,6 @@ double lineWidth(const std::u16string& units)
     return vct::Line::create(*text(units, regular(12)))->typographicBounds(nullptr, nullptr, nullptr);
 }
 
-// The leftmost and rightmost inked columns within the image rows.
-std::pair<int, int> inkedColumns(vcg::Context& context)
-{
-    int left = -1, right = -1;
-    for (size_t x = 0; x < context.width(); ++x)
-        if (inked(context, x, 0, 1, context.height())) {
-            if (left < 0)
-                left = int(x);
-            right = int(x);
-        }
-    return {left, right};
-}
-
 vct::FrameRef frameIn(const vct::AttributedStringRef& string, vcg::Rect rect)
 {
     vcg::Path path;

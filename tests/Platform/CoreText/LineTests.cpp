@@ -11,31 +11,6 @@ namespace {
 
 double width(const vct::LineRef& line) { return line->typographicBounds(nullptr, nullptr, nullptr); }
 
-// The top and bottom image rows with ink, or -1, -1.
-std::pair<int, int> inkedRows(vcg::Context& context)
-{
-    int top = -1, bottom = -1;
-    for (size_t y = 0; y < context.height(); ++y)
-        if (inked(context, 0, y, context.width(), 1)) {
-            if (top < 0)
-                top = int(y);
-            bottom = int(y);
-        }
-    return {top, bottom};
-}
-
-std::pair<int, int> inkedColumns(vcg::Context& context)
-{
-    int left = -1, right = -1;
-    for (size_t x = 0; x < context.width(); ++x)
-        if (inked(context, x, 0, 1, context.height())) {
-            if (left < 0)
-                left = int(x);
-            right = int(x);
-        }
-    return {left, right};
-}
-
 } // namespace
 
 TEST(Line, AdvancesAreTheFontsOwnAndAddUp)
