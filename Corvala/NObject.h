@@ -9,6 +9,7 @@
 #include "NSmartPtr.h"
 
 class NSelector;
+class NRunLoop;
 
 class NObject : public MObject {
 public:
@@ -52,6 +53,10 @@ public:
     static void performSelectorOnMainThread(NSelector* selector, bool wait);
     // Runs the selector on the main thread after that many seconds.
     static void performSelectorOnMainThreadAfterDelay(NSelector* selector, double seconds);
+    // The same through a run loop; a null run loop means the main thread.
+    // No run loop other than the main thread's queue exists on this platform.
+    static void performSelector(NSelector* selector, NRunLoop* runLoop, bool wait);
+    static void performSelectorAfterDelay(NSelector* selector, NRunLoop* runLoop, double seconds);
 
 private:
     std::atomic<int32_t> m_retainCount;

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include "NDebug.h"
 #include "NSelector.h"
 
 // The program's start-up runs on the main thread; so do the static
@@ -183,4 +184,16 @@ void NObject::performSelectorOnMainThread(NSelector* selector, bool wait)
 void NObject::performSelectorOnMainThreadAfterDelay(NSelector* selector, double seconds)
 {
     NMainThreadDispatcher::shared().postAfterDelay(selector, seconds);
+}
+
+void NObject::performSelector(NSelector* selector, NRunLoop* runLoop, bool wait)
+{
+    NAssert(runLoop == nullptr, "not impl");
+    performSelectorOnMainThread(selector, wait);
+}
+
+void NObject::performSelectorAfterDelay(NSelector* selector, NRunLoop* runLoop, double seconds)
+{
+    NAssert(runLoop == nullptr, "not impl");
+    performSelectorOnMainThreadAfterDelay(selector, seconds);
 }

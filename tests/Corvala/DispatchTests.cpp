@@ -58,6 +58,17 @@ TEST_F(Dispatch, NotWaitingRunsAtTheNextPump)
     EXPECT_EQ(probe->retainCount(), 1);
 }
 
+TEST_F(Dispatch, WithoutARunLoopSelectorsGoToTheMainThread)
+{
+    NSmartPtr<DispatchProbe> probe = NNew<DispatchProbe>();
+    NObject::performSelector(new NSelector0<DispatchProbe>(probe, &DispatchProbe::tick), nullptr, true);
+    EXPECT_EQ(probe->m_ticks, 1);
+    NObject::performSelectorAfterDelay(new NSelector0<DispatchProbe>(probe, &DispatchProbe::tick), nullptr, 0.01);
+    EXPECT_EQ(probe->m_ticks, 1);
+    dispatcher().runFor(0.05);
+    EXPECT_EQ(probe->m_ticks, 2);
+}
+
 TEST_F(Dispatch, FreshSelectorIsDestroyedAfterItsRun)
 {
     s_probesDestroyed = 0;
