@@ -6,6 +6,7 @@
 #include "NChar.h"
 #include "NConstData.h"
 #include "NDebug.h"
+#include "NHash.h"
 #include "NFileHandle.h"
 #include "NInputStream.h"
 #include "NMemoryManager.h"
@@ -202,24 +203,10 @@ bool NData::isEqual(NObject* other)
     return count == 0 || memcmp(data->bytes(), bytes(), count) == 0;
 }
 
-uint64_t NDataHashBytes(const void* bytes, uint64_t length)
-{
-    const unsigned char* data = static_cast<const unsigned char*>(bytes);
-    uint64_t words = length / 8 < 16 ? length / 8 : 16;
-    uint64_t hash = 0;
-    for (uint64_t i = 0; i < words; ++i) {
-        uint64_t word = 0;
-        for (int b = 0; b < 8; ++b)
-            word |= uint64_t(data[i * 8 + uint64_t(b)]) << (8 * b);
-        hash ^= word;
-    }
-    return hash ^ length;
-}
-
 uint64_t NData::hash()
 {
     const void* data = bytes();
-    return data ? NDataHashBytes(data, length()) : 0;
+    return data ? NHashWords(static_cast<const unsigned char*>(data), length()) : 0;
 }
 
 NSmartPtr<NObject> NData::copy() { return NNew<NConstData>(bytes(), length()); }

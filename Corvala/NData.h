@@ -64,6 +64,3 @@ protected:
     NData() = default;
 };
 
-// The XOR of the first (at most 16) little-endian 64-bit words of the bytes
-// and their count: bytes shorter than 8 hash to their count.
-uint64_t NDataHashBytes(const void* bytes, uint64_t length);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "NData.h"
+#include "NTRawArray.h"
 
 N_DECLARE_CLASSNAME(NMutableData);
 
@@ -20,9 +21,9 @@ public:
     NMutableData(bool capacityOnly, uint64_t n);
     ~NMutableData() override;
 
-    const void* bytes() override { return m_bytes; }
-    uint64_t length() override { return m_length; }
-    void* mutableBytes() { return m_bytes; }
+    const void* bytes() override { return m_storage.items(); }
+    uint64_t length() override { return m_storage.count(); }
+    void* mutableBytes() { return m_storage.items(); }
 
     // New bytes are not cleared.
     void setLength(uint64_t length);
@@ -38,10 +39,5 @@ public:
     void deleteBytesInRange(NRange range);
 
 private:
-    void resize(uint64_t length);
-    void reallocate(uint64_t capacity);
-
-    unsigned char* m_bytes;
-    uint64_t m_length;
-    uint64_t m_capacity;
+    NTRawArray<unsigned char> m_storage;
 };

@@ -5,6 +5,7 @@
 #include "NChar.h"
 #include "NData.h"
 #include "NDebug.h"
+#include "NHash.h"
 #include "NMemoryManager.h"
 #include "NString.h"
 
@@ -172,18 +173,7 @@ bool NValue::isEqual(NObject* other)
 // Up to 7 bytes: each byte shifted into a 32-bit word (bytes 4 to 6 fold
 // onto bytes 0 to 2), sign-extended and OR-ed together; from 8 bytes on the
 // XOR of the first (at most 16) little-endian 64-bit words and the count.
-uint64_t NValue::hash()
-{
-    if (m_length == 0)
-        return 0;
-    uint64_t hash = 0;
-    if (m_length < 8) {
-        for (uint64_t i = 0; i < m_length; ++i)
-            hash |= uint64_t(int64_t(int32_t(uint32_t(m_bytes[i]) << ((8 * i) % 32))));
-        return hash;
-    }
-    return NDataHashBytes(m_bytes, m_length);
-}
+uint64_t NValue::hash() { return NByteArrayHash(m_bytes, m_length); }
 
 NSmartPtr<NString> NValue::description()
 {

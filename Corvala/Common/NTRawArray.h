@@ -18,6 +18,7 @@
 
 #include "NDebug.h"
 #include "NGeometry.h"
+#include "NHash.h"
 #include "NMemoryManager.h"
 
 template <class T> class NTRawArray {
@@ -187,25 +188,7 @@ public:
     uint64_t hash() const
         requires std::is_same_v<T, unsigned char>
     {
-        if (m_count == 0)
-            return 0;
-        if (m_count < 8) {
-            uint64_t h = 0;
-            for (uint64_t i = 0; i < m_count; ++i) {
-                uint32_t shifted = uint32_t(m_items[i]) << ((8 * i) % 32);
-                h |= uint64_t(int64_t(int32_t(shifted)));
-            }
-            return h;
-        }
-        uint64_t words = m_count / 8 < 16 ? m_count / 8 : 16;
-        uint64_t h = 0;
-        for (uint64_t w = 0; w < words; ++w) {
-            uint64_t word = 0;
-            for (int b = 0; b < 8; ++b)
-                word |= uint64_t(m_items[w * 8 + b]) << (8 * b);
-            h ^= word;
-        }
-        return h ^ m_count;
+        return NByteArrayHash(m_items, m_count);
     }
 
 private:
