@@ -5,7 +5,6 @@
 #include "NChar.h"
 #include "NData.h"
 #include "NDebug.h"
-#include "NHash.h"
 #include "NMemoryManager.h"
 #include "NString.h"
 
@@ -83,25 +82,20 @@ NValue::NValue(const void* bytes, const char* type)
     init(bytes, uint64_t(size), type);
 }
 
-NValue::NValue(const NValue& other, CopyTag) { init(other.m_bytes, other.m_length, other.m_cType); }
+NValue::NValue(const NTRawArray<unsigned char>& bytes, const NTRawArray<unsigned char>& cType)
+    : m_bytes(bytes), m_cType(cType)
+{
+    NAssert(m_cType.count() > 0 && m_cType[m_cType.count() - 1] == 0, "malformed cType");
+}
 
 void NValue::init(const void* bytes, uint64_t length, const char* type)
 {
     NParameterAssert(bytes != nullptr || length == 0);
-    m_length = length;
-    m_bytes = length ? static_cast<unsigned char*>(NMalloc(length)) : nullptr;
-    if (length)
-        memcpy(m_bytes, bytes, length);
-    size_t typeSize = strlen(type) + 1;
-    m_cType = static_cast<char*>(NMalloc(typeSize));
-    memcpy(m_cType, type, typeSize);
+    m_bytes.replaceItemsInRange(NMakeRange(0, 0), static_cast<const unsigned char*>(bytes), length);
+    m_cType.replaceItemsInRange(NMakeRange(0, 0), reinterpret_cast<const unsigned char*>(type), strlen(type) + 1);
 }
 
-NValue::~NValue()
-{
-    NFree(m_bytes);
-    NFree(m_cType);
-}
+NValue::~NValue() {}
 
 NSmartPtr<NValue> NValue::valueWithBytes(const void* bytes, uint64_t length, const char* type)
 {
@@ -127,25 +121,25 @@ NSmartPtr<NValue> NValue::valueWithIntRect(NIntRect rect) { return boxRecord(rec
 
 void NValue::value(void* destination) const
 {
-    if (m_length)
-        memcpy(destination, m_bytes, m_length);
+    if (m_bytes.count())
+        memcpy(destination, m_bytes.items(), m_bytes.count());
 }
 
 bool NValue::read(const char* type, void* destination, uint64_t size) const
 {
-    if (m_length != size || strcmp(m_cType, type) != 0) {
+    if (m_bytes.count() != size || strcmp(cType(), type) != 0) {
         memset(destination, 0, size);
         return false;
     }
-    memcpy(destination, m_bytes, size);
+    memcpy(destination, m_bytes.items(), size);
     return true;
 }
 
 void* NValue::pointerValue() const
 {
     void* pointer = nullptr;
-    if (m_length == sizeof(pointer) && (m_cType[0] == '^' || strcmp(m_cType, "*") == 0))
-        memcpy(&pointer, m_bytes, sizeof(pointer));
+    if (m_bytes.count() == sizeof(pointer) && (cType()[0] == '^' || strcmp(cType(), "*") == 0))
+        memcpy(&pointer, m_bytes.items(), sizeof(pointer));
     return pointer;
 }
 
@@ -166,14 +160,14 @@ bool NValue::isEqual(NObject* other)
         return false;
     if (value == this)
         return true;
-    return value->m_length == m_length && (m_length == 0 || memcmp(value->m_bytes, m_bytes, m_length) == 0) &&
-           strcmp(value->m_cType, m_cType) == 0;
+    uint64_t length = m_bytes.count();
+    return value->m_bytes.count() == length &&
+           (length == 0 || memcmp(value->m_bytes.items(), m_bytes.items(), length) == 0) &&
+           strcmp(value->cType(), cType()) == 0;
 }
 
-// Up to 7 bytes: each byte shifted into a 32-bit word (bytes 4 to 6 fold
-// onto bytes 0 to 2), sign-extended and OR-ed together; from 8 bytes on the
-// XOR of the first (at most 16) little-endian 64-bit words and the count.
-uint64_t NValue::hash() { return NByteArrayHash(m_bytes, m_length); }
+// The byte-array hash of the record's bytes.
+uint64_t NValue::hash() { return m_bytes.hash(); }
 
 NSmartPtr<NString> NValue::description()
 {
@@ -202,9 +196,9 @@ NSmartPtr<NString> NValue::description()
     if (read(NIntRect::cType(), &intRect, sizeof(intRect)))
         return NString::stringWithFormat("<NValue: NIntRect %lld.%lld %lld.%lld>", ll(intRect.origin.x),
                                          ll(intRect.origin.y), ll(intRect.size.width), ll(intRect.size.height));
-    if (strcmp(m_cType, "^v") == 0)
+    if (strcmp(cType(), "^v") == 0)
         return NString::stringWithFormat("<NValue: ptr 0x%08llx>", ull(reinterpret_cast<uintptr_t>(pointerValue())));
-    return NString::stringWithFormat("<NValue: type %s size %llu>", m_cType, ull(m_length));
+    return NString::stringWithFormat("<NValue: type %s size %llu>", cType(), ull(m_bytes.count()));
 }
 
-NSmartPtr<NObject> NValue::copy() { return NSmartPtr<NValue>(new NValue(*this, CopyTag())); }
+NSmartPtr<NObject> NValue::copy() { return NSmartPtr<NValue>(new NValue(m_bytes, m_cType)); }

@@ -10,6 +10,7 @@
 
 #include "NGeometry.h"
 #include "NInherits.h"
+#include "NTRawArray.h"
 
 N_DECLARE_CLASSNAME(NValue);
 
@@ -35,9 +36,12 @@ public:
     NValue(const void* bytes, uint64_t length, const char* type);
     // Copies as many bytes as the type needs; the type must be well formed.
     NValue(const void* bytes, const char* type);
+    // Copies both arrays as they are: the record's bytes and the type string
+    // with its terminating zero.
+    NValue(const NTRawArray<unsigned char>& bytes, const NTRawArray<unsigned char>& cType);
     ~NValue() override;
 
-    const char* cType() const { return m_cType; }
+    const char* cType() const { return reinterpret_cast<const char*>(m_cType.items()); }
     // Copies all stored bytes to the destination.
     void value(void* destination) const;
     // The typed accessors give zero (a null pointer, the zero record) when
@@ -57,9 +61,6 @@ public:
     NSmartPtr<NObject> copy() override;
 
 private:
-    struct CopyTag {};
-    NValue(const NValue& other, CopyTag);
-
     void init(const void* bytes, uint64_t length, const char* type);
     // Copies the record out when the value holds exactly that type.
     bool read(const char* type, void* destination, uint64_t size) const;
@@ -70,7 +71,6 @@ private:
         return record;
     }
 
-    unsigned char* m_bytes;
-    uint64_t m_length;
-    char* m_cType; // zero-terminated
+    NTRawArray<unsigned char> m_bytes;
+    NTRawArray<unsigned char> m_cType; // zero-terminated
 };

@@ -162,3 +162,19 @@ TEST(Null, SharedAndOnlyEqualToItself)
     EXPECT_EQ(utf8(null->description()), "NNull");
     EXPECT_EQ(NQueryClass<NNull>(static_cast<NObject*>(null.get())), null.get());
 }
+
+TEST(Value, ConstructedFromByteArraysAsTheyAre)
+{
+    NRange range = NMakeRange(3, 4);
+    NTRawArray<unsigned char> bytes;
+    bytes.replaceItemsInRange(NMakeRange(0, 0), reinterpret_cast<const unsigned char*>(&range), sizeof(range));
+    NTRawArray<unsigned char> type;
+    type.replaceItemsInRange(NMakeRange(0, 0), reinterpret_cast<const unsigned char*>("{NRange=LL}"), 12);
+    NSmartPtr<NValue> value = NNew<NValue>(bytes, type);
+    EXPECT_STREQ(value->cType(), "{NRange=LL}");
+    EXPECT_EQ(value->rangeValue().location, 3u);
+    EXPECT_TRUE(value->isEqual(NValue::valueWithRange(range)));
+    EXPECT_EQ(value->hash(), bytes.hash());
+    NSmartPtr<NValue> copied = value->tCopy<NValue>();
+    EXPECT_TRUE(copied->isEqual(value));
+}
