@@ -1,5 +1,7 @@
 #include "NGLTransactionTable.h"
 
+#include <utility>
+
 #include "NGLStateTransactionEntry.h"
 
 namespace {
@@ -11,6 +13,11 @@ void append(NTRawArray<NGLStateTransactionEntry*>& to, NTRawArray<NGLStateTransa
 {
     if (from.count() == 0)
         return;
+    if (to.count() == 0) {
+        // The usual case: the storage changes hands and no pointer is copied.
+        std::swap(to, from);
+        return;
+    }
     to.replaceItemsInRange(NRange{to.count(), 0}, from.items(), from.count());
     from.resize(0);
 }
