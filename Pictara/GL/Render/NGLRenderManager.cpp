@@ -80,5 +80,7 @@ void NGLRenderManager::mainThreadTick()
     if (!m_tickScheduled || m_cleanedUp)
         return;
     m_tickScheduled = false;
+    // The scene's layout and display ticks run here, before the entries
+    // move on, once the render trees exist.
     restartMainTransaction();
 }

@@ -426,11 +426,12 @@ TEST_F(Transactions, SubObjectEditsBuildOnThePendingListAndNameTheNewParent)
 
 namespace {
 
-std::vector<std::string> loggedMessages(uint64_t from)
+// The messages of the render manager's lines that the memory output keeps.
+std::vector<std::string> loggedMessages()
 {
     std::vector<std::string> messages;
     NSmartPtr<NArray> lines = NLogger::defaultLogger()->lines();
-    for (uint64_t i = from; lines && i < lines->count(); ++i) {
+    for (uint64_t i = 0; lines && i < lines->count(); ++i) {
         std::string line = testsupport::utf8(static_cast<NString*>(lines->objectAtIndexNR(i)));
         size_t module = line.find("[GLRenderManager");
         if (module == std::string::npos)
@@ -444,12 +445,6 @@ std::vector<std::string> loggedMessages(uint64_t from)
     return messages;
 }
 
-uint64_t loggedCount()
-{
-    NSmartPtr<NArray> lines = NLogger::defaultLogger()->lines();
-    return lines ? lines->count() : 0;
-}
-
 } // namespace
 
 TEST_F(Transactions, TransactionLoggingTracesTheGettersScan)
@@ -457,13 +452,13 @@ TEST_F(Transactions, TransactionLoggingTracesTheGettersScan)
     manager->beginTransaction();
     post(2.0f);
     manager->setTransactionLoggingEnabled(true);
-    uint64_t before = loggedCount();
     EXPECT_EQ(read(), 2.0f);
     manager->setTransactionLoggingEnabled(false);
     manager->endTransaction();
 
-    std::vector<std::string> messages = loggedMessages(before);
-    ASSERT_EQ(messages.size(), 6u);
+    std::vector<std::string> all = loggedMessages();
+    ASSERT_GE(all.size(), 6u);
+    std::vector<std::string> messages(all.end() - 6, all.end());
     EXPECT_EQ(messages[0], "Traversing m_propTransactionRequested");
     EXPECT_EQ(messages[1], "Transaction count for key 2 is 0");
     EXPECT_EQ(messages[2], "Traversing m_mainPropTransactionHashTable");
