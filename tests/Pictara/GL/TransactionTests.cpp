@@ -276,6 +276,7 @@ TEST_F(Transactions, AMonopolisticAnimationTakesOverTheRunningOne)
 }
 
 struct DropCase {
+    const char* name;
     NGLDroppingAnimationAction action;
     float expected;
 };
@@ -306,9 +307,10 @@ TEST_P(DroppingAnimations, EndTheAnimationAtTheNextCommit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, DroppingAnimations,
-                         ::testing::Values(DropCase{NGLDroppingAnimationDrop, 4.0f},
-                                           DropCase{NGLDroppingAnimationCancel, 2.0f},
-                                           DropCase{NGLDroppingAnimationStop, 3.0f}));
+                         ::testing::Values(DropCase{"DropJumpsToTheEnd", NGLDroppingAnimationDrop, 4.0f},
+                                           DropCase{"CancelReturnsToTheStart", NGLDroppingAnimationCancel, 2.0f},
+                                           DropCase{"StopKeepsTheValueReached", NGLDroppingAnimationStop, 3.0f}),
+                         [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Transactions, DroppingOnTheRenderSideActsAtOnce)
 {
