@@ -1,0 +1,239 @@
+// The engine's hub for one graphics context. For now it is the owner of
+// the property transactions (and of the clock their animations run by);
+// the frame loop, the render trees, events, colour picking and the GPU
+// state come with it later.
+//
+// Property transactions. Engine objects are drawn on the render side (the
+// main thread) while any thread changes them. A thread-safe setter never
+// writes an object: it posts an entry (object, key, value, optionally an
+// animation) into one of three tables, and the render side applies the
+// entries through the objects' setValueForProp. The tables:
+// - requested: posts of threads other than the main thread while a
+//   transaction is open;
+// - main: every other post; each post schedules a main-thread tick;
+// - working: filled from main by the main-thread tick; each frame's commit
+//   applies its entries, immediate ones once, animations every frame until
+//   they end, and removes the finished ones.
+// A thread-safe getter answers the newest pending value of the object and
+// key (requested table while a transaction is open, then main, then
+// working, each newest first) before it asks the object.
+//
+// The transaction bracket (beginTransaction / endTransaction) belongs to
+// the render manager, not to a thread: while it is open, posts of every
+// thread other than the main thread collect in the requested table and
+// getters of every thread see them; endTransaction hands the whole batch
+// to the main table at once. Brackets do not nest: a begin closes an open
+// bracket first. So at most one thread may use brackets at a time; callers
+// that post from several threads serialise their brackets. Debug builds
+// assert that the thread that opened a bracket is the one that closes it.
+//
+// Locking. One recursive mutex guards the tables and every flag here. The
+// getters call the object's getValueForProp and the commit calls
+// setValueForProp with the mutex held, so those must not wait for another
+// thread. Posting, getters, drops and the bracket may run on any thread;
+// commitTransaction, mainThreadTick, restartMainTransaction,
+// animatePropMonopolistic, dropAnimationsNonatomic and
+// setAtomicToObjectInRenderThread belong to the render side.
+//
+// Property keys lie in 0 .. NGLPropKeyCount - 1. A post with a key outside
+// is refused (NResultInvalidArguments, logged); getters skip the tables for
+// such a key. After cleanup every post is dropped (NResultCancelled),
+// getters ask the objects, and ticks do nothing.
+//
+// Objects hold their render manager, and pending entries hold their
+// objects: the owner calls cleanup when it shuts the engine down.
+#pragma once
+
+#include <cstdint>
+
+#include "NArray.h"
+#include "NGLClock.h"
+#include "NGLObject.h"
+#include "NGLStateTransactionEntry.h"
+#include "NGLTransactionTable.h"
+#include "NInherits.h"
+#include "NInterpolator.h"
+#include "NMutexInlineRec.h"
+#include "NResult.h"
+
+N_DECLARE_CLASSNAME(NGLRenderManager);
+
+class NGLRenderManager : public NInherits<NGLRenderManager, NObject, NGLRenderManager_className> {
+public:
+    static NSmartPtr<NGLRenderManager> renderManager();
+
+    NGLRenderManager();
+    ~NGLRenderManager() override;
+
+    // Makes an engine object of this render manager: createDefaultGLObject
+    // also lets it set its defaults.
+    template <class T> NSmartPtr<T> createGLObject()
+    {
+        NSmartPtr<T> object = NNew<T>();
+        object->setRenderManager(this);
+        return object;
+    }
+    template <class T> NSmartPtr<T> createDefaultGLObject()
+    {
+        NSmartPtr<T> object = NNew<T>();
+        object->setDefaultsFromRenderManager(this);
+        return object;
+    }
+
+    NMutexInlineRec& mutex() { return m_mutex; }
+
+    // The clock animations measure time by; the system's monotonic clock
+    // unless another is set. Read once per commit.
+    void setClock(NGLClock* clock);
+    NSmartPtr<NGLClock> clock();
+
+    // Ends the engine: releases every pending entry unapplied and stops
+    // further ticks; afterwards posts are dropped and getters ask the objects.
+    void cleanup();
+    bool isCleanedUp();
+
+    // Raised by a commit that applied property changes; the frame loop clears it.
+    bool needsRender();
+    void setNeedsRender(bool needsRender);
+
+    // ------------------------------------------------------------ writers
+
+    // Posts an immediate change; with transactions disabled, writes at once.
+    NResult addToTransaction(NGLObject* object, NObject* value, int key);
+    // Posts an animation from `from` to `to` (linear unless an interpolator
+    // is given); with transactions disabled, writes `to` at once.
+    NResult addToTransaction(NGLObject* object, NObject* from, NObject* to, int key, float duration, float delay,
+                             bool fromCurrent, bool monopolistic);
+    NResult addToTransaction(NGLObject* object, NObject* from, NObject* to, int key, float duration, float delay,
+                             bool fromCurrent, bool monopolistic, const NInterpolator& interpolator);
+    // Keeps the object alive until the render side commits the entry; with
+    // transactions disabled nothing happens (the caller's reference is the last).
+    NResult addToTransactionForDestruction(NObject* object);
+    // Render side: restarts the object's running animation of the key with
+    // these arguments, or enters a new monopolistic animation straight into
+    // the working table; no tick is scheduled.
+    void animatePropMonopolistic(NGLObject* object, NObject* from, NObject* to, int key, float duration, float delay,
+                                 bool fromCurrent, const NInterpolator& interpolator);
+    // Under the mutex, the object's setValueForProp at once, bypassing the
+    // tables; nothing after cleanup.
+    void setAtomicToObjectInRenderThread(NGLObject* object, NObject* value, int key);
+
+    // ------------------------------------------------------------ readers
+
+    // The value the object will have once everything pending is applied,
+    // as a T (null when it is of another class, so a posted null reads
+    // back as null).
+    template <class T> NSmartPtr<T> getAtomicValueFromObject(const NGLObject* object, int key)
+    {
+        return cast<T>(atomicValue(object, key));
+    }
+    // The newest pending value only: null when none is pending, when
+    // transactions are disabled and after cleanup.
+    template <class T> NSmartPtr<T> valueFromTransaction(const NGLObject* object, int key)
+    {
+        return cast<T>(pendingValue(object, key));
+    }
+    // The object's own value under the mutex; null after cleanup.
+    template <class T> NSmartPtr<T> getAtomicValueFromObjectInRenderThread(const NGLObject* object, int key)
+    {
+        return cast<T>(renderSideValue(object, key));
+    }
+    NSmartPtr<NObject> atomicValue(const NGLObject* object, int key);
+    NSmartPtr<NObject> pendingValue(const NGLObject* object, int key);
+    NSmartPtr<NObject> renderSideValue(const NGLObject* object, int key);
+
+    // Whether the working table holds entries of keys other than 0; false
+    // when transactions are disabled.
+    bool hasTransactionEntriesAffectingRendering();
+    // Whether a pending or running animation of the object and key exists.
+    bool isAnimatingProp(const NGLObject* object, int key);
+
+    // With logging on, the getters trace their scans at level 3 under the
+    // module name "GLRenderManager".
+    void setTransactionLoggingEnabled(bool enabled);
+
+    // ------------------------------------------------------ the bracket
+
+    // `suspendTicks` / `resumeTicks` hold the scene's main-thread ticks
+    // (layout and display) for the length of the bracket.
+    void beginTransaction(bool suspendTicks = false);
+    void endTransaction(bool resumeTicks = false);
+    bool inTransaction();
+    bool transactionsEnabled();
+    // Disabling first moves the main table to the working table and
+    // commits once; from then on setters write at once on the calling thread.
+    void setTransactionsEnabled(bool enabled);
+
+    // ------------------------------------------------ travel and commit
+
+    // Caller holds the mutex. Posts mainThreadTick to the main thread's
+    // queue unless one is already waiting; the queued call holds a
+    // reference to the render manager until it has run.
+    void scheduleMainThreadTick();
+    // Main thread: moves the main table into the working table.
+    void mainThreadTick();
+    void restartMainTransaction();
+    // Once per frame on the render side: applies the working entries at
+    // the clock's current time and removes the finished ones.
+    void commitTransaction();
+
+    // ------------------------------------------------- drops and rollback
+
+    // Marks the object's animations of the key for ending at the next commit.
+    void dropAnimations(NGLObject* object, int key, NGLDroppingAnimationAction action);
+    // Render side: ends them at once.
+    void dropAnimationsNonatomic(NGLObject* object, int key, NGLDroppingAnimationAction action);
+    // Cancels every pending entry of the object and key without applying it.
+    void rollbackFromTransaction(NGLObject* object, int key);
+
+    // ---------------------------------------------- sub-object edits
+
+    // Thread-safe edits of a parent's sub-object list (key 1): each takes a
+    // copy of the newest pending list, or else of the parent's render-side
+    // list, changes it and posts it as key 1 of the parent.
+    void addSubObjectAtomic(NGLObject* parent, NGLObject* child);
+    void addSubObjectsFromArrayAtomic(NGLObject* parent, NArray* children);
+    void removeSubObjectAtomic(NGLObject* parent, NGLObject* child);
+    void removeAllSubObjectsAtomic(NGLObject* parent);
+    // The parent the child will have once the pending sub-object lists are
+    // applied: the object of the newest pending key-1 list holding the
+    // child; failing that `storedParent` (the child's render-side parent)
+    // when its thread-safe sub-object list still holds the child; else
+    // null. With transactions disabled, `storedParent`.
+    NSmartPtr<NGLObject> parentFromTransaction(NGLObject* child, NGLObject* storedParent);
+
+    // Entries in each table, for diagnostics.
+    uint64_t requestedEntryCount();
+    uint64_t mainEntryCount();
+    uint64_t workingEntryCount();
+
+private:
+    template <class T> static NSmartPtr<T> cast(NSmartPtr<NObject> value)
+    {
+        return NSmartPtr<T>(NQueryClass<T>(value.get()));
+    }
+    NResult post(NGLStateTransactionEntry* entry);
+    bool refusesKey(int key);
+    // The newest pending value of the object and key over the tables in
+    // reading order; null when none.
+    NSmartPtr<NObject> scanTables(const NGLObject* object, int key, bool traversalLines);
+    template <class Edit> void editSubObjects(NGLObject* parent, Edit edit);
+    void commitLocked();
+
+    NMutexInlineRec m_mutex;
+    NSmartPtr<NGLClock> m_clock;
+    NGLTransactionTable m_workingPropTransactionHashTable;
+    NGLTransactionTable m_mainPropTransactionHashTable;
+    NGLTransactionTable m_propTransactionRequested;
+    bool m_transactionsEnabled = true;
+    bool m_inTransaction = false;
+    bool m_cleanedUp = false;
+    bool m_changesPosted = false;
+    bool m_workingEntriesPresent = false;
+    bool m_entriesAffectRendering = false;
+    bool m_tickScheduled = false;
+    bool m_sceneTicksEnabled = true;
+    bool m_needsRender = false;
+    bool m_transactionLogging = false;
+    uint64_t m_transactionOwner = 0; // the thread that opened the bracket
+};

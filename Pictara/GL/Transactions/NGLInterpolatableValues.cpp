@@ -1,0 +1,214 @@
+#include "NGLInterpolatableValues.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+N_DEFINE_CLASSNAME(MGLInterpolatable);
+N_DEFINE_CLASSNAME(NGLTransformValue);
+N_DEFINE_CLASSNAME(NGLBBoxValue);
+N_DEFINE_CLASSNAME(NGLVectorValue);
+N_DEFINE_CLASSNAME(NGLRectValue);
+N_DEFINE_CLASSNAME(NGLNPointValue);
+N_DEFINE_CLASSNAME(NGLNSizeValue);
+N_DEFINE_CLASSNAME(NGLFloatArrayValue);
+
+namespace {
+
+// The largest time over the elements at which the curve passes through
+// the current element.
+float largestElapsed(const float* from, const float* current, const float* to, uint64_t count, float duration,
+                     const NInterpolator& interpolator)
+{
+    float elapsed = 0.0f;
+    for (uint64_t i = 0; i < count; ++i) {
+        float e = interpolator.getElapsedFloat(from[i], current[i], to[i], duration);
+        elapsed = i == 0 ? e : std::max(elapsed, e);
+    }
+    return elapsed;
+}
+
+void interpolateAll(const float* from, const float* to, float* out, uint64_t count, float t,
+                    const NInterpolator& interpolator)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        out[i] = interpolator.interpolateFloat(from[i], to[i], t);
+}
+
+// Double-precision records as single-precision elements.
+template <size_t N> struct Floats {
+    float v[N];
+};
+
+Floats<6> floatsOf(const NGLBoundingBox& b)
+{
+    return {{float(b.x), float(b.y), float(b.z), float(b.width), float(b.height), float(b.depth)}};
+}
+Floats<4> floatsOf(const NRect& r)
+{
+    return {{float(r.origin.x), float(r.origin.y), float(r.size.width), float(r.size.height)}};
+}
+Floats<2> floatsOf(const NPoint& p) { return {{float(p.x), float(p.y)}}; }
+Floats<2> floatsOf(const NSize& s) { return {{float(s.width), float(s.height)}}; }
+Floats<4> floatsOf(const NVector& v) { return {{v.x, v.y, v.z, v.w}}; }
+
+// getElapsed of the values that hold a fixed number of elements.
+template <class Box> float elapsedRecord(Box* self, NObject* from, NObject* to, float duration, const NInterpolator& curve)
+{
+    Box* start = NQueryClass<Box>(from);
+    Box* end = NQueryClass<Box>(to);
+    if (!start || !end)
+        return 0.0f;
+    auto a = floatsOf(start->value());
+    auto c = floatsOf(self->value());
+    auto b = floatsOf(end->value());
+    return largestElapsed(a.v, c.v, b.v, std::size(c.v), duration, curve);
+}
+
+} // namespace
+
+// ------------------------------------------------------------- transform
+
+NSmartPtr<NGLTransformValue> NGLTransformValue::transformValue(const NTransform& value)
+{
+    return NNew<NGLTransformValue>(value);
+}
+
+NSmartPtr<NObject> NGLTransformValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
+{
+    NGLTransformValue* target = NQueryClass<NGLTransformValue>(to);
+    if (!target)
+        return NSmartPtr<NObject>(to);
+    return NSmartPtr<NObject>(transformValue(m_value.transit(target->m_value, t, interpolator)));
+}
+
+float NGLTransformValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
+{
+    NGLTransformValue* start = NQueryClass<NGLTransformValue>(from);
+    NGLTransformValue* end = NQueryClass<NGLTransformValue>(to);
+    if (!start || !end)
+        return 0.0f;
+    return largestElapsed(start->m_value.m, m_value.m, end->m_value.m, 16, duration, interpolator);
+}
+
+// ------------------------------------------------------------ bounding box
+
+NSmartPtr<NGLBBoxValue> NGLBBoxValue::bBoxValue(const NGLBoundingBox& value) { return NNew<NGLBBoxValue>(value); }
+
+NSmartPtr<NObject> NGLBBoxValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
+{
+    NGLBBoxValue* target = NQueryClass<NGLBBoxValue>(to);
+    if (!target)
+        return NSmartPtr<NObject>(to);
+    Floats<6> a = floatsOf(m_value), b = floatsOf(target->m_value), out;
+    interpolateAll(a.v, b.v, out.v, 6, t, interpolator);
+    NGLBoundingBox box;
+    box.make(out.v[0], out.v[1], out.v[2], out.v[3], out.v[4], out.v[5]);
+    return NSmartPtr<NObject>(bBoxValue(box));
+}
+
+float NGLBBoxValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
+{
+    return elapsedRecord(this, from, to, duration, interpolator);
+}
+
+// ------------------------------------------------------------------ vector
+
+NSmartPtr<NGLVectorValue> NGLVectorValue::vectorValue(const NVector& value) { return NNew<NGLVectorValue>(value); }
+
+NSmartPtr<NObject> NGLVectorValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
+{
+    NGLVectorValue* target = NQueryClass<NGLVectorValue>(to);
+    if (!target)
+        return NSmartPtr<NObject>(to);
+    return NSmartPtr<NObject>(vectorValue(m_value.transit(target->m_value, t, interpolator)));
+}
+
+float NGLVectorValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
+{
+    return elapsedRecord(this, from, to, duration, interpolator);
+}
+
+// -------------------------------------------------------- rectangle, point, size
+
+NSmartPtr<NGLRectValue> NGLRectValue::rectValue(const NRect& value) { return NNew<NGLRectValue>(value); }
+
+NSmartPtr<NObject> NGLRectValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
+{
+    NGLRectValue* target = NQueryClass<NGLRectValue>(to);
+    if (!target)
+        return NSmartPtr<NObject>(to);
+    Floats<4> a = floatsOf(m_value), b = floatsOf(target->m_value), out;
+    interpolateAll(a.v, b.v, out.v, 4, t, interpolator);
+    return NSmartPtr<NObject>(rectValue(NRect{{out.v[0], out.v[1]}, {out.v[2], out.v[3]}}));
+}
+
+float NGLRectValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
+{
+    return elapsedRecord(this, from, to, duration, interpolator);
+}
+
+NSmartPtr<NObject> NGLNPointValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
+{
+    NGLNPointValue* target = NQueryClass<NGLNPointValue>(to);
+    if (!target)
+        return NSmartPtr<NObject>(to);
+    Floats<2> a = floatsOf(m_value), b = floatsOf(target->m_value), out;
+    interpolateAll(a.v, b.v, out.v, 2, t, interpolator);
+    return NSmartPtr<NObject>(NNew<NGLNPointValue>(NPoint{out.v[0], out.v[1]}));
+}
+
+float NGLNPointValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
+{
+    return elapsedRecord(this, from, to, duration, interpolator);
+}
+
+NSmartPtr<NObject> NGLNSizeValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
+{
+    NGLNSizeValue* target = NQueryClass<NGLNSizeValue>(to);
+    if (!target)
+        return NSmartPtr<NObject>(to);
+    Floats<2> a = floatsOf(m_value), b = floatsOf(target->m_value), out;
+    interpolateAll(a.v, b.v, out.v, 2, t, interpolator);
+    return NSmartPtr<NObject>(NNew<NGLNSizeValue>(NSize{out.v[0], out.v[1]}));
+}
+
+float NGLNSizeValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
+{
+    return elapsedRecord(this, from, to, duration, interpolator);
+}
+
+// ------------------------------------------------------------- float array
+
+NGLFloatArrayValue::NGLFloatArrayValue(uint64_t count)
+{
+    m_floats.resize(count);
+    if (count)
+        memset(m_floats.items(), 0, count * sizeof(float));
+}
+
+NSmartPtr<NGLFloatArrayValue> NGLFloatArrayValue::floatArrayValueWithCount(uint64_t count)
+{
+    return NNew<NGLFloatArrayValue>(count);
+}
+
+NSmartPtr<NObject> NGLFloatArrayValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
+{
+    NGLFloatArrayValue* target = NQueryClass<NGLFloatArrayValue>(to);
+    if (!target)
+        return NSmartPtr<NObject>(to);
+    uint64_t n = std::min(count(), target->count());
+    NSmartPtr<NGLFloatArrayValue> result = floatArrayValueWithCount(n);
+    interpolateAll(floats(), target->floats(), result->mutableFloats(), n, t, interpolator);
+    return NSmartPtr<NObject>(result);
+}
+
+float NGLFloatArrayValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
+{
+    NGLFloatArrayValue* start = NQueryClass<NGLFloatArrayValue>(from);
+    NGLFloatArrayValue* end = NQueryClass<NGLFloatArrayValue>(to);
+    if (!start || !end)
+        return 0.0f;
+    uint64_t n = std::min({start->count(), count(), end->count()});
+    return largestElapsed(start->floats(), floats(), end->floats(), n, duration, interpolator);
+}

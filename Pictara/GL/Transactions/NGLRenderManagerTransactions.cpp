@@ -1,0 +1,484 @@
+// The property-transaction operations of the render manager: posting,
+// reading, the bracket, the travel of entries from table to table, the
+// per-frame commit, drops and rollbacks, and the sub-object edits.
+#include <cstdint>
+
+#include "NDebug.h"
+#include "NGLRenderManager.h"
+#include "NModuleLog.h"
+#include "NMutableArray.h"
+#include "NThread.h"
+
+namespace {
+
+const char* const kModule = "GLRenderManager";
+
+} // namespace
+
+// ------------------------------------------------------------------ writers
+
+bool NGLRenderManager::refusesKey(int key)
+{
+    if (NGLIsValidPropKey(key))
+        return false;
+    NModuleLog(kModule, this, NLogLevelError, "Property key %d is outside 0..%d; the change is ignored", key,
+               NGLPropKeyCount - 1);
+    return true;
+}
+
+NResult NGLRenderManager::post(NGLStateTransactionEntry* entry)
+{
+    m_changesPosted = true;
+    if (m_inTransaction && !NThread::isMainThread()) {
+        // Visible to the render side only once the bracket closes.
+        m_propTransactionRequested.add(entry);
+        return NResultOK;
+    }
+    m_mainPropTransactionHashTable.add(entry);
+    scheduleMainThreadTick();
+    return NResultOK;
+}
+
+NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* value, int key)
+{
+    NParameterAssert(object != nullptr);
+    NMutexLocker lock(m_mutex);
+    if (m_cleanedUp)
+        return NResultCancelled;
+    if (refusesKey(key))
+        return NResultInvalidArguments;
+    if (!m_transactionsEnabled) {
+        object->setValueForProp(value, key);
+        return NResultOK;
+    }
+    return post(NGLStateTransactionEntry::entry(object, value, key));
+}
+
+NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* from, NObject* to, int key, float duration,
+                                           float delay, bool fromCurrent, bool monopolistic)
+{
+    return addToTransaction(object, from, to, key, duration, delay, fromCurrent, monopolistic, NInterpolator());
+}
+
+NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* from, NObject* to, int key, float duration,
+                                           float delay, bool fromCurrent, bool monopolistic,
+                                           const NInterpolator& interpolator)
+{
+    NParameterAssert(object != nullptr);
+    NMutexLocker lock(m_mutex);
+    if (m_cleanedUp)
+        return NResultCancelled;
+    if (refusesKey(key))
+        return NResultInvalidArguments;
+    if (!m_transactionsEnabled) {
+        object->setValueForProp(to, key);
+        return NResultOK;
+    }
+    return post(NGLStateTransactionEntry::entry(object, from, to, key, duration, delay, fromCurrent, monopolistic,
+                                                interpolator));
+}
+
+NResult NGLRenderManager::addToTransactionForDestruction(NObject* object)
+{
+    NMutexLocker lock(m_mutex);
+    if (m_cleanedUp)
+        return NResultCancelled;
+    if (!m_transactionsEnabled)
+        return NResultOK;
+    return post(NGLStateTransactionEntry::entry(object));
+}
+
+void NGLRenderManager::animatePropMonopolistic(NGLObject* object, NObject* from, NObject* to, int key,
+                                               float duration, float delay, bool fromCurrent,
+                                               const NInterpolator& interpolator)
+{
+    NParameterAssert(object != nullptr);
+    NMutexLocker lock(m_mutex);
+    if (m_cleanedUp || refusesKey(key))
+        return;
+    if (!m_transactionsEnabled) {
+        object->setValueForProp(to, key);
+        return;
+    }
+    m_workingEntriesPresent = true;
+    if (key != NGLDestructionPropKey)
+        m_entriesAffectRendering = true;
+    if (NGLStateTransactionEntry* running = object->entryAnimatingProp(key)) {
+        running->reset(from, to, duration, delay, fromCurrent, interpolator);
+        return;
+    }
+    NSmartPtr<NGLStateTransactionEntry> entry =
+        NGLStateTransactionEntry::entry(object, from, to, key, duration, delay, fromCurrent, true, interpolator);
+    m_workingPropTransactionHashTable.add(entry);
+    object->setPropAnimating(entry);
+}
+
+void NGLRenderManager::setAtomicToObjectInRenderThread(NGLObject* object, NObject* value, int key)
+{
+    NMutexLocker lock(m_mutex);
+    if (!m_cleanedUp)
+        object->setValueForProp(value, key);
+}
+
+// ------------------------------------------------------------------ readers
+
+NSmartPtr<NObject> NGLRenderManager::scanTables(const NGLObject* object, int key, bool traversalLines)
+{
+    bool trace = m_transactionLogging;
+    NGLTransactionTable* tables[] = {m_inTransaction ? &m_propTransactionRequested : nullptr,
+                                     &m_mainPropTransactionHashTable, &m_workingPropTransactionHashTable};
+    for (NGLTransactionTable* table : tables) {
+        if (!table)
+            continue;
+        if (trace && traversalLines)
+            NModuleLog(kModule, nullptr, NLogLevelDetail, "Traversing %s", table->name());
+        const NGLTransactionTable::EntryList& entries = table->entriesForKey(key);
+        if (trace)
+            NModuleLog(kModule, nullptr, NLogLevelDetail, "Transaction count for key %d is %d", key,
+                       int(entries.count()));
+        // Newest first; the newest entry of the object decides for this table.
+        for (uint64_t i = entries.count(); i-- > 0;) {
+            NGLStateTransactionEntry* entry = entries.items()[i];
+            if (trace)
+                NModuleLog(kModule, nullptr, NLogLevelDetail, "Transaction entry %d is %x", int(i),
+                           unsigned(reinterpret_cast<uintptr_t>(entry)));
+            if (entry->isRetired() || entry->acceptorNR() != object)
+                continue;
+            if (trace)
+                NModuleLog(kModule, nullptr, NLogLevelDetail, "Transaction acceptor matched");
+            NSmartPtr<NObject> value = entry->value();
+            if (value)
+                return value;
+            break; // dropped or finished: older entries of this table no longer count
+        }
+    }
+    return nullptr;
+}
+
+NSmartPtr<NObject> NGLRenderManager::atomicValue(const NGLObject* object, int key)
+{
+    NParameterAssert(object != nullptr);
+    NMutexLocker lock(m_mutex);
+    if (m_transactionsEnabled && !m_cleanedUp && NGLIsValidPropKey(key)) {
+        if (NSmartPtr<NObject> pending = scanTables(object, key, true))
+            return pending;
+    }
+    return object->getValueForProp(key);
+}
+
+NSmartPtr<NObject> NGLRenderManager::pendingValue(const NGLObject* object, int key)
+{
+    NParameterAssert(object != nullptr);
+    NMutexLocker lock(m_mutex);
+    if (!m_transactionsEnabled || m_cleanedUp || !NGLIsValidPropKey(key))
+        return nullptr;
+    return scanTables(object, key, false);
+}
+
+NSmartPtr<NObject> NGLRenderManager::renderSideValue(const NGLObject* object, int key)
+{
+    NParameterAssert(object != nullptr);
+    NMutexLocker lock(m_mutex);
+    if (m_cleanedUp)
+        return nullptr;
+    return object->getValueForProp(key);
+}
+
+bool NGLRenderManager::hasTransactionEntriesAffectingRendering()
+{
+    NMutexLocker lock(m_mutex);
+    return m_transactionsEnabled && m_entriesAffectRendering;
+}
+
+bool NGLRenderManager::isAnimatingProp(const NGLObject* object, int key)
+{
+    NMutexLocker lock(m_mutex);
+    if (!m_transactionsEnabled || !NGLIsValidPropKey(key))
+        return false;
+    NGLTransactionTable* tables[] = {m_inTransaction ? &m_propTransactionRequested : nullptr,
+                                     &m_mainPropTransactionHashTable, &m_workingPropTransactionHashTable};
+    for (NGLTransactionTable* table : tables) {
+        if (!table)
+            continue;
+        const NGLTransactionTable::EntryList& entries = table->entriesForKey(key);
+        for (uint64_t i = 0; i < entries.count(); ++i) {
+            NGLStateTransactionEntry* entry = entries.items()[i];
+            if (entry->acceptorNR() == object && !entry->isRetired() && entry->isAnimationEntry())
+                return true;
+        }
+    }
+    return false;
+}
+
+void NGLRenderManager::setTransactionLoggingEnabled(bool enabled)
+{
+    NMutexLocker lock(m_mutex);
+    m_transactionLogging = enabled;
+}
+
+// ------------------------------------------------------------- the bracket
+
+void NGLRenderManager::beginTransaction(bool suspendTicks)
+{
+    NMutexLocker lock(m_mutex);
+    if (!m_transactionsEnabled)
+        return;
+    endTransaction(suspendTicks);
+    if (suspendTicks)
+        m_sceneTicksEnabled = false;
+    m_inTransaction = true;
+    m_transactionOwner = NThread::currentThreadID();
+}
+
+void NGLRenderManager::endTransaction(bool resumeTicks)
+{
+    NMutexLocker lock(m_mutex);
+    if (!m_transactionsEnabled || !m_inTransaction)
+        return;
+#ifndef NDEBUG
+    NAssert(m_transactionOwner == NThread::currentThreadID(),
+            "NGLRenderManager: a transaction must be closed by the thread that opened it");
+#endif
+    bool anyEntries = false, anyPropertyEntries = false;
+    m_propTransactionRequested.moveAllTo(m_mainPropTransactionHashTable, &anyEntries, &anyPropertyEntries);
+    m_inTransaction = false;
+    m_transactionOwner = 0;
+    if (resumeTicks)
+        m_sceneTicksEnabled = true;
+    scheduleMainThreadTick();
+}
+
+bool NGLRenderManager::inTransaction()
+{
+    NMutexLocker lock(m_mutex);
+    return m_inTransaction;
+}
+
+bool NGLRenderManager::transactionsEnabled()
+{
+    NMutexLocker lock(m_mutex);
+    return m_transactionsEnabled;
+}
+
+void NGLRenderManager::setTransactionsEnabled(bool enabled)
+{
+    NMutexLocker lock(m_mutex);
+    if (!enabled && m_transactionsEnabled && !m_cleanedUp) {
+        restartMainTransaction();
+        commitLocked();
+    }
+    m_transactionsEnabled = enabled;
+}
+
+// --------------------------------------------------------- travel and commit
+
+void NGLRenderManager::restartMainTransaction()
+{
+    NMutexLocker lock(m_mutex);
+    bool anyEntries = false, anyPropertyEntries = false;
+    m_mainPropTransactionHashTable.moveAllTo(m_workingPropTransactionHashTable, &anyEntries, &anyPropertyEntries);
+    if (anyEntries)
+        m_workingEntriesPresent = true;
+    if (anyPropertyEntries)
+        m_entriesAffectRendering = true;
+}
+
+void NGLRenderManager::commitTransaction()
+{
+    NMutexLocker lock(m_mutex);
+    commitLocked();
+}
+
+void NGLRenderManager::commitLocked()
+{
+    if (!m_workingEntriesPresent || m_cleanedUp)
+        return;
+    double now = m_clock->now();
+    bool changesSeen = false;
+    bool anyRetired = false;
+    bool keysWithRetired[NGLPropKeyCount] = {};
+    NGLTransactionTable& working = m_workingPropTransactionHashTable;
+    // The count is read again at each step: an entry entered during the
+    // walk (animatePropMonopolistic) is applied in the same walk. Finished
+    // entries stay in place until the walk is over and leave together.
+    for (uint64_t i = 0; i < working.count(); ++i) {
+        NSmartPtr<NGLStateTransactionEntry> entry(working.entryAt(i));
+        if (entry->isRetired())
+            continue;
+        if (entry->key() != NGLDestructionPropKey)
+            changesSeen = true;
+        if (entry->apply(now)) {
+            entry->retire();
+            keysWithRetired[entry->key()] = true;
+            anyRetired = true;
+        }
+        if (m_cleanedUp)
+            return; // an applied value shut the engine down
+    }
+    if (anyRetired)
+        working.removeRetired(keysWithRetired);
+    bool left = !working.isEmpty();
+    m_workingEntriesPresent = left;
+    m_entriesAffectRendering = left && changesSeen;
+    m_changesPosted = left;
+    if (changesSeen)
+        m_needsRender = true;
+}
+
+// ------------------------------------------------------- drops and rollback
+
+void NGLRenderManager::dropAnimations(NGLObject* object, int key, NGLDroppingAnimationAction action)
+{
+    NMutexLocker lock(m_mutex);
+    if (!m_transactionsEnabled || m_cleanedUp || !NGLIsValidPropKey(key))
+        return;
+    NGLTransactionTable* tables[] = {&m_workingPropTransactionHashTable, &m_mainPropTransactionHashTable,
+                                     m_inTransaction ? &m_propTransactionRequested : nullptr};
+    for (NGLTransactionTable* table : tables) {
+        if (!table)
+            continue;
+        const NGLTransactionTable::EntryList& entries = table->entriesForKey(key);
+        for (uint64_t i = 0; i < entries.count(); ++i) {
+            NGLStateTransactionEntry* entry = entries.items()[i];
+            if (entry->acceptorNR() == object && !entry->isRetired() && entry->isAnimationEntry())
+                entry->setDropAction(action);
+        }
+    }
+}
+
+void NGLRenderManager::dropAnimationsNonatomic(NGLObject* object, int key, NGLDroppingAnimationAction action)
+{
+    NMutexLocker lock(m_mutex);
+    if (!m_transactionsEnabled || m_cleanedUp || !NGLIsValidPropKey(key))
+        return;
+    NGLTransactionTable* tables[] = {&m_workingPropTransactionHashTable, &m_mainPropTransactionHashTable,
+                                     m_inTransaction ? &m_propTransactionRequested : nullptr};
+    for (NGLTransactionTable* table : tables) {
+        if (!table)
+            continue;
+        NGLTransactionTable::EntryList& entries = table->entriesForKey(key);
+        for (uint64_t i = 0; i < entries.count();) {
+            NGLStateTransactionEntry* entry = entries.items()[i];
+            if (entry->acceptorNR() == object && !entry->isRetired() && entry->isAnimationEntry()) {
+                // Out of the index now; the commit removes it from the order list.
+                entries.removeObjectAtIndex(i);
+                entry->drop(action);
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+void NGLRenderManager::rollbackFromTransaction(NGLObject* object, int key)
+{
+    NMutexLocker lock(m_mutex);
+    if (!m_transactionsEnabled || m_cleanedUp || !NGLIsValidPropKey(key))
+        return;
+    NGLTransactionTable* tables[] = {&m_workingPropTransactionHashTable, &m_mainPropTransactionHashTable,
+                                     m_inTransaction ? &m_propTransactionRequested : nullptr};
+    for (NGLTransactionTable* table : tables) {
+        if (!table)
+            continue;
+        NGLTransactionTable::EntryList& entries = table->entriesForKey(key);
+        for (uint64_t i = 0; i < entries.count();) {
+            NGLStateTransactionEntry* entry = entries.items()[i];
+            if (entry->acceptorNR() == object) {
+                entries.removeObjectAtIndex(i);
+                entry->drop(NGLDroppingAnimationFinished);
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------ sub-objects
+
+template <class Edit> void NGLRenderManager::editSubObjects(NGLObject* parent, Edit edit)
+{
+    NParameterAssert(parent != nullptr);
+    NMutexLocker lock(m_mutex);
+    NSmartPtr<NMutableArray> list = NMutableArray::mutableArray();
+    NSmartPtr<NArray> current = valueFromTransaction<NArray>(parent, NGLSubObjectsPropKey);
+    if (!current)
+        current = getAtomicValueFromObjectInRenderThread<NArray>(parent, NGLSubObjectsPropKey);
+    list->addObjectsFromArray(current);
+    edit(list.get());
+    addToTransaction(parent, list, NGLSubObjectsPropKey);
+}
+
+void NGLRenderManager::addSubObjectAtomic(NGLObject* parent, NGLObject* child)
+{
+    NParameterAssert(child != nullptr);
+    editSubObjects(parent, [child](NMutableArray* list) { list->addObject(child); });
+}
+
+void NGLRenderManager::addSubObjectsFromArrayAtomic(NGLObject* parent, NArray* children)
+{
+    editSubObjects(parent, [children](NMutableArray* list) { list->addObjectsFromArray(children); });
+}
+
+void NGLRenderManager::removeSubObjectAtomic(NGLObject* parent, NGLObject* child)
+{
+    NParameterAssert(child != nullptr);
+    editSubObjects(parent, [child](NMutableArray* list) { list->removeObject(child); });
+}
+
+void NGLRenderManager::removeAllSubObjectsAtomic(NGLObject* parent)
+{
+    NParameterAssert(parent != nullptr);
+    addToTransaction(parent, NMutableArray::mutableArray(), NGLSubObjectsPropKey);
+}
+
+NSmartPtr<NGLObject> NGLRenderManager::parentFromTransaction(NGLObject* child, NGLObject* storedParent)
+{
+    NParameterAssert(child != nullptr);
+    NMutexLocker lock(m_mutex);
+    if (!m_transactionsEnabled)
+        return storedParent;
+    if (!m_cleanedUp) {
+        NGLTransactionTable* tables[] = {m_inTransaction ? &m_propTransactionRequested : nullptr,
+                                         &m_mainPropTransactionHashTable, &m_workingPropTransactionHashTable};
+        for (NGLTransactionTable* table : tables) {
+            if (!table)
+                continue;
+            const NGLTransactionTable::EntryList& entries = table->entriesForKey(NGLSubObjectsPropKey);
+            for (uint64_t i = entries.count(); i-- > 0;) {
+                NGLStateTransactionEntry* entry = entries.items()[i];
+                if (entry->isRetired())
+                    continue;
+                NSmartPtr<NObject> value = entry->value();
+                NArray* list = NQueryClass<NArray>(value.get());
+                if (list && list->containsObject(child))
+                    return entry->acceptor();
+            }
+        }
+    }
+    if (storedParent) {
+        NSmartPtr<NArray> siblings = getAtomicValueFromObject<NArray>(storedParent, NGLSubObjectsPropKey);
+        if (siblings && siblings->containsObject(child))
+            return storedParent;
+    }
+    return nullptr;
+}
+
+// --------------------------------------------------------------- diagnostics
+
+uint64_t NGLRenderManager::requestedEntryCount()
+{
+    NMutexLocker lock(m_mutex);
+    return m_propTransactionRequested.count();
+}
+
+uint64_t NGLRenderManager::mainEntryCount()
+{
+    NMutexLocker lock(m_mutex);
+    return m_mainPropTransactionHashTable.count();
+}
+
+uint64_t NGLRenderManager::workingEntryCount()
+{
+    NMutexLocker lock(m_mutex);
+    return m_workingPropTransactionHashTable.count();
+}

@@ -1,0 +1,64 @@
+// Engine objects, a clock and a frame driver for the engine's tests.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "Linux/NMainThreadDispatcher.h"
+#include "NGLObject.h"
+#include "NGLRenderManager.h"
+#include "NNumber.h"
+
+namespace gltest {
+
+// Keys the probe answers; any other key reaches NGLObject's assertion.
+constexpr int kAlpha = 2;
+constexpr int kColor = 3;
+constexpr int kTransform = 4;
+constexpr int kLastKey = 20;
+
+N_DECLARE_CLASSNAME(Probe);
+
+// An engine object that keeps whatever it is given under keys 1 to
+// kLastKey and remembers every value set. Key 1 is a sub-object list: the
+// probes in it get this probe as their stored parent.
+class Probe : public NInherits<Probe, NGLObject, Probe_className> {
+public:
+    bool setValueForProp(NObject* value, int key) override;
+    NSmartPtr<NObject> getValueForProp(int key) const override;
+
+    // Render-side reads, for the test's thread once no other thread runs.
+    NObject* stored(int key) const;
+    float storedFloat(int key) const;
+    const std::vector<NSmartPtr<NObject>>& history(int key) { return m_history[key]; }
+    std::vector<float> floatHistory(int key);
+    Probe* parent() const { return m_parent; }
+
+private:
+    std::map<int, NSmartPtr<NObject>> m_values;
+    std::map<int, std::vector<NSmartPtr<NObject>>> m_history;
+    Probe* m_parent = nullptr;
+};
+
+N_DECLARE_CLASSNAME(FakeClock);
+
+// A clock that moves only when the test moves it.
+class FakeClock : public NInherits<FakeClock, NGLClock, FakeClock_className> {
+public:
+    double now() override { return m_now; }
+    void advance(double seconds) { m_now += seconds; }
+
+private:
+    double m_now = 1000.0;
+};
+
+inline NSmartPtr<NNumber> number(float value) { return NNumber::numberWithFloat(value); }
+
+// Runs the main thread's queue (the posted ticks) and one commit.
+inline void frame(NGLRenderManager* manager)
+{
+    NMainThreadDispatcher::shared().runUntilIdle();
+    manager->commitTransaction();
+}
+
+} // namespace gltest

@@ -1,0 +1,477 @@
+#include <future>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GLTestSupport.h"
+#include "NArray.h"
+#include "NColor.h"
+#include "NLogger.h"
+#include "NNull.h"
+#include "NString.h"
+#include "TestSupport.h"
+
+using namespace gltest;
+
+namespace {
+
+class Transactions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        manager = NGLRenderManager::renderManager();
+        clock = NNew<FakeClock>();
+        manager->setClock(clock);
+        probe = manager->createDefaultGLObject<Probe>();
+    }
+    void TearDown() override
+    {
+        manager->cleanup();
+        NMainThreadDispatcher::shared().runUntilIdle();
+    }
+
+    // What a thread-safe getter of the probe's key answers (-1 for no number).
+    float read(int key = kAlpha)
+    {
+        NSmartPtr<NNumber> value = manager->getAtomicValueFromObject<NNumber>(probe, key);
+        return value ? value->floatValue() : -1.0f;
+    }
+    void post(float value, int key = kAlpha) { manager->addToTransaction(probe, number(value), key); }
+    void animate(float from, float to, float duration, float delay = 0.0f, bool monopolistic = false)
+    {
+        manager->addToTransaction(probe, number(from), number(to), kAlpha, duration, delay, false, monopolistic);
+    }
+    void frameAfter(double seconds)
+    {
+        clock->advance(seconds);
+        frame(manager);
+    }
+
+    NSmartPtr<NGLRenderManager> manager;
+    NSmartPtr<FakeClock> clock;
+    NSmartPtr<Probe> probe;
+};
+
+} // namespace
+
+// ------------------------------------------------------------ posting and reading
+
+TEST_F(Transactions, DisabledTransactionsWriteAtOnceAndReadTheObject)
+{
+    manager->setTransactionsEnabled(false);
+    post(3.0f);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 3.0f) << "written on the calling thread";
+    EXPECT_EQ(read(), 3.0f);
+    animate(0.0f, 8.0f, 1.0f);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 8.0f) << "an animation writes its end value at once";
+
+    NSmartPtr<NObject> kept = NNumber::numberWithInt(123456);
+    int32_t count = kept->retainCount();
+    manager->addToTransactionForDestruction(kept);
+    EXPECT_EQ(kept->retainCount(), count) << "nothing is kept for the render side";
+    EXPECT_EQ(manager->mainEntryCount(), 0u);
+}
+
+TEST_F(Transactions, TwoPostsBeforeAFrameReadAndApplyTheSecond)
+{
+    post(1.0f);
+    post(2.0f);
+    EXPECT_EQ(read(), 2.0f);
+    EXPECT_EQ(probe->stored(kAlpha), nullptr) << "nothing is applied before a frame";
+    frame(manager);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 2.0f);
+    EXPECT_EQ(probe->floatHistory(kAlpha), (std::vector<float>{1.0f, 2.0f})) << "applied in posting order";
+    EXPECT_EQ(manager->workingEntryCount(), 0u) << "applied entries leave the tables";
+    EXPECT_TRUE(manager->needsRender());
+}
+
+TEST_F(Transactions, ANullPostReadsBackAsNullAndReachesTheObjectAsTheNullObject)
+{
+    post(4.0f);
+    frame(manager);
+    manager->addToTransaction(probe, nullptr, kAlpha);
+    EXPECT_EQ(manager->getAtomicValueFromObject<NNumber>(probe, kAlpha), nullptr);
+    frame(manager);
+    EXPECT_EQ(probe->stored(kAlpha), NNull::null().get());
+}
+
+TEST_F(Transactions, ValueFromTransactionSeesOnlyPendingValues)
+{
+    manager->setAtomicToObjectInRenderThread(probe, number(6.0f), kAlpha);
+    EXPECT_EQ(manager->valueFromTransaction<NNumber>(probe, kAlpha), nullptr) << "the object is not asked";
+    EXPECT_EQ(read(), 6.0f);
+    post(7.0f);
+    EXPECT_EQ(manager->valueFromTransaction<NNumber>(probe, kAlpha)->floatValue(), 7.0f);
+    EXPECT_EQ(manager->valueFromTransaction<NColor>(probe, kAlpha), nullptr) << "a value of another class";
+}
+
+TEST_F(Transactions, ADroppedNewestEntryHidesOlderEntriesOfItsTableOnly)
+{
+    post(1.0f);
+    NMainThreadDispatcher::shared().runUntilIdle(); // the tick: 1 is now in the working table
+    post(2.0f);
+    animate(0.0f, 4.0f, 1.0f);
+    manager->dropAnimations(probe, kAlpha, NGLDroppingAnimationDrop);
+    EXPECT_EQ(read(), 1.0f) << "the main table's newest entry is dropped: the working table answers";
+}
+
+TEST_F(Transactions, KeysOutsideTheTablesAreRefused)
+{
+    for (int key : {-1, int(NGLPropKeyCount), 1000}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(manager->addToTransaction(probe, number(1.0f), key), NResultInvalidArguments);
+        EXPECT_EQ(manager->addToTransaction(probe, number(0.0f), number(1.0f), key, 1.0f, 0.0f, false, false),
+                  NResultInvalidArguments);
+        EXPECT_EQ(manager->valueFromTransaction<NNumber>(probe, key), nullptr);
+        EXPECT_FALSE(manager->isAnimatingProp(probe, key));
+        manager->dropAnimations(probe, key, NGLDroppingAnimationDrop);
+        manager->rollbackFromTransaction(probe, key);
+    }
+    EXPECT_EQ(manager->mainEntryCount(), 0u);
+    frame(manager);
+    EXPECT_TRUE(probe->history(kAlpha).empty());
+}
+
+// -------------------------------------------------------------------- the bracket
+
+TEST_F(Transactions, OtherThreadsBatchWaitsForEndTransactionAndTheNextTick)
+{
+    std::promise<void> posted, framesDone, ended;
+    std::thread writer([&] {
+        manager->beginTransaction();
+        post(7.0f);
+        EXPECT_EQ(read(), 7.0f) << "the writer reads its own value back";
+        posted.set_value();
+        framesDone.get_future().wait();
+        manager->endTransaction();
+        ended.set_value();
+    });
+    posted.get_future().wait();
+    EXPECT_EQ(manager->requestedEntryCount(), 1u);
+    EXPECT_EQ(manager->mainEntryCount(), 0u);
+    for (int i = 0; i < 5; ++i)
+        frameAfter(0.016);
+    EXPECT_EQ(probe->stored(kAlpha), nullptr) << "not applied while the bracket is open";
+    EXPECT_EQ(read(), 7.0f) << "getters of every thread see the open bracket";
+    framesDone.set_value();
+    ended.get_future().wait();
+    writer.join();
+    EXPECT_EQ(manager->requestedEntryCount(), 0u);
+    EXPECT_EQ(manager->mainEntryCount(), 1u) << "the batch moved to the main table at once";
+    manager->commitTransaction();
+    EXPECT_EQ(probe->stored(kAlpha), nullptr) << "a commit before the tick applies nothing";
+    frame(manager);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 7.0f);
+}
+
+TEST_F(Transactions, MainThreadPostsInsideABracketGoToTheMainTable)
+{
+    manager->beginTransaction();
+    post(5.0f);
+    EXPECT_EQ(manager->requestedEntryCount(), 0u);
+    EXPECT_EQ(manager->mainEntryCount(), 1u);
+    frame(manager);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 5.0f) << "applied while the bracket is still open";
+    manager->endTransaction();
+}
+
+TEST_F(Transactions, ASecondBeginHandsTheFirstBatchOn)
+{
+    std::thread writer([&] {
+        manager->beginTransaction();
+        post(1.0f);
+        manager->beginTransaction();
+        post(2.0f, kColor);
+        EXPECT_EQ(manager->mainEntryCount(), 1u);
+        EXPECT_EQ(manager->requestedEntryCount(), 1u);
+        manager->endTransaction();
+    });
+    writer.join();
+    EXPECT_FALSE(manager->inTransaction());
+    EXPECT_EQ(manager->mainEntryCount(), 2u);
+}
+
+#ifndef NDEBUG
+TEST_F(Transactions, ClosingAnotherThreadsBracketIsAnAssertion)
+{
+    testsupport::routeDebugOutputToStderr();
+    EXPECT_DEATH(
+        {
+            std::thread opener([&] { manager->beginTransaction(); });
+            opener.join();
+            manager->endTransaction();
+        },
+        "a transaction must be closed by the thread that opened it");
+}
+#endif
+
+TEST_F(Transactions, ThePostedTickKeepsTheRenderManagerAlive)
+{
+    NSmartPtr<NObject> kept = NNumber::numberWithInt(987654);
+    {
+        NSmartPtr<NGLRenderManager> transient = NGLRenderManager::renderManager();
+        transient->addToTransactionForDestruction(kept);
+        EXPECT_EQ(transient->retainCount(), 2) << "the queued tick holds a reference";
+    }
+    EXPECT_EQ(kept->retainCount(), 2);
+    NMainThreadDispatcher::shared().runUntilIdle();
+    EXPECT_EQ(kept->retainCount(), 1) << "the tick ran on a live manager, which then went with its entries";
+}
+
+// ------------------------------------------------------------------- animations
+
+TEST_F(Transactions, AnImmediateChangeWaitsBehindARunningAnimation)
+{
+    animate(0.0f, 1.0f, 1.0f);
+    frameAfter(0.0);
+    post(5.0f);
+    EXPECT_EQ(read(), 5.0f) << "getters already answer the newest value";
+    frameAfter(0.5);
+    EXPECT_FLOAT_EQ(probe->storedFloat(kAlpha), 0.5f);
+    frameAfter(0.25);
+    EXPECT_FLOAT_EQ(probe->storedFloat(kAlpha), 0.75f);
+    frameAfter(0.25);
+    std::vector<float> history = probe->floatHistory(kAlpha);
+    ASSERT_GE(history.size(), 2u);
+    EXPECT_EQ(history[history.size() - 2], 1.0f) << "the animation ends exactly";
+    EXPECT_EQ(history.back(), 5.0f) << "then, in the same commit, the waiting change";
+}
+
+TEST_F(Transactions, AMonopolisticImmediateChangeEndsTheAnimationAtOnce)
+{
+    std::vector<int> ended;
+    probe->propAnimationEndedCallback.connect(&ended, [&ended](NSmartPtr<NGLObject>, int key) {
+        ended.push_back(key);
+    });
+    animate(0.0f, 1.0f, 1.0f);
+    frameAfter(0.0);
+    EXPECT_TRUE(probe->isAnimatingPropNonatomic(kAlpha));
+    manager->addToTransaction(probe, nullptr, number(5.0f), kAlpha, 0.0f, 0.0f, false, true);
+    frameAfter(0.25);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 5.0f);
+    EXPECT_FALSE(probe->isAnimatingPropNonatomic(kAlpha));
+    frameAfter(0.25);
+    frameAfter(1.0);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 5.0f) << "the ended animation sets nothing more";
+    EXPECT_EQ(ended, (std::vector<int>{kAlpha}));
+    EXPECT_EQ(manager->workingEntryCount(), 0u);
+    probe->propAnimationEndedCallback.disconnect(&ended);
+}
+
+TEST_F(Transactions, AMonopolisticAnimationTakesOverTheRunningOne)
+{
+    animate(0.0f, 1.0f, 1.0f);
+    frameAfter(0.0);
+    frameAfter(0.5);
+    animate(10.0f, 20.0f, 1.0f, 0.0f, true);
+    frameAfter(0.25);
+    EXPECT_FLOAT_EQ(probe->storedFloat(kAlpha), 10.0f) << "the new curve starts at this frame";
+    EXPECT_EQ(manager->workingEntryCount(), 1u) << "one entry carries the animation on";
+    frameAfter(0.5);
+    EXPECT_FLOAT_EQ(probe->storedFloat(kAlpha), 15.0f);
+    frameAfter(0.5);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 20.0f);
+    EXPECT_EQ(manager->workingEntryCount(), 0u);
+}
+
+struct DropCase {
+    const char* name;
+    NGLDroppingAnimationAction action;
+    float expected;
+};
+
+class DroppingAnimations : public Transactions, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DroppingAnimations, EndTheAnimationAtTheNextCommit)
+{
+    std::vector<int> ended;
+    probe->propAnimationEndedCallback.connect(&ended, [&ended](NSmartPtr<NGLObject>, int key) {
+        ended.push_back(key);
+    });
+    animate(2.0f, 4.0f, 1.0f);
+    frameAfter(0.0);
+    frameAfter(0.5);
+    EXPECT_FLOAT_EQ(probe->storedFloat(kAlpha), 3.0f);
+    EXPECT_TRUE(manager->isAnimatingProp(probe, kAlpha));
+    manager->dropAnimations(probe, kAlpha, GetParam().action);
+    EXPECT_FALSE(manager->isAnimatingProp(probe, kAlpha));
+    EXPECT_FLOAT_EQ(probe->storedFloat(kAlpha), 3.0f) << "nothing happens before the commit";
+    frameAfter(0.1);
+    EXPECT_FLOAT_EQ(probe->storedFloat(kAlpha), GetParam().expected);
+    frameAfter(1.0);
+    EXPECT_FLOAT_EQ(probe->storedFloat(kAlpha), GetParam().expected);
+    EXPECT_EQ(ended, (std::vector<int>{kAlpha}));
+    EXPECT_EQ(manager->workingEntryCount(), 0u);
+    probe->propAnimationEndedCallback.disconnect(&ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, DroppingAnimations,
+                         ::testing::Values(DropCase{"DropJumpsToTheEnd", NGLDroppingAnimationDrop, 4.0f},
+                                           DropCase{"CancelReturnsToTheStart", NGLDroppingAnimationCancel, 2.0f},
+                                           DropCase{"StopKeepsTheValueReached", NGLDroppingAnimationStop, 3.0f}),
+                         [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Transactions, DroppingOnTheRenderSideActsAtOnce)
+{
+    animate(2.0f, 4.0f, 1.0f);
+    frameAfter(0.0);
+    frameAfter(0.5);
+    probe->cancelAnimatingPropNonatomic(kAlpha);
+    EXPECT_FLOAT_EQ(probe->storedFloat(kAlpha), 2.0f);
+    EXPECT_FALSE(probe->isAnimatingNonatomic());
+    frameAfter(0.1);
+    EXPECT_EQ(manager->workingEntryCount(), 0u);
+}
+
+TEST_F(Transactions, RollbackLeavesTheObjectsOwnValue)
+{
+    manager->setAtomicToObjectInRenderThread(probe, number(1.0f), kAlpha);
+    post(3.0f);
+    NMainThreadDispatcher::shared().runUntilIdle();
+    post(4.0f);
+    manager->rollbackFromTransaction(probe, kAlpha);
+    EXPECT_EQ(read(), 1.0f);
+    frame(manager);
+    EXPECT_EQ(probe->floatHistory(kAlpha), (std::vector<float>{1.0f})) << "no rolled-back value is applied";
+    EXPECT_EQ(manager->workingEntryCount(), 0u);
+}
+
+TEST_F(Transactions, RollingBackARunningAnimationEndsIt)
+{
+    animate(0.0f, 1.0f, 1.0f);
+    frameAfter(0.0);
+    manager->rollbackFromTransaction(probe, kAlpha);
+    post(9.0f);
+    frameAfter(0.1);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 9.0f) << "nothing is left to wait behind";
+    EXPECT_FALSE(probe->isAnimatingNonatomic());
+}
+
+TEST_F(Transactions, AnimatingQueriesCountOnlyAnimationEntries)
+{
+    post(1.0f);
+    EXPECT_FALSE(manager->isAnimatingProp(probe, kAlpha)) << "an immediate entry";
+    animate(0.0f, 1.0f, 0.0f, 0.5f);
+    EXPECT_TRUE(manager->isAnimatingProp(probe, kAlpha)) << "a pending entry with only a delay";
+    EXPECT_TRUE(probe->isAnimating());
+    frameAfter(0.0);
+    EXPECT_TRUE(manager->hasTransactionEntriesAffectingRendering());
+    frameAfter(0.6);
+    frameAfter(0.1);
+    EXPECT_FALSE(probe->isAnimating());
+    EXPECT_FALSE(manager->hasTransactionEntriesAffectingRendering());
+}
+
+TEST_F(Transactions, AnAnimationOnTheLastKeyCounts)
+{
+    NSmartPtr<NGLObject> plain = manager->createGLObject<NGLObject>();
+    manager->addToTransaction(plain, number(0.0f), number(1.0f), NGLPropKeyCount - 1, 1.0f, 0.0f, false, false);
+    EXPECT_TRUE(plain->isAnimatingProp(NGLPropKeyCount - 1));
+    EXPECT_TRUE(plain->isAnimating());
+}
+
+TEST_F(Transactions, CleanupReleasesPendingEntriesAndRefusesPosts)
+{
+    animate(0.0f, 1.0f, 1.0f);
+    frameAfter(0.0);
+    post(5.0f);
+    manager->setAtomicToObjectInRenderThread(probe, number(0.25f), kAlpha);
+    manager->cleanup();
+    EXPECT_FALSE(probe->isAnimatingNonatomic()) << "no record outlives its entry";
+    EXPECT_EQ(manager->workingEntryCount() + manager->mainEntryCount(), 0u);
+    EXPECT_EQ(manager->addToTransaction(probe, number(3.0f), kAlpha), NResultCancelled);
+    EXPECT_EQ(read(), 0.25f) << "getters ask the object";
+    EXPECT_EQ(manager->valueFromTransaction<NNumber>(probe, kAlpha), nullptr);
+    EXPECT_EQ(manager->getAtomicValueFromObjectInRenderThread<NNumber>(probe, kAlpha), nullptr);
+    frameAfter(1.0);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 0.25f);
+}
+
+TEST_F(Transactions, DisablingCommitsWhatThePostedTicksWouldHaveMoved)
+{
+    post(3.0f);
+    manager->setTransactionsEnabled(false);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 3.0f);
+    EXPECT_FALSE(manager->hasTransactionEntriesAffectingRendering());
+}
+
+// ----------------------------------------------------------------- sub-objects
+
+TEST_F(Transactions, SubObjectEditsBuildOnThePendingListAndNameTheNewParent)
+{
+    NSmartPtr<Probe> parent = manager->createDefaultGLObject<Probe>();
+    NSmartPtr<Probe> first = manager->createDefaultGLObject<Probe>();
+    NSmartPtr<Probe> second = manager->createDefaultGLObject<Probe>();
+    manager->addSubObjectAtomic(parent, first);
+    manager->addSubObjectAtomic(parent, second);
+    EXPECT_EQ(manager->parentFromTransaction(first, first->parent()).get(), parent.get()) << "before any commit";
+    EXPECT_EQ(manager->getAtomicValueFromObject<NArray>(parent, NGLSubObjectsPropKey)->count(), 2u);
+    frame(manager);
+    EXPECT_EQ(first->parent(), parent.get());
+    EXPECT_EQ(second->parent(), parent.get());
+    EXPECT_EQ(manager->parentFromTransaction(second, second->parent()).get(), parent.get());
+
+    manager->removeSubObjectAtomic(parent, first);
+    EXPECT_EQ(manager->parentFromTransaction(first, first->parent()), nullptr)
+        << "the pending list no longer holds the child";
+    EXPECT_EQ(manager->parentFromTransaction(second, second->parent()).get(), parent.get());
+    manager->removeAllSubObjectsAtomic(parent);
+    frame(manager);
+    EXPECT_EQ(second->parent(), nullptr);
+    manager->addSubObjectsFromArrayAtomic(parent, NArray::arrayWithObjectsS(first, second));
+    frame(manager);
+    EXPECT_EQ(first->parent(), parent.get());
+}
+
+// --------------------------------------------------------------------- logging
+
+namespace {
+
+// The messages of the render manager's lines that the memory output keeps.
+std::vector<std::string> loggedMessages()
+{
+    std::vector<std::string> messages;
+    NSmartPtr<NArray> lines = NLogger::defaultLogger()->lines();
+    for (uint64_t i = 0; lines && i < lines->count(); ++i) {
+        std::string line = testsupport::utf8(static_cast<NString*>(lines->objectAtIndexNR(i)));
+        size_t module = line.find("[GLRenderManager");
+        if (module == std::string::npos)
+            continue;
+        size_t close = line.find("] ", module);
+        std::string rest = line.substr(close + 2);
+        while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r'))
+            rest.pop_back();
+        messages.push_back(rest);
+    }
+    return messages;
+}
+
+} // namespace
+
+TEST_F(Transactions, TransactionLoggingTracesTheGettersScan)
+{
+    manager->beginTransaction();
+    post(2.0f);
+    manager->setTransactionLoggingEnabled(true);
+    EXPECT_EQ(read(), 2.0f);
+    manager->setTransactionLoggingEnabled(false);
+    manager->endTransaction();
+
+    std::vector<std::string> all = loggedMessages();
+    ASSERT_GE(all.size(), 6u);
+    std::vector<std::string> messages(all.end() - 6, all.end());
+    EXPECT_EQ(messages[0], "Traversing m_propTransactionRequested");
+    EXPECT_EQ(messages[1], "Transaction count for key 2 is 0");
+    EXPECT_EQ(messages[2], "Traversing m_mainPropTransactionHashTable");
+    EXPECT_EQ(messages[3], "Transaction count for key 2 is 1");
+    EXPECT_TRUE(testing::internal::RE::FullMatch(messages[4], "Transaction entry 0 is [0-9a-f]+")) << messages[4];
+    EXPECT_EQ(messages[5], "Transaction acceptor matched");
+}
+
+TEST_F(Transactions, AnUnknownKeyEndsInTheBaseClassAssertion)
+{
+    testsupport::routeDebugOutputToStderr();
+    EXPECT_DEATH(manager->getAtomicValueFromObject<NNumber>(probe, kLastKey + 1),
+                 "NGLObject fatal error: prop requested that is not in getValueForProp\\.");
+}
