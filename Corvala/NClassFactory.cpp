@@ -72,10 +72,10 @@ uint64_t NClassFactory::findEntryByName(bool byPointer, const char* name)
 {
     if (!name)
         return NIndexNotFound;
-    for (uint64_t id = 0; g_classFactoryModules[id].name; ++id) {
-        const char* entry = g_classFactoryModules[id].name;
+    for (int64_t id = 0; id < kClassFactoryEntryCount; ++id) {
+        const char* entry = g_classFactoryTable[id].name;
         if (byPointer ? entry == name : strcmp(entry, name) == 0)
-            return id;
+            return uint64_t(id);
     }
     return NIndexNotFound;
 }
@@ -83,7 +83,7 @@ uint64_t NClassFactory::findEntryByName(bool byPointer, const char* name)
 uint64_t NClassFactory::countByName(bool byPointer, const char* name)
 {
     uint64_t id = findEntryByName(byPointer, name);
-    return id == NIndexNotFound ? 0 : g_classFactoryModules[id].count;
+    return id == NIndexNotFound ? 0 : g_classFactoryTable[id].count;
 }
 
 NSmartPtr<NObject> NClassFactory::instanceById(int64_t id, int64_t mode)

@@ -1,6 +1,7 @@
 #include "NClassFactoryTable.h"
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 
 #include "NDebug.h"
@@ -45,104 +46,124 @@ N_DEFINE_CLASSNAME(NNull);
 N_DEFINE_CLASSNAME(NSystemDirectories);
 N_DEFINE_CLASSNAME(NSystemDirectoriesApple);
 
-const TClassFactoryEntry g_classFactoryModules[] = {
-    {GrafonMetalShaderCreator_className, 1}, // 0
-    {GrafonOpenGLShaderCreator_className, 1},
-    {NBitmapPlatform_className, 1},
-    {NBitmapQuartz_className, 1},
-    {NCPUInfo_className, 1},
-    {NCPUInfoPosix_className, 1}, // 5
-    {NDateFormatter_className, 1},
-    {NDateFormatterApple_className, 1},
-    {NFileManager_className, 1},
-    {NFileManagerPosix_className, 1},
-    {NFont_className, 1}, // 10
-    {NFontCoreText_className, 1},
-    {NGLFrameBuffer_className, 2},
-    {NGLMetalFrameBuffer_className, 1},
-    {NGLMetalProgram_className, 1},
-    {NGLMetalShaderCreator_className, 1}, // 15
-    {NGLMetalStateManager_className, 1},
-    {NGLMetalTexture_className, 1},
-    {NGLMetalVertexBuffer_className, 1},
-    {NGLOpenGLFrameBuffer_className, 1},
-    {NGLOpenGLProgram_className, 1}, // 20
-    {NGLOpenGLShadersCreator_className, 1},
-    {NGLOpenGLStateManager_className, 1},
-    {NGLOpenGLTexture_className, 1},
-    {NGLOpenGLVertexBuffer_className, 1},
-    {NGLProgram_className, 2}, // 25
-    {NGLShaderCreator_className, 4},
-    {NGLStateManager_className, 2},
-    {NGLTexture_className, 2},
-    {NGLVertexBuffer_className, 2},
-    {NImageDecoder_className, 1}, // 30
-    {NImageDecoderQuartz_className, 1},
-    {NImageEncoder_className, 1},
-    {NImageEncoderQuartz_className, 1},
-    {NLocale_className, 1},
-    {NLocaleApple_className, 1}, // 35
-    {NNull_className, 1},
-    {NSystemDirectories_className, 1},
-    {NSystemDirectoriesApple_className, 1},
-    {nullptr, 0},
+// One row per class: its id, its name, how many implementations it has and
+// the implementation class of each mode. New classes go at the end.
+constexpr TClassFactoryEntry g_classFactoryTable[] = {
+    {GrafonMetalShaderCreator_classId, GrafonMetalShaderCreator_className, 1, {GrafonMetalShaderCreator_className}},
+    {GrafonOpenGLShaderCreator_classId, GrafonOpenGLShaderCreator_className, 1, {GrafonOpenGLShaderCreator_className}},
+    {NBitmapPlatform_classId, NBitmapPlatform_className, 1, {NBitmapQuartz_className}},
+    {NBitmapQuartz_classId, NBitmapQuartz_className, 1, {NBitmapQuartz_className}},
+    {NCPUInfo_classId, NCPUInfo_className, 1, {NCPUInfoPosix_className}},
+    {NCPUInfoPosix_classId, NCPUInfoPosix_className, 1, {NCPUInfoPosix_className}},
+    {NDateFormatter_classId, NDateFormatter_className, 1, {NDateFormatterApple_className}},
+    {NDateFormatterApple_classId, NDateFormatterApple_className, 1, {NDateFormatterApple_className}},
+    {NFileManager_classId, NFileManager_className, 1, {NFileManagerPosix_className}},
+    {NFileManagerPosix_classId, NFileManagerPosix_className, 1, {NFileManagerPosix_className}},
+    {NFont_classId, NFont_className, 1, {NFontCoreText_className}},
+    {NFontCoreText_classId, NFontCoreText_className, 1, {NFontCoreText_className}},
+    {NGLFrameBuffer_classId, NGLFrameBuffer_className, 2,
+     {NGLMetalFrameBuffer_className, NGLOpenGLFrameBuffer_className}},
+    {NGLMetalFrameBuffer_classId, NGLMetalFrameBuffer_className, 1, {NGLMetalFrameBuffer_className}},
+    {NGLMetalProgram_classId, NGLMetalProgram_className, 1, {NGLMetalProgram_className}},
+    {NGLMetalShaderCreator_classId, NGLMetalShaderCreator_className, 1, {NGLMetalShaderCreator_className}},
+    {NGLMetalStateManager_classId, NGLMetalStateManager_className, 1, {NGLMetalStateManager_className}},
+    {NGLMetalTexture_classId, NGLMetalTexture_className, 1, {NGLMetalTexture_className}},
+    {NGLMetalVertexBuffer_classId, NGLMetalVertexBuffer_className, 1, {NGLMetalVertexBuffer_className}},
+    {NGLOpenGLFrameBuffer_classId, NGLOpenGLFrameBuffer_className, 1, {NGLOpenGLFrameBuffer_className}},
+    {NGLOpenGLProgram_classId, NGLOpenGLProgram_className, 1, {NGLOpenGLProgram_className}},
+    {NGLOpenGLShadersCreator_classId, NGLOpenGLShadersCreator_className, 1, {NGLOpenGLShadersCreator_className}},
+    {NGLOpenGLStateManager_classId, NGLOpenGLStateManager_className, 1, {NGLOpenGLStateManager_className}},
+    {NGLOpenGLTexture_classId, NGLOpenGLTexture_className, 1, {NGLOpenGLTexture_className}},
+    {NGLOpenGLVertexBuffer_classId, NGLOpenGLVertexBuffer_className, 1, {NGLOpenGLVertexBuffer_className}},
+    {NGLProgram_classId, NGLProgram_className, 2, {NGLMetalProgram_className, NGLOpenGLProgram_className}},
+    {NGLShaderCreator_classId, NGLShaderCreator_className, 4,
+     {GrafonMetalShaderCreator_className, GrafonOpenGLShaderCreator_className, NGLMetalShaderCreator_className,
+      NGLOpenGLShadersCreator_className}},
+    {NGLStateManager_classId, NGLStateManager_className, 2,
+     {NGLMetalStateManager_className, NGLOpenGLStateManager_className}},
+    {NGLTexture_classId, NGLTexture_className, 2, {NGLMetalTexture_className, NGLOpenGLTexture_className}},
+    {NGLVertexBuffer_classId, NGLVertexBuffer_className, 2,
+     {NGLMetalVertexBuffer_className, NGLOpenGLVertexBuffer_className}},
+    {NImageDecoder_classId, NImageDecoder_className, 1, {NImageDecoderQuartz_className}},
+    {NImageDecoderQuartz_classId, NImageDecoderQuartz_className, 1, {NImageDecoderQuartz_className}},
+    {NImageEncoder_classId, NImageEncoder_className, 1, {NImageEncoderQuartz_className}},
+    {NImageEncoderQuartz_classId, NImageEncoderQuartz_className, 1, {NImageEncoderQuartz_className}},
+    {NLocale_classId, NLocale_className, 1, {NLocaleApple_className}},
+    {NLocaleApple_classId, NLocaleApple_className, 1, {NLocaleApple_className}},
+    {NNull_classId, NNull_className, 1, {NNull_className}},
+    {NSystemDirectories_classId, NSystemDirectories_className, 1, {NSystemDirectoriesApple_className}},
+    {NSystemDirectoriesApple_classId, NSystemDirectoriesApple_className, 1, {NSystemDirectoriesApple_className}},
 };
 
-// What each entry creates, by mode; an entry with one implementation
-// ignores the mode.
+namespace {
+
+constexpr int64_t kRowCount = int64_t(std::size(g_classFactoryTable));
+
+// Every row sits at its id, names a class, and lists exactly count
+// implementations.
+consteval bool rowsAreWellFormed()
+{
+    for (int64_t id = 0; id < kRowCount; ++id) {
+        const TClassFactoryEntry& entry = g_classFactoryTable[id];
+        if (entry.id != id || !entry.name || entry.count < 1 || entry.count > uint64_t(kClassFactoryMaxModes))
+            return false;
+        for (int64_t mode = 0; mode < kClassFactoryMaxModes; ++mode)
+            if ((entry.implementations[mode] != nullptr) != (uint64_t(mode) < entry.count))
+                return false;
+    }
+    return true;
+}
+
+// No class is in the table twice (lookups by name find the first row).
+consteval bool namesAreUnique()
+{
+    for (int64_t id = 0; id < kRowCount; ++id)
+        for (int64_t other = id + 1; other < kRowCount; ++other)
+            if (g_classFactoryTable[id].name == g_classFactoryTable[other].name)
+                return false;
+    return true;
+}
+
+// Whether the implementation of that row and mode is named by an earlier
+// row, or an earlier mode of the same row.
+consteval bool namedBefore(int64_t id, uint64_t mode)
+{
+    const char* implementation = g_classFactoryTable[id].implementations[mode];
+    for (int64_t row = 0; row <= id; ++row)
+        for (uint64_t m = 0; m < (row == id ? mode : g_classFactoryTable[row].count); ++m)
+            if (g_classFactoryTable[row].implementations[m] == implementation)
+                return true;
+    return false;
+}
+
+// How many different implementation classes the table names, that is how
+// many creators can be registered.
+consteval int implementationCount()
+{
+    int count = 0;
+    for (int64_t id = 0; id < kRowCount; ++id)
+        for (uint64_t mode = 0; mode < g_classFactoryTable[id].count; ++mode)
+            count += namedBefore(id, mode) ? 0 : 1;
+    return count;
+}
+
+} // namespace
+
+static_assert(kRowCount == kClassFactoryEntryCount,
+              "one row per class id: add the class id and the row together");
+static_assert(rowsAreWellFormed(), "a row is out of place or its count does not match its implementations");
+static_assert(namesAreUnique(), "a class is in the table twice");
+
 const char* NClassFactoryImplementationName(int64_t id, int64_t mode)
 {
-    static const char* const kImplementations[][4] = {
-        {GrafonMetalShaderCreator_className},
-        {GrafonOpenGLShaderCreator_className},
-        {NBitmapQuartz_className},
-        {NBitmapQuartz_className},
-        {NCPUInfoPosix_className},
-        {NCPUInfoPosix_className},
-        {NDateFormatterApple_className},
-        {NDateFormatterApple_className},
-        {NFileManagerPosix_className},
-        {NFileManagerPosix_className},
-        {NFontCoreText_className},
-        {NFontCoreText_className},
-        {NGLMetalFrameBuffer_className, NGLOpenGLFrameBuffer_className},
-        {NGLMetalFrameBuffer_className},
-        {NGLMetalProgram_className},
-        {NGLMetalShaderCreator_className},
-        {NGLMetalStateManager_className},
-        {NGLMetalTexture_className},
-        {NGLMetalVertexBuffer_className},
-        {NGLOpenGLFrameBuffer_className},
-        {NGLOpenGLProgram_className},
-        {NGLOpenGLShadersCreator_className},
-        {NGLOpenGLStateManager_className},
-        {NGLOpenGLTexture_className},
-        {NGLOpenGLVertexBuffer_className},
-        {NGLMetalProgram_className, NGLOpenGLProgram_className},
-        {GrafonMetalShaderCreator_className, GrafonOpenGLShaderCreator_className,
-         NGLMetalShaderCreator_className, NGLOpenGLShadersCreator_className},
-        {NGLMetalStateManager_className, NGLOpenGLStateManager_className},
-        {NGLMetalTexture_className, NGLOpenGLTexture_className},
-        {NGLMetalVertexBuffer_className, NGLOpenGLVertexBuffer_className},
-        {NImageDecoderQuartz_className},
-        {NImageDecoderQuartz_className},
-        {NImageEncoderQuartz_className},
-        {NImageEncoderQuartz_className},
-        {NLocaleApple_className},
-        {NLocaleApple_className},
-        {NNull_className},
-        {NSystemDirectoriesApple_className},
-        {NSystemDirectoriesApple_className},
-    };
-    constexpr int64_t kCount = sizeof(kImplementations) / sizeof(kImplementations[0]);
-    if (id < 0 || id >= kCount)
+    if (id < 0 || id >= kClassFactoryEntryCount)
         return nullptr;
-    int64_t count = int64_t(g_classFactoryModules[id].count);
-    if (count == 1)
-        return kImplementations[id][0];
-    if (mode < 0 || mode >= count)
+    const TClassFactoryEntry& entry = g_classFactoryTable[id];
+    if (entry.count == 1)
+        return entry.implementations[0];
+    if (mode < 0 || uint64_t(mode) >= entry.count)
         return nullptr;
-    return kImplementations[id][mode];
+    return entry.implementations[mode];
 }
 
 // ------------------------------------------------------ creator registry
@@ -153,6 +174,7 @@ struct CreatorSlot {
     std::atomic<NClassFactoryCreator> creator;
 };
 constexpr int kMaxCreators = 64;
+static_assert(implementationCount() <= kMaxCreators, "more implementation classes than creator slots");
 CreatorSlot s_creators[kMaxCreators];
 std::atomic<int> s_creatorCount{0};
 std::mutex s_registrationMutex;

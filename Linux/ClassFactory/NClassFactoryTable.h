@@ -1,8 +1,16 @@
 // The table of classes the class factory can create.
 //
-// Each entry names an abstract class or an implementation and says how many
-// implementations it has; the position of an entry is its class id. The
-// class-name constants of every class in the table are defined with the
+// Each entry (one row of g_classFactoryTable) names an abstract class or an
+// implementation, says how many implementations (modes) it has and which
+// implementation class each mode creates; the position of an entry is its
+// class id (X_classId below). Callers keep ids, so an entry never moves: a
+// new class gets the next id, its row goes at the end, and
+// kClassFactoryEntryCount grows by one. The table's file checks when it is
+// compiled that every row sits at its id, that the rows and ids agree in
+// number, that each count matches the implementations listed and that no
+// class is in the table twice.
+//
+// The class-name constants of every class in the table are defined with the
 // table (in the foundation library), so that the table holds their
 // identities although most of the classes live in higher layers; those
 // classes declare the constant and must not define it again.
@@ -10,19 +18,75 @@
 // The code that creates an implementation is registered by the library
 // that owns the class, when that library is loaded (NClassFactoryRegistration):
 // an entry whose library is not linked creates nothing and answers null.
+// Which library fills which entry is checked by tests/ClassFactory, which
+// lists every library that registers creators, with its implementation
+// classes, and the implementations whose library is not built yet.
 #pragma once
 
 #include <cstdint>
 
 #include "NInherits.h"
 
-struct TClassFactoryEntry {
-    const char* name;
-    uint64_t count;
+// The class id of each entry, that is its position in the table.
+enum : int64_t {
+    GrafonMetalShaderCreator_classId = 0,
+    GrafonOpenGLShaderCreator_classId = 1,
+    NBitmapPlatform_classId = 2,
+    NBitmapQuartz_classId = 3,
+    NCPUInfo_classId = 4,
+    NCPUInfoPosix_classId = 5,
+    NDateFormatter_classId = 6,
+    NDateFormatterApple_classId = 7,
+    NFileManager_classId = 8,
+    NFileManagerPosix_classId = 9,
+    NFont_classId = 10,
+    NFontCoreText_classId = 11,
+    NGLFrameBuffer_classId = 12,
+    NGLMetalFrameBuffer_classId = 13,
+    NGLMetalProgram_classId = 14,
+    NGLMetalShaderCreator_classId = 15,
+    NGLMetalStateManager_classId = 16,
+    NGLMetalTexture_classId = 17,
+    NGLMetalVertexBuffer_classId = 18,
+    NGLOpenGLFrameBuffer_classId = 19,
+    NGLOpenGLProgram_classId = 20,
+    NGLOpenGLShadersCreator_classId = 21,
+    NGLOpenGLStateManager_classId = 22,
+    NGLOpenGLTexture_classId = 23,
+    NGLOpenGLVertexBuffer_classId = 24,
+    NGLProgram_classId = 25,
+    NGLShaderCreator_classId = 26,
+    NGLStateManager_classId = 27,
+    NGLTexture_classId = 28,
+    NGLVertexBuffer_classId = 29,
+    NImageDecoder_classId = 30,
+    NImageDecoderQuartz_classId = 31,
+    NImageEncoder_classId = 32,
+    NImageEncoderQuartz_classId = 33,
+    NLocale_classId = 34,
+    NLocaleApple_classId = 35,
+    NNull_classId = 36,
+    NSystemDirectories_classId = 37,
+    NSystemDirectoriesApple_classId = 38,
 };
 
-// The entries in id order, ending with an entry whose name is null.
-extern const TClassFactoryEntry g_classFactoryModules[];
+constexpr int64_t kClassFactoryEntryCount = 39;
+// The most implementations one entry has.
+constexpr int64_t kClassFactoryMaxModes = 4;
+
+struct TClassFactoryEntry {
+    // Its class id, equal to its position.
+    int64_t id;
+    // The class callers ask for.
+    const char* name;
+    // How many implementations it has; an entry with one ignores the mode.
+    uint64_t count;
+    // The implementation class of each mode, null past count.
+    const char* implementations[kClassFactoryMaxModes];
+};
+
+// The entries in id order, kClassFactoryEntryCount of them.
+extern const TClassFactoryEntry g_classFactoryTable[];
 // The implementation class that an entry creates with a mode, or null for
 // an id or a mode outside the table.
 const char* NClassFactoryImplementationName(int64_t id, int64_t mode);

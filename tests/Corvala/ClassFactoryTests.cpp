@@ -20,11 +20,19 @@ N_DECLARE_CLASSNAME(FactoryProduct);
 N_DEFINE_CLASSNAME(FactoryProduct);
 
 static int s_productsAlive = 0;
+// When and where the last product went.
+static std::chrono::steady_clock::time_point s_lastReleasedAt;
+static bool s_lastReleasedOnMainThread = false;
 
 class FactoryProduct : public NInherits<FactoryProduct, NObject, FactoryProduct_className> {
 public:
     explicit FactoryProduct(const char* implementation) : m_implementation(implementation) { ++s_productsAlive; }
-    ~FactoryProduct() override { --s_productsAlive; }
+    ~FactoryProduct() override
+    {
+        --s_productsAlive;
+        s_lastReleasedAt = std::chrono::steady_clock::now();
+        s_lastReleasedOnMainThread = NMainThreadDispatcher::isMainThread();
+    }
     const char* m_implementation;
 };
 
@@ -114,18 +122,22 @@ TEST(ClassFactory, DelayedDestructionReleasesOnTheMainThreadAfterTheDelay)
 {
     NSmartPtr<NClassFactory> factory = NClassFactory::classFactory();
     s_productsAlive = 0;
-    {
+    // Taken before the request, so the delay counts from no later than this.
+    auto scheduled = std::chrono::steady_clock::now();
+    std::thread poster([&] {
         NSmartPtr<NObject> object(new FactoryProduct("delayed"));
         factory->destroyAfterDelay(object, 0.1);
-    }
+    });
+    poster.join();
     EXPECT_EQ(s_productsAlive, 1) << "kept by the factory";
-    auto start = std::chrono::steady_clock::now();
     NMainThreadDispatcher::shared().runFor(0.05);
-    EXPECT_EQ(s_productsAlive, 1);
-    while (s_productsAlive > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    while (s_productsAlive > 0 && std::chrono::steady_clock::now() - scheduled < std::chrono::seconds(5))
         NMainThreadDispatcher::shared().runFor(0.01);
     EXPECT_EQ(s_productsAlive, 0);
-    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
+    // However long the main thread was held up, the object went no earlier
+    // than its delay (less the microsecond the factory's clock rounds off).
+    EXPECT_GE(std::chrono::duration<double>(s_lastReleasedAt - scheduled).count(), 0.1 - 1e-5);
+    EXPECT_TRUE(s_lastReleasedOnMainThread) << "released by the main thread, not the thread that asked";
 }
 
 TEST(ClassFactory, CleanupReleasesSingletonsAndDelayedObjectsInOrder)
