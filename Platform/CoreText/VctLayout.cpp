@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <cmath>
 #include <cstring>
 #include <list>
 #include <unordered_map>
@@ -139,6 +140,29 @@ Recipe recipeOf(const AttributedString& text)
     return recipe;
 }
 
+// The smallest and largest font size of a recipe's text (where no font
+// is given, the layout context's Helvetica at 12).
+std::pair<double, double> sizesOf(const Recipe& recipe)
+{
+    constexpr double kFallback = 12;
+    double smallest = kFallback, largest = kFallback;
+    bool first = true;
+    auto add = [&](const FontRef& font) {
+        double size = font ? font->size() : kFallback;
+        smallest = first ? size : std::min(smallest, size);
+        largest = first ? size : std::max(largest, size);
+        first = false;
+    };
+    if (recipe.font)
+        add(recipe.font->font);
+    else
+        add(nullptr);
+    for (const AttributedString::Span* span : recipe.ranged)
+        if (span->kind == AttributedString::Kind::Font)
+            add(span->font);
+    return {smallest, largest};
+}
+
 void appendBytes(std::string& key, const void* bytes, size_t length)
 {
     key.append(static_cast<const char*>(bytes), length);
@@ -241,7 +265,8 @@ Layout make(const AttributedString& text, const Recipe& recipe, bool singleParag
     static const double kBlack[4] = {0, 0, 0, 1};
     const double* foreground =
         recipe.foreground && recipe.foreground->color ? recipe.foreground->color->components() : kBlack;
-    return Layout(layout, foreground);
+    auto [smallest, largest] = sizesOf(recipe);
+    return Layout(layout, foreground, smallest, largest);
 }
 
 // ------------------------------------------------------------ the cache
@@ -297,12 +322,14 @@ constexpr double kMaxWidth = 2.0e6;
 
 } // namespace
 
-Layout::Layout(PangoLayout* layout, const double* foreground) : m_layout(layout)
+Layout::Layout(PangoLayout* layout, const double* foreground, double smallestSize, double largestSize)
+    : m_layout(layout), m_smallestSize(smallestSize), m_largestSize(largestSize)
 {
     std::copy(foreground, foreground + 4, m_foreground);
 }
 
-Layout::Layout(const Layout& other) : m_layout(other.m_layout)
+Layout::Layout(const Layout& other)
+    : m_layout(other.m_layout), m_smallestSize(other.m_smallestSize), m_largestSize(other.m_largestSize)
 {
     if (m_layout)
         g_object_ref(m_layout);
@@ -317,6 +344,8 @@ Layout& Layout::operator=(const Layout& other)
         g_object_unref(m_layout);
     m_layout = other.m_layout;
     std::copy(other.m_foreground, other.m_foreground + 4, m_foreground);
+    m_smallestSize = other.m_smallestSize;
+    m_largestSize = other.m_largestSize;
     return *this;
 }
 
@@ -342,8 +371,10 @@ Layout lineLayout(const AttributedString& text)
     if (PangoLayout* cached = cache.find(key)) {
         static const double kBlack[4] = {0, 0, 0, 1};
         g_object_ref(cached);
-        return Layout(cached, recipe.foreground && recipe.foreground->color ? recipe.foreground->color->components()
-                                                                          : kBlack);
+        auto [smallest, largest] = sizesOf(recipe);
+        return Layout(cached,
+                      recipe.foreground && recipe.foreground->color ? recipe.foreground->color->components() : kBlack,
+                      smallest, largest);
     }
     Layout made = make(text, recipe, true);
     // Laid out now, so that the cached layout is only read from here on.
@@ -422,8 +453,22 @@ void drawLine(vcg::Context& context, const Layout& layout, int line, const vcg::
     if (context.paintsNothing() || !textMatrix.isInvertible())
         return;
     cairo_t* cairo = context.cairoContext();
-    cairo_save(cairo);
     cairo_matrix_t matrix{textMatrix.a, textMatrix.b, textMatrix.c, textMatrix.d, textMatrix.tx, textMatrix.ty};
+    // Glyphs whose size on the device lies beyond the fonts' limits are
+    // not drawn: FreeType and Cairo's glyph images cannot hold them, and
+    // a failed glyph would leave the fonts of the thread unusable.
+    cairo_matrix_t device;
+    cairo_get_matrix(cairo, &device);
+    cairo_matrix_multiply(&device, &matrix, &device);
+    double sum = device.xx * device.xx + device.yx * device.yx + device.xy * device.xy + device.yy * device.yy;
+    double determinant = std::fabs(device.xx * device.yy - device.yx * device.xy);
+    double spread = std::sqrt(std::max(0.0, sum * sum - 4 * determinant * determinant));
+    double largestScale = std::sqrt((sum + spread) / 2);
+    double smallestScale = largestScale > 0 ? determinant / largestScale : 0;
+    if (!(largestScale * layout.largestSize() <= Font::kMaximumSize) ||
+        !(smallestScale * layout.smallestSize() >= Font::kMinimumSize))
+        return;
+    cairo_save(cairo);
     cairo_transform(cairo, &matrix);
     // Text space is y-up like user space; the layout engine draws y-down.
     cairo_scale(cairo, 1, -1);

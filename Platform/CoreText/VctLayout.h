@@ -65,7 +65,9 @@ std::vector<PlacedLine> placeLines(PangoLayout* layout, ParagraphStyle style, do
 
 // Draws one line of the layout with its baseline's left end at the origin
 // of the text matrix, glyphs upright in the context's y-up space. Nothing
-// when the context paints nothing or the matrix is singular.
+// when the context paints nothing or the matrix is singular, nor when the
+// glyphs would be smaller or larger on the device than fonts may be
+// (Font::kMinimumSize, Font::kMaximumSize).
 void drawLine(vcg::Context& context, const Layout& layout, int line, const vcg::AffineTransform& textMatrix);
 
 } // namespace vct::layout
