@@ -6,13 +6,12 @@
 
 namespace vct {
 
-Frame::Frame(layout::Layout layout, ParagraphStyle style, vcg::Rect bounds)
+Frame::Frame(layout::Layout layout, ParagraphStyle style, vcg::Rect bounds,
+             const std::vector<layout::PlacedLine>& lines)
     : m_layout(std::move(layout)), m_style(style), m_bounds(vcg::rectStandardize(bounds))
 {
-    layout::applyParagraphStyle(m_layout.get(), m_style, m_bounds.size.width);
     double top = m_bounds.maxY();
-    for (const layout::PlacedLine& line :
-         layout::placeLines(m_layout.get(), m_style, m_bounds.size.width, m_bounds.size.height)) {
+    for (const layout::PlacedLine& line : lines) {
         m_lines.push_back(line.index);
         m_origins.push_back(LineOrigin{vcg::Point{m_bounds.origin.x + line.x, top - line.baseline}, line.width});
     }

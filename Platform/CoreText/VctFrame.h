@@ -11,6 +11,10 @@
 
 namespace vct {
 
+namespace layout {
+struct PlacedLine;
+}
+
 class Frame;
 typedef std::shared_ptr<const Frame> FrameRef;
 
@@ -29,7 +33,8 @@ public:
     const vcg::Rect& bounds() const { return m_bounds; }
     std::vector<LineOrigin> lineOrigins() const;
 
-    Frame(layout::Layout layout, ParagraphStyle style, vcg::Rect bounds);
+    // The layout set up for the bounds, and the lines of it that fit.
+    Frame(layout::Layout layout, ParagraphStyle style, vcg::Rect bounds, const std::vector<layout::PlacedLine>& lines);
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 

@@ -236,7 +236,11 @@ void addSpan(PangoAttrList* list, const AttributedString::Span& span, size_t sta
     }
 }
 
-Layout make(const AttributedString& text, const Recipe& recipe, bool singleParagraph)
+thread_local size_t t_laidOutBytes = 0;
+
+// A layout of the text, or of its first `length` bytes.
+Layout make(const AttributedString& text, const Recipe& recipe, bool singleParagraph,
+            size_t length = std::string::npos)
 {
     PangoContext* context = threadContext();
     PangoLayout* layout = pango_layout_new(context);
@@ -247,7 +251,9 @@ Layout make(const AttributedString& text, const Recipe& recipe, bool singleParag
     if (moved)
         hideSeparators(text.utf8(), hidden, offsets);
     const std::string& utf8 = moved ? hidden : text.utf8();
-    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+    length = std::min(length, utf8.size());
+    pango_layout_set_text(layout, utf8.data(), int(length));
+    t_laidOutBytes += length;
     const PangoFontDescription* fallback = pango_context_get_font_description(context);
     if (recipe.font)
         pango_layout_set_font_description(layout, recipe.font->font ? recipe.font->font->pangoDescription()
@@ -384,6 +390,66 @@ Layout lineLayout(const AttributedString& text)
 }
 
 Layout paragraphLayout(const AttributedString& text) { return make(text, recipeOf(text), false); }
+
+size_t laidOutBytes() { return t_laidOutBytes; }
+
+namespace {
+
+// The first byte from `at` on where the text may be cut without changing
+// how the part before it is laid out: preferably just after a space, and
+// never inside a character, before a mark or joiner that belongs to the
+// character before, or between CR and LF.
+size_t cutAt(const std::string& utf8, size_t at)
+{
+    constexpr size_t kLookForSpace = 64;
+    for (size_t i = at; i < utf8.size() && i < at + kLookForSpace; ++i)
+        if (utf8[i] == ' ') {
+            at = i + 1;
+            break;
+        }
+    while (at < utf8.size()) {
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) {
+            ++at;
+            continue;
+        }
+        gunichar next = g_utf8_get_char(utf8.data() + at);
+        bool joined = g_unichar_ismark(next) || g_unichar_iszerowidth(next) || next == 0x200D ||
+                      (next == '\n' && at > 0 && utf8[at - 1] == '\r');
+        if (!joined)
+            break;
+        at += size_t(g_unichar_to_utf8(next, nullptr));
+    }
+    return std::min(at, utf8.size());
+}
+
+} // namespace
+
+Layout frameLayout(const AttributedString& text, ParagraphStyle style, double width, double height,
+                   std::vector<PlacedLine>& lines)
+{
+    Recipe recipe = recipeOf(text);
+    const std::string& utf8 = text.utf8();
+    // Without a limit to the width, lines are aligned to the widest of
+    // them all (unless clipped or left-aligned): all of them are needed.
+    bool widest = unlimited(width) && style.lineBreakMode != LineBreakMode::Clipping &&
+                  (style.alignment == TextAlignment::Right || style.alignment == TextAlignment::Center);
+    // A first part about as long as the lines that fit could hold, were
+    // every character as narrow as a fifth of the smallest size.
+    double smallest = sizesOf(recipe).first;
+    double estimate = (std::max(height, 0.0) / smallest + 3) * (std::max(width, 0.0) / (0.2 * smallest) + 2);
+    size_t firstPart = size_t(std::clamp(estimate, 64.0, 4096.0));
+    size_t length = unlimited(height) || widest ? utf8.size() : cutAt(utf8, std::min(utf8.size(), firstPart));
+    for (;;) {
+        Layout layout = make(text, recipe, false, length);
+        applyParagraphStyle(layout.get(), style, width);
+        lines = placeLines(layout.get(), style, width, height);
+        // Lines are broken one after the other: those that fit are final
+        // once the first that does not fit, and two more, are laid out.
+        if (length == utf8.size() || pango_layout_get_line_count(layout.get()) >= int(lines.size()) + 3)
+            return layout;
+        length = cutAt(utf8, 2 * length);
+    }
+}
 
 bool unlimited(double width) { return !(width < kMaxWidth); }
 
