@@ -14,6 +14,8 @@
 #include <strings.h>
 #include <utility>
 
+#include "VctFontDescription.h"
+
 namespace vct {
 
 namespace {
@@ -110,11 +112,8 @@ public:
         face->width = patternInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
         if (!readMetrics(*face))
             return nullptr;
-        face->layoutDescription = std::shared_ptr<const PangoFontDescription>(
-            pango_fc_font_description_from_pattern(pattern, FALSE),
-            [](const PangoFontDescription* description) {
-                pango_font_description_free(const_cast<PangoFontDescription*>(description));
-            });
+        face->layoutDescription =
+            std::make_shared<const layout::FontDescription>(pango_fc_font_description_from_pattern(pattern, FALSE));
         m_faces.emplace(std::make_pair(file, index), face);
         return face;
     }
@@ -193,12 +192,13 @@ bool isItalic(int slant) { return slant != FC_SLANT_ROMAN; }
 
 Font::Font(FontDescriptorRef descriptor, double size)
     : m_descriptor(std::move(descriptor)), m_size(std::isfinite(size) ? usableSize(size) : kDefaultSize),
-      m_pango(pango_font_description_copy(m_descriptor->face().layoutDescription.get()))
+      m_description(std::make_unique<layout::FontDescription>(
+          pango_font_description_copy(m_descriptor->face().layoutDescription->pango)))
 {
-    pango_font_description_set_absolute_size(m_pango, m_size * PANGO_SCALE);
+    pango_font_description_set_absolute_size(m_description->pango, m_size * PANGO_SCALE);
 }
 
-Font::~Font() { pango_font_description_free(m_pango); }
+Font::~Font() = default;
 
 FontRef Font::createWithName(const char* name, double size)
 {

@@ -9,9 +9,12 @@
 #include <memory>
 #include <string>
 
-typedef struct _PangoFontDescription PangoFontDescription;
-
 namespace vct {
+
+namespace layout {
+// The layout engine's name of a face or font; opaque outside the layer.
+struct FontDescription;
+} // namespace layout
 
 enum FontSymbolicTraits : uint32_t {
     FontTraitItalic = 1u << 0,
@@ -37,7 +40,7 @@ struct FontFace {
     double capHeight = 0;
     double xHeight = 0;
     // The face as the layout engine names it, without a size.
-    std::shared_ptr<const PangoFontDescription> layoutDescription;
+    std::shared_ptr<const layout::FontDescription> layoutDescription;
 };
 
 class FontDescriptor;
@@ -95,7 +98,7 @@ public:
 
     // For the layout code: the face as the layout engine names it, at
     // this font's size.
-    const PangoFontDescription* pangoDescription() const { return m_pango; }
+    const layout::FontDescription& layoutDescription() const { return *m_description; }
 
     Font(FontDescriptorRef descriptor, double size);
     ~Font();
@@ -107,7 +110,7 @@ private:
 
     FontDescriptorRef m_descriptor;
     double m_size;
-    PangoFontDescription* m_pango;
+    std::unique_ptr<layout::FontDescription> m_description;
 };
 
 } // namespace vct

@@ -7,13 +7,14 @@
 
 #include "VcgContext.h"
 #include "VctAttributedString.h"
-#include "VctLayoutHandle.h"
 
 namespace vct {
 
 namespace layout {
+// A laid-out text and its placed lines; opaque outside the layer.
+class Layout;
 struct PlacedLine;
-}
+} // namespace layout
 
 class Frame;
 typedef std::shared_ptr<const Frame> FrameRef;
@@ -34,12 +35,14 @@ public:
     std::vector<LineOrigin> lineOrigins() const;
 
     // The layout set up for the bounds, and the lines of it that fit.
-    Frame(layout::Layout layout, ParagraphStyle style, vcg::Rect bounds, const std::vector<layout::PlacedLine>& lines);
+    Frame(std::unique_ptr<const layout::Layout> layout, ParagraphStyle style, vcg::Rect bounds,
+          const std::vector<layout::PlacedLine>& lines);
+    ~Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
 private:
-    layout::Layout m_layout;
+    std::unique_ptr<const layout::Layout> m_layout;
     ParagraphStyle m_style;
     vcg::Rect m_bounds;
     std::vector<int> m_lines;

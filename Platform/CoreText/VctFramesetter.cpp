@@ -54,7 +54,8 @@ FrameRef Framesetter::createFrame(const vcg::Path& path) const
     ParagraphStyle style = m_text->paragraphStyle();
     std::vector<layout::PlacedLine> lines;
     layout::Layout laid = layout::frameLayout(*m_text, style, bounds.size.width, bounds.size.height, lines);
-    return std::make_shared<const Frame>(std::move(laid), style, bounds, lines);
+    return std::make_shared<const Frame>(std::make_unique<const layout::Layout>(std::move(laid)), style, bounds,
+                                         lines);
 }
 
 } // namespace vct

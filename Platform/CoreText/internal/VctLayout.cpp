@@ -7,6 +7,8 @@
 #include <list>
 #include <unordered_map>
 
+#include "VctFontDescription.h"
+
 namespace vct::layout {
 
 namespace {
@@ -30,7 +32,7 @@ public:
         pango_cairo_context_set_resolution(m_context, 72);
         pango_context_set_round_glyph_positions(m_context, FALSE);
         if (FontRef font = Font::createWithName("Helvetica", 12))
-            pango_context_set_font_description(m_context, font->pangoDescription());
+            pango_context_set_font_description(m_context, font->layoutDescription().pango);
     }
     ~ThreadContext()
     {
@@ -218,7 +220,7 @@ void addSpan(PangoAttrList* list, const AttributedString::Span& span, size_t sta
     const double* c = span.color ? span.color->components() : kBlack;
     switch (span.kind) {
     case AttributedString::Kind::Font:
-        add(list, pango_attr_font_desc_new(span.font ? span.font->pangoDescription() : fallback), start, end);
+        add(list, pango_attr_font_desc_new(span.font ? span.font->layoutDescription().pango : fallback), start, end);
         break;
     case AttributedString::Kind::Foreground:
         add(list, pango_attr_foreground_new(channel(c[0]), channel(c[1]), channel(c[2])), start, end);
@@ -256,7 +258,7 @@ Layout make(const AttributedString& text, const Recipe& recipe, bool singleParag
     t_laidOutBytes += length;
     const PangoFontDescription* fallback = pango_context_get_font_description(context);
     if (recipe.font)
-        pango_layout_set_font_description(layout, recipe.font->font ? recipe.font->font->pangoDescription()
+        pango_layout_set_font_description(layout, recipe.font->font ? recipe.font->font->layoutDescription().pango
                                                                     : fallback);
     if (!recipe.ranged.empty() || !singleParagraph) {
         PangoAttrList* list = pango_attr_list_new();
