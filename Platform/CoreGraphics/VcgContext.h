@@ -32,7 +32,8 @@
 // far outside are laid down as chords, so that hostile numbers (a radius
 // of 1e30, a sweep of 1e9, a transform scaled by 1e30) cost no more than
 // ordinary ones. Strokes of lines that reach the box's edges draw along
-// them, out of sight; dashes restart where a line comes back.
+// them, out of sight, and the dashes of such a line are counted along
+// the moved path, not its true length.
 #pragma once
 
 #include <cstddef>
