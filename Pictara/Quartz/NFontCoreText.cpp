@@ -1,5 +1,7 @@
 #include "NFontCoreText.h"
 
+#include <vector>
+
 #include "NClassFactoryTable.h"
 #include "VctAttributedString.h"
 #include "VctLine.h"
@@ -28,7 +30,24 @@ uint32_t NFontCoreText::convertStyle(NFontStyle style)
 
 NResult NFontCoreText::create(NString* name, float size, NFontStyle style, bool measureGlyphMetrics)
 {
-    vct::FontRef font = name ? vct::Font::createWithName(name->UTF8String(), size) : nullptr;
+    vct::FontRef font;
+    if (name) {
+        // Font names are C strings to fontconfig: a name holding U+0000
+        // would be cut there and could name another font. It names none,
+        // and gets the substitute of an unknown family.
+        const NUniChar* units = name->cfStringRef();
+        std::vector<NUniChar> replaced(units, units + name->length());
+        bool zero = false;
+        for (NUniChar& unit : replaced)
+            if (unit == 0) {
+                unit = 0xFFFD;
+                zero = true;
+            }
+        NSmartPtr<NString> asked = name;
+        if (zero)
+            asked = NString::stringWithCharacters(replaced.data(), replaced.size());
+        font = vct::Font::createWithName(asked->UTF8String(), size);
+    }
     return init(font, name, size, style, measureGlyphMetrics);
 }
 

@@ -14,7 +14,9 @@ public:
     // The platform's font for the name (a PostScript name or a family;
     // an unknown family gives the platform's substitute, under the name
     // asked for), with the style's traits. Fails when there is no font at
-    // all or the family has no face with the style.
+    // all, the family has no face with the style, or the size is not
+    // finite; a size beyond the text layer's limits is brought within
+    // them (vct::Font). A name holding U+0000 names no installed font.
     NResult create(NString* name, float size, NFontStyle style, bool measureGlyphMetrics) override;
     // The descriptor's face (a vct::FontDescriptor, from descriptor()),
     // named by its PostScript name, style 0.

@@ -22,6 +22,18 @@
 //
 // A transform that is singular (or not finite) makes the context draw
 // nothing until the state that concatenated it is restored.
+//
+// Far-out geometry: the path is handed to Cairo in device space as it is
+// within a box reaching 2^20 pixels beyond every edge of the bitmap; what
+// lies beyond the box is moved onto its edges (each point to the nearest
+// point of the box), which keeps the winding of every point inside it and
+// so fills and clips the same pixels. Arcs sweeping more than a full turn
+// are drawn once round and then on to their end, and the parts of arcs
+// far outside are laid down as chords, so that hostile numbers (a radius
+// of 1e30, a sweep of 1e9, a transform scaled by 1e30) cost no more than
+// ordinary ones. Strokes of lines that reach the box's edges draw along
+// them, out of sight, and the dashes of such a line are counted along
+// the moved path, not its true length.
 #pragma once
 
 #include <cstddef>
@@ -148,7 +160,29 @@ private:
         bool singular;
     };
 
+    struct Ellipse;
+
     void paint(const double* color, bool stroke);
+
+    // The path in device space (see "Far-out geometry" above). `user`,
+    // when given, is the same point in user space: inside the box it goes
+    // to Cairo as the caller gave it.
+    void pathMoveTo(Point device, const Point* user);
+    void pathLineTo(Point device, const Point* user);
+    void pathClose();
+    void forgetPath() { m_hasPathPoint = false; }
+    // Adds the segment from the current point as it is when every point
+    // of it is moved to the nearest point of the box.
+    void traceClamped(Point from, Point to);
+    Point toDevice(double x, double y) const;
+    // An arc of the ellipse from angle `start` over `sweep` radians;
+    // `inUserSpace` adds a piece of it that lies inside the box to Cairo
+    // in user space.
+    template <class UserArc> void addEllipticArc(const Ellipse& ellipse, double start, double sweep,
+                                                 UserArc inUserSpace);
+    template <class UserArc> void addArcPiece(const Ellipse& ellipse, double from, double to, int depth,
+                                              int& budget, UserArc& inUserSpace);
+    void appendElement(const Path::Element& element);
 
     void* m_data;
     bool m_ownsData;
@@ -162,6 +196,11 @@ private:
     cairo_t* m_cairo = nullptr;
     std::vector<State> m_state;
     AffineTransform m_textMatrix;
+    // The current point and the start of the subpath in device space, as
+    // given (before they are moved into the box).
+    Point m_pathPoint;
+    Point m_pathStart;
+    bool m_hasPathPoint = false;
 };
 
 } // namespace vcg

@@ -45,7 +45,9 @@ AttributedString::AttributedString(const char16_t* units, size_t length)
             ++i;
             continue;
         }
-        appendUTF8(m_utf8, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+        // The layout engine ends its text at a zero byte: U+0000 shows as
+        // the replacement character, like an unpaired surrogate.
+        appendUTF8(m_utf8, (unit >= 0xD800 && unit < 0xE000) || unit == 0 ? 0xFFFD : unit);
     }
     m_offsets.push_back(uint32_t(m_utf8.size()));
 }

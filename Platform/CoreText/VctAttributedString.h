@@ -1,6 +1,7 @@
 // Text with attributes over ranges of it, the input of lines and frames.
 // Positions and lengths count UTF-16 code units, as the program's strings
-// do; unpaired surrogates are laid out as U+FFFD.
+// do; unpaired surrogates and U+0000 are laid out as U+FFFD (so the UTF-8
+// text the layout code reads holds no zero byte).
 //
 // Attributes: the font (without one, or a null one, Helvetica at 12), the
 // foreground colour (opaque black without one or with a null one), the

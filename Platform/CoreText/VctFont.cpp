@@ -1,5 +1,7 @@
 #include "VctFont.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,11 +14,24 @@
 #include <strings.h>
 #include <utility>
 
+#include "VctFontDescription.h"
+
 namespace vct {
 
 namespace {
 
 constexpr double kDefaultSize = 12;
+
+// The size a font is made at: 12 for 0 or less, else the size within
+// the limits; not a number for a size that is not finite.
+double usableSize(double size)
+{
+    if (!std::isfinite(size))
+        return NAN;
+    if (size <= 0)
+        return kDefaultSize;
+    return std::clamp(size, Font::kMinimumSize, Font::kMaximumSize);
+}
 
 std::string patternString(FcPattern* pattern, const char* object)
 {
@@ -97,11 +112,8 @@ public:
         face->width = patternInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
         if (!readMetrics(*face))
             return nullptr;
-        face->layoutDescription = std::shared_ptr<const PangoFontDescription>(
-            pango_fc_font_description_from_pattern(pattern, FALSE),
-            [](const PangoFontDescription* description) {
-                pango_font_description_free(const_cast<PangoFontDescription*>(description));
-            });
+        face->layoutDescription =
+            std::make_shared<const layout::FontDescription>(pango_fc_font_description_from_pattern(pattern, FALSE));
         m_faces.emplace(std::make_pair(file, index), face);
         return face;
     }
@@ -165,7 +177,7 @@ PatternPtr matchFace(FcPattern* request)
 
 FontRef fontForPattern(FcPattern* pattern, double size)
 {
-    if (!pattern)
+    if (!pattern || !std::isfinite(size))
         return nullptr;
     std::shared_ptr<const FontFace> face = FaceRegistry::shared().faceForPattern(pattern);
     if (!face)
@@ -179,17 +191,18 @@ bool isItalic(int slant) { return slant != FC_SLANT_ROMAN; }
 } // namespace
 
 Font::Font(FontDescriptorRef descriptor, double size)
-    : m_descriptor(std::move(descriptor)), m_size(size > 0 ? size : kDefaultSize),
-      m_pango(pango_font_description_copy(m_descriptor->face().layoutDescription.get()))
+    : m_descriptor(std::move(descriptor)), m_size(std::isfinite(size) ? usableSize(size) : kDefaultSize),
+      m_description(std::make_unique<layout::FontDescription>(
+          pango_font_description_copy(m_descriptor->face().layoutDescription->pango)))
 {
-    pango_font_description_set_absolute_size(m_pango, m_size * PANGO_SCALE);
+    pango_font_description_set_absolute_size(m_description->pango, m_size * PANGO_SCALE);
 }
 
-Font::~Font() { pango_font_description_free(m_pango); }
+Font::~Font() = default;
 
 FontRef Font::createWithName(const char* name, double size)
 {
-    if (!name)
+    if (!name || !std::isfinite(size))
         return nullptr;
     PatternPtr pattern = faceWithPostScriptName(name);
     if (!pattern) {
@@ -202,13 +215,15 @@ FontRef Font::createWithName(const char* name, double size)
 
 FontRef Font::createWithFontDescriptor(const FontDescriptorRef& descriptor, double size)
 {
-    if (!descriptor)
+    if (!descriptor || !std::isfinite(size))
         return nullptr;
     return std::make_shared<const Font>(descriptor, size);
 }
 
 FontRef Font::createCopyWithSymbolicTraits(double size, uint32_t traits, uint32_t mask) const
 {
+    if (!std::isfinite(size))
+        return nullptr;
     const FontFace& face = m_descriptor->face();
     bool bold = (mask & FontTraitBold) ? (traits & FontTraitBold) != 0 : isBold(face.weight);
     bool italic = (mask & FontTraitItalic) ? (traits & FontTraitItalic) != 0 : isItalic(face.slant);

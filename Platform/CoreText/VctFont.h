@@ -9,9 +9,12 @@
 #include <memory>
 #include <string>
 
-typedef struct _PangoFontDescription PangoFontDescription;
-
 namespace vct {
+
+namespace layout {
+// The layout engine's name of a face or font; opaque outside the layer.
+struct FontDescription;
+} // namespace layout
 
 enum FontSymbolicTraits : uint32_t {
     FontTraitItalic = 1u << 0,
@@ -37,7 +40,7 @@ struct FontFace {
     double capHeight = 0;
     double xHeight = 0;
     // The face as the layout engine names it, without a size.
-    std::shared_ptr<const PangoFontDescription> layoutDescription;
+    std::shared_ptr<const layout::FontDescription> layoutDescription;
 };
 
 class FontDescriptor;
@@ -58,15 +61,24 @@ private:
     std::shared_ptr<const FontFace> m_face;
 };
 
+// Sizes: a size of 0 or less means 12; one that is not finite (not a
+// number, or infinite) makes no font; the others are brought within
+// kMinimumSize and kMaximumSize, the sizes whose glyphs the layout engine
+// and the rasteriser handle (a smaller size than the minimum rounds to
+// nothing in the layout engine's units, a larger one than the maximum
+// has glyphs beyond what FreeType and Cairo's glyph images can hold, and
+// either would leave fonts of the thread unusable).
 class Font {
 public:
+    static constexpr double kMinimumSize = 1.0 / 16;
+    static constexpr double kMaximumSize = 4096;
+
     // The face whose PostScript name is `name`, else the face that
     // fontconfig matches for the family `name` (a substitute when no such
-    // family is installed). A size of 0 or less means 12. Null only when
-    // no font can be found at all.
+    // family is installed). Null only when no font can be found at all,
+    // or for a size that is not finite.
     static FontRef createWithName(const char* name, double size);
-    // The descriptor's face at the size (0 or less means 12); null without
-    // a descriptor.
+    // The descriptor's face at the size; null without a descriptor.
     static FontRef createWithFontDescriptor(const FontDescriptorRef& descriptor, double size);
     // The face of the same family whose traits are `traits` for the bits
     // in `mask` and this face's for the others, at `size` (0 or less: this
@@ -86,7 +98,7 @@ public:
 
     // For the layout code: the face as the layout engine names it, at
     // this font's size.
-    const PangoFontDescription* pangoDescription() const { return m_pango; }
+    const layout::FontDescription& layoutDescription() const { return *m_description; }
 
     Font(FontDescriptorRef descriptor, double size);
     ~Font();
@@ -98,7 +110,7 @@ private:
 
     FontDescriptorRef m_descriptor;
     double m_size;
-    PangoFontDescription* m_pango;
+    std::unique_ptr<layout::FontDescription> m_description;
 };
 
 } // namespace vct

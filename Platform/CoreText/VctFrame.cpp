@@ -6,17 +6,18 @@
 
 namespace vct {
 
-Frame::Frame(layout::Layout layout, ParagraphStyle style, vcg::Rect bounds)
+Frame::Frame(std::unique_ptr<const layout::Layout> layout, ParagraphStyle style, vcg::Rect bounds,
+             const std::vector<layout::PlacedLine>& lines)
     : m_layout(std::move(layout)), m_style(style), m_bounds(vcg::rectStandardize(bounds))
 {
-    layout::applyParagraphStyle(m_layout.get(), m_style, m_bounds.size.width);
     double top = m_bounds.maxY();
-    for (const layout::PlacedLine& line :
-         layout::placeLines(m_layout.get(), m_style, m_bounds.size.width, m_bounds.size.height)) {
+    for (const layout::PlacedLine& line : lines) {
         m_lines.push_back(line.index);
         m_origins.push_back(LineOrigin{vcg::Point{m_bounds.origin.x + line.x, top - line.baseline}, line.width});
     }
 }
+
+Frame::~Frame() = default;
 
 std::vector<Frame::LineOrigin> Frame::lineOrigins() const { return m_origins; }
 
@@ -33,7 +34,7 @@ void Frame::draw(vcg::Context& context) const
         cairo_clip(cairo);
     }
     for (size_t i = 0; i < m_lines.size(); ++i)
-        layout::drawLine(context, m_layout, m_lines[i],
+        layout::drawLine(context, *m_layout, m_lines[i],
                          vcg::AffineTransform::translation(m_origins[i].origin.x, m_origins[i].origin.y));
     if (clip)
         cairo_restore(cairo);

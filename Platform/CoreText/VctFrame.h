@@ -7,9 +7,14 @@
 
 #include "VcgContext.h"
 #include "VctAttributedString.h"
-#include "VctLayoutHandle.h"
 
 namespace vct {
+
+namespace layout {
+// A laid-out text and its placed lines; opaque outside the layer.
+class Layout;
+struct PlacedLine;
+} // namespace layout
 
 class Frame;
 typedef std::shared_ptr<const Frame> FrameRef;
@@ -29,12 +34,15 @@ public:
     const vcg::Rect& bounds() const { return m_bounds; }
     std::vector<LineOrigin> lineOrigins() const;
 
-    Frame(layout::Layout layout, ParagraphStyle style, vcg::Rect bounds);
+    // The layout set up for the bounds, and the lines of it that fit.
+    Frame(std::unique_ptr<const layout::Layout> layout, ParagraphStyle style, vcg::Rect bounds,
+          const std::vector<layout::PlacedLine>& lines);
+    ~Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
 private:
-    layout::Layout m_layout;
+    std::unique_ptr<const layout::Layout> m_layout;
     ParagraphStyle m_style;
     vcg::Rect m_bounds;
     std::vector<int> m_lines;

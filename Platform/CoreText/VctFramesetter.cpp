@@ -6,6 +6,8 @@
 
 namespace vct {
 
+size_t laidOutBytes() { return layout::laidOutBytes(); }
+
 FramesetterRef Framesetter::create(AttributedStringRef text)
 {
     if (!text)
@@ -16,7 +18,11 @@ FramesetterRef Framesetter::create(AttributedStringRef text)
 vcg::Size Framesetter::suggestFrameSize(vcg::Size constraints) const
 {
     ParagraphStyle style = m_text->paragraphStyle();
-    if (!layout::hasSeparators(m_text->utf8())) {
+    // A long text that may need breaking is measured only as far as the
+    // height shows of it, below.
+    constexpr size_t kLongText = 4096;
+    bool mayBreak = style.lineBreakMode != LineBreakMode::Clipping && !layout::unlimited(constraints.width);
+    if (!layout::hasSeparators(m_text->utf8()) && !(mayBreak && m_text->utf8().size() > kLongText)) {
         // One paragraph that needs no breaking is the line of the text,
         // which drawing it at a point lays out the same way.
         layout::Layout line = layout::lineLayout(*m_text);
@@ -30,11 +36,10 @@ vcg::Size Framesetter::suggestFrameSize(vcg::Size constraints) const
             return vcg::Size{width, bottom};
         }
     }
-    layout::Layout paragraphs = layout::paragraphLayout(*m_text);
-    layout::applyParagraphStyle(paragraphs.get(), style, constraints.width);
+    std::vector<layout::PlacedLine> lines;
+    layout::frameLayout(*m_text, style, constraints.width, constraints.height, lines);
     vcg::Size size;
-    for (const layout::PlacedLine& line :
-         layout::placeLines(paragraphs.get(), style, constraints.width, constraints.height)) {
+    for (const layout::PlacedLine& line : lines) {
         size.width = std::max(size.width, line.width);
         size.height = line.bottom;
     }
@@ -45,8 +50,12 @@ FrameRef Framesetter::createFrame(const vcg::Path& path) const
 {
     if (path.isEmpty())
         return nullptr;
-    return std::make_shared<const Frame>(layout::paragraphLayout(*m_text), m_text->paragraphStyle(),
-                                         path.boundingBox());
+    vcg::Rect bounds = vcg::rectStandardize(path.boundingBox());
+    ParagraphStyle style = m_text->paragraphStyle();
+    std::vector<layout::PlacedLine> lines;
+    layout::Layout laid = layout::frameLayout(*m_text, style, bounds.size.width, bounds.size.height, lines);
+    return std::make_shared<const Frame>(std::make_unique<const layout::Layout>(std::move(laid)), style, bounds,
+                                         lines);
 }
 
 } // namespace vct

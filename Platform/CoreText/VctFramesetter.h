@@ -22,8 +22,10 @@ public:
     // whole text that fit into the constraints (a dimension from 2·10⁶ on
     // or infinite is unlimited).
     vcg::Size suggestFrameSize(vcg::Size constraints) const;
-    // A frame of the whole text in the path's bounding box; null for an
-    // empty path.
+    // A frame of the text in the path's bounding box; null for an empty
+    // path. The text is laid out only as far as it takes to find the
+    // lines that fit, so that a long text costs what the frame shows of
+    // it (and the same holds for suggestFrameSize with a limited height).
     FrameRef createFrame(const vcg::Path& path) const;
 
     explicit Framesetter(AttributedStringRef text) : m_text(std::move(text)) {}
@@ -31,5 +33,9 @@ public:
 private:
     AttributedStringRef m_text;
 };
+
+// For tests and benchmarks: the bytes of UTF-8 text that lines and frames
+// of this thread have handed to the layout engine so far.
+size_t laidOutBytes();
 
 } // namespace vct

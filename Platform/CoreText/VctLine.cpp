@@ -20,17 +20,28 @@ LineRef Line::create(const AttributedString& text)
     for (const AttributedString::Span& span : text.spans())
         if (span.kind == AttributedString::Kind::Font && span.font && span.start < span.end)
             leading = std::max(leading, span.font->leading());
-    return std::make_shared<const Line>(layout::lineLayout(text), leading);
+    return std::make_shared<const Line>(std::make_unique<const layout::Layout>(layout::lineLayout(text)), leading);
 }
 
-PangoLayoutLine* Line::line() const { return pango_layout_get_line_readonly(m_layout.get(), 0); }
+Line::Line(std::unique_ptr<const layout::Layout> layout, double leading)
+    : m_layout(std::move(layout)), m_leading(leading)
+{
+}
 
-void Line::draw(vcg::Context& context) const { layout::drawLine(context, m_layout, 0, context.textMatrix()); }
+Line::~Line() = default;
+
+namespace {
+
+PangoLayoutLine* lineOf(const layout::Layout& layout) { return pango_layout_get_line_readonly(layout.get(), 0); }
+
+} // namespace
+
+void Line::draw(vcg::Context& context) const { layout::drawLine(context, *m_layout, 0, context.textMatrix()); }
 
 double Line::typographicBounds(double* ascent, double* descent, double* leading) const
 {
     PangoRectangle logical;
-    pango_layout_line_get_extents(line(), nullptr, &logical);
+    pango_layout_line_get_extents(lineOf(*m_layout), nullptr, &logical);
     if (ascent)
         *ascent = layout::pixels(-logical.y);
     if (descent)
@@ -43,7 +54,7 @@ double Line::typographicBounds(double* ascent, double* descent, double* leading)
 vcg::Rect Line::imageBounds() const
 {
     PangoRectangle ink;
-    pango_layout_line_get_extents(line(), &ink, nullptr);
+    pango_layout_line_get_extents(lineOf(*m_layout), &ink, nullptr);
     if (ink.width <= 0 || ink.height <= 0)
         return vcg::Rect{};
     return vcg::makeRect(layout::pixels(ink.x), layout::pixels(-(ink.y + ink.height)), layout::pixels(ink.width),
@@ -53,7 +64,7 @@ vcg::Rect Line::imageBounds() const
 std::vector<GlyphRun> Line::glyphRuns() const
 {
     std::vector<GlyphRun> runs;
-    for (GSList* item = line()->runs; item; item = item->next) {
+    for (GSList* item = lineOf(*m_layout)->runs; item; item = item->next) {
         const PangoGlyphString* glyphs = static_cast<PangoLayoutRun*>(item->data)->glyphs;
         GlyphRun run;
         run.advances.resize(size_t(glyphs->num_glyphs));
@@ -67,7 +78,7 @@ std::vector<GlyphRun> Line::glyphRuns() const
 size_t Line::glyphCount() const
 {
     size_t count = 0;
-    for (GSList* item = line()->runs; item; item = item->next)
+    for (GSList* item = lineOf(*m_layout)->runs; item; item = item->next)
         count += size_t(static_cast<PangoLayoutRun*>(item->data)->glyphs->num_glyphs);
     return count;
 }

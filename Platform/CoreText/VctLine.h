@@ -8,9 +8,13 @@
 
 #include "VcgContext.h"
 #include "VctAttributedString.h"
-#include "VctLayoutHandle.h"
 
 namespace vct {
+
+namespace layout {
+// A laid-out text; opaque outside the layer.
+class Layout;
+} // namespace layout
 
 class Line;
 typedef std::shared_ptr<const Line> LineRef;
@@ -39,14 +43,13 @@ public:
     std::vector<GlyphRun> glyphRuns() const;
     size_t glyphCount() const;
 
-    Line(layout::Layout layout, double leading) : m_layout(std::move(layout)), m_leading(leading) {}
+    Line(std::unique_ptr<const layout::Layout> layout, double leading);
+    ~Line();
     Line(const Line&) = delete;
     Line& operator=(const Line&) = delete;
 
 private:
-    PangoLayoutLine* line() const;
-
-    layout::Layout m_layout;
+    std::unique_ptr<const layout::Layout> m_layout;
     double m_leading;
 };
 

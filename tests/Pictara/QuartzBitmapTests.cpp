@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "NArray.h"
@@ -198,6 +199,51 @@ TEST(QuartzBitmap, TheTransformMovesShapesInTheContextsSpace)
     bitmap->setTransform(NTransform());
     bitmap->fillRect(rect(39, 39, 1, 1));
     EXPECT_EQ(inked(bitmap), 21);
+}
+
+TEST(QuartzBitmap, HostileNumbersDrawWhatIsInSight)
+{
+    // Each call on a 64 × 48 bitmap: whether it covers every pixel, or
+    // none.
+    NTransform scaled;
+    scaled.m[0] = 1e30f;
+    scaled.m[5] = 1e30f;
+    struct Case {
+        const char* name;
+        bool transformed;
+        std::function<void(NBitmapQuartz*)> draw;
+        bool covers;
+    } cases[] = {
+        {"a circle of radius 1e30", false, [](NBitmapQuartz* b) { b->fillCircle(10, 10, 1e30f); }, true},
+        {"a rectangle of 1e30", false, [](NBitmapQuartz* b) { b->fillRect(rect(-1e30, -1e30, 2e30, 2e30)); }, true},
+        {"an arc around the bitmap sweeping 1e9", false,
+         [](NBitmapQuartz* b) { b->drawArc(30, 20, 1000, 0, 1e9f, false); }, false},
+        // Scaled about the bottom-left corner, which the first circle's
+        // centre is on.
+        {"a circle scaled by 1e30 over the bitmap", true, [](NBitmapQuartz* b) { b->fillCircle(0, 48, 1); }, true},
+        {"a circle scaled by 1e30 away from it", true, [](NBitmapQuartz* b) { b->fillCircle(5, 5, 5); }, false},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(64, 48);
+        bitmap->setFillColor(color(255, 0, 0));
+        bitmap->setStrokeColor(color(255, 0, 0));
+        if (c.transformed)
+            bitmap->setTransform(scaled);
+        c.draw(bitmap);
+        int opaque = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                opaque += pixel(bitmap, x, y) == 0xFFFF0000u;
+        EXPECT_EQ(opaque, c.covers ? 64 * 48 : 0) << c.name << "\n" << picture(bitmap);
+        EXPECT_EQ(inked(bitmap), c.covers ? 64 * 48 : 0) << c.name;
+    }
+
+    // An arc of many turns is the circle.
+    NSmartPtr<NBitmapQuartz> turns = makeQuartz(64, 48), once = makeQuartz(64, 48);
+    turns->drawArc(32, 24, 20, 0, 1e9f, false);
+    once->drawArc(32, 24, 20, 0, float(2 * M_PI), false);
+    EXPECT_GT(inked(once), 100);
+    EXPECT_NEAR(inked(turns), inked(once), 4) << picture(turns) << picture(once);
 }
 
 TEST(QuartzBitmap, GradientsSpanThePathsBoundingBox)

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "NAttributedString.h"
 #include "NFontCoreText.h"
@@ -187,6 +188,115 @@ TEST(QuartzText, AttributedTextTakesFontsAndColoursFromTheRuns)
     EXPECT_TRUE(red) << picture(bitmap);
     EXPECT_TRUE(blue);
     EXPECT_TRUE(black) << "a run without a foreground colour is black";
+}
+
+TEST(QuartzText, TheZeroCharacterIsLaidOutLikeAnyOther)
+{
+    // U+0000 neither ends the text nor vanishes: it takes the place and the
+    // look of the replacement character U+FFFD.
+    const NUniChar withZero[3] = {'A', 0, 'B'};
+    const NUniChar replaced[3] = {'A', 0xFFFD, 'B'};
+    NSmartPtr<NString> zero = NString::stringWithCharacters(withZero, 3);
+    NSmartPtr<NString> replacement = NString::stringWithCharacters(replaced, 3);
+    NSmartPtr<NBitmapQuartz> measure = makeQuartz(0, 0);
+    NTArray<double> widths, expected;
+    measure->glyphWidthsForString(zero, font(12), widths);
+    measure->glyphWidthsForString(replacement, font(12), expected);
+    ASSERT_EQ(widths.count(), 3u);
+    for (uint64_t i = 0; i < 3; ++i)
+        EXPECT_EQ(widths[i], expected[i]) << i;
+    EXPECT_GT(widths[1], 0);
+    NSize limit{1000, 1000};
+    EXPECT_EQ(measure->sizeOfStringConstrainedToSize(zero, font(12), NLineBreakModeClip, limit).width,
+              measure->sizeOfStringConstrainedToSize(replacement, font(12), NLineBreakModeClip, limit).width);
+    EXPECT_GT(measure->boundsOfString(zero, font(12)).size.width,
+              measure->boundsOfString(NSTR("A"), font(12)).size.width + 10);
+
+    // Drawn at a point, in a rectangle and as attributed text: the same
+    // pixels as with the replacement character.
+    auto draw = [](NString* text, int how) {
+        NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(80, 40);
+        if (how == 0)
+            bitmap->drawStringAtPoint(text, font(20), 5, 30);
+        else if (how == 1)
+            bitmap->drawStringInRect(text, font(20), NTextAlignmentLeft, NLineBreakModeWordWrap, rect(5, 5, 70, 30));
+        else
+            bitmap->drawAttributedStringAtPoint(NNew<NMutableAttributedString>(text, (NDictionary*)nullptr), 5, 30);
+        return bitmap;
+    };
+    for (int how = 0; how < 3; ++how) {
+        NSmartPtr<NBitmapQuartz> drawn = draw(zero, how), reference = draw(replacement, how);
+        EXPECT_GT(inkedColumns(drawn).second, 22) << how << "\n" << picture(drawn);
+        bool same = true;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 80; ++x)
+                same = same && pixel(drawn, x, y) == pixel(reference, x, y);
+        EXPECT_TRUE(same) << how << "\n" << picture(drawn) << picture(reference);
+    }
+
+    // A font name holding U+0000 names no font: not the face its first
+    // part names, but the substitute of an unknown family.
+    const NUniChar name[] = {'D', 'e', 'j', 'a', 'V', 'u', 'S', 'a', 'n', 's', '-', 'B', 'o', 'l', 'd', 0, 'x'};
+    NSmartPtr<NFont> cut = NFont::fontWithName(NString::stringWithCharacters(name, 17), 12);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(NQueryClass<NFontCoreText>(cut.get())->ctFont()->postScriptName(),
+              NQueryClass<NFontCoreText>(NFont::fontWithName(NSTR("No Such Family"), 12).get())
+                  ->ctFont()
+                  ->postScriptName());
+    EXPECT_EQ(cut->name()->length(), 17u) << "named as asked";
+}
+
+TEST(QuartzText, OddFontSizesAndTransformsLeaveLaterBitmapsPainting)
+{
+    // Whatever text an earlier bitmap drew, in whatever font or under
+    // whatever transform, the next one paints: its text and its shapes.
+    auto paintsAfterwards = [](const std::string& what) {
+        NSmartPtr<NBitmapQuartz> fresh = makeQuartz(64, 48);
+        fresh->drawStringAtPoint(NSTR("Hello"), font(12), 10, 30);
+        EXPECT_GT(inked(fresh), 20) << what;
+        fresh->setFillColor(color(255, 0, 0));
+        fresh->fillRect(rect(0, 0, 64, 48));
+        EXPECT_EQ(pixel(fresh, 3, 3), 0xFFFF0000u) << what;
+    };
+    auto drawEverything = [](NBitmapQuartz* bitmap, NFont* odd) {
+        bitmap->drawStringAtPoint(NSTR("Hello"), odd, 10, 30);
+        bitmap->drawStringInRect(NSTR("Hello world"), odd, NTextAlignmentLeft, NLineBreakModeWordWrap,
+                                 rect(0, 0, 60, 40));
+        bitmap->sizeOfStringConstrainedToSize(NSTR("Hello world"), odd, NLineBreakModeWordWrap, NSize{60, 40});
+        bitmap->boundsOfString(NSTR("Hello"), odd);
+        NSmartPtr<NMutableAttributedString> text = NNew<NMutableAttributedString>(NSTR("HHH"), (NDictionary*)nullptr);
+        text->addAttribute(NSTR("NSFont"), odd, NMakeRange(0, 2));
+        text->addAttribute(NSTR("NSFont"), font(12), NMakeRange(2, 1));
+        text->addAttribute(NSTR("CTBackgroundColor"), color(0, 0, 255), NMakeRange(1, 1));
+        bitmap->drawAttributedStringAtPoint(text, 10, 30);
+    };
+    for (float size : {INFINITY, -INFINITY, 1e30f, 1e9f, 1e6f, 1e5f, 65536.0f, 40000.0f, 1e-5f, 1e-30f, 1e-40f}) {
+        NSmartPtr<NFont> odd = font(size);
+        std::string what = "size " + std::to_string(size);
+        if (!std::isfinite(size)) {
+            EXPECT_FALSE(odd) << what << ": not a size";
+            continue;
+        }
+        ASSERT_TRUE(odd) << what;
+        NFontCoreText* coreText = NQueryClass<NFontCoreText>(odd.get());
+        EXPECT_TRUE(std::isfinite(coreText->ascent())) << what;
+        EXPECT_GT(coreText->ctFont()->size(), 0) << what;
+        NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(64, 48);
+        drawEverything(bitmap, odd);
+        bitmap->setFillColor(color(0, 255, 0));
+        bitmap->fillRect(rect(0, 0, 64, 48));
+        EXPECT_EQ(pixel(bitmap, 3, 3), 0xFF00FF00u) << what << ": the bitmap itself still paints";
+        paintsAfterwards(what);
+    }
+    for (float scale : {1e30f, 1e6f, 1e-6f, 1e-30f}) {
+        NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(64, 48);
+        NTransform scaled;
+        scaled.m[0] = scale;
+        scaled.m[5] = scale;
+        bitmap->setTransform(scaled);
+        drawEverything(bitmap, font(12));
+        paintsAfterwards("scale " + std::to_string(scale));
+    }
 }
 
 namespace {

@@ -1,4 +1,6 @@
+#include <cairo.h>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "CoreGraphicsTestSupport.h"
@@ -165,6 +167,115 @@ TEST(BitmapContext, ArcsTurnByTheClockwiseFlagInYUpSpace)
     none->addArc(10, 10, 8, 1, 1, false);
     none->fillPath();
     EXPECT_EQ(inked(*none), 0);
+}
+
+namespace {
+
+// The elements of the path the context has handed to Cairo so far.
+int pathElements(vcg::Context& context)
+{
+    cairo_path_t* path = cairo_copy_path(context.cairoContext());
+    int count = 0;
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length)
+        ++count;
+    cairo_path_destroy(path);
+    return count;
+}
+
+// Image rows whose pixels are all opaque, and all empty.
+std::pair<int, int> fullAndEmptyRows(vcg::Context& context)
+{
+    int full = 0, empty = 0;
+    for (size_t y = 0; y < context.height(); ++y) {
+        int count = inked(context, 0, y, context.width(), 1);
+        bool opaque = true;
+        for (size_t x = 0; x < context.width(); ++x)
+            opaque = opaque && alpha(context, x, y) == 255;
+        full += opaque;
+        empty += count == 0;
+    }
+    return {full, empty};
+}
+
+} // namespace
+
+TEST(BitmapContext, FarOutGeometryPaintsWhatIsInSightAtLittleCost)
+{
+    // 64 × 48 pixels; y upwards. Each case builds a path, which must reach
+    // Cairo in a few elements, and fills (or strokes) it.
+    struct Case {
+        const char* name;
+        std::function<void(vcg::Context&)> build;
+        bool stroke;
+        int fullRows, emptyRows;
+    } cases[] = {
+        {"a disc of radius 1e30 over the bitmap", [](vcg::Context& c) { c.addArc(32, 24, 1e30, 0, 2 * M_PI, false); },
+         false, 48, 0},
+        {"a disc far off", [](vcg::Context& c) { c.addArc(2e30, 24, 1e30, 0, 2 * M_PI, false); }, false, 0, 48},
+        {"a disc of radius 1e12 whose top is the middle row",
+         [](vcg::Context& c) { c.addArc(32, 24 - 1e12, 1e12, 0, 2 * M_PI, false); }, false, 24, 24},
+        {"an ellipse of 1e30 over the bitmap",
+         [](vcg::Context& c) { c.addEllipseInRect(makeRect(-1e30, -1e30, 2e30, 2e30)); }, false, 48, 0},
+        {"a rectangle of 1e30", [](vcg::Context& c) { c.addRect(makeRect(-1e30, -1e30, 2e30, 2e30)); }, false, 48, 0},
+        {"a triangle with a far corner whose edges cross the middle",
+         [](vcg::Context& c) {
+             c.moveToPoint(-1e30, 24);
+             c.addLineToPoint(1e30, 24);
+             c.addLineToPoint(1e30, -1e30);
+             c.closePath();
+         },
+         false, 24, 24},
+        {"a circle under a transform scaled by 1e30",
+         [](vcg::Context& c) {
+             c.concatCTM(vcg::AffineTransform{1e30, 0, 0, 1e30, 0, 0});
+             c.addArc(0, 0, 1, 0, 2 * M_PI, false);
+         },
+         false, 48, 0},
+        {"the same circle moved off",
+         [](vcg::Context& c) {
+             c.concatCTM(vcg::AffineTransform{1e30, 0, 0, 1e30, 0, 0});
+             c.addArc(1, 1, 1, 0, 2 * M_PI, false);
+         },
+         false, 0, 48},
+        {"an arc sweeping 1e9 radians around the bitmap",
+         [](vcg::Context& c) { c.addArc(32, 24, 1000, 0, 1e9, false); }, true, 0, 48},
+    };
+    for (const Case& c : cases) {
+        vcg::ContextRef context = makeContext(64, 48);
+        c.build(*context);
+        EXPECT_LT(pathElements(*context), 200) << c.name;
+        if (c.stroke)
+            context->strokePath();
+        else
+            context->fillPath();
+        auto [full, empty] = fullAndEmptyRows(*context);
+        EXPECT_EQ(full, c.fullRows) << c.name << "\n" << picture(*context);
+        EXPECT_EQ(empty, c.emptyRows) << c.name;
+    }
+
+    // A line from far left to far right at y = 40, two pixels wide: image
+    // rows 7 and 8.
+    vcg::ContextRef line = makeContext(64, 48);
+    line->moveToPoint(-1e30, 40);
+    line->addLineToPoint(1e30, 40);
+    EXPECT_LT(pathElements(*line), 20);
+    line->setLineWidth(2);
+    line->strokePath();
+    EXPECT_EQ(inkedRows(*line), (std::pair<int, int>{7, 8})) << picture(*line);
+    EXPECT_EQ(inked(*line), 128);
+
+    // More than a full turn strokes the circle once round: the same pixels
+    // as one turn (but for the antialiasing of its ends).
+    vcg::ContextRef turns = makeContext(64, 48), once = makeContext(64, 48);
+    turns->addArc(32, 24, 20, 0, 1e9, false);
+    once->addArc(32, 24, 20, 0, 2 * M_PI, false);
+    EXPECT_LE(pathElements(*turns), 2 * pathElements(*once) + 2);
+    turns->strokePath();
+    once->strokePath();
+    EXPECT_GT(inked(*once), 100);
+    for (size_t y = 0; y < 48; ++y)
+        for (size_t x = 0; x < 64; ++x)
+            ASSERT_NEAR(alpha(*turns, x, y), alpha(*once, x, y), 8) << x << ", " << y;
 }
 
 TEST(BitmapContext, FillingAndStrokingConsumeThePath)

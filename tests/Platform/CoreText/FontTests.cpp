@@ -36,6 +36,28 @@ TEST(Font, NamesResolveToInstalledFaces)
     EXPECT_FALSE(vct::Font::createWithFontDescriptor(nullptr, 12));
 }
 
+TEST(Font, SizesAreFiniteAndWithinTheLimits)
+{
+    vct::FontRef font = regular(12);
+    for (double size : {double(INFINITY), -double(INFINITY), double(NAN)}) {
+        EXPECT_FALSE(vct::Font::createWithName("DejaVuSans", size)) << size;
+        EXPECT_FALSE(vct::Font::createWithFontDescriptor(font->fontDescriptor(), size)) << size;
+        EXPECT_FALSE(font->createCopyWithSymbolicTraits(size, vct::FontTraitBold, vct::FontTraitBold)) << size;
+    }
+    struct Case {
+        double asked, made;
+    } cases[] = {{1e30, vct::Font::kMaximumSize}, {1e5, vct::Font::kMaximumSize}, {4096, 4096},
+                 {1e-30, vct::Font::kMinimumSize}, {0.001, vct::Font::kMinimumSize}, {0.5, 0.5}};
+    for (const Case& c : cases) {
+        vct::FontRef made = vct::Font::createWithName("DejaVuSans", c.asked);
+        ASSERT_TRUE(made) << c.asked;
+        EXPECT_EQ(made->size(), c.made) << c.asked;
+        EXPECT_NEAR(made->ascent(), font->ascent() * c.made / 12, 1e-9 * c.made) << c.asked;
+        EXPECT_EQ(vct::Font::createWithFontDescriptor(font->fontDescriptor(), c.asked)->size(), c.made);
+        EXPECT_EQ(font->createCopyWithSymbolicTraits(c.asked, vct::FontTraitBold, vct::FontTraitBold)->size(), c.made);
+    }
+}
+
 TEST(Font, TraitCopiesNeedAFaceWithTheTraits)
 {
     vct::FontRef font = regular(12);

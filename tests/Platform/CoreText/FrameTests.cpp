@@ -144,3 +144,74 @@ TEST(Frame, ClippedTextIsCutAtTheEdges)
     EXPECT_GE(columns.first, 10);
     EXPECT_EQ(columns.second, 59) << picture(*context);
 }
+
+namespace {
+
+// Words of six letters and a space, `length` characters.
+std::u16string sixLetterWords(size_t length)
+{
+    std::u16string text;
+    for (size_t i = 0; text.size() < length; ++i)
+        text += (i % 7 == 6) ? u' ' : char16_t(u'a' + i % 26);
+    return text;
+}
+
+} // namespace
+
+TEST(Frame, LongTextsAreLaidOutOnlyAsFarAsTheFrameShows)
+{
+    // A frame that shows two or three lines of a text of 100,000
+    // characters has the lines (and a framesetter suggests the size) of
+    // the text's first few hundred characters, and lays out little more.
+    std::u16string full = sixLetterWords(100000), start = full.substr(0, 700);
+    for (vct::LineBreakMode mode : {vct::LineBreakMode::WordWrapping, vct::LineBreakMode::CharWrapping}) {
+        for (double width : {3.0, 40.0, 300.0}) {
+            vcg::Rect box = vcg::makeRect(0, 0, width, 40);
+            size_t before = vct::laidOutBytes();
+            vct::FrameRef frame = frameIn(styled(full, vct::TextAlignment::Left, mode), box);
+            vcg::Size size = vct::Framesetter::create(styled(full, vct::TextAlignment::Left, mode))
+                                 ->suggestFrameSize(vcg::Size{width, 40});
+            size_t laid = vct::laidOutBytes() - before;
+            EXPECT_LT(laid, 10000u) << int(mode) << " " << width;
+
+            vct::FrameRef reference = frameIn(styled(start, vct::TextAlignment::Left, mode), box);
+            std::vector<vct::Frame::LineOrigin> lines = frame->lineOrigins(), expected = reference->lineOrigins();
+            ASSERT_EQ(lines.size(), expected.size()) << int(mode) << " " << width;
+            EXPECT_GE(lines.size(), 2u);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_EQ(lines[i].origin.x, expected[i].origin.x) << i;
+                EXPECT_EQ(lines[i].origin.y, expected[i].origin.y) << i;
+                EXPECT_EQ(lines[i].width, expected[i].width) << i;
+            }
+            vcg::Size expectedSize = vct::Framesetter::create(styled(start, vct::TextAlignment::Left, mode))
+                                         ->suggestFrameSize(vcg::Size{width, 40});
+            EXPECT_EQ(size.width, expectedSize.width);
+            EXPECT_EQ(size.height, expectedSize.height);
+
+            // Drawn, the same pixels.
+            vcg::ContextRef drawn = makeContext(320, 40), drawnReference = makeContext(320, 40);
+            frame->draw(*drawn);
+            reference->draw(*drawnReference);
+            EXPECT_GT(inked(*drawn), 0);
+            bool same = true;
+            for (size_t y = 0; y < 40; ++y)
+                for (size_t x = 0; x < 320; ++x)
+                    same = same && pixel(*drawn, x, y) == pixel(*drawnReference, x, y);
+            EXPECT_TRUE(same) << int(mode) << " " << width;
+        }
+    }
+
+    // A height that holds many lines lays out further, to the same lines
+    // as the whole text; an unlimited one measures the whole text.
+    std::u16string medium = full.substr(0, 3000);
+    vct::FramesetterRef setter =
+        vct::Framesetter::create(styled(medium, vct::TextAlignment::Left, vct::LineBreakMode::WordWrapping));
+    vcg::Size all = setter->suggestFrameSize(vcg::Size{60, INFINITY});
+    EXPECT_GT(all.height, 300);
+    vcg::Size tall = setter->suggestFrameSize(vcg::Size{60, 1e5});
+    EXPECT_EQ(tall.width, all.width);
+    EXPECT_EQ(tall.height, all.height);
+    vcg::Size part = setter->suggestFrameSize(vcg::Size{60, all.height / 2});
+    EXPECT_LE(part.height, all.height / 2);
+    EXPECT_GT(part.height, all.height / 2 - 20);
+}

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <cmath>
 #include <cstring>
 #include <list>
 #include <unordered_map>
+
+#include "VctFontDescription.h"
 
 namespace vct::layout {
 
@@ -29,7 +32,7 @@ public:
         pango_cairo_context_set_resolution(m_context, 72);
         pango_context_set_round_glyph_positions(m_context, FALSE);
         if (FontRef font = Font::createWithName("Helvetica", 12))
-            pango_context_set_font_description(m_context, font->pangoDescription());
+            pango_context_set_font_description(m_context, font->layoutDescription().pango);
     }
     ~ThreadContext()
     {
@@ -139,6 +142,29 @@ Recipe recipeOf(const AttributedString& text)
     return recipe;
 }
 
+// The smallest and largest font size of a recipe's text (where no font
+// is given, the layout context's Helvetica at 12).
+std::pair<double, double> sizesOf(const Recipe& recipe)
+{
+    constexpr double kFallback = 12;
+    double smallest = kFallback, largest = kFallback;
+    bool first = true;
+    auto add = [&](const FontRef& font) {
+        double size = font ? font->size() : kFallback;
+        smallest = first ? size : std::min(smallest, size);
+        largest = first ? size : std::max(largest, size);
+        first = false;
+    };
+    if (recipe.font)
+        add(recipe.font->font);
+    else
+        add(nullptr);
+    for (const AttributedString::Span* span : recipe.ranged)
+        if (span->kind == AttributedString::Kind::Font)
+            add(span->font);
+    return {smallest, largest};
+}
+
 void appendBytes(std::string& key, const void* bytes, size_t length)
 {
     key.append(static_cast<const char*>(bytes), length);
@@ -194,7 +220,7 @@ void addSpan(PangoAttrList* list, const AttributedString::Span& span, size_t sta
     const double* c = span.color ? span.color->components() : kBlack;
     switch (span.kind) {
     case AttributedString::Kind::Font:
-        add(list, pango_attr_font_desc_new(span.font ? span.font->pangoDescription() : fallback), start, end);
+        add(list, pango_attr_font_desc_new(span.font ? span.font->layoutDescription().pango : fallback), start, end);
         break;
     case AttributedString::Kind::Foreground:
         add(list, pango_attr_foreground_new(channel(c[0]), channel(c[1]), channel(c[2])), start, end);
@@ -212,7 +238,11 @@ void addSpan(PangoAttrList* list, const AttributedString::Span& span, size_t sta
     }
 }
 
-Layout make(const AttributedString& text, const Recipe& recipe, bool singleParagraph)
+thread_local size_t t_laidOutBytes = 0;
+
+// A layout of the text, or of its first `length` bytes.
+Layout make(const AttributedString& text, const Recipe& recipe, bool singleParagraph,
+            size_t length = std::string::npos)
 {
     PangoContext* context = threadContext();
     PangoLayout* layout = pango_layout_new(context);
@@ -223,10 +253,12 @@ Layout make(const AttributedString& text, const Recipe& recipe, bool singleParag
     if (moved)
         hideSeparators(text.utf8(), hidden, offsets);
     const std::string& utf8 = moved ? hidden : text.utf8();
-    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+    length = std::min(length, utf8.size());
+    pango_layout_set_text(layout, utf8.data(), int(length));
+    t_laidOutBytes += length;
     const PangoFontDescription* fallback = pango_context_get_font_description(context);
     if (recipe.font)
-        pango_layout_set_font_description(layout, recipe.font->font ? recipe.font->font->pangoDescription()
+        pango_layout_set_font_description(layout, recipe.font->font ? recipe.font->font->layoutDescription().pango
                                                                     : fallback);
     if (!recipe.ranged.empty() || !singleParagraph) {
         PangoAttrList* list = pango_attr_list_new();
@@ -241,7 +273,8 @@ Layout make(const AttributedString& text, const Recipe& recipe, bool singleParag
     static const double kBlack[4] = {0, 0, 0, 1};
     const double* foreground =
         recipe.foreground && recipe.foreground->color ? recipe.foreground->color->components() : kBlack;
-    return Layout(layout, foreground);
+    auto [smallest, largest] = sizesOf(recipe);
+    return Layout(layout, foreground, smallest, largest);
 }
 
 // ------------------------------------------------------------ the cache
@@ -297,12 +330,14 @@ constexpr double kMaxWidth = 2.0e6;
 
 } // namespace
 
-Layout::Layout(PangoLayout* layout, const double* foreground) : m_layout(layout)
+Layout::Layout(PangoLayout* layout, const double* foreground, double smallestSize, double largestSize)
+    : m_layout(layout), m_smallestSize(smallestSize), m_largestSize(largestSize)
 {
     std::copy(foreground, foreground + 4, m_foreground);
 }
 
-Layout::Layout(const Layout& other) : m_layout(other.m_layout)
+Layout::Layout(const Layout& other)
+    : m_layout(other.m_layout), m_smallestSize(other.m_smallestSize), m_largestSize(other.m_largestSize)
 {
     if (m_layout)
         g_object_ref(m_layout);
@@ -317,6 +352,8 @@ Layout& Layout::operator=(const Layout& other)
         g_object_unref(m_layout);
     m_layout = other.m_layout;
     std::copy(other.m_foreground, other.m_foreground + 4, m_foreground);
+    m_smallestSize = other.m_smallestSize;
+    m_largestSize = other.m_largestSize;
     return *this;
 }
 
@@ -342,8 +379,10 @@ Layout lineLayout(const AttributedString& text)
     if (PangoLayout* cached = cache.find(key)) {
         static const double kBlack[4] = {0, 0, 0, 1};
         g_object_ref(cached);
-        return Layout(cached, recipe.foreground && recipe.foreground->color ? recipe.foreground->color->components()
-                                                                          : kBlack);
+        auto [smallest, largest] = sizesOf(recipe);
+        return Layout(cached,
+                      recipe.foreground && recipe.foreground->color ? recipe.foreground->color->components() : kBlack,
+                      smallest, largest);
     }
     Layout made = make(text, recipe, true);
     // Laid out now, so that the cached layout is only read from here on.
@@ -353,6 +392,66 @@ Layout lineLayout(const AttributedString& text)
 }
 
 Layout paragraphLayout(const AttributedString& text) { return make(text, recipeOf(text), false); }
+
+size_t laidOutBytes() { return t_laidOutBytes; }
+
+namespace {
+
+// The first byte from `at` on where the text may be cut without changing
+// how the part before it is laid out: preferably just after a space, and
+// never inside a character, before a mark or joiner that belongs to the
+// character before, or between CR and LF.
+size_t cutAt(const std::string& utf8, size_t at)
+{
+    constexpr size_t kLookForSpace = 64;
+    for (size_t i = at; i < utf8.size() && i < at + kLookForSpace; ++i)
+        if (utf8[i] == ' ') {
+            at = i + 1;
+            break;
+        }
+    while (at < utf8.size()) {
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) {
+            ++at;
+            continue;
+        }
+        gunichar next = g_utf8_get_char(utf8.data() + at);
+        bool joined = g_unichar_ismark(next) || g_unichar_iszerowidth(next) || next == 0x200D ||
+                      (next == '\n' && at > 0 && utf8[at - 1] == '\r');
+        if (!joined)
+            break;
+        at += size_t(g_unichar_to_utf8(next, nullptr));
+    }
+    return std::min(at, utf8.size());
+}
+
+} // namespace
+
+Layout frameLayout(const AttributedString& text, ParagraphStyle style, double width, double height,
+                   std::vector<PlacedLine>& lines)
+{
+    Recipe recipe = recipeOf(text);
+    const std::string& utf8 = text.utf8();
+    // Without a limit to the width, lines are aligned to the widest of
+    // them all (unless clipped or left-aligned): all of them are needed.
+    bool widest = unlimited(width) && style.lineBreakMode != LineBreakMode::Clipping &&
+                  (style.alignment == TextAlignment::Right || style.alignment == TextAlignment::Center);
+    // A first part about as long as the lines that fit could hold, were
+    // every character as narrow as a fifth of the smallest size.
+    double smallest = sizesOf(recipe).first;
+    double estimate = (std::max(height, 0.0) / smallest + 3) * (std::max(width, 0.0) / (0.2 * smallest) + 2);
+    size_t firstPart = size_t(std::clamp(estimate, 64.0, 4096.0));
+    size_t length = unlimited(height) || widest ? utf8.size() : cutAt(utf8, std::min(utf8.size(), firstPart));
+    for (;;) {
+        Layout layout = make(text, recipe, false, length);
+        applyParagraphStyle(layout.get(), style, width);
+        lines = placeLines(layout.get(), style, width, height);
+        // Lines are broken one after the other: those that fit are final
+        // once the first that does not fit, and two more, are laid out.
+        if (length == utf8.size() || pango_layout_get_line_count(layout.get()) >= int(lines.size()) + 3)
+            return layout;
+        length = cutAt(utf8, 2 * length);
+    }
+}
 
 bool unlimited(double width) { return !(width < kMaxWidth); }
 
@@ -422,8 +521,22 @@ void drawLine(vcg::Context& context, const Layout& layout, int line, const vcg::
     if (context.paintsNothing() || !textMatrix.isInvertible())
         return;
     cairo_t* cairo = context.cairoContext();
-    cairo_save(cairo);
     cairo_matrix_t matrix{textMatrix.a, textMatrix.b, textMatrix.c, textMatrix.d, textMatrix.tx, textMatrix.ty};
+    // Glyphs whose size on the device lies beyond the fonts' limits are
+    // not drawn: FreeType and Cairo's glyph images cannot hold them, and
+    // a failed glyph would leave the fonts of the thread unusable.
+    cairo_matrix_t device;
+    cairo_get_matrix(cairo, &device);
+    cairo_matrix_multiply(&device, &matrix, &device);
+    double sum = device.xx * device.xx + device.yx * device.yx + device.xy * device.xy + device.yy * device.yy;
+    double determinant = std::fabs(device.xx * device.yy - device.yx * device.xy);
+    double spread = std::sqrt(std::max(0.0, sum * sum - 4 * determinant * determinant));
+    double largestScale = std::sqrt((sum + spread) / 2);
+    double smallestScale = largestScale > 0 ? determinant / largestScale : 0;
+    if (!(largestScale * layout.largestSize() <= Font::kMaximumSize) ||
+        !(smallestScale * layout.smallestSize() >= Font::kMinimumSize))
+        return;
+    cairo_save(cairo);
     cairo_transform(cairo, &matrix);
     // Text space is y-up like user space; the layout engine draws y-down.
     cairo_scale(cairo, 1, -1);

@@ -63,9 +63,21 @@ struct PlacedLine {
 // as the paragraph style says in a box of the width.
 std::vector<PlacedLine> placeLines(PangoLayout* layout, ParagraphStyle style, double width, double height);
 
+// The text in paragraphs set up by the paragraph style for a box of the
+// width, laid out only as far as it takes to find the lines that fit into
+// the height (all of it for an unlimited height), which go to `lines`
+// placed as placeLines places them.
+Layout frameLayout(const AttributedString& text, ParagraphStyle style, double width, double height,
+                   std::vector<PlacedLine>& lines);
+
+// The bytes of UTF-8 text this thread has handed to the layout engine.
+size_t laidOutBytes();
+
 // Draws one line of the layout with its baseline's left end at the origin
 // of the text matrix, glyphs upright in the context's y-up space. Nothing
-// when the context paints nothing or the matrix is singular.
+// when the context paints nothing or the matrix is singular, nor when the
+// glyphs would be smaller or larger on the device than fonts may be
+// (Font::kMinimumSize, Font::kMaximumSize).
 void drawLine(vcg::Context& context, const Layout& layout, int line, const vcg::AffineTransform& textMatrix);
 
 } // namespace vct::layout
