@@ -47,6 +47,9 @@ struct Topology {
     RenderPipelineState::PrimitiveClass primitiveClass;
 };
 
+// Vulkan numbers vertices and indices of a draw in 32 bits.
+constexpr size_t kDrawableVertices = size_t(1) << 32;
+
 Topology vulkanTopology(PrimitiveType type)
 {
     switch (type) {
@@ -120,9 +123,18 @@ void RenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t
 {
     VMTL_REQUIRE(index < kMaxVertexBuffers && index != kParameterBufferIndex,
                  "vertex buffer index %zu is not free for vertex data", index);
+    // Vulkan binds a buffer at an offset below its size; an empty buffer
+    // still has bytes there.
+    VMTL_REQUIRE(!buffer || offset == 0 || offset < buffer->length(),
+                 "setVertexBuffer: offset %zu lies beyond the %zu bytes of the buffer at index %zu", offset,
+                 buffer->length(), index);
     m_commandBuffer->use(buffer);
     m_vertexBuffers[index] = VertexBinding{buffer ? buffer->buffer() : VK_NULL_HANDLE, offset};
     m_dirtyVertexBuffers |= 1u << index;
+    if (buffer)
+        m_setVertexBuffers |= 1u << index;
+    else
+        m_setVertexBuffers &= ~(1u << index);
 }
 
 void RenderCommandEncoder::setParameters(CommandBuffer::ParameterSlice& slice, const void* bytes, size_t length,
@@ -132,6 +144,7 @@ void RenderCommandEncoder::setParameters(CommandBuffer::ParameterSlice& slice, c
                  kParameterBufferIndex, index);
     VMTL_REQUIRE(length <= kMaxParameterBytes, "%zu parameter bytes exceed the limit of %zu", length,
                  kMaxParameterBytes);
+    VMTL_REQUIRE(bytes || length == 0, "null parameter bytes of length %zu", length);
     slice = m_commandBuffer->allocateParameters(length);
     if (length)
         std::memcpy(slice.data, bytes, length);
@@ -199,6 +212,9 @@ void RenderCommandEncoder::setDepthStencilState(DepthStencilState* state)
 void RenderCommandEncoder::prepareDraw(PrimitiveType type)
 {
     VMTL_REQUIRE(m_pipeline, "a draw needs a render pipeline state");
+    uint32_t unset = m_pipeline->vertexBufferMask() & ~m_setVertexBuffers;
+    VMTL_REQUIRE(!unset, "pipeline state \"%s\" reads vertex buffer %d, which is not set",
+                 m_pipeline->label().c_str(), __builtin_ctz(unset));
     Topology topology = vulkanTopology(type);
     VkPipeline pipeline = m_pipeline->pipeline(topology.primitiveClass);
     if (pipeline != m_boundPipeline) {
@@ -218,7 +234,6 @@ void RenderCommandEncoder::prepareDraw(PrimitiveType type)
         VkDeviceSize offsets[kMaxVertexBuffers];
         while (first + count < kMaxVertexBuffers && (needed & (1u << (first + count)))) {
             const VertexBinding& binding = m_vertexBuffers[first + count];
-            VMTL_REQUIRE(binding.buffer, "the pipeline reads vertex buffer %u, which is not set", first + count);
             buffers[count] = binding.buffer;
             offsets[count] = binding.offset;
             needed &= ~(1u << (first + count));
@@ -278,6 +293,9 @@ void RenderCommandEncoder::prepareDraw(PrimitiveType type)
 
 void RenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount)
 {
+    VMTL_REQUIRE(rangeFits(vertexStart, vertexCount, kDrawableVertices),
+                 "drawPrimitives: %zu vertices from vertex %zu reach past the 2^32 a draw can number", vertexCount,
+                 vertexStart);
     prepareDraw(type);
     if (vertexCount)
         vkCmdDraw(m_commands, uint32_t(vertexCount), 1, uint32_t(vertexStart), 0);
@@ -290,6 +308,14 @@ void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t inde
     size_t indexSize = indexType == IndexType::UInt16 ? 2 : 4;
     VMTL_REQUIRE(indexBufferOffset % indexSize == 0, "index buffer offset %zu is not a multiple of %zu",
                  indexBufferOffset, indexSize);
+    size_t indexBytes = 0;
+    VMTL_REQUIRE(checkedMultiply(indexCount, indexSize, indexBytes)
+                     && rangeFits(indexBufferOffset, indexBytes, indexBuffer->length()),
+                 "drawIndexedPrimitives: %zu indices at offset %zu reach past the %zu bytes of the index buffer",
+                 indexCount, indexBufferOffset, indexBuffer->length());
+    VMTL_REQUIRE(rangeFits(indexBufferOffset / indexSize, indexCount, kDrawableVertices),
+                 "drawIndexedPrimitives: %zu indices from index %zu reach past the 2^32 a draw can number", indexCount,
+                 indexBufferOffset / indexSize);
     prepareDraw(type);
     if (indexBuffer->buffer() != m_indexBuffer || indexType != m_indexType) {
         m_commandBuffer->use(indexBuffer);

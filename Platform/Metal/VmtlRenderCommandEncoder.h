@@ -4,6 +4,11 @@
 // draw, and only the parts that changed. Parameter bytes (setVertexBytes,
 // setFragmentBytes) are copied at once into the command buffer's parameter
 // ring, so the caller may reuse its memory.
+//
+// Misuse aborts with a message before anything reaches Vulkan: a draw whose
+// pipeline reads a vertex buffer index that is not set, indices reaching past
+// the index buffer, a vertex buffer offset beyond its buffer, more vertices
+// or indices than 32 bits number.
 #pragma once
 
 #include <string>
@@ -75,6 +80,7 @@ private:
     };
     VertexBinding m_vertexBuffers[kMaxVertexBuffers];
     uint32_t m_dirtyVertexBuffers = 0;
+    uint32_t m_setVertexBuffers = 0;
 
     CommandBuffer::ParameterSlice m_vertexParameters;
     CommandBuffer::ParameterSlice m_fragmentParameters;

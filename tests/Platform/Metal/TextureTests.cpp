@@ -159,6 +159,14 @@ TEST_F(TextureTest, NullBytesAreRefusedWithAMessageThatSaysSo)
     ASSERT_TRUE(texture);
     EXPECT_DEATH(texture->replaceRegion(Region::make2D(0, 0, 1, 1), 0, nullptr, 16), "replaceRegion: no bytes");
     EXPECT_DEATH(device()->newBufferWithBytes(nullptr, 64), "newBufferWithBytes: null bytes");
+    auto setNullParameters = [&] {
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<RenderCommandEncoder> encoder =
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(texture.get(), ClearColor{}));
+        encoder->setFragmentBytes(nullptr, 64, kParameterBufferIndex);
+        encoder->endEncoding();
+    };
+    EXPECT_DEATH(setNullParameters(), "null parameter bytes of length 64");
     // Nothing to copy needs no bytes.
     texture->replaceRegion(Region::make2D(4, 4, 0, 0), 0, nullptr, 0);
     Ref<Buffer> empty = device()->newBufferWithBytes(nullptr, 0);
