@@ -1,6 +1,7 @@
 #include "VmtlRenderCommandEncoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "VmtlBuffer.h"
@@ -28,18 +29,36 @@ VkCullModeFlags vulkanCullMode(CullMode mode)
 // viewport of negative height turns them over. Vulkan also keeps depth
 // ranges within 0 to 1, so the range is clamped there, which keeps the order
 // of depth values and the far value 1 that depth attachments clear to.
-VkViewport vulkanViewport(const Viewport& viewport)
+// Sizes are clamped to the device's largest viewport, and the origin so that
+// the viewport lies within the device's viewport bounds. The viewport must be
+// finite.
+VkViewport vulkanViewport(const Viewport& viewport, const VkPhysicalDeviceLimits& limits)
 {
+    double lowest = limits.viewportBoundsRange[0];
+    double highest = limits.viewportBoundsRange[1];
+    double width = std::clamp(viewport.width, 1.0, double(limits.maxViewportDimensions[0]));
+    double height = std::clamp(viewport.height, 1.0, double(limits.maxViewportDimensions[1]));
     VkViewport result;
-    float width = std::max(float(viewport.width), 1.0f);
-    float height = std::max(float(viewport.height), 1.0f);
-    result.x = float(viewport.originX);
-    result.y = float(viewport.originY) + height;
-    result.width = width;
-    result.height = -height;
-    result.minDepth = std::clamp(float(viewport.znear), 0.0f, 1.0f);
-    result.maxDepth = std::clamp(float(viewport.zfar), 0.0f, 1.0f);
+    result.width = float(width);
+    result.height = float(height);
+    result.x = float(std::clamp(viewport.originX, lowest, highest - width));
+    result.y = float(std::clamp(viewport.originY, lowest, highest - height));
+    // Rounding to float may leave the far edge a little beyond the bounds.
+    while (result.x + result.width > float(highest))
+        result.x = std::nextafter(result.x, float(lowest));
+    while (result.y + result.height > float(highest))
+        result.y = std::nextafter(result.y, float(lowest));
+    result.y += result.height;
+    result.height = -result.height;
+    result.minDepth = float(std::clamp(viewport.znear, 0.0, 1.0));
+    result.maxDepth = float(std::clamp(viewport.zfar, 0.0, 1.0));
     return result;
+}
+
+bool isFinite(const Viewport& viewport)
+{
+    return std::isfinite(viewport.originX) && std::isfinite(viewport.originY) && std::isfinite(viewport.width)
+        && std::isfinite(viewport.height) && std::isfinite(viewport.znear) && std::isfinite(viewport.zfar);
 }
 
 struct Topology {
@@ -85,7 +104,12 @@ RenderCommandEncoder::~RenderCommandEncoder()
 
 void RenderCommandEncoder::setViewport(const Viewport& viewport)
 {
-    VkViewport vulkan = vulkanViewport(viewport);
+    // A viewport that is not finite maps nothing anywhere: draws leave the
+    // target alone until a finite viewport comes.
+    m_viewportDrawsNothing = !isFinite(viewport);
+    if (m_viewportDrawsNothing)
+        return;
+    VkViewport vulkan = vulkanViewport(viewport, m_commandBuffer->device()->properties().limits);
     vkCmdSetViewport(m_commands, 0, 1, &vulkan);
 }
 
@@ -297,7 +321,7 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart
                  "drawPrimitives: %zu vertices from vertex %zu reach past the 2^32 a draw can number", vertexCount,
                  vertexStart);
     prepareDraw(type);
-    if (vertexCount)
+    if (vertexCount && !m_viewportDrawsNothing)
         vkCmdDraw(m_commands, uint32_t(vertexCount), 1, uint32_t(vertexStart), 0);
 }
 
@@ -324,7 +348,7 @@ void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t inde
         m_indexBuffer = indexBuffer->buffer();
         m_indexType = indexType;
     }
-    if (indexCount)
+    if (indexCount && !m_viewportDrawsNothing)
         vkCmdDrawIndexed(m_commands, uint32_t(indexCount), 1, uint32_t(indexBufferOffset / indexSize), 0, 0);
 }
 

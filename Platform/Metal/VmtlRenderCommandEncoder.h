@@ -31,6 +31,8 @@ public:
     void setLabel(std::string label) { m_label = std::move(label); }
     const std::string& label() const { return m_label; }
 
+    // Sizes and origin are clamped to what the device can show. Draws under
+    // a viewport that is not finite (NaN or infinity anywhere) draw nothing.
     void setViewport(const Viewport& viewport);
     void setScissorRect(const ScissorRect& rect);
     void setCullMode(CullMode mode);
@@ -90,6 +92,7 @@ private:
     SamplerState* m_samplers[kMaxFragmentSamplers] = {};
     bool m_texturesDirty = true;
 
+    bool m_viewportDrawsNothing = false;
     CullMode m_cullMode = CullMode::None;
     Winding m_winding = Winding::Clockwise;
 

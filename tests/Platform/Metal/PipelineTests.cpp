@@ -624,6 +624,65 @@ TEST_F(PipelineTest, DrawsOfMoreIndicesOrVerticesThanThereAreAbort)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4 * 12, bytes.begin() + 4 * 13), clear) << "bottom left";
 }
 
+// Viewports beyond what the device can show are clamped to its limits; one
+// that is not finite draws nothing, and the next finite one draws again.
+TEST_F(PipelineTest, ExtremeViewportsAreClampedAndNonFiniteOnesDrawNothing)
+{
+    const double inf = INFINITY, nan = NAN;
+    struct Case {
+        const char* name;
+        Viewport viewport;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"a billion pixels wide and high", Viewport{0, 0, 1e9, 1e9, 0, 1}, true},
+        {"a billion pixels to the left", Viewport{-1e9, 0, 4, 4, 0, 1}, false},
+        {"a billion pixels down", Viewport{0, 1e9, 4, 4, 0, 1}, false},
+        {"a billion wide from a billion to the left", Viewport{-1e9, -1e9, 1e9, 1e9, 0, 1}, false},
+        {"depth far beyond 0 to 1", Viewport{0, 0, 4, 4, -1e30, 1e30}, true},
+        {"width NaN", Viewport{0, 0, nan, 4, 0, 1}, false},
+        {"x infinite", Viewport{inf, 0, 4, 4, 0, 1}, false},
+        {"y minus infinity", Viewport{0, -inf, 4, 4, 0, 1}, false},
+        {"height infinite", Viewport{0, 0, 4, inf, 0, 1}, false},
+        {"near NaN", Viewport{0, 0, 4, 4, nan, 1}, false},
+        {"far infinite", Viewport{0, 0, 4, 4, 0, inf}, false},
+    };
+    Ref<RenderPipelineState> state = plainPipeline("passthrough_fragment");
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    Ref<Buffer> redQuad = quad(0.5f, red);
+    Ref<Buffer> greenQuad = quad(0.5f, green);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 4, 4);
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<RenderCommandEncoder> encoder =
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 1, 1}));
+        encoder->setRenderPipelineState(state.get());
+        encoder->setVertexBuffer(redQuad.get(), 0, 0);
+        encoder->setViewport(c.viewport);
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+        // Then the whole target again, over the left half only.
+        encoder->setViewport(Viewport{0, 0, 4, 4, 0, 1});
+        encoder->setScissorRect(ScissorRect{0, 0, 2, 4});
+        encoder->setVertexBuffer(greenQuad.get(), 0, 0);
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+        encoder->endEncoding();
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+        commitAndWait(commandBuffer.get());
+        std::vector<uint8_t> bytes = bytesOf(pixels.get());
+        const std::vector<uint8_t> left = {0, 255, 0, 255};
+        const std::vector<uint8_t> right = c.drawn ? std::vector<uint8_t>{255, 0, 0, 255}
+                                                   : std::vector<uint8_t>{0, 0, 255, 255};
+        for (size_t y = 0; y < 4; ++y)
+            for (size_t x = 0; x < 4; ++x) {
+                size_t at = 4 * (y * 4 + x);
+                EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(at), bytes.begin() + long(at) + 4),
+                          x < 2 ? left : right)
+                    << "pixel " << x << ", " << y;
+            }
+    }
+}
+
 // A 2 x 1 texture, black and white, stretched over 8 pixels: nearest
 // filtering keeps the halves, linear filtering ramps between them.
 TEST_F(PipelineTest, SamplersFilterNearestOrLinear)
