@@ -153,7 +153,8 @@ void RenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t
                  "setVertexBuffer: offset %zu lies beyond the %zu bytes of the buffer at index %zu", offset,
                  buffer->length(), index);
     m_commandBuffer->use(buffer);
-    m_vertexBuffers[index] = VertexBinding{buffer ? buffer->buffer() : VK_NULL_HANDLE, offset};
+    m_vertexBuffers[index] = VertexBinding{buffer ? buffer->buffer() : VK_NULL_HANDLE, offset,
+                                           buffer ? buffer->length() : 0};
     m_dirtyVertexBuffers |= 1u << index;
     if (buffer)
         m_setVertexBuffers |= 1u << index;
@@ -233,12 +234,24 @@ void RenderCommandEncoder::setDepthStencilState(DepthStencilState* state)
     }
 }
 
-void RenderCommandEncoder::prepareDraw(PrimitiveType type)
+void RenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEnd)
 {
     VMTL_REQUIRE(m_pipeline, "a draw needs a render pipeline state");
     uint32_t unset = m_pipeline->vertexBufferMask() & ~m_setVertexBuffers;
     VMTL_REQUIRE(!unset, "pipeline state \"%s\" reads vertex buffer %d, which is not set",
                  m_pipeline->label().c_str(), __builtin_ctz(unset));
+    for (uint32_t reads = vertexEnd ? m_pipeline->vertexBufferMask() : 0; reads; reads &= reads - 1) {
+        uint32_t index = uint32_t(__builtin_ctz(reads));
+        const RenderPipelineState::VertexReach& reach = m_pipeline->vertexReach(index);
+        const VertexBinding& binding = m_vertexBuffers[index];
+        // A draw reads the first instance's record of a buffer stepping per
+        // instance. The vertex count and the stride fit 32 bits each.
+        size_t records = reach.perInstance ? 1 : vertexEnd;
+        size_t bytes = (records - 1) * reach.stride + reach.recordBytes;
+        VMTL_REQUIRE(rangeFits(binding.offset, bytes, binding.length),
+                     "pipeline state \"%s\" reads %zu bytes of vertex buffer %u from offset %zu, past its %zu bytes",
+                     m_pipeline->label().c_str(), bytes, index, size_t(binding.offset), binding.length);
+    }
     Topology topology = vulkanTopology(type);
     VkPipeline pipeline = m_pipeline->pipeline(topology.primitiveClass);
     if (pipeline != m_boundPipeline) {
@@ -320,7 +333,7 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart
     VMTL_REQUIRE(rangeFits(vertexStart, vertexCount, kDrawableVertices),
                  "drawPrimitives: %zu vertices from vertex %zu reach past the 2^32 a draw can number", vertexCount,
                  vertexStart);
-    prepareDraw(type);
+    prepareDraw(type, vertexCount ? vertexStart + vertexCount : 0);
     if (vertexCount && !m_viewportDrawsNothing)
         vkCmdDraw(m_commands, uint32_t(vertexCount), 1, uint32_t(vertexStart), 0);
 }

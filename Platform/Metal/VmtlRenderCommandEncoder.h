@@ -7,8 +7,9 @@
 //
 // Misuse aborts with a message before anything reaches Vulkan: a draw whose
 // pipeline reads a vertex buffer index that is not set, indices reaching past
-// the index buffer, a vertex buffer offset beyond its buffer, more vertices
-// or indices than 32 bits number.
+// the index buffer, vertices in order reaching past a vertex buffer, a vertex
+// buffer offset beyond its buffer, more vertices or indices than 32 bits
+// number.
 #pragma once
 
 #include <string>
@@ -67,7 +68,9 @@ public:
     ~RenderCommandEncoder() override;
 
 private:
-    void prepareDraw(PrimitiveType type);
+    // Checks the draw, then brings the state that changed to Vulkan. A draw
+    // of vertices in order passes the end of the vertices it reads.
+    void prepareDraw(PrimitiveType type, size_t vertexEnd = 0);
     void setParameters(CommandBuffer::ParameterSlice& slice, const void* bytes, size_t length, size_t index);
 
     Ref<CommandBuffer> m_commandBuffer;
@@ -79,6 +82,7 @@ private:
     struct VertexBinding {
         VkBuffer buffer = VK_NULL_HANDLE;
         VkDeviceSize offset = 0;
+        size_t length = 0;
     };
     VertexBinding m_vertexBuffers[kMaxVertexBuffers];
     uint32_t m_dirtyVertexBuffers = 0;

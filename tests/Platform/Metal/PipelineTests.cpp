@@ -518,7 +518,7 @@ TEST_F(PipelineTest, WindingAndCullingFollowTheUpwardY)
 
 // Each draw is checked against what its pipeline reads before anything
 // reaches Vulkan, which reads unchecked (robust buffer access is off).
-TEST_F(PipelineTest, DrawsWithoutTheVertexBuffersThePipelineReadsAbort)
+TEST_F(PipelineTest, DrawsReadingVertexDataThatIsNotThereAbort)
 {
     Ref<RenderPipelineState> fromBuffer0 = plainPipeline("passthrough_fragment");
     // The same function reading its vertices from buffer index 2.
@@ -558,6 +558,18 @@ TEST_F(PipelineTest, DrawsWithoutTheVertexBuffersThePipelineReadsAbort)
         {"offset beyond the buffer",
          [&](RenderCommandEncoder* encoder) { encoder->setVertexBuffer(vertices.get(), vertices->length(), 0); },
          "offset 168 lies beyond the 168 bytes of the buffer at index 0"},
+        {"vertices past the end",
+         [&](RenderCommandEncoder* encoder) {
+             encoder->setVertexBuffer(vertices.get(), 0, 0);
+             encoder->drawPrimitives(PrimitiveType::Triangle, 3, 6);
+         },
+         "\"plain\" reads 252 bytes of vertex buffer 0 from offset 0, past its 168 bytes"},
+        {"vertices from an offset past the end",
+         [&](RenderCommandEncoder* encoder) {
+             encoder->setVertexBuffer(vertices.get(), 28, 0);
+             encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+         },
+         "\"plain\" reads 168 bytes of vertex buffer 0 from offset 28, past its 168 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
