@@ -24,22 +24,36 @@ void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, si
     VMTL_REQUIRE(source && destination && source->image(), "copyFromTexture needs a texture and a buffer");
     VMTL_REQUIRE(sourceSlice == 0 && sourceLevel == 0 && sourceOrigin.z == 0 && sourceSize.depth <= 1,
                  "copyFromTexture: textures have one slice and one level");
-    VMTL_REQUIRE(sourceOrigin.x + sourceSize.width <= source->width()
-                     && sourceOrigin.y + sourceSize.height <= source->height(),
-                 "copyFromTexture: the region lies outside the %zu x %zu texture", source->width(), source->height());
+    VMTL_REQUIRE(rangeFits(sourceOrigin.x, sourceSize.width, source->width())
+                     && rangeFits(sourceOrigin.y, sourceSize.height, source->height()),
+                 "copyFromTexture: the region of %zu x %zu pixels at (%zu, %zu) lies outside the %zu x %zu texture",
+                 sourceSize.width, sourceSize.height, sourceOrigin.x, sourceOrigin.y, source->width(),
+                 source->height());
     if (sourceSize.width == 0 || sourceSize.height == 0 || sourceSize.depth == 0)
         return;
+    // The region lies within the texture, so the bytes of one of its rows
+    // are few enough to count; the caller's other numbers may be anything.
     size_t pixelBytes = bytesPerPixel(source->pixelFormat());
+    size_t rowBytes = sourceSize.width * pixelBytes;
     size_t alignment = pixelBytes % 4 == 0 || (source->aspects() & VK_IMAGE_ASPECT_COLOR_BIT) ? pixelBytes : 4;
-    size_t needed = destinationOffset + destinationBytesPerRow * (sourceSize.height - 1) + sourceSize.width * pixelBytes;
-    VMTL_REQUIRE(destinationBytesPerRow % pixelBytes == 0 && destinationBytesPerRow >= sourceSize.width * pixelBytes,
+    VMTL_REQUIRE(destinationBytesPerRow % pixelBytes == 0 && destinationBytesPerRow >= rowBytes,
                  "copyFromTexture: %zu bytes per row do not hold whole rows", destinationBytesPerRow);
     VMTL_REQUIRE(destinationOffset % alignment == 0, "copyFromTexture: offset %zu is not aligned to %zu",
                  destinationOffset, alignment);
-    VMTL_REQUIRE(needed <= destination->length(), "copyFromTexture: %zu bytes do not fit a buffer of %zu", needed,
-                 destination->length());
-    VMTL_REQUIRE(destinationBytesPerImage == 0 || destinationBytesPerImage >= destinationBytesPerRow * sourceSize.height,
+    size_t needed = 0;
+    bool counted = checkedMultiply(destinationBytesPerRow, sourceSize.height - 1, needed)
+        && checkedAdd(needed, rowBytes, needed) && checkedAdd(needed, destinationOffset, needed);
+    VMTL_REQUIRE(counted && needed <= destination->length(),
+                 "copyFromTexture: %zu rows of %zu bytes each at offset %zu do not fit a buffer of %zu",
+                 sourceSize.height, destinationBytesPerRow, destinationOffset, destination->length());
+    size_t imageBytes = 0;
+    VMTL_REQUIRE(destinationBytesPerImage == 0
+                     || (checkedMultiply(destinationBytesPerRow, sourceSize.height, imageBytes)
+                         && destinationBytesPerImage >= imageBytes),
                  "copyFromTexture: %zu bytes per image are too few", destinationBytesPerImage);
+    // Vulkan counts the rows' stride in pixels, in 32 bits; one row needs none.
+    size_t rowLength = sourceSize.height == 1 ? 0 : destinationBytesPerRow / pixelBytes;
+    VMTL_REQUIRE(rowLength <= UINT32_MAX, "copyFromTexture: %zu bytes per row are too many", destinationBytesPerRow);
 
     m_commandBuffer->useTexture(source);
     m_commandBuffer->use(destination);
@@ -47,7 +61,7 @@ void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, si
                            VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     VkBufferImageCopy copy{};
     copy.bufferOffset = destinationOffset;
-    copy.bufferRowLength = uint32_t(destinationBytesPerRow / pixelBytes);
+    copy.bufferRowLength = uint32_t(rowLength);
     copy.imageSubresource = {source->aspects(), 0, 0, 1};
     copy.imageOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), 0};
     copy.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height), 1};

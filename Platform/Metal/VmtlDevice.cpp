@@ -532,6 +532,7 @@ Ref<Buffer> Device::newBufferWithLength(size_t length, ResourceOptions)
 
 Ref<Buffer> Device::newBufferWithBytes(const void* bytes, size_t length, ResourceOptions options)
 {
+    VMTL_REQUIRE(bytes || length == 0, "newBufferWithBytes: null bytes for a buffer of %zu bytes", length);
     Ref<Buffer> buffer = newBufferWithLength(length, options);
     if (buffer && length)
         std::memcpy(buffer->contents(), bytes, length);

@@ -51,6 +51,7 @@ public:
     Ref<CommandQueue> newCommandQueue();
     Ref<Texture> newTextureWithDescriptor(const TextureDescriptor& descriptor);
     Ref<Buffer> newBufferWithLength(size_t length, ResourceOptions options = ResourceStorageModeShared);
+    // A buffer holding a copy of `length` bytes; bytes may be null only when length is 0.
     Ref<Buffer> newBufferWithBytes(const void* bytes, size_t length,
                                    ResourceOptions options = ResourceStorageModeShared);
     Ref<SamplerState> newSamplerStateWithDescriptor(const SamplerDescriptor& descriptor);

@@ -1,6 +1,7 @@
 #include "VmtlRenderCommandEncoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "VmtlBuffer.h"
@@ -28,24 +29,45 @@ VkCullModeFlags vulkanCullMode(CullMode mode)
 // viewport of negative height turns them over. Vulkan also keeps depth
 // ranges within 0 to 1, so the range is clamped there, which keeps the order
 // of depth values and the far value 1 that depth attachments clear to.
-VkViewport vulkanViewport(const Viewport& viewport)
+// Sizes are clamped to the device's largest viewport, and the origin so that
+// the viewport lies within the device's viewport bounds. The viewport must be
+// finite.
+VkViewport vulkanViewport(const Viewport& viewport, const VkPhysicalDeviceLimits& limits)
 {
+    double lowest = limits.viewportBoundsRange[0];
+    double highest = limits.viewportBoundsRange[1];
+    double width = std::clamp(viewport.width, 1.0, double(limits.maxViewportDimensions[0]));
+    double height = std::clamp(viewport.height, 1.0, double(limits.maxViewportDimensions[1]));
     VkViewport result;
-    float width = std::max(float(viewport.width), 1.0f);
-    float height = std::max(float(viewport.height), 1.0f);
-    result.x = float(viewport.originX);
-    result.y = float(viewport.originY) + height;
-    result.width = width;
-    result.height = -height;
-    result.minDepth = std::clamp(float(viewport.znear), 0.0f, 1.0f);
-    result.maxDepth = std::clamp(float(viewport.zfar), 0.0f, 1.0f);
+    result.width = float(width);
+    result.height = float(height);
+    result.x = float(std::clamp(viewport.originX, lowest, highest - width));
+    result.y = float(std::clamp(viewport.originY, lowest, highest - height));
+    // Rounding to float may leave the far edge a little beyond the bounds.
+    while (result.x + result.width > float(highest))
+        result.x = std::nextafter(result.x, float(lowest));
+    while (result.y + result.height > float(highest))
+        result.y = std::nextafter(result.y, float(lowest));
+    result.y += result.height;
+    result.height = -result.height;
+    result.minDepth = float(std::clamp(viewport.znear, 0.0, 1.0));
+    result.maxDepth = float(std::clamp(viewport.zfar, 0.0, 1.0));
     return result;
+}
+
+bool isFinite(const Viewport& viewport)
+{
+    return std::isfinite(viewport.originX) && std::isfinite(viewport.originY) && std::isfinite(viewport.width)
+        && std::isfinite(viewport.height) && std::isfinite(viewport.znear) && std::isfinite(viewport.zfar);
 }
 
 struct Topology {
     VkPrimitiveTopology topology;
     RenderPipelineState::PrimitiveClass primitiveClass;
 };
+
+// Vulkan numbers vertices and indices of a draw in 32 bits.
+constexpr size_t kDrawableVertices = size_t(1) << 32;
 
 Topology vulkanTopology(PrimitiveType type)
 {
@@ -82,7 +104,12 @@ RenderCommandEncoder::~RenderCommandEncoder()
 
 void RenderCommandEncoder::setViewport(const Viewport& viewport)
 {
-    VkViewport vulkan = vulkanViewport(viewport);
+    // A viewport that is not finite maps nothing anywhere: draws leave the
+    // target alone until a finite viewport comes.
+    m_viewportDrawsNothing = !isFinite(viewport);
+    if (m_viewportDrawsNothing)
+        return;
+    VkViewport vulkan = vulkanViewport(viewport, m_commandBuffer->device()->properties().limits);
     vkCmdSetViewport(m_commands, 0, 1, &vulkan);
 }
 
@@ -120,9 +147,19 @@ void RenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t
 {
     VMTL_REQUIRE(index < kMaxVertexBuffers && index != kParameterBufferIndex,
                  "vertex buffer index %zu is not free for vertex data", index);
+    // Vulkan binds a buffer at an offset below its size; an empty buffer
+    // still has bytes there.
+    VMTL_REQUIRE(!buffer || offset == 0 || offset < buffer->length(),
+                 "setVertexBuffer: offset %zu lies beyond the %zu bytes of the buffer at index %zu", offset,
+                 buffer->length(), index);
     m_commandBuffer->use(buffer);
-    m_vertexBuffers[index] = VertexBinding{buffer ? buffer->buffer() : VK_NULL_HANDLE, offset};
+    m_vertexBuffers[index] = VertexBinding{buffer ? buffer->buffer() : VK_NULL_HANDLE, offset,
+                                           buffer ? buffer->length() : 0};
     m_dirtyVertexBuffers |= 1u << index;
+    if (buffer)
+        m_setVertexBuffers |= 1u << index;
+    else
+        m_setVertexBuffers &= ~(1u << index);
 }
 
 void RenderCommandEncoder::setParameters(CommandBuffer::ParameterSlice& slice, const void* bytes, size_t length,
@@ -132,6 +169,7 @@ void RenderCommandEncoder::setParameters(CommandBuffer::ParameterSlice& slice, c
                  kParameterBufferIndex, index);
     VMTL_REQUIRE(length <= kMaxParameterBytes, "%zu parameter bytes exceed the limit of %zu", length,
                  kMaxParameterBytes);
+    VMTL_REQUIRE(bytes || length == 0, "null parameter bytes of length %zu", length);
     slice = m_commandBuffer->allocateParameters(length);
     if (length)
         std::memcpy(slice.data, bytes, length);
@@ -196,9 +234,24 @@ void RenderCommandEncoder::setDepthStencilState(DepthStencilState* state)
     }
 }
 
-void RenderCommandEncoder::prepareDraw(PrimitiveType type)
+void RenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEnd)
 {
     VMTL_REQUIRE(m_pipeline, "a draw needs a render pipeline state");
+    uint32_t unset = m_pipeline->vertexBufferMask() & ~m_setVertexBuffers;
+    VMTL_REQUIRE(!unset, "pipeline state \"%s\" reads vertex buffer %d, which is not set",
+                 m_pipeline->label().c_str(), __builtin_ctz(unset));
+    for (uint32_t reads = vertexEnd ? m_pipeline->vertexBufferMask() : 0; reads; reads &= reads - 1) {
+        uint32_t index = uint32_t(__builtin_ctz(reads));
+        const RenderPipelineState::VertexReach& reach = m_pipeline->vertexReach(index);
+        const VertexBinding& binding = m_vertexBuffers[index];
+        // A draw reads the first instance's record of a buffer stepping per
+        // instance. The vertex count and the stride fit 32 bits each.
+        size_t records = reach.perInstance ? 1 : vertexEnd;
+        size_t bytes = (records - 1) * reach.stride + reach.recordBytes;
+        VMTL_REQUIRE(rangeFits(binding.offset, bytes, binding.length),
+                     "pipeline state \"%s\" reads %zu bytes of vertex buffer %u from offset %zu, past its %zu bytes",
+                     m_pipeline->label().c_str(), bytes, index, size_t(binding.offset), binding.length);
+    }
     Topology topology = vulkanTopology(type);
     VkPipeline pipeline = m_pipeline->pipeline(topology.primitiveClass);
     if (pipeline != m_boundPipeline) {
@@ -218,7 +271,6 @@ void RenderCommandEncoder::prepareDraw(PrimitiveType type)
         VkDeviceSize offsets[kMaxVertexBuffers];
         while (first + count < kMaxVertexBuffers && (needed & (1u << (first + count)))) {
             const VertexBinding& binding = m_vertexBuffers[first + count];
-            VMTL_REQUIRE(binding.buffer, "the pipeline reads vertex buffer %u, which is not set", first + count);
             buffers[count] = binding.buffer;
             offsets[count] = binding.offset;
             needed &= ~(1u << (first + count));
@@ -278,8 +330,11 @@ void RenderCommandEncoder::prepareDraw(PrimitiveType type)
 
 void RenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount)
 {
-    prepareDraw(type);
-    if (vertexCount)
+    VMTL_REQUIRE(rangeFits(vertexStart, vertexCount, kDrawableVertices),
+                 "drawPrimitives: %zu vertices from vertex %zu reach past the 2^32 a draw can number", vertexCount,
+                 vertexStart);
+    prepareDraw(type, vertexCount ? vertexStart + vertexCount : 0);
+    if (vertexCount && !m_viewportDrawsNothing)
         vkCmdDraw(m_commands, uint32_t(vertexCount), 1, uint32_t(vertexStart), 0);
 }
 
@@ -290,6 +345,14 @@ void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t inde
     size_t indexSize = indexType == IndexType::UInt16 ? 2 : 4;
     VMTL_REQUIRE(indexBufferOffset % indexSize == 0, "index buffer offset %zu is not a multiple of %zu",
                  indexBufferOffset, indexSize);
+    size_t indexBytes = 0;
+    VMTL_REQUIRE(checkedMultiply(indexCount, indexSize, indexBytes)
+                     && rangeFits(indexBufferOffset, indexBytes, indexBuffer->length()),
+                 "drawIndexedPrimitives: %zu indices at offset %zu reach past the %zu bytes of the index buffer",
+                 indexCount, indexBufferOffset, indexBuffer->length());
+    VMTL_REQUIRE(rangeFits(indexBufferOffset / indexSize, indexCount, kDrawableVertices),
+                 "drawIndexedPrimitives: %zu indices from index %zu reach past the 2^32 a draw can number", indexCount,
+                 indexBufferOffset / indexSize);
     prepareDraw(type);
     if (indexBuffer->buffer() != m_indexBuffer || indexType != m_indexType) {
         m_commandBuffer->use(indexBuffer);
@@ -298,7 +361,7 @@ void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t inde
         m_indexBuffer = indexBuffer->buffer();
         m_indexType = indexType;
     }
-    if (indexCount)
+    if (indexCount && !m_viewportDrawsNothing)
         vkCmdDrawIndexed(m_commands, uint32_t(indexCount), 1, uint32_t(indexBufferOffset / indexSize), 0, 0);
 }
 

@@ -4,6 +4,12 @@
 // draw, and only the parts that changed. Parameter bytes (setVertexBytes,
 // setFragmentBytes) are copied at once into the command buffer's parameter
 // ring, so the caller may reuse its memory.
+//
+// Misuse aborts with a message before anything reaches Vulkan: a draw whose
+// pipeline reads a vertex buffer index that is not set, indices reaching past
+// the index buffer, vertices in order reaching past a vertex buffer, a vertex
+// buffer offset beyond its buffer, more vertices or indices than 32 bits
+// number.
 #pragma once
 
 #include <string>
@@ -26,6 +32,8 @@ public:
     void setLabel(std::string label) { m_label = std::move(label); }
     const std::string& label() const { return m_label; }
 
+    // Sizes and origin are clamped to what the device can show. Draws under
+    // a viewport that is not finite (NaN or infinity anywhere) draw nothing.
     void setViewport(const Viewport& viewport);
     void setScissorRect(const ScissorRect& rect);
     void setCullMode(CullMode mode);
@@ -60,7 +68,9 @@ public:
     ~RenderCommandEncoder() override;
 
 private:
-    void prepareDraw(PrimitiveType type);
+    // Checks the draw, then brings the state that changed to Vulkan. A draw
+    // of vertices in order passes the end of the vertices it reads.
+    void prepareDraw(PrimitiveType type, size_t vertexEnd = 0);
     void setParameters(CommandBuffer::ParameterSlice& slice, const void* bytes, size_t length, size_t index);
 
     Ref<CommandBuffer> m_commandBuffer;
@@ -72,9 +82,11 @@ private:
     struct VertexBinding {
         VkBuffer buffer = VK_NULL_HANDLE;
         VkDeviceSize offset = 0;
+        size_t length = 0;
     };
     VertexBinding m_vertexBuffers[kMaxVertexBuffers];
     uint32_t m_dirtyVertexBuffers = 0;
+    uint32_t m_setVertexBuffers = 0;
 
     CommandBuffer::ParameterSlice m_vertexParameters;
     CommandBuffer::ParameterSlice m_fragmentParameters;
@@ -84,6 +96,7 @@ private:
     SamplerState* m_samplers[kMaxFragmentSamplers] = {};
     bool m_texturesDirty = true;
 
+    bool m_viewportDrawsNothing = false;
     CullMode m_cullMode = CullMode::None;
     Winding m_winding = Winding::Clockwise;
 

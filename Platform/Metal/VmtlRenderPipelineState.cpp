@@ -1,5 +1,7 @@
 #include "VmtlRenderPipelineState.h"
 
+#include <algorithm>
+
 #include "VmtlDevice.h"
 
 namespace vmtl {
@@ -110,6 +112,10 @@ bool RenderPipelineState::initialize(Ref<Error>* error)
             return fail("buffer index " + std::to_string(buffer) + " steps at a rate other than 1");
         m_attributes.push_back(VkVertexInputAttributeDescription{
             input.location, uint32_t(buffer), vulkanVertexFormat(source.format), uint32_t(source.offset)});
+        VertexReach& reach = m_vertexReach[buffer];
+        reach.stride = layout.stride;
+        reach.recordBytes = std::max(reach.recordBytes, source.offset + 4 * vertexFormatComponents(source.format));
+        reach.perInstance = layout.stepFunction == VertexStepFunction::PerInstance;
         if (!(m_vertexBufferMask & (1u << buffer))) {
             m_vertexBufferMask |= 1u << buffer;
             m_bindings.push_back(VkVertexInputBindingDescription{

@@ -61,6 +61,15 @@ public:
     bool initialize(Ref<Error>* error);
     VkPipeline pipeline(PrimitiveClass primitiveClass);
     uint32_t vertexBufferMask() const { return m_vertexBufferMask; }
+    // What the pipeline reads of a vertex buffer it reads: the stride between
+    // records, the bytes of a record up to the end of its last attribute read,
+    // and whether records step per instance.
+    struct VertexReach {
+        size_t stride = 0;
+        size_t recordBytes = 0;
+        bool perInstance = false;
+    };
+    const VertexReach& vertexReach(size_t bufferIndex) const { return m_vertexReach[bufferIndex]; }
     uint32_t textureMask() const { return m_textureMask; }
     uint32_t samplerMask() const { return m_samplerMask; }
     PixelFormat colorFormat() const { return m_colorFormat; }
@@ -82,6 +91,7 @@ private:
     std::vector<VkVertexInputBindingDescription> m_bindings;
     std::vector<VkVertexInputAttributeDescription> m_attributes;
     uint32_t m_vertexBufferMask = 0;
+    std::array<VertexReach, kMaxVertexBuffers> m_vertexReach{};
     uint32_t m_textureMask = 0;
     uint32_t m_samplerMask = 0;
     std::atomic<VkPipeline> m_pipelines[PrimitiveClassCount] = {};

@@ -123,16 +123,26 @@ bool Texture::initialize()
 
 void Texture::replaceRegion(const Region& region, size_t mipmapLevel, const void* bytes, size_t bytesPerRow)
 {
-    size_t pixelBytes = bytesPerPixel(m_format);
-    size_t rowBytes = region.size.width * pixelBytes;
     VMTL_REQUIRE(m_ownsImage, "replaceRegion on a drawable's texture");
     VMTL_REQUIRE(mipmapLevel == 0, "replaceRegion: the texture has no mipmap level %zu", mipmapLevel);
-    VMTL_REQUIRE(region.origin.x + region.size.width <= m_width && region.origin.y + region.size.height <= m_height
-                     && region.origin.z == 0 && region.size.depth <= 1,
-                 "replaceRegion: the region lies outside the %zu x %zu texture", m_width, m_height);
+    VMTL_REQUIRE(rangeFits(region.origin.x, region.size.width, m_width)
+                     && rangeFits(region.origin.y, region.size.height, m_height) && region.origin.z == 0
+                     && region.size.depth <= 1,
+                 "replaceRegion: the region of %zu x %zu pixels at (%zu, %zu, %zu) lies outside the %zu x %zu texture",
+                 region.size.width, region.size.height, region.origin.x, region.origin.y, region.origin.z, m_width,
+                 m_height);
     if (region.size.width == 0 || region.size.height == 0 || region.size.depth == 0)
         return;
-    VMTL_REQUIRE(bytes && bytesPerRow >= rowBytes, "replaceRegion: %zu bytes per row are too few", bytesPerRow);
+    VMTL_REQUIRE(bytes, "replaceRegion: no bytes to copy from");
+    // The region lies within the texture, so its bytes are few enough to count.
+    size_t rowBytes = region.size.width * bytesPerPixel(m_format);
+    size_t sourceBytes = 0;
+    VMTL_REQUIRE(bytesPerRow >= rowBytes, "replaceRegion: %zu bytes per row are fewer than the %zu of a row",
+                 bytesPerRow, rowBytes);
+    VMTL_REQUIRE(checkedMultiply(bytesPerRow, region.size.height - 1, sourceBytes)
+                     && checkedAdd(sourceBytes, rowBytes, sourceBytes),
+                 "replaceRegion: %zu rows of %zu bytes each reach past the end of memory", region.size.height,
+                 bytesPerRow);
 
     Ref<Buffer> staging = m_device->newBufferWithLength(rowBytes * region.size.height);
     VMTL_REQUIRE(staging, "replaceRegion: no memory for %zu bytes", rowBytes * region.size.height);

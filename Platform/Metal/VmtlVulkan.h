@@ -18,6 +18,16 @@ namespace vmtl {
             ::vmtl::fatal(__VA_ARGS__);                                                            \
     } while (0)
 
+// Arithmetic on sizes a caller gives: false, instead of a wrapped result,
+// when the exact value does not fit in size_t.
+inline bool checkedAdd(size_t a, size_t b, size_t& sum) { return !__builtin_add_overflow(a, b, &sum); }
+inline bool checkedMultiply(size_t a, size_t b, size_t& product) { return !__builtin_mul_overflow(a, b, &product); }
+// Whether origin + length <= extent, for any origin and length.
+inline bool rangeFits(size_t origin, size_t length, size_t extent)
+{
+    return length <= extent && origin <= extent - length;
+}
+
 // The name of a Vulkan result ("VK_ERROR_OUT_OF_DEVICE_MEMORY").
 const char* resultName(VkResult result);
 

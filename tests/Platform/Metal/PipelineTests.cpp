@@ -2,6 +2,7 @@
 // checked pixel by pixel on the read-back.
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "MetalTestSupport.h"
 #include "VmtlDepthStencilState.h"
@@ -70,6 +71,19 @@ protected:
             vertices.insert(vertices.end(), color, color + 4);
         }
         return device()->newBufferWithBytes(vertices.data(), vertices.size() * sizeof(float));
+    }
+
+    // Encodes `draw` in a pass over `target` with `state` set, and runs it.
+    void drawInPass(Texture* target, RenderPipelineState* state,
+                    const std::function<void(RenderCommandEncoder*)>& draw)
+    {
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<RenderCommandEncoder> encoder =
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target, ClearColor{0, 0, 0, 0}));
+        encoder->setRenderPipelineState(state);
+        draw(encoder.get());
+        encoder->endEncoding();
+        commitAndWait(commandBuffer.get());
     }
 
     Ref<Library> m_library;
@@ -499,6 +513,185 @@ TEST_F(PipelineTest, WindingAndCullingFollowTheUpwardY)
         commitAndWait(commandBuffer.get());
         EXPECT_EQ(bytesOf(pixels.get())[1], c.drawn ? 255 : 0)
             << "winding " << int(c.winding) << ", cull " << int(c.cull);
+    }
+}
+
+// Each draw is checked against what its pipeline reads before anything
+// reaches Vulkan, which reads unchecked (robust buffer access is off).
+TEST_F(PipelineTest, DrawsReadingVertexDataThatIsNotThereAbort)
+{
+    Ref<RenderPipelineState> fromBuffer0 = plainPipeline("passthrough_fragment");
+    // The same function reading its vertices from buffer index 2.
+    RenderPipelineDescriptor descriptor;
+    descriptor.label = "from buffer 2";
+    descriptor.vertexFunction = function("plain_vertex");
+    descriptor.fragmentFunction = function("passthrough_fragment");
+    VertexDescriptor layout;
+    layout.attributes[0] = {VertexFormat::Float3, 0, 2};
+    layout.attributes[5] = {VertexFormat::Float4, 12, 2};
+    layout.layouts[2].stride = 28;
+    descriptor.vertexDescriptor = layout;
+    descriptor.colorAttachments[0].pixelFormat = PixelFormat::RGBA8Unorm;
+    Ref<RenderPipelineState> fromBuffer2 = device()->newRenderPipelineStateWithDescriptor(descriptor);
+    ASSERT_TRUE(fromBuffer0 && fromBuffer2);
+    const float white[4] = {1, 1, 1, 1};
+    Ref<Buffer> vertices = quad(0, white);
+    Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 4, 4);
+
+    struct Case {
+        const char* name;
+        std::function<void(RenderCommandEncoder*)> draw;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"first draw without vertex buffer",
+         [&](RenderCommandEncoder* encoder) { encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6); },
+         "\"plain\" reads vertex buffer 0, which is not set"},
+        {"pipeline switched to another buffer index",
+         [&](RenderCommandEncoder* encoder) {
+             encoder->setVertexBuffer(vertices.get(), 0, 0);
+             encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+             encoder->setRenderPipelineState(fromBuffer2.get());
+             encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+         },
+         "\"from buffer 2\" reads vertex buffer 2, which is not set"},
+        {"offset beyond the buffer",
+         [&](RenderCommandEncoder* encoder) { encoder->setVertexBuffer(vertices.get(), vertices->length(), 0); },
+         "offset 168 lies beyond the 168 bytes of the buffer at index 0"},
+        {"vertices past the end",
+         [&](RenderCommandEncoder* encoder) {
+             encoder->setVertexBuffer(vertices.get(), 0, 0);
+             encoder->drawPrimitives(PrimitiveType::Triangle, 3, 6);
+         },
+         "\"plain\" reads 252 bytes of vertex buffer 0 from offset 0, past its 168 bytes"},
+        {"vertices from an offset past the end",
+         [&](RenderCommandEncoder* encoder) {
+             encoder->setVertexBuffer(vertices.get(), 28, 0);
+             encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+         },
+         "\"plain\" reads 168 bytes of vertex buffer 0 from offset 28, past its 168 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(drawInPass(target.get(), fromBuffer0.get(), c.draw), c.message);
+    }
+
+    // What lies just within reach draws.
+    drawInPass(target.get(), fromBuffer0.get(), [&](RenderCommandEncoder* encoder) {
+        encoder->setVertexBuffer(vertices.get(), vertices->length() - 3 * 28, 0);
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 3);
+        encoder->setRenderPipelineState(fromBuffer2.get());
+        encoder->setVertexBuffer(vertices.get(), 0, 2);
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+    });
+    std::vector<uint8_t> bytes = readBack(target.get());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+}
+
+TEST_F(PipelineTest, DrawsOfMoreIndicesOrVerticesThanThereAreAbort)
+{
+    Ref<RenderPipelineState> state = plainPipeline("passthrough_fragment");
+    const float white[4] = {1, 1, 1, 1};
+    Ref<Buffer> vertices = quad(0, white);
+    const uint16_t indexData[6] = {0, 1, 2, 3, 4, 5};
+    Ref<Buffer> indices = device()->newBufferWithBytes(indexData, sizeof indexData);
+    Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 4, 4);
+    ASSERT_TRUE(state && vertices && indices && target);
+
+    struct Case {
+        const char* name;
+        size_t count;
+        size_t offset;
+        bool indexed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"600,000 indices from a buffer of 6", 600000, 0, true,
+         "600000 indices at offset 0 reach past the 12 bytes of the index buffer"},
+        {"index offset of 1 MiB", 3, 1 << 20, true, "3 indices at offset 1048576 reach past"},
+        {"index offset one index too far", 3, 8, true, "3 indices at offset 8 reach past"},
+        {"2^32 + 3 indices", (size_t(1) << 32) + 3, 0, true, "4294967299 indices at offset 0 reach past"},
+        {"2^32 + 3 vertices", (size_t(1) << 32) + 3, 0, false, "4294967299 vertices from vertex 0 reach past"},
+    };
+    auto draw = [&](size_t count, size_t offset, bool indexed) {
+        return [=, &vertices, &indices](RenderCommandEncoder* encoder) {
+            encoder->setVertexBuffer(vertices.get(), 0, 0);
+            if (indexed)
+                encoder->drawIndexedPrimitives(PrimitiveType::Triangle, count, IndexType::UInt16, indices.get(),
+                                               offset);
+            else
+                encoder->drawPrimitives(PrimitiveType::Triangle, offset, count);
+        };
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(drawInPass(target.get(), state.get(), draw(c.count, c.offset, c.indexed)), c.message);
+    }
+
+    // The last three indices draw the second triangle of the quad.
+    drawInPass(target.get(), state.get(), draw(3, 6, true));
+    std::vector<uint8_t> bytes = readBack(target.get());
+    const std::vector<uint8_t> white8 = {255, 255, 255, 255}, clear = {0, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4 * 3, bytes.begin() + 4 * 4), white8) << "top right";
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4 * 12, bytes.begin() + 4 * 13), clear) << "bottom left";
+}
+
+// Viewports beyond what the device can show are clamped to its limits; one
+// that is not finite draws nothing, and the next finite one draws again.
+TEST_F(PipelineTest, ExtremeViewportsAreClampedAndNonFiniteOnesDrawNothing)
+{
+    const double inf = INFINITY, nan = NAN;
+    struct Case {
+        const char* name;
+        Viewport viewport;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"a billion pixels wide and high", Viewport{0, 0, 1e9, 1e9, 0, 1}, true},
+        {"a billion pixels to the left", Viewport{-1e9, 0, 4, 4, 0, 1}, false},
+        {"a billion pixels down", Viewport{0, 1e9, 4, 4, 0, 1}, false},
+        {"a billion wide from a billion to the left", Viewport{-1e9, -1e9, 1e9, 1e9, 0, 1}, false},
+        {"depth far beyond 0 to 1", Viewport{0, 0, 4, 4, -1e30, 1e30}, true},
+        {"width NaN", Viewport{0, 0, nan, 4, 0, 1}, false},
+        {"x infinite", Viewport{inf, 0, 4, 4, 0, 1}, false},
+        {"y minus infinity", Viewport{0, -inf, 4, 4, 0, 1}, false},
+        {"height infinite", Viewport{0, 0, 4, inf, 0, 1}, false},
+        {"near NaN", Viewport{0, 0, 4, 4, nan, 1}, false},
+        {"far infinite", Viewport{0, 0, 4, 4, 0, inf}, false},
+    };
+    Ref<RenderPipelineState> state = plainPipeline("passthrough_fragment");
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    Ref<Buffer> redQuad = quad(0.5f, red);
+    Ref<Buffer> greenQuad = quad(0.5f, green);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 4, 4);
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<RenderCommandEncoder> encoder =
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 1, 1}));
+        encoder->setRenderPipelineState(state.get());
+        encoder->setVertexBuffer(redQuad.get(), 0, 0);
+        encoder->setViewport(c.viewport);
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+        // Then the whole target again, over the left half only.
+        encoder->setViewport(Viewport{0, 0, 4, 4, 0, 1});
+        encoder->setScissorRect(ScissorRect{0, 0, 2, 4});
+        encoder->setVertexBuffer(greenQuad.get(), 0, 0);
+        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+        encoder->endEncoding();
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+        commitAndWait(commandBuffer.get());
+        std::vector<uint8_t> bytes = bytesOf(pixels.get());
+        const std::vector<uint8_t> left = {0, 255, 0, 255};
+        const std::vector<uint8_t> right = c.drawn ? std::vector<uint8_t>{255, 0, 0, 255}
+                                                   : std::vector<uint8_t>{0, 0, 255, 255};
+        for (size_t y = 0; y < 4; ++y)
+            for (size_t x = 0; x < 4; ++x) {
+                size_t at = 4 * (y * 4 + x);
+                EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(at), bytes.begin() + long(at) + 4),
+                          x < 2 ? left : right)
+                    << "pixel " << x << ", " << y;
+            }
     }
 }
 

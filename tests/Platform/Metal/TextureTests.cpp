@@ -79,6 +79,101 @@ TEST_F(TextureTest, DescriptorsTheDeviceCannotHonourGiveNoTexture)
     EXPECT_FALSE(device()->newTextureWithDescriptor(huge));
 }
 
+// Regions are checked without wrapping around: an origin of SIZE_MAX (a
+// negative coordinate) or an origin and a size that add up past 2^64 lie
+// outside, as does a row stride that reaches past the end of memory.
+TEST_F(TextureTest, ReplaceRegionRefusesRegionsOutsideTheTexture)
+{
+    constexpr size_t kHalf = size_t(1) << 63;
+    struct Case {
+        const char* name;
+        Region region;
+        size_t bytesPerRow;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"x of -1", Region::make2D(SIZE_MAX, 0, 1, 1), 4, "lies outside the 4 x 4 texture"},
+        {"y and height adding up to 1", Region::make2D(0, kHalf, 1, kHalf + 1), 4, "lies outside the 4 x 4 texture"},
+        {"rows past the end of memory", Region::make2D(0, 0, 1, 3), kHalf, "3 rows of 9223372036854775808 bytes"},
+    };
+    Ref<Texture> texture = makeTexture(PixelFormat::RGBA8Unorm, 4, 4, TextureUsageShaderRead);
+    ASSERT_TRUE(texture);
+    const uint8_t bytes[64] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(texture->replaceRegion(c.region, 0, bytes, c.bytesPerRow), c.message);
+    }
+}
+
+TEST_F(TextureTest, CopiesFromTextureRefuseRegionsAndBuffersThatDoNotFit)
+{
+    constexpr size_t kHalf = size_t(1) << 63;
+    struct Case {
+        const char* name;
+        Origin origin;
+        Size size;
+        size_t offset;
+        size_t bytesPerRow;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"x of -1", Origin{SIZE_MAX, 0, 0}, Size{1, 1, 1}, 0, 4, "lies outside the 4 x 4 texture"},
+        {"y and height adding up to 1", Origin{0, kHalf, 0}, Size{1, kHalf + 1, 1}, 0, 4,
+         "lies outside the 4 x 4 texture"},
+        // 2^63 x 2 + 4 wraps around to the buffer's 4 bytes.
+        {"rows wrapping around", Origin{0, 0, 0}, Size{1, 3, 1}, 0, kHalf, "do not fit a buffer of 4"},
+        {"offset wrapping around", Origin{0, 0, 0}, Size{1, 1, 1}, SIZE_MAX - 3, 4, "do not fit a buffer of 4"},
+    };
+    Ref<Texture> texture = makeTexture(PixelFormat::RGBA8Unorm, 4, 4);
+    Ref<Buffer> buffer = device()->newBufferWithLength(4);
+    ASSERT_TRUE(texture && buffer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto copy = [&] {
+            Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+            Ref<BlitCommandEncoder> blit = commandBuffer->blitCommandEncoder();
+            blit->copyFromTexture(texture.get(), 0, 0, c.origin, c.size, buffer.get(), c.offset, c.bytesPerRow, 0);
+        };
+        EXPECT_DEATH(copy(), c.message);
+    }
+
+    // One row has no stride to speak of: any that holds it copies it, even
+    // one of more pixels than Vulkan's 32 bits count.
+    Ref<Buffer> row = device()->newBufferWithLength(16);
+    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+    encodeEmptyPass(commandBuffer.get(), clearPass(texture.get(), ClearColor{1, 0, 0, 1}));
+    Ref<BlitCommandEncoder> blit = commandBuffer->blitCommandEncoder();
+    blit->copyFromTexture(texture.get(), 0, 0, Origin{0, 2, 0}, Size{4, 1, 1}, row.get(), 0,
+                          4 * ((size_t(1) << 32) + 1), 0);
+    blit->endEncoding();
+    commitAndWait(commandBuffer.get());
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 4; ++i)
+        expected.insert(expected.end(), {255, 0, 0, 255});
+    EXPECT_EQ(metaltest::bytesOf(row.get()), expected);
+}
+
+TEST_F(TextureTest, NullBytesAreRefusedWithAMessageThatSaysSo)
+{
+    Ref<Texture> texture = makeTexture(PixelFormat::RGBA8Unorm, 4, 4, TextureUsageShaderRead);
+    ASSERT_TRUE(texture);
+    EXPECT_DEATH(texture->replaceRegion(Region::make2D(0, 0, 1, 1), 0, nullptr, 16), "replaceRegion: no bytes");
+    EXPECT_DEATH(device()->newBufferWithBytes(nullptr, 64), "newBufferWithBytes: null bytes");
+    auto setNullParameters = [&] {
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<RenderCommandEncoder> encoder =
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(texture.get(), ClearColor{}));
+        encoder->setFragmentBytes(nullptr, 64, kParameterBufferIndex);
+        encoder->endEncoding();
+    };
+    EXPECT_DEATH(setNullParameters(), "null parameter bytes of length 64");
+    // Nothing to copy needs no bytes.
+    texture->replaceRegion(Region::make2D(4, 4, 0, 0), 0, nullptr, 0);
+    Ref<Buffer> empty = device()->newBufferWithBytes(nullptr, 0);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->length(), 0u);
+}
+
 TEST_F(TextureTest, SharedBuffersExposeTheirBytes)
 {
     const char text[] = "vertex data";
