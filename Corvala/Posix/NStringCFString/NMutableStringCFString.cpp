@@ -334,17 +334,33 @@ NResult NMutableStringCFString::intValue(int32_t* value, int radix)
 
 NResult NMutableStringCFString::doubleValue(double* value)
 {
-    // A full stop is the decimal separator whatever the user's locale.
+    // A full stop is the decimal separator whatever the user's locale. The
+    // number is read whole however long it is, and rounded once: the text
+    // handed to the parser is the first 512 ASCII units, and beyond them as
+    // many as can still belong to a decimal number.
     uint64_t i = 0;
     while (i < m_length && NCharIsWhitespace(m_units[i]))
         ++i;
-    char text[512];
-    size_t n = 0;
     bool plus = i < m_length && m_units[i] == '+';
     if (plus)
         ++i;
-    while (i < m_length && n + 1 < sizeof(text) && m_units[i] < 0x80)
-        text[n++] = char(m_units[i++]);
+    auto belongsToNumber = [](NUniChar c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    };
+    uint64_t start = i;
+    while (i < m_length && m_units[i] < 0x80 && (i - start < 512 || belongsToNumber(m_units[i])))
+        ++i;
+    size_t n = size_t(i - start);
+    char stackText[512];
+    stackText[0] = 0; // quiets a false uninitialised-use warning when the text is empty
+    std::string longText;
+    char* text = stackText;
+    if (n > sizeof(stackText)) {
+        longText.resize(n);
+        text = longText.data();
+    }
+    for (size_t k = 0; k < n; ++k)
+        text[k] = char(m_units[start + k]);
     double parsed = 0.0;
     auto [end, error] = std::from_chars(text, text + n, parsed, std::chars_format::general);
     bool ok = error == std::errc() && end != text && !(plus && n && text[0] == '-');
