@@ -1,5 +1,8 @@
 // The one concrete string class: UTF-16 units in a buffer of its own, a
-// mutable flag, and a cache of conversions to other forms.
+// mutable flag, and a cache of conversions to other forms. Its definitions
+// are split by concern: storage, edits and formatting in
+// NMutableStringCFString.cpp, number parsing in ...Numbers.cpp, searching,
+// comparison and case in ...Compare.cpp, escapes and paths in ...Paths.cpp.
 #pragma once
 
 #include <atomic>
