@@ -156,7 +156,7 @@ NResult NMutableStringCFString::initWithBytes(const unsigned char* bytes, uint64
         replaceUnits(m_length, 0, out, written);
     if (out != stackUnits)
         NFree(out);
-    return ok ? 0 : -1;
+    return ok ? NResultOK : NResultFail;
 }
 
 // ------------------------------------------------------------------ NObject
@@ -416,7 +416,7 @@ NResult NMutableStringCFString::appendCStringEncoding(const char* bytes, NString
     checkMutable();
     checkEncoding(encoding);
     if (!bytes)
-        return -1;
+        return NResultFail;
     return initWithBytes(reinterpret_cast<const unsigned char*>(bytes), strlen(bytes), encoding);
 }
 
@@ -449,13 +449,13 @@ NResult NMutableStringCFString::appendBuffer(const char* bytes, uint64_t count)
     NUniChar stackUnits[256];
     uint64_t pending = 0;
     uint64_t i = 0;
-    NResult result = 0;
+    NResult result = NResultOK;
     while (i < count) {
         uint32_t codePoint;
         const char* error = nullptr;
         int used = NStringUnicodeHelper::decodeUTF8Sequence(in + i, int64_t(count - i), &codePoint, &error);
         if (used == 0) {
-            result = -1;
+            result = NResultFail;
             break;
         }
         if (pending + 2 > 256) {
@@ -498,8 +498,8 @@ void NMutableStringCFString::appendSubstring(NString* other, NRange range)
 }
 
 // Formatting runs the format engine with this string as its sink. The
-// result is the number of directives carried out, or -1 when part of the
-// text was lost (UTF-8 that does not decode).
+// result is the number of directives carried out, or NResultFail when part
+// of the text was lost (UTF-8 that does not decode).
 NResult NMutableStringCFString::appendFormatV(const char* format, va_list args)
 {
     checkMutable();
@@ -512,7 +512,7 @@ NResult NMutableStringCFString::appendFormatV(const char* format, va_list args)
     }
     willChange();
     if (!format)
-        return -1;
+        return NResultFail;
     NStringFormatHelper<NMutableStringCFString> helper(this);
     int64_t count = helper.appendVFormat(format, int64_t(strlen(format)), args);
     return formatResult(helper.lostText(), count);
@@ -523,7 +523,7 @@ NResult NMutableStringCFString::appendFormatV(NString* format, va_list args)
     checkMutable();
     willChange();
     if (!format)
-        return -1;
+        return NResultFail;
     // Formatting a string with itself as the format reads a copy.
     NSmartPtr<NString> ownCopy;
     if (format == this) {
@@ -538,7 +538,7 @@ NResult NMutableStringCFString::appendFormatV(NString* format, va_list args)
 NResult NMutableStringCFString::formatResult(bool lostText, int64_t count)
 {
     if (lostText)
-        return -1;
+        return NResultFail;
     return count > INT32_MAX ? INT32_MAX : NResult(count);
 }
 

@@ -29,8 +29,8 @@ public:
 
     static NSmartPtr<NMutableStringCFString> make(bool isMutable, const NUniChar* units, uint64_t length);
 
-    // Decodes bytes into the text (appending for a mutable string); -1 when
-    // they do not decode, with the text unchanged.
+    // Decodes bytes into the text (appending for a mutable string);
+    // NResultFail when they do not decode, with the text unchanged.
     NResult initWithBytes(const unsigned char* bytes, uint64_t length, NStringEncoding encoding);
     // True for the encoding whose byte-order mark is honoured and written.
     static bool cfStringIsExternal(NStringEncoding encoding) { return encoding == NUnicodeStringEncoding; }

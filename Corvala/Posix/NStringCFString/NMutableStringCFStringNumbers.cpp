@@ -16,18 +16,18 @@ static NResult parseInteger(const NUniChar* s, uint64_t n, int radix, bool allow
                             uint64_t negativeLimit, uint64_t* magnitude, bool* negative)
 {
     if (radix < 2 || radix > 36)
-        return -1;
+        return NResultFail;
     uint64_t i = 0;
     while (i < n && NCharIsWhitespace(s[i]))
         ++i;
     if (i == n)
-        return -1;
+        return NResultFail;
     bool minus = false;
     if (s[i] == '+') {
         ++i;
     } else if (s[i] == '-') {
         if (!allowMinus)
-            return -1;
+            return NResultFail;
         minus = true;
         ++i;
     }
@@ -45,16 +45,16 @@ static NResult parseInteger(const NUniChar* s, uint64_t n, int radix, bool allow
         ++i;
     }
     if (i == start)
-        return -1;
+        return NResultFail;
     while (i < n && NCharIsWhitespace(s[i]))
         ++i;
     if (i != n)
-        return -1;
+        return NResultFail;
     if (overflow || value > (minus ? negativeLimit : positiveLimit))
-        return -4;
+        return NResultOverflow;
     *magnitude = value;
     *negative = minus;
-    return 0;
+    return NResultOK;
 }
 
 NResult NMutableStringCFString::int64Value(int64_t* value, int radix)
@@ -67,7 +67,7 @@ NResult NMutableStringCFString::int64Value(int64_t* value, int radix)
         return result;
     if (value)
         *value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
-    return 0;
+    return NResultOK;
 }
 
 NResult NMutableStringCFString::uint64Value(uint64_t* value, int radix)
@@ -79,7 +79,7 @@ NResult NMutableStringCFString::uint64Value(uint64_t* value, int radix)
         return result;
     if (value)
         *value = magnitude;
-    return 0;
+    return NResultOK;
 }
 
 NResult NMutableStringCFString::integerValue(int64_t* value, int radix) { return int64Value(value, radix); }
@@ -91,10 +91,10 @@ NResult NMutableStringCFString::intValue(int32_t* value, int radix)
     if (result < 0)
         return result;
     if (wide < INT32_MIN || wide > INT32_MAX)
-        return -4;
+        return NResultOverflow;
     if (value)
         *value = int32_t(wide);
-    return 0;
+    return NResultOK;
 }
 
 NResult NMutableStringCFString::doubleValue(double* value)
@@ -134,7 +134,7 @@ NResult NMutableStringCFString::doubleValue(double* value)
     if (!ok) {
         if (value)
             *value = 0.0;
-        return -1;
+        return NResultFail;
     }
     if (error == std::errc::result_out_of_range) {
         std::string copy(text, size_t(end - text));
@@ -142,7 +142,7 @@ NResult NMutableStringCFString::doubleValue(double* value)
     }
     if (value)
         *value = parsed;
-    return 0;
+    return NResultOK;
 }
 
 int32_t NMutableStringCFString::intValue()
