@@ -32,7 +32,7 @@ NResult MTextOutput::appendFormatV(NString* format, va_list args)
         return 0;
     NStringFormatHelper<MTextOutput> helper(this);
     helper.appendVFormat(format->UTF16String(), int64_t(format->length()), args);
-    return helper.lostText() ? -1 : 0;
+    return helper.lostText() ? NResultFail : NResultOK;
 }
 
 NResult MTextOutput::appendFormatV(const char* format, va_list args)
@@ -41,7 +41,7 @@ NResult MTextOutput::appendFormatV(const char* format, va_list args)
         return 0;
     NStringFormatHelper<MTextOutput> helper(this);
     helper.appendVFormat(format, int64_t(strlen(format)), args);
-    return helper.lostText() ? -1 : 0;
+    return helper.lostText() ? NResultFail : NResultOK;
 }
 
 NResult MTextOutput::appendChar(NUniChar unit) { return appendBuffer(&unit, 1); }

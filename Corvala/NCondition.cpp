@@ -20,9 +20,9 @@ NConditionInline::~NConditionInline() { pthread_cond_destroy(&m_condition); }
 NResult NConditionInline::wait(NMutexInlineRec& mutex, double timeout)
 {
     if (timeout < 0)
-        return pthread_cond_wait(&m_condition, mutex.systemMutex()) == 0 ? 0 : -1;
+        return pthread_cond_wait(&m_condition, mutex.systemMutex()) == 0 ? NResultOK : NResultFail;
     if (timeout == 0)
-        return -2;
+        return NResultTimeout;
     struct timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     double whole = std::floor(timeout);
@@ -37,7 +37,7 @@ NResult NConditionInline::wait(NMutexInlineRec& mutex, double timeout)
     int error = pthread_cond_timedwait(&m_condition, mutex.systemMutex(), &deadline);
     if (error == 0)
         return 0;
-    return error == ETIMEDOUT ? -2 : -1;
+    return error == ETIMEDOUT ? NResultTimeout : NResultFail;
 }
 
 void NConditionInline::signal() { pthread_cond_broadcast(&m_condition); }

@@ -163,7 +163,7 @@ NResult NStreamToString::readUTF32(uint32_t* codePoint)
     } else if (!m_stream) {
         return NResultNotReady;
     } else if (nextCodePoint(&value) < 0) {
-        return -1;
+        return NResultFail;
     }
     if (codePoint)
         *codePoint = value;

@@ -102,7 +102,7 @@ constexpr uint64_t kPow10U[20] = {
 
 // The largest double below one half.
 constexpr double kAlmostHalf = 0.49999999999999994;
-constexpr double kTwoTo64 = 18446744073709551616.0;
+constexpr double kTwoTo53 = 9007199254740992.0;
 
 // Room for a fixed-point number: sign, up to 309 integer digits, the full
 // stop and the largest precision.
@@ -214,7 +214,7 @@ NUniChar* putDecimalBackwards(NUniChar* end, uint64_t value, int minDigits)
 
 // The digits of |value| with `precision` decimals, rounded half away from
 // zero on the exact binary value, right-aligned before `end`. For values
-// whose scaled magnitude does not fit 64 bits, and for precisions above 22.
+// whose scaled magnitude reaches 2^53, and for precisions above 22.
 NUniChar* putExactFixedBackwards(NUniChar* end, double magnitude, int precision)
 {
     int exponent = 0;
@@ -584,9 +584,12 @@ void NStringFormatHelper<T>::formatDouble(double value, uint64_t width, int64_t 
         p[0] = 'i', p[1] = 'n', p[2] = 'f';
     } else {
         double magnitude = std::fabs(value);
-        double rounded = digits <= 22 ? magnitude * kPow10[digits] + kAlmostHalf : kTwoTo64;
-        if (rounded < kTwoTo64) {
-            uint64_t scaled = uint64_t(rounded);
+        // The scaled double is the exact product rounded to an integer only
+        // while it lies below 2^53; from there on its last digits are those
+        // of the nearest double, so the exact path takes over.
+        double product = digits <= 22 ? magnitude * kPow10[digits] : kTwoTo53;
+        if (product < kTwoTo53) {
+            uint64_t scaled = uint64_t(product + kAlmostHalf);
             uint64_t integerPart = digits <= 19 ? scaled / kPow10U[digits] : 0;
             uint64_t fractionPart = scaled - (digits <= 19 ? integerPart * kPow10U[digits] : 0);
             if (digits > 0) {

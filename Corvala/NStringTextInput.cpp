@@ -30,7 +30,7 @@ NResult NStringTextInput::readUTF32(uint32_t* codePoint)
             return result;
         if (second < 0xDC00 || second > 0xDFFF) {
             NModuleLog("NStringTextInput", this, NLogLevelDetail, "bad low surrogate %d", int(second));
-            return -1;
+            return NResultFail;
         }
         value = ((first - 0xD800u) << 10) + (second - 0xDC00u) + 0x10000u;
     }

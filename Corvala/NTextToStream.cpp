@@ -24,7 +24,7 @@ NResult NTextToStream::appendBytesEncoding(const void* bytes, uint64_t length, N
 NResult NTextToStream::appendCStringEncoding(const char* bytes, NStringEncoding encoding)
 {
     if (!bytes)
-        return -1;
+        return NResultFail;
     return appendBytesEncoding(bytes, strlen(bytes), encoding);
 }
 
@@ -45,7 +45,7 @@ NResult NTextToStream::appendBuffer(const NUniChar* units, uint64_t count)
         // of the chunk starts the next one.
         NStringUnicodeHelper::convertUTF16toUTF8(bytes, sizeof(bytes), units, chunk, &read, &written, true);
         if (read == 0 || written == 0)
-            return -1;
+            return NResultFail;
         NResult result = m_stream->writeSynchronous(bytes, uint64_t(written));
         if (result < 0)
             return result;
@@ -69,14 +69,14 @@ NResult NTextToStream::appendSubstring(NString* string, NRange range)
     // are written before a failure is reported.
     char bytes[512];
     uint64_t pending = 0;
-    NResult result = 0;
+    NResult result = NResultOK;
     for (uint64_t i = 0; i < end;) {
         uint64_t take = 1;
         if (units[i] >= 0xD800 && units[i] <= 0xDBFF) {
             if (i + 1 == end) {
                 if (g_ndebugLoglevel >= NLogLevelDetail)
                     NLogImpl("string ends on high surrogate");
-                result = -1;
+                result = NResultFail;
                 break;
             }
             take = 2;
@@ -90,7 +90,7 @@ NResult NTextToStream::appendSubstring(NString* string, NRange range)
         int64_t written = 0;
         if (!NStringUnicodeHelper::convertUTF16toUTF8(bytes + pending, 4, units + i, int64_t(take), nullptr,
                                                       &written, true)) {
-            result = -1;
+            result = NResultFail;
             break;
         }
         pending += uint64_t(written);

@@ -8,7 +8,7 @@ NResult NTextToString::appendCStringEncoding(const char* bytes, NStringEncoding 
 {
     if (!m_string)
         return NResultNotReady;
-    return m_string->appendCStringEncoding(bytes, encoding) < 0 ? -1 : 0;
+    return m_string->appendCStringEncoding(bytes, encoding) < 0 ? NResultFail : NResultOK;
 }
 
 NResult NTextToString::appendString(NString* string)
@@ -39,7 +39,7 @@ NResult NTextToString::appendBuffer(const char* bytes, uint64_t count)
 {
     if (!m_string)
         return NResultNotReady;
-    return m_string->appendBuffer(bytes, count) < 0 ? -1 : 0;
+    return m_string->appendBuffer(bytes, count) < 0 ? NResultFail : NResultOK;
 }
 
 // The string runs the engine itself.
@@ -47,7 +47,7 @@ NResult NTextToString::appendFormatV(NString* format, va_list args)
 {
     if (!m_string)
         return NResultNotReady;
-    return m_string->appendFormatV(format, args) < 0 ? -1 : 0;
+    return m_string->appendFormatV(format, args) < 0 ? NResultFail : NResultOK;
 }
 
 NResult NTextToString::appendChar(NUniChar unit) { return appendBuffer(&unit, 1); }

@@ -137,21 +137,25 @@ void NTransform::loadFloats(float m0, float m1, float m2, float m3, float m4, fl
 
 void NTransform::fromQuaternion(const NQuaternion& q)
 {
-    float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    float s = 2.0f / n;
-    float xs = q.x * s, ys = q.y * s, zs = q.z * s;
-    float xx = q.x * xs, xy = q.x * ys, xz = q.x * zs;
-    float yy = q.y * ys, yz = q.y * zs, zz = q.z * zs;
-    float wx = q.w * xs, wy = q.w * ys, wz = q.w * zs;
-    m[0] = 1.0f - (yy + zz);
-    m[1] = xy - wz;
-    m[2] = xz + wy;
-    m[4] = xy + wz;
-    m[5] = 1.0f - (xx + zz);
-    m[6] = yz - wx;
-    m[8] = xz - wy;
-    m[9] = yz + wx;
-    m[10] = 1.0f - (xx + yy);
+    // In double precision: the squared length of any finite float
+    // quaternion, from the subnormals to the largest, is a normal double,
+    // where in float it would underflow to zero or overflow to infinity.
+    double x = q.x, y = q.y, z = q.z, w = q.w;
+    double n = x * x + y * y + z * z + w * w;
+    double s = 2.0 / n;
+    double xs = x * s, ys = y * s, zs = z * s;
+    double xx = x * xs, xy = x * ys, xz = x * zs;
+    double yy = y * ys, yz = y * zs, zz = z * zs;
+    double wx = w * xs, wy = w * ys, wz = w * zs;
+    m[0] = float(1.0 - (yy + zz));
+    m[1] = float(xy - wz);
+    m[2] = float(xz + wy);
+    m[4] = float(xy + wz);
+    m[5] = float(1.0 - (xx + zz));
+    m[6] = float(yz - wx);
+    m[8] = float(xz - wy);
+    m[9] = float(yz + wx);
+    m[10] = float(1.0 - (xx + yy));
 }
 
 void NTransform::lookAt(float eyeX, float eyeY, float eyeZ, float centerX, float centerY, float centerZ, float upX,

@@ -45,7 +45,7 @@ struct NTransform {
     void loadMatrix(const float* matrix);
     void loadFloats(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8, float m9,
                     float m10, float m11, float m12, float m13, float m14, float m15);
-    // Writes the rotation of q (any non-zero length) into the upper-left
+    // Writes the rotation of q (any finite non-zero length) into the upper-left
     // 3x3 block; the other seven elements stay.
     void fromQuaternion(const NQuaternion& q);
 

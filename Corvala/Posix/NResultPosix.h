@@ -5,10 +5,10 @@
 
 class NResultPosix {
 public:
-    // An error number without a mapping is logged and gives -1.
+    // An error number without a mapping is logged and gives NResultFail.
     static NResult fromErrnoCode(int err);
     // The same for the calling thread's errno.
     static NResult fromErrno();
-    // getaddrinfo status: 0 gives 0, anything else -1.
+    // getaddrinfo status: 0 gives NResultOK, anything else NResultFail.
     static NResult fromGAI(int status);
 };

@@ -57,7 +57,7 @@ NResult NThreadPosix::applyPriority()
     int error = pthread_setschedparam(m_handle, policy, &parameters);
     if (error != 0) {
         NModuleLog("ThreadPosix", this, NLogLevelDetail, "NThread::setPriority %d error %d", m_priority, error);
-        return -1;
+        return NResultFail;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "NArray.h"
 #include "NMemoryManager.h"
 #include "NString.h"
 
@@ -52,3 +53,53 @@ static void BM_CompareEqual1MB(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * (1 << 20) * 2);
 }
 BENCHMARK(BM_CompareEqual1MB)->Arg(0)->Arg(NCaseInsensitiveSearch)->Arg(NNumericSearch);
+
+// Number parsing, paths, escapes and case mapping on short texts of the
+// kind a chart's labels and file names hold.
+static void BM_DoubleValue(benchmark::State& state)
+{
+    NSmartPtr<NString> text = NString::stringWithUTF8String("  -1234.5678e-3");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text->doubleValue());
+}
+BENCHMARK(BM_DoubleValue);
+
+static void BM_Int64Value(benchmark::State& state)
+{
+    NSmartPtr<NString> text = NString::stringWithUTF8String(" -9223372036854775807 ");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text->int64Value());
+}
+BENCHMARK(BM_Int64Value);
+
+static void BM_PathOperations(benchmark::State& state)
+{
+    NSmartPtr<NString> path = NString::stringWithUTF8String("/usr//share/fonts/truetype/dejavu/DejaVuSans.ttf/");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(path->pathComponents());
+        benchmark::DoNotOptimize(path->stringByDeletingPathExtension());
+        benchmark::DoNotOptimize(path->lastPathComponent());
+    }
+}
+BENCHMARK(BM_PathOperations);
+
+static void BM_PercentEscapesRoundTrip(benchmark::State& state)
+{
+    NSmartPtr<NString> text = NString::stringWithUTF8String("Umsatz 2024/Q3: 12,5 % \xE2\x82\xAC & mehr");
+    for (auto _ : state) {
+        NSmartPtr<NString> escaped = text->stringByAddingPercentEscapesUsingEncoding(NUTF8StringEncoding);
+        benchmark::DoNotOptimize(escaped->stringByReplacingPercentEscapesUsingEncoding(NUTF8StringEncoding));
+    }
+}
+BENCHMARK(BM_PercentEscapesRoundTrip);
+
+static void BM_UppercaseAndCompare1KB(benchmark::State& state)
+{
+    NSmartPtr<NString> text = makeText(1024, 3);
+    NSmartPtr<NString> other = makeText(1024, 3);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text->uppercaseString());
+        benchmark::DoNotOptimize(text->compare(other, NCaseInsensitiveSearch));
+    }
+}
+BENCHMARK(BM_UppercaseAndCompare1KB);

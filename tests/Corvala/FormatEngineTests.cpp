@@ -364,21 +364,24 @@ TEST(FormatEngine, IntegersAgreeWithSnprintf)
 
 // %f agrees with the C library except where the two round differently by
 // design: the engine rounds half away from zero (on the scaled double while
-// it fits 64 bits, else on the exact value), the C library rounds the exact
+// it is below 2^53, else on the exact value), the C library rounds the exact
 // binary value half to even. Exact ties, and values whose scaled double lies
-// next to a half, are left out.
+// next to a half, are left out. Values whose scaled magnitude lies between
+// 2^53 and 2^64 are drawn on purpose: there the scaled double is no longer
+// the exact product.
 TEST(FormatEngine, FixedPointAgreesWithSnprintf)
 {
     std::mt19937_64 random(7);
     const char* flags[] = {"", "-", "+", " ", "0", "-0", "+0"};
     char expected[1024];
-    int compared = 0;
+    int compared = 0, beyondTwoTo53 = 0;
     for (int round = 0; round < 30000; ++round) {
         double value;
-        switch (random() % 4) {
+        switch (random() % 5) {
         case 0: value = std::ldexp(double(random() >> 11), -int(random() % 80)); break; // up to 2^53 / 2^k
         case 1: value = double(int64_t(random() % 2000001) - 1000000) / 1000.0; break;  // decimal-looking
         case 2: value = std::ldexp(double(random() >> 11), int(random() % 960));break;  // huge
+        case 3: value = std::ldexp(double(random() >> 11), int(random() % 24) - 12); break; // 2^41 ... 2^64
         default: {
             uint64_t bits = random();
             memcpy(&value, &bits, sizeof(value));
@@ -392,7 +395,7 @@ TEST(FormatEngine, FixedPointAgreesWithSnprintf)
         if (precision <= 22 && std::fabs(value) > 0) {
             double scaled = std::fabs(value) * std::pow(10.0, precision);
             double fraction = scaled - std::floor(scaled);
-            if (scaled < 18446744073709551616.0 && std::fabs(fraction - 0.5) <= scaled * 4.5e-16 + 1e-12)
+            if (scaled < 9007199254740992.0 && std::fabs(fraction - 0.5) <= scaled * 4.5e-16 + 1e-12)
                 continue;
         }
         // The exact expansion: a tie shows as 5 and nothing but zeros after
@@ -411,8 +414,24 @@ TEST(FormatEngine, FixedPointAgreesWithSnprintf)
         NSmartPtr<NString> out = NString::stringWithFormat(format.c_str(), value);
         ASSERT_EQ(utf8(out), expected) << format << " of " << value;
         ++compared;
+        if (precision <= 22 && std::fabs(value) * std::pow(10.0, precision) >= 9007199254740992.0)
+            ++beyondTwoTo53;
     }
     EXPECT_GT(compared, 25000);
+    EXPECT_GT(beyondTwoTo53, 5000);
+
+    const struct {
+        const char* format;
+        double value;
+        const char* expected;
+    } table[] = {
+        {"%.3f", 1602713614629334.0, "1602713614629334.000"},
+        {"%.1f", 9007199254740993.0, "9007199254740992.0"},
+        {"%.2f", -123456789012345.67, "-123456789012345.67"},
+        {"%.0f", 18446744073709549568.0, "18446744073709549568"},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(utf8(NString::stringWithFormat(row.format, row.value)), row.expected) << row.format;
 }
 
 TEST(FormatEngine, DebugAndModuleLinesUseTheEngine)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -179,6 +180,71 @@ TEST(Strings, DoubleParsing)
     }
     EXPECT_EQ(str("abc")->doubleValue(), 0.0);
     EXPECT_EQ(str("1,5")->doubleValue(), 1.0) << "the full stop is the separator whatever the locale";
+}
+
+// Numbers of any length are read whole and rounded once, as Python's
+// float() reads them: long runs of zeros, digits far past the seventeenth,
+// and exponents that bring a long mantissa back into range.
+TEST(Strings, LongNumbersParseLikePython)
+{
+    std::vector<std::string> inputs = {
+        "0." + std::string(600, '0') + "1e600",
+        "1" + std::string(600, '0') + "e-600",
+        std::string(1000, '0') + "1.5",
+        "-" + std::string(3000, '0') + "." + std::string(3000, '0') + "25e3000",
+        // 2^-1074 / 2 and just above it: the rounding depends on digit 800.
+        "2.4703282292062327208828439643411068618252990130716238221279284125033775363510437593264991818081799618989828234"
+        "7" + std::string(700, '0') + "1e-324",
+        "9007199254740993" + std::string(900, '0') + "e-900",
+        "9007199254740993" + std::string(900, '0') + "1e-900",
+        "1." + std::string(5000, '9') + "e308",
+    };
+    std::mt19937_64 random(20261214);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        if (random() % 2)
+            text += "-+"[random() % 2];
+        auto digits = [&](size_t count) {
+            std::string run;
+            // Mostly zeros, so that long runs of them meet significant digits.
+            for (size_t i = 0; i < count; ++i)
+                run += random() % 4 == 0 ? char('0' + random() % 10) : '0';
+            return run;
+        };
+        size_t integerDigits = random() % 3 == 0 ? 0 : size_t(random() % 1500);
+        size_t fractionDigits = random() % 3 == 0 ? 0 : size_t(random() % 1500);
+        if (integerDigits + fractionDigits == 0)
+            integerDigits = 1;
+        text += digits(integerDigits);
+        if (fractionDigits || random() % 2)
+            text += "." + digits(fractionDigits);
+        if (random() % 4) {
+            int64_t exponent = int64_t(random() % 4000) - 2000;
+            text += (random() % 2 ? "e" : "E") + std::to_string(exponent);
+        }
+        inputs.push_back(text);
+    }
+    std::string request;
+    for (const auto& text : inputs)
+        request += text + "\n";
+    std::string answer = testsupport::runPython("import struct, sys\n"
+                                                "for line in sys.stdin:\n"
+                                                "    print(struct.pack('>d', float(line)).hex())\n",
+                                                request);
+    std::istringstream lines(answer);
+    for (const auto& text : inputs) {
+        std::string expected;
+        ASSERT_TRUE(std::getline(lines, expected));
+        double value = 99;
+        EXPECT_EQ(str(text.c_str())->doubleValue(&value), 0) << text;
+        unsigned char bytes[8];
+        uint64_t bits;
+        memcpy(&bits, &value, sizeof(bits));
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+        EXPECT_EQ(testsupport::toHex(bytes, 8), expected) << text.substr(0, 80) << "... (" << text.size() << " characters)";
+    }
+    EXPECT_DOUBLE_EQ(str(("0." + std::string(600, '0') + "1e600").c_str())->doubleValue(), 0.1);
 }
 
 TEST(Strings, EqualityHashAndNormalisation)

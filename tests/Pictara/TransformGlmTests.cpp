@@ -134,6 +134,32 @@ TEST_F(TransformAgainstGlm, RotationsAreTheTransposesOfGlms)
     }
 }
 
+// A quaternion of any finite non-zero length gives the rotation of its
+// direction: GLM normalising the same components in double precision is the
+// reference, over lengths from the subnormal floats to the largest.
+TEST_F(TransformAgainstGlm, QuaternionsOfExtremeLengthGiveTheirRotation)
+{
+    const float lengths[] = {1e-44f, 1e-38f, 1e-30f, 1e-21f, 1e-20f, 1e-19f, 1e-10f, 1.0f,
+                             1e10f,  1e19f,  1e20f,  1e30f,  1e37f,  3e38f};
+    for (float length : lengths) {
+        for (int i = 0; i < 50; ++i) {
+            glm::quat unit = glm::angleAxis(uniform(-6.3f, 6.3f), direction());
+            NQuaternion q(unit.x * length, unit.y * length, unit.z * length, unit.w * length);
+            glm::dquat reference;
+            reference.x = q.x, reference.y = q.y, reference.z = q.z, reference.w = q.w;
+            glm::mat4 expected(glm::mat4_cast(glm::normalize(reference)));
+            EXPECT_TRUE(matrixNear(NTransform::makeWithQuaternion(q).transpose(), fromGlm(expected)))
+                << "length " << length << ", round " << i;
+        }
+    }
+
+    // Equal x and w: a quarter turn about x, whatever the length.
+    for (float length : lengths) {
+        NTransform m = NTransform::makeWithQuaternion(NQuaternion(length, 0, 0, length));
+        EXPECT_TRUE(matrixNear(m, NTransform::makeRotationX(1.5707963f))) << "length " << length;
+    }
+}
+
 TEST_F(TransformAgainstGlm, LookAt)
 {
     // With up at right angles to the view direction the side axis is a unit

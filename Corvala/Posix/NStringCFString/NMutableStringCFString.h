@@ -1,5 +1,8 @@
 // The one concrete string class: UTF-16 units in a buffer of its own, a
-// mutable flag, and a cache of conversions to other forms.
+// mutable flag, and a cache of conversions to other forms. Its definitions
+// are split by concern: storage, edits and formatting in
+// NMutableStringCFString.cpp, number parsing in ...Numbers.cpp, searching,
+// comparison and case in ...Compare.cpp, escapes and paths in ...Paths.cpp.
 #pragma once
 
 #include <atomic>
@@ -26,8 +29,8 @@ public:
 
     static NSmartPtr<NMutableStringCFString> make(bool isMutable, const NUniChar* units, uint64_t length);
 
-    // Decodes bytes into the text (appending for a mutable string); -1 when
-    // they do not decode, with the text unchanged.
+    // Decodes bytes into the text (appending for a mutable string);
+    // NResultFail when they do not decode, with the text unchanged.
     NResult initWithBytes(const unsigned char* bytes, uint64_t length, NStringEncoding encoding);
     // True for the encoding whose byte-order mark is honoured and written.
     static bool cfStringIsExternal(NStringEncoding encoding) { return encoding == NUnicodeStringEncoding; }
