@@ -704,7 +704,10 @@ void NBitmapCanvas::resizeLine32Linear(NColorRGBA32* target, const NColorRGBA32*
     int64_t position = 0;
     for (int64_t i = 0; i < count - 1; ++i, position += step) {
         int64_t k = position >> 16;
-        to[i] = NColorRGBA32::mixWords(from[k], from[k + 1], uint32_t(position & 0xFFFF));
+        uint32_t f = uint32_t(position & 0xFFFF);
+        // A zero weight takes nothing of the next pixel and does not read
+        // it: a source one pixel wide has none.
+        to[i] = NColorRGBA32::mixWords(from[k], from[k + (f != 0)], f);
     }
     to[count - 1] = from[((count - 1) * step) >> 16];
 }
@@ -721,8 +724,9 @@ void NBitmapCanvas::resizeLine32Bilinear(NColorRGBA32* target, const NColorRGBA3
     for (int64_t i = 0; i < count - 1; ++i, position += step) {
         int64_t k = position >> 16;
         uint32_t f = uint32_t(position & 0xFFFF);
-        to[i] = NColorRGBA32::mixWords(NColorRGBA32::mixWords(a[k], a[k + 1], f),
-                                       NColorRGBA32::mixWords(b[k], b[k + 1], f), weight);
+        int64_t next = k + (f != 0); // read only when it weighs
+        to[i] = NColorRGBA32::mixWords(NColorRGBA32::mixWords(a[k], a[next], f),
+                                       NColorRGBA32::mixWords(b[k], b[next], f), weight);
     }
     int64_t k = ((count - 1) * step) >> 16;
     to[count - 1] = NColorRGBA32::mixWords(a[k], b[k], weight);
@@ -736,7 +740,8 @@ void NBitmapCanvas::resizeLine16Linear(T16* target, const T16* source, int64_t c
     int64_t position = 0;
     for (int64_t i = 0; i < count - 1; ++i, position += step) {
         int64_t k = position >> 16;
-        target[i].assignMix(source[k], source[k + 1], uint32_t(position & 0xFFFF));
+        uint32_t f = uint32_t(position & 0xFFFF);
+        target[i].assignMix(source[k], source[k + (f != 0)], f); // the next pixel only when it weighs
     }
     target[count - 1] = source[((count - 1) * step) >> 16];
 }
@@ -753,9 +758,10 @@ void NBitmapCanvas::resizeLine16Bilinear(T16* target, const T16* upper, const T1
     for (int64_t i = 0; i < count - 1; ++i, position += step) {
         int64_t k = position >> 16;
         uint32_t f = uint32_t(position & 0xFFFF);
+        int64_t next = k + (f != 0); // read only when it weighs
         T16 top, bottom;
-        top.assignMix(upper[k], upper[k + 1], f);
-        bottom.assignMix(lower[k], lower[k + 1], f);
+        top.assignMix(upper[k], upper[next], f);
+        bottom.assignMix(lower[k], lower[next], f);
         target[i].assignMix(top, bottom, weight);
     }
     int64_t k = ((count - 1) * step) >> 16;

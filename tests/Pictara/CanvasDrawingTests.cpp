@@ -390,3 +390,100 @@ TEST_F(CanvasDeathTest, DrawingMisuse)
                  "NBitmapCanvas::drawBitmapAlphaOver: destination bitmap has inappropriate format, only RGBA32 / "
                  "BGRA32 are supported");
 }
+
+namespace {
+
+// A bitmap whose rows are packed tight and whose memory ends with its last
+// pixel, so that a read past the last row is a read past the allocation.
+NSmartPtr<NBitmap> tightBitmap(NBitmapFormat format, int64_t width, int64_t height)
+{
+    NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(format);
+    bitmap->setSizeAndBytesPerRow(NIntSize{width, height}, 0);
+    EXPECT_EQ(bitmap->allocatedSize(), width * height * bitmap->bytesPerPixel());
+    return bitmap;
+}
+
+// A distinct colour of the format for each index.
+uint32_t colourOf(NBitmapFormat format, int64_t index)
+{
+    uint32_t value = uint32_t(0x3A5 + 0x9E3 * index);
+    return format == NBitmapFormatRGB555 ? value & 0x7FFF
+           : format == NBitmapFormatRGB565 ? value & 0xFFFF
+                                           : value * 0x01000193u | 0xFF000000u;
+}
+
+} // namespace
+
+// A source one pixel wide has no neighbour to mix with: every destination
+// row is the colour of its source pixel, and nothing past the source is
+// read. The same for one pixel high, column by column.
+TEST(CanvasDrawing, ScalingOnePixelWideOrHighSources)
+{
+    struct Case {
+        NIntSize source, destination;
+    };
+    const Case cases[] = {
+        {{1, 5}, {4, 5}}, {{1, 3}, {4, 3}}, {{1, 1}, {4, 4}}, {{1, 1}, {7, 1}},
+        {{1, 4}, {9, 7}}, {{5, 1}, {5, 4}}, {{1, 2}, {3, 1}},
+    };
+    const NBitmapFormat formats[] = {NBitmapFormatRGBA32, NBitmapFormatBGRA32, NBitmapFormatRGB565,
+                                     NBitmapFormatRGB555};
+    for (NBitmapFormat format : formats)
+        for (const Case& c : cases) {
+            NSmartPtr<NBitmap> source = tightBitmap(format, c.source.width, c.source.height);
+            for (int64_t y = 0; y < c.source.height; ++y)
+                for (int64_t x = 0; x < c.source.width; ++x)
+                    setPixelAt(source, x, y, colourOf(format, x + y));
+            NSmartPtr<NBitmap> target = makeBitmap(format, c.destination.width + 1, c.destination.height + 1);
+            NBitmapCanvas::canvasWithBitmap(target)->drawBitmap(source, NIntRect{{0, 0}, c.source},
+                                                                NIntRect{{0, 0}, c.destination});
+            for (int64_t y = 0; y < c.destination.height; ++y)
+                for (int64_t x = 0; x < c.destination.width; ++x) {
+                    // A one-wide source: the source row, where the vertical
+                    // fraction lands on one (rows mixed between two are
+                    // checked by ScalingAgreesWithTheLineFilters). A one-high
+                    // source of the destination's width: the column.
+                    int64_t index = x;
+                    if (c.source.width == 1) {
+                        int64_t fraction = c.destination.height == 1
+                                               ? 0
+                                               : (c.source.height - 1) * y * 256 / (c.destination.height - 1);
+                        if (fraction % 256)
+                            continue;
+                        index = fraction / 256;
+                    }
+                    ASSERT_EQ(pixelAt(target, x, y), colourOf(format, index))
+                        << NBitmapFormatName(format) << " " << c.source.width << "x" << c.source.height << " to "
+                        << c.destination.width << "x" << c.destination.height << " at " << x << ", " << y;
+                }
+            EXPECT_TRUE(untouchedOutside(target, NIntRect{{0, 0}, c.destination})) << NBitmapFormatName(format);
+        }
+}
+
+// The line filters read only the pixels they mix: a zero weight takes
+// nothing of the next pixel and does not read it.
+TEST(CanvasDrawing, LineFiltersReadNoFurtherThanTheirWeights)
+{
+    std::vector<NColorRGBA32> one32(1, NColorRGBA32{10, 20, 30, 40});
+    std::vector<NColorRGBA32> other32(1, NColorRGBA32{50, 60, 70, 80});
+    std::vector<NColorRGBA32> out32(6);
+    NBitmapCanvas::resizeLine32Linear(out32.data(), one32.data(), 6, 0);
+    for (const NColorRGBA32& pixel : out32)
+        EXPECT_EQ(pixel, one32[0]);
+    NBitmapCanvas::resizeLine32Bilinear(out32.data(), one32.data(), other32.data(), 6, 0, 32768);
+    for (const NColorRGBA32& pixel : out32)
+        EXPECT_EQ(pixel, (NColorRGBA32{30, 40, 50, 60}));
+
+    // Whole steps land on pixels: the last one is read but never the one
+    // after it.
+    std::vector<NColorRGB565> three16 = {{0x1111}, {0x2222}, {0x3333}};
+    std::vector<NColorRGB565> out16(3);
+    NBitmapCanvas::resizeLine16Linear(out16.data(), three16.data(), 3, 65536);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(out16[i].value, three16[i].value);
+    std::vector<NColorRGB555> one555(1, NColorRGB555{0x1234}), out555(4);
+    NBitmapCanvas::resizeLine16Linear(out555.data(), one555.data(), 4, 0);
+    NBitmapCanvas::resizeLine16Bilinear(out555.data(), one555.data(), one555.data(), 4, 0, 100);
+    for (const NColorRGB555& pixel : out555)
+        EXPECT_EQ(pixel.value, 0x1234);
+}
