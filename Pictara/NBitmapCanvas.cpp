@@ -824,16 +824,16 @@ void NBitmapCanvas::drawBitmap(NBitmap* source, NIntRect sourceRect, NIntRect de
 namespace {
 
 // The scaling of a source rectangle into a destination rectangle, one
-// destination row at a time from at most two source rows.
+// destination row at a time from at most two source rows. The destination
+// lies inside the canvas bitmap; the source rectangle may take any values.
 struct ResizePlan {
     NIntRect used; // the source area sampled
     int64_t step;  // 16.16 columns per destination column
     bool empty;
 
-    ResizePlan(NIntRect source, NIntRect destination) : used{}, step(0), empty(true)
+    ResizePlan(NIntRect source, NIntRect destination, const Surface& from, const char* operation)
+        : used{}, step(0), empty(true)
     {
-        if (isEmpty(destination.size))
-            return;
         NIntPoint nearCorner = NIntRectProjection(destination, destination.origin, source);
         NIntPoint farCorner = NIntRectProjection(
             destination,
@@ -842,17 +842,23 @@ struct ResizePlan {
         used = NIntRectIntersection(NMakeIntRectPoints(nearCorner, farCorner), source);
         if (isEmpty(used.size))
             return;
+        NAssert(used.origin.x >= 0 && used.size.width <= from.width - used.origin.x,
+                "Pictara: %s: source columns %lld (%lld of them) outside the source bitmap", operation,
+                (long long)used.origin.x, (long long)used.size.width);
         empty = false;
         // 64-bit: wide sources overflow 32-bit 16.16 positions.
         step = destination.size.width == 1 ? 0 : ((used.size.width - 1) * 65536) / (destination.size.width - 1);
     }
 
     // The source row and the 16-bit weight of the row below it for
-    // destination row i of h.
+    // destination row i of h. Rows may lie outside the source bitmap (the
+    // caller skips them) and beyond the 64-bit range (INT64_MAX then).
     void sourceRow(int64_t i, int64_t height, int64_t& row, uint32_t& weight) const
     {
-        int64_t fraction = height == 1 ? 0 : ((used.size.height - 1) * i * 256) / (height - 1);
-        row = (used.origin.y * 256 + fraction) >> 8;
+        __extension__ typedef __int128 Wide;
+        Wide fraction = height == 1 ? 0 : (Wide(used.size.height - 1) * i * 256) / (height - 1);
+        Wide exact = (Wide(used.origin.y) * 256 + fraction) >> 8;
+        row = exact > Wide(INT64_MAX) ? INT64_MAX : int64_t(exact);
         weight = uint32_t(fraction % 256) * 256;
     }
 };
@@ -919,15 +925,14 @@ void resizeRows(NBitmap* canvasBitmap, NBitmap* sourceBitmap, NIntRect sourceRec
 {
     NAssert(canvasBitmap, "Pictara: canvas without a bitmap");
     NParameterAssert(sourceBitmap);
-    ResizePlan plan(sourceRect, destination);
-    if (plan.empty)
+    if (isEmpty(destination.size))
         return;
     Surface target = surfaceOf(canvasBitmap);
-    Surface from = surfaceOf(sourceBitmap);
     assertInside(target, destination, operation);
-    NAssert(plan.used.origin.x >= 0 && plan.used.origin.x + plan.used.size.width <= from.width,
-            "Pictara: %s: source columns %lld to %lld outside the source bitmap", operation,
-            (long long)plan.used.origin.x, (long long)(plan.used.origin.x + plan.used.size.width));
+    Surface from = surfaceOf(sourceBitmap);
+    ResizePlan plan(sourceRect, destination, from, operation);
+    if (plan.empty)
+        return;
     const int64_t width = destination.size.width;
     FilteredRows<Pixel> filtered(width);
     auto sourceLine = [&](int64_t row) { return reinterpret_cast<const Pixel*>(from.at(plan.used.origin.x, row)); };
@@ -988,8 +993,10 @@ void stretchRow(uint8_t* to, const uint8_t* from, int64_t toBytes, int64_t fromB
     for (int p = 0; p < 3; ++p) {
         const StretchPart& part = parts[p];
         int64_t end = part.end < width ? part.end : width;
-        int64_t phase = 0;
-        for (int64_t x = part.start; x < end; ++x) {
+        // Columns left of the bitmap are skipped, not walked through.
+        int64_t first = part.start > 0 ? part.start : 0;
+        int64_t phase = part.period && first > part.start ? (first - part.start) % part.period : 0;
+        for (int64_t x = first; x < end; ++x) {
             int64_t column = part.period ? part.source + phase : part.source + (x - part.start);
             if (part.period && ++phase == part.period)
                 phase = 0;
@@ -1056,6 +1063,14 @@ void NBitmapCanvas::drawBitmapStretched(NBitmap* source, NRect band)
         bandWidth = 1;
     if (bandHeight < 1)
         bandHeight = 1;
+    // Bands far outside the source (fractions of any size) are cut to where
+    // the sums below cannot overflow.
+    const int64_t kFar = int64_t(1) << 40;
+    auto limit = [kFar](int64_t v) { return v < -kFar ? -kFar : v > kFar ? kFar : v; };
+    left = limit(left);
+    top = limit(top);
+    bandWidth = limit(bandWidth);
+    bandHeight = limit(bandHeight);
     NAssert(W >= sw && H >= sh, "destination bitmap smaller than source.");
     const int64_t stretchedWidth = W - sw + bandWidth, stretchedHeight = H - sh + bandHeight;
 

@@ -132,6 +132,29 @@ TEST(CanvasDrawing, ScalingLargeSourcesKeepsPositionsExact)
     EXPECT_EQ(pixel32(copy, 0, height - 1), uint32_t(height - 1));
 }
 
+// Destination rows whose source row lies outside the source bitmap stay as
+// they were, also when the source rectangle reaches past the 64-bit range.
+TEST(CanvasDrawing, ScalingLeavesRowsWithoutASourceRow)
+{
+    NSmartPtr<NBitmap> source = coordinates(NBitmapFormatRGBA32, 4, 4);
+    struct Case {
+        NIntRect source;
+        int64_t drawnRows; // from the top
+    };
+    const Case cases[] = {
+        {rect(0, 0, 4, INT64_MAX), 1},
+        {rect(0, INT64_MIN, 4, INT64_MAX), 0},
+        {rect(0, 2, 4, 8), 2},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NBitmap> target = makeBitmap(NBitmapFormatRGBA32, 8, 8);
+        NBitmapCanvas::canvasWithBitmap(target)->drawBitmap(source, c.source, rect(0, 0, 8, 8));
+        EXPECT_TRUE(untouchedOutside(target, rect(0, 0, 8, c.drawnRows))) << c.source.origin.y;
+        for (int64_t y = 0; y < c.drawnRows; ++y)
+            EXPECT_EQ(pixel32(target, 0, y), pixel32(source, 0, c.source.origin.y + y));
+    }
+}
+
 TEST(CanvasDrawing, LineFilters)
 {
     const NColorRGBA32 a[3] = {{0, 0, 0, 0}, {100, 100, 100, 100}, {200, 200, 200, 200}};
@@ -184,6 +207,26 @@ TEST(CanvasDrawing, StretchingRepeatsTheMiddleBand)
     for (int64_t y = 0; y < 13; ++y)
         for (int64_t x = 0; x < 13; ++x)
             ASSERT_EQ(pixel32(wider, x, y), pixel32(source, columns[x], rows[y])) << x << ", " << y;
+}
+
+// A band far outside the source, past the 64-bit range or before it,
+// leaves the whole source at the near border and nothing of the band.
+TEST(CanvasDrawing, StretchingBandsFarOutsideTheSource)
+{
+    NSmartPtr<NBitmap> source = coordinates(NBitmapFormatRGBA32, 4, 4);
+    const int64_t rows[8] = {0, 1, 2, 2, 2, 2, 2, 3};
+    struct Case {
+        double x;
+        int64_t firstColumn; // where the source's columns land
+    };
+    for (Case c : {Case{1e300, 0}, Case{INFINITY, 0}, Case{-1e300, 4}, Case{-1e12, 4}}) {
+        NSmartPtr<NBitmap> target = makeBitmap(NBitmapFormatRGBA32, 8, 8);
+        NBitmapCanvas::canvasWithBitmap(target)->drawBitmapStretched(source, NRect{{c.x, 0.5}, {0, 0}});
+        for (int64_t y = 0; y < 8; ++y)
+            for (int64_t x = 0; x < 4; ++x)
+                ASSERT_EQ(pixel32(target, c.firstColumn + x, y), pixel32(source, x, rows[y])) << x << ", " << y;
+        EXPECT_TRUE(untouchedOutside(target, rect(c.firstColumn, 0, 4, 8))) << c.x;
+    }
 }
 
 TEST(CanvasDrawing, StretchingCopiesRawBytes)
@@ -356,6 +399,13 @@ TEST(CanvasDrawing, AlphaOverClipsToTheBitmap)
         {{-4, 0}, rect(0, 0, 0, 0)},
         {{5, 0}, rect(0, 0, 0, 0)},
         {{1, 1}, rect(1, 1, 4, 4)},
+        // Far from the bitmap, where the source's far edge lies past the
+        // 64-bit range, or its near edge before it.
+        {{INT64_MAX - 1, 0}, rect(0, 0, 0, 0)},
+        {{INT64_MAX, INT64_MAX}, rect(0, 0, 0, 0)},
+        {{2, INT64_MAX - 2}, rect(0, 0, 0, 0)},
+        {{INT64_MIN, 1}, rect(0, 0, 0, 0)},
+        {{INT64_MIN, INT64_MIN}, rect(0, 0, 0, 0)},
     };
     for (const Case& c : cases) {
         NSmartPtr<NBitmap> target = makeBitmap(NBitmapFormatRGBA32, 5, 5);
@@ -378,6 +428,16 @@ TEST_F(CanvasDeathTest, DrawingMisuse)
     EXPECT_DEATH(canvas->drawBitmap(bgra, rect(0, 0, 4, 4), rect(6, 0, 4, 4)), "outside the 8x8 bitmap");
     EXPECT_DEATH(canvas->drawBitmap(rgb565, NIntPoint{6, 6}), "outside the 8x8 bitmap");
     EXPECT_DEATH(canvas->drawBitmap(bgra, rect(0, 0, 4, 4), rect(2, 2, 7, 2)), "drawBitmapResize32: .* outside");
+    // Rectangles reaching past the 64-bit range are refused like any other
+    // outside the bitmaps.
+    EXPECT_DEATH(canvas->drawBitmap(bgra, rect(0, 0, 2, 2), rect(INT64_MAX - 2, 0, 4, 4)),
+                 "drawBitmapResize32: .* outside the 8x8 bitmap");
+    EXPECT_DEATH(canvas->drawBitmap(bgra, rect(0, 0, 2, 2), rect(INT64_MIN, INT64_MIN, 4, 4)),
+                 "drawBitmapResize32: .* outside the 8x8 bitmap");
+    EXPECT_DEATH(canvas->drawBitmap(bgra, rect(0, 0, INT64_MAX, 4), rect(0, 0, 8, 8)),
+                 "drawBitmapResize32: source columns .* outside the source bitmap");
+    EXPECT_DEATH(canvas->drawBitmap(bgra, rect(INT64_MIN, 0, 4, 4), rect(0, 0, 8, 8)),
+                 "drawBitmapResize32: source columns .* outside the source bitmap");
     EXPECT_DEATH(canvas->drawBitmapStretched(makeBitmap(NBitmapFormatBGRA32, 9, 2), NRect{{0.5, 0.5}, {0, 0}}),
                  "destination bitmap smaller than source.");
     EXPECT_DEATH(canvas->drawBitmapAlphaOver(nullptr, NIntPoint{0, 0}, false),
