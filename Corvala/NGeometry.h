@@ -75,10 +75,28 @@ inline int64_t NTruncateToInt64(double value)
     return static_cast<int64_t>(value);
 }
 
+// Integer rectangles and points may take any 64-bit values: a far edge
+// (origin + size) beyond the range is compared exactly, and a result that
+// cannot be held (a size above INT64_MAX, a point beyond the range) stops
+// at the nearest limit.
+namespace NGeometryDetail {
+
+__extension__ typedef __int128 Wide;
+
+inline int64_t saturate(Wide value)
+{
+    return value > Wide(INT64_MAX) ? INT64_MAX : value < Wide(INT64_MIN) ? INT64_MIN : int64_t(value);
+}
+
+inline Wide farEdge(int64_t origin, int64_t size) { return Wide(origin) + size; }
+
+} // namespace NGeometryDetail
+
 // The rectangle from p1 to p2.
 inline NIntRect NMakeIntRectPoints(NIntPoint p1, NIntPoint p2)
 {
-    return NIntRect{p1, NIntSize{p2.x - p1.x, p2.y - p1.y}};
+    using namespace NGeometryDetail;
+    return NIntRect{p1, NIntSize{saturate(Wide(p2.x) - p1.x), saturate(Wide(p2.y) - p1.y)}};
 }
 
 // The smallest rectangle that holds both.
@@ -93,27 +111,30 @@ inline NRect NRectUnion(NRect a, NRect b)
 
 inline NIntRect NIntRectUnion(NIntRect a, NIntRect b)
 {
+    using namespace NGeometryDetail;
     int64_t x = a.origin.x < b.origin.x ? a.origin.x : b.origin.x;
     int64_t y = a.origin.y < b.origin.y ? a.origin.y : b.origin.y;
-    int64_t aFarX = a.origin.x + a.size.width, bFarX = b.origin.x + b.size.width;
-    int64_t aFarY = a.origin.y + a.size.height, bFarY = b.origin.y + b.size.height;
-    int64_t farX = aFarX > bFarX ? aFarX : bFarX;
-    int64_t farY = aFarY > bFarY ? aFarY : bFarY;
-    return NIntRect{NIntPoint{x, y}, NIntSize{farX - x, farY - y}};
+    Wide aFarX = farEdge(a.origin.x, a.size.width), bFarX = farEdge(b.origin.x, b.size.width);
+    Wide aFarY = farEdge(a.origin.y, a.size.height), bFarY = farEdge(b.origin.y, b.size.height);
+    Wide farX = aFarX > bFarX ? aFarX : bFarX;
+    Wide farY = aFarY > bFarY ? aFarY : bFarY;
+    return NIntRect{NIntPoint{x, y}, NIntSize{saturate(farX - x), saturate(farY - y)}};
 }
 
 // The common part of both, or the all-zero rectangle when they have no
-// area in common (rectangles that only touch included).
+// area in common (rectangles that only touch included). Exact for all
+// values: the common part is never larger than either.
 inline NIntRect NIntRectIntersection(NIntRect a, NIntRect b)
 {
+    using namespace NGeometryDetail;
     int64_t x = a.origin.x > b.origin.x ? a.origin.x : b.origin.x;
     int64_t y = a.origin.y > b.origin.y ? a.origin.y : b.origin.y;
-    int64_t aFarX = a.origin.x + a.size.width, bFarX = b.origin.x + b.size.width;
-    int64_t aFarY = a.origin.y + a.size.height, bFarY = b.origin.y + b.size.height;
-    int64_t farX = aFarX < bFarX ? aFarX : bFarX;
-    int64_t farY = aFarY < bFarY ? aFarY : bFarY;
+    Wide aFarX = farEdge(a.origin.x, a.size.width), bFarX = farEdge(b.origin.x, b.size.width);
+    Wide aFarY = farEdge(a.origin.y, a.size.height), bFarY = farEdge(b.origin.y, b.size.height);
+    Wide farX = aFarX < bFarX ? aFarX : bFarX;
+    Wide farY = aFarY < bFarY ? aFarY : bFarY;
     if (x < farX && y < farY)
-        return NIntRect{NIntPoint{x, y}, NIntSize{farX - x, farY - y}};
+        return NIntRect{NIntPoint{x, y}, NIntSize{int64_t(farX - x), int64_t(farY - y)}};
     return NIntRect{NIntPoint{0, 0}, NIntSize{0, 0}};
 }
 
@@ -127,8 +148,9 @@ inline bool NRectContainsPoint(NRect rect, NPoint point)
 
 inline bool NIntRectContainsPoint(NIntRect rect, NIntPoint point)
 {
-    return rect.origin.x <= point.x && point.x < rect.origin.x + rect.size.width && rect.origin.y <= point.y &&
-           point.y < rect.origin.y + rect.size.height;
+    using namespace NGeometryDetail;
+    return rect.origin.x <= point.x && point.x < farEdge(rect.origin.x, rect.size.width) &&
+           rect.origin.y <= point.y && point.y < farEdge(rect.origin.y, rect.size.height);
 }
 
 // Rectangles that only touch do not intersect.
@@ -140,8 +162,9 @@ inline bool NRectIntersectsNRect(NRect a, NRect b)
 
 inline bool NIntRectIntersectsNIntRect(NIntRect a, NIntRect b)
 {
-    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
-           a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+    using namespace NGeometryDetail;
+    return a.origin.x < farEdge(b.origin.x, b.size.width) && b.origin.x < farEdge(a.origin.x, a.size.width) &&
+           a.origin.y < farEdge(b.origin.y, b.size.height) && b.origin.y < farEdge(a.origin.y, a.size.height);
 }
 
 // All four fields equal (a NaN never equals).
@@ -156,22 +179,31 @@ inline NIntSize NIntSizeWithNSize(NSize size)
     return NIntSize{NTruncateToInt64(size.width), NTruncateToInt64(size.height)};
 }
 
-// n / w rounded to the nearest integer, halves away from zero.
+// n / w rounded to the nearest integer, halves away from zero; a quotient
+// beyond the range (INT64_MIN / -1) stops at the limit.
 inline int64_t NRoundedDivision(int64_t n, int64_t w)
 {
-    return n >= 0 ? (n + w / 2) / w : (n - w / 2) / w;
+    using namespace NGeometryDetail;
+    Wide wide = n;
+    return saturate(n >= 0 ? (wide + w / 2) / w : (wide - w / 2) / w);
 }
 
 // Maps a point of the source rectangle to the same relative place in the
 // target rectangle; a source without width or height maps everything to
-// the target's origin.
+// the target's origin. Computed exactly; coordinates beyond the range stop
+// at the limits.
 inline NIntPoint NIntRectProjection(NIntRect source, NIntPoint point, NIntRect target)
 {
+    using namespace NGeometryDetail;
     if (source.size.width == 0 || source.size.height == 0)
         return target.origin;
-    int64_t x = target.origin.x +
-                NRoundedDivision((point.x - source.origin.x) * target.size.width, source.size.width);
-    int64_t y = target.origin.y +
-                NRoundedDivision((point.y - source.origin.y) * target.size.height, source.size.height);
-    return NIntPoint{x, y};
+    // |offset · size| < 2^127: the products fit; rounding divides them.
+    auto map = [](int64_t from, int64_t origin, int64_t extent, int64_t to, int64_t toExtent) {
+        Wide n = (Wide(from) - origin) * toExtent;
+        Wide half = extent / 2;
+        Wide scaled = n >= 0 ? (n + half) / extent : (n - half) / extent;
+        return saturate(to + scaled);
+    };
+    return NIntPoint{map(point.x, source.origin.x, source.size.width, target.origin.x, target.size.width),
+                     map(point.y, source.origin.y, source.size.height, target.origin.y, target.size.height)};
 }

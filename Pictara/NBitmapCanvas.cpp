@@ -1,11 +1,12 @@
+// The canvas's bookkeeping: clipping, checks of the addressed areas against
+// the bitmaps, read-only copies, and the choice of a pixel loop by format.
+// The loops themselves are in internal/NPixelKernels*.cpp.
 #include "NBitmapCanvas.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <type_traits>
 
 #include "MBitmapReadOnly.h"
 #include "NAttributedString.h"
@@ -14,8 +15,11 @@
 #include "NDebug.h"
 #include "NFont.h"
 #include "NMemoryManager.h"
+#include "NPixelKernels.h"
 
 N_DEFINE_CLASSNAME(NBitmapCanvas);
+
+using namespace NPixelKernels;
 
 namespace {
 
@@ -32,6 +36,11 @@ struct Surface {
     NBitmapFormat format;
 
     uint8_t* at(int64_t x, int64_t y) const { return base + y * bytesPerRow + x * bytesPerPixel; }
+    // The rectangle's pixels for the kernels.
+    Rows rows(NIntRect rect) const
+    {
+        return Rows{at(rect.origin.x, rect.origin.y), bytesPerRow, bytesPerPixel, rect.size.width, rect.size.height};
+    }
 };
 
 Surface surfaceOf(NBitmap* bitmap)
@@ -74,6 +83,7 @@ struct Block {
     }
 
     uint8_t* row(int64_t y) const { return surface.at(rect.origin.x, rect.origin.y + y); }
+    Rows rows() const { return surface.rows(rect); }
 
     // op(bitmap row, caller row, width) for every row.
     template <class Op> void rows(const void* caller, uint64_t stride, Op op) const
@@ -123,148 +133,8 @@ private:
     Surface m_surface{};
 };
 
-// Row operations: (bitmap or caller row, the other row, pixel count). The
-// conversion is a template argument so that it inlines into the loop.
-template <uint32_t (*Convert)(uint32_t)> void map32to32(uint8_t* target, const uint8_t* source, int64_t count)
-{
-    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
-    const NPixelWord32* from = reinterpret_cast<const NPixelWord32*>(source);
-    for (int64_t i = 0; i < count; ++i)
-        to[i] = Convert(from[i]);
-}
-template <uint16_t (*Convert)(uint32_t)> void map32to16(uint8_t* target, const uint8_t* source, int64_t count)
-{
-    NPixelWord16* to = reinterpret_cast<NPixelWord16*>(target);
-    const NPixelWord32* from = reinterpret_cast<const NPixelWord32*>(source);
-    for (int64_t i = 0; i < count; ++i)
-        to[i] = Convert(from[i]);
-}
-template <uint32_t (*Convert)(uint16_t)> void map16to32(uint8_t* target, const uint8_t* source, int64_t count)
-{
-    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
-    const NPixelWord16* from = reinterpret_cast<const NPixelWord16*>(source);
-    for (int64_t i = 0; i < count; ++i)
-        to[i] = Convert(from[i]);
-}
-void copy32(uint8_t* target, const uint8_t* source, int64_t count) { memcpy(target, source, size_t(count) * 4); }
-void copy16(uint8_t* target, const uint8_t* source, int64_t count) { memcpy(target, source, size_t(count) * 2); }
-
 uint64_t stride32(uint64_t stride) { return stride & ~uint64_t(3); }
 uint64_t stride16(uint64_t stride) { return stride & ~uint64_t(1); }
-
-// An RGBA32 word as a bitmap of the format stores it (16-bit values in the
-// low half).
-uint32_t storedValue(NBitmapFormat format, uint32_t rgba)
-{
-    switch (format) {
-    case NBitmapFormatRGBA32:
-        return rgba;
-    case NBitmapFormatBGRA32:
-        return NPixel::swapRedBlue(rgba);
-    case NBitmapFormatRGB555:
-        return NPixel::fromRGBAWord<NColorRGB555>(rgba);
-    case NBitmapFormatRGB565:
-        return NPixel::fromRGBAWord<NColorRGB565>(rgba);
-    }
-    return rgba;
-}
-
-// A 3-3-2 value as a bitmap of the format stores it.
-uint32_t storedValue(NBitmapFormat format, NColorRGB8 color)
-{
-    switch (format) {
-    case NBitmapFormatRGBA32:
-        return NPixel::rgb8ToRGBAWord(color);
-    case NBitmapFormatBGRA32:
-        return NPixel::swapRedBlue(NPixel::rgb8ToRGBAWord(color));
-    case NBitmapFormatRGB555:
-        return NColorRGB555::fromRGB8(color);
-    case NBitmapFormatRGB565:
-        return NColorRGB565::fromRGB8(color);
-    }
-    return 0;
-}
-
-// Pixel words as template arguments (attributes of the word typedefs do not
-// survive template arguments).
-struct Pixel32 {
-    typedef NPixelWord32 Word;
-};
-struct Pixel16 {
-    typedef NPixelWord16 Word;
-};
-
-template <class P> void fillRows(const Surface& surface, NIntRect rect, uint32_t value)
-{
-    typedef typename P::Word Word;
-    for (int64_t y = 0; y < rect.size.height; ++y) {
-        Word* row = reinterpret_cast<Word*>(surface.at(rect.origin.x, rect.origin.y + y));
-        for (int64_t x = 0; x < rect.size.width; ++x)
-            row[x] = Word(value);
-    }
-}
-
-void fillSurface(const Surface& surface, NIntRect rect, uint32_t value)
-{
-    if (surface.bytesPerPixel == 4)
-        fillRows<Pixel32>(surface, rect, value);
-    else
-        fillRows<Pixel16>(surface, rect, value);
-}
-
-// The bit of pixel (j, i) of a block in the masks of the put-mask
-// operations: with a stride, mask row i and bit j; without, bit i·w + j of
-// one stream. Least significant bit first.
-struct MaskBits {
-    const unsigned char* mask;
-    uint64_t stride;
-    int64_t width;
-
-    // The first bit of row i.
-    void rowStart(int64_t i, const unsigned char*& bytes, int64_t& first) const
-    {
-        if (stride) {
-            bytes = mask + uint64_t(i) * stride;
-            first = 0;
-        } else {
-            bytes = mask;
-            first = i * width;
-        }
-    }
-    static bool bit(const unsigned char* bytes, int64_t k) { return (bytes[k >> 3] >> (k & 7)) & 1; }
-};
-
-// Set bits write the first value, clear bits the second.
-template <class P> void putMaskTwo(const Block& block, const MaskBits& bits, uint32_t set, uint32_t clear)
-{
-    typedef typename P::Word Word;
-    for (int64_t i = 0; i < block.rect.size.height; ++i) {
-        const unsigned char* bytes;
-        int64_t k;
-        bits.rowStart(i, bytes, k);
-        Word* row = reinterpret_cast<Word*>(block.row(i));
-        for (int64_t j = 0; j < block.rect.size.width; ++j, ++k)
-            row[j] = Word(MaskBits::bit(bytes, k) ? set : clear);
-    }
-}
-
-// Set bits take the next colour through `convert`; returns the number taken.
-template <class P, class Color, class Convert>
-int putMaskBuffer(const Block& block, const MaskBits& bits, const Color* colors, Convert convert)
-{
-    typedef typename P::Word Word;
-    const Color* next = colors;
-    for (int64_t i = 0; i < block.rect.size.height; ++i) {
-        const unsigned char* bytes;
-        int64_t k;
-        bits.rowStart(i, bytes, k);
-        Word* row = reinterpret_cast<Word*>(block.row(i));
-        for (int64_t j = 0; j < block.rect.size.width; ++j, ++k)
-            if (MaskBits::bit(bytes, k))
-                row[j] = Word(convert(*next++));
-    }
-    return int(next - colors);
-}
 
 } // namespace
 
@@ -286,12 +156,6 @@ void NBitmapCanvas::clipRectToBounds(NIntRect& rect)
 // ------------------------------------------------------------------ puts
 
 namespace {
-
-// One row operation for each bitmap format, indexed by the format's value:
-// (bitmap row, caller row, pixels) for puts, (caller row, bitmap row,
-// pixels) for gets.
-typedef void (*RowOperation)(uint8_t*, const uint8_t*, int64_t);
-typedef RowOperation RowOperations[4];
 
 RowOperation operationFor(const RowOperations& operations, NBitmapFormat format)
 {
@@ -326,49 +190,22 @@ void getBlock(NBitmap* bitmap, const char* operation, NIntRect rect, void* pixel
     block.rowsOut(pixels, stride, operationFor(operations, block.surface.format));
 }
 
-void row24(uint8_t* target, const uint8_t* source, int64_t count)
-{
-    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
-    for (int64_t x = 0; x < count; ++x, source += 3)
-        to[x] = uint32_t(source[0]) | uint32_t(source[1]) << 8 | uint32_t(source[2]) << 16 | 0xFF000000u;
-}
-
-template <NBitmapFormat Format> void rowRGB8(uint8_t* target, const uint8_t* source, int64_t count)
-{
-    if (is32Bit(Format)) {
-        NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
-        for (int64_t x = 0; x < count; ++x)
-            to[x] = storedValue(Format, NColorRGB8{source[x]});
-    } else {
-        NPixelWord16* to = reinterpret_cast<NPixelWord16*>(target);
-        for (int64_t x = 0; x < count; ++x)
-            to[x] = uint16_t(storedValue(Format, NColorRGB8{source[x]}));
-    }
-}
-
 } // namespace
 
 void NBitmapCanvas::putPixelsRGBA32(const NColorRGBA32* pixels, NIntSize size, uint64_t stride, NIntPoint at)
 {
-    static const RowOperations kOperations = {copy32, map32to16<NPixel::fromRGBAWord<NColorRGB555>>,
-                                              map32to32<NPixel::swapRedBlue>,
-                                              map32to16<NPixel::fromRGBAWord<NColorRGB565>>};
-    putBlock(m_bitmap, "putPixelsRGBA32", pixels, size, stride32(stride), at, kOperations, true);
+    putBlock(m_bitmap, "putPixelsRGBA32", pixels, size, stride32(stride), at, kPutRGBA32, true);
 }
 
 void NBitmapCanvas::putPixelsBGRA32(const NColorBGRA32* pixels, NIntSize size, uint64_t stride, NIntPoint at)
 {
-    static const RowOperations kOperations = {map32to32<NPixel::swapRedBlue>,
-                                              map32to16<NPixel::fromBGRAWord<NColorRGB555>>, copy32,
-                                              map32to16<NPixel::fromBGRAWord<NColorRGB565>>};
-    putBlock(m_bitmap, "putPixelsBGRA32", pixels, size, stride32(stride), at, kOperations);
+    putBlock(m_bitmap, "putPixelsBGRA32", pixels, size, stride32(stride), at, kPutBGRA32);
 }
 
 template <class T16> void NBitmapCanvas::putPixelsRGB16(const T16* pixels, NIntSize size, uint64_t stride, NIntPoint at)
 {
-    static const RowOperations kOperations = {map16to32<NPixel::toRGBAWord<T16>>, copy16,
-                                              map16to32<NPixel::toBGRAWord<T16>>, copy16};
-    putBlock(m_bitmap, "putPixelsRGB16", pixels, size, stride16(stride), at, kOperations);
+    putBlock(m_bitmap, "putPixelsRGB16", pixels, size, stride16(stride), at,
+             std::is_same_v<T16, NColorRGB555> ? kPutRGB555 : kPutRGB565);
 }
 template void NBitmapCanvas::putPixelsRGB16<NColorRGB555>(const NColorRGB555*, NIntSize, uint64_t, NIntPoint);
 template void NBitmapCanvas::putPixelsRGB16<NColorRGB565>(const NColorRGB565*, NIntSize, uint64_t, NIntPoint);
@@ -376,24 +213,19 @@ template void NBitmapCanvas::putPixelsRGB16<NColorRGB565>(const NColorRGB565*, N
 void NBitmapCanvas::putPixels32(const NColor32* pixels, NIntSize size, uint64_t stride, NIntPoint at)
 {
     // 16-bit bitmaps take the words as RGBA32.
-    static const RowOperations kOperations = {copy32, map32to16<NPixel::fromRGBAWord<NColorRGB555>>, copy32,
-                                              map32to16<NPixel::fromRGBAWord<NColorRGB565>>};
-    putBlock(m_bitmap, "putPixels32", pixels, size, stride32(stride), at, kOperations);
+    putBlock(m_bitmap, "putPixels32", pixels, size, stride32(stride), at, kPut32);
 }
 
 void NBitmapCanvas::putPixels24(const unsigned char* pixels, NIntSize size, uint64_t stride, NIntPoint at)
 {
     NAssert(m_bitmap, "Pictara: canvas without a bitmap");
     NAssert(is32Bit(m_bitmap->format()), "putPixels24 only supports 32bit bitmaps");
-    static const RowOperations kOperations = {row24, nullptr, row24, nullptr};
-    putBlock(m_bitmap, "putPixels24", pixels, size, stride, at, kOperations);
+    putBlock(m_bitmap, "putPixels24", pixels, size, stride, at, kPut24);
 }
 
 void NBitmapCanvas::putPixelsRGB8(const NColorRGB8* pixels, NIntSize size, uint64_t stride, NIntPoint at)
 {
-    static const RowOperations kOperations = {rowRGB8<NBitmapFormatRGBA32>, rowRGB8<NBitmapFormatRGB555>,
-                                              rowRGB8<NBitmapFormatBGRA32>, rowRGB8<NBitmapFormatRGB565>};
-    putBlock(m_bitmap, "putPixelsRGB8", pixels, size, stride, at, kOperations);
+    putBlock(m_bitmap, "putPixelsRGB8", pixels, size, stride, at, kPutRGB8);
 }
 
 void NBitmapCanvas::putPixelsGrayscale4(const unsigned char* pixels, NIntSize size, uint64_t stride, NIntPoint at)
@@ -412,20 +244,10 @@ void NBitmapCanvas::putPixelsGrayscale4(const unsigned char* pixels, NIntSize si
         else
             greys[v] = (2 * v) << 11 | (4 * v) << 5 | 2 * v;
     }
-    auto nibble = [](const uint8_t* from, int64_t x) { return x & 1 ? from[x >> 1] & 15u : uint32_t(from[x >> 1] >> 4); };
-    if (is32Bit(format)) {
-        block.rows(pixels, stride, [&](uint8_t* to, const uint8_t* from, int64_t n) {
-            NPixelWord32* words = reinterpret_cast<NPixelWord32*>(to);
-            for (int64_t x = 0; x < n; ++x)
-                words[x] = greys[nibble(from, x)];
-        });
-    } else {
-        block.rows(pixels, stride, [&](uint8_t* to, const uint8_t* from, int64_t n) {
-            NPixelWord16* words = reinterpret_cast<NPixelWord16*>(to);
-            for (int64_t x = 0; x < n; ++x)
-                words[x] = uint16_t(greys[nibble(from, x)]);
-        });
-    }
+    const int64_t bytesPerPixel = block.surface.bytesPerPixel;
+    block.rows(pixels, stride, [&](uint8_t* to, const uint8_t* from, int64_t n) {
+        putGrey4Row(to, bytesPerPixel, from, n, greys);
+    });
 }
 
 void NBitmapCanvas::putPixelsRGB1(const unsigned char* bits, NIntSize size, uint64_t stride, NIntPoint at,
@@ -437,46 +259,28 @@ void NBitmapCanvas::putPixelsRGB1(const unsigned char* bits, NIntSize size, uint
     NBitmapFormat format = block.surface.format;
     uint32_t set = storedValue(format, foreground.word());
     uint32_t clear = storedValue(format, background.word());
-    auto write = [&](auto* words, const uint8_t* from, int64_t n) {
-        for (int64_t x = 0; x < n; ++x) {
-            if ((from[x >> 3] >> (7 - (x & 7))) & 1)
-                words[x] = set;
-            else if (opaque)
-                words[x] = clear;
-        }
-    };
-    if (is32Bit(format)) {
-        block.rows(bits, stride, [&](uint8_t* to, const uint8_t* from, int64_t n) {
-            write(reinterpret_cast<NPixelWord32*>(to), from, n);
-        });
-    } else {
-        block.rows(bits, stride, [&](uint8_t* to, const uint8_t* from, int64_t n) {
-            write(reinterpret_cast<NPixelWord16*>(to), from, n);
-        });
-    }
+    const int64_t bytesPerPixel = block.surface.bytesPerPixel;
+    block.rows(bits, stride, [&](uint8_t* to, const uint8_t* from, int64_t n) {
+        putBitsRow(to, bytesPerPixel, from, n, set, clear, opaque);
+    });
 }
 
 // ------------------------------------------------------------------ gets
 
 void NBitmapCanvas::getPixelsRGB32(NIntRect rect, NColorRGBA32* pixels, uint64_t stride)
 {
-    static const RowOperations kOperations = {copy32, map16to32<NPixel::toRGBAWord<NColorRGB555>>, copy32,
-                                              map16to32<NPixel::toRGBAWord<NColorRGB565>>};
-    getBlock(m_bitmap, "getPixelsRGB32", rect, pixels, stride32(stride), kOperations);
+    getBlock(m_bitmap, "getPixelsRGB32", rect, pixels, stride32(stride), kGetRGB32);
 }
 
 void NBitmapCanvas::getPixelsBGR32(NIntRect rect, NColorBGRA32* pixels, uint64_t stride)
 {
-    static const RowOperations kOperations = {copy32, map16to32<NPixel::toBGRAWord<NColorRGB555>>, copy32,
-                                              map16to32<NPixel::toBGRAWord<NColorRGB565>>};
-    getBlock(m_bitmap, "getPixelsBGR32", rect, pixels, stride32(stride), kOperations);
+    getBlock(m_bitmap, "getPixelsBGR32", rect, pixels, stride32(stride), kGetBGR32);
 }
 
 template <class T16> void NBitmapCanvas::getPixelsRGB16(NIntRect rect, T16* pixels, uint64_t stride)
 {
-    static const RowOperations kOperations = {map32to16<NPixel::fromRGBAWord<T16>>, copy16,
-                                              map32to16<NPixel::fromBGRAWord<T16>>, copy16};
-    getBlock(m_bitmap, "getPixelsRGB16", rect, pixels, stride16(stride), kOperations);
+    getBlock(m_bitmap, "getPixelsRGB16", rect, pixels, stride16(stride),
+             std::is_same_v<T16, NColorRGB555> ? kGetRGB555 : kGetRGB565);
 }
 template void NBitmapCanvas::getPixelsRGB16<NColorRGB555>(NIntRect, NColorRGB555*, uint64_t);
 template void NBitmapCanvas::getPixelsRGB16<NColorRGB565>(NIntRect, NColorRGB565*, uint64_t);
@@ -514,7 +318,7 @@ void NBitmapCanvas::fillColorRGBA32(NColorRGBA32 color, NIntRect rect)
     ReadOnlyCopy readOnly(m_bitmap, surface);
     NAssert(!readOnly.active() || surface.format == NBitmapFormatRGBA32,
             "Pictara: fillColorRGBA32: a read-only bitmap must be RGBA32");
-    fillSurface(surface, rect, storedValue(surface.format, color.word()));
+    fill(surface.rows(rect), storedValue(surface.format, color.word()));
 }
 
 void NBitmapCanvas::fillColorBGRA32(NColorBGRA32 color, NIntRect rect)
@@ -532,7 +336,7 @@ void NBitmapCanvas::fillColor32(NColor32 color, NIntRect rect)
     clipRectToBounds(rect);
     if (isEmpty(rect.size))
         return;
-    fillRows<Pixel32>(surfaceOf(m_bitmap), rect, color.value);
+    fill(surfaceOf(m_bitmap).rows(rect), color.value);
 }
 
 template <class T16> void NBitmapCanvas::fillColorRGB16(T16 color, NIntRect rect)
@@ -545,7 +349,7 @@ template <class T16> void NBitmapCanvas::fillColorRGB16(T16 color, NIntRect rect
     clipRectToBounds(rect);
     if (isEmpty(rect.size))
         return;
-    fillRows<Pixel16>(surfaceOf(m_bitmap), rect, color.value);
+    fill(surfaceOf(m_bitmap).rows(rect), color.value);
 }
 template void NBitmapCanvas::fillColorRGB16<NColorRGB555>(NColorRGB555, NIntRect);
 template void NBitmapCanvas::fillColorRGB16<NColorRGB565>(NColorRGB565, NIntRect);
@@ -561,7 +365,7 @@ void NBitmapCanvas::fillColorRGB8(NColorRGB8 color, NIntRect rect)
     clipRectToBounds(rect);
     if (isEmpty(rect.size))
         return;
-    fillRows<Pixel16>(surfaceOf(m_bitmap), rect, storedValue(format, color));
+    fill(surfaceOf(m_bitmap).rows(rect), storedValue(format, color));
 }
 
 void NBitmapCanvas::clearWithColor(NColor* color)
@@ -615,10 +419,7 @@ void NBitmapCanvas::fillAlphaBitmask(const unsigned char* mask, uint64_t stride,
     Block block(m_bitmap, NIntPoint{0, 0}, size, "fillAlphaBitmask");
     if (block.empty)
         return;
-    block.rows(mask, stride, [](uint8_t* to, const uint8_t* bits, int64_t n) {
-        for (int64_t x = 0; x < n; ++x)
-            to[4 * x + 3] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
-    });
+    block.rows(mask, stride, fillAlphaRow);
 }
 
 void NBitmapCanvas::putMaskColorRGB32_32(const unsigned char* mask, NColorRGBA32 set, NColorRGBA32 clear,
@@ -628,7 +429,7 @@ void NBitmapCanvas::putMaskColorRGB32_32(const unsigned char* mask, NColorRGBA32
     if (block.empty)
         return;
     NAssert(block.surface.bytesPerPixel == 4, "Pictara: putMaskColorRGB32_32 needs a 32-bit bitmap");
-    putMaskTwo<Pixel32>(block, MaskBits{mask, stride, size.width}, set.word(), clear.word());
+    putMaskTwo(block.rows(), MaskBits{mask, stride, size.width}, set.word(), clear.word());
 }
 
 void NBitmapCanvas::putMaskColorRGB16_16(const unsigned char* mask, NColorRGB16 set, NColorRGB16 clear,
@@ -638,27 +439,20 @@ void NBitmapCanvas::putMaskColorRGB16_16(const unsigned char* mask, NColorRGB16 
     if (block.empty)
         return;
     NAssert(block.surface.bytesPerPixel == 2, "Pictara: putMaskColorRGB16_16 needs a 16-bit bitmap");
-    putMaskTwo<Pixel16>(block, MaskBits{mask, stride, size.width}, set.value, clear.value);
+    putMaskTwo(block.rows(), MaskBits{mask, stride, size.width}, set.value, clear.value);
 }
 
 namespace {
 
-// Set mask bits take the next colour, as convert(format, colour) stores it.
-template <class Color, class Convert>
+// Set mask bits take the next colour, as the bitmap's format stores it.
+template <class Color>
 void putMaskColors(NBitmap* bitmap, const char* operation, const unsigned char* mask, const Color* colors,
-                   NIntSize size, uint64_t stride, NIntPoint at, int* used, Convert convert)
+                   NIntSize size, uint64_t stride, NIntPoint at, int* used)
 {
     Block block(bitmap, at, size, operation);
     int taken = 0;
-    if (!block.empty) {
-        MaskBits bits{mask, stride, size.width};
-        NBitmapFormat format = block.surface.format;
-        auto stored = [format, convert](Color color) { return convert(format, color); };
-        if (is32Bit(format))
-            taken = putMaskBuffer<Pixel32>(block, bits, colors, stored);
-        else
-            taken = putMaskBuffer<Pixel16>(block, bits, colors, stored);
-    }
+    if (!block.empty)
+        taken = putMaskColours(block.rows(), block.surface.format, MaskBits{mask, stride, size.width}, colors);
     if (used)
         *used = taken;
 }
@@ -669,102 +463,14 @@ void NBitmapCanvas::putMaskColorBufferRGBA32(const unsigned char* mask, const NC
                                              uint64_t stride, NIntPoint at, int* used)
 {
     // Raw into both 32-bit layouts.
-    putMaskColors(m_bitmap, "putMaskColorBufferRGBA32", mask, colors, size, stride, at, used,
-                  [](NBitmapFormat format, NColorRGBA32 color) {
-                      return is32Bit(format) ? color.word() : storedValue(format, color.word());
-                  });
+    putMaskColors(m_bitmap, "putMaskColorBufferRGBA32", mask, colors, size, stride, at, used);
 }
 
 void NBitmapCanvas::putMaskColorBufferRGB8(const unsigned char* mask, const NColorRGB8* colors, NIntSize size,
                                            uint64_t stride, NIntPoint at, int* used)
 {
-    putMaskColors(m_bitmap, "putMaskColorBufferRGB8", mask, colors, size, stride, at, used,
-                  [](NBitmapFormat format, NColorRGB8 color) { return storedValue(format, color); });
+    putMaskColors(m_bitmap, "putMaskColorBufferRGB8", mask, colors, size, stride, at, used);
 }
-
-// --------------------------------------------------------- line filters
-
-void NBitmapCanvas::resizeLine32Nearest(NColorRGBA32* target, const NColorRGBA32* source, int64_t count,
-                                        int64_t step)
-{
-    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
-    const NPixelWord32* from = reinterpret_cast<const NPixelWord32*>(source);
-    int64_t position = 0;
-    for (int64_t i = 0; i < count; ++i, position += step)
-        to[i] = from[position >> 16];
-}
-
-void NBitmapCanvas::resizeLine32Linear(NColorRGBA32* target, const NColorRGBA32* source, int64_t count,
-                                       int64_t step)
-{
-    if (count <= 0)
-        return;
-    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
-    const NPixelWord32* from = reinterpret_cast<const NPixelWord32*>(source);
-    int64_t position = 0;
-    for (int64_t i = 0; i < count - 1; ++i, position += step) {
-        int64_t k = position >> 16;
-        to[i] = NColorRGBA32::mixWords(from[k], from[k + 1], uint32_t(position & 0xFFFF));
-    }
-    to[count - 1] = from[((count - 1) * step) >> 16];
-}
-
-void NBitmapCanvas::resizeLine32Bilinear(NColorRGBA32* target, const NColorRGBA32* upper,
-                                         const NColorRGBA32* lower, int64_t count, int64_t step, uint32_t weight)
-{
-    if (count <= 0)
-        return;
-    NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
-    const NPixelWord32* a = reinterpret_cast<const NPixelWord32*>(upper);
-    const NPixelWord32* b = reinterpret_cast<const NPixelWord32*>(lower);
-    int64_t position = 0;
-    for (int64_t i = 0; i < count - 1; ++i, position += step) {
-        int64_t k = position >> 16;
-        uint32_t f = uint32_t(position & 0xFFFF);
-        to[i] = NColorRGBA32::mixWords(NColorRGBA32::mixWords(a[k], a[k + 1], f),
-                                       NColorRGBA32::mixWords(b[k], b[k + 1], f), weight);
-    }
-    int64_t k = ((count - 1) * step) >> 16;
-    to[count - 1] = NColorRGBA32::mixWords(a[k], b[k], weight);
-}
-
-template <class T16>
-void NBitmapCanvas::resizeLine16Linear(T16* target, const T16* source, int64_t count, int64_t step)
-{
-    if (count <= 0)
-        return;
-    int64_t position = 0;
-    for (int64_t i = 0; i < count - 1; ++i, position += step) {
-        int64_t k = position >> 16;
-        target[i].assignMix(source[k], source[k + 1], uint32_t(position & 0xFFFF));
-    }
-    target[count - 1] = source[((count - 1) * step) >> 16];
-}
-template void NBitmapCanvas::resizeLine16Linear<NColorRGB555>(NColorRGB555*, const NColorRGB555*, int64_t, int64_t);
-template void NBitmapCanvas::resizeLine16Linear<NColorRGB565>(NColorRGB565*, const NColorRGB565*, int64_t, int64_t);
-
-template <class T16>
-void NBitmapCanvas::resizeLine16Bilinear(T16* target, const T16* upper, const T16* lower, int64_t count,
-                                         int64_t step, uint32_t weight)
-{
-    if (count <= 0)
-        return;
-    int64_t position = 0;
-    for (int64_t i = 0; i < count - 1; ++i, position += step) {
-        int64_t k = position >> 16;
-        uint32_t f = uint32_t(position & 0xFFFF);
-        T16 top, bottom;
-        top.assignMix(upper[k], upper[k + 1], f);
-        bottom.assignMix(lower[k], lower[k + 1], f);
-        target[i].assignMix(top, bottom, weight);
-    }
-    int64_t k = ((count - 1) * step) >> 16;
-    target[count - 1].assignMix(upper[k], lower[k], weight);
-}
-template void NBitmapCanvas::resizeLine16Bilinear<NColorRGB555>(NColorRGB555*, const NColorRGB555*,
-                                                                const NColorRGB555*, int64_t, int64_t, uint32_t);
-template void NBitmapCanvas::resizeLine16Bilinear<NColorRGB565>(NColorRGB565*, const NColorRGB565*,
-                                                                const NColorRGB565*, int64_t, int64_t, uint32_t);
 
 // ------------------------------------------------------- bitmap drawing
 
@@ -818,16 +524,16 @@ void NBitmapCanvas::drawBitmap(NBitmap* source, NIntRect sourceRect, NIntRect de
 namespace {
 
 // The scaling of a source rectangle into a destination rectangle, one
-// destination row at a time from at most two source rows.
+// destination row at a time from at most two source rows. The destination
+// lies inside the canvas bitmap; the source rectangle may take any values.
 struct ResizePlan {
     NIntRect used; // the source area sampled
     int64_t step;  // 16.16 columns per destination column
     bool empty;
 
-    ResizePlan(NIntRect source, NIntRect destination) : used{}, step(0), empty(true)
+    ResizePlan(NIntRect source, NIntRect destination, const Surface& from, const char* operation)
+        : used{}, step(0), empty(true)
     {
-        if (isEmpty(destination.size))
-            return;
         NIntPoint nearCorner = NIntRectProjection(destination, destination.origin, source);
         NIntPoint farCorner = NIntRectProjection(
             destination,
@@ -836,41 +542,31 @@ struct ResizePlan {
         used = NIntRectIntersection(NMakeIntRectPoints(nearCorner, farCorner), source);
         if (isEmpty(used.size))
             return;
+        NAssert(used.origin.x >= 0 && used.size.width <= from.width - used.origin.x,
+                "Pictara: %s: source columns %lld (%lld of them) outside the source bitmap", operation,
+                (long long)used.origin.x, (long long)used.size.width);
         empty = false;
         // 64-bit: wide sources overflow 32-bit 16.16 positions.
         step = destination.size.width == 1 ? 0 : ((used.size.width - 1) * 65536) / (destination.size.width - 1);
     }
 
     // The source row and the 16-bit weight of the row below it for
-    // destination row i of h.
+    // destination row i of h. Rows may lie outside the source bitmap (the
+    // caller skips them) and beyond the 64-bit range (INT64_MAX then).
     void sourceRow(int64_t i, int64_t height, int64_t& row, uint32_t& weight) const
     {
-        int64_t fraction = height == 1 ? 0 : ((used.size.height - 1) * i * 256) / (height - 1);
-        row = (used.origin.y * 256 + fraction) >> 8;
+        __extension__ typedef __int128 Wide;
+        Wide fraction = height == 1 ? 0 : (Wide(used.size.height - 1) * i * 256) / (height - 1);
+        Wide exact = (Wide(used.origin.y) * 256 + fraction) >> 8;
+        row = exact > Wide(INT64_MAX) ? INT64_MAX : int64_t(exact);
         weight = uint32_t(fraction % 256) * 256;
     }
 };
 
-// The rows of 32-bit pixels mixed byte by byte: the same result as
-// NColorRGBA32::assignMix, written so that it runs in vector registers
-// ((t·(65536 − w) + b·w) >> 16 equals t + (((b − t)·w) >> 16)).
-void mixRows32(NColorRGBA32* target, const NColorRGBA32* upper, const NColorRGBA32* lower, int64_t count,
-               uint32_t weight)
-{
-    uint8_t* to = reinterpret_cast<uint8_t*>(target);
-    const uint8_t* a = reinterpret_cast<const uint8_t*>(upper);
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(lower);
-    const int32_t w = int32_t(weight);
-    for (int64_t i = 0; i < count * 4; ++i)
-        to[i] = uint8_t(a[i] + (((int32_t(b[i]) - int32_t(a[i])) * w) >> 16));
-}
-
-template <class T16>
-void mixRows16(T16* target, const T16* upper, const T16* lower, int64_t count, uint32_t weight)
-{
-    for (int64_t i = 0; i < count; ++i)
-        target[i].assignMix(upper[i], lower[i], weight);
-}
+// The kernels' mix of two rows, for each pixel type.
+const auto kMixRows = [](auto* target, const auto* upper, const auto* lower, int64_t count, uint32_t weight) {
+    mixRows(target, upper, lower, count, weight);
+};
 
 // Source rows filtered horizontally to the destination width, the last two
 // kept: when scaling up, neighbouring destination rows share them.
@@ -913,15 +609,14 @@ void resizeRows(NBitmap* canvasBitmap, NBitmap* sourceBitmap, NIntRect sourceRec
 {
     NAssert(canvasBitmap, "Pictara: canvas without a bitmap");
     NParameterAssert(sourceBitmap);
-    ResizePlan plan(sourceRect, destination);
-    if (plan.empty)
+    if (isEmpty(destination.size))
         return;
     Surface target = surfaceOf(canvasBitmap);
-    Surface from = surfaceOf(sourceBitmap);
     assertInside(target, destination, operation);
-    NAssert(plan.used.origin.x >= 0 && plan.used.origin.x + plan.used.size.width <= from.width,
-            "Pictara: %s: source columns %lld to %lld outside the source bitmap", operation,
-            (long long)plan.used.origin.x, (long long)(plan.used.origin.x + plan.used.size.width));
+    Surface from = surfaceOf(sourceBitmap);
+    ResizePlan plan(sourceRect, destination, from, operation);
+    if (plan.empty)
+        return;
     const int64_t width = destination.size.width;
     FilteredRows<Pixel> filtered(width);
     auto sourceLine = [&](int64_t row) { return reinterpret_cast<const Pixel*>(from.at(plan.used.origin.x, row)); };
@@ -947,7 +642,7 @@ void resizeRows(NBitmap* canvasBitmap, NBitmap* sourceBitmap, NIntRect sourceRec
 
 void NBitmapCanvas::drawBitmapResize32(NBitmap* source, NIntRect sourceRect, NIntRect destinationRect)
 {
-    resizeRows<NColorRGBA32>(m_bitmap, source, sourceRect, destinationRect, resizeLine32Linear, mixRows32,
+    resizeRows<NColorRGBA32>(m_bitmap, source, sourceRect, destinationRect, resizeLine32Linear, kMixRows,
                              "drawBitmapResize32");
 }
 
@@ -956,83 +651,11 @@ void NBitmapCanvas::drawBitmapResize16(NBitmap* source, NIntRect sourceRect, NIn
     NAssert(m_bitmap, "Pictara: canvas without a bitmap");
     if (m_bitmap->format() == NBitmapFormatRGB555)
         resizeRows<NColorRGB555>(m_bitmap, source, sourceRect, destinationRect, resizeLine16Linear<NColorRGB555>,
-                                 mixRows16<NColorRGB555>, "drawBitmapResize16");
+                                 kMixRows, "drawBitmapResize16");
     else
         resizeRows<NColorRGB565>(m_bitmap, source, sourceRect, destinationRect, resizeLine16Linear<NColorRGB565>,
-                                 mixRows16<NColorRGB565>, "drawBitmapResize16");
+                                 kMixRows, "drawBitmapResize16");
 }
-
-namespace {
-
-// One of the three parts of a stretched row or column: destination
-// positions [start, end) take source positions from `source` on, repeating
-// a period of `period` positions (0: no repetition).
-struct StretchPart {
-    int64_t start;
-    int64_t end;
-    int64_t source;
-    int64_t period;
-};
-
-// Copies the pixels of one row through the parts with the given pixel copy.
-template <class CopyPixel>
-void stretchRow(uint8_t* to, const uint8_t* from, int64_t toBytes, int64_t fromBytes, const StretchPart* parts,
-                int64_t width, int64_t sourceWidth, CopyPixel copyPixel)
-{
-    for (int p = 0; p < 3; ++p) {
-        const StretchPart& part = parts[p];
-        int64_t end = part.end < width ? part.end : width;
-        int64_t phase = 0;
-        for (int64_t x = part.start; x < end; ++x) {
-            int64_t column = part.period ? part.source + phase : part.source + (x - part.start);
-            if (part.period && ++phase == part.period)
-                phase = 0;
-            if (x >= 0 && column >= 0 && column < sourceWidth)
-                copyPixel(to + x * toBytes, from + column * fromBytes);
-        }
-    }
-}
-
-// The same for bitmaps of one pixel size, in block moves: the borders are
-// copied whole, and the band is copied once and then doubled in place.
-void stretchRowBlocks(uint8_t* to, const uint8_t* from, int64_t bytes, const StretchPart* parts, int64_t width,
-                      int64_t sourceWidth)
-{
-    for (int p = 0; p < 3; ++p) {
-        const StretchPart& part = parts[p];
-        int64_t start = part.start > 0 ? part.start : 0;
-        int64_t end = part.end < width ? part.end : width;
-        if (start >= end)
-            continue;
-        if (!part.period) {
-            // Columns whose source column lies inside the source.
-            int64_t shift = part.source - part.start;
-            int64_t low = start > -shift ? start : -shift;
-            int64_t high = end < sourceWidth - shift ? end : sourceWidth - shift;
-            if (low < high)
-                memcpy(to + low * bytes, from + (low + shift) * bytes, size_t((high - low) * bytes));
-            continue;
-        }
-        if (start != part.start || part.source < 0 || part.source + part.period > sourceWidth) {
-            const StretchPart single[3] = {part, {0, 0, 0, 0}, {0, 0, 0, 0}};
-            stretchRow(to, from, bytes, bytes, single, width, sourceWidth, [bytes](uint8_t* t, const uint8_t* f) {
-                memcpy(t, f, size_t(bytes));
-            });
-            continue;
-        }
-        int64_t count = end - start;
-        int64_t filled = count < part.period ? count : part.period;
-        uint8_t* band = to + start * bytes;
-        memcpy(band, from + part.source * bytes, size_t(filled * bytes));
-        while (filled < count) {
-            int64_t chunk = filled < count - filled ? filled : count - filled;
-            memcpy(band + filled * bytes, band, size_t(chunk * bytes));
-            filled += chunk;
-        }
-    }
-}
-
-} // namespace
 
 void NBitmapCanvas::drawBitmapStretched(NBitmap* source, NRect band)
 {
@@ -1050,6 +673,14 @@ void NBitmapCanvas::drawBitmapStretched(NBitmap* source, NRect band)
         bandWidth = 1;
     if (bandHeight < 1)
         bandHeight = 1;
+    // Bands far outside the source (fractions of any size) are cut to where
+    // the sums below cannot overflow.
+    const int64_t kFar = int64_t(1) << 40;
+    auto limit = [kFar](int64_t v) { return v < -kFar ? -kFar : v > kFar ? kFar : v; };
+    left = limit(left);
+    top = limit(top);
+    bandWidth = limit(bandWidth);
+    bandHeight = limit(bandHeight);
     NAssert(W >= sw && H >= sh, "destination bitmap smaller than source.");
     const int64_t stretchedWidth = W - sw + bandWidth, stretchedHeight = H - sh + bandHeight;
 
@@ -1080,124 +711,14 @@ void NBitmapCanvas::drawBitmapStretched(NBitmap* source, NRect band)
             continue;
         uint8_t* to = target.at(0, i);
         const uint8_t* fromRow = from.at(0, sourceRow);
-        if (equalBytes) {
-            stretchRowBlocks(to, fromRow, toBytes, columns, W, sw);
-        } else if (widen) {
-            // Two bytes copied, the last byte of the wider pixel set to 255.
-            stretchRow(to, fromRow, toBytes, fromBytes, columns, W, sw, [](uint8_t* t, const uint8_t* f) {
-                t[0] = f[0];
-                t[1] = f[1];
-                t[3] = 255;
-            });
-        } else {
-            stretchRow(to, fromRow, toBytes, fromBytes, columns, W, sw, [](uint8_t* t, const uint8_t* f) {
-                t[0] = f[0];
-                t[1] = f[1];
-            });
-        }
+        if (equalBytes)
+            stretchRow(to, fromRow, toBytes, columns, W, sw);
+        else if (widen)
+            stretchRowWidening(to, fromRow, columns, W, sw);
+        else
+            stretchRowNarrowing(to, fromRow, columns, W, sw);
     }
 }
-
-namespace {
-
-// The four bytes of a pixel in the four 16-bit lanes of a word, and back.
-// Products of two bytes fit a lane, so one multiplication scales all four.
-inline uint64_t spreadBytes(uint32_t pixel)
-{
-    uint64_t x = pixel;
-    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
-    return (x | x << 8) & 0x00FF00FF00FF00FFull;
-}
-inline uint32_t gatherBytes(uint64_t lanes)
-{
-    lanes = (lanes | lanes >> 8) & 0x0000FFFF0000FFFFull;
-    return uint32_t(lanes | lanes >> 16);
-}
-// Each lane x (at most 255 · 255) divided by 255, rounded down.
-inline uint64_t divideLanes255(uint64_t x)
-{
-    const uint64_t bytes = 0x00FF00FF00FF00FFull;
-    return ((x + 0x0001000100010001ull + ((x >> 8) & bytes)) >> 8) & bytes;
-}
-
-// Straight source over the destination: colour s·α + d·(1 − α); alpha
-// α + d·(1 − α), computed as (255·α + d·(255 − α)) / 255.
-inline uint32_t blendStraight(uint32_t pixel, uint32_t under)
-{
-    uint32_t alpha = pixel >> 24;
-    return gatherBytes(
-        divideLanes255(spreadBytes(pixel | 0xFF000000u) * alpha + spreadBytes(under) * (255u - alpha)));
-}
-
-// Premultiplied source over the destination: s + d·(1 − α) in every byte,
-// sums above 255 clamped.
-inline uint32_t blendPremultiplied(uint32_t pixel, uint32_t under)
-{
-    uint64_t sum = spreadBytes(pixel) + divideLanes255(spreadBytes(under) * (255u - (pixel >> 24)));
-    uint64_t overflow = (sum >> 8) & 0x0001000100010001ull;
-    return gatherBytes((sum | overflow * 0xFF) & 0x00FF00FF00FF00FFull);
-}
-
-#if defined(__SSE2__)
-// Four pixels at a time in 16-bit lanes, with the same arithmetic.
-inline __m128i divideLanes255(__m128i x)
-{
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
-}
-
-// Each pixel's alpha in the four lanes of that pixel: pixels 0, 1 (low)
-// and 2, 3 (high).
-inline void spreadAlpha(__m128i pixels, __m128i& low, __m128i& high)
-{
-    __m128i alpha = _mm_srli_epi32(pixels, 24);
-    alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
-    low = _mm_unpacklo_epi32(alpha, alpha);
-    high = _mm_unpackhi_epi32(alpha, alpha);
-}
-
-template <bool Premultiplied> int64_t blendRowVector(NPixelWord32* target, const NPixelWord32* source, int64_t count)
-{
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
-    int64_t x = 0;
-    for (; x + 4 <= count; x += 4) {
-        __m128i over = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-        __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
-        __m128i alphaLow, alphaHigh;
-        spreadAlpha(over, alphaLow, alphaHigh);
-        __m128i keepLow = _mm_sub_epi16(full, alphaLow), keepHigh = _mm_sub_epi16(full, alphaHigh);
-        __m128i underLow = _mm_mullo_epi16(_mm_unpacklo_epi8(under, zero), keepLow);
-        __m128i underHigh = _mm_mullo_epi16(_mm_unpackhi_epi8(under, zero), keepHigh);
-        __m128i low, high;
-        if (Premultiplied) {
-            // The pack saturates: sums above 255 clamp.
-            low = _mm_add_epi16(_mm_unpacklo_epi8(over, zero), divideLanes255(underLow));
-            high = _mm_add_epi16(_mm_unpackhi_epi8(over, zero), divideLanes255(underHigh));
-        } else {
-            __m128i colours = _mm_or_si128(over, opaque);
-            low = divideLanes255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(colours, zero), alphaLow), underLow));
-            high =
-                divideLanes255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(colours, zero), alphaHigh), underHigh));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_packus_epi16(low, high));
-    }
-    return x;
-}
-#endif
-
-template <bool Premultiplied> void blendRow(uint8_t* to, const uint8_t* over, int64_t count)
-{
-    NPixelWord32* target = reinterpret_cast<NPixelWord32*>(to);
-    const NPixelWord32* source = reinterpret_cast<const NPixelWord32*>(over);
-    int64_t x = 0;
-#if defined(__SSE2__)
-    x = blendRowVector<Premultiplied>(target, source, count);
-#endif
-    for (; x < count; ++x)
-        target[x] = Premultiplied ? blendPremultiplied(source[x], target[x]) : blendStraight(source[x], target[x]);
-}
-
-} // namespace
 
 void NBitmapCanvas::drawBitmapAlphaOver(NBitmap* source, NIntPoint at, bool premultiplied)
 {
@@ -1219,11 +740,7 @@ void NBitmapCanvas::drawBitmapAlphaOver(NBitmap* source, NIntPoint at, bool prem
     const int64_t skipX = placed.origin.x - at.x, skipY = placed.origin.y - at.y;
     for (int64_t y = 0; y < placed.size.height; ++y) {
         uint8_t* to = target.at(placed.origin.x, placed.origin.y + y);
-        const uint8_t* over = from.at(skipX, skipY + y);
-        if (premultiplied)
-            blendRow<true>(to, over, placed.size.width);
-        else
-            blendRow<false>(to, over, placed.size.width);
+        blendRow(to, from.at(skipX, skipY + y), placed.size.width, premultiplied);
     }
 }
 

@@ -147,7 +147,9 @@ public:
 
     // Line filters of the scaling. Positions are 16.16 fixed point
     // (i·step); the last pixel samples ((n − 1)·step) >> 16 alone;
-    // vertical weights are 0..65535.
+    // vertical weights are 0..65535. A pixel at a whole position reads
+    // only its own source pixel, not the next one: a source one pixel wide
+    // needs step 0 and one pixel.
     static void resizeLine32Nearest(NColorRGBA32* target, const NColorRGBA32* source, int64_t count, int64_t step);
     static void resizeLine32Linear(NColorRGBA32* target, const NColorRGBA32* source, int64_t count, int64_t step);
     static void resizeLine32Bilinear(NColorRGBA32* target, const NColorRGBA32* upper, const NColorRGBA32* lower,

@@ -32,6 +32,56 @@ TEST(Geometry, IntRectIntersection)
     }
 }
 
+// Rectangles whose far edges lie beyond the 64-bit range: the edges are
+// taken exactly, and a result that cannot be held stops at the limit.
+TEST(Geometry, IntRectsReachingPastTheLimits)
+{
+    const int64_t max = INT64_MAX, min = INT64_MIN;
+    const NIntRect zero = {{0, 0}, {0, 0}};
+    struct Case {
+        NIntRect a, b, expected;
+    };
+    const Case intersections[] = {
+        {{{5, 5}, {max, max}}, {{0, 0}, {8, 8}}, {{5, 5}, {3, 3}}},
+        {{{max - 1, 0}, {10, 1}}, {{max - 3, 0}, {100, 1}}, {{max - 1, 0}, {10, 1}}},
+        {{{max, max}, {max, max}}, {{0, 0}, {8, 8}}, zero},
+        {{{min, min}, {max, max}}, {{-5, -5}, {4, 4}}, {{-5, -5}, {4, 4}}},
+        {{{min, min}, {max, max}}, {{-1, -1}, {4, 4}}, zero},
+        {{{min, 0}, {5, 1}}, {{min, 0}, {10, 1}}, {{min, 0}, {5, 1}}},
+        {{{min, min}, {-1, -1}}, {{min, min}, {max, max}}, zero},
+        {{{-3, -3}, {max, max}}, {{0, 0}, {8, 8}}, {{0, 0}, {8, 8}}},
+        {{{min, min}, {max, max}}, {{min, min}, {max, max}}, {{min, min}, {max, max}}},
+    };
+    for (const Case& c : intersections) {
+        EXPECT_TRUE(sameIntRect(NIntRectIntersection(c.a, c.b), c.expected));
+        EXPECT_TRUE(sameIntRect(NIntRectIntersection(c.b, c.a), c.expected));
+        EXPECT_EQ(NIntRectIntersectsNIntRect(c.a, c.b), !sameIntRect(c.expected, zero));
+    }
+
+    EXPECT_TRUE(NIntRectContainsPoint(NIntRect{{max - 1, 0}, {10, 1}}, NIntPoint{max, 0}));
+    EXPECT_TRUE(NIntRectContainsPoint(NIntRect{{min, min}, {max, max}}, NIntPoint{-2, -2}));
+    EXPECT_FALSE(NIntRectContainsPoint(NIntRect{{min, min}, {max, max}}, NIntPoint{-1, -1}));
+    EXPECT_FALSE(NIntRectContainsPoint(NIntRect{{0, 0}, {max, max}}, NIntPoint{min, 0}));
+
+    // Sizes beyond the range stop at INT64_MAX.
+    EXPECT_TRUE(sameIntRect(NIntRectUnion(NIntRect{{min, 0}, {1, 1}}, NIntRect{{max - 1, 0}, {1, 1}}),
+                            NIntRect{{min, 0}, {max, 1}}));
+    EXPECT_TRUE(sameIntRect(NIntRectUnion(NIntRect{{5, 0}, {max, 1}}, NIntRect{{0, 0}, {1, 1}}),
+                            NIntRect{{0, 0}, {max, 1}}));
+    EXPECT_TRUE(sameIntRect(NMakeIntRectPoints(NIntPoint{min, max}, NIntPoint{max, min}),
+                            NIntRect{{min, max}, {max, min}}));
+
+    // Projections of far points stop at the limits.
+    NIntPoint far = NIntRectProjection(NIntRect{{0, 0}, {1, 1}}, NIntPoint{max, min}, NIntRect{{0, 0}, {4, 4}});
+    EXPECT_EQ(far.x, max);
+    EXPECT_EQ(far.y, min);
+    NIntPoint huge = NIntRectProjection(NIntRect{{0, 0}, {8, 8}}, NIntPoint{8, 4}, NIntRect{{1, 0}, {max, max}});
+    EXPECT_EQ(huge.x, max);
+    EXPECT_EQ(huge.y, max / 2 + 1);
+    EXPECT_EQ(NRoundedDivision(max, 2), max / 2 + 1);
+    EXPECT_EQ(NRoundedDivision(min, 2), min / 2);
+}
+
 TEST(Geometry, Unions)
 {
     NIntRect u = NIntRectUnion(NIntRect{{0, 5}, {2, 2}}, NIntRect{{-3, 10}, {1, 4}});

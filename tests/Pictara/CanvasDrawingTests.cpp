@@ -132,6 +132,29 @@ TEST(CanvasDrawing, ScalingLargeSourcesKeepsPositionsExact)
     EXPECT_EQ(pixel32(copy, 0, height - 1), uint32_t(height - 1));
 }
 
+// Destination rows whose source row lies outside the source bitmap stay as
+// they were, also when the source rectangle reaches past the 64-bit range.
+TEST(CanvasDrawing, ScalingLeavesRowsWithoutASourceRow)
+{
+    NSmartPtr<NBitmap> source = coordinates(NBitmapFormatRGBA32, 4, 4);
+    struct Case {
+        NIntRect source;
+        int64_t drawnRows; // from the top
+    };
+    const Case cases[] = {
+        {rect(0, 0, 4, INT64_MAX), 1},
+        {rect(0, INT64_MIN, 4, INT64_MAX), 0},
+        {rect(0, 2, 4, 8), 2},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NBitmap> target = makeBitmap(NBitmapFormatRGBA32, 8, 8);
+        NBitmapCanvas::canvasWithBitmap(target)->drawBitmap(source, c.source, rect(0, 0, 8, 8));
+        EXPECT_TRUE(untouchedOutside(target, rect(0, 0, 8, c.drawnRows))) << c.source.origin.y;
+        for (int64_t y = 0; y < c.drawnRows; ++y)
+            EXPECT_EQ(pixel32(target, 0, y), pixel32(source, 0, c.source.origin.y + y));
+    }
+}
+
 TEST(CanvasDrawing, LineFilters)
 {
     const NColorRGBA32 a[3] = {{0, 0, 0, 0}, {100, 100, 100, 100}, {200, 200, 200, 200}};
@@ -184,6 +207,26 @@ TEST(CanvasDrawing, StretchingRepeatsTheMiddleBand)
     for (int64_t y = 0; y < 13; ++y)
         for (int64_t x = 0; x < 13; ++x)
             ASSERT_EQ(pixel32(wider, x, y), pixel32(source, columns[x], rows[y])) << x << ", " << y;
+}
+
+// A band far outside the source, past the 64-bit range or before it,
+// leaves the whole source at the near border and nothing of the band.
+TEST(CanvasDrawing, StretchingBandsFarOutsideTheSource)
+{
+    NSmartPtr<NBitmap> source = coordinates(NBitmapFormatRGBA32, 4, 4);
+    const int64_t rows[8] = {0, 1, 2, 2, 2, 2, 2, 3};
+    struct Case {
+        double x;
+        int64_t firstColumn; // where the source's columns land
+    };
+    for (Case c : {Case{1e300, 0}, Case{INFINITY, 0}, Case{-1e300, 4}, Case{-1e12, 4}}) {
+        NSmartPtr<NBitmap> target = makeBitmap(NBitmapFormatRGBA32, 8, 8);
+        NBitmapCanvas::canvasWithBitmap(target)->drawBitmapStretched(source, NRect{{c.x, 0.5}, {0, 0}});
+        for (int64_t y = 0; y < 8; ++y)
+            for (int64_t x = 0; x < 4; ++x)
+                ASSERT_EQ(pixel32(target, c.firstColumn + x, y), pixel32(source, x, rows[y])) << x << ", " << y;
+        EXPECT_TRUE(untouchedOutside(target, rect(c.firstColumn, 0, 4, 8))) << c.x;
+    }
 }
 
 TEST(CanvasDrawing, StretchingCopiesRawBytes)
@@ -356,6 +399,13 @@ TEST(CanvasDrawing, AlphaOverClipsToTheBitmap)
         {{-4, 0}, rect(0, 0, 0, 0)},
         {{5, 0}, rect(0, 0, 0, 0)},
         {{1, 1}, rect(1, 1, 4, 4)},
+        // Far from the bitmap, where the source's far edge lies past the
+        // 64-bit range, or its near edge before it.
+        {{INT64_MAX - 1, 0}, rect(0, 0, 0, 0)},
+        {{INT64_MAX, INT64_MAX}, rect(0, 0, 0, 0)},
+        {{2, INT64_MAX - 2}, rect(0, 0, 0, 0)},
+        {{INT64_MIN, 1}, rect(0, 0, 0, 0)},
+        {{INT64_MIN, INT64_MIN}, rect(0, 0, 0, 0)},
     };
     for (const Case& c : cases) {
         NSmartPtr<NBitmap> target = makeBitmap(NBitmapFormatRGBA32, 5, 5);
@@ -378,6 +428,16 @@ TEST_F(CanvasDeathTest, DrawingMisuse)
     EXPECT_DEATH(canvas->drawBitmap(bgra, rect(0, 0, 4, 4), rect(6, 0, 4, 4)), "outside the 8x8 bitmap");
     EXPECT_DEATH(canvas->drawBitmap(rgb565, NIntPoint{6, 6}), "outside the 8x8 bitmap");
     EXPECT_DEATH(canvas->drawBitmap(bgra, rect(0, 0, 4, 4), rect(2, 2, 7, 2)), "drawBitmapResize32: .* outside");
+    // Rectangles reaching past the 64-bit range are refused like any other
+    // outside the bitmaps.
+    EXPECT_DEATH(canvas->drawBitmap(bgra, rect(0, 0, 2, 2), rect(INT64_MAX - 2, 0, 4, 4)),
+                 "drawBitmapResize32: .* outside the 8x8 bitmap");
+    EXPECT_DEATH(canvas->drawBitmap(bgra, rect(0, 0, 2, 2), rect(INT64_MIN, INT64_MIN, 4, 4)),
+                 "drawBitmapResize32: .* outside the 8x8 bitmap");
+    EXPECT_DEATH(canvas->drawBitmap(bgra, rect(0, 0, INT64_MAX, 4), rect(0, 0, 8, 8)),
+                 "drawBitmapResize32: source columns .* outside the source bitmap");
+    EXPECT_DEATH(canvas->drawBitmap(bgra, rect(INT64_MIN, 0, 4, 4), rect(0, 0, 8, 8)),
+                 "drawBitmapResize32: source columns .* outside the source bitmap");
     EXPECT_DEATH(canvas->drawBitmapStretched(makeBitmap(NBitmapFormatBGRA32, 9, 2), NRect{{0.5, 0.5}, {0, 0}}),
                  "destination bitmap smaller than source.");
     EXPECT_DEATH(canvas->drawBitmapAlphaOver(nullptr, NIntPoint{0, 0}, false),
@@ -389,4 +449,101 @@ TEST_F(CanvasDeathTest, DrawingMisuse)
     EXPECT_DEATH(canvas565->drawBitmapAlphaOver(bgra, NIntPoint{0, 0}, false),
                  "NBitmapCanvas::drawBitmapAlphaOver: destination bitmap has inappropriate format, only RGBA32 / "
                  "BGRA32 are supported");
+}
+
+namespace {
+
+// A bitmap whose rows are packed tight and whose memory ends with its last
+// pixel, so that a read past the last row is a read past the allocation.
+NSmartPtr<NBitmap> tightBitmap(NBitmapFormat format, int64_t width, int64_t height)
+{
+    NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(format);
+    bitmap->setSizeAndBytesPerRow(NIntSize{width, height}, 0);
+    EXPECT_EQ(bitmap->allocatedSize(), width * height * bitmap->bytesPerPixel());
+    return bitmap;
+}
+
+// A distinct colour of the format for each index.
+uint32_t colourOf(NBitmapFormat format, int64_t index)
+{
+    uint32_t value = uint32_t(0x3A5 + 0x9E3 * index);
+    return format == NBitmapFormatRGB555 ? value & 0x7FFF
+           : format == NBitmapFormatRGB565 ? value & 0xFFFF
+                                           : value * 0x01000193u | 0xFF000000u;
+}
+
+} // namespace
+
+// A source one pixel wide has no neighbour to mix with: every destination
+// row is the colour of its source pixel, and nothing past the source is
+// read. The same for one pixel high, column by column.
+TEST(CanvasDrawing, ScalingOnePixelWideOrHighSources)
+{
+    struct Case {
+        NIntSize source, destination;
+    };
+    const Case cases[] = {
+        {{1, 5}, {4, 5}}, {{1, 3}, {4, 3}}, {{1, 1}, {4, 4}}, {{1, 1}, {7, 1}},
+        {{1, 4}, {9, 7}}, {{5, 1}, {5, 4}}, {{1, 2}, {3, 1}},
+    };
+    const NBitmapFormat formats[] = {NBitmapFormatRGBA32, NBitmapFormatBGRA32, NBitmapFormatRGB565,
+                                     NBitmapFormatRGB555};
+    for (NBitmapFormat format : formats)
+        for (const Case& c : cases) {
+            NSmartPtr<NBitmap> source = tightBitmap(format, c.source.width, c.source.height);
+            for (int64_t y = 0; y < c.source.height; ++y)
+                for (int64_t x = 0; x < c.source.width; ++x)
+                    setPixelAt(source, x, y, colourOf(format, x + y));
+            NSmartPtr<NBitmap> target = makeBitmap(format, c.destination.width + 1, c.destination.height + 1);
+            NBitmapCanvas::canvasWithBitmap(target)->drawBitmap(source, NIntRect{{0, 0}, c.source},
+                                                                NIntRect{{0, 0}, c.destination});
+            for (int64_t y = 0; y < c.destination.height; ++y)
+                for (int64_t x = 0; x < c.destination.width; ++x) {
+                    // A one-wide source: the source row, where the vertical
+                    // fraction lands on one (rows mixed between two are
+                    // checked by ScalingAgreesWithTheLineFilters). A one-high
+                    // source of the destination's width: the column.
+                    int64_t index = x;
+                    if (c.source.width == 1) {
+                        int64_t fraction = c.destination.height == 1
+                                               ? 0
+                                               : (c.source.height - 1) * y * 256 / (c.destination.height - 1);
+                        if (fraction % 256)
+                            continue;
+                        index = fraction / 256;
+                    }
+                    ASSERT_EQ(pixelAt(target, x, y), colourOf(format, index))
+                        << NBitmapFormatName(format) << " " << c.source.width << "x" << c.source.height << " to "
+                        << c.destination.width << "x" << c.destination.height << " at " << x << ", " << y;
+                }
+            EXPECT_TRUE(untouchedOutside(target, NIntRect{{0, 0}, c.destination})) << NBitmapFormatName(format);
+        }
+}
+
+// The line filters read only the pixels they mix: a zero weight takes
+// nothing of the next pixel and does not read it.
+TEST(CanvasDrawing, LineFiltersReadNoFurtherThanTheirWeights)
+{
+    std::vector<NColorRGBA32> one32(1, NColorRGBA32{10, 20, 30, 40});
+    std::vector<NColorRGBA32> other32(1, NColorRGBA32{50, 60, 70, 80});
+    std::vector<NColorRGBA32> out32(6);
+    NBitmapCanvas::resizeLine32Linear(out32.data(), one32.data(), 6, 0);
+    for (const NColorRGBA32& pixel : out32)
+        EXPECT_EQ(pixel, one32[0]);
+    NBitmapCanvas::resizeLine32Bilinear(out32.data(), one32.data(), other32.data(), 6, 0, 32768);
+    for (const NColorRGBA32& pixel : out32)
+        EXPECT_EQ(pixel, (NColorRGBA32{30, 40, 50, 60}));
+
+    // Whole steps land on pixels: the last one is read but never the one
+    // after it.
+    std::vector<NColorRGB565> three16 = {{0x1111}, {0x2222}, {0x3333}};
+    std::vector<NColorRGB565> out16(3);
+    NBitmapCanvas::resizeLine16Linear(out16.data(), three16.data(), 3, 65536);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(out16[i].value, three16[i].value);
+    std::vector<NColorRGB555> one555(1, NColorRGB555{0x1234}), out555(4);
+    NBitmapCanvas::resizeLine16Linear(out555.data(), one555.data(), 4, 0);
+    NBitmapCanvas::resizeLine16Bilinear(out555.data(), one555.data(), one555.data(), 4, 0, 100);
+    for (const NColorRGB555& pixel : out555)
+        EXPECT_EQ(pixel.value, 0x1234);
 }

@@ -294,6 +294,44 @@ TEST(CanvasTransfer, Fills)
             EXPECT_EQ(pixel32(counted, x, y), rgba(3, 2, 1, 4));
 }
 
+// Fills clip whatever the rectangle: edges past the 64-bit range clip like
+// any other.
+TEST(CanvasTransfer, FillsClipRectanglesReachingPastTheLimits)
+{
+    const int64_t max = INT64_MAX, min = INT64_MIN;
+    struct Case {
+        NIntRect fill, covered;
+    };
+    const NIntRect none = rect(0, 0, 0, 0);
+    const Case cases[] = {
+        {rect(5, 5, max, max), rect(5, 5, 3, 3)},
+        {rect(-3, -3, max, max), rect(0, 0, 8, 8)},
+        {rect(max, max, max, max), none},
+        {rect(max - 1, 2, 2, 2), none},
+        {rect(min, min, max, max), none},
+        {rect(min, 3, -1, 2), none},
+        {rect(min + 1, 6, max, 1), none},
+        {rect(2, min + 8, 3, max), rect(2, 0, 3, 7)},
+    };
+    for (NBitmapFormat format : kFormats)
+        for (const Case& c : cases) {
+            NSmartPtr<NBitmap> bitmap = makeBitmap(format, 8, 8);
+            NSmartPtr<NBitmapCanvas> canvas = NBitmapCanvas::canvasWithBitmap(bitmap);
+            canvas->fillColorRGBA32(NColorRGBA32{255, 0, 0, 255}, c.fill);
+            NIntRect clipped = c.fill;
+            canvas->clipRectToBounds(clipped);
+            EXPECT_EQ(text(clipped), text(c.covered)) << "from " << text(c.fill);
+            uint32_t red = format == NBitmapFormatRGBA32   ? rgba(255, 0, 0, 255)
+                           : format == NBitmapFormatBGRA32 ? rgba(0, 0, 255, 255)
+                           : format == NBitmapFormatRGB565 ? 0xF800u
+                                                           : 0x7C00u;
+            for (int64_t y = c.covered.origin.y; y < c.covered.origin.y + c.covered.size.height; ++y)
+                for (int64_t x = c.covered.origin.x; x < c.covered.origin.x + c.covered.size.width; ++x)
+                    ASSERT_EQ(pixelAt(bitmap, x, y), red) << NBitmapFormatName(format) << " " << text(c.fill);
+            EXPECT_TRUE(untouchedOutside(bitmap, c.covered)) << NBitmapFormatName(format) << " " << text(c.fill);
+        }
+}
+
 TEST(CanvasTransfer, ReadOnlyBitmapsGetANewImage)
 {
     NSmartPtr<ReadOnlyBitmap> bitmap = makeReadOnly(NBitmapFormatRGBA32, 4, 3);
