@@ -300,8 +300,12 @@ void CommandBuffer::complete(bool failed)
         handler(this);
     handlers.clear();
     releaseResources();
+}
+
+void CommandBuffer::noteSubmitted(uint64_t value)
+{
     std::lock_guard<std::mutex> lock(m_statusMutex);
-    m_finished = true;
+    m_submission = value;
     m_statusCondition.notify_all();
 }
 
@@ -332,9 +336,17 @@ void CommandBuffer::releaseResources()
 
 void CommandBuffer::waitUntilCompleted()
 {
-    std::unique_lock<std::mutex> lock(m_statusMutex);
-    VMTL_REQUIRE(m_status != CommandBufferStatus::NotEnqueued, "waitUntilCompleted before commit");
-    m_statusCondition.wait(lock, [&] { return m_finished; });
+    uint64_t submission;
+    {
+        std::unique_lock<std::mutex> lock(m_statusMutex);
+        VMTL_REQUIRE(m_status != CommandBufferStatus::NotEnqueued, "waitUntilCompleted before commit");
+        // Committed on another thread: its submission may still be under way.
+        m_statusCondition.wait(lock, [&] { return m_submission != 0; });
+        submission = m_submission;
+    }
+    // The device tells the completion only once its waiter has let go of
+    // this command buffer and of what it kept.
+    m_device->waitForSubmission(submission);
 }
 
 CommandBufferStatus CommandBuffer::status() const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -71,11 +72,57 @@ bool environmentFlag(const char* name)
     return value && std::strcmp(value, "1") == 0;
 }
 
+// Waiter threads left behind by devices that went away on them: the process
+// joins them as it exits, before the libraries' own exit handlers (the
+// driver's among them) run, so that no device is still being taken apart
+// inside the driver then.
+std::mutex g_orphanMutex;
+std::vector<std::thread> g_orphanWaiters;
+bool g_exiting = false;
+
+void joinOrphanWaiters()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(g_orphanMutex);
+        g_exiting = true;
+        threads.swap(g_orphanWaiters);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void adoptOrphanWaiter(std::thread thread)
+{
+    std::lock_guard<std::mutex> lock(g_orphanMutex);
+    if (g_exiting) {
+        thread.detach();
+        return;
+    }
+    g_orphanWaiters.push_back(std::move(thread));
+}
+
+// Registered once a device has loaded the driver, so that it runs before the
+// driver's exit handlers.
+void joinOrphanWaitersAtExit()
+{
+    static const bool registered = std::atexit(joinOrphanWaiters) == 0;
+    (void)registered;
+}
+
 } // namespace
 
-// Completes command buffers in submission order on a thread of its own. It
-// outlives the device when the device goes away on this very thread (the last
-// reference released by a completed command buffer).
+// Completes command buffers in submission order on a thread of its own: runs
+// their completed handlers, drops its reference to them (and so what they
+// kept), and only then counts them as completed, so that whoever waits for
+// them finds the waiter holding nothing of theirs. The device goes away on
+// this thread only when nothing else holds it any more, which is when every
+// reference left was one that finished work held; the waiter then outlives
+// the device and the process joins it on exit.
+//
+// VISTRANE_VULKAN_RELEASE_DELAY_US makes the waiter pause that many
+// microseconds before it drops a completed command buffer: tests widen the
+// window between completion and release with it.
 class CompletionWaiter {
 public:
     struct Entry {
@@ -83,12 +130,17 @@ public:
         Ref<CommandBuffer> commandBuffer;
     };
 
-    CompletionWaiter(VkDevice device, VkSemaphore timeline) : m_device(device), m_timeline(timeline) {}
+    CompletionWaiter(VkDevice device, VkSemaphore timeline) : m_device(device), m_timeline(timeline)
+    {
+        if (const char* delay = std::getenv("VISTRANE_VULKAN_RELEASE_DELAY_US"))
+            m_releaseDelay = std::chrono::microseconds(std::strtoul(delay, nullptr, 10));
+    }
 
     static void start(const std::shared_ptr<CompletionWaiter>& self)
     {
         self->m_thread = std::thread([self] { self->run(); });
         self->m_threadId = self->m_thread.get_id();
+        joinOrphanWaitersAtExit();
     }
 
     void push(uint64_t value, CommandBuffer* commandBuffer)
@@ -100,7 +152,7 @@ public:
 
     // Waits until the graphics processor has finished the submission with
     // the value and, unless called from a completed handler, until its command
-    // buffer has completed.
+    // buffer has completed and the waiter has let go of it.
     void waitFor(uint64_t value)
     {
         VkSemaphoreWaitInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
@@ -122,7 +174,7 @@ public:
             m_condition.notify_all();
         }
         if (std::this_thread::get_id() == m_threadId)
-            m_thread.detach();
+            adoptOrphanWaiter(std::move(m_thread));
         else if (m_thread.joinable())
             m_thread.join();
     }
@@ -146,18 +198,21 @@ private:
             info.pValues = &entry.value;
             VkResult result = vkWaitSemaphores(m_device, &info, UINT64_MAX);
             entry.commandBuffer->complete(result != VK_SUCCESS);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_completedValue = entry.value;
-                m_completedCondition.notify_all();
-            }
-            // The last reference to the device may go here.
+            if (m_releaseDelay.count())
+                std::this_thread::sleep_for(m_releaseDelay);
+            // Before the completion is told: a waiter may drop the last
+            // references as soon as it hears of it. When the device goes here,
+            // this object lives on through the thread's own reference.
             entry.commandBuffer = nullptr;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_completedValue = entry.value;
+            m_completedCondition.notify_all();
         }
     }
 
     VkDevice m_device;
     VkSemaphore m_timeline;
+    std::chrono::microseconds m_releaseDelay{0};
     std::mutex m_mutex;
     std::condition_variable m_condition;
     std::condition_variable m_completedCondition;
@@ -763,6 +818,7 @@ void Device::submit(CommandBuffer* commandBuffer)
         for (const CommandBuffer::PresentRequest& request : submission.presents)
             Layer::presentOnQueue(request, m_queue);
     }
+    commandBuffer->noteSubmitted(value);
     m_internals->waiter->push(value, commandBuffer);
 }
 
@@ -773,6 +829,11 @@ void Device::waitIdle()
         std::lock_guard<std::mutex> lock(m_submitMutex);
         value = m_submittedValue;
     }
+    m_internals->waiter->waitFor(value);
+}
+
+void Device::waitForSubmission(uint64_t value)
+{
     m_internals->waiter->waitFor(value);
 }
 

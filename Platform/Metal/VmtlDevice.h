@@ -5,11 +5,17 @@
 // (say "llvmpipe" for the processor's renderer), otherwise a discrete, then an
 // integrated, then any other one. VISTRANE_VULKAN_VALIDATION=1 loads the
 // Vulkan validation layer and keeps its messages (validationMessages).
+// VISTRANE_VULKAN_RELEASE_DELAY_US (read when a device is made) has the waiter
+// below pause before it lets go of each completed command buffer, for tests
+// of what waits promise.
 //
 // Work reaches the graphics processor through one Vulkan queue. A timeline
 // semaphore counts finished submissions, and a waiter thread completes command
 // buffers in submission order: it runs their completed handlers and releases
-// what they held.
+// what they held, and only then counts them as completed. So once a wait
+// returns (waitIdle, or a command buffer's waitUntilCompleted) the layer holds
+// nothing of the finished work, and dropping the last reference to the device
+// destroys it there and then, on the thread that dropped it.
 #pragma once
 
 #include <atomic>
@@ -119,6 +125,10 @@ public:
     // Blocks until every submission so far has completed and released what
     // it held (from a completed handler: until the graphics processor is done).
     void waitIdle();
+    // Blocks until the submission with the value (counted from 1) has
+    // completed and released what it held; from a completed handler, until
+    // the graphics processor is done with it.
+    void waitForSubmission(uint64_t value);
     // Blocks until the queue is idle, presentations included.
     void waitQueueIdle();
     VkQueue vkQueue() const { return m_queue; }

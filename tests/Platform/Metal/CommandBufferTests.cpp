@@ -1,7 +1,9 @@
 // Render passes, blits and the life of a command buffer.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -280,6 +282,58 @@ TEST_F(CommandBufferTest, ObjectsLiveUntilTheCommandBufferCompleted)
     commitAndWait(commandBuffer.get());
     EXPECT_EQ(bytesOf(pixels.get())[1], 255);
     EXPECT_EQ(device()->allocationCount(), allocations - 1); // the texture went once the work was done
+}
+
+// Once a wait returns, the layer holds nothing of the finished work: not the
+// command buffer, not what it kept, not its handlers' captures. Dropping the
+// last reference then destroys the device on this thread, and its check for
+// Vulkan objects left behind runs while the test still looks. The waiter is
+// made to linger before it lets go, which a wait must not mistake for done.
+TEST_F(CommandBufferTest, WaitsReturnOnceTheLayerHoldsNothingOfTheWork)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Device*, CommandBuffer*)> wait;
+    };
+    const Case cases[] = {
+        {"waitUntilCompleted", [](Device*, CommandBuffer* commandBuffer) { commandBuffer->waitUntilCompleted(); }},
+        {"waitIdle", [](Device* device, CommandBuffer*) { device->waitIdle(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        setenv("VISTRANE_VULKAN_RELEASE_DELAY_US", "3000", 1);
+        Ref<Device> device = Device::systemDefaultDevice();
+        ASSERT_TRUE(device);
+        Ref<CommandQueue> ownQueue = device->newCommandQueue();
+        TextureDescriptor descriptor = TextureDescriptor::texture2DDescriptor(PixelFormat::RGBA8Unorm, 4, 4);
+        descriptor.usage = TextureUsageRenderTarget;
+        descriptor.storageMode = StorageMode::Private;
+        Ref<Texture> target = device->newTextureWithDescriptor(descriptor);
+        Ref<Buffer> captured = device->newBufferWithLength(16);
+        std::atomic<int> handlerRuns{0};
+
+        // Several in a row, so that the waits meet the waiter at every step.
+        Ref<CommandBuffer> commandBuffer;
+        for (int round = 0; round < 4; ++round) {
+            commandBuffer = ownQueue->commandBuffer();
+            encodeEmptyPass(commandBuffer.get(), clearPass(target.get(), ClearColor{0, 1, 0, 1}));
+            commandBuffer->addCompletedHandler([captured, &handlerRuns](CommandBuffer*) { ++handlerRuns; });
+            commandBuffer->commit();
+            test.wait(device.get(), commandBuffer.get());
+            EXPECT_EQ(handlerRuns.load(), round + 1);
+            EXPECT_EQ(commandBuffer->status(), CommandBufferStatus::Completed);
+            EXPECT_EQ(commandBuffer->retainCount(), 1u) << "round " << round;
+            EXPECT_EQ(target->retainCount(), 1u) << "round " << round;
+            EXPECT_EQ(captured->retainCount(), 1u) << "round " << round;
+        }
+        commandBuffer = nullptr;
+        target = nullptr;
+        captured = nullptr;
+        ownQueue = nullptr;
+        EXPECT_EQ(device->retainCount(), 1u);
+        device = nullptr;
+        unsetenv("VISTRANE_VULKAN_RELEASE_DELAY_US");
+    }
 }
 
 } // namespace
