@@ -118,8 +118,9 @@ private:
     } m_rendering;
     std::vector<const Object*> m_kept;
 
-    std::vector<Device::ParameterPage*> m_pages;
-    VkDeviceSize m_pageUsed = 0;
+    std::vector<Device::ParameterSpan> m_spans; // of the parameter ring, the last one being filled
+    VkDeviceSize m_spanUsed = 0;
+    uint32_t m_nextSpanGrains = 1;
     std::vector<VkDescriptorPool> m_texturePools;
 
     std::vector<Ref<Drawable>> m_drawables;      // drawables whose images this buffer touches

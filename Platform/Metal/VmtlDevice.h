@@ -93,13 +93,27 @@ public:
         VkCommandPool pool = VK_NULL_HANDLE;
         VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
     };
-    // A page of the parameter ring: a buffer seen by the processor and its
-    // descriptor set, whose dynamic offset selects a block.
+    // The parameter ring: pages of memory seen by the processor, each with a
+    // descriptor set whose dynamic offset selects a block. Command buffers take
+    // spans of a page (a few grains at first, twice as many each time they run
+    // out, a quarter of a page at most) and hand them back when they complete,
+    // so a command buffer with one small block holds one grain, not a page.
+    // Pages left empty go back to the driver but for a few kept for reuse.
+    static constexpr VkDeviceSize kParameterGrain = 1024;
+    static constexpr uint32_t kParameterPageGrains = 1024;
+    static constexpr uint32_t kMaxParameterSpanGrains = kParameterPageGrains / 4;
+    static constexpr size_t kParameterPagesKept = 8;
     struct ParameterPage {
         VkBuffer buffer = VK_NULL_HANDLE;
         MemoryAllocator::Allocation allocation;
         VkDescriptorSet set = VK_NULL_HANDLE;
-        VkDeviceSize capacity = 0; // bytes usable for block starts
+        uint64_t usedGrains[kParameterPageGrains / 64] = {}; // a bit per grain
+        uint32_t grainsInUse = 0;
+    };
+    struct ParameterSpan {
+        ParameterPage* page = nullptr;
+        uint32_t firstGrain = 0;
+        uint32_t grains = 0; // a power of two, and the span starts at a multiple of it
     };
     struct Internals;
 
@@ -115,8 +129,9 @@ public:
 
     Recording acquireRecording();
     void recycleRecording(const Recording& recording);
-    ParameterPage* acquireParameterPage();
-    void recycleParameterPages(const std::vector<ParameterPage*>& pages);
+    // A span of at least `grains` grains (at most kMaxParameterSpanGrains).
+    ParameterSpan acquireParameterSpan(uint32_t grains);
+    void releaseParameterSpans(const std::vector<ParameterSpan>& spans);
     VkDescriptorPool acquireDescriptorPool();
     void recycleDescriptorPools(const std::vector<VkDescriptorPool>& pools);
 
@@ -145,6 +160,7 @@ private:
     bool createLogicalDevice(Ref<Error>* error);
     bool createSharedObjects(Ref<Error>* error);
     ParameterPage* createParameterPage();
+    void destroyParameterPage(ParameterPage* page);
 
     std::string m_name;
     VkInstance m_instance = VK_NULL_HANDLE;
@@ -179,8 +195,9 @@ private:
     std::vector<Recording> m_freeRecordings;
     std::vector<VkDescriptorPool> m_pageDescriptorPools;
     uint32_t m_pageSetsLeft = 0;
-    std::vector<std::unique_ptr<ParameterPage>> m_allPages;
-    std::vector<ParameterPage*> m_freePages;
+    std::vector<std::unique_ptr<ParameterPage>> m_parameterPages;
+    std::vector<VkDescriptorSet> m_freeParameterSets; // of pages that went back
+    size_t m_emptyParameterPages = 0;
     std::vector<VkDescriptorPool> m_allTexturePools;
     std::vector<VkDescriptorPool> m_freeTexturePools;
 
