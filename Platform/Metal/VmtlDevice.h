@@ -15,7 +15,10 @@
 // what they held, and only then counts them as completed. So once a wait
 // returns (waitIdle, or a command buffer's waitUntilCompleted) the layer holds
 // nothing of the finished work, and dropping the last reference to the device
-// destroys it there and then, on the thread that dropped it.
+// destroys it there and then, on the thread that dropped it. Work still in
+// flight when the last reference goes keeps the device until it completes;
+// the device then goes on the waiter thread, which the process joins as it
+// exits.
 #pragma once
 
 #include <atomic>
