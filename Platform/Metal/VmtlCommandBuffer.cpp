@@ -300,8 +300,12 @@ void CommandBuffer::complete(bool failed)
         handler(this);
     handlers.clear();
     releaseResources();
+}
+
+void CommandBuffer::noteSubmitted(uint64_t value)
+{
     std::lock_guard<std::mutex> lock(m_statusMutex);
-    m_finished = true;
+    m_submission = value;
     m_statusCondition.notify_all();
 }
 
@@ -311,9 +315,9 @@ void CommandBuffer::releaseResources()
         m_device->recycleRecording(m_recording);
         m_recordingStarted = false;
     }
-    if (!m_pages.empty()) {
-        m_device->recycleParameterPages(m_pages);
-        m_pages.clear();
+    if (!m_spans.empty()) {
+        m_device->releaseParameterSpans(m_spans);
+        m_spans.clear();
     }
     if (!m_texturePools.empty()) {
         m_device->recycleDescriptorPools(m_texturePools);
@@ -332,9 +336,17 @@ void CommandBuffer::releaseResources()
 
 void CommandBuffer::waitUntilCompleted()
 {
-    std::unique_lock<std::mutex> lock(m_statusMutex);
-    VMTL_REQUIRE(m_status != CommandBufferStatus::NotEnqueued, "waitUntilCompleted before commit");
-    m_statusCondition.wait(lock, [&] { return m_finished; });
+    uint64_t submission;
+    {
+        std::unique_lock<std::mutex> lock(m_statusMutex);
+        VMTL_REQUIRE(m_status != CommandBufferStatus::NotEnqueued, "waitUntilCompleted before commit");
+        // Committed on another thread: its submission may still be under way.
+        m_statusCondition.wait(lock, [&] { return m_submission != 0; });
+        submission = m_submission;
+    }
+    // The device tells the completion only once its waiter has let go of
+    // this command buffer and of what it kept.
+    m_device->waitForSubmission(submission);
 }
 
 CommandBufferStatus CommandBuffer::status() const
@@ -347,14 +359,18 @@ CommandBuffer::ParameterSlice CommandBuffer::allocateParameters(size_t length)
 {
     VkDeviceSize alignment = m_device->parameterAlignment();
     VkDeviceSize size = (std::max<VkDeviceSize>(length, 1) + alignment - 1) / alignment * alignment;
-    if (m_pages.empty() || m_pageUsed + size > m_pages.back()->capacity) {
-        m_pages.push_back(m_device->acquireParameterPage());
-        m_pageUsed = 0;
+    if (m_spans.empty() || m_spanUsed + size > m_spans.back().grains * Device::kParameterGrain) {
+        uint32_t grains = m_nextSpanGrains;
+        while (grains * Device::kParameterGrain < size)
+            grains *= 2;
+        m_spans.push_back(m_device->acquireParameterSpan(grains));
+        m_nextSpanGrains = std::min(grains * 2, Device::kMaxParameterSpanGrains);
+        m_spanUsed = 0;
     }
-    Device::ParameterPage* page = m_pages.back();
-    ParameterSlice slice{page->set, uint32_t(m_pageUsed), page->allocation.mapped + m_pageUsed};
-    m_pageUsed += size;
-    return slice;
+    const Device::ParameterSpan& span = m_spans.back();
+    VkDeviceSize offset = span.firstGrain * Device::kParameterGrain + m_spanUsed;
+    m_spanUsed += size;
+    return ParameterSlice{span.page->set, uint32_t(offset), span.page->allocation.mapped + offset};
 }
 
 VkDescriptorSet CommandBuffer::allocateTextureSet()

@@ -5,7 +5,8 @@
 // samplers, pipeline states, drawables) until it has completed, so callers may
 // drop their references once they have encoded. Completed handlers run on the
 // device's waiter thread, never on the thread that encoded, and before
-// waitUntilCompleted returns.
+// waitUntilCompleted returns; by then the layer has also let go of the command
+// buffer and of everything it kept.
 #pragma once
 
 #include <condition_variable>
@@ -95,6 +96,7 @@ public:
 
     // Called by the device under its submission lock, and by its waiter.
     void prepareSubmission(Submission& submission);
+    void noteSubmitted(uint64_t value);
     void complete(bool failed);
 
 private:
@@ -116,8 +118,9 @@ private:
     } m_rendering;
     std::vector<const Object*> m_kept;
 
-    std::vector<Device::ParameterPage*> m_pages;
-    VkDeviceSize m_pageUsed = 0;
+    std::vector<Device::ParameterSpan> m_spans; // of the parameter ring, the last one being filled
+    VkDeviceSize m_spanUsed = 0;
+    uint32_t m_nextSpanGrains = 1;
     std::vector<VkDescriptorPool> m_texturePools;
 
     std::vector<Ref<Drawable>> m_drawables;      // drawables whose images this buffer touches
@@ -128,7 +131,7 @@ private:
     mutable std::mutex m_statusMutex;
     std::condition_variable m_statusCondition;
     CommandBufferStatus m_status = CommandBufferStatus::NotEnqueued;
-    bool m_finished = false; // completed and its handlers have run
+    uint64_t m_submission = 0; // the device's count of this submission, once submitted
 };
 
 } // namespace vmtl

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,11 @@ namespace vmtl {
 
 namespace {
 
-constexpr VkDeviceSize kParameterPageSize = 1u << 20;
 constexpr uint32_t kPageSetsPerPool = 64;
+// Blocks start at multiples of the offset alignment, which Vulkan bounds by
+// 256, and the largest block fits the largest span.
+static_assert(Device::kParameterGrain % 256 == 0);
+static_assert(kMaxParameterBytes <= Device::kMaxParameterSpanGrains * Device::kParameterGrain);
 constexpr uint32_t kTextureSetsPerPool = 128;
 
 std::mutex g_messageMutex;
@@ -71,11 +75,57 @@ bool environmentFlag(const char* name)
     return value && std::strcmp(value, "1") == 0;
 }
 
+// Waiter threads left behind by devices that went away on them: the process
+// joins them as it exits, before the libraries' own exit handlers (the
+// driver's among them) run, so that no device is still being taken apart
+// inside the driver then.
+std::mutex g_orphanMutex;
+std::vector<std::thread> g_orphanWaiters;
+bool g_exiting = false;
+
+void joinOrphanWaiters()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(g_orphanMutex);
+        g_exiting = true;
+        threads.swap(g_orphanWaiters);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void adoptOrphanWaiter(std::thread thread)
+{
+    std::lock_guard<std::mutex> lock(g_orphanMutex);
+    if (g_exiting) {
+        thread.detach();
+        return;
+    }
+    g_orphanWaiters.push_back(std::move(thread));
+}
+
+// Registered once a device has loaded the driver, so that it runs before the
+// driver's exit handlers.
+void joinOrphanWaitersAtExit()
+{
+    static const bool registered = std::atexit(joinOrphanWaiters) == 0;
+    (void)registered;
+}
+
 } // namespace
 
-// Completes command buffers in submission order on a thread of its own. It
-// outlives the device when the device goes away on this very thread (the last
-// reference released by a completed command buffer).
+// Completes command buffers in submission order on a thread of its own: runs
+// their completed handlers, drops its reference to them (and so what they
+// kept), and only then counts them as completed, so that whoever waits for
+// them finds the waiter holding nothing of theirs. The device goes away on
+// this thread only when nothing else holds it any more, which is when every
+// reference left was one that finished work held; the waiter then outlives
+// the device and the process joins it on exit.
+//
+// VISTRANE_VULKAN_RELEASE_DELAY_US makes the waiter pause that many
+// microseconds before it drops a completed command buffer: tests widen the
+// window between completion and release with it.
 class CompletionWaiter {
 public:
     struct Entry {
@@ -83,12 +133,17 @@ public:
         Ref<CommandBuffer> commandBuffer;
     };
 
-    CompletionWaiter(VkDevice device, VkSemaphore timeline) : m_device(device), m_timeline(timeline) {}
+    CompletionWaiter(VkDevice device, VkSemaphore timeline) : m_device(device), m_timeline(timeline)
+    {
+        if (const char* delay = std::getenv("VISTRANE_VULKAN_RELEASE_DELAY_US"))
+            m_releaseDelay = std::chrono::microseconds(std::strtoul(delay, nullptr, 10));
+    }
 
     static void start(const std::shared_ptr<CompletionWaiter>& self)
     {
         self->m_thread = std::thread([self] { self->run(); });
         self->m_threadId = self->m_thread.get_id();
+        joinOrphanWaitersAtExit();
     }
 
     void push(uint64_t value, CommandBuffer* commandBuffer)
@@ -100,7 +155,7 @@ public:
 
     // Waits until the graphics processor has finished the submission with
     // the value and, unless called from a completed handler, until its command
-    // buffer has completed.
+    // buffer has completed and the waiter has let go of it.
     void waitFor(uint64_t value)
     {
         VkSemaphoreWaitInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
@@ -122,7 +177,7 @@ public:
             m_condition.notify_all();
         }
         if (std::this_thread::get_id() == m_threadId)
-            m_thread.detach();
+            adoptOrphanWaiter(std::move(m_thread));
         else if (m_thread.joinable())
             m_thread.join();
     }
@@ -146,18 +201,21 @@ private:
             info.pValues = &entry.value;
             VkResult result = vkWaitSemaphores(m_device, &info, UINT64_MAX);
             entry.commandBuffer->complete(result != VK_SUCCESS);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_completedValue = entry.value;
-                m_completedCondition.notify_all();
-            }
-            // The last reference to the device may go here.
+            if (m_releaseDelay.count())
+                std::this_thread::sleep_for(m_releaseDelay);
+            // Before the completion is told: a waiter may drop the last
+            // references as soon as it hears of it. When the device goes here,
+            // this object lives on through the thread's own reference.
             entry.commandBuffer = nullptr;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_completedValue = entry.value;
+            m_completedCondition.notify_all();
         }
     }
 
     VkDevice m_device;
     VkSemaphore m_timeline;
+    std::chrono::microseconds m_releaseDelay{0};
     std::mutex m_mutex;
     std::condition_variable m_condition;
     std::condition_variable m_completedCondition;
@@ -479,10 +537,8 @@ Device::~Device()
     if (m_device) {
         for (const Recording& recording : m_allRecordings)
             vkDestroyCommandPool(m_device, recording.pool, nullptr);
-        for (auto& page : m_allPages) {
-            vkDestroyBuffer(m_device, page->buffer, nullptr);
-            m_allocator->free(page->allocation);
-        }
+        for (auto& page : m_parameterPages)
+            destroyParameterPage(page.get());
         for (VkDescriptorPool pool : m_pageDescriptorPools)
             vkDestroyDescriptorPool(m_device, pool, nullptr);
         for (VkDescriptorPool pool : m_allTexturePools)
@@ -637,9 +693,9 @@ void Device::recycleRecording(const Recording& recording)
 Device::ParameterPage* Device::createParameterPage()
 {
     auto page = std::make_unique<ParameterPage>();
-    page->capacity = kParameterPageSize;
     VkBufferCreateInfo bufferInfo{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-    bufferInfo.size = kParameterPageSize + kMaxParameterBytes;
+    // A block may start anywhere in the page and reads up to the limit on.
+    bufferInfo.size = kParameterPageGrains * kParameterGrain + kMaxParameterBytes;
     bufferInfo.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
     VkResult result = vkCreateBuffer(m_device, &bufferInfo, nullptr, &page->buffer);
     VMTL_REQUIRE(result == VK_SUCCESS, "cannot create a parameter page: %s", resultName(result));
@@ -651,26 +707,32 @@ Device::ParameterPage* Device::createParameterPage()
     VMTL_REQUIRE(result == VK_SUCCESS, "no memory for a parameter page: %s", resultName(result));
     vkBindBufferMemory(m_device, page->buffer, page->allocation.memory, page->allocation.offset);
 
-    if (m_pageSetsLeft == 0) {
-        VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, kPageSetsPerPool};
-        VkDescriptorPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-        poolInfo.maxSets = kPageSetsPerPool;
-        poolInfo.poolSizeCount = 1;
-        poolInfo.pPoolSizes = &size;
-        VkDescriptorPool pool;
-        result = vkCreateDescriptorPool(m_device, &poolInfo, nullptr, &pool);
-        VMTL_REQUIRE(result == VK_SUCCESS, "cannot create a descriptor pool: %s", resultName(result));
-        m_pageDescriptorPools.push_back(pool);
-        m_pageSetsLeft = kPageSetsPerPool;
+    if (!m_freeParameterSets.empty()) {
+        page->set = m_freeParameterSets.back();
+        m_freeParameterSets.pop_back();
+    } else {
+        if (m_pageSetsLeft == 0) {
+            VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, kPageSetsPerPool};
+            VkDescriptorPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+            poolInfo.maxSets = kPageSetsPerPool;
+            poolInfo.poolSizeCount = 1;
+            poolInfo.pPoolSizes = &size;
+            VkDescriptorPool pool;
+            result = vkCreateDescriptorPool(m_device, &poolInfo, nullptr, &pool);
+            VMTL_REQUIRE(result == VK_SUCCESS, "cannot create a descriptor pool: %s", resultName(result));
+            m_pageDescriptorPools.push_back(pool);
+            m_pageSetsLeft = kPageSetsPerPool;
+        }
+        VkDescriptorSetAllocateInfo setInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+        setInfo.descriptorPool = m_pageDescriptorPools.back();
+        setInfo.descriptorSetCount = 1;
+        setInfo.pSetLayouts = &m_parameterSetLayout;
+        result = vkAllocateDescriptorSets(m_device, &setInfo, &page->set);
+        VMTL_REQUIRE(result == VK_SUCCESS, "cannot allocate a descriptor set: %s", resultName(result));
+        --m_pageSetsLeft;
     }
-    VkDescriptorSetAllocateInfo setInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
-    setInfo.descriptorPool = m_pageDescriptorPools.back();
-    setInfo.descriptorSetCount = 1;
-    setInfo.pSetLayouts = &m_parameterSetLayout;
-    result = vkAllocateDescriptorSets(m_device, &setInfo, &page->set);
-    VMTL_REQUIRE(result == VK_SUCCESS, "cannot allocate a descriptor set: %s", resultName(result));
-    --m_pageSetsLeft;
 
+    // The set of a page that went back is no longer in use by any work.
     VkDescriptorBufferInfo bufferDescriptor{page->buffer, 0, kMaxParameterBytes};
     VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
     write.dstSet = page->set;
@@ -679,25 +741,105 @@ Device::ParameterPage* Device::createParameterPage()
     write.pBufferInfo = &bufferDescriptor;
     vkUpdateDescriptorSets(m_device, 1, &write, 0, nullptr);
 
-    m_allPages.push_back(std::move(page));
-    return m_allPages.back().get();
+    m_parameterPages.push_back(std::move(page));
+    return m_parameterPages.back().get();
 }
 
-Device::ParameterPage* Device::acquireParameterPage()
+void Device::destroyParameterPage(ParameterPage* page)
 {
-    std::lock_guard<std::mutex> lock(m_poolMutex);
-    if (!m_freePages.empty()) {
-        ParameterPage* page = m_freePages.back();
-        m_freePages.pop_back();
-        return page;
+    vkDestroyBuffer(m_device, page->buffer, nullptr);
+    m_allocator->free(page->allocation);
+    m_freeParameterSets.push_back(page->set);
+}
+
+namespace {
+
+// Finds `grains` free grains (a power of two) starting at a multiple of their
+// count, and marks them used.
+bool takeGrains(Device::ParameterPage& page, uint32_t grains, uint32_t& first)
+{
+    constexpr uint32_t kWords = Device::kParameterPageGrains / 64;
+    if (grains >= 64) {
+        uint32_t words = grains / 64;
+        for (uint32_t start = 0; start < kWords; start += words) {
+            if (std::all_of(page.usedGrains + start, page.usedGrains + start + words,
+                            [](uint64_t word) { return word == 0; })) {
+                std::fill(page.usedGrains + start, page.usedGrains + start + words, ~uint64_t(0));
+                first = start * 64;
+                return true;
+            }
+        }
+        return false;
     }
-    return createParameterPage();
+    uint64_t mask = (uint64_t(1) << grains) - 1;
+    for (uint32_t word = 0; word < kWords; ++word) {
+        if (page.usedGrains[word] == ~uint64_t(0))
+            continue;
+        for (uint32_t bit = 0; bit < 64; bit += grains) {
+            if (!(page.usedGrains[word] & (mask << bit))) {
+                page.usedGrains[word] |= mask << bit;
+                first = word * 64 + bit;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
-void Device::recycleParameterPages(const std::vector<ParameterPage*>& pages)
+void giveBackGrains(Device::ParameterPage& page, uint32_t first, uint32_t grains)
+{
+    if (grains >= 64) {
+        std::fill(page.usedGrains + first / 64, page.usedGrains + (first + grains) / 64, uint64_t(0));
+        return;
+    }
+    page.usedGrains[first / 64] &= ~(((uint64_t(1) << grains) - 1) << (first % 64));
+}
+
+} // namespace
+
+Device::ParameterSpan Device::acquireParameterSpan(uint32_t grains)
+{
+    VMTL_REQUIRE(grains >= 1 && grains <= kMaxParameterSpanGrains && (grains & (grains - 1)) == 0,
+                 "a parameter span of %u grains", grains);
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    ParameterSpan span;
+    span.grains = grains;
+    // Pages in use first, so that empty ones can go back.
+    for (bool empty : {false, true}) {
+        for (const auto& page : m_parameterPages) {
+            if ((page->grainsInUse == 0) != empty || kParameterPageGrains - page->grainsInUse < grains)
+                continue;
+            if (takeGrains(*page, grains, span.firstGrain)) {
+                if (empty)
+                    --m_emptyParameterPages;
+                page->grainsInUse += grains;
+                span.page = page.get();
+                return span;
+            }
+        }
+    }
+    span.page = createParameterPage();
+    takeGrains(*span.page, grains, span.firstGrain);
+    span.page->grainsInUse = grains;
+    return span;
+}
+
+void Device::releaseParameterSpans(const std::vector<ParameterSpan>& spans)
 {
     std::lock_guard<std::mutex> lock(m_poolMutex);
-    m_freePages.insert(m_freePages.end(), pages.begin(), pages.end());
+    for (const ParameterSpan& span : spans) {
+        giveBackGrains(*span.page, span.firstGrain, span.grains);
+        span.page->grainsInUse -= span.grains;
+        if (span.page->grainsInUse == 0)
+            ++m_emptyParameterPages;
+    }
+    for (size_t i = m_parameterPages.size(); i-- > 0 && m_emptyParameterPages > kParameterPagesKept;) {
+        if (m_parameterPages[i]->grainsInUse)
+            continue;
+        destroyParameterPage(m_parameterPages[i].get());
+        m_parameterPages.erase(m_parameterPages.begin() + std::ptrdiff_t(i));
+        --m_emptyParameterPages;
+    }
 }
 
 VkDescriptorPool Device::acquireDescriptorPool()
@@ -764,6 +906,7 @@ void Device::submit(CommandBuffer* commandBuffer)
         for (const CommandBuffer::PresentRequest& request : submission.presents)
             Layer::presentOnQueue(request, m_queue);
     }
+    commandBuffer->noteSubmitted(value);
     m_internals->waiter->push(value, commandBuffer);
 }
 
@@ -774,6 +917,11 @@ void Device::waitIdle()
         std::lock_guard<std::mutex> lock(m_submitMutex);
         value = m_submittedValue;
     }
+    m_internals->waiter->waitFor(value);
+}
+
+void Device::waitForSubmission(uint64_t value)
+{
     m_internals->waiter->waitFor(value);
 }
 

@@ -5,11 +5,20 @@
 // (say "llvmpipe" for the processor's renderer), otherwise a discrete, then an
 // integrated, then any other one. VISTRANE_VULKAN_VALIDATION=1 loads the
 // Vulkan validation layer and keeps its messages (validationMessages).
+// VISTRANE_VULKAN_RELEASE_DELAY_US (read when a device is made) has the waiter
+// below pause before it lets go of each completed command buffer, for tests
+// of what waits promise.
 //
 // Work reaches the graphics processor through one Vulkan queue. A timeline
 // semaphore counts finished submissions, and a waiter thread completes command
 // buffers in submission order: it runs their completed handlers and releases
-// what they held.
+// what they held, and only then counts them as completed. So once a wait
+// returns (waitIdle, or a command buffer's waitUntilCompleted) the layer holds
+// nothing of the finished work, and dropping the last reference to the device
+// destroys it there and then, on the thread that dropped it. Work still in
+// flight when the last reference goes keeps the device until it completes;
+// the device then goes on the waiter thread, which the process joins as it
+// exits.
 #pragma once
 
 #include <atomic>
@@ -88,13 +97,27 @@ public:
         VkCommandPool pool = VK_NULL_HANDLE;
         VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
     };
-    // A page of the parameter ring: a buffer seen by the processor and its
-    // descriptor set, whose dynamic offset selects a block.
+    // The parameter ring: pages of memory seen by the processor, each with a
+    // descriptor set whose dynamic offset selects a block. Command buffers take
+    // spans of a page (a few grains at first, twice as many each time they run
+    // out, a quarter of a page at most) and hand them back when they complete,
+    // so a command buffer with one small block holds one grain, not a page.
+    // Pages left empty go back to the driver but for a few kept for reuse.
+    static constexpr VkDeviceSize kParameterGrain = 1024;
+    static constexpr uint32_t kParameterPageGrains = 1024;
+    static constexpr uint32_t kMaxParameterSpanGrains = kParameterPageGrains / 4;
+    static constexpr size_t kParameterPagesKept = 8;
     struct ParameterPage {
         VkBuffer buffer = VK_NULL_HANDLE;
         MemoryAllocator::Allocation allocation;
         VkDescriptorSet set = VK_NULL_HANDLE;
-        VkDeviceSize capacity = 0; // bytes usable for block starts
+        uint64_t usedGrains[kParameterPageGrains / 64] = {}; // a bit per grain
+        uint32_t grainsInUse = 0;
+    };
+    struct ParameterSpan {
+        ParameterPage* page = nullptr;
+        uint32_t firstGrain = 0;
+        uint32_t grains = 0; // a power of two, and the span starts at a multiple of it
     };
     struct Internals;
 
@@ -110,8 +133,9 @@ public:
 
     Recording acquireRecording();
     void recycleRecording(const Recording& recording);
-    ParameterPage* acquireParameterPage();
-    void recycleParameterPages(const std::vector<ParameterPage*>& pages);
+    // A span of at least `grains` grains (at most kMaxParameterSpanGrains).
+    ParameterSpan acquireParameterSpan(uint32_t grains);
+    void releaseParameterSpans(const std::vector<ParameterSpan>& spans);
     VkDescriptorPool acquireDescriptorPool();
     void recycleDescriptorPools(const std::vector<VkDescriptorPool>& pools);
 
@@ -120,6 +144,10 @@ public:
     // Blocks until every submission so far has completed and released what
     // it held (from a completed handler: until the graphics processor is done).
     void waitIdle();
+    // Blocks until the submission with the value (counted from 1) has
+    // completed and released what it held; from a completed handler, until
+    // the graphics processor is done with it.
+    void waitForSubmission(uint64_t value);
     // Blocks until the queue is idle, presentations included.
     void waitQueueIdle();
     VkQueue vkQueue() const { return m_queue; }
@@ -136,6 +164,7 @@ private:
     bool createLogicalDevice(Ref<Error>* error);
     bool createSharedObjects(Ref<Error>* error);
     ParameterPage* createParameterPage();
+    void destroyParameterPage(ParameterPage* page);
 
     std::string m_name;
     VkInstance m_instance = VK_NULL_HANDLE;
@@ -170,8 +199,9 @@ private:
     std::vector<Recording> m_freeRecordings;
     std::vector<VkDescriptorPool> m_pageDescriptorPools;
     uint32_t m_pageSetsLeft = 0;
-    std::vector<std::unique_ptr<ParameterPage>> m_allPages;
-    std::vector<ParameterPage*> m_freePages;
+    std::vector<std::unique_ptr<ParameterPage>> m_parameterPages;
+    std::vector<VkDescriptorSet> m_freeParameterSets; // of pages that went back
+    size_t m_emptyParameterPages = 0;
     std::vector<VkDescriptorPool> m_allTexturePools;
     std::vector<VkDescriptorPool> m_freeTexturePools;
 

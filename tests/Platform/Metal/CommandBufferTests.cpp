@@ -1,7 +1,10 @@
 // Render passes, blits and the life of a command buffer.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -280,6 +283,118 @@ TEST_F(CommandBufferTest, ObjectsLiveUntilTheCommandBufferCompleted)
     commitAndWait(commandBuffer.get());
     EXPECT_EQ(bytesOf(pixels.get())[1], 255);
     EXPECT_EQ(device()->allocationCount(), allocations - 1); // the texture went once the work was done
+}
+
+// Parameter memory follows the work in flight: a command buffer with one small
+// block holds a sliver of a page, and what completed work held goes back to
+// the driver but for the few pages the ring keeps. The waiter is held at the
+// first command buffer's handler so that all of them are in flight at once.
+TEST_F(CommandBufferTest, ParameterMemoryFollowsTheWorkInFlight)
+{
+    Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 1, 1);
+    const RenderPassDescriptor pass = clearPass(target.get(), ClearColor{0, 0, 0, 1});
+    auto encodeBlocks = [&](CommandBuffer* commandBuffer, size_t blocks, size_t length) {
+        static const uint8_t bytes[kMaxParameterBytes] = {1, 2, 3};
+        Ref<RenderCommandEncoder> encoder = commandBuffer->renderCommandEncoderWithDescriptor(pass);
+        for (size_t i = 0; i < blocks; ++i)
+            encoder->setFragmentBytes(bytes, length, kParameterBufferIndex);
+        encoder->endEncoding();
+    };
+    Ref<CommandBuffer> warmUp = queue()->commandBuffer();
+    encodeBlocks(warmUp.get(), 1, 32);
+    commitAndWait(warmUp.get());
+    const uint64_t allocations = device()->allocationCount();
+    const uint64_t memoryObjects = device()->deviceMemoryCount();
+
+    struct Case {
+        const char* name;
+        size_t commandBuffers, blocks, length;
+        uint64_t mostInFlight; // extra allocations while all are in flight
+    };
+    const Case cases[] = {
+        {"many small", 500, 1, 32, 1},
+        // Two MiB each: some 32 pages at once.
+        {"a few large", 16, 512, kMaxParameterBytes, 64},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool open = false;
+        auto openGate = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+            condition.notify_all();
+        };
+        for (size_t i = 0; i < test.commandBuffers; ++i) {
+            Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+            encodeBlocks(commandBuffer.get(), test.blocks, test.length);
+            if (i == 0)
+                commandBuffer->addCompletedHandler([&](CommandBuffer*) {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    condition.wait(lock, [&] { return open; });
+                });
+            commandBuffer->commit();
+        }
+        uint64_t inFlight = device()->allocationCount() - allocations;
+        openGate();
+        device()->waitIdle();
+        EXPECT_LE(inFlight, test.mostInFlight);
+        EXPECT_LE(device()->allocationCount(), allocations + Device::kParameterPagesKept);
+        EXPECT_LE(device()->deviceMemoryCount(), memoryObjects + 1);
+    }
+}
+
+// Once a wait returns, the layer holds nothing of the finished work: not the
+// command buffer, not what it kept, not its handlers' captures. Dropping the
+// last reference then destroys the device on this thread, and its check for
+// Vulkan objects left behind runs while the test still looks. The waiter is
+// made to linger before it lets go, which a wait must not mistake for done.
+TEST_F(CommandBufferTest, WaitsReturnOnceTheLayerHoldsNothingOfTheWork)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Device*, CommandBuffer*)> wait;
+    };
+    const Case cases[] = {
+        {"waitUntilCompleted", [](Device*, CommandBuffer* commandBuffer) { commandBuffer->waitUntilCompleted(); }},
+        {"waitIdle", [](Device* device, CommandBuffer*) { device->waitIdle(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        setenv("VISTRANE_VULKAN_RELEASE_DELAY_US", "3000", 1);
+        Ref<Device> device = Device::systemDefaultDevice();
+        ASSERT_TRUE(device);
+        Ref<CommandQueue> ownQueue = device->newCommandQueue();
+        TextureDescriptor descriptor = TextureDescriptor::texture2DDescriptor(PixelFormat::RGBA8Unorm, 4, 4);
+        descriptor.usage = TextureUsageRenderTarget;
+        descriptor.storageMode = StorageMode::Private;
+        Ref<Texture> target = device->newTextureWithDescriptor(descriptor);
+        Ref<Buffer> captured = device->newBufferWithLength(16);
+        std::atomic<int> handlerRuns{0};
+
+        // Several in a row, so that the waits meet the waiter at every step.
+        Ref<CommandBuffer> commandBuffer;
+        for (int round = 0; round < 4; ++round) {
+            commandBuffer = ownQueue->commandBuffer();
+            encodeEmptyPass(commandBuffer.get(), clearPass(target.get(), ClearColor{0, 1, 0, 1}));
+            commandBuffer->addCompletedHandler([captured, &handlerRuns](CommandBuffer*) { ++handlerRuns; });
+            commandBuffer->commit();
+            test.wait(device.get(), commandBuffer.get());
+            EXPECT_EQ(handlerRuns.load(), round + 1);
+            EXPECT_EQ(commandBuffer->status(), CommandBufferStatus::Completed);
+            EXPECT_EQ(commandBuffer->retainCount(), 1u) << "round " << round;
+            EXPECT_EQ(target->retainCount(), 1u) << "round " << round;
+            EXPECT_EQ(captured->retainCount(), 1u) << "round " << round;
+        }
+        commandBuffer = nullptr;
+        target = nullptr;
+        captured = nullptr;
+        ownQueue = nullptr;
+        EXPECT_EQ(device->retainCount(), 1u);
+        device = nullptr;
+        unsetenv("VISTRANE_VULKAN_RELEASE_DELAY_US");
+    }
 }
 
 } // namespace

@@ -320,33 +320,42 @@ TEST_F(PipelineTest, SequencedAttributesAndParameterBytesDrawTheExpectedTriangle
 }
 
 // Each draw's parameter bytes stay its own although many draws of one
-// command buffer set them.
+// command buffer set them, in blocks that fill several of the ring's spans and
+// pages. Draw i paints pixel i % 64, so the last 64 draws show.
 TEST_F(PipelineTest, ParameterBytesBelongToTheirDraw)
 {
+    struct Case {
+        size_t blockLength, draws;
+    };
+    const Case cases[] = {{1024, 64}, {kMaxParameterBytes, 640}, {32, 2048}};
     Ref<RenderPipelineState> state = plainPipeline("color_fragment");
-    Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 8, 8);
     const float white[4] = {1, 1, 1, 1};
     Ref<Buffer> fullScreen = quad(0, white);
-    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
-    Ref<RenderCommandEncoder> encoder =
-        commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 0, 0}));
-    encoder->setRenderPipelineState(state.get());
-    encoder->setVertexBuffer(fullScreen.get(), 0, 0);
-    uint8_t block[1024] = {};
-    for (size_t i = 0; i < 64; ++i) {
-        float color[4] = {float(i) / 255.0f, float(63 - i) / 255.0f, 1, 1};
-        std::memcpy(block + 16, color, 16);
-        encoder->setFragmentBytes(block, sizeof block, kParameterBufferIndex);
-        encoder->setScissorRect(ScissorRect{i % 8, i / 8, 1, 1});
-        encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
-    }
-    encoder->endEncoding();
-    Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
-    commitAndWait(commandBuffer.get());
-    std::vector<uint8_t> bytes = bytesOf(pixels.get());
-    for (size_t i = 0; i < 64; ++i) {
-        EXPECT_EQ(bytes[4 * i], i) << "pixel " << i;
-        EXPECT_EQ(bytes[4 * i + 1], 63 - i) << "pixel " << i;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.draws << " blocks of " << test.blockLength);
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 8, 8);
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<RenderCommandEncoder> encoder =
+            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 0, 0}));
+        encoder->setRenderPipelineState(state.get());
+        encoder->setVertexBuffer(fullScreen.get(), 0, 0);
+        std::vector<uint8_t> block(test.blockLength);
+        for (size_t i = 0; i < test.draws; ++i) {
+            float color[4] = {float(i % 256) / 255.0f, float(i * 7 % 256) / 255.0f, 1, 1};
+            std::memcpy(block.data() + 16, color, 16);
+            encoder->setFragmentBytes(block.data(), block.size(), kParameterBufferIndex);
+            encoder->setScissorRect(ScissorRect{i % 8, i / 8 % 8, 1, 1});
+            encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+        }
+        encoder->endEncoding();
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+        commitAndWait(commandBuffer.get());
+        std::vector<uint8_t> bytes = bytesOf(pixels.get());
+        for (size_t pixel = 0; pixel < 64; ++pixel) {
+            size_t draw = test.draws - 64 + pixel;
+            EXPECT_EQ(bytes[4 * pixel], draw % 256) << "pixel " << pixel;
+            EXPECT_EQ(bytes[4 * pixel + 1], draw * 7 % 256) << "pixel " << pixel;
+        }
     }
 }
 
