@@ -155,25 +155,34 @@ TEST_F(GPULayer, SetFrameBufferBindsOnlyWhatChanges)
     EXPECT_EQ(manager->currentFrameBuffer().get(), nullptr) << "invalidateState forgets the bound buffer";
 }
 
+namespace {
+N_DECLARE_CLASSNAME(PooledResource);
+N_DEFINE_CLASSNAME(PooledResource);
+
+// A model or an effect that logs its reloads and answers a given result.
+struct PooledResource
+    : NInheritsImplements1<PooledResource, NObject, MGLContextResource, PooledResource_className> {
+    PooledResource(NGLRecordingStateManager* log, std::string name, NResult result)
+        : log(log), name(std::move(name)), result(result)
+    {
+    }
+    NResult reload() override
+    {
+        log->record(name + ".reload");
+        return result;
+    }
+    NResult onLostContext() override { return 0; }
+    NResult onResetContext() override { return 0; }
+    NResult cleanup() override { return 0; }
+    NGLRecordingStateManager* log;
+    std::string name;
+    NResult result;
+};
+} // namespace
+
 TEST_F(GPULayer, ReloadAssetsGoesTexturesModelsEffectsAndStopsAtTheFirstFailure)
 {
-    struct Resource : NInheritsImplements1<Resource, NObject, MGLContextResource, NObject_className> {
-        Resource(NGLRecordingStateManager* log, std::string name, NResult result)
-            : log(log), name(std::move(name)), result(result)
-        {
-        }
-        NResult reload() override
-        {
-            log->record(name + ".reload");
-            return result;
-        }
-        NResult onLostContext() override { return 0; }
-        NResult onResetContext() override { return 0; }
-        NResult cleanup() override { return 0; }
-        NGLRecordingStateManager* log;
-        std::string name;
-        NResult result;
-    };
+    using Resource = PooledResource;
     NSmartPtr<NGLTexture> texture = NGLTexture::texture(manager);
     Resource model(recording, "model", NResultOK), effect(recording, "effect", NResultOK);
     Resource brokenModel(recording, "brokenModel", NResultFail), later(recording, "laterModel", NResultOK);
