@@ -102,6 +102,9 @@ NSmartPtr<NObject> NClassFactory::instanceByName(bool byPointer, const char* nam
     uint64_t id = findEntryByName(byPointer, name);
     if (id != NIndexNotFound)
         return instanceById(int64_t(id), mode);
+    // A class outside the table with a creator of its own (a test's stand-in).
+    if (NClassFactoryCreator creator = NClassFactoryFindCreator(name, byPointer))
+        return NSmartPtr<NObject>(creator());
     for (NClassFactoryLib* library : NForeach<NClassFactoryLib>(m_libraries)) {
         if (NSmartPtr<NObject> object = library->instanceByName(byPointer, name, mode))
             return object;

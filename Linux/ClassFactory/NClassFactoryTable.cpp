@@ -1,6 +1,7 @@
 #include "NClassFactoryTable.h"
 
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 
@@ -173,6 +174,7 @@ struct CreatorSlot {
     std::atomic<const char*> name;
     std::atomic<NClassFactoryCreator> creator;
 };
+// The table's implementations and a few stand-ins of the tests.
 constexpr int kMaxCreators = 64;
 static_assert(implementationCount() <= kMaxCreators, "more implementation classes than creator slots");
 CreatorSlot s_creators[kMaxCreators];
@@ -201,6 +203,19 @@ NClassFactoryCreator NClassFactoryFindCreator(const char* implementationName)
     int count = s_creatorCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
         if (s_creators[i].name.load(std::memory_order_relaxed) == implementationName)
+            return s_creators[i].creator.load(std::memory_order_acquire);
+    return nullptr;
+}
+
+NClassFactoryCreator NClassFactoryFindCreator(const char* implementationName, bool byPointer)
+{
+    if (byPointer)
+        return NClassFactoryFindCreator(implementationName);
+    if (!implementationName)
+        return nullptr;
+    int count = s_creatorCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+        if (strcmp(s_creators[i].name.load(std::memory_order_relaxed), implementationName) == 0)
             return s_creators[i].creator.load(std::memory_order_acquire);
     return nullptr;
 }

@@ -93,11 +93,14 @@ const char* NClassFactoryImplementationName(int64_t id, int64_t mode);
 
 typedef NObject* (*NClassFactoryCreator)();
 
-// Registers the creator of an implementation class (one of the table's
-// names). Creators are usually registered by a static object of this type
-// in the source file of the class.
+// Registers the creator of an implementation class. Creators are usually
+// registered by a static object of this type in the source file of the
+// class. A name that no row of the table names (a test's stand-in) is
+// created by asking the factory for that very name.
 void NClassFactoryRegisterCreator(const char* implementationName, NClassFactoryCreator creator);
 NClassFactoryCreator NClassFactoryFindCreator(const char* implementationName);
+// The same, comparing the names' text when byPointer is false.
+NClassFactoryCreator NClassFactoryFindCreator(const char* implementationName, bool byPointer);
 
 struct NClassFactoryRegistration {
     NClassFactoryRegistration(const char* implementationName, NClassFactoryCreator creator)

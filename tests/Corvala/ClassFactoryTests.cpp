@@ -104,6 +104,24 @@ TEST(ClassFactory, InstancesByIdModeAndName)
     EXPECT_EQ(NClassFactory::singleton<NNull>().get(), NNull::null().get());
 }
 
+// A class no row names: its creator is found under its own name only.
+static const char s_standInName[] = "ClassFactoryTestsStandIn";
+
+TEST(ClassFactory, AClassOutsideTheTableIsMadeByTheCreatorRegisteredUnderItsName)
+{
+    NSmartPtr<NClassFactory> factory = NClassFactory::classFactory();
+    EXPECT_EQ(factory->instanceByName(true, s_standInName, 0).get(), nullptr) << "nothing registered yet";
+    NClassFactoryRegisterCreator(s_standInName, makeProduct<s_standInName>);
+
+    EXPECT_EQ(implementationOf(factory->instanceByName(true, s_standInName, 0)), s_standInName);
+    EXPECT_EQ(implementationOf(factory->instanceByName(false, "ClassFactoryTestsStandIn", 0)), s_standInName)
+        << "by text";
+    char copy[] = "ClassFactoryTestsStandIn";
+    EXPECT_EQ(factory->instanceByName(true, copy, 0).get(), nullptr) << "a foreign pointer with the same text";
+    EXPECT_EQ(factory->findEntryByName(true, s_standInName), NIndexNotFound) << "it is no row of the table";
+    EXPECT_EQ(factory->countByName(true, s_standInName), 0u);
+}
+
 TEST(ClassFactory, ConcurrentFirstRequestsMakeOneSingleton)
 {
     registerStandIns();

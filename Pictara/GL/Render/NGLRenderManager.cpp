@@ -1,10 +1,25 @@
 #include "NGLRenderManager.h"
 
+#include "NClassFactory.h"
+#include "NDebug.h"
+#include "NForeachContainer.h"
+#include "NGLShaderCreator.h"
+#include "NMutableArray.h"
 #include "NSelector.h"
 
 N_DEFINE_CLASSNAME(NGLRenderManager);
 
-NSmartPtr<NGLRenderManager> NGLRenderManager::renderManager() { return NNew<NGLRenderManager>(); }
+namespace {
+// The overlay's class, registered by the library that has it.
+const char* const kNotifierRendererClassName = "NGLNotifierRenderer";
+} // namespace
+
+NSmartPtr<NGLRenderManager> NGLRenderManager::renderManager(NGLContext* context)
+{
+    NSmartPtr<NGLRenderManager> manager = NNew<NGLRenderManager>();
+    manager->init(context);
+    return manager;
+}
 
 NGLRenderManager::NGLRenderManager()
     : m_clock(NGLClock::monotonicClock()), m_workingPropTransactionHashTable("m_workingPropTransactionHashTable"),
@@ -14,6 +29,59 @@ NGLRenderManager::NGLRenderManager()
 }
 
 NGLRenderManager::~NGLRenderManager() = default;
+
+void NGLRenderManager::init(NGLContext* context)
+{
+    m_cleanedUp = false;
+    m_needsRender = true;
+    m_idle = false;
+    m_sceneTicksEnabled = true;
+    m_lastFrameTime = 0;
+    m_frameRateWindowStart = 0;
+    m_frameRateFrameCount = 0;
+    m_continuousRenderingRequested = false;
+    m_continuousRenderingThisFrame = false;
+    m_frameDelta = 0;
+    m_renderersHolder = createGLObject<NGLRenderersHolder>();
+    m_transactionsEnabled = true;
+    m_inTransaction = false;
+    m_workingEntriesPresent = false;
+    m_entriesAffectRendering = false;
+    m_tickScheduled = false;
+    m_shaderRepo = NNew<NGLShaderRepo>();
+    setContext(context);
+    m_transactionLogging = false;
+}
+
+void NGLRenderManager::setContext(NGLContext* context)
+{
+    if (!context)
+        return;
+    m_context = context;
+    NSmartPtr<NGLStateManager> previous = std::move(m_stateManager);
+    m_stateManager = NGLStateManager::stateManager(context);
+    previous = nullptr;
+
+    // Every shader library, in the class factory's order; those of other
+    // interfaces are made and released again.
+    NSmartPtr<NClassFactory> factory = NClassFactory::classFactory();
+    NGLAPI api = context->params().api;
+    uint64_t creators = factory->countByName(true, NGLShaderCreator_className);
+    for (uint64_t index = 0; index < creators; ++index) {
+        NSmartPtr<NObject> made = factory->instanceByName(true, NGLShaderCreator_className, int64_t(index));
+        NGLShaderCreator* creator = NQueryClass<NGLShaderCreator>(made.get());
+        if (creator && creator->api() == api)
+            creator->createShaders(m_shaderRepo);
+    }
+
+    m_overlay = nullptr;
+    m_notifierRenderer = factory->instanceByName(false, kNotifierRendererClassName, 0);
+    if (NGLObject* object = NQueryClass<NGLObject>(m_notifierRenderer.get()))
+        object->setDefaultsFromRenderManager(this);
+    m_overlay = NQueryClass<MGLOverlayRenderer>(m_notifierRenderer.get());
+    if (!m_overlay)
+        m_notifierRenderer = nullptr;
+}
 
 void NGLRenderManager::setClock(NGLClock* clock)
 {
@@ -32,8 +100,9 @@ void NGLRenderManager::cleanup()
 {
     NMutexLocker lock(m_mutex);
     m_cleanedUp = true;
-    // No tick is posted again.
-    m_tickScheduled = true;
+    m_workingEntriesPresent = false;
+    m_entriesAffectRendering = false;
+    m_inTransaction = false;
     for (NGLTransactionTable* table :
          {&m_workingPropTransactionHashTable, &m_mainPropTransactionHashTable, &m_propTransactionRequested}) {
         // Objects forget the running entries before they go.
@@ -41,9 +110,18 @@ void NGLRenderManager::cleanup()
             table->entryAt(i)->retire();
         table->removeAll();
     }
-    m_workingEntriesPresent = false;
-    m_entriesAffectRendering = false;
     m_changesPosted = false;
+    m_measuringBitmap = nullptr;
+    // No tick is posted again.
+    m_tickScheduled = true;
+    m_overlay = nullptr;
+    m_notifierRenderer = nullptr;
+    m_renderersHolder = nullptr;
+    m_shaderRepo = nullptr;
+    if (m_stateManager) {
+        m_stateManager->cleanup();
+        m_stateManager = nullptr;
+    }
 }
 
 bool NGLRenderManager::isCleanedUp()
@@ -83,4 +161,104 @@ void NGLRenderManager::mainThreadTick()
     // The scene's layout and display ticks run here, before the entries
     // move on, once the render trees exist.
     restartMainTransaction();
+}
+
+// ---------------------------------------------------------------- renderers
+
+NSmartPtr<NArray> NGLRenderManager::renderers()
+{
+    if (!m_renderersHolder)
+        return NNew<NArray>();
+    NSmartPtr<NArray> list =
+        getAtomicValueFromObject<NArray>(m_renderersHolder, NGLRenderersHolderRenderersPropKey);
+    return list ? list : NNew<NArray>();
+}
+
+template <class Edit> void NGLRenderManager::editRenderers(Edit edit)
+{
+    NMutexLocker lock(m_mutex);
+    if (!m_renderersHolder)
+        return;
+    if (NSmartPtr<NMutableArray> pending =
+            valueFromTransaction<NMutableArray>(m_renderersHolder, NGLRenderersHolderRenderersPropKey)) {
+        edit(pending.get());
+        return;
+    }
+    NSmartPtr<NMutableArray> copy = NMutableArray::mutableArrayWithArray(m_renderersHolder->renderersNonatomic());
+    edit(copy.get());
+    addToTransaction(m_renderersHolder, copy, NGLRenderersHolderRenderersPropKey);
+}
+
+void NGLRenderManager::addRenderer(NObject* renderTree)
+{
+    NParameterAssert(renderTree != nullptr);
+    editRenderers([renderTree](NMutableArray* list) { list->addObject(renderTree); });
+}
+
+void NGLRenderManager::removeRenderer(NObject* renderTree)
+{
+    NParameterAssert(renderTree != nullptr);
+    editRenderers([renderTree](NMutableArray* list) { list->removeObject(renderTree); });
+}
+
+void NGLRenderManager::removeAllRenderers()
+{
+    editRenderers([](NMutableArray* list) { list->removeAllObjects(); });
+}
+
+// ------------------------------------------------------------------- scales
+
+float NGLRenderManager::contextFloat(int index) const
+{
+    if (!m_context)
+        return 1.0f;
+    const NGLContextParams& params = m_context->params();
+    return index == 0 ? params.contentScale : index == 1 ? params.float1 : params.float2;
+}
+
+float NGLRenderManager::contentScale() const { return m_overlay ? m_overlay->contentScale() : contextFloat(0); }
+float NGLRenderManager::guiScale() const { return m_overlay ? m_overlay->guiScale() : contextFloat(1); }
+float NGLRenderManager::fontScale() const { return m_overlay ? m_overlay->fontScale() : contextFloat(2); }
+
+float NGLRenderManager::contentScaleNonatomic() const
+{
+    return m_overlay ? m_overlay->contentScaleNonatomic() : contextFloat(0);
+}
+float NGLRenderManager::guiScaleNonatomic() const { return m_overlay ? m_overlay->guiScaleNonatomic() : contextFloat(1); }
+float NGLRenderManager::fontScaleNonatomic() const
+{
+    return m_overlay ? m_overlay->fontScaleNonatomic() : contextFloat(2);
+}
+
+void NGLRenderManager::setContentScale(float scale)
+{
+    if (m_context)
+        m_context->params().contentScale = scale;
+    for (MGLFrameRenderer* tree : NForeach<MGLFrameRenderer>(renderers()))
+        if (tree)
+            tree->setContentScaleForFamily(scale);
+    if (m_overlay)
+        m_overlay->setContentScaleForFamily(scale);
+}
+
+void NGLRenderManager::setGUIScale(float scale)
+{
+    if (m_context)
+        m_context->params().float1 = scale;
+    for (MGLFrameRenderer* tree : NForeach<MGLFrameRenderer>(renderers()))
+        if (tree)
+            tree->setGUIScaleForFamily(scale);
+    if (m_overlay)
+        m_overlay->setGUIScaleForFamily(scale);
+}
+
+void NGLRenderManager::setFontScale(float scale)
+{
+    if (m_context)
+        m_context->params().float2 = scale;
+    for (MGLFrameRenderer* tree : NForeach<MGLFrameRenderer>(renderers()))
+        if (tree)
+            tree->setFontScaleForFamily(scale);
+    if (m_overlay)
+        m_overlay->setFontScaleForFamily(scale);
 }

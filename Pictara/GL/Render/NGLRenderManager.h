@@ -1,7 +1,35 @@
-// The engine's hub for one graphics context. For now it is the owner of
-// the property transactions (and of the clock their animations run by);
-// the frame loop, the render trees, events, colour picking and the GPU
-// state come with it later.
+// The engine's hub for one graphics context. It owns what is per context:
+// the state manager of the context's graphics interface, the shader
+// repository that the registered shader creators fill, the list of render
+// trees drawn each frame (kept by a renderers holder) and the overlay drawn
+// after them, the frame clock and frame-rate counter, the content, GUI and
+// font scales, a bitmap that measures text, and the property transactions
+// through which every thread changes engine objects.
+//
+// Creation: renderManager(context) sets the flags (needs render on), makes
+// the renderers holder and the shader repository, then setContext. A null
+// context leaves the manager without a state manager: transactions work,
+// frames are not drawn.
+//
+// setContext: the state manager becomes the class registered for the
+// context's api (NGLStateManager::stateManager); every class registered
+// under "NGLShaderCreator" is created in the class factory's order and
+// those whose api() is the context's fill the shader repository; the
+// overlay renderer is created by the class factory under the name
+// "NGLNotifierRenderer" and may be absent, in which case the scales are
+// the context's and no frame rate is counted.
+//
+// A frame (renderFrame, render side): the frame clock advances (the first
+// frame, and the first after an idle one, get delta 0), the frame rate is
+// counted while the overlay's frame-rate label is shown, the due
+// transactions are committed; with nothing changed and continuous
+// rendering off the frame stops there, idle, without touching the state
+// manager. Otherwise every displayed render tree and the overlay are
+// prepared, the state manager begins rendering (to the drawable unless
+// the context renders offscreen), the displayed trees and the visible
+// overlay render, and rendering ends. A frame whose beginRendering failed
+// draws nothing, keeps needs render set and answers false, so the next
+// frame draws it again.
 //
 // Property transactions. Engine objects are drawn on the render side (the
 // main thread) while any thread changes them. A thread-safe setter never
@@ -46,24 +74,109 @@
 
 #include <cstdint>
 
+#include "MGLFrameRenderer.h"
+#include "MBitmapDrawing.h"
 #include "NArray.h"
+#include "NBitmap.h"
+#include "NFont.h"
 #include "NGLClock.h"
+#include "NGLContext.h"
 #include "NGLObject.h"
+#include "NGLRenderersHolder.h"
+#include "NGLShaderRepo.h"
+#include "NGLStateManager.h"
 #include "NGLStateTransactionEntry.h"
 #include "NGLTransactionTable.h"
 #include "NInherits.h"
 #include "NInterpolator.h"
 #include "NMutexInlineRec.h"
 #include "NResult.h"
+#include "NString.h"
+#include "NTArray.h"
 
 N_DECLARE_CLASSNAME(NGLRenderManager);
 
 class NGLRenderManager : public NInherits<NGLRenderManager, NObject, NGLRenderManager_className> {
 public:
-    static NSmartPtr<NGLRenderManager> renderManager();
+    // A render manager for the context (which may be null).
+    static NSmartPtr<NGLRenderManager> renderManager(NGLContext* context = nullptr);
 
     NGLRenderManager();
     ~NGLRenderManager() override;
+
+    // Creation order: flags, renderers holder, transactions, shader
+    // repository, setContext. Called once, by renderManager.
+    void init(NGLContext* context);
+    // Nothing for null. Replaces the state manager and the overlay and runs
+    // the shader creators of the context's api into the same repository.
+    void setContext(NGLContext* context);
+
+    NGLStateManager* stateManager() const { return m_stateManager; }
+    NGLShaderRepo* shaderRepo() const { return m_shaderRepo; }
+    NGLRenderersHolder* renderersHolder() const { return m_renderersHolder; }
+    // The overlay drawn after the render trees, or null.
+    MGLOverlayRenderer* notifierRenderer() const { return m_overlay; }
+
+    // --------------------------------------------------------- renderers
+    // The list as the calling thread sees it: the newest pending list,
+    // else the render side's.
+    NSmartPtr<NArray> renderers();
+    // Thread-safe: edit the newest pending list in place, or post a copy
+    // of the render side's list with the change. A tree may be added twice.
+    void addRenderer(NObject* renderTree);
+    void removeRenderer(NObject* renderTree);
+    void removeAllRenderers();
+
+    // -------------------------------------------------------- frame loop
+    // Render side. Draws one frame if one is wanted; false when nothing
+    // was drawn.
+    virtual bool renderFrame();
+    // Prepares every displayed render tree, then the overlay; a tree that
+    // wants another frame sets needs render.
+    virtual void prepareObjectsForRendering();
+    // Takes effect at the next commit.
+    bool isContinuousRendering();
+    void setIsContinuousRendering(bool continuous);
+    // The overlay's frame-rate label; false without an overlay.
+    bool showFPS();
+    void setShowFPS(bool show);
+    // Render side: the last measured frame rate and the last frame delta.
+    float frameRate() const { return m_frameRate; }
+    float frameDelta() const { return m_frameDelta; }
+    bool isIdle() const { return m_idle; }
+
+    // ------------------------------------------------------------ scales
+    // The overlay's thread-safe scales, else the context's.
+    float contentScale() const;
+    float guiScale() const;
+    float fontScale() const;
+    // Main thread: write the context's scale and post it to every render
+    // tree's family and to the overlay's.
+    void setContentScale(float scale);
+    void setGUIScale(float scale);
+    void setFontScale(float scale);
+    // Render side: the overlay's render-side scales, else the context's.
+    float contentScaleNonatomic() const;
+    float guiScaleNonatomic() const;
+    float fontScaleNonatomic() const;
+
+    // ------------------------------------------------------ text metrics
+    // Any thread. With a bitmap, measure with its drawing interface; with
+    // none, under the mutex with the render manager's measuring bitmap (a
+    // 1 x 1 platform bitmap of format 2 made on first use). A bitmap
+    // without the drawing interface is a broken set-up and asserts.
+    NSize sizeOfString(NString* string, NFont* font, NBitmap* bitmap = nullptr);
+    NSize sizeOfStringConstrainedToSize(NString* string, NFont* font, _NLineBreakMode mode, NSize size,
+                                        NBitmap* bitmap = nullptr);
+    NRect boundsOfString(NString* string, NFont* font, NBitmap* bitmap = nullptr);
+    void glyphWidthsForString(NString* string, NFont* font, NTArray<double>& widths, NBitmap* bitmap = nullptr);
+
+    // The font at size x a x b: null for null, the same font when a x b is
+    // exactly 1.
+    NSmartPtr<NFont> scaledFontForFont(NFont* font, float a, float b) const;
+    // Whether `scaled` is `font` at size x a x b: same name and style and
+    // a size within 0.1; true for two nulls, false for one.
+    bool isScaledFontForFont(NFont* scaled, NFont* font, float a, float b) const;
 
     // Makes an engine object of this render manager: createDefaultGLObject
     // also lets it set its defaults.
@@ -88,8 +201,11 @@ public:
     NSmartPtr<NGLClock> clock();
 
     // Ends the engine: releases every pending entry unapplied and stops
-    // further ticks; afterwards posts are dropped and getters ask the objects.
-    void cleanup();
+    // further ticks; releases the overlay, the renderers holder, the shader
+    // repository and the measuring bitmap, cleans the state manager up and
+    // releases it. Afterwards posts are dropped and getters ask the objects;
+    // renderFrame is not called again.
+    virtual void cleanup();
     bool isCleanedUp();
 
     // Raised by a commit that applied property changes; the frame loop clears it.
@@ -219,6 +335,10 @@ private:
     NSmartPtr<NObject> scanTables(const NGLObject* object, int key, bool traversalLines);
     template <class Edit> void editSubObjects(NGLObject* parent, Edit edit);
     void commitLocked();
+    template <class Edit> void editRenderers(Edit edit);
+    template <class Measure> auto measure(NBitmap* bitmap, const char* failure, Measure body);
+    void advanceFrameClock();
+    float contextFloat(int index) const;
 
     NMutexInlineRec m_mutex;
     NSmartPtr<NGLClock> m_clock;
@@ -236,4 +356,22 @@ private:
     bool m_needsRender = false;
     bool m_transactionLogging = false;
     uint64_t m_transactionOwner = 0; // the thread that opened the bracket
+
+    // Frame loop (render side, except the requested flag).
+    bool m_idle = false;
+    double m_lastFrameTime = 0;
+    double m_frameRateWindowStart = 0;
+    int32_t m_frameRateFrameCount = 0;
+    float m_frameRate = 0;
+    bool m_continuousRenderingRequested = false;
+    bool m_continuousRenderingThisFrame = false;
+    float m_frameDelta = 0;
+
+    NSmartPtr<NGLRenderersHolder> m_renderersHolder;
+    NSmartPtr<NGLShaderRepo> m_shaderRepo;
+    NSmartPtr<NBitmap> m_measuringBitmap;
+    NSmartPtr<NObject> m_notifierRenderer;
+    MGLOverlayRenderer* m_overlay = nullptr; // m_notifierRenderer's
+    NSmartPtr<NGLStateManager> m_stateManager;
+    NSmartPtr<NGLContext> m_context;
 };

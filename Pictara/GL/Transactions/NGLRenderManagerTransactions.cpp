@@ -286,6 +286,8 @@ void NGLRenderManager::restartMainTransaction()
 void NGLRenderManager::commitTransaction()
 {
     NMutexLocker lock(m_mutex);
+    // A change of continuous rendering takes effect from this commit's frame.
+    m_continuousRenderingThisFrame = m_continuousRenderingRequested;
     commitLocked();
 }
 

@@ -1,0 +1,103 @@
+// The render manager's frame loop.
+#include "NDebug.h"
+#include "NForeachContainer.h"
+#include "NGLRenderManager.h"
+
+void NGLRenderManager::advanceFrameClock()
+{
+    double now = m_clock->now();
+    if (m_lastFrameTime == 0 || m_idle) {
+        // The first frame, or the first after a pause: animations do not jump.
+        m_lastFrameTime = now;
+        m_frameDelta = 0;
+        return;
+    }
+    if (m_overlay && m_overlay->hasFPSLabel() && m_overlay->fpsLabelVisibleNonatomic()) {
+        if (m_frameRateFrameCount == 0) {
+            m_frameRateWindowStart = now;
+        } else if (now - m_frameRateWindowStart > 1.0) {
+            m_frameRate = float(double(m_frameRateFrameCount) / (now - m_frameRateWindowStart));
+            m_overlay->setFPSForFPSLabel(m_frameRate);
+            m_frameRateFrameCount = 0;
+            m_frameRateWindowStart = now;
+        }
+        ++m_frameRateFrameCount;
+    }
+    m_frameDelta = float(now - m_lastFrameTime);
+    m_lastFrameTime = now;
+}
+
+bool NGLRenderManager::renderFrame()
+{
+    NAssert(!isCleanedUp(), "NGLRenderManager: renderFrame after cleanup");
+    advanceFrameClock();
+    commitTransaction();
+    {
+        NMutexLocker lock(m_mutex);
+        if (!m_needsRender && !m_continuousRenderingThisFrame) {
+            m_idle = true;
+            return false;
+        }
+        m_needsRender = false;
+        m_idle = false;
+    }
+    // No back end (a manager made without a context): nothing to draw into.
+    if (!m_stateManager) {
+        setNeedsRender(true);
+        return false;
+    }
+    prepareObjectsForRendering();
+
+    NGLStateManager* stateManager = m_stateManager;
+    bool toDrawable = !(m_context && m_context->params().offscreen);
+    NResult began = stateManager->beginRendering(toDrawable);
+    if (began == NResultOK) {
+        for (MGLFrameRenderer* tree : NForeach<MGLFrameRenderer>(m_renderersHolder->renderersNonatomic()))
+            if (tree && tree->shouldBeDisplayedNonatomic())
+                tree->renderScene();
+        if (m_overlay && m_overlay->visibleNonatomic())
+            m_overlay->renderScene();
+    }
+    stateManager->endRendering(false);
+    if (began != NResultOK) {
+        // Nothing reached the screen: the next frame draws again.
+        NModuleLog("GLRenderManager", this, NLogLevelWarning, "frame skipped: beginRendering failed with %d",
+                   int(began));
+        setNeedsRender(true);
+        return false;
+    }
+    return true;
+}
+
+void NGLRenderManager::prepareObjectsForRendering()
+{
+    bool wantsMore = false;
+    for (MGLFrameRenderer* tree : NForeach<MGLFrameRenderer>(m_renderersHolder->renderersNonatomic()))
+        if (tree && tree->shouldBeDisplayedNonatomic() && tree->prepareScene(m_frameDelta))
+            wantsMore = true;
+    // The overlay is prepared also while hidden.
+    if (m_overlay && m_overlay->prepareScene(m_frameDelta))
+        wantsMore = true;
+    if (wantsMore)
+        setNeedsRender(true);
+}
+
+bool NGLRenderManager::isContinuousRendering()
+{
+    NMutexLocker lock(m_mutex);
+    return m_continuousRenderingRequested;
+}
+
+void NGLRenderManager::setIsContinuousRendering(bool continuous)
+{
+    NMutexLocker lock(m_mutex);
+    m_continuousRenderingRequested = continuous;
+}
+
+bool NGLRenderManager::showFPS() { return m_overlay && m_overlay->fpsLabelVisible(); }
+
+void NGLRenderManager::setShowFPS(bool show)
+{
+    if (m_overlay)
+        m_overlay->setFPSLabelVisible(show);
+}

@@ -1,0 +1,3 @@
+#include "NGLShaderRepo.h"
+
+N_DEFINE_CLASSNAME(NGLShaderRepo);
