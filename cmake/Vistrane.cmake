@@ -58,7 +58,15 @@ function(vistrane_test target)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${VISTRANE_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} vistrane_test_support)
+  # Each test runs under `env` with the settings below: CTest would read a
+  # list of variables handed to the discovered tests as separate properties.
+  set(environment LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC)
+  if(VISTRANE_TSAN)
+    # Races inside the processor's Vulkan driver are not ours to report.
+    list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan-suppressions.txt")
+  endif()
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${environment}")
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=UTC" TIMEOUT 120)
+    PROPERTIES TIMEOUT 120)
 endfunction()
