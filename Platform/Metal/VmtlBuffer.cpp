@@ -2,36 +2,42 @@
 
 #include <algorithm>
 
-#include "VmtlDevice.h"
+#include "VulkanDevice.h"
+#include "VulkanObjects.h"
 
 namespace vmtl {
 
 Buffer::Buffer(Ref<Device> device, size_t length) : m_device(std::move(device)), m_length(length) {}
 
-Buffer::~Buffer()
+Buffer::~Buffer() = default;
+
+VulkanBuffer::VulkanBuffer(Ref<Device> device, size_t length) : Buffer(std::move(device), length) {}
+
+VulkanBuffer::~VulkanBuffer()
 {
     if (m_buffer)
-        vkDestroyBuffer(m_device->vkDevice(), m_buffer, nullptr);
-    m_device->allocator().free(m_memory);
+        vkDestroyBuffer(vk(m_device)->vkDevice(), m_buffer, nullptr);
+    vk(m_device)->allocator().free(m_memory);
 }
 
-bool Buffer::initialize()
+bool VulkanBuffer::initialize()
 {
     VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = std::max<size_t>(m_length, 4);
     info.usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT
         | VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-    VkDevice device = m_device->vkDevice();
+    VkDevice device = vk(m_device)->vkDevice();
     if (vkCreateBuffer(device, &info, nullptr, &m_buffer) != VK_SUCCESS) {
         m_buffer = VK_NULL_HANDLE;
         return false;
     }
     VkMemoryRequirements requirements;
     vkGetBufferMemoryRequirements(device, m_buffer, &requirements);
-    if (m_device->allocator().allocate(requirements, MemoryAllocator::Kind::Buffer,
+    if (vk(m_device)->allocator().allocate(requirements, MemoryAllocator::Kind::Buffer,
                                        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
                                        VK_MEMORY_PROPERTY_HOST_CACHED_BIT, m_memory) != VK_SUCCESS)
         return false;
+    m_contents = m_memory.mapped;
     return vkBindBufferMemory(device, m_buffer, m_memory.memory, m_memory.offset) == VK_SUCCESS;
 }
 
