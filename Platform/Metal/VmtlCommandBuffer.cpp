@@ -101,34 +101,31 @@ void VulkanCommandBuffer::beginEncoder()
     m_encoderOpen = true;
 }
 
-Ref<RenderCommandEncoder> VulkanCommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor)
+Ref<RenderCommandEncoder> VulkanCommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor,
+                                                                                  Ref<Error>* error)
 {
     Texture* color = descriptor.colorAttachments[0].texture.get();
     Texture* depth = descriptor.depthAttachment.texture.get();
     Texture* stencil = descriptor.stencilAttachment.texture.get();
     Texture* first = color ? color : depth ? depth : stencil;
-    if (!first) {
-        std::fprintf(stderr, "vmtl: a render pass needs at least one attachment\n");
-        return nullptr;
-    }
+    VMTL_REQUIRE(first, "a render pass needs at least one attachment");
+    for (Texture* texture : {color, depth, stencil})
+        VMTL_REQUIRE(!texture || (texture->width() == first->width() && texture->height() == first->height()),
+                     "the attachments of a render pass differ in size");
+    VMTL_REQUIRE(!color || !(isDepthFormat(color->pixelFormat()) || isStencilFormat(color->pixelFormat())),
+                 "the colour attachment of a render pass has a depth or stencil format");
+    VMTL_REQUIRE(!depth || isDepthFormat(depth->pixelFormat()),
+                 "the depth attachment of a render pass has no depth format");
+    VMTL_REQUIRE(!stencil || isStencilFormat(stencil->pixelFormat()),
+                 "the stencil attachment of a render pass has no stencil format");
+    VMTL_REQUIRE(!(depth && stencil), "a render pass cannot have a depth and a separate stencil texture");
+    // A drawable's image goes with its swapchain, which a window resize
+    // makes again: met in normal use.
     for (Texture* texture : {color, depth, stencil}) {
-        if (texture && (texture->width() != first->width() || texture->height() != first->height())) {
-            std::fprintf(stderr, "vmtl: the attachments of a render pass differ in size\n");
-            return nullptr;
-        }
         if (texture && !vk(texture)->image()) {
-            std::fprintf(stderr, "vmtl: an attachment's drawable is gone\n");
+            Error::report(error, Error::NoDrawable, "an attachment's drawable is gone with its swapchain");
             return nullptr;
         }
-    }
-    if ((color && (isDepthFormat(color->pixelFormat()) || isStencilFormat(color->pixelFormat())))
-        || (depth && !isDepthFormat(depth->pixelFormat())) || (stencil && !isStencilFormat(stencil->pixelFormat()))) {
-        std::fprintf(stderr, "vmtl: an attachment of a render pass has the wrong pixel format\n");
-        return nullptr;
-    }
-    if (depth && stencil) {
-        std::fprintf(stderr, "vmtl: a render pass cannot have a depth and a separate stencil texture\n");
-        return nullptr;
     }
 
     beginEncoder();
@@ -397,9 +394,10 @@ VkDescriptorSet VulkanCommandBuffer::allocateTextureSet()
     fatal("cannot allocate a descriptor set from a fresh pool");
 }
 
-Ref<RenderCommandEncoder> CommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor)
+Ref<RenderCommandEncoder> CommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor,
+                                                                            Ref<Error>* error)
 {
-    return vk(this)->renderCommandEncoderWithDescriptor(descriptor);
+    return vk(this)->renderCommandEncoderWithDescriptor(descriptor, error);
 }
 
 Ref<BlitCommandEncoder> CommandBuffer::blitCommandEncoder()

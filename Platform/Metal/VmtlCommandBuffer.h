@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "VmtlError.h"
 #include "VmtlObject.h"
 #include "VmtlTypes.h"
 
@@ -35,10 +36,14 @@ public:
     Device* device() const { return m_device.get(); }
     CommandQueue* commandQueue() const { return m_queue.get(); }
 
-    // A render encoder over the descriptor's attachments, or null when the
-    // descriptor has no attachment or attachments the layer cannot combine.
+    // A render encoder over the descriptor's attachments. A descriptor with
+    // no attachment, or attachments that cannot go together (sizes that
+    // differ, a colour attachment of a depth or stencil format, a depth and a
+    // separate stencil texture) is a contract violation and aborts; a
+    // drawable whose swapchain went away gives null (with *error, logged).
     // Only one encoder of a command buffer is open at a time.
-    Ref<RenderCommandEncoder> renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor);
+    Ref<RenderCommandEncoder> renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor,
+                                                                 Ref<Error>* error = nullptr);
     Ref<BlitCommandEncoder> blitCommandEncoder();
 
     // Shows the drawable once the command buffer has completed its work.

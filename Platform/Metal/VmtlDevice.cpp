@@ -41,35 +41,35 @@ Ref<CommandQueue> Device::newCommandQueue()
     return make<CommandQueue>(Ref<Device>(this));
 }
 
-Ref<Texture> Device::newTextureWithDescriptor(const TextureDescriptor& descriptor)
+Ref<Texture> Device::newTextureWithDescriptor(const TextureDescriptor& descriptor, Ref<Error>* error)
 {
     Ref<VulkanTexture> texture = make<VulkanTexture>(Ref<Device>(this), descriptor);
-    if (!texture->initialize())
+    if (!texture->initialize(error))
         return nullptr;
     return texture;
 }
 
-Ref<Buffer> Device::newBufferWithLength(size_t length, ResourceOptions)
+Ref<Buffer> Device::newBufferWithLength(size_t length, ResourceOptions, Ref<Error>* error)
 {
     Ref<VulkanBuffer> buffer = make<VulkanBuffer>(Ref<Device>(this), length);
-    if (!buffer->initialize())
+    if (!buffer->initialize(error))
         return nullptr;
     return buffer;
 }
 
-Ref<Buffer> Device::newBufferWithBytes(const void* bytes, size_t length, ResourceOptions options)
+Ref<Buffer> Device::newBufferWithBytes(const void* bytes, size_t length, ResourceOptions options, Ref<Error>* error)
 {
     VMTL_REQUIRE(bytes || length == 0, "newBufferWithBytes: null bytes for a buffer of %zu bytes", length);
-    Ref<Buffer> buffer = newBufferWithLength(length, options);
+    Ref<Buffer> buffer = newBufferWithLength(length, options, error);
     if (buffer && length)
         std::memcpy(buffer->contents(), bytes, length);
     return buffer;
 }
 
-Ref<SamplerState> Device::newSamplerStateWithDescriptor(const SamplerDescriptor& descriptor)
+Ref<SamplerState> Device::newSamplerStateWithDescriptor(const SamplerDescriptor& descriptor, Ref<Error>* error)
 {
     Ref<VulkanSamplerState> sampler = make<VulkanSamplerState>(Ref<Device>(this), descriptor);
-    if (!sampler->initialize())
+    if (!sampler->initialize(error))
         return nullptr;
     return sampler;
 }

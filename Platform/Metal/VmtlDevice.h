@@ -55,12 +55,16 @@ public:
     const std::string& name() const { return m_name; }
 
     Ref<CommandQueue> newCommandQueue();
-    Ref<Texture> newTextureWithDescriptor(const TextureDescriptor& descriptor);
-    Ref<Buffer> newBufferWithLength(size_t length, ResourceOptions options = ResourceStorageModeShared);
+    // Objects the device makes; null (with *error, logged) when the device
+    // cannot make them: a size or format it does not take, no memory.
+    Ref<Texture> newTextureWithDescriptor(const TextureDescriptor& descriptor, Ref<Error>* error = nullptr);
+    Ref<Buffer> newBufferWithLength(size_t length, ResourceOptions options = ResourceStorageModeShared,
+                                    Ref<Error>* error = nullptr);
     // A buffer holding a copy of `length` bytes; bytes may be null only when length is 0.
     Ref<Buffer> newBufferWithBytes(const void* bytes, size_t length,
-                                   ResourceOptions options = ResourceStorageModeShared);
-    Ref<SamplerState> newSamplerStateWithDescriptor(const SamplerDescriptor& descriptor);
+                                   ResourceOptions options = ResourceStorageModeShared, Ref<Error>* error = nullptr);
+    Ref<SamplerState> newSamplerStateWithDescriptor(const SamplerDescriptor& descriptor,
+                                                    Ref<Error>* error = nullptr);
     // The library built into the layer, with "dummy_vertex".
     Ref<Library> newDefaultLibrary();
     // A library from container bytes; null (with *error) for bytes that are not one.

@@ -91,19 +91,23 @@ bool VulkanLayer::setSurface(uint64_t surfaceHandle, Ref<Error>* error)
     return true;
 }
 
-Ref<Drawable> VulkanLayer::nextDrawable()
+Ref<Drawable> VulkanLayer::nextDrawable(Ref<Error>* error)
 {
-    if (!m_device)
+    if (!m_device) {
+        Error::report(error, Error::NoDrawable, "a layer without a device has no drawable");
         return nullptr;
-    return isOffscreen() ? nextOffscreenDrawable() : nextSwapchainDrawable();
+    }
+    return isOffscreen() ? nextOffscreenDrawable(error) : nextSwapchainDrawable(error);
 }
 
-Ref<Drawable> VulkanLayer::nextOffscreenDrawable()
+Ref<Drawable> VulkanLayer::nextOffscreenDrawable(Ref<Error>* error)
 {
     std::unique_lock<std::mutex> lock(m_stateMutex);
     Size size = m_drawableSize;
-    if (size.width == 0 || size.height == 0)
+    if (size.width == 0 || size.height == 0) {
+        Error::report(error, Error::NoDrawable, "a layer of an empty size has no drawable");
         return nullptr;
+    }
     while (m_slots.size() < m_maximumDrawableCount)
         m_slots.emplace_back();
     while (m_slots.size() > m_maximumDrawableCount && !m_slots.back().inUse)
@@ -120,8 +124,10 @@ Ref<Drawable> VulkanLayer::nextOffscreenDrawable()
         }
         return false;
     };
-    if (!m_slotFreed.wait_for(lock, std::chrono::seconds(1), findFree))
+    if (!m_slotFreed.wait_for(lock, std::chrono::seconds(1), findFree)) {
+        Error::report(error, Error::NoDrawable, "no drawable came free within a second");
         return nullptr;
+    }
     m_nextSlot = (size_t(slot) + 1) % m_slots.size();
     m_slots[slot].inUse = true;
     Ref<Texture> texture = m_slots[slot].texture;
@@ -132,7 +138,7 @@ Ref<Drawable> VulkanLayer::nextOffscreenDrawable()
         TextureDescriptor descriptor = TextureDescriptor::texture2DDescriptor(m_pixelFormat, size.width, size.height);
         descriptor.usage = TextureUsageRenderTarget | (m_framebufferOnly ? 0u : uint32_t(TextureUsageShaderRead));
         descriptor.storageMode = StorageMode::Private;
-        texture = vk(m_device)->newTextureWithDescriptor(descriptor);
+        texture = vk(m_device)->newTextureWithDescriptor(descriptor, error);
         lock.lock();
         m_slots[slot].texture = texture;
         if (!texture) {
@@ -166,7 +172,7 @@ void VulkanLayer::recycleSemaphore(VkSemaphore semaphore)
     m_freeSemaphores.push_back(semaphore);
 }
 
-Ref<Drawable> VulkanLayer::nextSwapchainDrawable()
+Ref<Drawable> VulkanLayer::nextSwapchainDrawable(Ref<Error>* error)
 {
     std::lock_guard<std::mutex> swapchainLock(m_swapchainMutex);
     HeldImage held;
@@ -189,7 +195,7 @@ Ref<Drawable> VulkanLayer::nextSwapchainDrawable()
                                   m_allSemaphores.end());
             vkDestroySemaphore(vk(m_device)->vkDevice(), held.acquireSemaphore, nullptr);
         }
-        if (!makeSwapchain())
+        if (!makeSwapchain(error))
             return nullptr;
     }
 
@@ -207,16 +213,18 @@ Ref<Drawable> VulkanLayer::nextSwapchainDrawable()
             return drawable;
         }
         recycleSemaphore(semaphore);
-        if (result != VK_ERROR_OUT_OF_DATE_KHR || attempt == 1 || !makeSwapchain()) {
-            if (result != VK_TIMEOUT && result != VK_NOT_READY)
-                std::fprintf(stderr, "vmtl: no drawable: %s\n", resultName(result));
+        if (result != VK_ERROR_OUT_OF_DATE_KHR || attempt == 1 || !makeSwapchain(error)) {
+            if (result == VK_TIMEOUT || result == VK_NOT_READY)
+                Error::report(error, Error::NoDrawable, "no drawable came free within a second");
+            else if (result != VK_ERROR_OUT_OF_DATE_KHR || attempt == 1)
+                Error::report(error, Error::NoDrawable, std::string("no drawable: ") + resultName(result));
             return nullptr;
         }
     }
     return nullptr;
 }
 
-bool VulkanLayer::makeSwapchain()
+bool VulkanLayer::makeSwapchain(Ref<Error>* error)
 {
     VkDevice device = vk(m_device)->vkDevice();
     VkPhysicalDevice physicalDevice = vk(m_device)->vkPhysicalDevice();
@@ -224,8 +232,12 @@ bool VulkanLayer::makeSwapchain()
     vk(m_device)->waitQueueIdle();
 
     VkSurfaceCapabilitiesKHR capabilities;
-    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface(), &capabilities) != VK_SUCCESS)
+    VkResult capabilitiesResult = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface(), &capabilities);
+    if (capabilitiesResult != VK_SUCCESS) {
+        Error::report(error, Error::Unsupported,
+                      std::string("cannot read what the surface takes: ") + resultName(capabilitiesResult));
         return false;
+    }
     VkExtent2D extent = capabilities.currentExtent;
     if (extent.width == UINT32_MAX) {
         Size size = drawableSize();
@@ -234,8 +246,10 @@ bool VulkanLayer::makeSwapchain()
         extent.height = std::clamp(uint32_t(size.height), capabilities.minImageExtent.height,
                                    capabilities.maxImageExtent.height);
     }
-    if (extent.width == 0 || extent.height == 0)
+    if (extent.width == 0 || extent.height == 0) {
+        Error::report(error, Error::NoDrawable, "a window of an empty size has no drawable");
         return false;
+    }
 
     uint32_t count = 0;
     vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface(), &count, nullptr);
@@ -246,7 +260,8 @@ bool VulkanLayer::makeSwapchain()
         return f.format == wanted && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
     });
     if (format == formats.end()) {
-        std::fprintf(stderr, "vmtl: the surface does not take pixel format %u\n", unsigned(m_pixelFormat));
+        Error::report(error, Error::Unsupported,
+                      "the surface does not take pixel format " + std::to_string(unsigned(m_pixelFormat)));
         return false;
     }
 
@@ -281,7 +296,7 @@ bool VulkanLayer::makeSwapchain()
         m_swapchain = VK_NULL_HANDLE;
     }
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vmtl: cannot create a swapchain: %s\n", resultName(result));
+        Error::report(error, Error::Unsupported, std::string("cannot create a swapchain: ") + resultName(result));
         return false;
     }
 
@@ -295,7 +310,7 @@ bool VulkanLayer::makeSwapchain()
         entry.texture = make<VulkanTexture>(Ref<Device>(m_device), image, m_pixelFormat, extent.width, extent.height,
                                       textureUsage);
         VkSemaphoreCreateInfo semaphoreInfo{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
-        if (!vk(entry.texture)->initialize()
+        if (!vk(entry.texture)->initialize(error)
             || vkCreateSemaphore(device, &semaphoreInfo, nullptr, &entry.presentSemaphore) != VK_SUCCESS) {
             m_images.push_back(entry);
             destroySwapchain(swapchain, m_images);
@@ -347,7 +362,7 @@ void VulkanLayer::presentOnQueue(const VulkanCommandBuffer::PresentRequest& requ
     if (result == VK_ERROR_OUT_OF_DATE_KHR || result == VK_SUBOPTIMAL_KHR)
         vk(request.layer)->m_swapchainStale = true;
     else if (result != VK_SUCCESS)
-        std::fprintf(stderr, "vmtl: presentation failed: %s\n", resultName(result));
+        log(std::string("presentation failed: ") + resultName(result));
 }
 
 void VulkanLayer::didPresent(Drawable* drawable)
@@ -416,9 +431,9 @@ bool Layer::setSurface(uint64_t surfaceHandle, Ref<Error>* error)
     return vk(this)->setSurface(surfaceHandle, error);
 }
 
-Ref<Drawable> Layer::nextDrawable()
+Ref<Drawable> Layer::nextDrawable(Ref<Error>* error)
 {
-    return vk(this)->nextDrawable();
+    return vk(this)->nextDrawable(error);
 }
 
 Ref<Texture> Layer::presentedTexture() const

@@ -50,9 +50,10 @@ public:
     bool setSurface(uint64_t surfaceHandle, Ref<Error>* error = nullptr);
     bool isOffscreen() const { return m_surface == 0; }
 
-    // The next free image, waiting up to one second for one; null when none
-    // came free or none can be made (no device, an empty size).
-    Ref<Drawable> nextDrawable();
+    // The next free image, waiting up to one second for one; null (with
+    // *error, logged) when none came free or none can be made (no device, an
+    // empty size, a swapchain the surface refuses).
+    Ref<Drawable> nextDrawable(Ref<Error>* error = nullptr);
 
     // Offscreen: the texture presented last (null before the first present)
     // and the number of presents so far.

@@ -69,7 +69,11 @@ bool VulkanFunction::initialize()
     VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
     info.codeSize = m_module->code.size() * 4;
     info.pCode = m_module->code.data();
-    return vkCreateShaderModule(vk(m_device)->vkDevice(), &info, nullptr, &m_shaderModule) == VK_SUCCESS;
+    VkResult result = vkCreateShaderModule(vk(m_device)->vkDevice(), &info, nullptr, &m_shaderModule);
+    if (result == VK_SUCCESS)
+        return true;
+    log("cannot create the module of " + name() + ": " + resultName(result));
+    return false;
 }
 
 Library::Library(Ref<Device> device) : m_device(std::move(device)) {}

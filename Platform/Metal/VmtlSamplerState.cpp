@@ -29,7 +29,7 @@ VulkanSamplerState::~VulkanSamplerState()
         vkDestroySampler(vk(m_device)->vkDevice(), m_sampler, nullptr);
 }
 
-bool VulkanSamplerState::initialize()
+bool VulkanSamplerState::initialize(Ref<Error>* error)
 {
     VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
     info.magFilter = vulkanFilter(m_descriptor.magFilter);
@@ -38,8 +38,10 @@ bool VulkanSamplerState::initialize()
     info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    if (vkCreateSampler(vk(m_device)->vkDevice(), &info, nullptr, &m_sampler) != VK_SUCCESS) {
+    VkResult result = vkCreateSampler(vk(m_device)->vkDevice(), &info, nullptr, &m_sampler);
+    if (result != VK_SUCCESS) {
         m_sampler = VK_NULL_HANDLE;
+        Error::report(error, Error::Internal, std::string("cannot create a sampler: ") + resultName(result));
         return false;
     }
     return true;

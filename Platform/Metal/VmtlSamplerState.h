@@ -2,6 +2,7 @@
 // texture. Coordinates outside the texture clamp to its edge.
 #pragma once
 
+#include "VmtlError.h"
 #include "VmtlObject.h"
 #include "VmtlTypes.h"
 

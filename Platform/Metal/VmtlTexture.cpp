@@ -59,16 +59,21 @@ bool VulkanTexture::createView()
     return vkCreateImageView(vk(m_device)->vkDevice(), &info, nullptr, &m_view) == VK_SUCCESS;
 }
 
-bool VulkanTexture::initialize()
+bool VulkanTexture::initialize(Ref<Error>* error)
 {
-    if (!m_ownsImage)
-        return createView();
+    if (!m_ownsImage) {
+        if (createView())
+            return true;
+        Error::report(error, Error::Internal, "cannot view a swapchain image");
+        return false;
+    }
 
     const VkPhysicalDeviceLimits& limits = vk(m_device)->properties().limits;
     if (m_format == PixelFormat::Invalid || m_width == 0 || m_height == 0
         || m_width > limits.maxImageDimension2D || m_height > limits.maxImageDimension2D) {
-        std::fprintf(stderr, "vmtl: cannot make a texture of %zu x %zu pixels in format %u\n", m_width, m_height,
-                     unsigned(m_format));
+        Error::report(error, Error::Unsupported,
+                      "cannot make a texture of " + std::to_string(m_width) + " x " + std::to_string(m_height)
+                          + " pixels in format " + std::to_string(unsigned(m_format)));
         return false;
     }
 
@@ -85,7 +90,9 @@ bool VulkanTexture::initialize()
         : VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT;
     if ((wantsSampling && !(features & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
         || (wantsRendering && !(features & attachment))) {
-        std::fprintf(stderr, "vmtl: the device cannot use format %u for usage %u\n", unsigned(m_format), m_usage);
+        Error::report(error, Error::Unsupported,
+                      "the device cannot use format " + std::to_string(unsigned(m_format)) + " for usage "
+                          + std::to_string(m_usage));
         return false;
     }
     if (wantsSampling)
@@ -105,17 +112,26 @@ bool VulkanTexture::initialize()
     info.usage = vulkanUsage;
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     VkDevice device = vk(m_device)->vkDevice();
-    if (vkCreateImage(device, &info, nullptr, &m_image) != VK_SUCCESS) {
+    VkResult result = vkCreateImage(device, &info, nullptr, &m_image);
+    if (result != VK_SUCCESS) {
         m_image = VK_NULL_HANDLE;
+        Error::report(error, Error::Internal, std::string("cannot create a texture: ") + resultName(result));
         return false;
     }
     VkMemoryRequirements requirements;
     vkGetImageMemoryRequirements(device, m_image, &requirements);
-    if (vk(m_device)->allocator().allocate(requirements, MemoryAllocator::Kind::Image, 0,
-                                       VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, m_memory) != VK_SUCCESS)
+    result = vk(m_device)->allocator().allocate(requirements, MemoryAllocator::Kind::Image, 0,
+                                                VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, m_memory);
+    if (result != VK_SUCCESS) {
+        Error::report(error, Error::OutOfMemory,
+                      "no memory for a texture of " + std::to_string(m_width) + " x " + std::to_string(m_height)
+                          + " pixels: " + resultName(result));
         return false;
-    if (vkBindImageMemory(device, m_image, m_memory.memory, m_memory.offset) != VK_SUCCESS || !createView())
+    }
+    if (vkBindImageMemory(device, m_image, m_memory.memory, m_memory.offset) != VK_SUCCESS || !createView()) {
+        Error::report(error, Error::Internal, "cannot place a texture in its memory");
         return false;
+    }
 
     // Bring the image into its resting layout before any command buffer
     // committed from now on can use it.

@@ -6,6 +6,7 @@
 // given top row first.
 #pragma once
 
+#include "VmtlError.h"
 #include "VmtlObject.h"
 #include "VmtlTypes.h"
 

@@ -25,7 +25,7 @@ VKAPI_ATTR VkBool32 VKAPI_CALL onDebugMessage(VkDebugUtilsMessageSeverityFlagBit
     if (severity < VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT)
         return VK_FALSE;
     const char* message = data && data->pMessage ? data->pMessage : "(no message)";
-    std::fprintf(stderr, "vmtl: Vulkan: %s\n", message);
+    log(std::string("Vulkan: ") + message);
     if (types & (VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT)) {
         std::lock_guard<std::mutex> lock(g_messageMutex);
         g_validationMessages.emplace_back(message);

@@ -26,10 +26,14 @@ public:
 
     // The public operations, which CommandBuffer's forward to.
 
-    // A render encoder over the descriptor's attachments, or null when the
-    // descriptor has no attachment or attachments the layer cannot combine.
+    // A render encoder over the descriptor's attachments. A descriptor with
+    // no attachment, or attachments that cannot go together (sizes that
+    // differ, a colour attachment of a depth or stencil format, a depth and a
+    // separate stencil texture) is a contract violation and aborts; a
+    // drawable whose swapchain went away gives null (with *error, logged).
     // Only one encoder of a command buffer is open at a time.
-    Ref<RenderCommandEncoder> renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor);
+    Ref<RenderCommandEncoder> renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor,
+                                                                 Ref<Error>* error);
     Ref<BlitCommandEncoder> blitCommandEncoder();
 
     // Shows the drawable once the command buffer has completed its work.

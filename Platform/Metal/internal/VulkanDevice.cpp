@@ -223,7 +223,7 @@ void VulkanDevice::submit(VulkanCommandBuffer* commandBuffer)
     info.pSignalSemaphoreInfos = submission.signals.data();
     VkResult result = vkQueueSubmit2(m_queue, 1, &info, VK_NULL_HANDLE);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vmtl: submission failed: %s\n", resultName(result));
+        log(std::string("submission failed: ") + resultName(result));
         // Count the submission as done so that its command buffer completes.
         VkSemaphoreSignalInfo signal{VK_STRUCTURE_TYPE_SEMAPHORE_SIGNAL_INFO};
         signal.semaphore = m_timeline;

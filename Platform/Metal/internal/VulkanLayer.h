@@ -25,7 +25,7 @@ public:
     Size drawableSize() const;
     void setMaximumDrawableCount(size_t count);
     bool setSurface(uint64_t surfaceHandle, Ref<Error>* error);
-    Ref<Drawable> nextDrawable();
+    Ref<Drawable> nextDrawable(Ref<Error>* error);
     Ref<Texture> presentedTexture() const;
     uint64_t presentedCount() const;
 
@@ -54,9 +54,9 @@ private:
         bool prepared = false;
     };
 
-    Ref<Drawable> nextOffscreenDrawable();
-    Ref<Drawable> nextSwapchainDrawable();
-    bool makeSwapchain();
+    Ref<Drawable> nextOffscreenDrawable(Ref<Error>* error);
+    Ref<Drawable> nextSwapchainDrawable(Ref<Error>* error);
+    bool makeSwapchain(Ref<Error>* error);
     void destroySwapchain(VkSwapchainKHR swapchain, std::vector<SwapchainImage>& images);
     VkSemaphore takeSemaphore();
 

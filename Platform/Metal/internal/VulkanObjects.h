@@ -28,7 +28,8 @@ class VulkanBuffer final : public Buffer {
 public:
     VulkanBuffer(Ref<Device> device, size_t length);
     ~VulkanBuffer() override;
-    bool initialize();
+    // False (with *error, logged) when the device cannot make the buffer.
+    bool initialize(Ref<Error>* error);
     VkBuffer buffer() const { return m_buffer; }
 
 private:
@@ -42,7 +43,8 @@ public:
     // Wraps an image of a swapchain, which the texture does not own.
     VulkanTexture(Ref<Device> device, VkImage image, PixelFormat format, size_t width, size_t height, uint32_t usage);
     ~VulkanTexture() override;
-    bool initialize();
+    // False (with *error, logged) when the device cannot make the texture.
+    bool initialize(Ref<Error>* error);
 
     bool ownsImage() const { return m_ownsImage; }
     VkImage image() const { return m_image; }
@@ -68,7 +70,8 @@ class VulkanSamplerState final : public SamplerState {
 public:
     VulkanSamplerState(Ref<Device> device, const SamplerDescriptor& descriptor);
     ~VulkanSamplerState() override;
-    bool initialize();
+    // False (with *error, logged) when the device cannot make the sampler.
+    bool initialize(Ref<Error>* error);
     VkSampler sampler() const { return m_sampler; }
 
 private:
@@ -98,6 +101,7 @@ public:
 
     VulkanFunction(Ref<Device> device, std::shared_ptr<const Module> module);
     ~VulkanFunction() override;
+    // False (logged) when the device refuses the module.
     bool initialize();
     VkShaderModule shaderModule() const { return m_shaderModule; }
     const ShaderReflection& reflection() const { return m_module->reflection; }
