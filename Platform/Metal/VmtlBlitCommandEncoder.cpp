@@ -1,27 +1,26 @@
-#include "VmtlBlitCommandEncoder.h"
-
-#include "VmtlBuffer.h"
-#include "VmtlCommandBuffer.h"
-#include "VmtlTexture.h"
+#include "VulkanCommandBuffer.h"
+#include "VulkanObjects.h"
 
 namespace vmtl {
 
-BlitCommandEncoder::BlitCommandEncoder(Ref<CommandBuffer> commandBuffer, VkCommandBuffer commands)
+VulkanBlitCommandEncoder::VulkanBlitCommandEncoder(Ref<VulkanCommandBuffer> commandBuffer, VkCommandBuffer commands)
     : m_commandBuffer(std::move(commandBuffer)), m_commands(commands)
 {
 }
 
-BlitCommandEncoder::~BlitCommandEncoder()
+BlitCommandEncoder::~BlitCommandEncoder() = default;
+
+VulkanBlitCommandEncoder::~VulkanBlitCommandEncoder()
 {
     VMTL_REQUIRE(m_ended, "a blit command encoder was released without endEncoding");
 }
 
-void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel,
+void VulkanBlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel,
                                          Origin sourceOrigin, Size sourceSize, Buffer* destination,
                                          size_t destinationOffset, size_t destinationBytesPerRow,
                                          size_t destinationBytesPerImage)
 {
-    VMTL_REQUIRE(source && destination && source->image(), "copyFromTexture needs a texture and a buffer");
+    VMTL_REQUIRE(source && destination && vk(source)->image(), "copyFromTexture needs a texture and a buffer");
     VMTL_REQUIRE(sourceSlice == 0 && sourceLevel == 0 && sourceOrigin.z == 0 && sourceSize.depth <= 1,
                  "copyFromTexture: textures have one slice and one level");
     VMTL_REQUIRE(rangeFits(sourceOrigin.x, sourceSize.width, source->width())
@@ -35,7 +34,7 @@ void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, si
     // are few enough to count; the caller's other numbers may be anything.
     size_t pixelBytes = bytesPerPixel(source->pixelFormat());
     size_t rowBytes = sourceSize.width * pixelBytes;
-    size_t alignment = pixelBytes % 4 == 0 || (source->aspects() & VK_IMAGE_ASPECT_COLOR_BIT) ? pixelBytes : 4;
+    size_t alignment = pixelBytes % 4 == 0 || (vk(source)->aspects() & VK_IMAGE_ASPECT_COLOR_BIT) ? pixelBytes : 4;
     VMTL_REQUIRE(destinationBytesPerRow % pixelBytes == 0 && destinationBytesPerRow >= rowBytes,
                  "copyFromTexture: %zu bytes per row do not hold whole rows", destinationBytesPerRow);
     VMTL_REQUIRE(destinationOffset % alignment == 0, "copyFromTexture: offset %zu is not aligned to %zu",
@@ -57,25 +56,38 @@ void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, si
 
     m_commandBuffer->useTexture(source);
     m_commandBuffer->use(destination);
-    recordLayoutTransition(m_commands, source->image(), source->aspects(), kRestingLayout,
+    recordLayoutTransition(m_commands, vk(source)->image(), vk(source)->aspects(), kRestingLayout,
                            VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     VkBufferImageCopy copy{};
     copy.bufferOffset = destinationOffset;
     copy.bufferRowLength = uint32_t(rowLength);
-    copy.imageSubresource = {source->aspects(), 0, 0, 1};
+    copy.imageSubresource = {vk(source)->aspects(), 0, 0, 1};
     copy.imageOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), 0};
     copy.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height), 1};
-    vkCmdCopyImageToBuffer(m_commands, source->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination->buffer(), 1,
+    vkCmdCopyImageToBuffer(m_commands, vk(source)->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, vk(destination)->buffer(), 1,
                            &copy);
-    recordLayoutTransition(m_commands, source->image(), source->aspects(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+    recordLayoutTransition(m_commands, vk(source)->image(), vk(source)->aspects(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                            kRestingLayout);
 }
 
-void BlitCommandEncoder::endEncoding()
+void VulkanBlitCommandEncoder::endEncoding()
 {
     VMTL_REQUIRE(!m_ended, "endEncoding twice");
     m_ended = true;
     m_commandBuffer->encoderEnded();
+}
+
+void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel, Origin sourceOrigin,
+                                         Size sourceSize, Buffer* destination, size_t destinationOffset,
+                                         size_t destinationBytesPerRow, size_t destinationBytesPerImage)
+{
+    vk(this)->copyFromTexture(source, sourceSlice, sourceLevel, sourceOrigin, sourceSize, destination, destinationOffset,
+                                       destinationBytesPerRow, destinationBytesPerImage);
+}
+
+void BlitCommandEncoder::endEncoding()
+{
+    vk(this)->endEncoding();
 }
 
 } // namespace vmtl

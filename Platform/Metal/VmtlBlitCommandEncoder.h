@@ -5,7 +5,6 @@
 
 #include "VmtlObject.h"
 #include "VmtlTypes.h"
-#include "VmtlVulkan.h"
 
 namespace vmtl {
 
@@ -23,14 +22,12 @@ public:
                          size_t destinationBytesPerRow, size_t destinationBytesPerImage);
     void endEncoding();
 
-    BlitCommandEncoder(Ref<CommandBuffer> commandBuffer, VkCommandBuffer commands);
     ~BlitCommandEncoder() override;
 
-private:
-    Ref<CommandBuffer> m_commandBuffer;
-    VkCommandBuffer m_commands;
+protected:
+    BlitCommandEncoder() = default;
+
     std::string m_label;
-    bool m_ended = false;
 };
 
 } // namespace vmtl

@@ -5,9 +5,7 @@
 
 #include <cstddef>
 
-#include "VmtlMemoryAllocator.h"
 #include "VmtlObject.h"
-#include "VmtlVulkan.h"
 
 namespace vmtl {
 
@@ -15,22 +13,18 @@ class Device;
 
 class Buffer : public Object {
 public:
-    void* contents() const { return m_memory.mapped; }
+    void* contents() const { return m_contents; }
     size_t length() const { return m_length; }
     Device* device() const { return m_device.get(); }
 
-    Buffer(Ref<Device> device, size_t length);
     ~Buffer() override;
 
-    // Used by the layer's own classes.
-    bool initialize();
-    VkBuffer buffer() const { return m_buffer; }
+protected:
+    Buffer(Ref<Device> device, size_t length);
 
-private:
     Ref<Device> m_device;
     size_t m_length;
-    VkBuffer m_buffer = VK_NULL_HANDLE;
-    MemoryAllocator::Allocation m_memory;
+    void* m_contents = nullptr;
 };
 
 } // namespace vmtl

@@ -1,15 +1,12 @@
-#include "VmtlCommandBuffer.h"
+#include "VulkanCommandBuffer.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "VmtlBlitCommandEncoder.h"
 #include "VmtlCommandQueue.h"
-#include "VmtlDrawable.h"
-#include "VmtlLayer.h"
-#include "VmtlRenderCommandEncoder.h"
 #include "VmtlRenderPassDescriptor.h"
-#include "VmtlTexture.h"
+#include "VulkanLayer.h"
+#include "VulkanObjects.h"
 
 namespace vmtl {
 
@@ -35,7 +32,7 @@ VkAttachmentStoreOp storeOperation(StoreAction action)
 VkRenderingAttachmentInfo attachmentInfo(const RenderPassAttachmentDescriptor& attachment)
 {
     VkRenderingAttachmentInfo info{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-    info.imageView = attachment.texture->view();
+    info.imageView = vk(attachment.texture)->view();
     info.imageLayout = kRestingLayout;
     info.loadOp = loadOperation(attachment.loadAction);
     info.storeOp = storeOperation(attachment.storeAction);
@@ -45,20 +42,27 @@ VkRenderingAttachmentInfo attachmentInfo(const RenderPassAttachmentDescriptor& a
 } // namespace
 
 CommandBuffer::CommandBuffer(Ref<Device> device, Ref<CommandQueue> queue)
-    : m_device(std::move(device)), m_queue(std::move(queue)), m_serial(g_nextSerial.fetch_add(1))
+    : m_device(std::move(device)), m_queue(std::move(queue))
 {
 }
 
-CommandBuffer::~CommandBuffer()
+CommandBuffer::~CommandBuffer() = default;
+
+VulkanCommandBuffer::VulkanCommandBuffer(Ref<Device> device, Ref<CommandQueue> queue)
+    : CommandBuffer(std::move(device), std::move(queue)), m_serial(g_nextSerial.fetch_add(1))
+{
+}
+
+VulkanCommandBuffer::~VulkanCommandBuffer()
 {
     releaseResources();
 }
 
-VkCommandBuffer CommandBuffer::recording()
+VkCommandBuffer VulkanCommandBuffer::recording()
 {
     if (!m_recordingStarted) {
         VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "encoding into a committed command buffer");
-        m_recording = m_device->acquireRecording();
+        m_recording = vk(m_device)->recordings().acquire();
         VkCommandBufferBeginInfo info{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
         info.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
         VkResult result = vkBeginCommandBuffer(m_recording.commandBuffer, &info);
@@ -68,28 +72,28 @@ VkCommandBuffer CommandBuffer::recording()
     return m_recording.commandBuffer;
 }
 
-void CommandBuffer::keep(const Object* object)
+void VulkanCommandBuffer::keep(const Object* object)
 {
     object->retain();
     m_kept.push_back(object);
 }
 
-void CommandBuffer::useTexture(Texture* texture)
+void VulkanCommandBuffer::useTexture(Texture* texture)
 {
     use(texture);
-    Drawable* drawable = texture->drawable();
+    Drawable* drawable = vk(texture)->drawable();
     if (!drawable)
         return;
     if (std::none_of(m_drawables.begin(), m_drawables.end(), [&](const Ref<Drawable>& d) { return d == drawable; }))
         m_drawables.emplace_back(drawable);
-    if (!drawable->isPrepared() && !m_rendering.active) {
-        recordLayoutTransition(recording(), texture->image(), texture->aspects(), VK_IMAGE_LAYOUT_UNDEFINED,
+    if (!vk(drawable)->isPrepared() && !m_rendering.active) {
+        recordLayoutTransition(recording(), vk(texture)->image(), vk(texture)->aspects(), VK_IMAGE_LAYOUT_UNDEFINED,
                                kRestingLayout);
-        drawable->setPrepared();
+        vk(drawable)->setPrepared();
     }
 }
 
-void CommandBuffer::beginEncoder()
+void VulkanCommandBuffer::beginEncoder()
 {
     VMTL_REQUIRE(!m_encoderOpen, "a command buffer encodes with one encoder at a time: end the open one first");
     VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "encoding into a committed command buffer");
@@ -97,34 +101,31 @@ void CommandBuffer::beginEncoder()
     m_encoderOpen = true;
 }
 
-Ref<RenderCommandEncoder> CommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor)
+Ref<RenderCommandEncoder> VulkanCommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor,
+                                                                                  Ref<Error>* error)
 {
     Texture* color = descriptor.colorAttachments[0].texture.get();
     Texture* depth = descriptor.depthAttachment.texture.get();
     Texture* stencil = descriptor.stencilAttachment.texture.get();
     Texture* first = color ? color : depth ? depth : stencil;
-    if (!first) {
-        std::fprintf(stderr, "vmtl: a render pass needs at least one attachment\n");
-        return nullptr;
-    }
+    VMTL_REQUIRE(first, "a render pass needs at least one attachment");
+    for (Texture* texture : {color, depth, stencil})
+        VMTL_REQUIRE(!texture || (texture->width() == first->width() && texture->height() == first->height()),
+                     "the attachments of a render pass differ in size");
+    VMTL_REQUIRE(!color || !(isDepthFormat(color->pixelFormat()) || isStencilFormat(color->pixelFormat())),
+                 "the colour attachment of a render pass has a depth or stencil format");
+    VMTL_REQUIRE(!depth || isDepthFormat(depth->pixelFormat()),
+                 "the depth attachment of a render pass has no depth format");
+    VMTL_REQUIRE(!stencil || isStencilFormat(stencil->pixelFormat()),
+                 "the stencil attachment of a render pass has no stencil format");
+    VMTL_REQUIRE(!(depth && stencil), "a render pass cannot have a depth and a separate stencil texture");
+    // A drawable's image goes with its swapchain, which a window resize
+    // makes again: met in normal use.
     for (Texture* texture : {color, depth, stencil}) {
-        if (texture && (texture->width() != first->width() || texture->height() != first->height())) {
-            std::fprintf(stderr, "vmtl: the attachments of a render pass differ in size\n");
+        if (texture && !vk(texture)->image()) {
+            Error::report(error, Error::NoDrawable, "an attachment's drawable is gone with its swapchain");
             return nullptr;
         }
-        if (texture && !texture->image()) {
-            std::fprintf(stderr, "vmtl: an attachment's drawable is gone\n");
-            return nullptr;
-        }
-    }
-    if ((color && (isDepthFormat(color->pixelFormat()) || isStencilFormat(color->pixelFormat())))
-        || (depth && !isDepthFormat(depth->pixelFormat())) || (stencil && !isStencilFormat(stencil->pixelFormat()))) {
-        std::fprintf(stderr, "vmtl: an attachment of a render pass has the wrong pixel format\n");
-        return nullptr;
-    }
-    if (depth && stencil) {
-        std::fprintf(stderr, "vmtl: a render pass cannot have a depth and a separate stencil texture\n");
-        return nullptr;
     }
 
     beginEncoder();
@@ -157,7 +158,7 @@ Ref<RenderCommandEncoder> CommandBuffer::renderCommandEncoderWithDescriptor(cons
             VkClearRect rect{{{0, 0}, {target.width, target.height}}, 0, 1};
             vkCmdClearAttachments(commands, clearCount, clears, 1, &rect);
         }
-        return make<RenderCommandEncoder>(Ref<CommandBuffer>(this), commands, target);
+        return make<VulkanRenderCommandEncoder>(Ref<VulkanCommandBuffer>(this), commands, target);
     }
 
     endRendering();
@@ -200,10 +201,10 @@ Ref<RenderCommandEncoder> CommandBuffer::renderCommandEncoderWithDescriptor(cons
     m_rendering.stored = (!color || descriptor.colorAttachments[0].storeAction == StoreAction::Store)
         && (!depth || descriptor.depthAttachment.storeAction == StoreAction::Store)
         && (!stencil || descriptor.stencilAttachment.storeAction == StoreAction::Store);
-    return make<RenderCommandEncoder>(Ref<CommandBuffer>(this), commands, target);
+    return make<VulkanRenderCommandEncoder>(Ref<VulkanCommandBuffer>(this), commands, target);
 }
 
-void CommandBuffer::endRendering()
+void VulkanCommandBuffer::endRendering()
 {
     if (!m_rendering.active)
         return;
@@ -211,14 +212,14 @@ void CommandBuffer::endRendering()
     m_rendering = OpenRendering();
 }
 
-Ref<BlitCommandEncoder> CommandBuffer::blitCommandEncoder()
+Ref<BlitCommandEncoder> VulkanCommandBuffer::blitCommandEncoder()
 {
     beginEncoder();
     endRendering();
-    return make<BlitCommandEncoder>(Ref<CommandBuffer>(this), m_recording.commandBuffer);
+    return make<VulkanBlitCommandEncoder>(Ref<VulkanCommandBuffer>(this), m_recording.commandBuffer);
 }
 
-void CommandBuffer::presentDrawable(Drawable* drawable)
+void VulkanCommandBuffer::presentDrawable(Drawable* drawable)
 {
     VMTL_REQUIRE(drawable, "presentDrawable of no drawable");
     VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "presentDrawable after commit");
@@ -227,13 +228,13 @@ void CommandBuffer::presentDrawable(Drawable* drawable)
         m_drawables.emplace_back(drawable);
 }
 
-void CommandBuffer::addCompletedHandler(CompletedHandler handler)
+void VulkanCommandBuffer::addCompletedHandler(CompletedHandler handler)
 {
     VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "addCompletedHandler after commit");
     m_handlers.push_back(std::move(handler));
 }
 
-void CommandBuffer::commit()
+void VulkanCommandBuffer::commit()
 {
     VMTL_REQUIRE(!m_encoderOpen, "commit while an encoder is still open");
     VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "a command buffer is committed once");
@@ -241,10 +242,10 @@ void CommandBuffer::commit()
 
     for (const Ref<Drawable>& drawable : m_presented) {
         Texture* texture = drawable->texture();
-        if (!drawable->isSwapchainImage() || !texture->image())
+        if (!vk(drawable)->isSwapchainImage() || !vk(texture)->image())
             continue;
         useTexture(texture);
-        recordLayoutTransition(recording(), texture->image(), texture->aspects(), kRestingLayout,
+        recordLayoutTransition(recording(), vk(texture)->image(), vk(texture)->aspects(), kRestingLayout,
                                VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     }
     if (m_recordingStarted) {
@@ -265,14 +266,14 @@ void CommandBuffer::commit()
         std::lock_guard<std::mutex> lock(m_statusMutex);
         m_status = CommandBufferStatus::Committed;
     }
-    m_device->submit(this);
+    vk(m_device)->submit(this);
 }
 
-void CommandBuffer::prepareSubmission(Submission& submission)
+void VulkanCommandBuffer::prepareSubmission(Submission& submission)
 {
     submission.commandBuffer = m_recordingStarted ? m_recording.commandBuffer : VK_NULL_HANDLE;
     for (const Ref<Drawable>& drawable : m_drawables) {
-        VkSemaphore semaphore = drawable->takeAcquireSemaphore();
+        VkSemaphore semaphore = vk(drawable)->takeAcquireSemaphore();
         if (!semaphore)
             continue;
         VkSemaphoreSubmitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
@@ -282,10 +283,10 @@ void CommandBuffer::prepareSubmission(Submission& submission)
         m_acquireSemaphores.emplace_back(drawable->layer(), semaphore);
     }
     for (const Ref<Drawable>& drawable : m_presented)
-        drawable->layer()->preparePresent(drawable.get(), submission);
+        vk(drawable->layer())->preparePresent(drawable.get(), submission);
 }
 
-void CommandBuffer::complete(bool failed)
+void VulkanCommandBuffer::complete(bool failed)
 {
     {
         std::lock_guard<std::mutex> lock(m_statusMutex);
@@ -293,7 +294,7 @@ void CommandBuffer::complete(bool failed)
     }
     if (!failed)
         for (const Ref<Drawable>& drawable : m_presented)
-            drawable->layer()->didPresent(drawable.get());
+            vk(drawable->layer())->didPresent(drawable.get());
     std::vector<CompletedHandler> handlers;
     handlers.swap(m_handlers);
     for (CompletedHandler& handler : handlers)
@@ -302,29 +303,29 @@ void CommandBuffer::complete(bool failed)
     releaseResources();
 }
 
-void CommandBuffer::noteSubmitted(uint64_t value)
+void VulkanCommandBuffer::noteSubmitted(uint64_t value)
 {
     std::lock_guard<std::mutex> lock(m_statusMutex);
     m_submission = value;
     m_statusCondition.notify_all();
 }
 
-void CommandBuffer::releaseResources()
+void VulkanCommandBuffer::releaseResources()
 {
     if (m_recordingStarted) {
-        m_device->recycleRecording(m_recording);
+        vk(m_device)->recordings().recycle(m_recording);
         m_recordingStarted = false;
     }
     if (!m_spans.empty()) {
-        m_device->releaseParameterSpans(m_spans);
+        vk(m_device)->parameterRing().release(m_spans);
         m_spans.clear();
     }
     if (!m_texturePools.empty()) {
-        m_device->recycleDescriptorPools(m_texturePools);
+        vk(m_device)->descriptorPools().recycle(m_texturePools);
         m_texturePools.clear();
     }
     for (const auto& [layer, semaphore] : m_acquireSemaphores)
-        layer->recycleSemaphore(semaphore);
+        vk(layer)->recycleSemaphore(semaphore);
     m_acquireSemaphores.clear();
     m_presented.clear();
     m_drawables.clear();
@@ -334,7 +335,7 @@ void CommandBuffer::releaseResources()
         object->release();
 }
 
-void CommandBuffer::waitUntilCompleted()
+void VulkanCommandBuffer::waitUntilCompleted()
 {
     uint64_t submission;
     {
@@ -346,51 +347,87 @@ void CommandBuffer::waitUntilCompleted()
     }
     // The device tells the completion only once its waiter has let go of
     // this command buffer and of what it kept.
-    m_device->waitForSubmission(submission);
+    vk(m_device)->waitForSubmission(submission);
 }
 
-CommandBufferStatus CommandBuffer::status() const
+CommandBufferStatus VulkanCommandBuffer::status() const
 {
     std::lock_guard<std::mutex> lock(m_statusMutex);
     return m_status;
 }
 
-CommandBuffer::ParameterSlice CommandBuffer::allocateParameters(size_t length)
+VulkanCommandBuffer::ParameterSlice VulkanCommandBuffer::allocateParameters(size_t length)
 {
-    VkDeviceSize alignment = m_device->parameterAlignment();
+    VkDeviceSize alignment = vk(m_device)->parameterAlignment();
     VkDeviceSize size = (std::max<VkDeviceSize>(length, 1) + alignment - 1) / alignment * alignment;
-    if (m_spans.empty() || m_spanUsed + size > m_spans.back().grains * Device::kParameterGrain) {
+    if (m_spans.empty() || m_spanUsed + size > m_spans.back().grains * ParameterRing::kGrain) {
         uint32_t grains = m_nextSpanGrains;
-        while (grains * Device::kParameterGrain < size)
+        while (grains * ParameterRing::kGrain < size)
             grains *= 2;
-        m_spans.push_back(m_device->acquireParameterSpan(grains));
-        m_nextSpanGrains = std::min(grains * 2, Device::kMaxParameterSpanGrains);
+        m_spans.push_back(vk(m_device)->parameterRing().acquire(grains));
+        m_nextSpanGrains = std::min(grains * 2, ParameterRing::kMaxSpanGrains);
         m_spanUsed = 0;
     }
-    const Device::ParameterSpan& span = m_spans.back();
-    VkDeviceSize offset = span.firstGrain * Device::kParameterGrain + m_spanUsed;
+    const ParameterRing::Span& span = m_spans.back();
+    VkDeviceSize offset = span.firstGrain * ParameterRing::kGrain + m_spanUsed;
     m_spanUsed += size;
     return ParameterSlice{span.page->set, uint32_t(offset), span.page->allocation.mapped + offset};
 }
 
-VkDescriptorSet CommandBuffer::allocateTextureSet()
+VkDescriptorSet VulkanCommandBuffer::allocateTextureSet()
 {
-    VkDescriptorSetLayout layout = m_device->textureSetLayout();
+    VkDescriptorSetLayout layout = vk(m_device)->textureSetLayout();
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_texturePools.empty() || attempt == 1)
-            m_texturePools.push_back(m_device->acquireDescriptorPool());
+            m_texturePools.push_back(vk(m_device)->descriptorPools().acquire());
         VkDescriptorSetAllocateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
         info.descriptorPool = m_texturePools.back();
         info.descriptorSetCount = 1;
         info.pSetLayouts = &layout;
         VkDescriptorSet set = VK_NULL_HANDLE;
-        VkResult result = vkAllocateDescriptorSets(m_device->vkDevice(), &info, &set);
+        VkResult result = vkAllocateDescriptorSets(vk(m_device)->vkDevice(), &info, &set);
         if (result == VK_SUCCESS)
             return set;
         VMTL_REQUIRE(result == VK_ERROR_OUT_OF_POOL_MEMORY || result == VK_ERROR_FRAGMENTED_POOL,
                      "cannot allocate a descriptor set: %s", resultName(result));
     }
     fatal("cannot allocate a descriptor set from a fresh pool");
+}
+
+Ref<RenderCommandEncoder> CommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor,
+                                                                            Ref<Error>* error)
+{
+    return vk(this)->renderCommandEncoderWithDescriptor(descriptor, error);
+}
+
+Ref<BlitCommandEncoder> CommandBuffer::blitCommandEncoder()
+{
+    return vk(this)->blitCommandEncoder();
+}
+
+void CommandBuffer::presentDrawable(Drawable* drawable)
+{
+    vk(this)->presentDrawable(drawable);
+}
+
+void CommandBuffer::addCompletedHandler(CompletedHandler handler)
+{
+    vk(this)->addCompletedHandler(std::move(handler));
+}
+
+void CommandBuffer::commit()
+{
+    vk(this)->commit();
+}
+
+void CommandBuffer::waitUntilCompleted()
+{
+    vk(this)->waitUntilCompleted();
+}
+
+CommandBufferStatus CommandBuffer::status() const
+{
+    return vk(const_cast<CommandBuffer*>(this))->status();
 }
 
 } // namespace vmtl

@@ -1,7 +1,6 @@
 #include "VmtlCommandQueue.h"
 
-#include "VmtlCommandBuffer.h"
-#include "VmtlDevice.h"
+#include "VulkanCommandBuffer.h"
 
 namespace vmtl {
 
@@ -11,7 +10,7 @@ CommandQueue::~CommandQueue() = default;
 
 Ref<CommandBuffer> CommandQueue::commandBuffer()
 {
-    return make<CommandBuffer>(m_device, Ref<CommandQueue>(this));
+    return make<VulkanCommandBuffer>(m_device, Ref<CommandQueue>(this));
 }
 
 } // namespace vmtl

@@ -1,6 +1,8 @@
 #include "VmtlDepthStencilState.h"
 
 #include "VmtlDevice.h"
+#include "VulkanObjects.h"
+
 
 namespace vmtl {
 
@@ -18,9 +20,15 @@ VkCompareOp vulkanCompare(CompareFunction function)
 
 } // namespace
 
-DepthStencilState::DepthStencilState(Ref<Device> device, const DepthStencilDescriptor& descriptor)
-    : m_device(std::move(device)),
-      m_label(descriptor.label),
+DepthStencilState::DepthStencilState(Ref<Device> device, std::string label)
+    : m_device(std::move(device)), m_label(std::move(label))
+{
+}
+
+DepthStencilState::~DepthStencilState() = default;
+
+VulkanDepthStencilState::VulkanDepthStencilState(Ref<Device> device, const DepthStencilDescriptor& descriptor)
+    : DepthStencilState(std::move(device), descriptor.label),
       m_compare(vulkanCompare(descriptor.depthCompareFunction)),
       m_write(descriptor.depthWriteEnabled)
 {

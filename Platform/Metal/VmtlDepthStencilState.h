@@ -7,7 +7,6 @@
 
 #include "VmtlObject.h"
 #include "VmtlTypes.h"
-#include "VmtlVulkan.h"
 
 namespace vmtl {
 
@@ -24,17 +23,13 @@ public:
     const std::string& label() const { return m_label; }
     Device* device() const { return m_device.get(); }
 
-    DepthStencilState(Ref<Device> device, const DepthStencilDescriptor& descriptor);
+    ~DepthStencilState() override;
 
-    // Used by the layer's own classes.
-    VkCompareOp compareOperation() const { return m_compare; }
-    bool writesDepth() const { return m_write; }
+protected:
+    DepthStencilState(Ref<Device> device, std::string label);
 
-private:
     Ref<Device> m_device;
     std::string m_label;
-    VkCompareOp m_compare;
-    bool m_write;
 };
 
 } // namespace vmtl

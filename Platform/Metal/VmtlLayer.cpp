@@ -1,12 +1,10 @@
-#include "VmtlLayer.h"
+#include "VulkanLayer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
-#include "VmtlDevice.h"
-#include "VmtlDrawable.h"
-#include "VmtlTexture.h"
+#include "VulkanObjects.h"
 
 namespace vmtl {
 
@@ -16,30 +14,30 @@ constexpr uint64_t kAcquireTimeout = 1000000000; // nanoseconds
 
 Ref<Layer> Layer::layer()
 {
-    return make<Layer>();
+    return make<VulkanLayer>();
 }
 
-Layer::Layer() = default;
+Layer::~Layer() = default;
 
-Layer::~Layer()
+VulkanLayer::~VulkanLayer()
 {
     if (m_swapchain) {
-        m_device->waitIdle();
-        m_device->waitQueueIdle();
+        vk(m_device)->waitIdle();
+        vk(m_device)->waitQueueIdle();
         destroySwapchain(m_swapchain, m_images);
     }
     for (VkSemaphore semaphore : m_allSemaphores)
-        vkDestroySemaphore(m_device->vkDevice(), semaphore, nullptr);
+        vkDestroySemaphore(vk(m_device)->vkDevice(), semaphore, nullptr);
 }
 
-void Layer::setDevice(Device* device)
+void VulkanLayer::setDevice(Device* device)
 {
     std::lock_guard<std::mutex> lock(m_swapchainMutex);
     VMTL_REQUIRE(!m_swapchain || device == m_device.get(), "a layer with a swapchain keeps its device");
     m_device = device;
 }
 
-void Layer::setPixelFormat(PixelFormat format)
+void VulkanLayer::setPixelFormat(PixelFormat format)
 {
     VMTL_REQUIRE(format == PixelFormat::BGRA8Unorm || format == PixelFormat::RGBA8Unorm,
                  "a layer's pixel format is BGRA8Unorm or RGBA8Unorm");
@@ -47,7 +45,7 @@ void Layer::setPixelFormat(PixelFormat format)
     m_swapchainStale = true;
 }
 
-void Layer::setDrawableSize(Size size)
+void VulkanLayer::setDrawableSize(Size size)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     if (size.width != m_drawableSize.width || size.height != m_drawableSize.height)
@@ -55,25 +53,27 @@ void Layer::setDrawableSize(Size size)
     m_drawableSize = Size{size.width, size.height, 1};
 }
 
-Size Layer::drawableSize() const
+Size VulkanLayer::drawableSize() const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_drawableSize;
 }
 
-void Layer::setMaximumDrawableCount(size_t count)
+void VulkanLayer::setMaximumDrawableCount(size_t count)
 {
     VMTL_REQUIRE(count == 2 || count == 3, "a layer has 2 or 3 drawables, not %zu", count);
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_maximumDrawableCount = count;
 }
 
-bool Layer::setSurface(VkSurfaceKHR surface, Ref<Error>* error)
+bool VulkanLayer::setSurface(uint64_t surfaceHandle, Ref<Error>* error)
 {
     VMTL_REQUIRE(m_device, "setSurface needs the layer's device");
+    VMTL_REQUIRE(surfaceHandle, "setSurface: a null surface");
+    auto surface = reinterpret_cast<VkSurfaceKHR>(surfaceHandle);
     VkBool32 supported = VK_FALSE;
-    if (m_device->hasSwapchainSupport())
-        vkGetPhysicalDeviceSurfaceSupportKHR(m_device->vkPhysicalDevice(), m_device->queueFamilyIndex(), surface,
+    if (vk(m_device)->hasSwapchainSupport())
+        vkGetPhysicalDeviceSurfaceSupportKHR(vk(m_device)->vkPhysicalDevice(), vk(m_device)->queueFamilyIndex(), surface,
                                              &supported);
     if (!supported) {
         Error::report(error, Error::NoDevice, m_device->name() + " cannot present to this surface");
@@ -81,29 +81,33 @@ bool Layer::setSurface(VkSurfaceKHR surface, Ref<Error>* error)
     }
     std::lock_guard<std::mutex> lock(m_swapchainMutex);
     if (m_swapchain) {
-        m_device->waitIdle();
-        m_device->waitQueueIdle();
+        vk(m_device)->waitIdle();
+        vk(m_device)->waitQueueIdle();
         destroySwapchain(m_swapchain, m_images);
         m_swapchain = VK_NULL_HANDLE;
     }
-    m_surface = surface;
+    m_surface = surfaceHandle;
     m_swapchainStale = true;
     return true;
 }
 
-Ref<Drawable> Layer::nextDrawable()
+Ref<Drawable> VulkanLayer::nextDrawable(Ref<Error>* error)
 {
-    if (!m_device)
+    if (!m_device) {
+        Error::report(error, Error::NoDrawable, "a layer without a device has no drawable");
         return nullptr;
-    return isOffscreen() ? nextOffscreenDrawable() : nextSwapchainDrawable();
+    }
+    return isOffscreen() ? nextOffscreenDrawable(error) : nextSwapchainDrawable(error);
 }
 
-Ref<Drawable> Layer::nextOffscreenDrawable()
+Ref<Drawable> VulkanLayer::nextOffscreenDrawable(Ref<Error>* error)
 {
     std::unique_lock<std::mutex> lock(m_stateMutex);
     Size size = m_drawableSize;
-    if (size.width == 0 || size.height == 0)
+    if (size.width == 0 || size.height == 0) {
+        Error::report(error, Error::NoDrawable, "a layer of an empty size has no drawable");
         return nullptr;
+    }
     while (m_slots.size() < m_maximumDrawableCount)
         m_slots.emplace_back();
     while (m_slots.size() > m_maximumDrawableCount && !m_slots.back().inUse)
@@ -120,8 +124,10 @@ Ref<Drawable> Layer::nextOffscreenDrawable()
         }
         return false;
     };
-    if (!m_slotFreed.wait_for(lock, std::chrono::seconds(1), findFree))
+    if (!m_slotFreed.wait_for(lock, std::chrono::seconds(1), findFree)) {
+        Error::report(error, Error::NoDrawable, "no drawable came free within a second");
         return nullptr;
+    }
     m_nextSlot = (size_t(slot) + 1) % m_slots.size();
     m_slots[slot].inUse = true;
     Ref<Texture> texture = m_slots[slot].texture;
@@ -132,7 +138,7 @@ Ref<Drawable> Layer::nextOffscreenDrawable()
         TextureDescriptor descriptor = TextureDescriptor::texture2DDescriptor(m_pixelFormat, size.width, size.height);
         descriptor.usage = TextureUsageRenderTarget | (m_framebufferOnly ? 0u : uint32_t(TextureUsageShaderRead));
         descriptor.storageMode = StorageMode::Private;
-        texture = m_device->newTextureWithDescriptor(descriptor);
+        texture = vk(m_device)->newTextureWithDescriptor(descriptor, error);
         lock.lock();
         m_slots[slot].texture = texture;
         if (!texture) {
@@ -141,10 +147,10 @@ Ref<Drawable> Layer::nextOffscreenDrawable()
         }
         lock.unlock();
     }
-    return make<Drawable>(Ref<Layer>(this), texture, uint32_t(slot), false, VK_NULL_HANDLE, true);
+    return make<VulkanDrawable>(Ref<Layer>(this), texture, uint32_t(slot), false, VK_NULL_HANDLE, true);
 }
 
-VkSemaphore Layer::takeSemaphore()
+VkSemaphore VulkanLayer::takeSemaphore()
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     if (!m_freeSemaphores.empty()) {
@@ -154,19 +160,19 @@ VkSemaphore Layer::takeSemaphore()
     }
     VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
     VkSemaphore semaphore = VK_NULL_HANDLE;
-    VkResult result = vkCreateSemaphore(m_device->vkDevice(), &info, nullptr, &semaphore);
+    VkResult result = vkCreateSemaphore(vk(m_device)->vkDevice(), &info, nullptr, &semaphore);
     VMTL_REQUIRE(result == VK_SUCCESS, "cannot create a semaphore: %s", resultName(result));
     m_allSemaphores.push_back(semaphore);
     return semaphore;
 }
 
-void Layer::recycleSemaphore(VkSemaphore semaphore)
+void VulkanLayer::recycleSemaphore(VkSemaphore semaphore)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_freeSemaphores.push_back(semaphore);
 }
 
-Ref<Drawable> Layer::nextSwapchainDrawable()
+Ref<Drawable> VulkanLayer::nextSwapchainDrawable(Ref<Error>* error)
 {
     std::lock_guard<std::mutex> swapchainLock(m_swapchainMutex);
     HeldImage held;
@@ -175,57 +181,63 @@ Ref<Drawable> Layer::nextSwapchainDrawable()
         std::swap(held, m_held);
     }
     if (held.valid && m_swapchain && !m_swapchainStale) {
-        Ref<Drawable> drawable = make<Drawable>(Ref<Layer>(this), m_images[held.index].texture, held.index, true,
+        Ref<Drawable> drawable = make<VulkanDrawable>(Ref<Layer>(this), m_images[held.index].texture, held.index, true,
                                                 held.acquireSemaphore, held.prepared);
-        drawable->setPresentTarget(m_swapchain, m_images[held.index].presentSemaphore);
+        vk(drawable)->setPresentTarget(m_swapchain, m_images[held.index].presentSemaphore);
         return drawable;
     }
     if (!m_swapchain || m_swapchainStale) {
         if (held.valid && held.acquireSemaphore) {
             // Its acquisition may still signal it: retire it with the swapchain.
-            m_device->waitQueueIdle();
+            vk(m_device)->waitQueueIdle();
             std::lock_guard<std::mutex> lock(m_stateMutex);
             m_allSemaphores.erase(std::remove(m_allSemaphores.begin(), m_allSemaphores.end(), held.acquireSemaphore),
                                   m_allSemaphores.end());
-            vkDestroySemaphore(m_device->vkDevice(), held.acquireSemaphore, nullptr);
+            vkDestroySemaphore(vk(m_device)->vkDevice(), held.acquireSemaphore, nullptr);
         }
-        if (!makeSwapchain())
+        if (!makeSwapchain(error))
             return nullptr;
     }
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         VkSemaphore semaphore = takeSemaphore();
         uint32_t index = 0;
-        VkResult result = vkAcquireNextImageKHR(m_device->vkDevice(), m_swapchain, kAcquireTimeout, semaphore,
+        VkResult result = vkAcquireNextImageKHR(vk(m_device)->vkDevice(), m_swapchain, kAcquireTimeout, semaphore,
                                                 VK_NULL_HANDLE, &index);
         if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR) {
             if (result == VK_SUBOPTIMAL_KHR)
                 m_swapchainStale = true;
             Ref<Drawable> drawable =
-                make<Drawable>(Ref<Layer>(this), m_images[index].texture, index, true, semaphore, false);
-            drawable->setPresentTarget(m_swapchain, m_images[index].presentSemaphore);
+                make<VulkanDrawable>(Ref<Layer>(this), m_images[index].texture, index, true, semaphore, false);
+            vk(drawable)->setPresentTarget(m_swapchain, m_images[index].presentSemaphore);
             return drawable;
         }
         recycleSemaphore(semaphore);
-        if (result != VK_ERROR_OUT_OF_DATE_KHR || attempt == 1 || !makeSwapchain()) {
-            if (result != VK_TIMEOUT && result != VK_NOT_READY)
-                std::fprintf(stderr, "vmtl: no drawable: %s\n", resultName(result));
+        if (result != VK_ERROR_OUT_OF_DATE_KHR || attempt == 1 || !makeSwapchain(error)) {
+            if (result == VK_TIMEOUT || result == VK_NOT_READY)
+                Error::report(error, Error::NoDrawable, "no drawable came free within a second");
+            else if (result != VK_ERROR_OUT_OF_DATE_KHR || attempt == 1)
+                Error::report(error, Error::NoDrawable, std::string("no drawable: ") + resultName(result));
             return nullptr;
         }
     }
     return nullptr;
 }
 
-bool Layer::makeSwapchain()
+bool VulkanLayer::makeSwapchain(Ref<Error>* error)
 {
-    VkDevice device = m_device->vkDevice();
-    VkPhysicalDevice physicalDevice = m_device->vkPhysicalDevice();
-    m_device->waitIdle();
-    m_device->waitQueueIdle();
+    VkDevice device = vk(m_device)->vkDevice();
+    VkPhysicalDevice physicalDevice = vk(m_device)->vkPhysicalDevice();
+    vk(m_device)->waitIdle();
+    vk(m_device)->waitQueueIdle();
 
     VkSurfaceCapabilitiesKHR capabilities;
-    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, m_surface, &capabilities) != VK_SUCCESS)
+    VkResult capabilitiesResult = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface(), &capabilities);
+    if (capabilitiesResult != VK_SUCCESS) {
+        Error::report(error, Error::Unsupported,
+                      std::string("cannot read what the surface takes: ") + resultName(capabilitiesResult));
         return false;
+    }
     VkExtent2D extent = capabilities.currentExtent;
     if (extent.width == UINT32_MAX) {
         Size size = drawableSize();
@@ -234,19 +246,22 @@ bool Layer::makeSwapchain()
         extent.height = std::clamp(uint32_t(size.height), capabilities.minImageExtent.height,
                                    capabilities.maxImageExtent.height);
     }
-    if (extent.width == 0 || extent.height == 0)
+    if (extent.width == 0 || extent.height == 0) {
+        Error::report(error, Error::NoDrawable, "a window of an empty size has no drawable");
         return false;
+    }
 
     uint32_t count = 0;
-    vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, m_surface, &count, nullptr);
+    vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface(), &count, nullptr);
     std::vector<VkSurfaceFormatKHR> formats(count);
-    vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, m_surface, &count, formats.data());
+    vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface(), &count, formats.data());
     VkFormat wanted = vulkanFormat(m_pixelFormat);
     auto format = std::find_if(formats.begin(), formats.end(), [&](const VkSurfaceFormatKHR& f) {
         return f.format == wanted && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
     });
     if (format == formats.end()) {
-        std::fprintf(stderr, "vmtl: the surface does not take pixel format %u\n", unsigned(m_pixelFormat));
+        Error::report(error, Error::Unsupported,
+                      "the surface does not take pixel format " + std::to_string(unsigned(m_pixelFormat)));
         return false;
     }
 
@@ -261,7 +276,7 @@ bool Layer::makeSwapchain()
                                             & (~capabilities.supportedCompositeAlpha + 1));
 
     VkSwapchainCreateInfoKHR info{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
-    info.surface = m_surface;
+    info.surface = surface();
     info.minImageCount = imageCount;
     info.imageFormat = format->format;
     info.imageColorSpace = format->colorSpace;
@@ -281,7 +296,7 @@ bool Layer::makeSwapchain()
         m_swapchain = VK_NULL_HANDLE;
     }
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vmtl: cannot create a swapchain: %s\n", resultName(result));
+        Error::report(error, Error::Unsupported, std::string("cannot create a swapchain: ") + resultName(result));
         return false;
     }
 
@@ -292,10 +307,10 @@ bool Layer::makeSwapchain()
         TextureUsageRenderTarget | (usage & VK_IMAGE_USAGE_SAMPLED_BIT ? uint32_t(TextureUsageShaderRead) : 0u);
     for (VkImage image : images) {
         SwapchainImage entry;
-        entry.texture = make<Texture>(Ref<Device>(m_device), image, m_pixelFormat, extent.width, extent.height,
+        entry.texture = make<VulkanTexture>(Ref<Device>(m_device), image, m_pixelFormat, extent.width, extent.height,
                                       textureUsage);
         VkSemaphoreCreateInfo semaphoreInfo{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
-        if (!entry.texture->initialize()
+        if (!vk(entry.texture)->initialize(error)
             || vkCreateSemaphore(device, &semaphoreInfo, nullptr, &entry.presentSemaphore) != VK_SUCCESS) {
             m_images.push_back(entry);
             destroySwapchain(swapchain, m_images);
@@ -311,31 +326,31 @@ bool Layer::makeSwapchain()
     return true;
 }
 
-void Layer::destroySwapchain(VkSwapchainKHR swapchain, std::vector<SwapchainImage>& images)
+void VulkanLayer::destroySwapchain(VkSwapchainKHR swapchain, std::vector<SwapchainImage>& images)
 {
     for (SwapchainImage& image : images) {
-        image.texture->detachSwapchainImage();
+        vk(image.texture)->detachSwapchainImage();
         if (image.presentSemaphore)
-            vkDestroySemaphore(m_device->vkDevice(), image.presentSemaphore, nullptr);
+            vkDestroySemaphore(vk(m_device)->vkDevice(), image.presentSemaphore, nullptr);
     }
     images.clear();
-    vkDestroySwapchainKHR(m_device->vkDevice(), swapchain, nullptr);
+    vkDestroySwapchainKHR(vk(m_device)->vkDevice(), swapchain, nullptr);
 }
 
-void Layer::preparePresent(Drawable* drawable, CommandBuffer::Submission& submission)
+void VulkanLayer::preparePresent(Drawable* drawable, VulkanCommandBuffer::Submission& submission)
 {
-    drawable->setPresented();
-    if (!drawable->isSwapchainImage() || !drawable->texture()->image())
+    vk(drawable)->setPresented();
+    if (!vk(drawable)->isSwapchainImage() || !vk(drawable->texture())->image())
         return;
     VkSemaphoreSubmitInfo signal{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
-    signal.semaphore = drawable->presentSemaphore();
+    signal.semaphore = vk(drawable)->presentSemaphore();
     signal.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
     submission.signals.push_back(signal);
     submission.presents.push_back(
-        CommandBuffer::PresentRequest{this, drawable->swapchain(), drawable->slot(), drawable->presentSemaphore()});
+        VulkanCommandBuffer::PresentRequest{this, vk(drawable)->swapchain(), vk(drawable)->slot(), vk(drawable)->presentSemaphore()});
 }
 
-void Layer::presentOnQueue(const CommandBuffer::PresentRequest& request, VkQueue queue)
+void VulkanLayer::presentOnQueue(const VulkanCommandBuffer::PresentRequest& request, VkQueue queue)
 {
     VkPresentInfoKHR info{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
     info.waitSemaphoreCount = 1;
@@ -345,45 +360,90 @@ void Layer::presentOnQueue(const CommandBuffer::PresentRequest& request, VkQueue
     info.pImageIndices = &request.imageIndex;
     VkResult result = vkQueuePresentKHR(queue, &info);
     if (result == VK_ERROR_OUT_OF_DATE_KHR || result == VK_SUBOPTIMAL_KHR)
-        request.layer->m_swapchainStale = true;
+        vk(request.layer)->m_swapchainStale = true;
     else if (result != VK_SUCCESS)
-        std::fprintf(stderr, "vmtl: presentation failed: %s\n", resultName(result));
+        log(std::string("presentation failed: ") + resultName(result));
 }
 
-void Layer::didPresent(Drawable* drawable)
+void VulkanLayer::didPresent(Drawable* drawable)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    if (!drawable->isSwapchainImage())
+    if (!vk(drawable)->isSwapchainImage())
         m_presentedTexture = drawable->texture();
     ++m_presentedCount;
 }
 
-void Layer::drawableReleased(Drawable* drawable, VkSemaphore unusedAcquireSemaphore)
+void VulkanLayer::drawableReleased(Drawable* drawable, VkSemaphore unusedAcquireSemaphore)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    if (!drawable->isSwapchainImage()) {
-        if (drawable->slot() < m_slots.size())
-            m_slots[drawable->slot()].inUse = false;
+    if (!vk(drawable)->isSwapchainImage()) {
+        if (vk(drawable)->slot() < m_slots.size())
+            m_slots[vk(drawable)->slot()].inUse = false;
         m_slotFreed.notify_all();
         return;
     }
     // A semaphore whose acquisition nobody waited for may still be signalled:
     // it is not used again and goes with the layer.
-    if (drawable->isPresented() || !drawable->texture()->image())
+    if (vk(drawable)->isPresented() || !vk(drawable->texture())->image())
         return;
-    m_held = HeldImage{true, drawable->slot(), unusedAcquireSemaphore, drawable->isPrepared()};
+    m_held = HeldImage{true, vk(drawable)->slot(), unusedAcquireSemaphore, vk(drawable)->isPrepared()};
 }
 
-Ref<Texture> Layer::presentedTexture() const
+Ref<Texture> VulkanLayer::presentedTexture() const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_presentedTexture;
 }
 
-uint64_t Layer::presentedCount() const
+uint64_t VulkanLayer::presentedCount() const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_presentedCount;
+}
+
+void Layer::setDevice(Device* device)
+{
+    vk(this)->setDevice(device);
+}
+
+void Layer::setPixelFormat(PixelFormat format)
+{
+    vk(this)->setPixelFormat(format);
+}
+
+void Layer::setDrawableSize(Size size)
+{
+    vk(this)->setDrawableSize(size);
+}
+
+Size Layer::drawableSize() const
+{
+    return vk(const_cast<Layer*>(this))->drawableSize();
+}
+
+void Layer::setMaximumDrawableCount(size_t count)
+{
+    vk(this)->setMaximumDrawableCount(count);
+}
+
+bool Layer::setSurface(uint64_t surfaceHandle, Ref<Error>* error)
+{
+    return vk(this)->setSurface(surfaceHandle, error);
+}
+
+Ref<Drawable> Layer::nextDrawable(Ref<Error>* error)
+{
+    return vk(this)->nextDrawable(error);
+}
+
+Ref<Texture> Layer::presentedTexture() const
+{
+    return vk(const_cast<Layer*>(this))->presentedTexture();
+}
+
+uint64_t Layer::presentedCount() const
+{
+    return vk(const_cast<Layer*>(this))->presentedCount();
 }
 
 } // namespace vmtl

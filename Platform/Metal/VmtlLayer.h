@@ -2,22 +2,18 @@
 //
 // Offscreen (the mode a layer starts in) its images are textures of its own;
 // presenting one makes it the layer's presented texture, which tests and
-// screenshots read. Given a Vulkan surface (setSurface), the images come from
+// screenshots read. Given a window surface (setSurface), the images come from
 // a swapchain on that surface, and presenting one shows it in the window; the
 // swapchain follows the surface's size and is made again when it no longer
 // fits.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <vector>
+#include <cstddef>
+#include <cstdint>
 
-#include "VmtlCommandBuffer.h"
 #include "VmtlError.h"
 #include "VmtlObject.h"
 #include "VmtlTypes.h"
-#include "VmtlVulkan.h"
 
 namespace vmtl {
 
@@ -46,79 +42,35 @@ public:
     void setMaximumDrawableCount(size_t count);
     size_t maximumDrawableCount() const { return m_maximumDrawableCount; }
 
-    // Switches to the window mode; the caller keeps the surface alive until
-    // the layer is gone. Fails when the device cannot present to it.
-    bool setSurface(VkSurfaceKHR surface, Ref<Error>* error = nullptr);
-    bool isOffscreen() const { return m_surface == VK_NULL_HANDLE; }
+    // Switches to the window mode on a window surface that the host view
+    // made (a VkSurfaceKHR, passed as its 64-bit value) for the instance of
+    // the layer's device (Device::vulkanInstanceHandle). The caller keeps the
+    // surface alive until the layer is gone; 0 is a contract violation. Fails,
+    // with an error, when the device cannot present to the surface.
+    bool setSurface(uint64_t surfaceHandle, Ref<Error>* error = nullptr);
+    bool isOffscreen() const { return m_surface == 0; }
 
-    // The next free image, waiting up to one second for one; null when none
-    // came free or none can be made (no device, an empty size).
-    Ref<Drawable> nextDrawable();
+    // The next free image, waiting up to one second for one; null (with
+    // *error, logged) when none came free or none can be made (no device, an
+    // empty size, a swapchain the surface refuses).
+    Ref<Drawable> nextDrawable(Ref<Error>* error = nullptr);
 
     // Offscreen: the texture presented last (null before the first present)
     // and the number of presents so far.
     Ref<Texture> presentedTexture() const;
     uint64_t presentedCount() const;
 
-    Layer();
     ~Layer() override;
 
-    // Used by the layer's own classes.
-    void preparePresent(Drawable* drawable, CommandBuffer::Submission& submission);
-    static void presentOnQueue(const CommandBuffer::PresentRequest& request, VkQueue queue);
-    void didPresent(Drawable* drawable);
-    void drawableReleased(Drawable* drawable, VkSemaphore unusedAcquireSemaphore);
-    void recycleSemaphore(VkSemaphore semaphore);
-
-private:
-    struct OffscreenSlot {
-        Ref<Texture> texture;
-        bool inUse = false;
-    };
-    struct SwapchainImage {
-        Ref<Texture> texture;
-        VkSemaphore presentSemaphore = VK_NULL_HANDLE;
-    };
-    // A swapchain image that was acquired but went back unpresented; the next
-    // nextDrawable hands it out again.
-    struct HeldImage {
-        bool valid = false;
-        uint32_t index = 0;
-        VkSemaphore acquireSemaphore = VK_NULL_HANDLE;
-        bool prepared = false;
-    };
-
-    Ref<Drawable> nextOffscreenDrawable();
-    Ref<Drawable> nextSwapchainDrawable();
-    bool makeSwapchain();
-    void destroySwapchain(VkSwapchainKHR swapchain, std::vector<SwapchainImage>& images);
-    VkSemaphore takeSemaphore();
+protected:
+    Layer() = default;
 
     Ref<Device> m_device;
     PixelFormat m_pixelFormat = PixelFormat::BGRA8Unorm;
     bool m_framebufferOnly = true;
     double m_contentsScale = 1.0;
     size_t m_maximumDrawableCount = 3;
-
-    // Small state that command buffers reach from the device's waiter thread.
-    mutable std::mutex m_stateMutex;
-    std::condition_variable m_slotFreed;
-    Size m_drawableSize{0, 0, 1};
-    std::vector<OffscreenSlot> m_slots;
-    size_t m_nextSlot = 0;
-    Ref<Texture> m_presentedTexture;
-    uint64_t m_presentedCount = 0;
-    HeldImage m_held;
-    std::vector<VkSemaphore> m_freeSemaphores;
-    std::vector<VkSemaphore> m_allSemaphores;
-    std::atomic<bool> m_swapchainStale{false};
-
-    // The swapchain, made and used only by the thread that asks for drawables.
-    std::mutex m_swapchainMutex;
-    VkSurfaceKHR m_surface = VK_NULL_HANDLE;
-    VkSwapchainKHR m_swapchain = VK_NULL_HANDLE;
-    VkExtent2D m_extent{0, 0};
-    std::vector<SwapchainImage> m_images;
+    uint64_t m_surface = 0; // a VkSurfaceKHR
 };
 
 } // namespace vmtl

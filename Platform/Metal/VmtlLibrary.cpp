@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "VmtlDevice.h"
+#include "VulkanDevice.h"
+#include "VulkanObjects.h"
 
 namespace vmtl {
 
@@ -45,30 +46,43 @@ private:
 
 } // namespace
 
-Function::Function(Ref<Device> device, std::shared_ptr<const Module> module)
-    : m_device(std::move(device)), m_module(std::move(module))
+Function::Function(Ref<Device> device, std::string name, FunctionType type)
+    : m_device(std::move(device)), m_name(std::move(name)), m_functionType(type)
 {
 }
 
-Function::~Function()
+Function::~Function() = default;
+
+VulkanFunction::VulkanFunction(Ref<Device> device, std::shared_ptr<const Module> module)
+    : Function(std::move(device), module->name, module->reflection.stage()), m_module(std::move(module))
+{
+}
+
+VulkanFunction::~VulkanFunction()
 {
     if (m_shaderModule)
-        vkDestroyShaderModule(m_device->vkDevice(), m_shaderModule, nullptr);
+        vkDestroyShaderModule(vk(m_device)->vkDevice(), m_shaderModule, nullptr);
 }
 
-bool Function::initialize()
+bool VulkanFunction::initialize()
 {
     VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
     info.codeSize = m_module->code.size() * 4;
     info.pCode = m_module->code.data();
-    return vkCreateShaderModule(m_device->vkDevice(), &info, nullptr, &m_shaderModule) == VK_SUCCESS;
+    VkResult result = vkCreateShaderModule(vk(m_device)->vkDevice(), &info, nullptr, &m_shaderModule);
+    if (result == VK_SUCCESS)
+        return true;
+    log("cannot create the module of " + name() + ": " + resultName(result));
+    return false;
 }
 
 Library::Library(Ref<Device> device) : m_device(std::move(device)) {}
 
+VulkanLibrary::VulkanLibrary(Ref<Device> device) : Library(std::move(device)) {}
+
 Library::~Library() = default;
 
-bool Library::load(const void* bytes, size_t length, Ref<Error>* error)
+bool VulkanLibrary::load(const void* bytes, size_t length, Ref<Error>* error)
 {
     auto fail = [&](const std::string& reason) {
         Error::report(error, Error::InvalidLibrary, "not a shader library: " + reason);
@@ -89,7 +103,7 @@ bool Library::load(const void* bytes, size_t length, Ref<Error>* error)
         const uint8_t* code = nullptr;
         if (!reader.word(nameLength) || nameLength == 0 || !(name = reader.bytes(nameLength)))
             return fail("function " + std::to_string(i) + " has no name");
-        auto module = std::make_shared<Function::Module>();
+        auto module = std::make_shared<VulkanFunction::Module>();
         module->name.assign(reinterpret_cast<const char*>(name), nameLength);
         if (!reader.word(codeLength) || codeLength % 4 != 0 || !(code = reader.bytes(codeLength)))
             return fail("the module of " + module->name + " is cut short");
@@ -110,10 +124,10 @@ bool Library::load(const void* bytes, size_t length, Ref<Error>* error)
 
 Ref<Function> Library::newFunctionWithName(const std::string& name)
 {
-    for (const auto& module : m_modules) {
+    for (const auto& module : vk(this)->m_modules) {
         if (module->name != name)
             continue;
-        Ref<Function> function = make<Function>(m_device, module);
+        Ref<VulkanFunction> function = make<VulkanFunction>(m_device, module);
         if (!function->initialize())
             return nullptr;
         return function;
@@ -124,7 +138,7 @@ Ref<Function> Library::newFunctionWithName(const std::string& name)
 std::vector<std::string> Library::functionNames() const
 {
     std::vector<std::string> names;
-    for (const auto& module : m_modules)
+    for (const auto& module : vk(const_cast<Library*>(this))->m_modules)
         names.push_back(module->name);
     return names;
 }

@@ -9,15 +9,12 @@
 // nothing.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "VmtlError.h"
 #include "VmtlObject.h"
-#include "VmtlShaderReflection.h"
 #include "VmtlTypes.h"
-#include "VmtlVulkan.h"
 
 namespace vmtl {
 
@@ -25,29 +22,18 @@ class Device;
 
 class Function : public Object {
 public:
-    // A compiled module and what it reads.
-    struct Module {
-        std::string name;
-        std::vector<uint32_t> code;
-        ShaderReflection reflection;
-    };
-
-    const std::string& name() const { return m_module->name; }
-    FunctionType functionType() const { return m_module->reflection.stage(); }
+    const std::string& name() const { return m_name; }
+    FunctionType functionType() const { return m_functionType; }
     Device* device() const { return m_device.get(); }
 
-    Function(Ref<Device> device, std::shared_ptr<const Module> module);
     ~Function() override;
 
-    // Used by the layer's own classes.
-    bool initialize();
-    VkShaderModule shaderModule() const { return m_shaderModule; }
-    const ShaderReflection& reflection() const { return m_module->reflection; }
+protected:
+    Function(Ref<Device> device, std::string name, FunctionType type);
 
-private:
     Ref<Device> m_device;
-    std::shared_ptr<const Module> m_module;
-    VkShaderModule m_shaderModule = VK_NULL_HANDLE;
+    std::string m_name;
+    FunctionType m_functionType;
 };
 
 class Library : public Object {
@@ -57,16 +43,12 @@ public:
     std::vector<std::string> functionNames() const;
     Device* device() const { return m_device.get(); }
 
-    explicit Library(Ref<Device> device);
     ~Library() override;
 
-    // Used by the device: reads a container; false (with *error) when the
-    // bytes are not one.
-    bool load(const void* bytes, size_t length, Ref<Error>* error);
+protected:
+    explicit Library(Ref<Device> device);
 
-private:
     Ref<Device> m_device;
-    std::vector<std::shared_ptr<const Function::Module>> m_modules;
 };
 
 } // namespace vmtl

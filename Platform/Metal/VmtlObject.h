@@ -31,7 +31,7 @@ protected:
     virtual ~Object() = default;
 
 private:
-    friend class CommandBuffer;
+    friend class VulkanCommandBuffer;
 
     mutable std::atomic<uint32_t> m_referenceCount{0};
     // Serial of the last command buffer that retained this object, so that a

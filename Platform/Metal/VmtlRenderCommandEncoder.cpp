@@ -1,15 +1,10 @@
-#include "VmtlRenderCommandEncoder.h"
+#include "VulkanCommandBuffer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "VmtlBuffer.h"
-#include "VmtlDepthStencilState.h"
-#include "VmtlDevice.h"
-#include "VmtlRenderPipelineState.h"
-#include "VmtlSamplerState.h"
-#include "VmtlTexture.h"
+#include "VulkanObjects.h"
 
 namespace vmtl {
 
@@ -63,7 +58,7 @@ bool isFinite(const Viewport& viewport)
 
 struct Topology {
     VkPrimitiveTopology topology;
-    RenderPipelineState::PrimitiveClass primitiveClass;
+    VulkanRenderPipelineState::PrimitiveClass primitiveClass;
 };
 
 // Vulkan numbers vertices and indices of a draw in 32 bits.
@@ -72,18 +67,18 @@ constexpr size_t kDrawableVertices = size_t(1) << 32;
 Topology vulkanTopology(PrimitiveType type)
 {
     switch (type) {
-    case PrimitiveType::Point: return {VK_PRIMITIVE_TOPOLOGY_POINT_LIST, RenderPipelineState::Points};
-    case PrimitiveType::Line: return {VK_PRIMITIVE_TOPOLOGY_LINE_LIST, RenderPipelineState::Lines};
-    case PrimitiveType::LineStrip: return {VK_PRIMITIVE_TOPOLOGY_LINE_STRIP, RenderPipelineState::Lines};
-    case PrimitiveType::Triangle: return {VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST, RenderPipelineState::Triangles};
+    case PrimitiveType::Point: return {VK_PRIMITIVE_TOPOLOGY_POINT_LIST, VulkanRenderPipelineState::Points};
+    case PrimitiveType::Line: return {VK_PRIMITIVE_TOPOLOGY_LINE_LIST, VulkanRenderPipelineState::Lines};
+    case PrimitiveType::LineStrip: return {VK_PRIMITIVE_TOPOLOGY_LINE_STRIP, VulkanRenderPipelineState::Lines};
+    case PrimitiveType::Triangle: return {VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST, VulkanRenderPipelineState::Triangles};
     case PrimitiveType::TriangleStrip: break;
     }
-    return {VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP, RenderPipelineState::Triangles};
+    return {VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP, VulkanRenderPipelineState::Triangles};
 }
 
 } // namespace
 
-RenderCommandEncoder::RenderCommandEncoder(Ref<CommandBuffer> commandBuffer, VkCommandBuffer commands,
+VulkanRenderCommandEncoder::VulkanRenderCommandEncoder(Ref<VulkanCommandBuffer> commandBuffer, VkCommandBuffer commands,
                                            const Target& target)
     : m_commandBuffer(std::move(commandBuffer)), m_commands(commands), m_target(target)
 {
@@ -97,23 +92,25 @@ RenderCommandEncoder::RenderCommandEncoder(Ref<CommandBuffer> commandBuffer, VkC
     vkCmdSetDepthWriteEnable(m_commands, VK_FALSE);
 }
 
-RenderCommandEncoder::~RenderCommandEncoder()
+RenderCommandEncoder::~RenderCommandEncoder() = default;
+
+VulkanRenderCommandEncoder::~VulkanRenderCommandEncoder()
 {
     VMTL_REQUIRE(m_ended, "a render command encoder was released without endEncoding");
 }
 
-void RenderCommandEncoder::setViewport(const Viewport& viewport)
+void VulkanRenderCommandEncoder::setViewport(const Viewport& viewport)
 {
     // A viewport that is not finite maps nothing anywhere: draws leave the
     // target alone until a finite viewport comes.
     m_viewportDrawsNothing = !isFinite(viewport);
     if (m_viewportDrawsNothing)
         return;
-    VkViewport vulkan = vulkanViewport(viewport, m_commandBuffer->device()->properties().limits);
+    VkViewport vulkan = vulkanViewport(viewport, vk(m_commandBuffer->device())->properties().limits);
     vkCmdSetViewport(m_commands, 0, 1, &vulkan);
 }
 
-void RenderCommandEncoder::setScissorRect(const ScissorRect& rect)
+void VulkanRenderCommandEncoder::setScissorRect(const ScissorRect& rect)
 {
     size_t x = std::min<size_t>(rect.x, m_target.width);
     size_t y = std::min<size_t>(rect.y, m_target.height);
@@ -124,7 +121,7 @@ void RenderCommandEncoder::setScissorRect(const ScissorRect& rect)
     vkCmdSetScissor(m_commands, 0, 1, &scissor);
 }
 
-void RenderCommandEncoder::setCullMode(CullMode mode)
+void VulkanRenderCommandEncoder::setCullMode(CullMode mode)
 {
     if (mode == m_cullMode)
         return;
@@ -132,7 +129,7 @@ void RenderCommandEncoder::setCullMode(CullMode mode)
     vkCmdSetCullMode(m_commands, vulkanCullMode(mode));
 }
 
-void RenderCommandEncoder::setFrontFacingWinding(Winding winding)
+void VulkanRenderCommandEncoder::setFrontFacingWinding(Winding winding)
 {
     if (winding == m_winding)
         return;
@@ -143,7 +140,7 @@ void RenderCommandEncoder::setFrontFacingWinding(Winding winding)
                       winding == Winding::CounterClockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE);
 }
 
-void RenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t index)
+void VulkanRenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t index)
 {
     VMTL_REQUIRE(index < kMaxVertexBuffers && index != kParameterBufferIndex,
                  "vertex buffer index %zu is not free for vertex data", index);
@@ -153,7 +150,7 @@ void RenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t
                  "setVertexBuffer: offset %zu lies beyond the %zu bytes of the buffer at index %zu", offset,
                  buffer->length(), index);
     m_commandBuffer->use(buffer);
-    m_vertexBuffers[index] = VertexBinding{buffer ? buffer->buffer() : VK_NULL_HANDLE, offset,
+    m_vertexBuffers[index] = VertexBinding{buffer ? vk(buffer)->buffer() : VK_NULL_HANDLE, offset,
                                            buffer ? buffer->length() : 0};
     m_dirtyVertexBuffers |= 1u << index;
     if (buffer)
@@ -162,7 +159,7 @@ void RenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t
         m_setVertexBuffers &= ~(1u << index);
 }
 
-void RenderCommandEncoder::setParameters(CommandBuffer::ParameterSlice& slice, const void* bytes, size_t length,
+void VulkanRenderCommandEncoder::setParameters(VulkanCommandBuffer::ParameterSlice& slice, const void* bytes, size_t length,
                                          size_t index)
 {
     VMTL_REQUIRE(index == kParameterBufferIndex, "parameter bytes go to buffer index %zu, not %zu",
@@ -176,17 +173,17 @@ void RenderCommandEncoder::setParameters(CommandBuffer::ParameterSlice& slice, c
     m_parametersDirty = true;
 }
 
-void RenderCommandEncoder::setVertexBytes(const void* bytes, size_t length, size_t index)
+void VulkanRenderCommandEncoder::setVertexBytes(const void* bytes, size_t length, size_t index)
 {
     setParameters(m_vertexParameters, bytes, length, index);
 }
 
-void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index)
+void VulkanRenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index)
 {
     setParameters(m_fragmentParameters, bytes, length, index);
 }
 
-void RenderCommandEncoder::setFragmentTexture(Texture* texture, size_t index)
+void VulkanRenderCommandEncoder::setFragmentTexture(Texture* texture, size_t index)
 {
     VMTL_REQUIRE(index < kMaxFragmentTextures, "fragment texture index %zu out of range", index);
     VMTL_REQUIRE(!texture || (texture->usage() & TextureUsageShaderRead) || texture->usage() == TextureUsageUnknown,
@@ -197,7 +194,7 @@ void RenderCommandEncoder::setFragmentTexture(Texture* texture, size_t index)
     m_texturesDirty = true;
 }
 
-void RenderCommandEncoder::setFragmentSamplerState(SamplerState* sampler, size_t index)
+void VulkanRenderCommandEncoder::setFragmentSamplerState(SamplerState* sampler, size_t index)
 {
     VMTL_REQUIRE(index < kMaxFragmentSamplers, "fragment sampler index %zu out of range", index);
     m_commandBuffer->use(sampler);
@@ -205,44 +202,44 @@ void RenderCommandEncoder::setFragmentSamplerState(SamplerState* sampler, size_t
     m_texturesDirty = true;
 }
 
-void RenderCommandEncoder::setRenderPipelineState(RenderPipelineState* state)
+void VulkanRenderCommandEncoder::setRenderPipelineState(RenderPipelineState* state)
 {
     VMTL_REQUIRE(state, "setRenderPipelineState of no state");
-    VMTL_REQUIRE(state->colorFormat() == m_target.colorFormat && state->depthFormat() == m_target.depthFormat
-                     && state->stencilFormat() == m_target.stencilFormat,
+    VMTL_REQUIRE(vk(state)->colorFormat() == m_target.colorFormat && vk(state)->depthFormat() == m_target.depthFormat
+                     && vk(state)->stencilFormat() == m_target.stencilFormat,
                  "pipeline state \"%s\" was made for other attachment formats than this pass has",
                  state->label().c_str());
     if (state == m_pipeline)
         return;
     m_commandBuffer->use(state);
-    if (!m_pipeline || m_pipeline->textureMask() != state->textureMask()
-        || m_pipeline->samplerMask() != state->samplerMask())
+    if (!m_pipeline || vk(m_pipeline)->textureMask() != vk(state)->textureMask()
+        || vk(m_pipeline)->samplerMask() != vk(state)->samplerMask())
         m_texturesDirty = true;
-    m_pipeline = state;
+    m_pipeline = vk(state);
 }
 
-void RenderCommandEncoder::setDepthStencilState(DepthStencilState* state)
+void VulkanRenderCommandEncoder::setDepthStencilState(DepthStencilState* state)
 {
     VMTL_REQUIRE(state, "setDepthStencilState of no state");
-    if (state->compareOperation() != m_depthCompare) {
-        m_depthCompare = state->compareOperation();
+    if (vk(state)->compareOperation() != m_depthCompare) {
+        m_depthCompare = vk(state)->compareOperation();
         vkCmdSetDepthCompareOp(m_commands, m_depthCompare);
     }
-    if (state->writesDepth() != m_depthWrite) {
-        m_depthWrite = state->writesDepth();
+    if (vk(state)->writesDepth() != m_depthWrite) {
+        m_depthWrite = vk(state)->writesDepth();
         vkCmdSetDepthWriteEnable(m_commands, m_depthWrite ? VK_TRUE : VK_FALSE);
     }
 }
 
-void RenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEnd)
+void VulkanRenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEnd)
 {
     VMTL_REQUIRE(m_pipeline, "a draw needs a render pipeline state");
-    uint32_t unset = m_pipeline->vertexBufferMask() & ~m_setVertexBuffers;
+    uint32_t unset = vk(m_pipeline)->vertexBufferMask() & ~m_setVertexBuffers;
     VMTL_REQUIRE(!unset, "pipeline state \"%s\" reads vertex buffer %d, which is not set",
                  m_pipeline->label().c_str(), __builtin_ctz(unset));
-    for (uint32_t reads = vertexEnd ? m_pipeline->vertexBufferMask() : 0; reads; reads &= reads - 1) {
+    for (uint32_t reads = vertexEnd ? vk(m_pipeline)->vertexBufferMask() : 0; reads; reads &= reads - 1) {
         uint32_t index = uint32_t(__builtin_ctz(reads));
-        const RenderPipelineState::VertexReach& reach = m_pipeline->vertexReach(index);
+        const VulkanRenderPipelineState::VertexReach& reach = vk(m_pipeline)->vertexReach(index);
         const VertexBinding& binding = m_vertexBuffers[index];
         // A draw reads the first instance's record of a buffer stepping per
         // instance. The vertex count and the stride fit 32 bits each.
@@ -253,7 +250,7 @@ void RenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEnd)
                      m_pipeline->label().c_str(), bytes, index, size_t(binding.offset), binding.length);
     }
     Topology topology = vulkanTopology(type);
-    VkPipeline pipeline = m_pipeline->pipeline(topology.primitiveClass);
+    VkPipeline pipeline = vk(m_pipeline)->pipeline(topology.primitiveClass);
     if (pipeline != m_boundPipeline) {
         vkCmdBindPipeline(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         m_boundPipeline = pipeline;
@@ -263,7 +260,7 @@ void RenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEnd)
         m_topology = topology.topology;
     }
 
-    uint32_t needed = m_pipeline->vertexBufferMask() & m_dirtyVertexBuffers;
+    uint32_t needed = vk(m_pipeline)->vertexBufferMask() & m_dirtyVertexBuffers;
     while (needed) {
         uint32_t first = uint32_t(__builtin_ctz(needed));
         uint32_t count = 0;
@@ -287,13 +284,13 @@ void RenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEnd)
             m_fragmentParameters = m_commandBuffer->allocateParameters(0);
         VkDescriptorSet sets[] = {m_vertexParameters.set, m_fragmentParameters.set};
         uint32_t offsets[] = {m_vertexParameters.offset, m_fragmentParameters.offset};
-        vkCmdBindDescriptorSets(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS, m_commandBuffer->device()->pipelineLayout(),
+        vkCmdBindDescriptorSets(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS, vk(m_commandBuffer->device())->pipelineLayout(),
                                 0, 2, sets, 2, offsets);
         m_parametersDirty = false;
     }
 
-    uint32_t textureMask = m_pipeline->textureMask();
-    uint32_t samplerMask = m_pipeline->samplerMask();
+    uint32_t textureMask = vk(m_pipeline)->textureMask();
+    uint32_t samplerMask = vk(m_pipeline)->samplerMask();
     if (m_texturesDirty && (textureMask || samplerMask)) {
         Device* device = m_commandBuffer->device();
         VkDescriptorSet set = m_commandBuffer->allocateTextureSet();
@@ -310,9 +307,9 @@ void RenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEnd)
             VkDescriptorImageInfo& image = images[writeCount];
             image = VkDescriptorImageInfo{VK_NULL_HANDLE, VK_NULL_HANDLE, kRestingLayout};
             if (isTexture)
-                image.imageView = read && m_textures[slot] ? m_textures[slot]->view() : device->placeholderView();
+                image.imageView = read && m_textures[slot] ? vk(m_textures[slot])->view() : vk(device)->placeholderView();
             else
-                image.sampler = read && m_samplers[slot] ? m_samplers[slot]->sampler() : device->placeholderSampler();
+                image.sampler = read && m_samplers[slot] ? vk(m_samplers[slot])->sampler() : vk(device)->placeholderSampler();
             VkWriteDescriptorSet& write = writes[writeCount++];
             write = VkWriteDescriptorSet{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             write.dstSet = set;
@@ -321,14 +318,14 @@ void RenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEnd)
             write.descriptorType = isTexture ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLER;
             write.pImageInfo = &image;
         }
-        vkUpdateDescriptorSets(device->vkDevice(), writeCount, writes, 0, nullptr);
-        vkCmdBindDescriptorSets(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS, device->pipelineLayout(), 2, 1, &set, 0,
+        vkUpdateDescriptorSets(vk(device)->vkDevice(), writeCount, writes, 0, nullptr);
+        vkCmdBindDescriptorSets(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS, vk(device)->pipelineLayout(), 2, 1, &set, 0,
                                 nullptr);
         m_texturesDirty = false;
     }
 }
 
-void RenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount)
+void VulkanRenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount)
 {
     VMTL_REQUIRE(rangeFits(vertexStart, vertexCount, kDrawableVertices),
                  "drawPrimitives: %zu vertices from vertex %zu reach past the 2^32 a draw can number", vertexCount,
@@ -338,7 +335,7 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart
         vkCmdDraw(m_commands, uint32_t(vertexCount), 1, uint32_t(vertexStart), 0);
 }
 
-void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType,
+void VulkanRenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType,
                                                  Buffer* indexBuffer, size_t indexBufferOffset)
 {
     VMTL_REQUIRE(indexBuffer, "an indexed draw needs an index buffer");
@@ -354,22 +351,93 @@ void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t inde
                  "drawIndexedPrimitives: %zu indices from index %zu reach past the 2^32 a draw can number", indexCount,
                  indexBufferOffset / indexSize);
     prepareDraw(type);
-    if (indexBuffer->buffer() != m_indexBuffer || indexType != m_indexType) {
+    if (vk(indexBuffer)->buffer() != m_indexBuffer || indexType != m_indexType) {
         m_commandBuffer->use(indexBuffer);
-        vkCmdBindIndexBuffer(m_commands, indexBuffer->buffer(), 0,
+        vkCmdBindIndexBuffer(m_commands, vk(indexBuffer)->buffer(), 0,
                              indexType == IndexType::UInt16 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
-        m_indexBuffer = indexBuffer->buffer();
+        m_indexBuffer = vk(indexBuffer)->buffer();
         m_indexType = indexType;
     }
     if (indexCount && !m_viewportDrawsNothing)
         vkCmdDrawIndexed(m_commands, uint32_t(indexCount), 1, uint32_t(indexBufferOffset / indexSize), 0, 0);
 }
 
-void RenderCommandEncoder::endEncoding()
+void VulkanRenderCommandEncoder::endEncoding()
 {
     VMTL_REQUIRE(!m_ended, "endEncoding twice");
     m_ended = true;
     m_commandBuffer->encoderEnded();
+}
+
+void RenderCommandEncoder::setViewport(const Viewport& viewport)
+{
+    vk(this)->setViewport(viewport);
+}
+
+void RenderCommandEncoder::setScissorRect(const ScissorRect& rect)
+{
+    vk(this)->setScissorRect(rect);
+}
+
+void RenderCommandEncoder::setCullMode(CullMode mode)
+{
+    vk(this)->setCullMode(mode);
+}
+
+void RenderCommandEncoder::setFrontFacingWinding(Winding winding)
+{
+    vk(this)->setFrontFacingWinding(winding);
+}
+
+void RenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t index)
+{
+    vk(this)->setVertexBuffer(buffer, offset, index);
+}
+
+void RenderCommandEncoder::setVertexBytes(const void* bytes, size_t length, size_t index)
+{
+    vk(this)->setVertexBytes(bytes, length, index);
+}
+
+void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index)
+{
+    vk(this)->setFragmentBytes(bytes, length, index);
+}
+
+void RenderCommandEncoder::setFragmentTexture(Texture* texture, size_t index)
+{
+    vk(this)->setFragmentTexture(texture, index);
+}
+
+void RenderCommandEncoder::setFragmentSamplerState(SamplerState* sampler, size_t index)
+{
+    vk(this)->setFragmentSamplerState(sampler, index);
+}
+
+void RenderCommandEncoder::setRenderPipelineState(RenderPipelineState* state)
+{
+    vk(this)->setRenderPipelineState(state);
+}
+
+void RenderCommandEncoder::setDepthStencilState(DepthStencilState* state)
+{
+    vk(this)->setDepthStencilState(state);
+}
+
+void RenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount)
+{
+    vk(this)->drawPrimitives(type, vertexStart, vertexCount);
+}
+
+void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType, Buffer* indexBuffer,
+                                                 size_t indexBufferOffset)
+{
+    vk(this)->drawIndexedPrimitives(type, indexCount, indexType, indexBuffer, indexBufferOffset);
+}
+
+void RenderCommandEncoder::endEncoding()
+{
+    vk(this)->endEncoding();
 }
 
 } // namespace vmtl

@@ -14,10 +14,8 @@
 
 #include <string>
 
-#include "VmtlCommandBuffer.h"
 #include "VmtlObject.h"
 #include "VmtlTypes.h"
-#include "VmtlVulkan.h"
 
 namespace vmtl {
 
@@ -64,49 +62,12 @@ public:
         PixelFormat depthFormat = PixelFormat::Invalid;
         PixelFormat stencilFormat = PixelFormat::Invalid;
     };
-    RenderCommandEncoder(Ref<CommandBuffer> commandBuffer, VkCommandBuffer commands, const Target& target);
     ~RenderCommandEncoder() override;
 
-private:
-    // Checks the draw, then brings the state that changed to Vulkan. A draw
-    // of vertices in order passes the end of the vertices it reads.
-    void prepareDraw(PrimitiveType type, size_t vertexEnd = 0);
-    void setParameters(CommandBuffer::ParameterSlice& slice, const void* bytes, size_t length, size_t index);
+protected:
+    RenderCommandEncoder() = default;
 
-    Ref<CommandBuffer> m_commandBuffer;
-    VkCommandBuffer m_commands;
-    Target m_target;
     std::string m_label;
-    bool m_ended = false;
-
-    struct VertexBinding {
-        VkBuffer buffer = VK_NULL_HANDLE;
-        VkDeviceSize offset = 0;
-        size_t length = 0;
-    };
-    VertexBinding m_vertexBuffers[kMaxVertexBuffers];
-    uint32_t m_dirtyVertexBuffers = 0;
-    uint32_t m_setVertexBuffers = 0;
-
-    CommandBuffer::ParameterSlice m_vertexParameters;
-    CommandBuffer::ParameterSlice m_fragmentParameters;
-    bool m_parametersDirty = true;
-
-    Texture* m_textures[kMaxFragmentTextures] = {};
-    SamplerState* m_samplers[kMaxFragmentSamplers] = {};
-    bool m_texturesDirty = true;
-
-    bool m_viewportDrawsNothing = false;
-    CullMode m_cullMode = CullMode::None;
-    Winding m_winding = Winding::Clockwise;
-
-    RenderPipelineState* m_pipeline = nullptr;
-    VkPipeline m_boundPipeline = VK_NULL_HANDLE;
-    VkPrimitiveTopology m_topology = VK_PRIMITIVE_TOPOLOGY_MAX_ENUM;
-    VkCompareOp m_depthCompare = VK_COMPARE_OP_ALWAYS;
-    bool m_depthWrite = false;
-    VkBuffer m_indexBuffer = VK_NULL_HANDLE;
-    IndexType m_indexType = IndexType::UInt32;
 };
 
 } // namespace vmtl

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "VmtlDevice.h"
+#include "VulkanDevice.h"
+#include "VulkanObjects.h"
 
 namespace vmtl {
 
@@ -53,9 +54,15 @@ size_t vertexFormatComponents(VertexFormat format)
     return 0;
 }
 
-RenderPipelineState::RenderPipelineState(Ref<Device> device, const RenderPipelineDescriptor& descriptor)
-    : m_device(std::move(device)),
-      m_label(descriptor.label),
+RenderPipelineState::RenderPipelineState(Ref<Device> device, std::string label)
+    : m_device(std::move(device)), m_label(std::move(label))
+{
+}
+
+RenderPipelineState::~RenderPipelineState() = default;
+
+VulkanRenderPipelineState::VulkanRenderPipelineState(Ref<Device> device, const RenderPipelineDescriptor& descriptor)
+    : RenderPipelineState(std::move(device), descriptor.label),
       m_vertexFunction(descriptor.vertexFunction),
       m_fragmentFunction(descriptor.fragmentFunction),
       m_color(descriptor.colorAttachments[0]),
@@ -66,23 +73,23 @@ RenderPipelineState::RenderPipelineState(Ref<Device> device, const RenderPipelin
 {
 }
 
-RenderPipelineState::~RenderPipelineState()
+VulkanRenderPipelineState::~VulkanRenderPipelineState()
 {
     for (auto& pipeline : m_pipelines)
         if (VkPipeline handle = pipeline.load())
-            vkDestroyPipeline(m_device->vkDevice(), handle, nullptr);
+            vkDestroyPipeline(vk(m_device)->vkDevice(), handle, nullptr);
 }
 
-bool RenderPipelineState::initialize(Ref<Error>* error)
+bool VulkanRenderPipelineState::initialize(Ref<Error>* error)
 {
     auto fail = [&](const std::string& reason) {
         Error::report(error, Error::InvalidPipeline, reason);
         return false;
     };
-    if (!m_vertexFunction || m_vertexFunction->functionType() != FunctionType::Vertex)
+    if (!m_vertexFunction || vk(m_vertexFunction)->functionType() != FunctionType::Vertex)
         return fail("a render pipeline needs a vertex function");
-    if (m_fragmentFunction && m_fragmentFunction->functionType() != FunctionType::Fragment)
-        return fail(m_fragmentFunction->name() + " is not a fragment function");
+    if (m_fragmentFunction && vk(m_fragmentFunction)->functionType() != FunctionType::Fragment)
+        return fail(vk(m_fragmentFunction)->name() + " is not a fragment function");
     if ((m_colorFormat != PixelFormat::Invalid && (isDepthFormat(m_colorFormat) || isStencilFormat(m_colorFormat)))
         || (m_depthFormat != PixelFormat::Invalid && !isDepthFormat(m_depthFormat))
         || (m_stencilFormat != PixelFormat::Invalid && !isStencilFormat(m_stencilFormat)))
@@ -90,9 +97,9 @@ bool RenderPipelineState::initialize(Ref<Error>* error)
     if (m_depthFormat != PixelFormat::Invalid && m_stencilFormat != PixelFormat::Invalid)
         return fail("a pipeline cannot have a depth and a separate stencil attachment");
 
-    const VkPhysicalDeviceLimits& limits = m_device->properties().limits;
-    const std::string& name = m_vertexFunction->name();
-    for (const ShaderReflection::Input& input : m_vertexFunction->reflection().inputs()) {
+    const VkPhysicalDeviceLimits& limits = vk(m_device)->properties().limits;
+    const std::string& name = vk(m_vertexFunction)->name();
+    for (const ShaderReflection::Input& input : vk(m_vertexFunction)->reflection().inputs()) {
         std::string attribute = "attribute " + std::to_string(input.location);
         if (!m_vertexDescriptor || input.location >= kMaxVertexAttributes
             || m_vertexDescriptor->attributes[input.location].format == VertexFormat::Invalid)
@@ -125,8 +132,8 @@ bool RenderPipelineState::initialize(Ref<Error>* error)
         }
     }
     if (m_fragmentFunction) {
-        m_textureMask = m_fragmentFunction->reflection().textureMask();
-        m_samplerMask = m_fragmentFunction->reflection().samplerMask();
+        m_textureMask = vk(m_fragmentFunction)->reflection().textureMask();
+        m_samplerMask = vk(m_fragmentFunction)->reflection().samplerMask();
     }
 
     VkPipeline pipeline = VK_NULL_HANDLE;
@@ -137,7 +144,7 @@ bool RenderPipelineState::initialize(Ref<Error>* error)
     return true;
 }
 
-VkPipeline RenderPipelineState::pipeline(PrimitiveClass primitiveClass)
+VkPipeline VulkanRenderPipelineState::pipeline(PrimitiveClass primitiveClass)
 {
     if (VkPipeline pipeline = m_pipelines[primitiveClass].load(std::memory_order_acquire))
         return pipeline;
@@ -151,18 +158,18 @@ VkPipeline RenderPipelineState::pipeline(PrimitiveClass primitiveClass)
     return pipeline;
 }
 
-VkResult RenderPipelineState::createPipeline(PrimitiveClass primitiveClass, VkPipeline& pipeline)
+VkResult VulkanRenderPipelineState::createPipeline(PrimitiveClass primitiveClass, VkPipeline& pipeline)
 {
     VkPipelineShaderStageCreateInfo stages[2] = {};
     stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
     stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = m_vertexFunction->shaderModule();
+    stages[0].module = vk(m_vertexFunction)->shaderModule();
     stages[0].pName = "main";
     uint32_t stageCount = 1;
     if (m_fragmentFunction) {
         stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
         stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-        stages[1].module = m_fragmentFunction->shaderModule();
+        stages[1].module = vk(m_fragmentFunction)->shaderModule();
         stages[1].pName = "main";
         stageCount = 2;
     }
@@ -229,9 +236,9 @@ VkResult RenderPipelineState::createPipeline(PrimitiveClass primitiveClass, VkPi
     info.pDepthStencilState = &depth;
     info.pColorBlendState = &colorBlend;
     info.pDynamicState = &dynamic;
-    info.layout = m_device->pipelineLayout();
-    m_device->notePipelineCreation();
-    return vkCreateGraphicsPipelines(m_device->vkDevice(), m_device->pipelineCache(), 1, &info, nullptr, &pipeline);
+    info.layout = vk(m_device)->pipelineLayout();
+    vk(m_device)->notePipelineCreation();
+    return vkCreateGraphicsPipelines(vk(m_device)->vkDevice(), vk(m_device)->pipelineCache(), 1, &info, nullptr, &pipeline);
 }
 
 } // namespace vmtl

@@ -10,8 +10,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +20,6 @@
 #include "VmtlRenderPassDescriptor.h"
 #include "VmtlTypes.h"
 #include "VmtlVertexDescriptor.h"
-#include "VmtlVulkan.h"
 
 namespace vmtl {
 
@@ -53,49 +50,13 @@ public:
     const std::string& label() const { return m_label; }
     Device* device() const { return m_device.get(); }
 
-    RenderPipelineState(Ref<Device> device, const RenderPipelineDescriptor& descriptor);
     ~RenderPipelineState() override;
 
-    // Used by the layer's own classes.
-    enum PrimitiveClass { Points, Lines, Triangles, PrimitiveClassCount };
-    bool initialize(Ref<Error>* error);
-    VkPipeline pipeline(PrimitiveClass primitiveClass);
-    uint32_t vertexBufferMask() const { return m_vertexBufferMask; }
-    // What the pipeline reads of a vertex buffer it reads: the stride between
-    // records, the bytes of a record up to the end of its last attribute read,
-    // and whether records step per instance.
-    struct VertexReach {
-        size_t stride = 0;
-        size_t recordBytes = 0;
-        bool perInstance = false;
-    };
-    const VertexReach& vertexReach(size_t bufferIndex) const { return m_vertexReach[bufferIndex]; }
-    uint32_t textureMask() const { return m_textureMask; }
-    uint32_t samplerMask() const { return m_samplerMask; }
-    PixelFormat colorFormat() const { return m_colorFormat; }
-    PixelFormat depthFormat() const { return m_depthFormat; }
-    PixelFormat stencilFormat() const { return m_stencilFormat; }
-
-private:
-    VkResult createPipeline(PrimitiveClass primitiveClass, VkPipeline& pipeline);
+protected:
+    RenderPipelineState(Ref<Device> device, std::string label);
 
     Ref<Device> m_device;
     std::string m_label;
-    Ref<Function> m_vertexFunction;
-    Ref<Function> m_fragmentFunction;
-    RenderPipelineColorAttachmentDescriptor m_color;
-    PixelFormat m_colorFormat;
-    PixelFormat m_depthFormat;
-    PixelFormat m_stencilFormat;
-    std::optional<VertexDescriptor> m_vertexDescriptor;
-    std::vector<VkVertexInputBindingDescription> m_bindings;
-    std::vector<VkVertexInputAttributeDescription> m_attributes;
-    uint32_t m_vertexBufferMask = 0;
-    std::array<VertexReach, kMaxVertexBuffers> m_vertexReach{};
-    uint32_t m_textureMask = 0;
-    uint32_t m_samplerMask = 0;
-    std::atomic<VkPipeline> m_pipelines[PrimitiveClassCount] = {};
-    std::mutex m_creationMutex;
 };
 
 } // namespace vmtl

@@ -1,6 +1,7 @@
 #include "VmtlSamplerState.h"
 
-#include "VmtlDevice.h"
+#include "VulkanDevice.h"
+#include "VulkanObjects.h"
 
 namespace vmtl {
 
@@ -13,18 +14,22 @@ VkFilter vulkanFilter(SamplerMinMagFilter filter)
 
 } // namespace
 
-SamplerState::SamplerState(Ref<Device> device, const SamplerDescriptor& descriptor)
-    : m_device(std::move(device)), m_descriptor(descriptor)
+SamplerState::SamplerState(Ref<Device> device) : m_device(std::move(device)) {}
+
+SamplerState::~SamplerState() = default;
+
+VulkanSamplerState::VulkanSamplerState(Ref<Device> device, const SamplerDescriptor& descriptor)
+    : SamplerState(std::move(device)), m_descriptor(descriptor)
 {
 }
 
-SamplerState::~SamplerState()
+VulkanSamplerState::~VulkanSamplerState()
 {
     if (m_sampler)
-        vkDestroySampler(m_device->vkDevice(), m_sampler, nullptr);
+        vkDestroySampler(vk(m_device)->vkDevice(), m_sampler, nullptr);
 }
 
-bool SamplerState::initialize()
+bool VulkanSamplerState::initialize(Ref<Error>* error)
 {
     VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
     info.magFilter = vulkanFilter(m_descriptor.magFilter);
@@ -33,8 +38,10 @@ bool SamplerState::initialize()
     info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    if (vkCreateSampler(m_device->vkDevice(), &info, nullptr, &m_sampler) != VK_SUCCESS) {
+    VkResult result = vkCreateSampler(vk(m_device)->vkDevice(), &info, nullptr, &m_sampler);
+    if (result != VK_SUCCESS) {
         m_sampler = VK_NULL_HANDLE;
+        Error::report(error, Error::Internal, std::string("cannot create a sampler: ") + resultName(result));
         return false;
     }
     return true;

@@ -2,9 +2,9 @@
 // texture. Coordinates outside the texture clamp to its edge.
 #pragma once
 
+#include "VmtlError.h"
 #include "VmtlObject.h"
 #include "VmtlTypes.h"
-#include "VmtlVulkan.h"
 
 namespace vmtl {
 
@@ -21,17 +21,12 @@ class SamplerState : public Object {
 public:
     Device* device() const { return m_device.get(); }
 
-    SamplerState(Ref<Device> device, const SamplerDescriptor& descriptor);
     ~SamplerState() override;
 
-    // Used by the layer's own classes.
-    bool initialize();
-    VkSampler sampler() const { return m_sampler; }
+protected:
+    explicit SamplerState(Ref<Device> device);
 
-private:
     Ref<Device> m_device;
-    SamplerDescriptor m_descriptor;
-    VkSampler m_sampler = VK_NULL_HANDLE;
 };
 
 } // namespace vmtl

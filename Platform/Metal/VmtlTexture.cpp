@@ -3,73 +3,83 @@
 #include <cstdio>
 #include <cstring>
 
-#include "VmtlBuffer.h"
-#include "VmtlCommandBuffer.h"
-#include "VmtlDevice.h"
+#include "VulkanCommandBuffer.h"
+#include "VulkanDevice.h"
+#include "VulkanObjects.h"
 
 namespace vmtl {
 
-Texture::Texture(Ref<Device> device, const TextureDescriptor& descriptor)
-    : m_device(std::move(device)),
-      m_format(descriptor.pixelFormat),
-      m_width(descriptor.width),
-      m_height(descriptor.height),
-      m_usage(descriptor.usage),
-      m_storageMode(descriptor.storageMode),
-      m_ownsImage(true)
-{
-}
-
-Texture::Texture(Ref<Device> device, VkImage image, PixelFormat format, size_t width, size_t height, uint32_t usage)
+Texture::Texture(Ref<Device> device, PixelFormat format, size_t width, size_t height, uint32_t usage,
+                 StorageMode storageMode)
     : m_device(std::move(device)),
       m_format(format),
       m_width(width),
       m_height(height),
       m_usage(usage),
-      m_storageMode(StorageMode::Private),
+      m_storageMode(storageMode)
+{
+}
+
+Texture::~Texture() = default;
+
+VulkanTexture::VulkanTexture(Ref<Device> device, const TextureDescriptor& descriptor)
+    : Texture(std::move(device), descriptor.pixelFormat, descriptor.width, descriptor.height, descriptor.usage,
+              descriptor.storageMode),
+      m_ownsImage(true)
+{
+}
+
+VulkanTexture::VulkanTexture(Ref<Device> device, VkImage image, PixelFormat format, size_t width, size_t height,
+                             uint32_t usage)
+    : Texture(std::move(device), format, width, height, usage, StorageMode::Private),
       m_ownsImage(false),
       m_image(image)
 {
 }
 
-Texture::~Texture()
+VulkanTexture::~VulkanTexture()
 {
-    VkDevice device = m_device->vkDevice();
+    VkDevice device = vk(m_device)->vkDevice();
     if (m_view)
         vkDestroyImageView(device, m_view, nullptr);
     if (m_ownsImage) {
         if (m_image)
             vkDestroyImage(device, m_image, nullptr);
-        m_device->allocator().free(m_memory);
+        vk(m_device)->allocator().free(m_memory);
     }
 }
 
-bool Texture::createView()
+bool VulkanTexture::createView()
 {
     VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
     info.image = m_image;
     info.viewType = VK_IMAGE_VIEW_TYPE_2D;
     info.format = vulkanFormat(m_format);
     info.subresourceRange = {aspects(), 0, 1, 0, 1};
-    return vkCreateImageView(m_device->vkDevice(), &info, nullptr, &m_view) == VK_SUCCESS;
+    return vkCreateImageView(vk(m_device)->vkDevice(), &info, nullptr, &m_view) == VK_SUCCESS;
 }
 
-bool Texture::initialize()
+bool VulkanTexture::initialize(Ref<Error>* error)
 {
-    if (!m_ownsImage)
-        return createView();
+    if (!m_ownsImage) {
+        if (createView())
+            return true;
+        Error::report(error, Error::Internal, "cannot view a swapchain image");
+        return false;
+    }
 
-    const VkPhysicalDeviceLimits& limits = m_device->properties().limits;
+    const VkPhysicalDeviceLimits& limits = vk(m_device)->properties().limits;
     if (m_format == PixelFormat::Invalid || m_width == 0 || m_height == 0
         || m_width > limits.maxImageDimension2D || m_height > limits.maxImageDimension2D) {
-        std::fprintf(stderr, "vmtl: cannot make a texture of %zu x %zu pixels in format %u\n", m_width, m_height,
-                     unsigned(m_format));
+        Error::report(error, Error::Unsupported,
+                      "cannot make a texture of " + std::to_string(m_width) + " x " + std::to_string(m_height)
+                          + " pixels in format " + std::to_string(unsigned(m_format)));
         return false;
     }
 
     VkFormat format = vulkanFormat(m_format);
     VkFormatProperties properties;
-    vkGetPhysicalDeviceFormatProperties(m_device->vkPhysicalDevice(), format, &properties);
+    vkGetPhysicalDeviceFormatProperties(vk(m_device)->vkPhysicalDevice(), format, &properties);
     VkFormatFeatureFlags features = properties.optimalTilingFeatures;
     uint32_t usage = m_usage == TextureUsageUnknown ? TextureUsageShaderRead | TextureUsageRenderTarget : m_usage;
     VkImageUsageFlags vulkanUsage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
@@ -80,7 +90,9 @@ bool Texture::initialize()
         : VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT;
     if ((wantsSampling && !(features & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
         || (wantsRendering && !(features & attachment))) {
-        std::fprintf(stderr, "vmtl: the device cannot use format %u for usage %u\n", unsigned(m_format), m_usage);
+        Error::report(error, Error::Unsupported,
+                      "the device cannot use format " + std::to_string(unsigned(m_format)) + " for usage "
+                          + std::to_string(m_usage));
         return false;
     }
     if (wantsSampling)
@@ -99,31 +111,41 @@ bool Texture::initialize()
     info.tiling = VK_IMAGE_TILING_OPTIMAL;
     info.usage = vulkanUsage;
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    VkDevice device = m_device->vkDevice();
-    if (vkCreateImage(device, &info, nullptr, &m_image) != VK_SUCCESS) {
+    VkDevice device = vk(m_device)->vkDevice();
+    VkResult result = vkCreateImage(device, &info, nullptr, &m_image);
+    if (result != VK_SUCCESS) {
         m_image = VK_NULL_HANDLE;
+        Error::report(error, Error::Internal, std::string("cannot create a texture: ") + resultName(result));
         return false;
     }
     VkMemoryRequirements requirements;
     vkGetImageMemoryRequirements(device, m_image, &requirements);
-    if (m_device->allocator().allocate(requirements, MemoryAllocator::Kind::Image, 0,
-                                       VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, m_memory) != VK_SUCCESS)
+    result = vk(m_device)->allocator().allocate(requirements, MemoryAllocator::Kind::Image, 0,
+                                                VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, m_memory);
+    if (result != VK_SUCCESS) {
+        Error::report(error, Error::OutOfMemory,
+                      "no memory for a texture of " + std::to_string(m_width) + " x " + std::to_string(m_height)
+                          + " pixels: " + resultName(result));
         return false;
-    if (vkBindImageMemory(device, m_image, m_memory.memory, m_memory.offset) != VK_SUCCESS || !createView())
+    }
+    if (vkBindImageMemory(device, m_image, m_memory.memory, m_memory.offset) != VK_SUCCESS || !createView()) {
+        Error::report(error, Error::Internal, "cannot place a texture in its memory");
         return false;
+    }
 
     // Bring the image into its resting layout before any command buffer
     // committed from now on can use it.
-    Ref<CommandBuffer> setup = m_device->internalCommandBuffer();
-    recordLayoutTransition(setup->recording(), m_image, aspects(), VK_IMAGE_LAYOUT_UNDEFINED, kRestingLayout);
-    setup->use(this);
+    Ref<VulkanCommandBuffer> setup = vk(m_device)->internalCommandBuffer();
+    recordLayoutTransition(vk(setup)->recording(), m_image, aspects(), VK_IMAGE_LAYOUT_UNDEFINED, kRestingLayout);
+    vk(setup)->use(this);
     setup->commit();
     return true;
 }
 
 void Texture::replaceRegion(const Region& region, size_t mipmapLevel, const void* bytes, size_t bytesPerRow)
 {
-    VMTL_REQUIRE(m_ownsImage, "replaceRegion on a drawable's texture");
+    VulkanTexture* self = vk(this);
+    VMTL_REQUIRE(vk(self)->ownsImage(), "replaceRegion on a drawable's texture");
     VMTL_REQUIRE(mipmapLevel == 0, "replaceRegion: the texture has no mipmap level %zu", mipmapLevel);
     VMTL_REQUIRE(rangeFits(region.origin.x, region.size.width, m_width)
                      && rangeFits(region.origin.y, region.size.height, m_height) && region.origin.z == 0
@@ -151,24 +173,24 @@ void Texture::replaceRegion(const Region& region, size_t mipmapLevel, const void
     for (size_t row = 0; row < region.size.height; ++row)
         std::memcpy(target + row * rowBytes, source + row * bytesPerRow, rowBytes);
 
-    Ref<CommandBuffer> transfer = m_device->internalCommandBuffer();
-    VkCommandBuffer commands = transfer->recording();
-    recordLayoutTransition(commands, m_image, aspects(), kRestingLayout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    Ref<VulkanCommandBuffer> transfer = vk(m_device)->internalCommandBuffer();
+    VkCommandBuffer commands = vk(transfer)->recording();
+    recordLayoutTransition(commands, vk(self)->image(), vk(self)->aspects(), kRestingLayout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     VkBufferImageCopy copy{};
-    copy.imageSubresource = {aspects(), 0, 0, 1};
+    copy.imageSubresource = {vk(self)->aspects(), 0, 0, 1};
     copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y), 0};
     copy.imageExtent = {uint32_t(region.size.width), uint32_t(region.size.height), 1};
-    vkCmdCopyBufferToImage(commands, staging->buffer(), m_image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-    recordLayoutTransition(commands, m_image, aspects(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kRestingLayout);
-    transfer->use(this);
-    transfer->use(staging.get());
+    vkCmdCopyBufferToImage(commands, vk(staging)->buffer(), vk(self)->image(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+    recordLayoutTransition(commands, vk(self)->image(), vk(self)->aspects(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kRestingLayout);
+    vk(transfer)->use(this);
+    vk(transfer)->use(staging.get());
     transfer->commit();
 }
 
-void Texture::detachSwapchainImage()
+void VulkanTexture::detachSwapchainImage()
 {
     if (m_view)
-        vkDestroyImageView(m_device->vkDevice(), m_view, nullptr);
+        vkDestroyImageView(vk(m_device)->vkDevice(), m_view, nullptr);
     m_view = VK_NULL_HANDLE;
     m_image = VK_NULL_HANDLE;
 }

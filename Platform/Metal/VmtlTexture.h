@@ -6,15 +6,13 @@
 // given top row first.
 #pragma once
 
+#include "VmtlError.h"
 #include "VmtlObject.h"
 #include "VmtlTypes.h"
-#include "VmtlMemoryAllocator.h"
-#include "VmtlVulkan.h"
 
 namespace vmtl {
 
 class Device;
-class Drawable;
 
 struct TextureDescriptor {
     PixelFormat pixelFormat = PixelFormat::RGBA8Unorm;
@@ -45,24 +43,11 @@ public:
     // Copies rows of pixels into the region; mipmap level 0 is the only level.
     void replaceRegion(const Region& region, size_t mipmapLevel, const void* bytes, size_t bytesPerRow);
 
-    Texture(Ref<Device> device, const TextureDescriptor& descriptor);
-    // Wraps an image of a swapchain, which the texture does not own.
-    Texture(Ref<Device> device, VkImage image, PixelFormat format, size_t width, size_t height, uint32_t usage);
     ~Texture() override;
 
-    // Used by the layer's own classes.
-    bool initialize();
-    VkImage image() const { return m_image; }
-    VkImageView view() const { return m_view; }
-    VkImageAspectFlags aspects() const { return aspectMask(m_format); }
-    // The drawable that holds this swapchain image at the moment, if any.
-    Drawable* drawable() const { return m_drawable; }
-    void setDrawable(Drawable* drawable) { m_drawable = drawable; }
-    // Forgets a swapchain image that is going away.
-    void detachSwapchainImage();
-
-private:
-    bool createView();
+protected:
+    Texture(Ref<Device> device, PixelFormat format, size_t width, size_t height, uint32_t usage,
+            StorageMode storageMode);
 
     Ref<Device> m_device;
     PixelFormat m_format;
@@ -70,11 +55,6 @@ private:
     size_t m_height;
     uint32_t m_usage;
     StorageMode m_storageMode;
-    bool m_ownsImage;
-    VkImage m_image = VK_NULL_HANDLE;
-    VkImageView m_view = VK_NULL_HANDLE;
-    MemoryAllocator::Allocation m_memory;
-    Drawable* m_drawable = nullptr;
 };
 
 } // namespace vmtl

@@ -168,31 +168,38 @@ TEST_F(CommandBufferTest, ConsecutiveEncodersOnOneTargetKeepTheirLoadActions)
     }
 }
 
-TEST_F(CommandBufferTest, RenderPassesRefuseAttachmentsTheyCannotCombine)
+// Attachments that cannot go together are the caller's mistake: the pass
+// aborts with a message that says which, rather than giving no encoder.
+TEST_F(CommandBufferTest, RenderPassesAbortOnAttachmentsTheyCannotCombine)
 {
     Ref<Texture> color = makeTexture(PixelFormat::RGBA8Unorm, 4, 4);
     Ref<Texture> small = makeTexture(PixelFormat::Depth32Float, 2, 2);
     Ref<Texture> depth = makeTexture(PixelFormat::Depth32Float, 4, 4);
     Ref<Texture> stencil = makeTexture(PixelFormat::Stencil8, 4, 4);
-    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
-
-    RenderPassDescriptor empty;
-    EXPECT_FALSE(commandBuffer->renderCommandEncoderWithDescriptor(empty));
-    RenderPassDescriptor mixedSizes;
-    mixedSizes.colorAttachments[0].texture = color;
-    mixedSizes.depthAttachment.texture = small;
-    EXPECT_FALSE(commandBuffer->renderCommandEncoderWithDescriptor(mixedSizes));
-    RenderPassDescriptor depthAsColor;
-    depthAsColor.colorAttachments[0].texture = depth;
-    EXPECT_FALSE(commandBuffer->renderCommandEncoderWithDescriptor(depthAsColor));
-    RenderPassDescriptor separateDepthAndStencil;
-    separateDepthAndStencil.depthAttachment.texture = depth;
-    separateDepthAndStencil.stencilAttachment.texture = stencil;
-    EXPECT_FALSE(commandBuffer->renderCommandEncoderWithDescriptor(separateDepthAndStencil));
-
-    // None of the refusals left an encoder open.
-    encodeEmptyPass(commandBuffer.get(), clearPass(color.get(), ClearColor{}));
-    commitAndWait(commandBuffer.get());
+    struct Case {
+        const char* name;
+        Texture* color;
+        Texture* depth;
+        Texture* stencil;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no attachment", nullptr, nullptr, nullptr, "needs at least one attachment"},
+        {"sizes that differ", color.get(), small.get(), nullptr, "attachments of a render pass differ in size"},
+        {"depth as colour", depth.get(), nullptr, nullptr, "colour attachment of a render pass has a depth"},
+        {"colour as depth", nullptr, color.get(), nullptr, "depth attachment of a render pass has no depth format"},
+        {"depth as stencil", nullptr, nullptr, depth.get(), "stencil attachment of a render pass has no stencil"},
+        {"depth and separate stencil", nullptr, depth.get(), stencil.get(), "a depth and a separate stencil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderPassDescriptor descriptor;
+        descriptor.colorAttachments[0].texture = c.color;
+        descriptor.depthAttachment.texture = c.depth;
+        descriptor.stencilAttachment.texture = c.stencil;
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        EXPECT_DEATH(commandBuffer->renderCommandEncoderWithDescriptor(descriptor), c.message);
+    }
 }
 
 TEST_F(CommandBufferTest, CompletedHandlersRunOnceOffTheEncodingThreadAfterTheWork)

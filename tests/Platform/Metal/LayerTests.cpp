@@ -92,6 +92,24 @@ TEST_F(LayerTest, ALayerWithoutDeviceOrSizeHasNoDrawable)
     EXPECT_FALSE(layer->nextDrawable());
     Ref<Layer> empty = makeLayer(0, 0);
     EXPECT_FALSE(empty->nextDrawable());
+
+    // Each refusal comes with an error that says why.
+    Ref<Error> error;
+    EXPECT_FALSE(layer->nextDrawable(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), Error::NoDrawable);
+    EXPECT_NE(error->localizedDescription().find("without a device"), std::string::npos);
+    error = nullptr;
+    EXPECT_FALSE(empty->nextDrawable(&error));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription().find("empty size"), std::string::npos);
+}
+
+// A surface handle of 0 is no surface: the host view's mistake.
+TEST_F(LayerTest, SettingANullSurfaceAborts)
+{
+    Ref<Layer> layer = makeLayer(4, 4);
+    EXPECT_DEATH(layer->setSurface(0), "setSurface: a null surface");
 }
 
 } // namespace

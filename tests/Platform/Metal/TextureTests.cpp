@@ -69,14 +69,45 @@ TEST_F(TextureTest, ReplaceRegionRoundTripsEveryFormat)
     }
 }
 
-TEST_F(TextureTest, DescriptorsTheDeviceCannotHonourGiveNoTexture)
+// The layer's log, captured: what failures met in normal use write there.
+static std::vector<std::string> g_logged;
+static void captureLog(const std::string& message)
 {
-    TextureDescriptor empty = TextureDescriptor::texture2DDescriptor(PixelFormat::RGBA8Unorm, 0, 10);
-    EXPECT_FALSE(device()->newTextureWithDescriptor(empty));
-    TextureDescriptor invalid = TextureDescriptor::texture2DDescriptor(PixelFormat::Invalid, 4, 4);
-    EXPECT_FALSE(device()->newTextureWithDescriptor(invalid));
-    TextureDescriptor huge = TextureDescriptor::texture2DDescriptor(PixelFormat::R8Unorm, 1u << 20, 1);
-    EXPECT_FALSE(device()->newTextureWithDescriptor(huge));
+    g_logged.push_back(message);
+}
+
+TEST_F(TextureTest, DescriptorsTheDeviceCannotHonourGiveNoTextureAndAnErrorLoggedOnce)
+{
+    struct Case {
+        const char* name;
+        TextureDescriptor descriptor;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"empty", TextureDescriptor::texture2DDescriptor(PixelFormat::RGBA8Unorm, 0, 10), "0 x 10 pixels"},
+        {"invalid format", TextureDescriptor::texture2DDescriptor(PixelFormat::Invalid, 4, 4), "4 x 4 pixels"},
+        {"huge", TextureDescriptor::texture2DDescriptor(PixelFormat::R8Unorm, 1u << 20, 1), "1048576 x 1 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_logged.clear();
+        LogHandler previous = setLogHandler(captureLog);
+        Ref<Error> error;
+        Ref<Texture> texture = device()->newTextureWithDescriptor(c.descriptor, &error);
+        setLogHandler(previous);
+        EXPECT_FALSE(texture);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), Error::Unsupported);
+        EXPECT_NE(error->localizedDescription().find(c.description), std::string::npos)
+            << error->localizedDescription();
+        EXPECT_EQ(g_logged, std::vector<std::string>{error->localizedDescription()});
+    }
+    // Without an out-parameter the failure is still logged, once.
+    g_logged.clear();
+    LogHandler previous = setLogHandler(captureLog);
+    EXPECT_FALSE(device()->newTextureWithDescriptor(cases[0].descriptor));
+    setLogHandler(previous);
+    EXPECT_EQ(g_logged.size(), 1u);
 }
 
 // Regions are checked without wrapping around: an origin of SIZE_MAX (a

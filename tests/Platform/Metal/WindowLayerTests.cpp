@@ -88,18 +88,21 @@ protected:
         VkXcbSurfaceCreateInfoKHR info{VK_STRUCTURE_TYPE_XCB_SURFACE_CREATE_INFO_KHR};
         info.connection = m_connection;
         info.window = m_window;
-        ASSERT_EQ(vkCreateXcbSurfaceKHR(device()->vkInstance(), &info, nullptr, &m_surface), VK_SUCCESS);
+        ASSERT_EQ(vkCreateXcbSurfaceKHR(instance(), &info, nullptr, &m_surface), VK_SUCCESS);
     }
 
     void TearDown() override
     {
         m_layer = nullptr;
         if (m_surface)
-            vkDestroySurfaceKHR(device()->vkInstance(), m_surface, nullptr);
+            vkDestroySurfaceKHR(instance(), m_surface, nullptr);
         if (m_connection)
             xcb_disconnect(m_connection);
         metaltest::MetalTest::TearDown();
     }
+
+    // The layer's instance, which the host view adopts to make surfaces.
+    VkInstance instance() { return static_cast<VkInstance>(device()->vulkanInstanceHandle()); }
 
     void resizeWindow(uint32_t width, uint32_t height)
     {
@@ -133,7 +136,7 @@ TEST_F(WindowLayerTest, SwapchainDrawablesFollowTheWindow)
     m_layer->setFramebufferOnly(false);
     m_layer->setDrawableSize(Size{64, 48, 1});
     Ref<Error> error;
-    ASSERT_TRUE(m_layer->setSurface(m_surface, &error)) << error->localizedDescription();
+    ASSERT_TRUE(m_layer->setSurface(reinterpret_cast<uint64_t>(m_surface), &error)) << error->localizedDescription();
     EXPECT_FALSE(m_layer->isOffscreen());
 
     for (int frame = 0; frame < 6; ++frame) {

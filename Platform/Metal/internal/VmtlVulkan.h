@@ -4,6 +4,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include "VmtlObject.h"
 #include "VmtlTypes.h"
 
 namespace vmtl {
@@ -45,5 +46,14 @@ void recordFullBarrier(VkCommandBuffer commandBuffer);
 // Records a layout transition of a whole image, ordered like recordFullBarrier.
 void recordLayoutTransition(VkCommandBuffer commandBuffer, VkImage image, VkImageAspectFlags aspects,
                             VkImageLayout from, VkImageLayout to);
+
+// The internal side of a public object: each internal header defines vk()
+// for its public class, a static cast (the layer makes only its own
+// subclasses), and this one reaches it through a reference.
+template <class T>
+auto vk(const Ref<T>& object) -> decltype(vk(object.get()))
+{
+    return vk(object.get());
+}
 
 } // namespace vmtl

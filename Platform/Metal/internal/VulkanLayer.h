@@ -1,0 +1,86 @@
+// The Vulkan side of a layer: its offscreen images, or the swapchain on the
+// window surface it was given, and the semaphores that order acquisition,
+// drawing and presentation. Layer's public operations forward to these.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "VmtlLayer.h"
+#include "VulkanCommandBuffer.h"
+
+namespace vmtl {
+
+class VulkanLayer final : public Layer {
+public:
+    VulkanLayer() = default;
+    ~VulkanLayer() override;
+
+    // The public operations, which Layer's forward to.
+    void setDevice(Device* device);
+    void setPixelFormat(PixelFormat format);
+    void setDrawableSize(Size size);
+    Size drawableSize() const;
+    void setMaximumDrawableCount(size_t count);
+    bool setSurface(uint64_t surfaceHandle, Ref<Error>* error);
+    Ref<Drawable> nextDrawable(Ref<Error>* error);
+    Ref<Texture> presentedTexture() const;
+    uint64_t presentedCount() const;
+
+    void preparePresent(Drawable* drawable, VulkanCommandBuffer::Submission& submission);
+    static void presentOnQueue(const VulkanCommandBuffer::PresentRequest& request, VkQueue queue);
+    void didPresent(Drawable* drawable);
+    void drawableReleased(Drawable* drawable, VkSemaphore unusedAcquireSemaphore);
+    void recycleSemaphore(VkSemaphore semaphore);
+    VkSurfaceKHR surface() const { return reinterpret_cast<VkSurfaceKHR>(m_surface); }
+
+private:
+    struct OffscreenSlot {
+        Ref<Texture> texture;
+        bool inUse = false;
+    };
+    struct SwapchainImage {
+        Ref<Texture> texture;
+        VkSemaphore presentSemaphore = VK_NULL_HANDLE;
+    };
+    // A swapchain image that was acquired but went back unpresented; the next
+    // nextDrawable hands it out again.
+    struct HeldImage {
+        bool valid = false;
+        uint32_t index = 0;
+        VkSemaphore acquireSemaphore = VK_NULL_HANDLE;
+        bool prepared = false;
+    };
+
+    Ref<Drawable> nextOffscreenDrawable(Ref<Error>* error);
+    Ref<Drawable> nextSwapchainDrawable(Ref<Error>* error);
+    bool makeSwapchain(Ref<Error>* error);
+    void destroySwapchain(VkSwapchainKHR swapchain, std::vector<SwapchainImage>& images);
+    VkSemaphore takeSemaphore();
+
+
+    // Small state that command buffers reach from the device's waiter thread.
+    mutable std::mutex m_stateMutex;
+    std::condition_variable m_slotFreed;
+    Size m_drawableSize{0, 0, 1};
+    std::vector<OffscreenSlot> m_slots;
+    size_t m_nextSlot = 0;
+    Ref<Texture> m_presentedTexture;
+    uint64_t m_presentedCount = 0;
+    HeldImage m_held;
+    std::vector<VkSemaphore> m_freeSemaphores;
+    std::vector<VkSemaphore> m_allSemaphores;
+    std::atomic<bool> m_swapchainStale{false};
+
+    // The swapchain, made and used only by the thread that asks for drawables.
+    std::mutex m_swapchainMutex;
+    VkSwapchainKHR m_swapchain = VK_NULL_HANDLE;
+    VkExtent2D m_extent{0, 0};
+    std::vector<SwapchainImage> m_images;
+};
+
+inline VulkanLayer* vk(Layer* object) { return static_cast<VulkanLayer*>(object); }
+
+} // namespace vmtl
