@@ -65,19 +65,28 @@ template <class Box> float elapsedRecord(Box* self, NObject* from, NObject* to, 
     return largestElapsed(a.v, c.v, b.v, std::size(c.v), duration, curve);
 }
 
+// interpolateTo of a value box: `blend` makes the value between this box's
+// value and the target's; a target of another class is answered as is.
+template <class Box, class Blend> NSmartPtr<NObject> interpolateBox(Box* self, NObject* to, Blend blend)
+{
+    Box* target = NQueryClass<Box>(to);
+    if (!target)
+        return NSmartPtr<NObject>(to);
+    return NSmartPtr<NObject>(NNew<Box>(blend(self->value(), target->value())));
+}
+
 // interpolateTo of the values that hold a fixed number of elements: `make`
 // builds the record from the interpolated elements.
 template <class Box, class Make>
 NSmartPtr<NObject> interpolateRecord(Box* self, NObject* to, float t, const NInterpolator& curve, Make make)
 {
-    Box* target = NQueryClass<Box>(to);
-    if (!target)
-        return NSmartPtr<NObject>(to);
-    auto a = floatsOf(self->value());
-    auto b = floatsOf(target->value());
-    decltype(a) out;
-    interpolateAll(a.v, b.v, out.v, std::size(out.v), t, curve);
-    return NSmartPtr<NObject>(NNew<Box>(make(out.v)));
+    return interpolateBox(self, to, [&](const auto& from, const auto& target) {
+        auto a = floatsOf(from);
+        auto b = floatsOf(target);
+        decltype(a) out;
+        interpolateAll(a.v, b.v, out.v, std::size(out.v), t, curve);
+        return make(out.v);
+    });
 }
 
 } // namespace
@@ -91,10 +100,9 @@ NSmartPtr<NGLTransformValue> NGLTransformValue::transformValue(const NTransform&
 
 NSmartPtr<NObject> NGLTransformValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
 {
-    NGLTransformValue* target = NQueryClass<NGLTransformValue>(to);
-    if (!target)
-        return NSmartPtr<NObject>(to);
-    return NSmartPtr<NObject>(transformValue(m_value.transit(target->m_value, t, interpolator)));
+    return interpolateBox(this, to, [&](const NTransform& from, const NTransform& target) {
+        return from.transit(target, t, interpolator);
+    });
 }
 
 float NGLTransformValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
@@ -130,10 +138,8 @@ NSmartPtr<NGLVectorValue> NGLVectorValue::vectorValue(const NVector& value) { re
 
 NSmartPtr<NObject> NGLVectorValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
 {
-    NGLVectorValue* target = NQueryClass<NGLVectorValue>(to);
-    if (!target)
-        return NSmartPtr<NObject>(to);
-    return NSmartPtr<NObject>(vectorValue(m_value.transit(target->m_value, t, interpolator)));
+    return interpolateBox(
+        this, to, [&](const NVector& from, const NVector& target) { return from.transit(target, t, interpolator); });
 }
 
 float NGLVectorValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
