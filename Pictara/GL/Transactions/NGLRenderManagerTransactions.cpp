@@ -62,7 +62,7 @@ NResult NGLRenderManager::post(NGLStateTransactionEntry* entry)
     return NResultOK;
 }
 
-NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* value, int key)
+template <class Make> NResult NGLRenderManager::postOrSet(NGLObject* object, NObject* value, int key, Make make)
 {
     NParameterAssert(object != nullptr);
     NMutexLocker lock(m_mutex);
@@ -74,7 +74,12 @@ NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* value, in
         object->setValueForProp(value, key);
         return NResultOK;
     }
-    return post(NGLStateTransactionEntry::entry(object, value, key));
+    return post(make());
+}
+
+NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* value, int key)
+{
+    return postOrSet(object, value, key, [&] { return NGLStateTransactionEntry::entry(object, value, key); });
 }
 
 NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* from, NObject* to, int key, float duration,
@@ -87,18 +92,10 @@ NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* from, NOb
                                            float delay, bool fromCurrent, bool monopolistic,
                                            const NInterpolator& interpolator)
 {
-    NParameterAssert(object != nullptr);
-    NMutexLocker lock(m_mutex);
-    if (m_cleanedUp)
-        return NResultCancelled;
-    if (refusesKey(key))
-        return NResultInvalidArguments;
-    if (!m_transactionsEnabled) {
-        object->setValueForProp(to, key);
-        return NResultOK;
-    }
-    return post(NGLStateTransactionEntry::entry(object, from, to, key, duration, delay, fromCurrent, monopolistic,
-                                                interpolator));
+    return postOrSet(object, to, key, [&] {
+        return NGLStateTransactionEntry::entry(object, from, to, key, duration, delay, fromCurrent, monopolistic,
+                                               interpolator);
+    });
 }
 
 NResult NGLRenderManager::addToTransactionForDestruction(NObject* object)
