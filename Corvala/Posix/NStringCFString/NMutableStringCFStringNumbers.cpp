@@ -145,32 +145,34 @@ NResult NMutableStringCFString::doubleValue(double* value)
     return NResultOK;
 }
 
+// The value `read` parses, or zero when the text is not a number.
+template <class T, class Read> static T valueOrZero(Read read)
+{
+    T value = 0;
+    return read(&value) < 0 ? T(0) : value;
+}
+
 int32_t NMutableStringCFString::intValue()
 {
-    int32_t value = 0;
-    return intValue(&value, 10) < 0 ? 0 : value;
+    return valueOrZero<int32_t>([this](int32_t* value) { return intValue(value, 10); });
 }
 
 int64_t NMutableStringCFString::integerValue()
 {
-    int64_t value = 0;
-    return integerValue(&value, 10) < 0 ? 0 : value;
+    return valueOrZero<int64_t>([this](int64_t* value) { return integerValue(value, 10); });
 }
 
 int64_t NMutableStringCFString::int64Value()
 {
-    int64_t value = 0;
-    return int64Value(&value, 10) < 0 ? 0 : value;
+    return valueOrZero<int64_t>([this](int64_t* value) { return int64Value(value, 10); });
 }
 
 uint64_t NMutableStringCFString::uint64Value()
 {
-    uint64_t value = 0;
-    return uint64Value(&value, 10) < 0 ? 0 : value;
+    return valueOrZero<uint64_t>([this](uint64_t* value) { return uint64Value(value, 10); });
 }
 
 double NMutableStringCFString::doubleValue()
 {
-    double value = 0.0;
-    return doubleValue(&value) < 0 ? 0.0 : value;
+    return valueOrZero<double>([this](double* value) { return doubleValue(value); });
 }

@@ -329,6 +329,8 @@ private:
         return NSmartPtr<T>(NQueryClass<T>(value.get()));
     }
     NResult post(NGLStateTransactionEntry* entry);
+    // Posts the entry `make` builds or, with transactions off, sets `value` at once.
+    template <class Make> NResult postOrSet(NGLObject* object, NObject* value, int key, Make make);
     bool refusesKey(int key);
     // The newest pending value of the object and key over the tables in
     // reading order; null when none.

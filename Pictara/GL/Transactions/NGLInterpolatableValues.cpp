@@ -65,6 +65,30 @@ template <class Box> float elapsedRecord(Box* self, NObject* from, NObject* to, 
     return largestElapsed(a.v, c.v, b.v, std::size(c.v), duration, curve);
 }
 
+// interpolateTo of a value box: `blend` makes the value between this box's
+// value and the target's; a target of another class is answered as is.
+template <class Box, class Blend> NSmartPtr<NObject> interpolateBox(Box* self, NObject* to, Blend blend)
+{
+    Box* target = NQueryClass<Box>(to);
+    if (!target)
+        return NSmartPtr<NObject>(to);
+    return NSmartPtr<NObject>(NNew<Box>(blend(self->value(), target->value())));
+}
+
+// interpolateTo of the values that hold a fixed number of elements: `make`
+// builds the record from the interpolated elements.
+template <class Box, class Make>
+NSmartPtr<NObject> interpolateRecord(Box* self, NObject* to, float t, const NInterpolator& curve, Make make)
+{
+    return interpolateBox(self, to, [&](const auto& from, const auto& target) {
+        auto a = floatsOf(from);
+        auto b = floatsOf(target);
+        decltype(a) out;
+        interpolateAll(a.v, b.v, out.v, std::size(out.v), t, curve);
+        return make(out.v);
+    });
+}
+
 } // namespace
 
 // ------------------------------------------------------------- transform
@@ -76,10 +100,9 @@ NSmartPtr<NGLTransformValue> NGLTransformValue::transformValue(const NTransform&
 
 NSmartPtr<NObject> NGLTransformValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
 {
-    NGLTransformValue* target = NQueryClass<NGLTransformValue>(to);
-    if (!target)
-        return NSmartPtr<NObject>(to);
-    return NSmartPtr<NObject>(transformValue(m_value.transit(target->m_value, t, interpolator)));
+    return interpolateBox(this, to, [&](const NTransform& from, const NTransform& target) {
+        return from.transit(target, t, interpolator);
+    });
 }
 
 float NGLTransformValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
@@ -97,14 +120,11 @@ NSmartPtr<NGLBBoxValue> NGLBBoxValue::bBoxValue(const NGLBoundingBox& value) { r
 
 NSmartPtr<NObject> NGLBBoxValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
 {
-    NGLBBoxValue* target = NQueryClass<NGLBBoxValue>(to);
-    if (!target)
-        return NSmartPtr<NObject>(to);
-    Floats<6> a = floatsOf(m_value), b = floatsOf(target->m_value), out;
-    interpolateAll(a.v, b.v, out.v, 6, t, interpolator);
-    NGLBoundingBox box;
-    box.make(out.v[0], out.v[1], out.v[2], out.v[3], out.v[4], out.v[5]);
-    return NSmartPtr<NObject>(bBoxValue(box));
+    return interpolateRecord(this, to, t, interpolator, [](const float* v) {
+        NGLBoundingBox box;
+        box.make(v[0], v[1], v[2], v[3], v[4], v[5]);
+        return box;
+    });
 }
 
 float NGLBBoxValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
@@ -118,10 +138,8 @@ NSmartPtr<NGLVectorValue> NGLVectorValue::vectorValue(const NVector& value) { re
 
 NSmartPtr<NObject> NGLVectorValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
 {
-    NGLVectorValue* target = NQueryClass<NGLVectorValue>(to);
-    if (!target)
-        return NSmartPtr<NObject>(to);
-    return NSmartPtr<NObject>(vectorValue(m_value.transit(target->m_value, t, interpolator)));
+    return interpolateBox(
+        this, to, [&](const NVector& from, const NVector& target) { return from.transit(target, t, interpolator); });
 }
 
 float NGLVectorValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
@@ -135,12 +153,9 @@ NSmartPtr<NGLRectValue> NGLRectValue::rectValue(const NRect& value) { return NNe
 
 NSmartPtr<NObject> NGLRectValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
 {
-    NGLRectValue* target = NQueryClass<NGLRectValue>(to);
-    if (!target)
-        return NSmartPtr<NObject>(to);
-    Floats<4> a = floatsOf(m_value), b = floatsOf(target->m_value), out;
-    interpolateAll(a.v, b.v, out.v, 4, t, interpolator);
-    return NSmartPtr<NObject>(rectValue(NRect{{out.v[0], out.v[1]}, {out.v[2], out.v[3]}}));
+    return interpolateRecord(this, to, t, interpolator, [](const float* v) {
+        return NRect{{v[0], v[1]}, {v[2], v[3]}};
+    });
 }
 
 float NGLRectValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
@@ -150,12 +165,7 @@ float NGLRectValue::getElapsed(NObject* from, NObject* to, float duration, const
 
 NSmartPtr<NObject> NGLNPointValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
 {
-    NGLNPointValue* target = NQueryClass<NGLNPointValue>(to);
-    if (!target)
-        return NSmartPtr<NObject>(to);
-    Floats<2> a = floatsOf(m_value), b = floatsOf(target->m_value), out;
-    interpolateAll(a.v, b.v, out.v, 2, t, interpolator);
-    return NSmartPtr<NObject>(NNew<NGLNPointValue>(NPoint{out.v[0], out.v[1]}));
+    return interpolateRecord(this, to, t, interpolator, [](const float* v) { return NPoint{v[0], v[1]}; });
 }
 
 float NGLNPointValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)
@@ -165,12 +175,7 @@ float NGLNPointValue::getElapsed(NObject* from, NObject* to, float duration, con
 
 NSmartPtr<NObject> NGLNSizeValue::interpolateTo(NObject* to, float t, const NInterpolator& interpolator)
 {
-    NGLNSizeValue* target = NQueryClass<NGLNSizeValue>(to);
-    if (!target)
-        return NSmartPtr<NObject>(to);
-    Floats<2> a = floatsOf(m_value), b = floatsOf(target->m_value), out;
-    interpolateAll(a.v, b.v, out.v, 2, t, interpolator);
-    return NSmartPtr<NObject>(NNew<NGLNSizeValue>(NSize{out.v[0], out.v[1]}));
+    return interpolateRecord(this, to, t, interpolator, [](const float* v) { return NSize{v[0], v[1]}; });
 }
 
 float NGLNSizeValue::getElapsed(NObject* from, NObject* to, float duration, const NInterpolator& interpolator)

@@ -1,6 +1,7 @@
 // The property-transaction operations of the render manager: posting,
 // reading, the bracket, the travel of entries from table to table, the
 // per-frame commit, drops and rollbacks, and the sub-object edits.
+#include <cstddef>
 #include <cstdint>
 
 #include "NDebug.h"
@@ -12,6 +13,28 @@
 namespace {
 
 const char* const kModule = "GLRenderManager";
+
+// Takes the entries of `key` that `matches` accepts out of each table (a
+// null table is skipped) and drops them with `action`.
+template <size_t N, class Match>
+void removeAndDrop(NGLTransactionTable* const (&tables)[N], int key, NGLDroppingAnimationAction action, Match matches)
+{
+    for (NGLTransactionTable* table : tables) {
+        if (!table)
+            continue;
+        NGLTransactionTable::EntryList& entries = table->entriesForKey(key);
+        for (uint64_t i = 0; i < entries.count();) {
+            NGLStateTransactionEntry* entry = entries.items()[i];
+            if (matches(entry)) {
+                // Out of the index now; the commit removes it from the order list.
+                entries.removeObjectAtIndex(i);
+                entry->drop(action);
+            } else {
+                ++i;
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -39,7 +62,7 @@ NResult NGLRenderManager::post(NGLStateTransactionEntry* entry)
     return NResultOK;
 }
 
-NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* value, int key)
+template <class Make> NResult NGLRenderManager::postOrSet(NGLObject* object, NObject* value, int key, Make make)
 {
     NParameterAssert(object != nullptr);
     NMutexLocker lock(m_mutex);
@@ -51,7 +74,12 @@ NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* value, in
         object->setValueForProp(value, key);
         return NResultOK;
     }
-    return post(NGLStateTransactionEntry::entry(object, value, key));
+    return post(make());
+}
+
+NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* value, int key)
+{
+    return postOrSet(object, value, key, [&] { return NGLStateTransactionEntry::entry(object, value, key); });
 }
 
 NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* from, NObject* to, int key, float duration,
@@ -64,18 +92,10 @@ NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* from, NOb
                                            float delay, bool fromCurrent, bool monopolistic,
                                            const NInterpolator& interpolator)
 {
-    NParameterAssert(object != nullptr);
-    NMutexLocker lock(m_mutex);
-    if (m_cleanedUp)
-        return NResultCancelled;
-    if (refusesKey(key))
-        return NResultInvalidArguments;
-    if (!m_transactionsEnabled) {
-        object->setValueForProp(to, key);
-        return NResultOK;
-    }
-    return post(NGLStateTransactionEntry::entry(object, from, to, key, duration, delay, fromCurrent, monopolistic,
-                                                interpolator));
+    return postOrSet(object, to, key, [&] {
+        return NGLStateTransactionEntry::entry(object, from, to, key, duration, delay, fromCurrent, monopolistic,
+                                               interpolator);
+    });
 }
 
 NResult NGLRenderManager::addToTransactionForDestruction(NObject* object)
@@ -355,21 +375,9 @@ void NGLRenderManager::dropAnimationsNonatomic(NGLObject* object, int key, NGLDr
         return;
     NGLTransactionTable* tables[] = {&m_workingPropTransactionHashTable, &m_mainPropTransactionHashTable,
                                      m_inTransaction ? &m_propTransactionRequested : nullptr};
-    for (NGLTransactionTable* table : tables) {
-        if (!table)
-            continue;
-        NGLTransactionTable::EntryList& entries = table->entriesForKey(key);
-        for (uint64_t i = 0; i < entries.count();) {
-            NGLStateTransactionEntry* entry = entries.items()[i];
-            if (entry->acceptorNR() == object && !entry->isRetired() && entry->isAnimationEntry()) {
-                // Out of the index now; the commit removes it from the order list.
-                entries.removeObjectAtIndex(i);
-                entry->drop(action);
-            } else {
-                ++i;
-            }
-        }
-    }
+    removeAndDrop(tables, key, action, [object](NGLStateTransactionEntry* entry) {
+        return entry->acceptorNR() == object && !entry->isRetired() && entry->isAnimationEntry();
+    });
 }
 
 void NGLRenderManager::rollbackFromTransaction(NGLObject* object, int key)
@@ -379,20 +387,8 @@ void NGLRenderManager::rollbackFromTransaction(NGLObject* object, int key)
         return;
     NGLTransactionTable* tables[] = {&m_workingPropTransactionHashTable, &m_mainPropTransactionHashTable,
                                      m_inTransaction ? &m_propTransactionRequested : nullptr};
-    for (NGLTransactionTable* table : tables) {
-        if (!table)
-            continue;
-        NGLTransactionTable::EntryList& entries = table->entriesForKey(key);
-        for (uint64_t i = 0; i < entries.count();) {
-            NGLStateTransactionEntry* entry = entries.items()[i];
-            if (entry->acceptorNR() == object) {
-                entries.removeObjectAtIndex(i);
-                entry->drop(NGLDroppingAnimationFinished);
-            } else {
-                ++i;
-            }
-        }
-    }
+    removeAndDrop(tables, key, NGLDroppingAnimationFinished,
+                  [object](NGLStateTransactionEntry* entry) { return entry->acceptorNR() == object; });
 }
 
 // ------------------------------------------------------------ sub-objects

@@ -13,30 +13,7 @@ using namespace gltest;
 namespace {
 
 // One animation entry applied frame by frame on a probe, by a fake clock.
-class Entries : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        manager = NGLRenderManager::renderManager();
-        clock = NNew<FakeClock>();
-        manager->setClock(clock);
-        probe = manager->createDefaultGLObject<Probe>();
-    }
-    void TearDown() override
-    {
-        manager->cleanup();
-        NMainThreadDispatcher::shared().runUntilIdle();
-    }
-    void frameAfter(double seconds)
-    {
-        clock->advance(seconds);
-        frame(manager);
-    }
-
-    NSmartPtr<NGLRenderManager> manager;
-    NSmartPtr<FakeClock> clock;
-    NSmartPtr<Probe> probe;
-};
+class Entries : public ProbeTest {};
 
 } // namespace
 

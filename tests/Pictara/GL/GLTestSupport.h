@@ -1,6 +1,7 @@
 // Engine objects, a clock and a frame driver for the engine's tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <map>
 #include <vector>
 
@@ -60,5 +61,32 @@ inline void frame(NGLRenderManager* manager)
     NMainThreadDispatcher::shared().runUntilIdle();
     manager->commitTransaction();
 }
+
+// A render manager on a fake clock with one probe, cleaned up after each test.
+class ProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        manager = NGLRenderManager::renderManager();
+        clock = NNew<FakeClock>();
+        manager->setClock(clock);
+        probe = manager->createDefaultGLObject<Probe>();
+    }
+    void TearDown() override
+    {
+        manager->cleanup();
+        NMainThreadDispatcher::shared().runUntilIdle();
+    }
+    // Moves the clock on and runs one frame.
+    void frameAfter(double seconds)
+    {
+        clock->advance(seconds);
+        frame(manager);
+    }
+
+    NSmartPtr<NGLRenderManager> manager;
+    NSmartPtr<FakeClock> clock;
+    NSmartPtr<Probe> probe;
+};
 
 } // namespace gltest

@@ -16,21 +16,8 @@ using namespace gltest;
 
 namespace {
 
-class Transactions : public ::testing::Test {
+class Transactions : public ProbeTest {
 protected:
-    void SetUp() override
-    {
-        manager = NGLRenderManager::renderManager();
-        clock = NNew<FakeClock>();
-        manager->setClock(clock);
-        probe = manager->createDefaultGLObject<Probe>();
-    }
-    void TearDown() override
-    {
-        manager->cleanup();
-        NMainThreadDispatcher::shared().runUntilIdle();
-    }
-
     // What a thread-safe getter of the probe's key answers (-1 for no number).
     float read(int key = kAlpha)
     {
@@ -42,15 +29,6 @@ protected:
     {
         manager->addToTransaction(probe, number(from), number(to), kAlpha, duration, delay, false, monopolistic);
     }
-    void frameAfter(double seconds)
-    {
-        clock->advance(seconds);
-        frame(manager);
-    }
-
-    NSmartPtr<NGLRenderManager> manager;
-    NSmartPtr<FakeClock> clock;
-    NSmartPtr<Probe> probe;
 };
 
 } // namespace
