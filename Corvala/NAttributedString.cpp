@@ -133,9 +133,9 @@ bool NAttributedString::isEqual(NObject* object)
     if (other == this)
         return true;
     uint64_t count = m_runs.count();
-    return m_string->isEqual(other->m_string) && m_attributes->isEqual(other->m_attributes) &&
-           count == other->m_runs.count() &&
-           (count == 0 || memcmp(m_runs.items(), other->m_runs.items(), count * sizeof(NRange)) == 0);
+    return m_string->isEqual(other->m_string) && m_attributes->isEqual(other->m_attributes)
+        && count == other->m_runs.count()
+        && (count == 0 || memcmp(m_runs.items(), other->m_runs.items(), count * sizeof(NRange)) == 0);
 }
 
 uint64_t NAttributedString::hash() { return m_string->hash() ^ m_attributes->hash(); }
@@ -172,7 +172,4 @@ NSmartPtr<NString> NAttributedString::description()
 
 NSmartPtr<NObject> NAttributedString::copy() { return NNew<NAttributedString>(this); }
 
-NSmartPtr<NObject> NAttributedString::mutableCopy()
-{
-    return NMutableAttributedString::mutableAttributedString(this);
-}
+NSmartPtr<NObject> NAttributedString::mutableCopy() { return NMutableAttributedString::mutableAttributedString(this); }

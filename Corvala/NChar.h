@@ -11,10 +11,7 @@ inline bool NCharIsDigit(NUniChar c) { return c >= '0' && c <= '9'; }
 inline bool NCharIsAlnum(NUniChar c) { return NCharIsAlpha(c) || NCharIsDigit(c); }
 // Exactly tab, line feed, carriage return and space.
 inline bool NCharIsWhitespace(NUniChar c) { return c == 9 || c == 10 || c == 13 || c == 32; }
-inline bool NCharIsHexDigit(NUniChar c)
-{
-    return NCharIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+inline bool NCharIsHexDigit(NUniChar c) { return NCharIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 // 0-9 give 0-9, a-z and A-Z give 10-35, anything else -1.
 inline int NCharRadixToInt(NUniChar c)
 {

@@ -6,8 +6,8 @@
 #include "NChar.h"
 #include "NConstData.h"
 #include "NDebug.h"
-#include "NHash.h"
 #include "NFileHandle.h"
+#include "NHash.h"
 #include "NInputStream.h"
 #include "NMemoryManager.h"
 #include "NMutableData.h"
@@ -17,10 +17,7 @@ N_DEFINE_CLASSNAME(NData);
 
 // ----------------------------------------------------------------- factories
 
-NSmartPtr<NData> NData::dataWithBytes(const void* bytes, uint64_t length)
-{
-    return NNew<NConstData>(bytes, length);
-}
+NSmartPtr<NData> NData::dataWithBytes(const void* bytes, uint64_t length) { return NNew<NConstData>(bytes, length); }
 
 NSmartPtr<NData> NData::dataWithBytesNoCopy(void* bytes, uint64_t length)
 {
@@ -57,17 +54,15 @@ NSmartPtr<NData> NData::dataWithContentsOfFile(NString* path)
     NSmartPtr<NFileHandle> handle = NFileHandle::fileHandleForReadingAtPath(path);
     if (!handle)
         return nullptr;
-    return readToEnd([&](void* buffer, uint64_t length, uint64_t* count) {
-        return handle->read(buffer, length, count);
-    });
+    return readToEnd(
+        [&](void* buffer, uint64_t length, uint64_t* count) { return handle->read(buffer, length, count); });
 }
 
 NSmartPtr<NData> NData::dataWithContentsOfStream(NInputStream* stream)
 {
     NAssert(stream != nullptr, "NULL stream");
-    return readToEnd([&](void* buffer, uint64_t length, uint64_t* count) {
-        return stream->readSynchronous(buffer, length, count);
-    });
+    return readToEnd(
+        [&](void* buffer, uint64_t length, uint64_t* count) { return stream->readSynchronous(buffer, length, count); });
 }
 
 template <class Unit> static NSmartPtr<NData> dataFromHexUnits(const Unit* units, uint64_t count)

@@ -63,4 +63,3 @@ public:
 protected:
     NData() = default;
 };
-

@@ -40,10 +40,7 @@ double NDate::timeIntervalSinceReferenceDate() { return timeIntervalSince1970() 
 
 int64_t NDate::timeSinceReferenceDate() { return timeSince1970() - kReferenceDateSince1970 * 1000000; }
 
-int64_t NDate::microsecondsFromTimeInterval(double seconds)
-{
-    return NTruncateToInt64(std::round(seconds * 1e6));
-}
+int64_t NDate::microsecondsFromTimeInterval(double seconds) { return NTruncateToInt64(std::round(seconds * 1e6)); }
 
 // ---------------------------------------------------------------- factories
 
@@ -74,8 +71,8 @@ NSmartPtr<NDate> NDate::distantFuture() { return NNew<NDate>(timeIntervalSince19
 NSmartPtr<NDate> NDate::dateWithComponents(int32_t day, int32_t month, int32_t year, int32_t hour, int32_t minute,
                                            int32_t second, bool utc)
 {
-    return NNew<NDate>(timeIntervalFromComponents(day, month, year, hour, minute, second, utc) +
-                       double(kReferenceDateSince1970));
+    return NNew<NDate>(timeIntervalFromComponents(day, month, year, hour, minute, second, utc)
+                       + double(kReferenceDateSince1970));
 }
 
 // ----------------------------------------------------------------- calendar
@@ -124,8 +121,8 @@ static bool breakDown(double seconds, bool utc, struct tm* fields)
     return (utc ? gmtime_r(&t, fields) : localtime_r(&t, fields)) != nullptr;
 }
 
-static NResult components(double secondsSince1970, bool utc, int32_t* day, int32_t* month, int32_t* year,
-                          int32_t* hour, int32_t* minute, int32_t* second, int32_t* weekday)
+static NResult components(double secondsSince1970, bool utc, int32_t* day, int32_t* month, int32_t* year, int32_t* hour,
+                          int32_t* minute, int32_t* second, int32_t* weekday)
 {
     struct tm fields;
     memset(&fields, 0, sizeof(fields));
@@ -152,12 +149,11 @@ static NResult components(double secondsSince1970, bool utc, int32_t* day, int32
 NResult NDate::componentsFromTimeInterval(double seconds, bool utc, int32_t* day, int32_t* month, int32_t* year,
                                           int32_t* hour, int32_t* minute, int32_t* second, int32_t* weekday)
 {
-    return components(seconds + double(kReferenceDateSince1970), utc, day, month, year, hour, minute, second,
-                      weekday);
+    return components(seconds + double(kReferenceDateSince1970), utc, day, month, year, hour, minute, second, weekday);
 }
 
-NResult NDate::componentsFromDate(bool utc, int32_t* day, int32_t* month, int32_t* year, int32_t* hour,
-                                  int32_t* minute, int32_t* second, int32_t* weekday)
+NResult NDate::componentsFromDate(bool utc, int32_t* day, int32_t* month, int32_t* year, int32_t* hour, int32_t* minute,
+                                  int32_t* second, int32_t* weekday)
 {
     return components(m_value, utc, day, month, year, hour, minute, second, weekday);
 }

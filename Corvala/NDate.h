@@ -36,8 +36,8 @@ public:
     static NSmartPtr<NDate> dateWithTimeIntervalSinceNow(double seconds);
     // Now plus 1e21 seconds.
     static NSmartPtr<NDate> distantFuture();
-    static NSmartPtr<NDate> dateWithComponents(int32_t day, int32_t month, int32_t year, int32_t hour,
-                                               int32_t minute, int32_t second, bool utc);
+    static NSmartPtr<NDate> dateWithComponents(int32_t day, int32_t month, int32_t year, int32_t hour, int32_t minute,
+                                               int32_t second, bool utc);
     // The RFC 1123 form with the zone "GMT"; null when the text does not
     // have exactly that form or names a day the month does not have.
     static NSmartPtr<NDate> dateWithRFCString(NString* text);
@@ -45,11 +45,11 @@ public:
     // Seconds since the reference date of a calendar date (month 1 to 12),
     // in UTC or in local time. Fields out of range carry over (month 13 is
     // January of the next year).
-    static double timeIntervalFromComponents(int32_t day, int32_t month, int32_t year, int32_t hour,
-                                             int32_t minute, int32_t second, bool utc);
+    static double timeIntervalFromComponents(int32_t day, int32_t month, int32_t year, int32_t hour, int32_t minute,
+                                             int32_t second, bool utc);
     // The same in UTC; the zone is not looked at.
-    static double timeIntervalFromComponents(int32_t day, int32_t month, int32_t year, int32_t hour,
-                                             int32_t minute, int32_t second, NString* zone);
+    static double timeIntervalFromComponents(int32_t day, int32_t month, int32_t year, int32_t hour, int32_t minute,
+                                             int32_t second, NString* zone);
     // Breaks seconds since the reference date down into day 1 to 31, month 1
     // to 12, full year, hour, minute, second and weekday 0 (Sunday) to 6.
     // Null outputs are skipped. An instant the calendar cannot hold gives

@@ -74,8 +74,8 @@ void NDebugAppendUTF8(std::string& out, const NUniChar* units, uint64_t count)
     int64_t room = int64_t(count) * 3;
     while (count > 0) {
         int64_t read = 0, written = 0;
-        bool converted = NStringUnicodeHelper::convertUTF16toUTF8(bytes, room, units, int64_t(count), &read,
-                                                                  &written, true);
+        bool converted =
+            NStringUnicodeHelper::convertUTF16toUTF8(bytes, room, units, int64_t(count), &read, &written, true);
         bytes += written;
         room -= written;
         units += read;
@@ -262,7 +262,8 @@ void NPrintBytesLogLevel(const void* bytes, int length, NLogLevel level)
 {
     if (length <= 0 || g_ndebugLoglevel < level)
         return;
-    NDebugHexDumpLines(bytes, uint64_t(length), [](const char* text, void*) { NLogCString(text); }, nullptr);
+    NDebugHexDumpLines(
+        bytes, uint64_t(length), [](const char* text, void*) { NLogCString(text); }, nullptr);
 }
 
 void NPrintBytes(const void* bytes, int length) { NPrintBytesLogLevel(bytes, length, NLogLevelWarning); }

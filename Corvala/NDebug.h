@@ -31,15 +31,15 @@ void NParameterAssertDebug(bool condition, const char* file, int line);
 
 // The assertion as the code writes it: the message and its arguments are
 // only evaluated when the condition is false.
-#define NAssert(condition, ...)                                           \
-    do {                                                                  \
-        if (N_UNLIKELY(!(condition)))                                     \
-            NAssertFailed(__FILE__, __LINE__, __VA_ARGS__);               \
+#define NAssert(condition, ...)                             \
+    do {                                                    \
+        if (N_UNLIKELY(!(condition)))                       \
+            NAssertFailed(__FILE__, __LINE__, __VA_ARGS__); \
     } while (0)
-#define NParameterAssert(condition)                                       \
-    do {                                                                  \
-        if (N_UNLIKELY(!(condition)))                                     \
-            NParameterAssertFailed(__FILE__, __LINE__);                   \
+#define NParameterAssert(condition)                     \
+    do {                                                \
+        if (N_UNLIKELY(!(condition)))                   \
+            NParameterAssertFailed(__FILE__, __LINE__); \
     } while (0)
 
 // One debug line: the local time "HH:MM:SS.mmm ", the formatted message and

@@ -114,7 +114,6 @@ NSmartPtr<NEnumerator> NDictionary::objectEnumerator() { return NNew<NDictionary
 
 NSmartPtr<NString> NDictionary::stringForKey(NObject* key) { return objectForKey<NString>(key); }
 
-
 bool NDictionary::boolForKey(NObject* key)
 {
     NNumber* number = NQueryClass<NNumber>(objectForKeyNR(key));

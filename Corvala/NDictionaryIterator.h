@@ -41,10 +41,7 @@ public:
         return node->m_key;
     }
     // Whether an entry can leave the dictionary while it is being walked.
-    bool elementsMayLeave() const
-    {
-        return m_dictionary && m_dictionary->queryClass(NMutableDictionary_className);
-    }
+    bool elementsMayLeave() const { return m_dictionary && m_dictionary->queryClass(NMutableDictionary_className); }
 
 private:
     NSmartPtr<NDictionary> m_dictionary;

@@ -142,36 +142,36 @@ inline NIntRect NIntRectIntersection(NIntRect a, NIntRect b)
 // bottom edges do not.
 inline bool NRectContainsPoint(NRect rect, NPoint point)
 {
-    return rect.origin.x <= point.x && point.x < rect.origin.x + rect.size.width && rect.origin.y <= point.y &&
-           point.y < rect.origin.y + rect.size.height;
+    return rect.origin.x <= point.x && point.x < rect.origin.x + rect.size.width && rect.origin.y <= point.y
+        && point.y < rect.origin.y + rect.size.height;
 }
 
 inline bool NIntRectContainsPoint(NIntRect rect, NIntPoint point)
 {
     using namespace NGeometryDetail;
-    return rect.origin.x <= point.x && point.x < farEdge(rect.origin.x, rect.size.width) &&
-           rect.origin.y <= point.y && point.y < farEdge(rect.origin.y, rect.size.height);
+    return rect.origin.x <= point.x && point.x < farEdge(rect.origin.x, rect.size.width) && rect.origin.y <= point.y
+        && point.y < farEdge(rect.origin.y, rect.size.height);
 }
 
 // Rectangles that only touch do not intersect.
 inline bool NRectIntersectsNRect(NRect a, NRect b)
 {
-    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
-           a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width
+        && a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
 }
 
 inline bool NIntRectIntersectsNIntRect(NIntRect a, NIntRect b)
 {
     using namespace NGeometryDetail;
-    return a.origin.x < farEdge(b.origin.x, b.size.width) && b.origin.x < farEdge(a.origin.x, a.size.width) &&
-           a.origin.y < farEdge(b.origin.y, b.size.height) && b.origin.y < farEdge(a.origin.y, a.size.height);
+    return a.origin.x < farEdge(b.origin.x, b.size.width) && b.origin.x < farEdge(a.origin.x, a.size.width)
+        && a.origin.y < farEdge(b.origin.y, b.size.height) && b.origin.y < farEdge(a.origin.y, a.size.height);
 }
 
 // All four fields equal (a NaN never equals).
 inline bool NRectEqualsNRect(NRect a, NRect b)
 {
-    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
-           a.size.height == b.size.height;
+    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width
+        && a.size.height == b.size.height;
 }
 
 inline NIntSize NIntSizeWithNSize(NSize size)

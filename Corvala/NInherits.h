@@ -35,19 +35,19 @@ public:
 
 // The members that exist both in the base class and in every interface
 // sub-object; the class answers them with its base class's versions.
-#define N_USE_BASE_MEMBERS(Base)       \
-    using Base::retain;                \
-    using Base::release;               \
-    using Base::retainCount;           \
-    using Base::isEqual;               \
-    using Base::hash;                  \
-    using Base::description;           \
-    using Base::copy;                  \
-    using Base::mutableCopy;           \
-    using Base::tCopy;                 \
-    using Base::mCopy;                 \
-    using Base::deleteThis;            \
-    using Base::operator new;          \
+#define N_USE_BASE_MEMBERS(Base) \
+    using Base::retain;          \
+    using Base::release;         \
+    using Base::retainCount;     \
+    using Base::isEqual;         \
+    using Base::hash;            \
+    using Base::description;     \
+    using Base::copy;            \
+    using Base::mutableCopy;     \
+    using Base::tCopy;           \
+    using Base::mCopy;           \
+    using Base::deleteThis;      \
+    using Base::operator new;    \
     using Base::operator delete;
 
 template <class X, class Base, class... Ms> class NInheritsImplementsN : public Base, public Ms... {

@@ -30,8 +30,8 @@ void NLoggerLine::writeTimeString(MTextOutput* sink, double time, bool withDate,
     appendText(sink, text, length);
 }
 
-void NLoggerLine::writeReadableLine(MTextOutput* sink, bool withDate, bool withTime, bool withThreadId,
-                                    bool withModule, bool withObject, const char* format, va_list args)
+void NLoggerLine::writeReadableLine(MTextOutput* sink, bool withDate, bool withTime, bool withThreadId, bool withModule,
+                                    bool withObject, const char* format, va_list args)
 {
     if (withDate || withTime) {
         bool bracketed = !withModule;

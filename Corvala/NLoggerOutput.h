@@ -27,8 +27,7 @@ protected:
     // The line laid out as this output's switches say.
     void writeReadableLine(MTextOutput* sink, NLoggerLine* line, const char* format, va_list args)
     {
-        line->writeReadableLine(sink, m_withDate, m_withTime, m_withThreadId, m_withModule, m_withObject, format,
-                                args);
+        line->writeReadableLine(sink, m_withDate, m_withTime, m_withThreadId, m_withModule, m_withObject, format, args);
     }
 
     NLogLevel m_level;

@@ -16,10 +16,7 @@ NMutexInlineRec& recorderMutex()
 NMutableArray* s_recordedEntries = nullptr; // holds one reference while set
 } // namespace
 
-NLoggerOutputOSLog::NLoggerOutputOSLog(NLogLevel level)
-    : NInherits(level, true, false, false, false, true)
-{
-}
+NLoggerOutputOSLog::NLoggerOutputOSLog(NLogLevel level) : NInherits(level, true, false, false, false, true) {}
 
 void NLoggerOutputOSLog::recordEntries(NMutableArray* entries)
 {

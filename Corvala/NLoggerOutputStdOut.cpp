@@ -4,7 +4,6 @@
 
 N_DEFINE_CLASSNAME(NLoggerOutputStdOut);
 
-NLoggerOutputStdOut::NLoggerOutputStdOut(NLogLevel level)
-    : NInherits(level, NFileOutputStream::stadardOutputStream())
+NLoggerOutputStdOut::NLoggerOutputStdOut(NLogLevel level) : NInherits(level, NFileOutputStream::stadardOutputStream())
 {
 }

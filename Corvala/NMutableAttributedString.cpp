@@ -20,8 +20,7 @@ static NSmartPtr<NMutableDictionary> mutableDictionary(NDictionary* attributes)
 // ---------------------------------------------------------------- creation
 
 NMutableAttributedString::NMutableAttributedString(NAttributedString* other)
-    : NInherits(mutableText(other ? other->m_string.get() : nullptr,
-                            NMakeRange(0, other ? other->length() : 0)),
+    : NInherits(mutableText(other ? other->m_string.get() : nullptr, NMakeRange(0, other ? other->length() : 0)),
                 nullptr)
 {
     m_mutableString = NQueryClass<NMutableString>(m_string.get());

@@ -52,7 +52,8 @@ void NMutableData::setData(NData* other)
 {
     if (other == this)
         return;
-    replaceBytesInRange(NMakeRange(0, m_storage.count()), other ? other->bytes() : nullptr, other ? other->length() : 0);
+    replaceBytesInRange(NMakeRange(0, m_storage.count()), other ? other->bytes() : nullptr,
+                        other ? other->length() : 0);
 }
 
 void NMutableData::appendByte(uint8_t byte) { m_storage.addObject(byte); }

@@ -1,7 +1,7 @@
 #include "NNull.h"
 
-#include "NClassFactoryTable.h"
 #include "NClassFactory.h"
+#include "NClassFactoryTable.h"
 
 static NClassFactoryRegistration s_registration(NNull_className, []() -> NObject* { return new NNull(); });
 

@@ -173,8 +173,8 @@ NNumber::NNumber(double value) : m_type(NNumberTypeDouble) { m_value.d = value; 
 
 bool NNumber::isIntegerType(NNumberType type)
 {
-    return type == NNumberTypeInt32 || type == NNumberTypeInt64 || type == NNumberTypeUInt32 ||
-           type == NNumberTypeUInt64;
+    return type == NNumberTypeInt32 || type == NNumberTypeInt64 || type == NNumberTypeUInt32
+        || type == NNumberTypeUInt64;
 }
 
 bool NNumber::isFloatType(NNumberType type) { return type == NNumberTypeFloat || type == NNumberTypeDouble; }
@@ -197,11 +197,24 @@ void NNumber::integerParts(bool* negative, uint64_t* magnitude) const
 {
     int64_t value;
     switch (m_type) {
-    case NNumberTypeBool: *negative = false; *magnitude = m_value.flag ? 1 : 0; return;
-    case NNumberTypeUInt32: *negative = false; *magnitude = m_value.u32; return;
-    case NNumberTypeUInt64: *negative = false; *magnitude = m_value.u64; return;
-    case NNumberTypeInt32: value = m_value.i32; break;
-    default: value = m_value.i64; break;
+    case NNumberTypeBool:
+        *negative = false;
+        *magnitude = m_value.flag ? 1 : 0;
+        return;
+    case NNumberTypeUInt32:
+        *negative = false;
+        *magnitude = m_value.u32;
+        return;
+    case NNumberTypeUInt64:
+        *negative = false;
+        *magnitude = m_value.u64;
+        return;
+    case NNumberTypeInt32:
+        value = m_value.i32;
+        break;
+    default:
+        value = m_value.i64;
+        break;
     }
     *negative = value < 0;
     *magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
@@ -225,37 +238,56 @@ static uint64_t truncateToUInt64(double value)
 bool NNumber::boolValue() const
 {
     switch (m_type) {
-    case NNumberTypeBool: return m_value.flag;
-    case NNumberTypeInt32: return m_value.i32 != 0;
-    case NNumberTypeUInt32: return m_value.u32 != 0;
+    case NNumberTypeBool:
+        return m_value.flag;
+    case NNumberTypeInt32:
+        return m_value.i32 != 0;
+    case NNumberTypeUInt32:
+        return m_value.u32 != 0;
     case NNumberTypeInt64:
-    case NNumberTypeUInt64: return m_value.u64 != 0;
-    case NNumberTypeFloat: return m_value.f != 0.0f;
-    case NNumberTypeDouble: return m_value.d != 0.0;
-    default: checkType(); return false;
+    case NNumberTypeUInt64:
+        return m_value.u64 != 0;
+    case NNumberTypeFloat:
+        return m_value.f != 0.0f;
+    case NNumberTypeDouble:
+        return m_value.d != 0.0;
+    default:
+        checkType();
+        return false;
     }
 }
 
 int64_t NNumber::int64Value() const
 {
     switch (m_type) {
-    case NNumberTypeBool: return m_value.flag ? 1 : 0;
-    case NNumberTypeInt32: return m_value.i32;
-    case NNumberTypeUInt32: return m_value.u32;
+    case NNumberTypeBool:
+        return m_value.flag ? 1 : 0;
+    case NNumberTypeInt32:
+        return m_value.i32;
+    case NNumberTypeUInt32:
+        return m_value.u32;
     case NNumberTypeInt64:
-    case NNumberTypeUInt64: return m_value.i64;
-    case NNumberTypeFloat: return NTruncateToInt64(m_value.f);
-    case NNumberTypeDouble: return NTruncateToInt64(m_value.d);
-    default: checkType(); return 0;
+    case NNumberTypeUInt64:
+        return m_value.i64;
+    case NNumberTypeFloat:
+        return NTruncateToInt64(m_value.f);
+    case NNumberTypeDouble:
+        return NTruncateToInt64(m_value.d);
+    default:
+        checkType();
+        return 0;
     }
 }
 
 uint64_t NNumber::uint64Value() const
 {
     switch (m_type) {
-    case NNumberTypeFloat: return truncateToUInt64(m_value.f);
-    case NNumberTypeDouble: return truncateToUInt64(m_value.d);
-    default: return uint64_t(int64Value());
+    case NNumberTypeFloat:
+        return truncateToUInt64(m_value.f);
+    case NNumberTypeDouble:
+        return truncateToUInt64(m_value.d);
+    default:
+        return uint64_t(int64Value());
     }
 }
 
@@ -266,24 +298,37 @@ uint32_t NNumber::uintValue() const { return uint32_t(uint64_t(int64Value())); }
 double NNumber::doubleValue() const
 {
     switch (m_type) {
-    case NNumberTypeBool: return m_value.flag ? 1.0 : 0.0;
-    case NNumberTypeInt32: return m_value.i32;
-    case NNumberTypeUInt32: return m_value.u32;
-    case NNumberTypeInt64: return double(m_value.i64);
-    case NNumberTypeUInt64: return double(m_value.u64);
-    case NNumberTypeFloat: return m_value.f;
-    case NNumberTypeDouble: return m_value.d;
-    default: checkType(); return 0.0;
+    case NNumberTypeBool:
+        return m_value.flag ? 1.0 : 0.0;
+    case NNumberTypeInt32:
+        return m_value.i32;
+    case NNumberTypeUInt32:
+        return m_value.u32;
+    case NNumberTypeInt64:
+        return double(m_value.i64);
+    case NNumberTypeUInt64:
+        return double(m_value.u64);
+    case NNumberTypeFloat:
+        return m_value.f;
+    case NNumberTypeDouble:
+        return m_value.d;
+    default:
+        checkType();
+        return 0.0;
     }
 }
 
 float NNumber::floatValue() const
 {
     switch (m_type) {
-    case NNumberTypeInt64: return float(m_value.i64);
-    case NNumberTypeUInt64: return float(m_value.u64);
-    case NNumberTypeFloat: return m_value.f;
-    default: return float(doubleValue());
+    case NNumberTypeInt64:
+        return float(m_value.i64);
+    case NNumberTypeUInt64:
+        return float(m_value.u64);
+    case NNumberTypeFloat:
+        return m_value.f;
+    default:
+        return float(doubleValue());
     }
 }
 
@@ -292,14 +337,21 @@ NSmartPtr<NString> NNumber::stringValue() const
     switch (m_type) {
     case NNumberTypeBool:
         return NString::stringWithUTF8String(m_value.flag ? "true" : "false");
-    case NNumberTypeInt32: return NString::stringWithFormat("%d", m_value.i32);
-    case NNumberTypeInt64: return NString::stringWithFormat("%lld", static_cast<long long>(m_value.i64));
-    case NNumberTypeFloat: return NString::stringWithFormat("%f", double(m_value.f));
-    case NNumberTypeDouble: return NString::stringWithFormat("%f", m_value.d);
-    case NNumberTypeUInt32: return NString::stringWithFormat("%u", m_value.u32);
+    case NNumberTypeInt32:
+        return NString::stringWithFormat("%d", m_value.i32);
+    case NNumberTypeInt64:
+        return NString::stringWithFormat("%lld", static_cast<long long>(m_value.i64));
+    case NNumberTypeFloat:
+        return NString::stringWithFormat("%f", double(m_value.f));
+    case NNumberTypeDouble:
+        return NString::stringWithFormat("%f", m_value.d);
+    case NNumberTypeUInt32:
+        return NString::stringWithFormat("%u", m_value.u32);
     case NNumberTypeUInt64:
         return NString::stringWithFormat("%llu", static_cast<unsigned long long>(m_value.u64));
-    default: checkType(); return nullptr;
+    default:
+        checkType();
+        return nullptr;
     }
 }
 
@@ -372,14 +424,23 @@ NSmartPtr<NString> NNumber::description() { return stringValue(); }
 NSmartPtr<NObject> NNumber::copy()
 {
     switch (m_type) {
-    case NNumberTypeBool: return NNew<NNumber>(m_value.flag);
-    case NNumberTypeInt32: return NNew<NNumber>(m_value.i32);
-    case NNumberTypeInt64: return NNew<NNumber>(m_value.i64);
-    case NNumberTypeFloat: return NNew<NNumber>(m_value.f);
-    case NNumberTypeDouble: return NNew<NNumber>(m_value.d);
-    case NNumberTypeUInt32: return NNew<NNumber>(m_value.u32);
-    case NNumberTypeUInt64: return NNew<NNumber>(m_value.u64);
-    default: checkType(); return nullptr;
+    case NNumberTypeBool:
+        return NNew<NNumber>(m_value.flag);
+    case NNumberTypeInt32:
+        return NNew<NNumber>(m_value.i32);
+    case NNumberTypeInt64:
+        return NNew<NNumber>(m_value.i64);
+    case NNumberTypeFloat:
+        return NNew<NNumber>(m_value.f);
+    case NNumberTypeDouble:
+        return NNew<NNumber>(m_value.d);
+    case NNumberTypeUInt32:
+        return NNew<NNumber>(m_value.u32);
+    case NNumberTypeUInt64:
+        return NNew<NNumber>(m_value.u64);
+    default:
+        checkType();
+        return nullptr;
     }
 }
 

@@ -7,10 +7,7 @@
 N_DEFINE_CLASSNAME(MObject);
 N_DEFINE_CLASSNAME(NObject);
 
-void* MObject::queryClass(const char* name)
-{
-    return name == MObject_className ? this : nullptr;
-}
+void* MObject::queryClass(const char* name) { return name == MObject_className ? this : nullptr; }
 
 void MObject::deleteThis() { delete this; }
 

@@ -12,8 +12,7 @@
 
 N_DECLARE_CLASSNAME(NStreamToString);
 
-class NStreamToString
-    : public NInheritsImplements1<NStreamToString, NObject, MTextInput, NStreamToString_className> {
+class NStreamToString : public NInheritsImplements1<NStreamToString, NObject, MTextInput, NStreamToString_className> {
 public:
     NStreamToString();
 

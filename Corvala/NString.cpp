@@ -137,14 +137,8 @@ NSmartPtr<NString> NString::substringFromIndex(uint64_t index)
 
 NSmartPtr<NString> NString::substringToIndex(uint64_t index) { return substringWithRange(NMakeRange(0, index)); }
 
-NSmartPtr<NMutableString> NString::decomposedStringWithCanonicalMapping()
-{
-    return NQueryClass<NMutableString>(this);
-}
-NSmartPtr<NMutableString> NString::precomposedStringWithCanonicalMapping()
-{
-    return NQueryClass<NMutableString>(this);
-}
+NSmartPtr<NMutableString> NString::decomposedStringWithCanonicalMapping() { return NQueryClass<NMutableString>(this); }
+NSmartPtr<NMutableString> NString::precomposedStringWithCanonicalMapping() { return NQueryClass<NMutableString>(this); }
 NSmartPtr<NMutableString> NString::decomposedStringWithCompatibilityMapping()
 {
     return NQueryClass<NMutableString>(this);

@@ -221,9 +221,9 @@ int NString_Compare(NString* a, NString* b, uint64_t options);
 NSmartPtr<NMutableString>& operator<<(NSmartPtr<NMutableString>& string, NObject* object);
 NSmartPtr<NMutableString>& operator<<(NSmartPtr<NMutableString>& string, unsigned long long number);
 
-#define NSTR(literal)                                                                                 \
-    ([]() -> NString* {                                                                               \
-        static NString* const s_constant =                                                            \
-            NString::constantString(u"" literal, sizeof(u"" literal) / sizeof(char16_t) - 1);         \
-        return s_constant;                                                                            \
+#define NSTR(literal)                                                                         \
+    ([]() -> NString* {                                                                       \
+        static NString* const s_constant =                                                    \
+            NString::constantString(u"" literal, sizeof(u"" literal) / sizeof(char16_t) - 1); \
+        return s_constant;                                                                    \
     }())

@@ -20,7 +20,11 @@ enum : uint64_t {
     kFlagLowerCase = 16,
 };
 
-enum LengthModifier { kLengthNone, kLengthLong, kLengthLongLong };
+enum LengthModifier {
+    kLengthNone,
+    kLengthLong,
+    kLengthLongLong
+};
 
 // The sink operations, for the interface and for the concrete string (whose
 // own operations are called directly).
@@ -93,12 +97,26 @@ const char kDigitsLower[] = "0123456789abcdef";
 // Exact powers of ten up to 10^22 (the largest that a double holds exactly).
 constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr uint64_t kPow10U[20] = {
-    1ULL,           10ULL,           100ULL,           1000ULL,           10000ULL,
-    100000ULL,      1000000ULL,      10000000ULL,      100000000ULL,      1000000000ULL,
-    10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
-    1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
-    10000000000000000000ULL};
+constexpr uint64_t kPow10U[20] = {1ULL,
+                                  10ULL,
+                                  100ULL,
+                                  1000ULL,
+                                  10000ULL,
+                                  100000ULL,
+                                  1000000ULL,
+                                  10000000ULL,
+                                  100000000ULL,
+                                  1000000000ULL,
+                                  10000000000ULL,
+                                  100000000000ULL,
+                                  1000000000000ULL,
+                                  10000000000000ULL,
+                                  100000000000000ULL,
+                                  1000000000000000ULL,
+                                  10000000000000000ULL,
+                                  100000000000000000ULL,
+                                  1000000000000000000ULL,
+                                  10000000000000000000ULL};
 
 // The largest double below one half.
 constexpr double kAlmostHalf = 0.49999999999999994;
@@ -313,9 +331,7 @@ uint64_t NStringFormatHelper<T>::parseIntField(const C* format, int64_t length, 
     return value;
 }
 
-template <class T>
-template <class C>
-int64_t NStringFormatHelper<T>::run(const C* format, int64_t length, va_list args)
+template <class T> template <class C> int64_t NStringFormatHelper<T>::run(const C* format, int64_t length, va_list args)
 {
     if (!format || length <= 0)
         return 0;
@@ -512,8 +528,8 @@ template <class T> void NStringFormatHelper<T>::appendCharBuffer(const char* byt
     size_t length = strlen(bytes);
     NUniChar stackUnits[4096];
     NUniChar* units = length < sizeof(stackUnits) / sizeof(NUniChar)
-                          ? stackUnits
-                          : static_cast<NUniChar*>(NMalloc(length * sizeof(NUniChar)));
+        ? stackUnits
+        : static_cast<NUniChar*>(NMalloc(length * sizeof(NUniChar)));
     int64_t count = 0;
     if (NStringUnicodeHelper::convertUTF8toUTF16(units, int64_t(length), bytes, int64_t(length), &count))
         appendPadded(units, uint64_t(count), width, flags);

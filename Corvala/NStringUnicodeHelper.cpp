@@ -73,8 +73,8 @@ int NStringUnicodeHelper::decodeUTF8Sequence(const unsigned char* in, int64_t av
             *error = "conv utf8 fail2";
             return 0;
         }
-        uint32_t value = (uint32_t(c & 0x07) << 18) | (uint32_t(in[1] & 0x3F) << 12) |
-                         (uint32_t(in[2] & 0x3F) << 6) | (in[3] & 0x3F);
+        uint32_t value = (uint32_t(c & 0x07) << 18) | (uint32_t(in[1] & 0x3F) << 12) | (uint32_t(in[2] & 0x3F) << 6)
+            | (in[3] & 0x3F);
         if (value < 0x10000) {
             *error = "conv utf8 fail2";
             return 0;
@@ -101,9 +101,9 @@ int64_t NStringUnicodeHelper::utf8StringCharLength(const char* bytes, int64_t le
         int used = decodeUTF8Sequence(in + i, length - i, &codePoint, &error);
         if (used == 0) {
             int announced = UTF8SequenceLength(static_cast<char>(in[i]));
-            const char* message = announced == 2 ? "len utf8 fail1"
-                                  : (announced == 3 || announced == 4) ? "len utf8 fail2"
-                                                                       : "len utf8 fail3";
+            const char* message = announced == 2     ? "len utf8 fail1"
+                : (announced == 3 || announced == 4) ? "len utf8 fail2"
+                                                     : "len utf8 fail3";
             reportFailure(bytes, length, message);
             return -1;
         }
@@ -181,9 +181,8 @@ bool NStringUnicodeHelper::convertUTF8toUTF32(uint32_t* out, int64_t outCapacity
     return true;
 }
 
-bool NStringUnicodeHelper::convertUTF16toUTF8(char* out, int64_t outCapacity, const NUniChar* in,
-                                              int64_t unitCount, int64_t* unitsRead, int64_t* bytesWritten,
-                                              bool allowNonASCII)
+bool NStringUnicodeHelper::convertUTF16toUTF8(char* out, int64_t outCapacity, const NUniChar* in, int64_t unitCount,
+                                              int64_t* unitsRead, int64_t* bytesWritten, bool allowNonASCII)
 {
     int64_t i = 0;
     int64_t written = 0;

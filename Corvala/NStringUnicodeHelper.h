@@ -21,8 +21,7 @@ public:
     static bool convertUTF8toUTF16(NUniChar* out, int64_t outCapacity, const char* in, int64_t length,
                                    int64_t* unitCount);
     // UTF-8 to code points; needs at most `length` code points of room.
-    static bool convertUTF8toUTF32(uint32_t* out, int64_t outCapacity, const char* in, int64_t length,
-                                   int64_t* count);
+    static bool convertUTF8toUTF32(uint32_t* out, int64_t outCapacity, const char* in, int64_t length, int64_t* count);
     // UTF-16 to UTF-8. The units read and bytes written are reported also
     // on failure. Needs at most 3 bytes of room per unit.
     static bool convertUTF16toUTF8(char* out, int64_t outCapacity, const NUniChar* in, int64_t unitCount,
@@ -30,6 +29,5 @@ public:
     // Decodes one strict UTF-8 sequence at `in` (with `available` bytes).
     // Gives its length and stores the code point, or gives 0 for a bad or
     // truncated sequence and stores in *error the reason.
-    static int decodeUTF8Sequence(const unsigned char* in, int64_t available, uint32_t* codePoint,
-                                  const char** error);
+    static int decodeUTF8Sequence(const unsigned char* in, int64_t available, uint32_t* codePoint, const char** error);
 };

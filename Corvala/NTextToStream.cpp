@@ -88,8 +88,8 @@ NResult NTextToStream::appendSubstring(NString* string, NRange range)
                 return result;
         }
         int64_t written = 0;
-        if (!NStringUnicodeHelper::convertUTF16toUTF8(bytes + pending, 4, units + i, int64_t(take), nullptr,
-                                                      &written, true)) {
+        if (!NStringUnicodeHelper::convertUTF16toUTF8(bytes + pending, 4, units + i, int64_t(take), nullptr, &written,
+                                                      true)) {
             result = NResultFail;
             break;
         }

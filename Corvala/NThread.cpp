@@ -18,8 +18,7 @@ N_DEFINE_CLASSNAME(NThread);
 static thread_local NThread* t_currentThread = nullptr;
 
 NThread::NThread(const char* name)
-    : m_threadDictionary(NMutableDictionary::mutableDictionary()), m_cancelled(false), m_finished(false),
-      m_name(name)
+    : m_threadDictionary(NMutableDictionary::mutableDictionary()), m_cancelled(false), m_finished(false), m_name(name)
 {
 }
 
@@ -54,8 +53,7 @@ void NThread::sleep(double seconds)
     double whole = std::floor(seconds);
     remaining.tv_sec = whole > 1e15 ? time_t(1e15) : time_t(whole);
     remaining.tv_nsec = long((seconds - whole) * 1e9);
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {}
 }
 
 NSmartPtr<NThread> NThread::thread(const char* name, bool retainTarget)
@@ -97,8 +95,9 @@ void NThread::registerCancellable(MCancellable* cancellable)
 void NThread::unregisterCancellable(MCancellable* cancellable)
 {
     NMutexLocker lock(m_mutex);
-    auto found = std::find_if(m_cancellables.begin(), m_cancellables.end(),
-                              [&](const NSmartPtr<MCancellable>& registered) { return registered.get() == cancellable; });
+    auto found =
+        std::find_if(m_cancellables.begin(), m_cancellables.end(),
+                     [&](const NSmartPtr<MCancellable>& registered) { return registered.get() == cancellable; });
     NAssert(found != m_cancellables.end(), "not registered!");
     m_cancellables.erase(found);
 }

@@ -16,16 +16,26 @@ N_DEFINE_CLASSNAME(NValue);
 static int64_t parseTypeEncoding(const char*& p)
 {
     switch (*p) {
-    case '*': case 'L': case 'Q': case 'd': case 'l': case 'q':
+    case '*':
+    case 'L':
+    case 'Q':
+    case 'd':
+    case 'l':
+    case 'q':
         ++p;
         return 8;
-    case 'B': case 'C': case 'c':
+    case 'B':
+    case 'C':
+    case 'c':
         ++p;
         return 1;
-    case 'I': case 'f': case 'i':
+    case 'I':
+    case 'f':
+    case 'i':
         ++p;
         return 4;
-    case 'S': case 's':
+    case 'S':
+    case 's':
         ++p;
         return 2;
     case 'v':
@@ -161,9 +171,9 @@ bool NValue::isEqual(NObject* other)
     if (value == this)
         return true;
     uint64_t length = m_bytes.count();
-    return value->m_bytes.count() == length &&
-           (length == 0 || memcmp(value->m_bytes.items(), m_bytes.items(), length) == 0) &&
-           strcmp(value->cType(), cType()) == 0;
+    return value->m_bytes.count() == length
+        && (length == 0 || memcmp(value->m_bytes.items(), m_bytes.items(), length) == 0)
+        && strcmp(value->cType(), cType()) == 0;
 }
 
 // The byte-array hash of the record's bytes.
@@ -187,8 +197,8 @@ NSmartPtr<NString> NValue::description()
     if (read(NSize::cType(), &size, sizeof(size)))
         return NString::stringWithFormat("<NValue: NSize %f.%f>", size.width, size.height);
     if (read(NRect::cType(), &rect, sizeof(rect)))
-        return NString::stringWithFormat("<NValue: NRect %f.%f %f.%f>", rect.origin.x, rect.origin.y,
-                                         rect.size.width, rect.size.height);
+        return NString::stringWithFormat("<NValue: NRect %f.%f %f.%f>", rect.origin.x, rect.origin.y, rect.size.width,
+                                         rect.size.height);
     if (read(NIntPoint::cType(), &intPoint, sizeof(intPoint)))
         return NString::stringWithFormat("<NValue: NIntPoint %lld.%lld>", ll(intPoint.x), ll(intPoint.y));
     if (read(NIntSize::cType(), &intSize, sizeof(intSize)))

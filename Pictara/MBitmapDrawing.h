@@ -87,8 +87,7 @@ public:
     virtual void drawStringAtPoint(NString* text, NFont* font, float x, float y) = 0;
     virtual void drawAttributedStringAtPoint(NAttributedString* text, float x, float y) = 0;
     // The size the text needs, within the limit.
-    virtual NSize sizeOfStringConstrainedToSize(NString* text, NFont* font, _NLineBreakMode lineBreak,
-                                                NSize limit) = 0;
+    virtual NSize sizeOfStringConstrainedToSize(NString* text, NFont* font, _NLineBreakMode lineBreak, NSize limit) = 0;
     // What the glyphs' ink covers, relative to the left end of the
     // baseline, y upwards.
     virtual NRect boundsOfString(NString* text, NFont* font) = 0;

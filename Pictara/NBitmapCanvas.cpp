@@ -47,17 +47,21 @@ Surface surfaceOf(NBitmap* bitmap)
 {
     NAssert(bitmap, "Pictara: canvas without a bitmap");
     NIntSize size = bitmap->size();
-    return Surface{static_cast<uint8_t*>(bitmap->pixels()), bitmap->bytesPerRow(), bitmap->bytesPerPixel(),
-                   size.width, size.height, bitmap->format()};
+    return Surface{static_cast<uint8_t*>(bitmap->pixels()),
+                   bitmap->bytesPerRow(),
+                   bitmap->bytesPerPixel(),
+                   size.width,
+                   size.height,
+                   bitmap->format()};
 }
 
 void assertInside(const Surface& surface, NIntRect rect, const char* operation)
 {
-    NAssert(rect.origin.x >= 0 && rect.origin.y >= 0 && rect.size.width <= surface.width - rect.origin.x &&
-                rect.size.height <= surface.height - rect.origin.y,
+    NAssert(rect.origin.x >= 0 && rect.origin.y >= 0 && rect.size.width <= surface.width - rect.origin.x
+                && rect.size.height <= surface.height - rect.origin.y,
             "Pictara: %s: (%lld, %lld, %lld, %lld) is outside the %lldx%lld bitmap", operation,
-            (long long)rect.origin.x, (long long)rect.origin.y, (long long)rect.size.width,
-            (long long)rect.size.height, (long long)surface.width, (long long)surface.height);
+            (long long)rect.origin.x, (long long)rect.origin.y, (long long)rect.size.width, (long long)rect.size.height,
+            (long long)surface.width, (long long)surface.height);
 }
 
 bool isEmpty(NIntSize size) { return size.width <= 0 || size.height <= 0; }
@@ -159,15 +163,14 @@ namespace {
 
 RowOperation operationFor(const RowOperations& operations, NBitmapFormat format)
 {
-    NAssert(uint32_t(format) < 4 && operations[format], "Pictara: no pixel transfer for bitmap format %d",
-            int(format));
+    NAssert(uint32_t(format) < 4 && operations[format], "Pictara: no pixel transfer for bitmap format %d", int(format));
     return operations[format];
 }
 
 // Writes a block; into an RGBA32 bitmap with `readOnlyRule`, through a copy
 // when the bitmap is read-only.
-void putBlock(NBitmap* bitmap, const char* operation, const void* pixels, NIntSize size, uint64_t stride,
-              NIntPoint at, const RowOperations& operations, bool readOnlyRule = false)
+void putBlock(NBitmap* bitmap, const char* operation, const void* pixels, NIntSize size, uint64_t stride, NIntPoint at,
+              const RowOperations& operations, bool readOnlyRule = false)
 {
     Block block(bitmap, at, size, operation);
     if (block.empty)
@@ -245,9 +248,8 @@ void NBitmapCanvas::putPixelsGrayscale4(const unsigned char* pixels, NIntSize si
             greys[v] = (2 * v) << 11 | (4 * v) << 5 | 2 * v;
     }
     const int64_t bytesPerPixel = block.surface.bytesPerPixel;
-    block.rows(pixels, stride, [&](uint8_t* to, const uint8_t* from, int64_t n) {
-        putGrey4Row(to, bytesPerPixel, from, n, greys);
-    });
+    block.rows(pixels, stride,
+               [&](uint8_t* to, const uint8_t* from, int64_t n) { putGrey4Row(to, bytesPerPixel, from, n, greys); });
 }
 
 void NBitmapCanvas::putPixelsRGB1(const unsigned char* bits, NIntSize size, uint64_t stride, NIntPoint at,
@@ -401,8 +403,8 @@ void NBitmapCanvas::copy8x8(NIntPoint from, NIntPoint to)
     Block source(m_bitmap, from, block8, "copy8x8");
     Block target(m_bitmap, to, block8, "copy8x8");
     if (source.surface.bytesPerPixel == 2) {
-        NAssert(uintptr_t(source.row(0)) % 4 == 0 && uintptr_t(target.row(0)) % 4 == 0 &&
-                    source.surface.bytesPerRow % 4 == 0,
+        NAssert(uintptr_t(source.row(0)) % 4 == 0 && uintptr_t(target.row(0)) % 4 == 0
+                    && source.surface.bytesPerRow % 4 == 0,
                 "All must be aligned to ui32");
     }
     size_t length = size_t(8 * source.surface.bytesPerPixel);
@@ -422,8 +424,8 @@ void NBitmapCanvas::fillAlphaBitmask(const unsigned char* mask, uint64_t stride,
     block.rows(mask, stride, fillAlphaRow);
 }
 
-void NBitmapCanvas::putMaskColorRGB32_32(const unsigned char* mask, NColorRGBA32 set, NColorRGBA32 clear,
-                                         NIntSize size, uint64_t stride, NIntPoint at)
+void NBitmapCanvas::putMaskColorRGB32_32(const unsigned char* mask, NColorRGBA32 set, NColorRGBA32 clear, NIntSize size,
+                                         uint64_t stride, NIntPoint at)
 {
     Block block(m_bitmap, at, size, "putMaskColorRGB32_32");
     if (block.empty)
@@ -432,8 +434,8 @@ void NBitmapCanvas::putMaskColorRGB32_32(const unsigned char* mask, NColorRGBA32
     putMaskTwo(block.rows(), MaskBits{mask, stride, size.width}, set.word(), clear.word());
 }
 
-void NBitmapCanvas::putMaskColorRGB16_16(const unsigned char* mask, NColorRGB16 set, NColorRGB16 clear,
-                                         NIntSize size, uint64_t stride, NIntPoint at)
+void NBitmapCanvas::putMaskColorRGB16_16(const unsigned char* mask, NColorRGB16 set, NColorRGB16 clear, NIntSize size,
+                                         uint64_t stride, NIntPoint at)
 {
     Block block(m_bitmap, at, size, "putMaskColorRGB16_16");
     if (block.empty)
@@ -490,9 +492,9 @@ void NBitmapCanvas::drawBitmap(NBitmap* source, NIntRect sourceRect, NIntRect de
             return;
         Surface from = surfaceOf(source);
         assertInside(from, sourceRect, "drawBitmap");
-        const uint8_t* first =
-            from.base + ((sourceRect.origin.y * from.bytesPerRow) / from.bytesPerPixel + sourceRect.origin.x) *
-                            from.bytesPerPixel;
+        const uint8_t* first = from.base
+            + ((sourceRect.origin.y * from.bytesPerRow) / from.bytesPerPixel + sourceRect.origin.x)
+                * from.bytesPerPixel;
         uint64_t stride = uint64_t(from.bytesPerRow);
         switch (format) {
         case NBitmapFormatRGBA32:
@@ -604,8 +606,8 @@ private:
 // row, mixed with the filtered row below by the vertical weight when that
 // row exists (the bilinear filter, computed once per source row).
 template <class Pixel, class Linear, class Mix>
-void resizeRows(NBitmap* canvasBitmap, NBitmap* sourceBitmap, NIntRect sourceRect, NIntRect destination,
-                Linear linear, Mix mix, const char* operation)
+void resizeRows(NBitmap* canvasBitmap, NBitmap* sourceBitmap, NIntRect sourceRect, NIntRect destination, Linear linear,
+                Mix mix, const char* operation)
 {
     NAssert(canvasBitmap, "Pictara: canvas without a bitmap");
     NParameterAssert(sourceBitmap);

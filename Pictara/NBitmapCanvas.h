@@ -72,8 +72,8 @@ public:
     void putPixelsGrayscale4(const unsigned char* pixels, NIntSize size, uint64_t stride, NIntPoint at);
     // 1 bit a pixel, most significant bit first: a set bit writes the
     // foreground, a clear bit the background when `opaque`, else nothing.
-    void putPixelsRGB1(const unsigned char* bits, NIntSize size, uint64_t stride, NIntPoint at,
-                       NColorRGBA32 foreground, NColorRGBA32 background, bool opaque);
+    void putPixelsRGB1(const unsigned char* bits, NIntSize size, uint64_t stride, NIntPoint at, NColorRGBA32 foreground,
+                       NColorRGBA32 background, bool opaque);
 
     // Reading blocks of the bitmap into the caller's rows. 32-bit bitmaps
     // copy their words unchanged into both 32-bit layouts (no swap).
@@ -121,8 +121,8 @@ public:
     // Set bits take the next colour of the buffer, clear bits leave the
     // pixel; `used` (when not null) receives the number of colours taken.
     // RGBA32 colours go raw into both 32-bit layouts.
-    void putMaskColorBufferRGBA32(const unsigned char* mask, const NColorRGBA32* colors, NIntSize size,
-                                  uint64_t stride, NIntPoint at, int* used);
+    void putMaskColorBufferRGBA32(const unsigned char* mask, const NColorRGBA32* colors, NIntSize size, uint64_t stride,
+                                  NIntPoint at, int* used);
     void putMaskColorBufferRGB8(const unsigned char* mask, const NColorRGB8* colors, NIntSize size, uint64_t stride,
                                 NIntPoint at, int* used);
 
@@ -154,42 +154,117 @@ public:
     static void resizeLine32Linear(NColorRGBA32* target, const NColorRGBA32* source, int64_t count, int64_t step);
     static void resizeLine32Bilinear(NColorRGBA32* target, const NColorRGBA32* upper, const NColorRGBA32* lower,
                                      int64_t count, int64_t step, uint32_t weight);
-    template <class T16>
-    static void resizeLine16Linear(T16* target, const T16* source, int64_t count, int64_t step);
+    template <class T16> static void resizeLine16Linear(T16* target, const T16* source, int64_t count, int64_t step);
     template <class T16>
     static void resizeLine16Bilinear(T16* target, const T16* upper, const T16* lower, int64_t count, int64_t step,
                                      uint32_t weight);
 
     // Vector and text drawing, forwarded to the bitmap's drawing interface.
-    void setFillColor(NColor* color) { if (m_drawing) m_drawing->setFillColor(color); }
-    void setStrokeColor(NColor* color) { if (m_drawing) m_drawing->setStrokeColor(color); }
-    void setTextColor(NColor* color) { if (m_drawing) m_drawing->setTextColor(color); }
-    void setTextAntialiasing(bool antialiasing) { if (m_drawing) m_drawing->setTextAntialiasing(antialiasing); }
-    void setLineWidth(float width) { if (m_drawing) m_drawing->setLineWidth(width); }
-    void setLineDash(const float* lengths, unsigned count) { if (m_drawing) m_drawing->setLineDash(lengths, count); }
-    void setTransform(NTransform transform) { if (m_drawing) m_drawing->setTransform(transform); }
-    void drawCircle(float x, float y, float radius) { if (m_drawing) m_drawing->drawCircle(x, y, radius); }
-    void fillCircle(float x, float y, float radius) { if (m_drawing) m_drawing->fillCircle(x, y, radius); }
-    void strokeCircle(float x, float y, float radius) { if (m_drawing) m_drawing->strokeCircle(x, y, radius); }
-    void drawLine(float x1, float y1, float x2, float y2) { if (m_drawing) m_drawing->drawLine(x1, y1, x2, y2); }
+    void setFillColor(NColor* color)
+    {
+        if (m_drawing)
+            m_drawing->setFillColor(color);
+    }
+    void setStrokeColor(NColor* color)
+    {
+        if (m_drawing)
+            m_drawing->setStrokeColor(color);
+    }
+    void setTextColor(NColor* color)
+    {
+        if (m_drawing)
+            m_drawing->setTextColor(color);
+    }
+    void setTextAntialiasing(bool antialiasing)
+    {
+        if (m_drawing)
+            m_drawing->setTextAntialiasing(antialiasing);
+    }
+    void setLineWidth(float width)
+    {
+        if (m_drawing)
+            m_drawing->setLineWidth(width);
+    }
+    void setLineDash(const float* lengths, unsigned count)
+    {
+        if (m_drawing)
+            m_drawing->setLineDash(lengths, count);
+    }
+    void setTransform(NTransform transform)
+    {
+        if (m_drawing)
+            m_drawing->setTransform(transform);
+    }
+    void drawCircle(float x, float y, float radius)
+    {
+        if (m_drawing)
+            m_drawing->drawCircle(x, y, radius);
+    }
+    void fillCircle(float x, float y, float radius)
+    {
+        if (m_drawing)
+            m_drawing->fillCircle(x, y, radius);
+    }
+    void strokeCircle(float x, float y, float radius)
+    {
+        if (m_drawing)
+            m_drawing->strokeCircle(x, y, radius);
+    }
+    void drawLine(float x1, float y1, float x2, float y2)
+    {
+        if (m_drawing)
+            m_drawing->drawLine(x1, y1, x2, y2);
+    }
     void drawArc(float x, float y, float radius, float startAngle, float endAngle, bool clockwise)
     {
         if (m_drawing)
             m_drawing->drawArc(x, y, radius, startAngle, endAngle, clockwise);
     }
-    void drawRect(const NRect& rect) { if (m_drawing) m_drawing->drawRect(rect); }
-    void fillRect(const NRect& rect) { if (m_drawing) m_drawing->fillRect(rect); }
-    void strokeRect(const NRect& rect) { if (m_drawing) m_drawing->strokeRect(rect); }
-    void fillRoundedRect(const NRect& rect, float radius) { if (m_drawing) m_drawing->fillRoundedRect(rect, radius); }
+    void drawRect(const NRect& rect)
+    {
+        if (m_drawing)
+            m_drawing->drawRect(rect);
+    }
+    void fillRect(const NRect& rect)
+    {
+        if (m_drawing)
+            m_drawing->fillRect(rect);
+    }
+    void strokeRect(const NRect& rect)
+    {
+        if (m_drawing)
+            m_drawing->strokeRect(rect);
+    }
+    void fillRoundedRect(const NRect& rect, float radius)
+    {
+        if (m_drawing)
+            m_drawing->fillRoundedRect(rect, radius);
+    }
     void strokeRoundedRect(const NRect& rect, float radius)
     {
         if (m_drawing)
             m_drawing->strokeRoundedRect(rect, radius);
     }
-    void pathMoveToPoint(float x, float y) { if (m_drawing) m_drawing->pathMoveToPoint(x, y); }
-    void pathAddLineToPoint(float x, float y) { if (m_drawing) m_drawing->pathAddLineToPoint(x, y); }
-    void pathAddCircle(float x, float y, float radius) { if (m_drawing) m_drawing->pathAddCircle(x, y, radius); }
-    void pathAddRect(const NRect& rect) { if (m_drawing) m_drawing->pathAddRect(rect); }
+    void pathMoveToPoint(float x, float y)
+    {
+        if (m_drawing)
+            m_drawing->pathMoveToPoint(x, y);
+    }
+    void pathAddLineToPoint(float x, float y)
+    {
+        if (m_drawing)
+            m_drawing->pathAddLineToPoint(x, y);
+    }
+    void pathAddCircle(float x, float y, float radius)
+    {
+        if (m_drawing)
+            m_drawing->pathAddCircle(x, y, radius);
+    }
+    void pathAddRect(const NRect& rect)
+    {
+        if (m_drawing)
+            m_drawing->pathAddRect(rect);
+    }
     void pathAddRoundedRect(const NRect& rect, float radius)
     {
         if (m_drawing)
@@ -200,15 +275,31 @@ public:
         if (m_drawing)
             m_drawing->pathAddArc(x, y, radius, startAngle, endAngle, clockwise);
     }
-    void pathClose() { if (m_drawing) m_drawing->pathClose(); }
-    void fillPath() { if (m_drawing) m_drawing->fillPath(); }
+    void pathClose()
+    {
+        if (m_drawing)
+            m_drawing->pathClose();
+    }
+    void fillPath()
+    {
+        if (m_drawing)
+            m_drawing->fillPath();
+    }
     void fillPathWithGradient(const NPoint& start, const NPoint& end, NArray* colors, NTArray<float>& offsets)
     {
         if (m_drawing)
             m_drawing->fillPathWithGradient(start, end, colors, offsets);
     }
-    void strokePath() { if (m_drawing) m_drawing->strokePath(); }
-    void resetPath() { if (m_drawing) m_drawing->resetPath(); }
+    void strokePath()
+    {
+        if (m_drawing)
+            m_drawing->strokePath();
+    }
+    void resetPath()
+    {
+        if (m_drawing)
+            m_drawing->resetPath();
+    }
     void drawStringInRect(NString* text, NFont* font, _NTextAlignment alignment, _NLineBreakMode lineBreak,
                           const NRect& rect)
     {

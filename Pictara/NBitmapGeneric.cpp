@@ -21,8 +21,8 @@ NBitmapGeneric::NBitmapGeneric()
 
 NBitmapGeneric::NBitmapGeneric(NBitmapFormat format, NIntSize size, int64_t bytesPerRow, bool flipped,
                                const void* bytes, bool copy)
-    : m_width(size.width), m_height(size.height), m_allocatedSize(0), m_pixels(nullptr),
-      m_bytesPerRow(bytesPerRow), m_ownsPixels(copy)
+    : m_width(size.width), m_height(size.height), m_allocatedSize(0), m_pixels(nullptr), m_bytesPerRow(bytesPerRow),
+      m_ownsPixels(copy)
 {
     setFormat(format);
     setFlipped(flipped);
@@ -51,8 +51,7 @@ int64_t NBitmapGeneric::bytesPerPixel()
 
 void NBitmapGeneric::replacePixels(int64_t width, int64_t height, int64_t bytesPerRow, int64_t allocatedSize)
 {
-    NAssert(width >= 0 && height >= 0, "Pictara: negative bitmap size %lldx%lld", (long long)width,
-            (long long)height);
+    NAssert(width >= 0 && height >= 0, "Pictara: negative bitmap size %lldx%lld", (long long)width, (long long)height);
     if (m_ownsPixels)
         NFree(m_pixels);
     m_pixels = static_cast<uint8_t*>(NMalloc(size_t(allocatedSize)));
@@ -82,7 +81,6 @@ void NBitmapGeneric::setSizeAndBytesPerRow(NIntSize size, int64_t bytesPerRow)
 
 NSmartPtr<NObject> NBitmapGeneric::copy()
 {
-    NSmartPtr<NBitmapGeneric> copied =
-        NNew<NBitmapGeneric>(format(), size(), m_bytesPerRow, flipped(), m_pixels, true);
+    NSmartPtr<NBitmapGeneric> copied = NNew<NBitmapGeneric>(format(), size(), m_bytesPerRow, flipped(), m_pixels, true);
     return copied;
 }

@@ -134,8 +134,8 @@ void NColor::assignFloatComponentsHSVA(const float* components)
 
 NSmartPtr<NString> NColor::hexValue()
 {
-    return NString::stringWithFormat("#%02x%02x%02x%02x", m_rgba & 0xFFu, (m_rgba >> 8) & 0xFFu,
-                                     (m_rgba >> 16) & 0xFFu, m_rgba >> 24);
+    return NString::stringWithFormat("#%02x%02x%02x%02x", m_rgba & 0xFFu, (m_rgba >> 8) & 0xFFu, (m_rgba >> 16) & 0xFFu,
+                                     m_rgba >> 24);
 }
 
 NSmartPtr<NString> NColor::description()

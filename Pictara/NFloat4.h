@@ -20,8 +20,7 @@ inline void NFloat4Store(float* target, NFloat4 value) { std::memcpy(target, &va
 inline NFloat4 NFloat4Splat(float value) { return NFloat4{value, value, value, value}; }
 
 // Lane i of the value in all four lanes.
-template <int Lane>
-inline NFloat4 NFloat4Broadcast(NFloat4 value)
+template <int Lane> inline NFloat4 NFloat4Broadcast(NFloat4 value)
 {
     return __builtin_shufflevector(value, value, Lane, Lane, Lane, Lane);
 }

@@ -68,7 +68,8 @@ bool NGeometry::pointInPolygon(const NVector& p, const NVector* vertices, uint64
     for (uint64_t i = 0; i < count; ++i) {
         const NVector& current = vertex(i);
         // Horizontal edges never count.
-        if (std::fabs(current.y - previous->y) >= kPlaneTolerance && rayIntersectsSegment2D(p, direction, current, *previous))
+        if (std::fabs(current.y - previous->y) >= kPlaneTolerance
+            && rayIntersectsSegment2D(p, direction, current, *previous))
             inside = !inside;
         previous = &current;
     }
@@ -166,8 +167,8 @@ bool NGeometry::segmentIntersectSegment(const NPoint& p1, const NPoint& p2, cons
         return false;
     double na = rx * (p1.y - p3.y) - ry * (p1.x - p3.x);
     double nb = sx * (p1.y - p3.y) - sy * (p1.x - p3.x);
-    bool meet = den > 0.0 ? (na >= 0.0 && na <= den && nb >= 0.0 && nb <= den)
-                          : (na > den && na < 0.0 && nb > den && nb < 0.0);
+    bool meet =
+        den > 0.0 ? (na >= 0.0 && na <= den && nb >= 0.0 && nb <= den) : (na > den && na < 0.0 && nb > den && nb < 0.0);
     if (meet && out) {
         out->x = p1.x + (nb / den) * rx;
         out->y = p1.y + (nb / den) * ry;

@@ -16,10 +16,17 @@
 
 // A growable array of plain values of type T.
 template <class Array, class T>
-concept NPlainArrayOf = requires(Array& array, const Array& constArray, uint64_t count) {
-    { array.items() } -> std::same_as<T*>;
-    { constArray.items() } -> std::same_as<const T*>;
-    { constArray.count() } -> std::convertible_to<uint64_t>;
+concept NPlainArrayOf = requires(Array& array, const Array& constArray, uint64_t count)
+{
+    {
+        array.items()
+        } -> std::same_as<T*>;
+    {
+        constArray.items()
+        } -> std::same_as<const T*>;
+    {
+        constArray.count()
+        } -> std::convertible_to<uint64_t>;
     array.resize(count);
 };
 
@@ -33,8 +40,7 @@ public:
     // edges (fewer than three vertices: false). The second form walks the
     // vertices named by the index list, in its order; an index that names
     // no vertex is an assertion failure.
-    template <NPlainArrayOf<NVector> Vertices>
-    static bool pointInPolygon(const NVector& p, const Vertices& vertices)
+    template <NPlainArrayOf<NVector> Vertices> static bool pointInPolygon(const NVector& p, const Vertices& vertices)
     {
         return pointInPolygon(p, vertices.items(), vertices.count(), nullptr, vertices.count());
     }
@@ -77,8 +83,7 @@ public:
     // The (2r + 1)² weights of a Gaussian of σ = r / 2, row by row; with
     // `normalise` they add up to 1. A radius of 0 or less gives the single
     // weight 1 (no blur).
-    template <NPlainArrayOf<float> Kernel>
-    static void calcGaussianKernel(int r, bool normalise, Kernel& kernel)
+    template <NPlainArrayOf<float> Kernel> static void calcGaussianKernel(int r, bool normalise, Kernel& kernel)
     {
         kernel.resize(gaussianKernelCount(r));
         calcGaussianKernel(r, normalise, kernel.items());

@@ -50,10 +50,8 @@ NTransform NTransform::makeRotation(float angle, float x, float y, float z)
     float s, c;
     sinCos(angle, s, c);
     float k = 1.0f - c;
-    return makeWithFloats(x * x * k + c, x * y * k - z * s, x * z * k + y * s, 0,
-                          x * y * k + z * s, y * y * k + c, y * z * k - x * s, 0,
-                          x * z * k - y * s, y * z * k + x * s, z * z * k + c, 0,
-                          0, 0, 0, 1);
+    return makeWithFloats(x * x * k + c, x * y * k - z * s, x * z * k + y * s, 0, x * y * k + z * s, y * y * k + c,
+                          y * z * k - x * s, 0, x * z * k - y * s, y * z * k + x * s, z * z * k + c, 0, 0, 0, 0, 1);
 }
 
 NTransform NTransform::makeRotationX(float angle)
@@ -83,36 +81,30 @@ NTransform NTransform::makeRotationXYZ(float ax, float ay, float az)
     sinCos(ax, sx, cx);
     sinCos(ay, sy, cy);
     sinCos(az, sz, cz);
-    return makeWithFloats(cy * cz, sx * sy * cz + cx * sz, sx * sz - cx * sy * cz, 0,
-                          -cy * sz, cx * cz - sx * sy * sz, sx * cz + cx * sy * sz, 0,
-                          sy, -sx * cy, cx * cy, 0,
-                          0, 0, 0, 1);
+    return makeWithFloats(cy * cz, sx * sy * cz + cx * sz, sx * sz - cx * sy * cz, 0, -cy * sz, cx * cz - sx * sy * sz,
+                          sx * cz + cx * sy * sz, 0, sy, -sx * cy, cx * cy, 0, 0, 0, 0, 1);
 }
 
 NTransform NTransform::makePerspective(float fovy, float aspect, float zNear, float zFar)
 {
     double half = static_cast<double>(fovy) / 2.0;
     float f = static_cast<float>(std::cos(half) / std::sin(half));
-    return makeWithFloats(f / aspect, 0, 0, 0,
-                          0, f, 0, 0,
-                          0, 0, (zNear + zFar) / (zNear - zFar), -1,
-                          0, 0, 2.0f * zFar * zNear / (zNear - zFar), 0);
+    return makeWithFloats(f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (zNear + zFar) / (zNear - zFar), -1, 0, 0,
+                          2.0f * zFar * zNear / (zNear - zFar), 0);
 }
 
 NTransform NTransform::makeFrustum(float left, float right, float bottom, float top, float zNear, float zFar)
 {
-    return makeWithFloats(2.0f * zNear / (right - left), 0, 0, 0,
-                          0, 2.0f * zNear / (top - bottom), 0, 0,
-                          (right + left) / (right - left), (top + bottom) / (top - bottom), -(zFar + zNear) / (zFar - zNear), -1,
-                          0, 0, -2.0f * zFar * zNear / (zFar - zNear), 0);
+    return makeWithFloats(2.0f * zNear / (right - left), 0, 0, 0, 0, 2.0f * zNear / (top - bottom), 0, 0,
+                          (right + left) / (right - left), (top + bottom) / (top - bottom),
+                          -(zFar + zNear) / (zFar - zNear), -1, 0, 0, -2.0f * zFar * zNear / (zFar - zNear), 0);
 }
 
 NTransform NTransform::makeOrtho(float left, float right, float bottom, float top, float zNear, float zFar)
 {
-    return makeWithFloats(2.0f / (right - left), 0, 0, 0,
-                          0, 2.0f / (top - bottom), 0, 0,
-                          0, 0, -2.0f / (zFar - zNear), 0,
-                          -(right + left) / (right - left), -(top + bottom) / (top - bottom), -(zFar + zNear) / (zFar - zNear), 1);
+    return makeWithFloats(2.0f / (right - left), 0, 0, 0, 0, 2.0f / (top - bottom), 0, 0, 0, 0, -2.0f / (zFar - zNear),
+                          0, -(right + left) / (right - left), -(top + bottom) / (top - bottom),
+                          -(zFar + zNear) / (zFar - zNear), 1);
 }
 
 NTransform NTransform::makeWithQuaternion(const NQuaternion& q)
@@ -167,10 +159,8 @@ void NTransform::lookAt(float eyeX, float eyeY, float eyeZ, float centerX, float
     forward.normalize();
     NVector side = forward.cross(up);
     NVector trueUp = side.cross(forward);
-    *this *= makeWithFloats(side.x, trueUp.x, -forward.x, 0,
-                            side.y, trueUp.y, -forward.y, 0,
-                            side.z, trueUp.z, -forward.z, 0,
-                            0, 0, 0, 1);
+    *this *= makeWithFloats(side.x, trueUp.x, -forward.x, 0, side.y, trueUp.y, -forward.y, 0, side.z, trueUp.z,
+                            -forward.z, 0, 0, 0, 0, 1);
     translate(-eyeX, -eyeY, -eyeZ);
 }
 
@@ -251,18 +241,17 @@ NTransform NTransform::normalMatrix() const
     float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
     if (det == 0.0f)
         return makeWithFloats(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);
-    return makeWithFloats((e * i - f * h) / det, (f * g - d * i) / det, (d * h - e * g) / det,
-                          (c * h - b * i) / det, (a * i - c * g) / det, (b * g - a * h) / det,
-                          (b * f - c * e) / det, (c * d - a * f) / det, (a * e - b * d) / det,
-                          0, 0, 0, 0, 0, 0, 1);
+    return makeWithFloats((e * i - f * h) / det, (f * g - d * i) / det, (d * h - e * g) / det, (c * h - b * i) / det,
+                          (a * i - c * g) / det, (b * g - a * h) / det, (b * f - c * e) / det, (c * d - a * f) / det,
+                          (a * e - b * d) / det, 0, 0, 0, 0, 0, 0, 1);
 }
 
 void NTransform::normalize()
 {
     for (int c = 0; c < 4; ++c) {
         float* column = m + 4 * c;
-        float length = std::sqrt(column[0] * column[0] + column[1] * column[1] + column[2] * column[2] +
-                                 column[3] * column[3]);
+        float length =
+            std::sqrt(column[0] * column[0] + column[1] * column[1] + column[2] * column[2] + column[3] * column[3]);
         for (int r = 0; r < 4; ++r)
             column[r] /= length;
     }
@@ -328,12 +317,12 @@ NTransform NTransform::transit(const NTransform& other, float t, const NInterpol
     return result;
 }
 
-#define N_MATRIX_FORMAT                                                                                     \
-    "{\n"                                                                                                    \
-    "    { %f, %f, %f, %f }\n"                                                                               \
-    "    { %f, %f, %f, %f }\n"                                                                               \
-    "    { %f, %f, %f, %f }\n"                                                                               \
-    "    { %f, %f, %f, %f }\n"                                                                               \
+#define N_MATRIX_FORMAT        \
+    "{\n"                      \
+    "    { %f, %f, %f, %f }\n" \
+    "    { %f, %f, %f, %f }\n" \
+    "    { %f, %f, %f, %f }\n" \
+    "    { %f, %f, %f, %f }\n" \
     "}"
 
 void NTransform::print() const

@@ -108,10 +108,7 @@ struct NTransform {
     NTransform transit(const NTransform& other, float t, const NInterpolator& interpolator) const;
 
     // v becomes M·v over all four components.
-    void transform(NVector& v) const
-    {
-        NFloat4Store(&v.x, applied(NFloat4Load(&v.x)));
-    }
+    void transform(NVector& v) const { NFloat4Store(&v.x, applied(NFloat4Load(&v.x))); }
     // M·v, then x, y, z divided by w and mapped to the viewport: x to
     // 0 … width, y to 0 … height (0 at the bottom), z to 0 … 1; w stays the
     // transformed w.
@@ -137,8 +134,8 @@ private:
 
     NFloat4 applied(NFloat4 in) const
     {
-        return NFloat4Load(m) * NFloat4Broadcast<0>(in) + NFloat4Load(m + 4) * NFloat4Broadcast<1>(in) +
-               NFloat4Load(m + 8) * NFloat4Broadcast<2>(in) + NFloat4Load(m + 12) * NFloat4Broadcast<3>(in);
+        return NFloat4Load(m) * NFloat4Broadcast<0>(in) + NFloat4Load(m + 4) * NFloat4Broadcast<1>(in)
+            + NFloat4Load(m + 8) * NFloat4Broadcast<2>(in) + NFloat4Load(m + 12) * NFloat4Broadcast<3>(in);
     }
     void projectToViewport(NVector& v, float width, float height) const
     {

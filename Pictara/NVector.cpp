@@ -17,7 +17,8 @@ void NVector::normalize()
 float NVector::angleToVector(const NVector& other) const
 {
     float d = dot(other);
-    double lengths = std::sqrt(static_cast<double>(pseudoLength())) * std::sqrt(static_cast<double>(other.pseudoLength()));
+    double lengths =
+        std::sqrt(static_cast<double>(pseudoLength())) * std::sqrt(static_cast<double>(other.pseudoLength()));
     return static_cast<float>(std::acos(static_cast<double>(d) / lengths));
 }
 

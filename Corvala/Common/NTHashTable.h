@@ -17,7 +17,6 @@
 #include "NObject.h"
 #include "NTRawArray.h"
 
-
 // The object behind a key, whether the key is a raw or a smart pointer.
 template <class T> inline T* NTHashKeyObject(T* key) { return key; }
 template <class T> inline T* NTHashKeyObject(const NSmartPtr<T>& key) { return key.get(); }

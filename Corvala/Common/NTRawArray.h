@@ -185,11 +185,7 @@ public:
 
     // Hash of a byte array: 1 to 7 bytes fold into 32 bits (sign-extended),
     // longer arrays XOR up to 16 little-endian words and the length.
-    uint64_t hash() const
-        requires std::is_same_v<T, unsigned char>
-    {
-        return NByteArrayHash(m_items, m_count);
-    }
+    uint64_t hash() const requires std::is_same_v<T, unsigned char> { return NByteArrayHash(m_items, m_count); }
 
 private:
     static uint64_t powerOfTwoCapacity(uint64_t n) { return n <= 8 ? 8 : std::bit_ceil(n); }

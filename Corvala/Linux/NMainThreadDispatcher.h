@@ -32,9 +32,9 @@ public:
     void postAfterDelay(NSelector* selector, double seconds);
 
     // Drivers; main thread only. Each gives the number of selectors run.
-    int runPending();                 // what is due now, in order
-    int runUntilIdle();               // again and again until nothing is due
-    int runFor(double seconds);       // also sleeps until work arrives or falls due
+    int runPending();           // what is due now, in order
+    int runUntilIdle();         // again and again until nothing is due
+    int runFor(double seconds); // also sleeps until work arrives or falls due
     // 0 when work is due, the seconds until the next delayed item, or -1
     // when nothing is queued.
     double secondsUntilNextItem();

@@ -35,8 +35,7 @@ ssize_t writeWithoutSigpipe(int descriptor, const void* bytes, size_t length)
     int error = errno;
     if (written < 0 && error == EPIPE && !alreadyPending) {
         struct timespec noWait = {0, 0};
-        while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
-        }
+        while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {}
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;

@@ -62,7 +62,9 @@ constexpr TClassFactoryEntry g_classFactoryTable[] = {
     {NFileManagerPosix_classId, NFileManagerPosix_className, 1, {NFileManagerPosix_className}},
     {NFont_classId, NFont_className, 1, {NFontCoreText_className}},
     {NFontCoreText_classId, NFontCoreText_className, 1, {NFontCoreText_className}},
-    {NGLFrameBuffer_classId, NGLFrameBuffer_className, 2,
+    {NGLFrameBuffer_classId,
+     NGLFrameBuffer_className,
+     2,
      {NGLMetalFrameBuffer_className, NGLOpenGLFrameBuffer_className}},
     {NGLMetalFrameBuffer_classId, NGLMetalFrameBuffer_className, 1, {NGLMetalFrameBuffer_className}},
     {NGLMetalProgram_classId, NGLMetalProgram_className, 1, {NGLMetalProgram_className}},
@@ -77,13 +79,19 @@ constexpr TClassFactoryEntry g_classFactoryTable[] = {
     {NGLOpenGLTexture_classId, NGLOpenGLTexture_className, 1, {NGLOpenGLTexture_className}},
     {NGLOpenGLVertexBuffer_classId, NGLOpenGLVertexBuffer_className, 1, {NGLOpenGLVertexBuffer_className}},
     {NGLProgram_classId, NGLProgram_className, 2, {NGLMetalProgram_className, NGLOpenGLProgram_className}},
-    {NGLShaderCreator_classId, NGLShaderCreator_className, 4,
+    {NGLShaderCreator_classId,
+     NGLShaderCreator_className,
+     4,
      {GrafonMetalShaderCreator_className, GrafonOpenGLShaderCreator_className, NGLMetalShaderCreator_className,
       NGLOpenGLShadersCreator_className}},
-    {NGLStateManager_classId, NGLStateManager_className, 2,
+    {NGLStateManager_classId,
+     NGLStateManager_className,
+     2,
      {NGLMetalStateManager_className, NGLOpenGLStateManager_className}},
     {NGLTexture_classId, NGLTexture_className, 2, {NGLMetalTexture_className, NGLOpenGLTexture_className}},
-    {NGLVertexBuffer_classId, NGLVertexBuffer_className, 2,
+    {NGLVertexBuffer_classId,
+     NGLVertexBuffer_className,
+     2,
      {NGLMetalVertexBuffer_className, NGLOpenGLVertexBuffer_className}},
     {NImageDecoder_classId, NImageDecoder_className, 1, {NImageDecoderQuartz_className}},
     {NImageDecoderQuartz_classId, NImageDecoderQuartz_className, 1, {NImageDecoderQuartz_className}},
@@ -150,8 +158,7 @@ consteval int implementationCount()
 
 } // namespace
 
-static_assert(kRowCount == kClassFactoryEntryCount,
-              "one row per class id: add the class id and the row together");
+static_assert(kRowCount == kClassFactoryEntryCount, "one row per class id: add the class id and the row together");
 static_assert(rowsAreWellFormed(), "a row is out of place or its count does not match its implementations");
 static_assert(namesAreUnique(), "a class is in the table twice");
 

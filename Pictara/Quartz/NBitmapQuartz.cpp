@@ -434,8 +434,7 @@ void NBitmapQuartz::fillPathWithGradient(const NPoint& start, const NPoint& end,
     m_context->addPath(*m_path);
     m_context->clip();
     m_context->drawLinearGradient(
-        *gradient,
-        vcg::Point{box.origin.x + box.size.width * start.x, box.origin.y + box.size.height * start.y},
+        *gradient, vcg::Point{box.origin.x + box.size.width * start.x, box.origin.y + box.size.height * start.y},
         vcg::Point{box.origin.x + box.size.width * end.x, box.origin.y + box.size.height * end.y});
     m_context->restoreGState();
 }
@@ -483,8 +482,8 @@ void NBitmapQuartz::drawAttributedStringAtPoint(NAttributedString* text, float x
     vct::Line::create(*string)->draw(*m_context);
 }
 
-void NBitmapQuartz::drawStringInRect(NString* text, NFont* font, _NTextAlignment alignment,
-                                     _NLineBreakMode lineBreak, const NRect& rect)
+void NBitmapQuartz::drawStringInRect(NString* text, NFont* font, _NTextAlignment alignment, _NLineBreakMode lineBreak,
+                                     const NRect& rect)
 {
     checkContext();
     NAssert(font, "NULL font");
@@ -496,8 +495,8 @@ void NBitmapQuartz::drawStringInRect(NString* text, NFont* font, _NTextAlignment
     // Widened downwards by the font size, one pixel to the right.
     double height = rect.size.height + platform->size();
     vcg::Path frame;
-    frame.addRect(vcg::rectIntegral(
-        vcg::makeRect(rect.origin.x + 1, flipY(rect.origin.y) - height, rect.size.width, height)));
+    frame.addRect(
+        vcg::rectIntegral(vcg::makeRect(rect.origin.x + 1, flipY(rect.origin.y) - height, rect.size.width, height)));
     if (vct::FrameRef laid = vct::Framesetter::create(string)->createFrame(frame))
         laid->draw(*m_context);
 }
@@ -522,8 +521,7 @@ NRect NBitmapQuartz::boundsOfString(NString* text, NFont* font)
     return nrect(vct::Line::create(*string)->imageBounds());
 }
 
-NSize NBitmapQuartz::sizeOfStringConstrainedToSize(NString* text, NFont* font, _NLineBreakMode lineBreak,
-                                                   NSize limit)
+NSize NBitmapQuartz::sizeOfStringConstrainedToSize(NString* text, NFont* font, _NLineBreakMode lineBreak, NSize limit)
 {
     if (!text || text->length() == 0)
         return NSize{0, 0};
@@ -532,9 +530,9 @@ NSize NBitmapQuartz::sizeOfStringConstrainedToSize(NString* text, NFont* font, _
     string->setFont(string->wholeRange(), platformFont(font));
     string->setForegroundColor(string->wholeRange(), m_textColor);
     string->setParagraphStyle(string->wholeRange(), paragraphStyle(NTextAlignmentLeft, lineBreak));
-    vcg::Size suggested =
-        vct::Framesetter::create(string)->suggestFrameSize(vcg::Size{limit.width, limit.height});
-    return NSize{std::fmin(limit.width, std::ceil(suggested.width)), std::fmin(limit.height, std::ceil(suggested.height))};
+    vcg::Size suggested = vct::Framesetter::create(string)->suggestFrameSize(vcg::Size{limit.width, limit.height});
+    return NSize{std::fmin(limit.width, std::ceil(suggested.width)),
+                 std::fmin(limit.height, std::ceil(suggested.height))};
 }
 
 void NBitmapQuartz::glyphWidthsForString(NString* text, NFont* font, NTArray<double>& widths)

@@ -78,8 +78,7 @@ public:
     void fillPath() override;
     // The gradient is not extended beyond its ends; y fraction 0 is the
     // bottom of the path's bounding box in the image.
-    void fillPathWithGradient(const NPoint& start, const NPoint& end, NArray* colors,
-                              NTArray<float>& offsets) override;
+    void fillPathWithGradient(const NPoint& start, const NPoint& end, NArray* colors, NTArray<float>& offsets) override;
     void strokePath() override;
     void resetPath() override;
     // The lines that fit into the rectangle widened downwards by the font

@@ -56,8 +56,8 @@ NResult NFontCoreText::createWithDescriptor(void* descriptor, float size)
     vct::FontRef font;
     if (descriptor) {
         const vct::FontDescriptor* given = static_cast<const vct::FontDescriptor*>(descriptor);
-        font = vct::Font::createWithFontDescriptor(std::make_shared<const vct::FontDescriptor>(given->sharedFace()),
-                                                   size);
+        font =
+            vct::Font::createWithFontDescriptor(std::make_shared<const vct::FontDescriptor>(given->sharedFace()), size);
     }
     return init(font, nullptr, size, NFontStyleRegular, false);
 }

@@ -49,8 +49,7 @@ uint32_t storedValue(NBitmapFormat format, NColorRGB8 color);
 
 // 4-bit pixels, high nibble first, through a table of the 16 stored
 // values, into pixels of 4 or 2 bytes.
-void putGrey4Row(uint8_t* target, int64_t bytesPerPixel, const uint8_t* nibbles, int64_t count,
-                 const uint32_t* greys);
+void putGrey4Row(uint8_t* target, int64_t bytesPerPixel, const uint8_t* nibbles, int64_t count, const uint32_t* greys);
 // 1 bit a pixel, most significant first: set bits write `set`, clear bits
 // `clear` when `opaque`, else nothing.
 void putBitsRow(uint8_t* target, int64_t bytesPerPixel, const uint8_t* bits, int64_t count, uint32_t set,
@@ -99,11 +98,11 @@ int putMaskColours(const Rows& rows, NBitmapFormat format, const MaskBits& bits,
 // Rows of pixels mixed with the 16-bit weight of the lower row, as the
 // colour types' assignMix does.
 void mixRows(NColorRGBA32* target, const NColorRGBA32* upper, const NColorRGBA32* lower, int64_t count,
-               uint32_t weight);
+             uint32_t weight);
 void mixRows(NColorRGB555* target, const NColorRGB555* upper, const NColorRGB555* lower, int64_t count,
-               uint32_t weight);
+             uint32_t weight);
 void mixRows(NColorRGB565* target, const NColorRGB565* upper, const NColorRGB565* lower, int64_t count,
-               uint32_t weight);
+             uint32_t weight);
 
 // ------------------------------------------------------------ stretching
 
@@ -120,8 +119,8 @@ struct StretchPart {
 // One row of `width` pixels through the three parts from a source row of
 // `sourceWidth` pixels; positions outside either row are skipped.
 // Pixels of one size are copied whole.
-void stretchRow(uint8_t* target, const uint8_t* source, int64_t bytesPerPixel, const StretchPart* parts,
-                int64_t width, int64_t sourceWidth);
+void stretchRow(uint8_t* target, const uint8_t* source, int64_t bytesPerPixel, const StretchPart* parts, int64_t width,
+                int64_t sourceWidth);
 // 2-byte pixels into 4-byte ones: the two bytes copied and the last byte
 // set to 255, the third kept.
 void stretchRowWidening(uint8_t* target, const uint8_t* source, const StretchPart* parts, int64_t width,

@@ -10,8 +10,7 @@
 
 // --------------------------------------------------------- line filters
 
-void NBitmapCanvas::resizeLine32Nearest(NColorRGBA32* target, const NColorRGBA32* source, int64_t count,
-                                        int64_t step)
+void NBitmapCanvas::resizeLine32Nearest(NColorRGBA32* target, const NColorRGBA32* source, int64_t count, int64_t step)
 {
     NPixelWord32* to = reinterpret_cast<NPixelWord32*>(target);
     const NPixelWord32* from = reinterpret_cast<const NPixelWord32*>(source);
@@ -20,8 +19,7 @@ void NBitmapCanvas::resizeLine32Nearest(NColorRGBA32* target, const NColorRGBA32
         to[i] = from[position >> 16];
 }
 
-void NBitmapCanvas::resizeLine32Linear(NColorRGBA32* target, const NColorRGBA32* source, int64_t count,
-                                       int64_t step)
+void NBitmapCanvas::resizeLine32Linear(NColorRGBA32* target, const NColorRGBA32* source, int64_t count, int64_t step)
 {
     if (count <= 0)
         return;
@@ -38,8 +36,8 @@ void NBitmapCanvas::resizeLine32Linear(NColorRGBA32* target, const NColorRGBA32*
     to[count - 1] = from[((count - 1) * step) >> 16];
 }
 
-void NBitmapCanvas::resizeLine32Bilinear(NColorRGBA32* target, const NColorRGBA32* upper,
-                                         const NColorRGBA32* lower, int64_t count, int64_t step, uint32_t weight)
+void NBitmapCanvas::resizeLine32Bilinear(NColorRGBA32* target, const NColorRGBA32* upper, const NColorRGBA32* lower,
+                                         int64_t count, int64_t step, uint32_t weight)
 {
     if (count <= 0)
         return;
@@ -58,8 +56,7 @@ void NBitmapCanvas::resizeLine32Bilinear(NColorRGBA32* target, const NColorRGBA3
     to[count - 1] = NColorRGBA32::mixWords(a[k], b[k], weight);
 }
 
-template <class T16>
-void NBitmapCanvas::resizeLine16Linear(T16* target, const T16* source, int64_t count, int64_t step)
+template <class T16> void NBitmapCanvas::resizeLine16Linear(T16* target, const T16* source, int64_t count, int64_t step)
 {
     if (count <= 0)
         return;
@@ -75,8 +72,8 @@ template void NBitmapCanvas::resizeLine16Linear<NColorRGB555>(NColorRGB555*, con
 template void NBitmapCanvas::resizeLine16Linear<NColorRGB565>(NColorRGB565*, const NColorRGB565*, int64_t, int64_t);
 
 template <class T16>
-void NBitmapCanvas::resizeLine16Bilinear(T16* target, const T16* upper, const T16* lower, int64_t count,
-                                         int64_t step, uint32_t weight)
+void NBitmapCanvas::resizeLine16Bilinear(T16* target, const T16* upper, const T16* lower, int64_t count, int64_t step,
+                                         uint32_t weight)
 {
     if (count <= 0)
         return;
@@ -93,10 +90,10 @@ void NBitmapCanvas::resizeLine16Bilinear(T16* target, const T16* upper, const T1
     int64_t k = ((count - 1) * step) >> 16;
     target[count - 1].assignMix(upper[k], lower[k], weight);
 }
-template void NBitmapCanvas::resizeLine16Bilinear<NColorRGB555>(NColorRGB555*, const NColorRGB555*,
-                                                                const NColorRGB555*, int64_t, int64_t, uint32_t);
-template void NBitmapCanvas::resizeLine16Bilinear<NColorRGB565>(NColorRGB565*, const NColorRGB565*,
-                                                                const NColorRGB565*, int64_t, int64_t, uint32_t);
+template void NBitmapCanvas::resizeLine16Bilinear<NColorRGB555>(NColorRGB555*, const NColorRGB555*, const NColorRGB555*,
+                                                                int64_t, int64_t, uint32_t);
+template void NBitmapCanvas::resizeLine16Bilinear<NColorRGB565>(NColorRGB565*, const NColorRGB565*, const NColorRGB565*,
+                                                                int64_t, int64_t, uint32_t);
 
 namespace NPixelKernels {
 
@@ -105,8 +102,7 @@ namespace NPixelKernels {
 // The rows of 32-bit pixels mixed byte by byte: the same result as
 // NColorRGBA32::assignMix, written so that it runs in vector registers
 // ((t·(65536 − w) + b·w) >> 16 equals t + (((b − t)·w) >> 16)).
-void mixRows(NColorRGBA32* target, const NColorRGBA32* upper, const NColorRGBA32* lower, int64_t count,
-             uint32_t weight)
+void mixRows(NColorRGBA32* target, const NColorRGBA32* upper, const NColorRGBA32* lower, int64_t count, uint32_t weight)
 {
     uint8_t* to = reinterpret_cast<uint8_t*>(target);
     const uint8_t* a = reinterpret_cast<const uint8_t*>(upper);
@@ -118,8 +114,7 @@ void mixRows(NColorRGBA32* target, const NColorRGBA32* upper, const NColorRGBA32
 
 namespace {
 
-template <class T16>
-void mixRows16Of(T16* target, const T16* upper, const T16* lower, int64_t count, uint32_t weight)
+template <class T16> void mixRows16Of(T16* target, const T16* upper, const T16* lower, int64_t count, uint32_t weight)
 {
     for (int64_t i = 0; i < count; ++i)
         target[i].assignMix(upper[i], lower[i], weight);
@@ -127,14 +122,12 @@ void mixRows16Of(T16* target, const T16* upper, const T16* lower, int64_t count,
 
 } // namespace
 
-void mixRows(NColorRGB555* target, const NColorRGB555* upper, const NColorRGB555* lower, int64_t count,
-             uint32_t weight)
+void mixRows(NColorRGB555* target, const NColorRGB555* upper, const NColorRGB555* lower, int64_t count, uint32_t weight)
 {
     mixRows16Of(target, upper, lower, count, weight);
 }
 
-void mixRows(NColorRGB565* target, const NColorRGB565* upper, const NColorRGB565* lower, int64_t count,
-             uint32_t weight)
+void mixRows(NColorRGB565* target, const NColorRGB565* upper, const NColorRGB565* lower, int64_t count, uint32_t weight)
 {
     mixRows16Of(target, upper, lower, count, weight);
 }
@@ -145,8 +138,8 @@ namespace {
 
 // Copies the pixels of one row through the parts with the given pixel copy.
 template <class CopyPixel>
-void stretchRowPixels(uint8_t* to, const uint8_t* from, int64_t toBytes, int64_t fromBytes,
-                      const StretchPart* parts, int64_t width, int64_t sourceWidth, CopyPixel copyPixel)
+void stretchRowPixels(uint8_t* to, const uint8_t* from, int64_t toBytes, int64_t fromBytes, const StretchPart* parts,
+                      int64_t width, int64_t sourceWidth, CopyPixel copyPixel)
 {
     for (int p = 0; p < 3; ++p) {
         const StretchPart& part = parts[p];
@@ -252,8 +245,7 @@ inline uint64_t divideLanes255(uint64_t x)
 inline uint32_t blendStraight(uint32_t pixel, uint32_t under)
 {
     uint32_t alpha = pixel >> 24;
-    return gatherBytes(
-        divideLanes255(spreadBytes(pixel | 0xFF000000u) * alpha + spreadBytes(under) * (255u - alpha)));
+    return gatherBytes(divideLanes255(spreadBytes(pixel | 0xFF000000u) * alpha + spreadBytes(under) * (255u - alpha)));
 }
 
 // Premultiplied source over the destination: s + d·(1 − α) in every byte,

@@ -123,8 +123,7 @@ int putMaskBuffer(const Rows& block, const MaskBits& bits, const Color* colors, 
 }
 
 template <class Color, class Convert>
-int putMaskColoursAs(const Rows& rows, NBitmapFormat format, const MaskBits& bits, const Color* colors,
-                     Convert convert)
+int putMaskColoursAs(const Rows& rows, NBitmapFormat format, const MaskBits& bits, const Color* colors, Convert convert)
 {
     auto stored = [format, convert](Color color) { return convert(format, color); };
     if (is32Bit(format))
@@ -134,10 +133,10 @@ int putMaskColoursAs(const Rows& rows, NBitmapFormat format, const MaskBits& bit
 
 } // namespace
 
-const RowOperations kPutRGBA32 = {copy32, map32to16<NPixel::fromRGBAWord<NColorRGB555>>,
-                                  map32to32<NPixel::swapRedBlue>, map32to16<NPixel::fromRGBAWord<NColorRGB565>>};
-const RowOperations kPutBGRA32 = {map32to32<NPixel::swapRedBlue>, map32to16<NPixel::fromBGRAWord<NColorRGB555>>,
-                                  copy32, map32to16<NPixel::fromBGRAWord<NColorRGB565>>};
+const RowOperations kPutRGBA32 = {copy32, map32to16<NPixel::fromRGBAWord<NColorRGB555>>, map32to32<NPixel::swapRedBlue>,
+                                  map32to16<NPixel::fromRGBAWord<NColorRGB565>>};
+const RowOperations kPutBGRA32 = {map32to32<NPixel::swapRedBlue>, map32to16<NPixel::fromBGRAWord<NColorRGB555>>, copy32,
+                                  map32to16<NPixel::fromBGRAWord<NColorRGB565>>};
 const RowOperations kPutRGB555 = {map16to32<NPixel::toRGBAWord<NColorRGB555>>, copy16,
                                   map16to32<NPixel::toBGRAWord<NColorRGB555>>, copy16};
 const RowOperations kPutRGB565 = {map16to32<NPixel::toRGBAWord<NColorRGB565>>, copy16,
@@ -188,12 +187,9 @@ uint32_t storedValue(NBitmapFormat format, NColorRGB8 color)
     return 0;
 }
 
-void putGrey4Row(uint8_t* target, int64_t bytesPerPixel, const uint8_t* nibbles, int64_t count,
-                 const uint32_t* greys)
+void putGrey4Row(uint8_t* target, int64_t bytesPerPixel, const uint8_t* nibbles, int64_t count, const uint32_t* greys)
 {
-    auto nibble = [nibbles](int64_t x) {
-        return x & 1 ? nibbles[x >> 1] & 15u : uint32_t(nibbles[x >> 1] >> 4);
-    };
+    auto nibble = [nibbles](int64_t x) { return x & 1 ? nibbles[x >> 1] & 15u : uint32_t(nibbles[x >> 1] >> 4); };
     if (bytesPerPixel == 4) {
         NPixelWord32* words = reinterpret_cast<NPixelWord32*>(target);
         for (int64_t x = 0; x < count; ++x)

@@ -182,7 +182,8 @@ void Context::traceClamped(Point from, Point to)
         for (int i = 0; i < count; ++i) {
             // From the nearer end, for precision.
             double t = turns[i].t;
-            Point p = t < 0.5 ? Point{from.x + t * dx, from.y + t * dy} : Point{to.x - (1 - t) * dx, to.y - (1 - t) * dy};
+            Point p =
+                t < 0.5 ? Point{from.x + t * dx, from.y + t * dy} : Point{to.x - (1 - t) * dx, to.y - (1 - t) * dy};
             if (turns[i].vertical)
                 p.x = turns[i].edge;
             else
@@ -207,8 +208,8 @@ void Context::addEllipticArc(const Ellipse& ellipse, double start, double sweep,
     Box box = deviceBox(m_width, m_height);
     double reach = ellipse.reach();
     Point first = capped(ellipse.at(start)), last = capped(ellipse.at(start + sweep));
-    if (box.contains(Point{ellipse.centre.x - reach, ellipse.centre.y - reach}) &&
-        box.contains(Point{ellipse.centre.x + reach, ellipse.centre.y + reach})) {
+    if (box.contains(Point{ellipse.centre.x - reach, ellipse.centre.y - reach})
+        && box.contains(Point{ellipse.centre.x + reach, ellipse.centre.y + reach})) {
         inUserSpace(start, start + sweep);
         if (!m_hasPathPoint)
             m_pathStart = first;
@@ -220,13 +221,12 @@ void Context::addEllipticArc(const Ellipse& ellipse, double start, double sweep,
     int pieces = int(std::ceil(std::fabs(sweep) / (M_PI / 2)));
     int budget = kPieceBudget;
     for (int i = 0; i < pieces; ++i)
-        addArcPiece(ellipse, start + sweep * i / pieces, i + 1 == pieces ? start + sweep : start + sweep * (i + 1) / pieces,
-                    0, budget, inUserSpace);
+        addArcPiece(ellipse, start + sweep * i / pieces,
+                    i + 1 == pieces ? start + sweep : start + sweep * (i + 1) / pieces, 0, budget, inUserSpace);
 }
 
 template <class UserArc>
-void Context::addArcPiece(const Ellipse& ellipse, double from, double to, int depth, int& budget,
-                          UserArc& inUserSpace)
+void Context::addArcPiece(const Ellipse& ellipse, double from, double to, int depth, int& budget, UserArc& inUserSpace)
 {
     // The piece lies in the triangle of its ends and the point where the
     // tangents at its ends meet.
@@ -333,8 +333,8 @@ void Context::appendElement(const Path::Element& element)
     }
 }
 
-ContextRef Context::createBitmap(void* data, size_t width, size_t height, size_t bitsPerComponent,
-                                 size_t bytesPerRow, const ColorSpaceRef& space, uint32_t bitmapInfo)
+ContextRef Context::createBitmap(void* data, size_t width, size_t height, size_t bitsPerComponent, size_t bytesPerRow,
+                                 const ColorSpaceRef& space, uint32_t bitmapInfo)
 {
     if (!space || width > kMaxExtent || height > kMaxExtent)
         return nullptr;
@@ -357,15 +357,15 @@ ContextRef Context::createBitmap(void* data, size_t width, size_t height, size_t
         if (!data)
             return nullptr;
     }
-    ContextRef context = std::make_shared<Context>(data, owns, width, height, bitsPerComponent, bytesPerRow, space,
-                                                   bitmapInfo);
+    ContextRef context =
+        std::make_shared<Context>(data, owns, width, height, bitsPerComponent, bytesPerRow, space, bitmapInfo);
     if (bytesPerPixel == 4 && !context->m_cairo)
         return nullptr;
     return context;
 }
 
-Context::Context(void* data, bool ownsData, size_t width, size_t height, size_t bitsPerComponent,
-                 size_t bytesPerRow, ColorSpaceRef space, uint32_t bitmapInfo)
+Context::Context(void* data, bool ownsData, size_t width, size_t height, size_t bitsPerComponent, size_t bytesPerRow,
+                 ColorSpaceRef space, uint32_t bitmapInfo)
     : m_data(data), m_ownsData(ownsData), m_width(width), m_height(height), m_bitsPerComponent(bitsPerComponent),
       m_bytesPerRow(bytesPerRow), m_bitmapInfo(bitmapInfo), m_space(std::move(space))
 {
@@ -527,15 +527,15 @@ void Context::addArc(double x, double y, double radius, double startAngle, doubl
 void Context::addRect(Rect rect)
 {
     if (!paintsNothing() && finite({rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}))
-        appendElement(Path::Element{Path::ElementType::Rect,
-                                    {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, 0}, false});
+        appendElement(Path::Element{
+            Path::ElementType::Rect, {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, 0}, false});
 }
 
 void Context::addEllipseInRect(Rect rect)
 {
     if (!paintsNothing() && finite({rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}))
-        appendElement(Path::Element{Path::ElementType::Ellipse,
-                                    {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, 0}, false});
+        appendElement(Path::Element{
+            Path::ElementType::Ellipse, {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, 0}, false});
 }
 
 void Context::addPath(const Path& path)

@@ -70,8 +70,8 @@ public:
     // packed length (width × bytes per pixel); a given one must be at least
     // that and, for the 32-bit layout, a multiple of 4. Null for another
     // layout, without a colour space, or for a size beyond 32767.
-    static ContextRef createBitmap(void* data, size_t width, size_t height, size_t bitsPerComponent,
-                                   size_t bytesPerRow, const ColorSpaceRef& space, uint32_t bitmapInfo);
+    static ContextRef createBitmap(void* data, size_t width, size_t height, size_t bitsPerComponent, size_t bytesPerRow,
+                                   const ColorSpaceRef& space, uint32_t bitmapInfo);
     ~Context();
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -178,10 +178,10 @@ private:
     // An arc of the ellipse from angle `start` over `sweep` radians;
     // `inUserSpace` adds a piece of it that lies inside the box to Cairo
     // in user space.
-    template <class UserArc> void addEllipticArc(const Ellipse& ellipse, double start, double sweep,
-                                                 UserArc inUserSpace);
-    template <class UserArc> void addArcPiece(const Ellipse& ellipse, double from, double to, int depth,
-                                              int& budget, UserArc& inUserSpace);
+    template <class UserArc>
+    void addEllipticArc(const Ellipse& ellipse, double start, double sweep, UserArc inUserSpace);
+    template <class UserArc>
+    void addArcPiece(const Ellipse& ellipse, double from, double to, int depth, int& budget, UserArc& inUserSpace);
     void appendElement(const Path::Element& element);
 
     void* m_data;

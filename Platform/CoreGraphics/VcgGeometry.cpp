@@ -35,9 +35,9 @@ Rect rectUnion(Rect a, Rect b)
 
 AffineTransform AffineTransform::after(const AffineTransform& first) const
 {
-    return AffineTransform{a * first.a + c * first.b,          b * first.a + d * first.b,
-                           a * first.c + c * first.d,          b * first.c + d * first.d,
-                           a * first.tx + c * first.ty + tx,   b * first.tx + d * first.ty + ty};
+    return AffineTransform{a * first.a + c * first.b,        b * first.a + d * first.b,
+                           a * first.c + c * first.d,        b * first.c + d * first.d,
+                           a * first.tx + c * first.ty + tx, b * first.tx + d * first.ty + ty};
 }
 
 bool AffineTransform::isInvertible() const

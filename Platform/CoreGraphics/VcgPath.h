@@ -20,7 +20,14 @@ typedef std::shared_ptr<Path> PathRef;
 
 class Path {
 public:
-    enum class ElementType { MoveTo, LineTo, Arc, Rect, Ellipse, Close };
+    enum class ElementType {
+        MoveTo,
+        LineTo,
+        Arc,
+        Rect,
+        Ellipse,
+        Close
+    };
 
     struct Element {
         ElementType type;

@@ -29,9 +29,22 @@ struct Range {
     size_t length = 0;
 };
 
-enum class TextAlignment { Left, Right, Center, Justified, Natural };
+enum class TextAlignment {
+    Left,
+    Right,
+    Center,
+    Justified,
+    Natural
+};
 
-enum class LineBreakMode { WordWrapping, CharWrapping, Clipping, TruncatingHead, TruncatingTail, TruncatingMiddle };
+enum class LineBreakMode {
+    WordWrapping,
+    CharWrapping,
+    Clipping,
+    TruncatingHead,
+    TruncatingTail,
+    TruncatingMiddle
+};
 
 // How frames place and break the lines of a paragraph: left-aligned (for
 // left-to-right text, as Natural) and wrapped at word boundaries unless
@@ -46,7 +59,13 @@ typedef std::shared_ptr<AttributedString> AttributedStringRef;
 
 class AttributedString {
 public:
-    enum class Kind { Font, Foreground, Background, Paragraph, Ligatures };
+    enum class Kind {
+        Font,
+        Foreground,
+        Background,
+        Paragraph,
+        Ligatures
+    };
 
     // An attribute over bytes [start, end) of the UTF-8 text.
     struct Span {

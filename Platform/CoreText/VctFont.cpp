@@ -239,9 +239,9 @@ FontRef Font::createCopyWithSymbolicTraits(double size, uint32_t traits, uint32_
         return nullptr;
     // Another family, or a face without the traits asked for: the family
     // has no such variant.
-    if (strcasecmp(patternString(match.get(), FC_FAMILY).c_str(), face.family.c_str()) != 0 ||
-        isBold(patternInteger(match.get(), FC_WEIGHT, FC_WEIGHT_REGULAR)) != bold ||
-        isItalic(patternInteger(match.get(), FC_SLANT, FC_SLANT_ROMAN)) != italic)
+    if (strcasecmp(patternString(match.get(), FC_FAMILY).c_str(), face.family.c_str()) != 0
+        || isBold(patternInteger(match.get(), FC_WEIGHT, FC_WEIGHT_REGULAR)) != bold
+        || isItalic(patternInteger(match.get(), FC_SLANT, FC_SLANT_ROMAN)) != italic)
         return nullptr;
     return fontForPattern(match.get(), size > 0 ? size : m_size);
 }

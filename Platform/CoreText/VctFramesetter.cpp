@@ -29,8 +29,8 @@ vcg::Size Framesetter::suggestFrameSize(vcg::Size constraints) const
         PangoRectangle logical;
         pango_layout_get_extents(line.get(), nullptr, &logical);
         double width = layout::pixels(logical.width), bottom = layout::pixels(logical.y + logical.height);
-        if (style.lineBreakMode == LineBreakMode::Clipping || layout::unlimited(constraints.width) ||
-            width <= constraints.width) {
+        if (style.lineBreakMode == LineBreakMode::Clipping || layout::unlimited(constraints.width)
+            || width <= constraints.width) {
             if (!layout::fits(bottom, constraints.height))
                 return vcg::Size{};
             return vcg::Size{width, bottom};
@@ -54,8 +54,7 @@ FrameRef Framesetter::createFrame(const vcg::Path& path) const
     ParagraphStyle style = m_text->paragraphStyle();
     std::vector<layout::PlacedLine> lines;
     layout::Layout laid = layout::frameLayout(*m_text, style, bounds.size.width, bounds.size.height, lines);
-    return std::make_shared<const Frame>(std::make_unique<const layout::Layout>(std::move(laid)), style, bounds,
-                                         lines);
+    return std::make_shared<const Frame>(std::make_unique<const layout::Layout>(std::move(laid)), style, bounds, lines);
 }
 
 } // namespace vct

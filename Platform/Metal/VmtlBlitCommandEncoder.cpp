@@ -16,9 +16,9 @@ VulkanBlitCommandEncoder::~VulkanBlitCommandEncoder()
 }
 
 void VulkanBlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel,
-                                         Origin sourceOrigin, Size sourceSize, Buffer* destination,
-                                         size_t destinationOffset, size_t destinationBytesPerRow,
-                                         size_t destinationBytesPerImage)
+                                               Origin sourceOrigin, Size sourceSize, Buffer* destination,
+                                               size_t destinationOffset, size_t destinationBytesPerRow,
+                                               size_t destinationBytesPerImage)
 {
     VMTL_REQUIRE(source && destination && vk(source)->image(), "copyFromTexture needs a texture and a buffer");
     VMTL_REQUIRE(sourceSlice == 0 && sourceLevel == 0 && sourceOrigin.z == 0 && sourceSize.depth <= 1,
@@ -64,8 +64,8 @@ void VulkanBlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSli
     copy.imageSubresource = {vk(source)->aspects(), 0, 0, 1};
     copy.imageOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), 0};
     copy.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height), 1};
-    vkCmdCopyImageToBuffer(m_commands, vk(source)->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, vk(destination)->buffer(), 1,
-                           &copy);
+    vkCmdCopyImageToBuffer(m_commands, vk(source)->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                           vk(destination)->buffer(), 1, &copy);
     recordLayoutTransition(m_commands, vk(source)->image(), vk(source)->aspects(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                            kRestingLayout);
 }
@@ -81,13 +81,10 @@ void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, si
                                          Size sourceSize, Buffer* destination, size_t destinationOffset,
                                          size_t destinationBytesPerRow, size_t destinationBytesPerImage)
 {
-    vk(this)->copyFromTexture(source, sourceSlice, sourceLevel, sourceOrigin, sourceSize, destination, destinationOffset,
-                                       destinationBytesPerRow, destinationBytesPerImage);
+    vk(this)->copyFromTexture(source, sourceSlice, sourceLevel, sourceOrigin, sourceSize, destination,
+                              destinationOffset, destinationBytesPerRow, destinationBytesPerImage);
 }
 
-void BlitCommandEncoder::endEncoding()
-{
-    vk(this)->endEncoding();
-}
+void BlitCommandEncoder::endEncoding() { vk(this)->endEncoding(); }
 
 } // namespace vmtl

@@ -17,9 +17,9 @@ public:
     void setLabel(std::string label) { m_label = std::move(label); }
     const std::string& label() const { return m_label; }
 
-    void copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel, Origin sourceOrigin,
-                         Size sourceSize, Buffer* destination, size_t destinationOffset,
-                         size_t destinationBytesPerRow, size_t destinationBytesPerImage);
+    void copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel, Origin sourceOrigin, Size sourceSize,
+                         Buffer* destination, size_t destinationOffset, size_t destinationBytesPerRow,
+                         size_t destinationBytesPerImage);
     void endEncoding();
 
     ~BlitCommandEncoder() override;

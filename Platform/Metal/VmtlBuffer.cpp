@@ -25,23 +25,25 @@ bool VulkanBuffer::initialize(Ref<Error>* error)
 {
     VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = std::max<size_t>(m_length, 4);
-    info.usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT
-        | VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    info.usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT
+        | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
     VkDevice device = vk(m_device)->vkDevice();
     VkResult result = vkCreateBuffer(device, &info, nullptr, &m_buffer);
     if (result != VK_SUCCESS) {
         m_buffer = VK_NULL_HANDLE;
-        Error::report(error, result == VK_ERROR_OUT_OF_DEVICE_MEMORY || result == VK_ERROR_OUT_OF_HOST_MEMORY
-                          ? Error::OutOfMemory : Error::Internal,
+        Error::report(error,
+                      result == VK_ERROR_OUT_OF_DEVICE_MEMORY || result == VK_ERROR_OUT_OF_HOST_MEMORY
+                          ? Error::OutOfMemory
+                          : Error::Internal,
                       "cannot create a buffer of " + std::to_string(m_length) + " bytes: " + resultName(result));
         return false;
     }
     VkMemoryRequirements requirements;
     vkGetBufferMemoryRequirements(device, m_buffer, &requirements);
-    result = vk(m_device)->allocator().allocate(requirements, MemoryAllocator::Kind::Buffer,
-                                                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT
-                                                    | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                                                VK_MEMORY_PROPERTY_HOST_CACHED_BIT, m_memory);
+    result =
+        vk(m_device)->allocator().allocate(requirements, MemoryAllocator::Kind::Buffer,
+                                           VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                                           VK_MEMORY_PROPERTY_HOST_CACHED_BIT, m_memory);
     if (result != VK_SUCCESS) {
         Error::report(error, Error::OutOfMemory,
                       "no memory for a buffer of " + std::to_string(m_length) + " bytes: " + resultName(result));
@@ -50,7 +52,8 @@ bool VulkanBuffer::initialize(Ref<Error>* error)
     m_contents = m_memory.mapped;
     result = vkBindBufferMemory(device, m_buffer, m_memory.memory, m_memory.offset);
     if (result != VK_SUCCESS) {
-        Error::report(error, Error::Internal, std::string("cannot place a buffer in its memory: ") + resultName(result));
+        Error::report(error, Error::Internal,
+                      std::string("cannot place a buffer in its memory: ") + resultName(result));
         return false;
     }
     return true;

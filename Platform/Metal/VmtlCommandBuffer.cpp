@@ -17,9 +17,12 @@ std::atomic<uint64_t> g_nextSerial{1};
 VkAttachmentLoadOp loadOperation(LoadAction action)
 {
     switch (action) {
-    case LoadAction::Load: return VK_ATTACHMENT_LOAD_OP_LOAD;
-    case LoadAction::Clear: return VK_ATTACHMENT_LOAD_OP_CLEAR;
-    case LoadAction::DontCare: break;
+    case LoadAction::Load:
+        return VK_ATTACHMENT_LOAD_OP_LOAD;
+    case LoadAction::Clear:
+        return VK_ATTACHMENT_LOAD_OP_CLEAR;
+    case LoadAction::DontCare:
+        break;
     }
     return VK_ATTACHMENT_LOAD_OP_DONT_CARE;
 }
@@ -53,10 +56,7 @@ VulkanCommandBuffer::VulkanCommandBuffer(Ref<Device> device, Ref<CommandQueue> q
 {
 }
 
-VulkanCommandBuffer::~VulkanCommandBuffer()
-{
-    releaseResources();
-}
+VulkanCommandBuffer::~VulkanCommandBuffer() { releaseResources(); }
 
 VkCommandBuffer VulkanCommandBuffer::recording()
 {
@@ -101,8 +101,8 @@ void VulkanCommandBuffer::beginEncoder()
     m_encoderOpen = true;
 }
 
-Ref<RenderCommandEncoder> VulkanCommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor,
-                                                                                  Ref<Error>* error)
+Ref<RenderCommandEncoder>
+VulkanCommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor, Ref<Error>* error)
 {
     Texture* color = descriptor.colorAttachments[0].texture.get();
     Texture* depth = descriptor.depthAttachment.texture.get();
@@ -400,34 +400,16 @@ Ref<RenderCommandEncoder> CommandBuffer::renderCommandEncoderWithDescriptor(cons
     return vk(this)->renderCommandEncoderWithDescriptor(descriptor, error);
 }
 
-Ref<BlitCommandEncoder> CommandBuffer::blitCommandEncoder()
-{
-    return vk(this)->blitCommandEncoder();
-}
+Ref<BlitCommandEncoder> CommandBuffer::blitCommandEncoder() { return vk(this)->blitCommandEncoder(); }
 
-void CommandBuffer::presentDrawable(Drawable* drawable)
-{
-    vk(this)->presentDrawable(drawable);
-}
+void CommandBuffer::presentDrawable(Drawable* drawable) { vk(this)->presentDrawable(drawable); }
 
-void CommandBuffer::addCompletedHandler(CompletedHandler handler)
-{
-    vk(this)->addCompletedHandler(std::move(handler));
-}
+void CommandBuffer::addCompletedHandler(CompletedHandler handler) { vk(this)->addCompletedHandler(std::move(handler)); }
 
-void CommandBuffer::commit()
-{
-    vk(this)->commit();
-}
+void CommandBuffer::commit() { vk(this)->commit(); }
 
-void CommandBuffer::waitUntilCompleted()
-{
-    vk(this)->waitUntilCompleted();
-}
+void CommandBuffer::waitUntilCompleted() { vk(this)->waitUntilCompleted(); }
 
-CommandBufferStatus CommandBuffer::status() const
-{
-    return vk(const_cast<CommandBuffer*>(this))->status();
-}
+CommandBufferStatus CommandBuffer::status() const { return vk(const_cast<CommandBuffer*>(this))->status(); }
 
 } // namespace vmtl

@@ -3,7 +3,6 @@
 #include "VmtlDevice.h"
 #include "VulkanObjects.h"
 
-
 namespace vmtl {
 
 namespace {
@@ -11,9 +10,12 @@ namespace {
 VkCompareOp vulkanCompare(CompareFunction function)
 {
     switch (function) {
-    case CompareFunction::Never: return VK_COMPARE_OP_NEVER;
-    case CompareFunction::Less: return VK_COMPARE_OP_LESS;
-    case CompareFunction::Always: break;
+    case CompareFunction::Never:
+        return VK_COMPARE_OP_NEVER;
+    case CompareFunction::Less:
+        return VK_COMPARE_OP_LESS;
+    case CompareFunction::Always:
+        break;
     }
     return VK_COMPARE_OP_ALWAYS;
 }
@@ -28,8 +30,7 @@ DepthStencilState::DepthStencilState(Ref<Device> device, std::string label)
 DepthStencilState::~DepthStencilState() = default;
 
 VulkanDepthStencilState::VulkanDepthStencilState(Ref<Device> device, const DepthStencilDescriptor& descriptor)
-    : DepthStencilState(std::move(device), descriptor.label),
-      m_compare(vulkanCompare(descriptor.depthCompareFunction)),
+    : DepthStencilState(std::move(device), descriptor.label), m_compare(vulkanCompare(descriptor.depthCompareFunction)),
       m_write(descriptor.depthWriteEnabled)
 {
 }

@@ -21,25 +21,13 @@ Ref<Device> Device::systemDefaultDevice(Ref<Error>* error)
 
 Device::~Device() = default;
 
-void* Device::vulkanInstanceHandle() const
-{
-    return vk(this)->vkInstance();
-}
+void* Device::vulkanInstanceHandle() const { return vk(this)->vkInstance(); }
 
-void Device::waitIdle()
-{
-    vk(this)->waitIdle();
-}
+void Device::waitIdle() { vk(this)->waitIdle(); }
 
-uint32_t Device::queueFamilyIndex() const
-{
-    return vk(this)->queueFamily();
-}
+uint32_t Device::queueFamilyIndex() const { return vk(this)->queueFamily(); }
 
-Ref<CommandQueue> Device::newCommandQueue()
-{
-    return make<CommandQueue>(Ref<Device>(this));
-}
+Ref<CommandQueue> Device::newCommandQueue() { return make<CommandQueue>(Ref<Device>(this)); }
 
 Ref<Texture> Device::newTextureWithDescriptor(const TextureDescriptor& descriptor, Ref<Error>* error)
 {
@@ -74,10 +62,7 @@ Ref<SamplerState> Device::newSamplerStateWithDescriptor(const SamplerDescriptor&
     return sampler;
 }
 
-Ref<Library> Device::newDefaultLibrary()
-{
-    return newLibraryWithData(vmtl_default_library, vmtl_default_library_size);
-}
+Ref<Library> Device::newDefaultLibrary() { return newLibraryWithData(vmtl_default_library, vmtl_default_library_size); }
 
 Ref<Library> Device::newLibraryWithData(const void* bytes, size_t length, Ref<Error>* error)
 {
@@ -105,14 +90,8 @@ Ref<DepthStencilState> Device::newDepthStencilStateWithDescriptor(const DepthSte
     return make<VulkanDepthStencilState>(Ref<Device>(this), descriptor);
 }
 
-uint64_t Device::allocationCount() const
-{
-    return vk(this)->allocator().allocationCount();
-}
+uint64_t Device::allocationCount() const { return vk(this)->allocator().allocationCount(); }
 
-uint64_t Device::deviceMemoryCount() const
-{
-    return vk(this)->allocator().deviceMemoryCount();
-}
+uint64_t Device::deviceMemoryCount() const { return vk(this)->allocator().deviceMemoryCount(); }
 
 } // namespace vmtl

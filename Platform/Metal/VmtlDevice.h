@@ -63,8 +63,7 @@ public:
     // A buffer holding a copy of `length` bytes; bytes may be null only when length is 0.
     Ref<Buffer> newBufferWithBytes(const void* bytes, size_t length,
                                    ResourceOptions options = ResourceStorageModeShared, Ref<Error>* error = nullptr);
-    Ref<SamplerState> newSamplerStateWithDescriptor(const SamplerDescriptor& descriptor,
-                                                    Ref<Error>* error = nullptr);
+    Ref<SamplerState> newSamplerStateWithDescriptor(const SamplerDescriptor& descriptor, Ref<Error>* error = nullptr);
     // The library built into the layer, with "dummy_vertex".
     Ref<Library> newDefaultLibrary();
     // A library from container bytes; null (with *error) for bytes that are not one.

@@ -21,11 +21,8 @@ Drawable::~Drawable() = default;
 
 VulkanDrawable::VulkanDrawable(Ref<Layer> layer, Ref<Texture> texture, uint32_t slot, bool swapchainImage,
                                VkSemaphore acquireSemaphore, bool prepared)
-    : Drawable(std::move(layer), std::move(texture)),
-      m_slot(slot),
-      m_swapchainImage(swapchainImage),
-      m_acquireSemaphore(acquireSemaphore),
-      m_prepared(prepared)
+    : Drawable(std::move(layer), std::move(texture)), m_slot(slot), m_swapchainImage(swapchainImage),
+      m_acquireSemaphore(acquireSemaphore), m_prepared(prepared)
 {
     vk(m_texture)->setDrawable(swapchainImage ? this : nullptr);
 }

@@ -12,10 +12,7 @@ LogHandler g_logHandler = nullptr;
 
 } // namespace
 
-Error::Error(Code code, std::string description)
-    : m_code(code), m_description(std::move(description))
-{
-}
+Error::Error(Code code, std::string description) : m_code(code), m_description(std::move(description)) {}
 
 void Error::report(Ref<Error>* out, Code code, std::string description)
 {

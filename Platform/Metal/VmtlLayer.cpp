@@ -12,10 +12,7 @@ namespace {
 constexpr uint64_t kAcquireTimeout = 1000000000; // nanoseconds
 }
 
-Ref<Layer> Layer::layer()
-{
-    return make<VulkanLayer>();
-}
+Ref<Layer> Layer::layer() { return make<VulkanLayer>(); }
 
 Layer::~Layer() = default;
 
@@ -73,8 +70,8 @@ bool VulkanLayer::setSurface(uint64_t surfaceHandle, Ref<Error>* error)
     auto surface = reinterpret_cast<VkSurfaceKHR>(surfaceHandle);
     VkBool32 supported = VK_FALSE;
     if (vk(m_device)->hasSwapchainSupport())
-        vkGetPhysicalDeviceSurfaceSupportKHR(vk(m_device)->vkPhysicalDevice(), vk(m_device)->queueFamilyIndex(), surface,
-                                             &supported);
+        vkGetPhysicalDeviceSurfaceSupportKHR(vk(m_device)->vkPhysicalDevice(), vk(m_device)->queueFamilyIndex(),
+                                             surface, &supported);
     if (!supported) {
         Error::report(error, Error::NoDevice, m_device->name() + " cannot present to this surface");
         return false;
@@ -182,7 +179,7 @@ Ref<Drawable> VulkanLayer::nextSwapchainDrawable(Ref<Error>* error)
     }
     if (held.valid && m_swapchain && !m_swapchainStale) {
         Ref<Drawable> drawable = make<VulkanDrawable>(Ref<Layer>(this), m_images[held.index].texture, held.index, true,
-                                                held.acquireSemaphore, held.prepared);
+                                                      held.acquireSemaphore, held.prepared);
         vk(drawable)->setPresentTarget(m_swapchain, m_images[held.index].presentSemaphore);
         return drawable;
     }
@@ -241,10 +238,10 @@ bool VulkanLayer::makeSwapchain(Ref<Error>* error)
     VkExtent2D extent = capabilities.currentExtent;
     if (extent.width == UINT32_MAX) {
         Size size = drawableSize();
-        extent.width = std::clamp(uint32_t(size.width), capabilities.minImageExtent.width,
-                                  capabilities.maxImageExtent.width);
-        extent.height = std::clamp(uint32_t(size.height), capabilities.minImageExtent.height,
-                                   capabilities.maxImageExtent.height);
+        extent.width =
+            std::clamp(uint32_t(size.width), capabilities.minImageExtent.width, capabilities.maxImageExtent.width);
+        extent.height =
+            std::clamp(uint32_t(size.height), capabilities.minImageExtent.height, capabilities.maxImageExtent.height);
     }
     if (extent.width == 0 || extent.height == 0) {
         Error::report(error, Error::NoDrawable, "a window of an empty size has no drawable");
@@ -307,8 +304,8 @@ bool VulkanLayer::makeSwapchain(Ref<Error>* error)
         TextureUsageRenderTarget | (usage & VK_IMAGE_USAGE_SAMPLED_BIT ? uint32_t(TextureUsageShaderRead) : 0u);
     for (VkImage image : images) {
         SwapchainImage entry;
-        entry.texture = make<VulkanTexture>(Ref<Device>(m_device), image, m_pixelFormat, extent.width, extent.height,
-                                      textureUsage);
+        entry.texture =
+            make<VulkanTexture>(Ref<Device>(m_device), image, m_pixelFormat, extent.width, extent.height, textureUsage);
         VkSemaphoreCreateInfo semaphoreInfo{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
         if (!vk(entry.texture)->initialize(error)
             || vkCreateSemaphore(device, &semaphoreInfo, nullptr, &entry.presentSemaphore) != VK_SUCCESS) {
@@ -346,8 +343,8 @@ void VulkanLayer::preparePresent(Drawable* drawable, VulkanCommandBuffer::Submis
     signal.semaphore = vk(drawable)->presentSemaphore();
     signal.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
     submission.signals.push_back(signal);
-    submission.presents.push_back(
-        VulkanCommandBuffer::PresentRequest{this, vk(drawable)->swapchain(), vk(drawable)->slot(), vk(drawable)->presentSemaphore()});
+    submission.presents.push_back(VulkanCommandBuffer::PresentRequest{
+        this, vk(drawable)->swapchain(), vk(drawable)->slot(), vk(drawable)->presentSemaphore()});
 }
 
 void VulkanLayer::presentOnQueue(const VulkanCommandBuffer::PresentRequest& request, VkQueue queue)
@@ -401,49 +398,22 @@ uint64_t VulkanLayer::presentedCount() const
     return m_presentedCount;
 }
 
-void Layer::setDevice(Device* device)
-{
-    vk(this)->setDevice(device);
-}
+void Layer::setDevice(Device* device) { vk(this)->setDevice(device); }
 
-void Layer::setPixelFormat(PixelFormat format)
-{
-    vk(this)->setPixelFormat(format);
-}
+void Layer::setPixelFormat(PixelFormat format) { vk(this)->setPixelFormat(format); }
 
-void Layer::setDrawableSize(Size size)
-{
-    vk(this)->setDrawableSize(size);
-}
+void Layer::setDrawableSize(Size size) { vk(this)->setDrawableSize(size); }
 
-Size Layer::drawableSize() const
-{
-    return vk(const_cast<Layer*>(this))->drawableSize();
-}
+Size Layer::drawableSize() const { return vk(const_cast<Layer*>(this))->drawableSize(); }
 
-void Layer::setMaximumDrawableCount(size_t count)
-{
-    vk(this)->setMaximumDrawableCount(count);
-}
+void Layer::setMaximumDrawableCount(size_t count) { vk(this)->setMaximumDrawableCount(count); }
 
-bool Layer::setSurface(uint64_t surfaceHandle, Ref<Error>* error)
-{
-    return vk(this)->setSurface(surfaceHandle, error);
-}
+bool Layer::setSurface(uint64_t surfaceHandle, Ref<Error>* error) { return vk(this)->setSurface(surfaceHandle, error); }
 
-Ref<Drawable> Layer::nextDrawable(Ref<Error>* error)
-{
-    return vk(this)->nextDrawable(error);
-}
+Ref<Drawable> Layer::nextDrawable(Ref<Error>* error) { return vk(this)->nextDrawable(error); }
 
-Ref<Texture> Layer::presentedTexture() const
-{
-    return vk(const_cast<Layer*>(this))->presentedTexture();
-}
+Ref<Texture> Layer::presentedTexture() const { return vk(const_cast<Layer*>(this))->presentedTexture(); }
 
-uint64_t Layer::presentedCount() const
-{
-    return vk(const_cast<Layer*>(this))->presentedCount();
-}
+uint64_t Layer::presentedCount() const { return vk(const_cast<Layer*>(this))->presentedCount(); }
 
 } // namespace vmtl

@@ -39,21 +39,39 @@ private:
     mutable std::atomic<uint64_t> m_lastUseSerial{0};
 };
 
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* object) : m_object(object) { if (m_object) m_object->retain(); }
+    Ref(T* object) : m_object(object)
+    {
+        if (m_object)
+            m_object->retain();
+    }
     Ref(const Ref& other) : Ref(other.m_object) {}
     Ref(Ref&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
-    template <class U>
-    Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
-    ~Ref() { if (m_object) m_object->release(); }
+    template <class U> Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+    ~Ref()
+    {
+        if (m_object)
+            m_object->release();
+    }
 
-    Ref& operator=(const Ref& other) { Ref(other).swap(*this); return *this; }
-    Ref& operator=(Ref&& other) noexcept { Ref(std::move(other)).swap(*this); return *this; }
-    Ref& operator=(std::nullptr_t) { Ref().swap(*this); return *this; }
+    Ref& operator=(const Ref& other)
+    {
+        Ref(other).swap(*this);
+        return *this;
+    }
+    Ref& operator=(Ref&& other) noexcept
+    {
+        Ref(std::move(other)).swap(*this);
+        return *this;
+    }
+    Ref& operator=(std::nullptr_t)
+    {
+        Ref().swap(*this);
+        return *this;
+    }
 
     T* get() const { return m_object; }
     T* operator->() const { return m_object; }
@@ -69,10 +87,6 @@ private:
 };
 
 // Creates an object and hands out the first reference to it.
-template <class T, class... Args>
-Ref<T> make(Args&&... args)
-{
-    return Ref<T>(new T(std::forward<Args>(args)...));
-}
+template <class T, class... Args> Ref<T> make(Args&&... args) { return Ref<T>(new T(std::forward<Args>(args)...)); }
 
 } // namespace vmtl

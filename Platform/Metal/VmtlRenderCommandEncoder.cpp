@@ -13,9 +13,12 @@ namespace {
 VkCullModeFlags vulkanCullMode(CullMode mode)
 {
     switch (mode) {
-    case CullMode::Front: return VK_CULL_MODE_FRONT_BIT;
-    case CullMode::Back: return VK_CULL_MODE_BACK_BIT;
-    case CullMode::None: break;
+    case CullMode::Front:
+        return VK_CULL_MODE_FRONT_BIT;
+    case CullMode::Back:
+        return VK_CULL_MODE_BACK_BIT;
+    case CullMode::None:
+        break;
     }
     return VK_CULL_MODE_NONE;
 }
@@ -67,11 +70,16 @@ constexpr size_t kDrawableVertices = size_t(1) << 32;
 Topology vulkanTopology(PrimitiveType type)
 {
     switch (type) {
-    case PrimitiveType::Point: return {VK_PRIMITIVE_TOPOLOGY_POINT_LIST, VulkanRenderPipelineState::Points};
-    case PrimitiveType::Line: return {VK_PRIMITIVE_TOPOLOGY_LINE_LIST, VulkanRenderPipelineState::Lines};
-    case PrimitiveType::LineStrip: return {VK_PRIMITIVE_TOPOLOGY_LINE_STRIP, VulkanRenderPipelineState::Lines};
-    case PrimitiveType::Triangle: return {VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST, VulkanRenderPipelineState::Triangles};
-    case PrimitiveType::TriangleStrip: break;
+    case PrimitiveType::Point:
+        return {VK_PRIMITIVE_TOPOLOGY_POINT_LIST, VulkanRenderPipelineState::Points};
+    case PrimitiveType::Line:
+        return {VK_PRIMITIVE_TOPOLOGY_LINE_LIST, VulkanRenderPipelineState::Lines};
+    case PrimitiveType::LineStrip:
+        return {VK_PRIMITIVE_TOPOLOGY_LINE_STRIP, VulkanRenderPipelineState::Lines};
+    case PrimitiveType::Triangle:
+        return {VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST, VulkanRenderPipelineState::Triangles};
+    case PrimitiveType::TriangleStrip:
+        break;
     }
     return {VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP, VulkanRenderPipelineState::Triangles};
 }
@@ -79,7 +87,7 @@ Topology vulkanTopology(PrimitiveType type)
 } // namespace
 
 VulkanRenderCommandEncoder::VulkanRenderCommandEncoder(Ref<VulkanCommandBuffer> commandBuffer, VkCommandBuffer commands,
-                                           const Target& target)
+                                                       const Target& target)
     : m_commandBuffer(std::move(commandBuffer)), m_commands(commands), m_target(target)
 {
     // Every pass starts with the whole target as viewport and scissor, no
@@ -150,8 +158,8 @@ void VulkanRenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, 
                  "setVertexBuffer: offset %zu lies beyond the %zu bytes of the buffer at index %zu", offset,
                  buffer->length(), index);
     m_commandBuffer->use(buffer);
-    m_vertexBuffers[index] = VertexBinding{buffer ? vk(buffer)->buffer() : VK_NULL_HANDLE, offset,
-                                           buffer ? buffer->length() : 0};
+    m_vertexBuffers[index] =
+        VertexBinding{buffer ? vk(buffer)->buffer() : VK_NULL_HANDLE, offset, buffer ? buffer->length() : 0};
     m_dirtyVertexBuffers |= 1u << index;
     if (buffer)
         m_setVertexBuffers |= 1u << index;
@@ -159,8 +167,8 @@ void VulkanRenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, 
         m_setVertexBuffers &= ~(1u << index);
 }
 
-void VulkanRenderCommandEncoder::setParameters(VulkanCommandBuffer::ParameterSlice& slice, const void* bytes, size_t length,
-                                         size_t index)
+void VulkanRenderCommandEncoder::setParameters(VulkanCommandBuffer::ParameterSlice& slice, const void* bytes,
+                                               size_t length, size_t index)
 {
     VMTL_REQUIRE(index == kParameterBufferIndex, "parameter bytes go to buffer index %zu, not %zu",
                  kParameterBufferIndex, index);
@@ -235,8 +243,8 @@ void VulkanRenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEn
 {
     VMTL_REQUIRE(m_pipeline, "a draw needs a render pipeline state");
     uint32_t unset = vk(m_pipeline)->vertexBufferMask() & ~m_setVertexBuffers;
-    VMTL_REQUIRE(!unset, "pipeline state \"%s\" reads vertex buffer %d, which is not set",
-                 m_pipeline->label().c_str(), __builtin_ctz(unset));
+    VMTL_REQUIRE(!unset, "pipeline state \"%s\" reads vertex buffer %d, which is not set", m_pipeline->label().c_str(),
+                 __builtin_ctz(unset));
     for (uint32_t reads = vertexEnd ? vk(m_pipeline)->vertexBufferMask() : 0; reads; reads &= reads - 1) {
         uint32_t index = uint32_t(__builtin_ctz(reads));
         const VulkanRenderPipelineState::VertexReach& reach = vk(m_pipeline)->vertexReach(index);
@@ -284,8 +292,8 @@ void VulkanRenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEn
             m_fragmentParameters = m_commandBuffer->allocateParameters(0);
         VkDescriptorSet sets[] = {m_vertexParameters.set, m_fragmentParameters.set};
         uint32_t offsets[] = {m_vertexParameters.offset, m_fragmentParameters.offset};
-        vkCmdBindDescriptorSets(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS, vk(m_commandBuffer->device())->pipelineLayout(),
-                                0, 2, sets, 2, offsets);
+        vkCmdBindDescriptorSets(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS,
+                                vk(m_commandBuffer->device())->pipelineLayout(), 0, 2, sets, 2, offsets);
         m_parametersDirty = false;
     }
 
@@ -307,9 +315,11 @@ void VulkanRenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEn
             VkDescriptorImageInfo& image = images[writeCount];
             image = VkDescriptorImageInfo{VK_NULL_HANDLE, VK_NULL_HANDLE, kRestingLayout};
             if (isTexture)
-                image.imageView = read && m_textures[slot] ? vk(m_textures[slot])->view() : vk(device)->placeholderView();
+                image.imageView =
+                    read && m_textures[slot] ? vk(m_textures[slot])->view() : vk(device)->placeholderView();
             else
-                image.sampler = read && m_samplers[slot] ? vk(m_samplers[slot])->sampler() : vk(device)->placeholderSampler();
+                image.sampler =
+                    read && m_samplers[slot] ? vk(m_samplers[slot])->sampler() : vk(device)->placeholderSampler();
             VkWriteDescriptorSet& write = writes[writeCount++];
             write = VkWriteDescriptorSet{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             write.dstSet = set;
@@ -319,8 +329,8 @@ void VulkanRenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEn
             write.pImageInfo = &image;
         }
         vkUpdateDescriptorSets(vk(device)->vkDevice(), writeCount, writes, 0, nullptr);
-        vkCmdBindDescriptorSets(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS, vk(device)->pipelineLayout(), 2, 1, &set, 0,
-                                nullptr);
+        vkCmdBindDescriptorSets(m_commands, VK_PIPELINE_BIND_POINT_GRAPHICS, vk(device)->pipelineLayout(), 2, 1, &set,
+                                0, nullptr);
         m_texturesDirty = false;
     }
 }
@@ -336,7 +346,7 @@ void VulkanRenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t verte
 }
 
 void VulkanRenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType,
-                                                 Buffer* indexBuffer, size_t indexBufferOffset)
+                                                       Buffer* indexBuffer, size_t indexBufferOffset)
 {
     VMTL_REQUIRE(indexBuffer, "an indexed draw needs an index buffer");
     size_t indexSize = indexType == IndexType::UInt16 ? 2 : 4;
@@ -369,25 +379,13 @@ void VulkanRenderCommandEncoder::endEncoding()
     m_commandBuffer->encoderEnded();
 }
 
-void RenderCommandEncoder::setViewport(const Viewport& viewport)
-{
-    vk(this)->setViewport(viewport);
-}
+void RenderCommandEncoder::setViewport(const Viewport& viewport) { vk(this)->setViewport(viewport); }
 
-void RenderCommandEncoder::setScissorRect(const ScissorRect& rect)
-{
-    vk(this)->setScissorRect(rect);
-}
+void RenderCommandEncoder::setScissorRect(const ScissorRect& rect) { vk(this)->setScissorRect(rect); }
 
-void RenderCommandEncoder::setCullMode(CullMode mode)
-{
-    vk(this)->setCullMode(mode);
-}
+void RenderCommandEncoder::setCullMode(CullMode mode) { vk(this)->setCullMode(mode); }
 
-void RenderCommandEncoder::setFrontFacingWinding(Winding winding)
-{
-    vk(this)->setFrontFacingWinding(winding);
-}
+void RenderCommandEncoder::setFrontFacingWinding(Winding winding) { vk(this)->setFrontFacingWinding(winding); }
 
 void RenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t index)
 {
@@ -419,25 +417,19 @@ void RenderCommandEncoder::setRenderPipelineState(RenderPipelineState* state)
     vk(this)->setRenderPipelineState(state);
 }
 
-void RenderCommandEncoder::setDepthStencilState(DepthStencilState* state)
-{
-    vk(this)->setDepthStencilState(state);
-}
+void RenderCommandEncoder::setDepthStencilState(DepthStencilState* state) { vk(this)->setDepthStencilState(state); }
 
 void RenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount)
 {
     vk(this)->drawPrimitives(type, vertexStart, vertexCount);
 }
 
-void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType, Buffer* indexBuffer,
-                                                 size_t indexBufferOffset)
+void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType,
+                                                 Buffer* indexBuffer, size_t indexBufferOffset)
 {
     vk(this)->drawIndexedPrimitives(type, indexCount, indexType, indexBuffer, indexBufferOffset);
 }
 
-void RenderCommandEncoder::endEncoding()
-{
-    vk(this)->endEncoding();
-}
+void RenderCommandEncoder::endEncoding() { vk(this)->endEncoding(); }
 
 } // namespace vmtl

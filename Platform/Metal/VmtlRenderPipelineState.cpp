@@ -12,12 +12,18 @@ namespace {
 VkBlendFactor vulkanBlendFactor(BlendFactor factor)
 {
     switch (factor) {
-    case BlendFactor::Zero: return VK_BLEND_FACTOR_ZERO;
-    case BlendFactor::One: return VK_BLEND_FACTOR_ONE;
-    case BlendFactor::SourceAlpha: return VK_BLEND_FACTOR_SRC_ALPHA;
-    case BlendFactor::OneMinusSourceAlpha: return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-    case BlendFactor::DestinationAlpha: return VK_BLEND_FACTOR_DST_ALPHA;
-    case BlendFactor::OneMinusDestinationAlpha: return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::Zero:
+        return VK_BLEND_FACTOR_ZERO;
+    case BlendFactor::One:
+        return VK_BLEND_FACTOR_ONE;
+    case BlendFactor::SourceAlpha:
+        return VK_BLEND_FACTOR_SRC_ALPHA;
+    case BlendFactor::OneMinusSourceAlpha:
+        return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::DestinationAlpha:
+        return VK_BLEND_FACTOR_DST_ALPHA;
+    case BlendFactor::OneMinusDestinationAlpha:
+        return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
     }
     return VK_BLEND_FACTOR_ZERO;
 }
@@ -25,11 +31,16 @@ VkBlendFactor vulkanBlendFactor(BlendFactor factor)
 VkFormat vulkanVertexFormat(VertexFormat format)
 {
     switch (format) {
-    case VertexFormat::Float: return VK_FORMAT_R32_SFLOAT;
-    case VertexFormat::Float2: return VK_FORMAT_R32G32_SFLOAT;
-    case VertexFormat::Float3: return VK_FORMAT_R32G32B32_SFLOAT;
-    case VertexFormat::Float4: return VK_FORMAT_R32G32B32A32_SFLOAT;
-    case VertexFormat::Invalid: break;
+    case VertexFormat::Float:
+        return VK_FORMAT_R32_SFLOAT;
+    case VertexFormat::Float2:
+        return VK_FORMAT_R32G32_SFLOAT;
+    case VertexFormat::Float3:
+        return VK_FORMAT_R32G32B32_SFLOAT;
+    case VertexFormat::Float4:
+        return VK_FORMAT_R32G32B32A32_SFLOAT;
+    case VertexFormat::Invalid:
+        break;
     }
     return VK_FORMAT_UNDEFINED;
 }
@@ -45,11 +56,16 @@ constexpr VkPrimitiveTopology kClassTopology[] = {
 size_t vertexFormatComponents(VertexFormat format)
 {
     switch (format) {
-    case VertexFormat::Float: return 1;
-    case VertexFormat::Float2: return 2;
-    case VertexFormat::Float3: return 3;
-    case VertexFormat::Float4: return 4;
-    case VertexFormat::Invalid: break;
+    case VertexFormat::Float:
+        return 1;
+    case VertexFormat::Float2:
+        return 2;
+    case VertexFormat::Float3:
+        return 3;
+    case VertexFormat::Float4:
+        return 4;
+    case VertexFormat::Invalid:
+        break;
     }
     return 0;
 }
@@ -62,14 +78,10 @@ RenderPipelineState::RenderPipelineState(Ref<Device> device, std::string label)
 RenderPipelineState::~RenderPipelineState() = default;
 
 VulkanRenderPipelineState::VulkanRenderPipelineState(Ref<Device> device, const RenderPipelineDescriptor& descriptor)
-    : RenderPipelineState(std::move(device), descriptor.label),
-      m_vertexFunction(descriptor.vertexFunction),
-      m_fragmentFunction(descriptor.fragmentFunction),
-      m_color(descriptor.colorAttachments[0]),
-      m_colorFormat(descriptor.colorAttachments[0].pixelFormat),
-      m_depthFormat(descriptor.depthAttachmentPixelFormat),
-      m_stencilFormat(descriptor.stencilAttachmentPixelFormat),
-      m_vertexDescriptor(descriptor.vertexDescriptor)
+    : RenderPipelineState(std::move(device), descriptor.label), m_vertexFunction(descriptor.vertexFunction),
+      m_fragmentFunction(descriptor.fragmentFunction), m_color(descriptor.colorAttachments[0]),
+      m_colorFormat(descriptor.colorAttachments[0].pixelFormat), m_depthFormat(descriptor.depthAttachmentPixelFormat),
+      m_stencilFormat(descriptor.stencilAttachmentPixelFormat), m_vertexDescriptor(descriptor.vertexDescriptor)
 {
 }
 
@@ -103,9 +115,11 @@ bool VulkanRenderPipelineState::initialize(Ref<Error>* error)
         std::string attribute = "attribute " + std::to_string(input.location);
         if (!m_vertexDescriptor || input.location >= kMaxVertexAttributes
             || m_vertexDescriptor->attributes[input.location].format == VertexFormat::Invalid)
-            return fail("vertex function " + name + " reads " + attribute + ", which the vertex descriptor does not supply");
+            return fail("vertex function " + name + " reads " + attribute
+                        + ", which the vertex descriptor does not supply");
         if (input.location >= limits.maxVertexInputAttributes)
-            return fail(name + " reads " + attribute + ", beyond the device's " + std::to_string(limits.maxVertexInputAttributes));
+            return fail(name + " reads " + attribute + ", beyond the device's "
+                        + std::to_string(limits.maxVertexInputAttributes));
         const VertexAttributeDescriptor& source = m_vertexDescriptor->attributes[input.location];
         size_t buffer = source.bufferIndex;
         if (buffer == kParameterBufferIndex || buffer >= kMaxVertexBuffers || buffer >= limits.maxVertexInputBindings)
@@ -125,10 +139,10 @@ bool VulkanRenderPipelineState::initialize(Ref<Error>* error)
         reach.perInstance = layout.stepFunction == VertexStepFunction::PerInstance;
         if (!(m_vertexBufferMask & (1u << buffer))) {
             m_vertexBufferMask |= 1u << buffer;
-            m_bindings.push_back(VkVertexInputBindingDescription{
-                uint32_t(buffer), uint32_t(layout.stride),
-                layout.stepFunction == VertexStepFunction::PerInstance ? VK_VERTEX_INPUT_RATE_INSTANCE
-                                                                       : VK_VERTEX_INPUT_RATE_VERTEX});
+            m_bindings.push_back(VkVertexInputBindingDescription{uint32_t(buffer), uint32_t(layout.stride),
+                                                                 layout.stepFunction == VertexStepFunction::PerInstance
+                                                                     ? VK_VERTEX_INPUT_RATE_INSTANCE
+                                                                     : VK_VERTEX_INPUT_RATE_VERTEX});
         }
     }
     if (m_fragmentFunction) {
@@ -201,16 +215,17 @@ VkResult VulkanRenderPipelineState::createPipeline(PrimitiveClass primitiveClass
     blend.srcAlphaBlendFactor = vulkanBlendFactor(m_color.sourceAlphaBlendFactor);
     blend.dstAlphaBlendFactor = vulkanBlendFactor(m_color.destinationAlphaBlendFactor);
     blend.alphaBlendOp = VK_BLEND_OP_ADD;
-    blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT
-        | VK_COLOR_COMPONENT_A_BIT;
+    blend.colorWriteMask =
+        VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
     bool hasColor = m_colorFormat != PixelFormat::Invalid;
     VkPipelineColorBlendStateCreateInfo colorBlend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
     colorBlend.attachmentCount = hasColor ? 1 : 0;
     colorBlend.pAttachments = &blend;
 
     const VkDynamicState dynamicStates[] = {
-        VK_DYNAMIC_STATE_VIEWPORT,           VK_DYNAMIC_STATE_SCISSOR,           VK_DYNAMIC_STATE_CULL_MODE,
-        VK_DYNAMIC_STATE_FRONT_FACE,         VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY, VK_DYNAMIC_STATE_DEPTH_WRITE_ENABLE,
+        VK_DYNAMIC_STATE_VIEWPORT,           VK_DYNAMIC_STATE_SCISSOR,
+        VK_DYNAMIC_STATE_CULL_MODE,          VK_DYNAMIC_STATE_FRONT_FACE,
+        VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY, VK_DYNAMIC_STATE_DEPTH_WRITE_ENABLE,
         VK_DYNAMIC_STATE_DEPTH_COMPARE_OP,
     };
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
@@ -238,7 +253,8 @@ VkResult VulkanRenderPipelineState::createPipeline(PrimitiveClass primitiveClass
     info.pDynamicState = &dynamic;
     info.layout = vk(m_device)->pipelineLayout();
     vk(m_device)->notePipelineCreation();
-    return vkCreateGraphicsPipelines(vk(m_device)->vkDevice(), vk(m_device)->pipelineCache(), 1, &info, nullptr, &pipeline);
+    return vkCreateGraphicsPipelines(vk(m_device)->vkDevice(), vk(m_device)->pipelineCache(), 1, &info, nullptr,
+                                     &pipeline);
 }
 
 } // namespace vmtl

@@ -11,11 +11,7 @@ namespace vmtl {
 
 Texture::Texture(Ref<Device> device, PixelFormat format, size_t width, size_t height, uint32_t usage,
                  StorageMode storageMode)
-    : m_device(std::move(device)),
-      m_format(format),
-      m_width(width),
-      m_height(height),
-      m_usage(usage),
+    : m_device(std::move(device)), m_format(format), m_width(width), m_height(height), m_usage(usage),
       m_storageMode(storageMode)
 {
 }
@@ -31,9 +27,7 @@ VulkanTexture::VulkanTexture(Ref<Device> device, const TextureDescriptor& descri
 
 VulkanTexture::VulkanTexture(Ref<Device> device, VkImage image, PixelFormat format, size_t width, size_t height,
                              uint32_t usage)
-    : Texture(std::move(device), format, width, height, usage, StorageMode::Private),
-      m_ownsImage(false),
-      m_image(image)
+    : Texture(std::move(device), format, width, height, usage, StorageMode::Private), m_ownsImage(false), m_image(image)
 {
 }
 
@@ -69,8 +63,8 @@ bool VulkanTexture::initialize(Ref<Error>* error)
     }
 
     const VkPhysicalDeviceLimits& limits = vk(m_device)->properties().limits;
-    if (m_format == PixelFormat::Invalid || m_width == 0 || m_height == 0
-        || m_width > limits.maxImageDimension2D || m_height > limits.maxImageDimension2D) {
+    if (m_format == PixelFormat::Invalid || m_width == 0 || m_height == 0 || m_width > limits.maxImageDimension2D
+        || m_height > limits.maxImageDimension2D) {
         Error::report(error, Error::Unsupported,
                       "cannot make a texture of " + std::to_string(m_width) + " x " + std::to_string(m_height)
                           + " pixels in format " + std::to_string(unsigned(m_format)));
@@ -98,8 +92,9 @@ bool VulkanTexture::initialize(Ref<Error>* error)
     if (wantsSampling)
         vulkanUsage |= VK_IMAGE_USAGE_SAMPLED_BIT;
     if (wantsRendering)
-        vulkanUsage |= attachment == VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT
-                                                                             : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+        vulkanUsage |= attachment == VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT
+            ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT
+            : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
 
     VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
     info.imageType = VK_IMAGE_TYPE_2D;
@@ -175,13 +170,16 @@ void Texture::replaceRegion(const Region& region, size_t mipmapLevel, const void
 
     Ref<VulkanCommandBuffer> transfer = vk(m_device)->internalCommandBuffer();
     VkCommandBuffer commands = vk(transfer)->recording();
-    recordLayoutTransition(commands, vk(self)->image(), vk(self)->aspects(), kRestingLayout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    recordLayoutTransition(commands, vk(self)->image(), vk(self)->aspects(), kRestingLayout,
+                           VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     VkBufferImageCopy copy{};
     copy.imageSubresource = {vk(self)->aspects(), 0, 0, 1};
     copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y), 0};
     copy.imageExtent = {uint32_t(region.size.width), uint32_t(region.size.height), 1};
-    vkCmdCopyBufferToImage(commands, vk(staging)->buffer(), vk(self)->image(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-    recordLayoutTransition(commands, vk(self)->image(), vk(self)->aspects(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kRestingLayout);
+    vkCmdCopyBufferToImage(commands, vk(staging)->buffer(), vk(self)->image(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                           &copy);
+    recordLayoutTransition(commands, vk(self)->image(), vk(self)->aspects(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                           kRestingLayout);
     vk(transfer)->use(this);
     vk(transfer)->use(staging.get());
     transfer->commit();

@@ -11,26 +11,27 @@ namespace vmtl {
 size_t bytesPerPixel(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::R8Unorm: return 1;
-    case PixelFormat::RG8Unorm: return 2;
-    case PixelFormat::RGBA8Unorm: return 4;
-    case PixelFormat::BGRA8Unorm: return 4;
-    case PixelFormat::Depth32Float: return 4;
-    case PixelFormat::Stencil8: return 1;
-    case PixelFormat::Invalid: break;
+    case PixelFormat::R8Unorm:
+        return 1;
+    case PixelFormat::RG8Unorm:
+        return 2;
+    case PixelFormat::RGBA8Unorm:
+        return 4;
+    case PixelFormat::BGRA8Unorm:
+        return 4;
+    case PixelFormat::Depth32Float:
+        return 4;
+    case PixelFormat::Stencil8:
+        return 1;
+    case PixelFormat::Invalid:
+        break;
     }
     return 0;
 }
 
-bool isDepthFormat(PixelFormat format)
-{
-    return format == PixelFormat::Depth32Float;
-}
+bool isDepthFormat(PixelFormat format) { return format == PixelFormat::Depth32Float; }
 
-bool isStencilFormat(PixelFormat format)
-{
-    return format == PixelFormat::Stencil8;
-}
+bool isStencilFormat(PixelFormat format) { return format == PixelFormat::Stencil8; }
 
 void fatal(const char* format, ...)
 {
@@ -47,43 +48,53 @@ void fatal(const char* format, ...)
 const char* resultName(VkResult result)
 {
     switch (result) {
-#define VMTL_RESULT(name) case name: return #name;
-    VMTL_RESULT(VK_SUCCESS)
-    VMTL_RESULT(VK_NOT_READY)
-    VMTL_RESULT(VK_TIMEOUT)
-    VMTL_RESULT(VK_INCOMPLETE)
-    VMTL_RESULT(VK_SUBOPTIMAL_KHR)
-    VMTL_RESULT(VK_ERROR_OUT_OF_HOST_MEMORY)
-    VMTL_RESULT(VK_ERROR_OUT_OF_DEVICE_MEMORY)
-    VMTL_RESULT(VK_ERROR_INITIALIZATION_FAILED)
-    VMTL_RESULT(VK_ERROR_DEVICE_LOST)
-    VMTL_RESULT(VK_ERROR_MEMORY_MAP_FAILED)
-    VMTL_RESULT(VK_ERROR_LAYER_NOT_PRESENT)
-    VMTL_RESULT(VK_ERROR_EXTENSION_NOT_PRESENT)
-    VMTL_RESULT(VK_ERROR_FEATURE_NOT_PRESENT)
-    VMTL_RESULT(VK_ERROR_INCOMPATIBLE_DRIVER)
-    VMTL_RESULT(VK_ERROR_TOO_MANY_OBJECTS)
-    VMTL_RESULT(VK_ERROR_FORMAT_NOT_SUPPORTED)
-    VMTL_RESULT(VK_ERROR_SURFACE_LOST_KHR)
-    VMTL_RESULT(VK_ERROR_OUT_OF_DATE_KHR)
-    VMTL_RESULT(VK_ERROR_INVALID_SHADER_NV)
-    VMTL_RESULT(VK_ERROR_OUT_OF_POOL_MEMORY)
-    VMTL_RESULT(VK_ERROR_FRAGMENTED_POOL)
+#define VMTL_RESULT(name) \
+    case name:            \
+        return #name;
+        VMTL_RESULT(VK_SUCCESS)
+        VMTL_RESULT(VK_NOT_READY)
+        VMTL_RESULT(VK_TIMEOUT)
+        VMTL_RESULT(VK_INCOMPLETE)
+        VMTL_RESULT(VK_SUBOPTIMAL_KHR)
+        VMTL_RESULT(VK_ERROR_OUT_OF_HOST_MEMORY)
+        VMTL_RESULT(VK_ERROR_OUT_OF_DEVICE_MEMORY)
+        VMTL_RESULT(VK_ERROR_INITIALIZATION_FAILED)
+        VMTL_RESULT(VK_ERROR_DEVICE_LOST)
+        VMTL_RESULT(VK_ERROR_MEMORY_MAP_FAILED)
+        VMTL_RESULT(VK_ERROR_LAYER_NOT_PRESENT)
+        VMTL_RESULT(VK_ERROR_EXTENSION_NOT_PRESENT)
+        VMTL_RESULT(VK_ERROR_FEATURE_NOT_PRESENT)
+        VMTL_RESULT(VK_ERROR_INCOMPATIBLE_DRIVER)
+        VMTL_RESULT(VK_ERROR_TOO_MANY_OBJECTS)
+        VMTL_RESULT(VK_ERROR_FORMAT_NOT_SUPPORTED)
+        VMTL_RESULT(VK_ERROR_SURFACE_LOST_KHR)
+        VMTL_RESULT(VK_ERROR_OUT_OF_DATE_KHR)
+        VMTL_RESULT(VK_ERROR_INVALID_SHADER_NV)
+        VMTL_RESULT(VK_ERROR_OUT_OF_POOL_MEMORY)
+        VMTL_RESULT(VK_ERROR_FRAGMENTED_POOL)
 #undef VMTL_RESULT
-    default: return "VK_ERROR_UNKNOWN";
+    default:
+        return "VK_ERROR_UNKNOWN";
     }
 }
 
 VkFormat vulkanFormat(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::R8Unorm: return VK_FORMAT_R8_UNORM;
-    case PixelFormat::RG8Unorm: return VK_FORMAT_R8G8_UNORM;
-    case PixelFormat::RGBA8Unorm: return VK_FORMAT_R8G8B8A8_UNORM;
-    case PixelFormat::BGRA8Unorm: return VK_FORMAT_B8G8R8A8_UNORM;
-    case PixelFormat::Depth32Float: return VK_FORMAT_D32_SFLOAT;
-    case PixelFormat::Stencil8: return VK_FORMAT_S8_UINT;
-    case PixelFormat::Invalid: break;
+    case PixelFormat::R8Unorm:
+        return VK_FORMAT_R8_UNORM;
+    case PixelFormat::RG8Unorm:
+        return VK_FORMAT_R8G8_UNORM;
+    case PixelFormat::RGBA8Unorm:
+        return VK_FORMAT_R8G8B8A8_UNORM;
+    case PixelFormat::BGRA8Unorm:
+        return VK_FORMAT_B8G8R8A8_UNORM;
+    case PixelFormat::Depth32Float:
+        return VK_FORMAT_D32_SFLOAT;
+    case PixelFormat::Stencil8:
+        return VK_FORMAT_S8_UINT;
+    case PixelFormat::Invalid:
+        break;
     }
     return VK_FORMAT_UNDEFINED;
 }

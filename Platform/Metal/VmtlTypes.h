@@ -27,14 +27,26 @@ size_t bytesPerPixel(PixelFormat format);
 bool isDepthFormat(PixelFormat format);
 bool isStencilFormat(PixelFormat format);
 
-enum class LoadAction : uint32_t { DontCare, Load, Clear };
-enum class StoreAction : uint32_t { DontCare, Store };
+enum class LoadAction : uint32_t {
+    DontCare,
+    Load,
+    Clear
+};
+enum class StoreAction : uint32_t {
+    DontCare,
+    Store
+};
 
-enum class StorageMode : uint32_t { Shared, Private };
+enum class StorageMode : uint32_t {
+    Shared,
+    Private
+};
 
 // Resource options of buffers: buffers live in memory that the processor and
 // the graphics processor share.
-enum ResourceOptions : uint32_t { ResourceStorageModeShared = 0 };
+enum ResourceOptions : uint32_t {
+    ResourceStorageModeShared = 0
+};
 
 // Texture usage bits.
 enum TextureUsage : uint32_t {
@@ -43,11 +55,31 @@ enum TextureUsage : uint32_t {
     TextureUsageRenderTarget = 4,
 };
 
-enum class PrimitiveType : uint32_t { Point, Line, LineStrip, Triangle, TriangleStrip };
-enum class IndexType : uint32_t { UInt16, UInt32 };
-enum class CullMode : uint32_t { None, Front, Back };
-enum class Winding : uint32_t { Clockwise, CounterClockwise };
-enum class CompareFunction : uint32_t { Never, Less, Always };
+enum class PrimitiveType : uint32_t {
+    Point,
+    Line,
+    LineStrip,
+    Triangle,
+    TriangleStrip
+};
+enum class IndexType : uint32_t {
+    UInt16,
+    UInt32
+};
+enum class CullMode : uint32_t {
+    None,
+    Front,
+    Back
+};
+enum class Winding : uint32_t {
+    Clockwise,
+    CounterClockwise
+};
+enum class CompareFunction : uint32_t {
+    Never,
+    Less,
+    Always
+};
 
 enum class BlendFactor : uint32_t {
     Zero,
@@ -58,15 +90,37 @@ enum class BlendFactor : uint32_t {
     OneMinusDestinationAlpha,
 };
 
-enum class VertexFormat : uint32_t { Invalid, Float, Float2, Float3, Float4 };
-enum class VertexStepFunction : uint32_t { PerVertex, PerInstance };
+enum class VertexFormat : uint32_t {
+    Invalid,
+    Float,
+    Float2,
+    Float3,
+    Float4
+};
+enum class VertexStepFunction : uint32_t {
+    PerVertex,
+    PerInstance
+};
 
-enum class SamplerMinMagFilter : uint32_t { Nearest, Linear };
-enum class SamplerAddressMode : uint32_t { ClampToEdge };
+enum class SamplerMinMagFilter : uint32_t {
+    Nearest,
+    Linear
+};
+enum class SamplerAddressMode : uint32_t {
+    ClampToEdge
+};
 
-enum class FunctionType : uint32_t { Vertex, Fragment };
+enum class FunctionType : uint32_t {
+    Vertex,
+    Fragment
+};
 
-enum class CommandBufferStatus : uint32_t { NotEnqueued, Committed, Completed, Error };
+enum class CommandBufferStatus : uint32_t {
+    NotEnqueued,
+    Committed,
+    Completed,
+    Error
+};
 
 struct ClearColor {
     double red = 0.0;

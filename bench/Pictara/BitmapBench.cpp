@@ -59,28 +59,16 @@ void putFrame32(benchmark::State& state, NBitmapFormat sourceFormat, NBitmapForm
     });
 }
 
-void BM_PutRGBA32IntoRGBA32(benchmark::State& state)
-{
-    putFrame32(state, NBitmapFormatRGBA32, NBitmapFormatRGBA32);
-}
+void BM_PutRGBA32IntoRGBA32(benchmark::State& state) { putFrame32(state, NBitmapFormatRGBA32, NBitmapFormatRGBA32); }
 BENCHMARK(BM_PutRGBA32IntoRGBA32)->Unit(benchmark::kMicrosecond);
 
-void BM_PutRGBA32IntoBGRA32(benchmark::State& state)
-{
-    putFrame32(state, NBitmapFormatRGBA32, NBitmapFormatBGRA32);
-}
+void BM_PutRGBA32IntoBGRA32(benchmark::State& state) { putFrame32(state, NBitmapFormatRGBA32, NBitmapFormatBGRA32); }
 BENCHMARK(BM_PutRGBA32IntoBGRA32)->Unit(benchmark::kMicrosecond);
 
-void BM_PutBGRA32IntoRGBA32(benchmark::State& state)
-{
-    putFrame32(state, NBitmapFormatBGRA32, NBitmapFormatRGBA32);
-}
+void BM_PutBGRA32IntoRGBA32(benchmark::State& state) { putFrame32(state, NBitmapFormatBGRA32, NBitmapFormatRGBA32); }
 BENCHMARK(BM_PutBGRA32IntoRGBA32)->Unit(benchmark::kMicrosecond);
 
-void BM_PutBGRA32IntoRGB565(benchmark::State& state)
-{
-    putFrame32(state, NBitmapFormatBGRA32, NBitmapFormatRGB565);
-}
+void BM_PutBGRA32IntoRGB565(benchmark::State& state) { putFrame32(state, NBitmapFormatBGRA32, NBitmapFormatRGB565); }
 BENCHMARK(BM_PutBGRA32IntoRGB565)->Unit(benchmark::kMicrosecond);
 
 void BM_PutRGB565IntoBGRA32(benchmark::State& state)
@@ -99,8 +87,7 @@ void BM_GetRGB565FromBGRA32(benchmark::State& state)
     NSmartPtr<NBitmapCanvas> canvas = NBitmapCanvas::canvasWithBitmap(frame(NBitmapFormatBGRA32));
     std::vector<NColorRGB565> out(static_cast<size_t>(kPixels));
     runFrames(state, [&] {
-        canvas->getPixelsRGB16(NIntRect{NIntPoint{0, 0}, NIntSize{kWidth, kHeight}}, out.data(),
-                               uint64_t(kWidth * 2));
+        canvas->getPixelsRGB16(NIntRect{NIntPoint{0, 0}, NIntSize{kWidth, kHeight}}, out.data(), uint64_t(kWidth * 2));
     });
 }
 BENCHMARK(BM_GetRGB565FromBGRA32)->Unit(benchmark::kMicrosecond);

@@ -49,9 +49,7 @@ void BM_HostileScaledTransform(benchmark::State& state)
 
 void BM_HostileHugeRect(benchmark::State& state)
 {
-    run(state, [](MBitmapDrawing* drawing) {
-        drawing->fillRect(NRect{NPoint{-1e30, -1e30}, NSize{2e30, 2e30}});
-    });
+    run(state, [](MBitmapDrawing* drawing) { drawing->fillRect(NRect{NPoint{-1e30, -1e30}, NSize{2e30, 2e30}}); });
 }
 
 void BM_OrdinaryCircle(benchmark::State& state)

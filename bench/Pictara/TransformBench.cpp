@@ -17,8 +17,8 @@ const NSize kViewport{1920, 1080};
 
 NTransform viewProjection()
 {
-    return NTransform::makePerspective(0.9f, 16.0f / 9.0f, 0.5f, 100.0f) *
-           NTransform::makeRotationXYZ(0.3f, -0.6f, 0.1f) * NTransform::makeTranslation(0.2f, -0.4f, -12.0f);
+    return NTransform::makePerspective(0.9f, 16.0f / 9.0f, 0.5f, 100.0f)
+        * NTransform::makeRotationXYZ(0.3f, -0.6f, 0.1f) * NTransform::makeTranslation(0.2f, -0.4f, -12.0f);
 }
 
 const std::vector<NVector>& points()
@@ -104,9 +104,8 @@ void BM_ProjectPoints_GlmProject(benchmark::State& state)
     const glm::mat4 m = glm::make_mat4(viewProjection().m);
     const glm::mat4 model(1.0f);
     const glm::vec4 viewport(0, 0, float(kViewport.width), float(kViewport.height));
-    runOverPoints<glm::vec3>(state, glmPoints(), [&](const glm::vec4& v) {
-        return glm::project(glm::vec3(v), model, m, viewport);
-    });
+    runOverPoints<glm::vec3>(state, glmPoints(),
+                             [&](const glm::vec4& v) { return glm::project(glm::vec3(v), model, m, viewport); });
 }
 BENCHMARK(BM_ProjectPoints_GlmProject)->Unit(benchmark::kMillisecond);
 
@@ -125,7 +124,8 @@ BENCHMARK(BM_MatrixProduct);
 
 void BM_MatrixProduct_Glm(benchmark::State& state)
 {
-    glm::mat4 a = glm::make_mat4(viewProjection().m), b = glm::make_mat4(NTransform::makeRotationXYZ(0.1f, 0.2f, 0.3f).m);
+    glm::mat4 a = glm::make_mat4(viewProjection().m),
+              b = glm::make_mat4(NTransform::makeRotationXYZ(0.1f, 0.2f, 0.3f).m);
     for (auto _ : state) {
         benchmark::DoNotOptimize(a);
         benchmark::DoNotOptimize(b);

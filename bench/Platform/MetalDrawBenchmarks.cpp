@@ -25,8 +25,7 @@ void BM_FrameOfDrawsOverTenPipelines(benchmark::State& state)
     Device* device = context.device.get();
     Ref<Library> library = device->newLibraryWithData(vmtl_bench_library, vmtl_bench_library_size);
     Ref<Texture> target = context.renderTarget(256, 256);
-    TextureDescriptor depthDescriptor =
-        TextureDescriptor::texture2DDescriptor(PixelFormat::Depth32Float, 256, 256);
+    TextureDescriptor depthDescriptor = TextureDescriptor::texture2DDescriptor(PixelFormat::Depth32Float, 256, 256);
     depthDescriptor.usage = TextureUsageRenderTarget;
     depthDescriptor.storageMode = StorageMode::Private;
     Ref<Texture> depth = device->newTextureWithDescriptor(depthDescriptor);
@@ -60,8 +59,10 @@ void BM_FrameOfDrawsOverTenPipelines(benchmark::State& state)
     Ref<DepthStencilState> depthState = device->newDepthStencilStateWithDescriptor(less);
 
     // A small quad per draw, spread over the target.
-    const float quad[4][7] = {{-0.02f, -0.02f, 0.5f, 1, 0, 0, 1}, {0.02f, -0.02f, 0.5f, 0, 1, 0, 1},
-                              {-0.02f, 0.02f, 0.5f, 0, 0, 1, 1},  {0.02f, 0.02f, 0.5f, 1, 1, 1, 1}};
+    const float quad[4][7] = {{-0.02f, -0.02f, 0.5f, 1, 0, 0, 1},
+                              {0.02f, -0.02f, 0.5f, 0, 1, 0, 1},
+                              {-0.02f, 0.02f, 0.5f, 0, 0, 1, 1},
+                              {0.02f, 0.02f, 0.5f, 1, 1, 1, 1}};
     const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
     Ref<Buffer> vertices = device->newBufferWithBytes(quad, sizeof quad);
     Ref<Buffer> indexBuffer = device->newBufferWithBytes(indices, sizeof indices);

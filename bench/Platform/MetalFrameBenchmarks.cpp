@@ -2,6 +2,7 @@
 // one-pixel read-back behind colour picking.
 #include <benchmark/benchmark.h>
 
+#include "MetalBenchSupport.h"
 #include "VmtlBlitCommandEncoder.h"
 #include "VmtlBuffer.h"
 #include "VmtlCommandBuffer.h"
@@ -10,7 +11,6 @@
 #include "VmtlRenderCommandEncoder.h"
 #include "VmtlRenderPassDescriptor.h"
 #include "VmtlTexture.h"
-#include "MetalBenchSupport.h"
 
 using namespace vmtl;
 

@@ -67,8 +67,8 @@ const Library* builtLibraryOf(const char* implementation)
 std::string rowAndMode(int64_t id, uint64_t mode)
 {
     const TClassFactoryEntry& entry = g_classFactoryTable[id];
-    return "row " + std::to_string(id) + " (" + entry.name + ") mode " + std::to_string(mode) + " (" +
-           entry.implementations[mode] + ")";
+    return "row " + std::to_string(id) + " (" + entry.name + ") mode " + std::to_string(mode) + " ("
+        + entry.implementations[mode] + ")";
 }
 
 // The file name of the shared object that holds the code at that address.

@@ -40,7 +40,7 @@ TEST(Array, CopiesAreNewObjectsOfTheRightKind)
     EXPECT_NE(immutable.get(), static_cast<NArray*>(mutableArray.get()));
     EXPECT_EQ(NQueryClass<NMutableArray>(immutable), nullptr);
     NSmartPtr<NArray> again = immutable->tCopy<NArray>();
-    EXPECT_NE(again.get(), immutable.get());  // never the receiver itself
+    EXPECT_NE(again.get(), immutable.get()); // never the receiver itself
     NSmartPtr<NMutableArray> mutableAgain = immutable->mCopy<NMutableArray>();
     ASSERT_NE(mutableAgain.get(), nullptr);
     mutableAgain->addObject(TestValue::make(3));
@@ -118,14 +118,14 @@ TEST(Array, BinarySearch)
         {tens, 25, NBinarySearchingInsertionIndex, 2},
         {tens, 5, NBinarySearchingInsertionIndex, 0},
         {tens, 40, NBinarySearchingInsertionIndex, 3},
-        {tens, 20, NBinarySearchingInsertionIndex, 2},  // just after the equal element
+        {tens, 20, NBinarySearchingInsertionIndex, 2}, // just after the equal element
         {tens, 30, NBinarySearchingFirstEqual, 2},
         {runs, 2, NBinarySearchingFirstEqual, 1},
         {runs, 2, NBinarySearchingLastEqual, 3},
         {runs, 2, 0, NIndexNotFound},
         {runs, 1, NBinarySearchingLastEqual, 0},
         {runs, 3, NBinarySearchingFirstEqual, 4},
-        {runs, 2, NBinarySearchingFirstEqual | NBinarySearchingLastEqual, 1},  // first-equal wins
+        {runs, 2, NBinarySearchingFirstEqual | NBinarySearchingLastEqual, 1}, // first-equal wins
         {{}, 2, NBinarySearchingInsertionIndex, 0},
         {{2, 2, 2, 2, 2, 2, 2, 2}, 2, NBinarySearchingFirstEqual, 0},
         {{2, 2, 2, 2, 2, 2, 2, 2}, 2, NBinarySearchingLastEqual, 7},
@@ -133,21 +133,21 @@ TEST(Array, BinarySearch)
     NSmartPtr<NArray::Comparator> comparator = ascendingComparator();
     for (const Case& c : cases) {
         NSmartPtr<NMutableArray> array = testArray(c.elements);
-        uint64_t found = array->indexOfObjectInSortedRange(TestValue::make(c.searched),
-                                                           NMakeRange(0, array->count()), c.options, comparator);
+        uint64_t found = array->indexOfObjectInSortedRange(TestValue::make(c.searched), NMakeRange(0, array->count()),
+                                                           c.options, comparator);
         EXPECT_EQ(found, c.expected) << c.searched << " with options 0x" << std::hex << c.options;
     }
 
     // A sub-range: the equal run is cut at the range's ends.
     NSmartPtr<NMutableArray> array = testArray(runs);
-    EXPECT_EQ(array->indexOfObjectInSortedRange(TestValue::make(2), NMakeRange(2, 3), NBinarySearchingFirstEqual,
+    EXPECT_EQ(
+        array->indexOfObjectInSortedRange(TestValue::make(2), NMakeRange(2, 3), NBinarySearchingFirstEqual, comparator),
+        2u);
+    EXPECT_EQ(
+        array->indexOfObjectInSortedRange(TestValue::make(2), NMakeRange(0, 3), NBinarySearchingLastEqual, comparator),
+        2u);
+    EXPECT_EQ(array->indexOfObjectInSortedRange(TestValue::make(0), NMakeRange(2, 3), NBinarySearchingInsertionIndex,
                                                 comparator),
-              2u);
-    EXPECT_EQ(array->indexOfObjectInSortedRange(TestValue::make(2), NMakeRange(0, 3), NBinarySearchingLastEqual,
-                                                comparator),
-              2u);
-    EXPECT_EQ(array->indexOfObjectInSortedRange(TestValue::make(0), NMakeRange(2, 3),
-                                                NBinarySearchingInsertionIndex, comparator),
               2u);
 }
 
@@ -178,7 +178,7 @@ TEST(Array, SortingMatchesPython)
     for (int size : {0, 1, 2, 3, 7, 100, 1000}) {
         std::vector<int64_t> values;
         for (int i = 0; i < size; ++i)
-            values.push_back(int64_t(random() % 50));  // many equal elements
+            values.push_back(int64_t(random() % 50)); // many equal elements
         arrays.push_back(testArray(values));
         for (int64_t v : values)
             input << v << ' ';
@@ -207,7 +207,7 @@ TEST(Array, SortingMatchesPython)
         actual << '\n';
     }
     EXPECT_EQ(actual.str(), expected);
-    EXPECT_EQ(comparator->retainCount(), 1);  // held only for the sort
+    EXPECT_EQ(comparator->retainCount(), 1); // held only for the sort
 }
 
 TEST(MutableArray, EditsKeepOwnershipRight)
@@ -228,12 +228,12 @@ TEST(MutableArray, EditsKeepOwnershipRight)
     NSmartPtr<TestValue> replacement = TestValue::make(9);
     array->replaceObjectAtIndexWithObject(0, replacement);
     EXPECT_EQ(replacement->retainCount(), 2);
-    array->replaceObjectAtIndexWithObject(0, replacement);  // by itself: harmless
+    array->replaceObjectAtIndexWithObject(0, replacement); // by itself: harmless
     EXPECT_EQ(replacement->retainCount(), 2);
     array->exchangeObjectsWithIndexes(0, 2);
     EXPECT_EQ(valuesOf(array), (std::vector<int64_t>{6, 5, 9}));
 
-    array->addObjectsFromArray(array);  // reads a snapshot of itself
+    array->addObjectsFromArray(array); // reads a snapshot of itself
     array->addObjectsFromArray(nullptr);
     EXPECT_EQ(valuesOf(array), (std::vector<int64_t>{6, 5, 9, 6, 5, 9}));
     EXPECT_EQ(replacement->retainCount(), 3);
@@ -243,7 +243,7 @@ TEST(MutableArray, EditsKeepOwnershipRight)
     int before = TestValue::s_destroyed;
     array->removeAllObjects();
     EXPECT_EQ(array->count(), 0u);
-    EXPECT_EQ(TestValue::s_destroyed, before + 1);  // the 6 (the 9 is still held here)
+    EXPECT_EQ(TestValue::s_destroyed, before + 1); // the 6 (the 9 is still held here)
     EXPECT_EQ(replacement->retainCount(), 1);
     array->addObject(replacement);
     EXPECT_EQ(array->count(), 1u);
@@ -267,7 +267,7 @@ TEST(MutableArray, RemoveObjectKeepsItsArgumentAlive)
     NSmartPtr<NMutableArray> array = NMutableArray::mutableArray();
     array->addObject(TestValue::make(1));
     TestValue* only = new TestValue(2, 2, 1);
-    array->addObject(only);  // the array's reference is the only one
+    array->addObject(only); // the array's reference is the only one
     array->addObject(TestValue::make(2, 2));
     array->addObject(TestValue::make(3));
     array->removeObject(only);
@@ -314,7 +314,7 @@ TEST(ArrayEnumerators, InsertionDetachesTheEnumeratorOntoTheOldElements)
     NSmartPtr<NMutableArray> array = testArray({1, 2, 3});
     NSmartPtr<NEnumerator> enumerator = array->objectEnumerator();
     NSmartPtr<NEnumerator> late = array->objectEnumerator();
-    EXPECT_EQ(array->retainCount(), 3);  // each attached enumerator holds the array
+    EXPECT_EQ(array->retainCount(), 3); // each attached enumerator holds the array
     EXPECT_EQ(valueOf(enumerator->nextObject()), 1);
     array->insertObjectAtIndex(TestValue::make(0), 0);
     EXPECT_EQ(array->retainCount(), 1);
@@ -323,7 +323,7 @@ TEST(ArrayEnumerators, InsertionDetachesTheEnumeratorOntoTheOldElements)
     EXPECT_EQ(valueOf(enumerator->nextObject()), 2);
     EXPECT_EQ(valueOf(enumerator->nextObject()), 3);
     EXPECT_EQ(enumerator->nextObject().get(), nullptr);
-    EXPECT_EQ(valueOf(late->nextObject()), 1);  // its own snapshot, from the start
+    EXPECT_EQ(valueOf(late->nextObject()), 1); // its own snapshot, from the start
 
     // After the detach the registry is empty: a later insertion finds no
     // enumerator to touch, and a new enumerator attaches again.
@@ -339,7 +339,7 @@ TEST(ArrayEnumerators, OtherChangesAreSeenThroughTheIndex)
     NSmartPtr<NMutableArray> array = testArray({1, 2, 3});
     NSmartPtr<NEnumerator> enumerator = array->objectEnumerator();
     EXPECT_EQ(valueOf(enumerator->nextObject()), 1);
-    array->removeObjectAtIndex(0);  // the enumerator skips 2
+    array->removeObjectAtIndex(0); // the enumerator skips 2
     array->addObject(TestValue::make(4));
     EXPECT_EQ(valueOf(enumerator->nextObject()), 3);
     EXPECT_EQ(valueOf(enumerator->nextObject()), 4);
@@ -351,9 +351,9 @@ TEST(ArrayEnumerators, DestroyedEnumeratorsLeaveTheRegistry)
 {
     NSmartPtr<NMutableArray> array = testArray({1});
     for (int i = 0; i < 3; ++i)
-        array->objectEnumerator();  // made and dropped at once
+        array->objectEnumerator(); // made and dropped at once
     EXPECT_EQ(array->retainCount(), 1);
-    array->insertObjectAtIndex(TestValue::make(0), 0);  // must not reach a destroyed enumerator
+    array->insertObjectAtIndex(TestValue::make(0), 0); // must not reach a destroyed enumerator
     EXPECT_EQ(array->count(), 2u);
 }
 
@@ -421,7 +421,7 @@ TEST(Foreach, HoldsTheContainerAndTheElementItMayLose)
         }
         EXPECT_FALSE(walk.hasCurrent());
     }
-    EXPECT_EQ(seen, (std::vector<int64_t>{1, 3}));  // each removal skips the next element
+    EXPECT_EQ(seen, (std::vector<int64_t>{1, 3})); // each removal skips the next element
     EXPECT_EQ(TestValue::s_destroyed, 2);
     EXPECT_EQ(array->retainCount(), 1);
 

@@ -94,8 +94,8 @@ TEST(AttributedString, FindingRuns)
         int64_t position;
         uint64_t containing, before, after; // direction -1 and +1
     } table[] = {
-        {-1, none, 0, none}, {0, none, 0, none}, {2, 0, 0, 0},  {4, 0, 0, 0},  {5, none, 1, 0},
-        {6, none, 1, 0},     {7, 1, 1, 1},       {8, 1, 1, 1},  {9, none, none, 1}, {40, none, none, 1},
+        {-1, none, 0, none}, {0, none, 0, none}, {2, 0, 0, 0}, {4, 0, 0, 0},       {5, none, 1, 0},
+        {6, none, 1, 0},     {7, 1, 1, 1},       {8, 1, 1, 1}, {9, none, none, 1}, {40, none, none, 1},
     };
     for (const auto& row : table) {
         EXPECT_EQ(string->findRangeIndex(row.position), row.containing) << row.position;
@@ -238,8 +238,7 @@ TEST(AttributedString, InsertingAttributedText)
 // without the edit.
 TEST(AttributedString, ReplacingTextLeavesNoEmptyRuns)
 {
-    NSmartPtr<NMutableAttributedString> edited =
-        NNew<NMutableAttributedString>(NSTR("Hello world"), nullptr);
+    NSmartPtr<NMutableAttributedString> edited = NNew<NMutableAttributedString>(NSTR("Hello world"), nullptr);
     edited->addAttribute(NSTR("k"), NSTR("v"), NMakeRange(0, 5));
     edited->replaceCharactersInRangeWithString(NMakeRange(6, 5), NSTR("there"));
     NSmartPtr<NMutableAttributedString> built = NNew<NMutableAttributedString>(NSTR("Hello there"), nullptr);
@@ -545,8 +544,9 @@ TEST(AttributedString, RandomEditsAgreeWithAPerCharacterModel)
                 break;
             }
             }
-            expectMatches(string, model, "seed " + std::to_string(seed) + " step " + std::to_string(step) +
-                                             " operation " + std::to_string(operation));
+            expectMatches(string, model,
+                          "seed " + std::to_string(seed) + " step " + std::to_string(step) + " operation "
+                              + std::to_string(operation));
             if (HasFatalFailure())
                 return;
         }

@@ -129,7 +129,8 @@ TEST(ClassFactory, ConcurrentFirstRequestsMakeOneSingleton)
     std::vector<std::thread> threads;
     std::vector<NObject*> seen(8);
     for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&, i] { seen[size_t(i)] = factory->singletonByName(true, NFontCoreText_className).get(); });
+        threads.emplace_back(
+            [&, i] { seen[size_t(i)] = factory->singletonByName(true, NFontCoreText_className).get(); });
     for (auto& thread : threads)
         thread.join();
     for (NObject* object : seen)
@@ -185,9 +186,7 @@ TEST(ClassFactory, CleanupReleasesSingletonsAndDelayedObjectsInOrder)
     EXPECT_NE(log.find("cleaned"), std::string::npos);
 
     // The old factory makes nothing any more; a late caller gets null, not a crash.
-    log = captureDebugOutput([&] {
-        EXPECT_EQ(factory->singletonByName(true, NNull_className).get(), nullptr);
-    });
+    log = captureDebugOutput([&] { EXPECT_EQ(factory->singletonByName(true, NNull_className).get(), nullptr); });
     EXPECT_NE(log.find("[NClassFactory] WARNING: singleton resurrection!"), std::string::npos) << log;
     EXPECT_NE(NClassFactory::classFactory().get(), factory.get()) << "a new factory starts afresh";
 }

@@ -50,8 +50,14 @@ TEST(CollectionDeathTest, MisuseAssertsWithItsMessage)
         {"Index out of bounds", [&] { testArray({1})->replaceObjectAtIndexWithObject(3, NSTR("x")); }},
         {"Index out of bounds", [&] { NTRawArray<int>()[0]; }},
         {"Index out of bounds", [&] { NTArray<int>(2)[2]; }},
-        {"out of range", [&] { testArray({1, 2})->indexOfObjectInRange(NSTR("x"), NMakeRange(1, 2)); }},
-        {"Out of bounds", [&] { testArray({1, 2})->removeObjectsInRange(NMakeRange(2, 1)); }},
+        {"out of range",
+         [&] {
+             testArray({1, 2})->indexOfObjectInRange(NSTR("x"), NMakeRange(1, 2));
+         }},
+        {"Out of bounds",
+         [&] {
+             testArray({1, 2})->removeObjectsInRange(NMakeRange(2, 1));
+         }},
     };
     for (const Case& c : cases) {
         std::string pattern = std::string("ASSERTION FAILED at .*:[0-9]+:\n") + c.message + "\n";

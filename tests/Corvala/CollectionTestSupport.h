@@ -17,7 +17,10 @@ public:
     TestValue(int64_t value, uint64_t hash, int tag) : m_value(value), m_hash(hash), m_tag(tag) {}
     ~TestValue() override { ++s_destroyed; }
 
-    static NSmartPtr<TestValue> make(int64_t value, int tag = 0) { return NNew<TestValue>(value, uint64_t(value), tag); }
+    static NSmartPtr<TestValue> make(int64_t value, int tag = 0)
+    {
+        return NNew<TestValue>(value, uint64_t(value), tag);
+    }
     static NSmartPtr<TestValue> withHash(int64_t value, uint64_t hash, int tag = 0)
     {
         return NNew<TestValue>(value, hash, tag);

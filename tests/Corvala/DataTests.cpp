@@ -71,8 +71,8 @@ TEST(Data, HexText)
         const char* bytes; // null: no data
     };
     const Case cases[] = {
-        {"0aFf", "0aff"}, {"", ""},  {"00", "00"}, {"DEADbeef", "deadbeef"},
-        {"abc", nullptr}, {"zz", nullptr}, {"0g", nullptr}, {"0 ", nullptr}, {"-1", nullptr},
+        {"0aFf", "0aff"}, {"", ""},        {"00", "00"},    {"DEADbeef", "deadbeef"}, {"abc", nullptr},
+        {"zz", nullptr},  {"0g", nullptr}, {"0 ", nullptr}, {"-1", nullptr},
     };
     for (const Case& c : cases) {
         NSmartPtr<NData> fromC = NData::dataWithHexCString(c.text);
@@ -291,11 +291,15 @@ TEST(Data, StringsToData)
     };
     const Case cases[] = {
         {NUTF8StringEncoding, "636166c3a9"},
-        {NUTF16BigEndianStringEncoding, "0063006100660" "0e9"},
+        {NUTF16BigEndianStringEncoding,
+         "0063006100660"
+         "0e9"},
         {NUTF16LittleEndianStringEncoding, "630061006600e900"},
         // Host order, and no byte-order mark.
         {NUnicodeStringEncoding, "630061006600e900"},
-        {NUTF32BigEndianStringEncoding, "00000063000000610000006600" "0000e9"},
+        {NUTF32BigEndianStringEncoding,
+         "00000063000000610000006600"
+         "0000e9"},
         {NWindowsCP1251StringEncoding, nullptr},
         {NASCIIStringEncoding, nullptr},
     };

@@ -14,7 +14,10 @@
 
 using testsupport::utf8;
 
-static NSmartPtr<NDate> parse(const char* text) { return NDate::dateWithRFCString(NString::stringWithUTF8String(text)); }
+static NSmartPtr<NDate> parse(const char* text)
+{
+    return NDate::dateWithRFCString(NString::stringWithUTF8String(text));
+}
 
 TEST(Date, ReferenceDate)
 {
@@ -73,8 +76,8 @@ TEST(Date, ParsesTheRFCForm)
     for (const char* text : rejected)
         EXPECT_FALSE(parse(text)) << text;
     EXPECT_FALSE(NDate::dateWithRFCString(nullptr));
-    const NUniChar lone[] = {u'S', u',', u' ', u'1', u' ', 0xD800, u' ', u'1', u' ', u'1', u':', u'1', u':', u'1',
-                             u' ', u'G', u'M', u'T'};
+    const NUniChar lone[] = {u'S', u',', u' ', u'1', u' ', 0xD800, u' ', u'1', u' ',
+                             u'1', u':', u'1', u':', u'1', u' ',   u'G', u'M', u'T'};
     EXPECT_FALSE(NDate::dateWithRFCString(NString::stringWithCharacters(lone, sizeof(lone) / sizeof(lone[0]))));
 }
 
@@ -107,13 +110,11 @@ TEST(Date, ComponentsFromDate)
     EXPECT_EQ(second, 8);
 
     // An instant the calendar cannot hold fails cleanly.
-    EXPECT_EQ(NDate::distantFuture()->componentsFromDate(true, &day, &month, &year, &hour, &minute, &second,
-                                                         &weekday),
+    EXPECT_EQ(NDate::distantFuture()->componentsFromDate(true, &day, &month, &year, &hour, &minute, &second, &weekday),
               NResultOverflow);
     EXPECT_EQ(year, 0);
     EXPECT_FALSE(NDate::distantFuture()->rfcString());
-    EXPECT_EQ(NDate::componentsFromTimeInterval(NAN, true, &day, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                nullptr),
+    EXPECT_EQ(NDate::componentsFromTimeInterval(NAN, true, &day, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
               NResultOverflow);
 }
 
@@ -123,9 +124,8 @@ TEST(Date, ComponentsRoundTrip)
         int32_t day, month, year, hour, minute, second;
     };
     const Case cases[] = {
-        {1, 1, 2040, 0, 0, 0},     {29, 2, 2000, 12, 30, 15}, {31, 12, 1969, 23, 59, 59},
-        {1, 1, 1601, 0, 0, 0},     {28, 2, 2100, 6, 7, 8},    {31, 12, 2199, 23, 59, 59},
-        {15, 6, 3000, 11, 11, 11},
+        {1, 1, 2040, 0, 0, 0},  {29, 2, 2000, 12, 30, 15},  {31, 12, 1969, 23, 59, 59}, {1, 1, 1601, 0, 0, 0},
+        {28, 2, 2100, 6, 7, 8}, {31, 12, 2199, 23, 59, 59}, {15, 6, 3000, 11, 11, 11},
     };
     for (const Case& c : cases) {
         NSmartPtr<NDate> date = NDate::dateWithComponents(c.day, c.month, c.year, c.hour, c.minute, c.second, true);
@@ -184,8 +184,8 @@ TEST(Date, Clocks)
 {
     double before = double(std::chrono::duration_cast<std::chrono::microseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
-                               .count()) /
-                    1e6;
+                               .count())
+        / 1e6;
     double now = NDate::timeIntervalSince1970();
     int64_t micros = NDate::timeSince1970();
     EXPECT_GE(now, before - 1e-6);

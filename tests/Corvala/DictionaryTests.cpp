@@ -45,7 +45,7 @@ TEST(Dictionary, BucketsDoublePastThreeQuarters)
     for (int i = 0; i < 24; ++i)
         dictionary->removeObjectForKey(TestValue::make(i));
     EXPECT_EQ(dictionary->count(), 1u);
-    EXPECT_EQ(dictionary->buckets().bucketCount(), 64u);  // removal never shrinks
+    EXPECT_EQ(dictionary->buckets().bucketCount(), 64u); // removal never shrinks
     dictionary->removeAllObjects();
     EXPECT_EQ(dictionary->count(), 0u);
     EXPECT_EQ(dictionary->buckets().bucketCount(), 8u);
@@ -63,7 +63,7 @@ TEST(Dictionary, BucketsDoublePastThreeQuarters)
 TEST(Dictionary, IterationOrderFollowsBucketsAndChains)
 {
     NSmartPtr<NMutableDictionary> dictionary = NMutableDictionary::mutableDictionary();
-    for (int64_t key : {1, 17, 33, 2, 3, 4})  // 1, 17 and 33 share a bucket of 8 and of 16
+    for (int64_t key : {1, 17, 33, 2, 3, 4}) // 1, 17 and 33 share a bucket of 8 and of 16
         dictionary->setObjectForKey(NSTR("v"), TestValue::make(key));
     EXPECT_EQ(keysOf(dictionary), (std::vector<int64_t>{1, 17, 33, 2, 3, 4}));
     dictionary->setObjectForKey(NSTR("v"), TestValue::make(5));
@@ -88,21 +88,21 @@ TEST(Dictionary, ReplacingAValueKeepsTheFirstKey)
     EXPECT_EQ(firstValue->retainCount(), 1);
     EXPECT_EQ(secondValue->retainCount(), 2);
 
-    dictionary->setValueForKey(nullptr, TestValue::make(1));  // a null value removes
+    dictionary->setValueForKey(nullptr, TestValue::make(1)); // a null value removes
     EXPECT_EQ(dictionary->count(), 0u);
     EXPECT_EQ(firstKey->retainCount(), 1);
     EXPECT_EQ(secondValue->retainCount(), 1);
     dictionary->setValueForKey(firstValue, firstKey);
-    dictionary->removeObjectForKey(TestValue::make(2));  // absent: nothing changes
+    dictionary->removeObjectForKey(TestValue::make(2)); // absent: nothing changes
     EXPECT_EQ(dictionary->count(), 1u);
-    EXPECT_EQ(TestValue::s_destroyed, 2);  // the two probe keys only
+    EXPECT_EQ(TestValue::s_destroyed, 2); // the two probe keys only
 }
 
 TEST(Dictionary, TypedGetters)
 {
     NSmartPtr<NDictionary> dictionary =
         NDictionary::dictionaryWithObjectsAndKeysS(NSTR("12"), NSTR("text"), TestValue::make(5), NSTR("value"));
-    EXPECT_EQ(dictionary->intForKey(NSTR("text")), 0);  // a string is not converted
+    EXPECT_EQ(dictionary->intForKey(NSTR("text")), 0); // a string is not converted
     EXPECT_EQ(dictionary->integerForKey(NSTR("text")), 0);
     EXPECT_EQ(dictionary->int64ForKey(NSTR("missing")), 0);
     EXPECT_FALSE(dictionary->boolForKey(NSTR("value")));
@@ -171,12 +171,12 @@ TEST(Dictionary, EqualityIgnoresInsertionHistory)
     EXPECT_TRUE(immutable->isEqual(forward));
     EXPECT_TRUE(forward->isEqual(immutable));
 
-    backward->setObjectForKey(TestValue::make(0), TestValue::withHash(9, 42));  // one value differs
+    backward->setObjectForKey(TestValue::make(0), TestValue::withHash(9, 42)); // one value differs
     EXPECT_FALSE(forward->isEqual(backward));
     EXPECT_NE(forward->hash(), backward->hash());
     backward->removeObjectForKey(TestValue::make(9));
     EXPECT_FALSE(forward->isEqual(backward));
-    backward->setObjectForKey(TestValue::make(90), TestValue::withHash(99, 42));  // one key differs
+    backward->setObjectForKey(TestValue::make(90), TestValue::withHash(99, 42)); // one key differs
     EXPECT_FALSE(forward->isEqual(backward));
     EXPECT_FALSE(forward->isEqual(testArray({1})));
     EXPECT_FALSE(forward->isEqual(nullptr));
@@ -235,9 +235,10 @@ TEST(Dictionary, FactoriesAndCopies)
     NSmartPtr<NDictionary> pairs = NDictionary::dictionaryWithObjectsAndKeysS(
         TestValue::make(1), NSTR("a"), TestValue::make(2), NSTR("b"), TestValue::make(3), NSTR("a"));
     EXPECT_EQ(pairs->count(), 2u);
-    EXPECT_EQ(valueOf(pairs->objectForKey(NSTR("a"))), 3);  // the later pair wins
+    EXPECT_EQ(valueOf(pairs->objectForKey(NSTR("a"))), 3); // the later pair wins
 
-    NSmartPtr<NDictionary> fromArrays = NDictionary::dictionaryWithObjectsForKeys(testArray({10, 20}), testArray({1, 2}));
+    NSmartPtr<NDictionary> fromArrays =
+        NDictionary::dictionaryWithObjectsForKeys(testArray({10, 20}), testArray({1, 2}));
     EXPECT_EQ(valueOf(fromArrays->objectForKey(TestValue::make(2))), 20);
     EXPECT_EQ(NDictionary::dictionaryWithObjectsForKeys(nullptr, nullptr)->count(), 0u);
 
@@ -257,7 +258,8 @@ TEST(Dictionary, FactoriesAndCopies)
     EXPECT_EQ(keysOf(NNew<NDictionary>(thawed->buckets())), keysOf(thawed));
 
     NSmartPtr<NMutableDictionary> merged = dictionaryOf(3);
-    NSmartPtr<NMutableDictionary> other = NMutableDictionary::mutableDictionaryWithObjectForKey(NSTR("x"), TestValue::make(1));
+    NSmartPtr<NMutableDictionary> other =
+        NMutableDictionary::mutableDictionaryWithObjectForKey(NSTR("x"), TestValue::make(1));
     other->setObjectForKey(NSTR("y"), TestValue::make(5));
     merged->addEntriesFromDictionary(other);
     EXPECT_EQ(keysOf(merged), (std::vector<int64_t>{0, 1, 2, 5}));
@@ -295,7 +297,7 @@ TEST(Dictionary, EnumeratorsAndForEachAgreeWithTheArrays)
         }
     }
     EXPECT_EQ(numbers, 20);
-    EXPECT_EQ(nulls, 1);  // the text key
+    EXPECT_EQ(nulls, 1); // the text key
     std::vector<std::string> walkedValues;
     for (NObject* value : NForeachContainerValues<NObject>(dictionary))
         walkedValues.push_back(describe(value));
@@ -317,7 +319,7 @@ TEST(DictionaryTemplates, PlainValuesAndCopies)
     NSmartPtr<TestValue> one = TestValue::make(1), two = TestValue::make(2);
     table.setObjectForKey(two.get(), one);
     table.setObjectForKey(one.get(), two);
-    EXPECT_EQ(one->retainCount(), 2);  // held once as a key, not as a value
+    EXPECT_EQ(one->retainCount(), 2); // held once as a key, not as a value
     EXPECT_EQ(*table.valueForKey(TestValue::make(1)), two.get());
     EXPECT_EQ(table.valueForKey(TestValue::make(3)), nullptr);
 
@@ -334,7 +336,7 @@ TEST(DictionaryTemplates, PlainValuesAndCopies)
 
     NTSet<NSmartPtr<TestValue>> set;
     set.addObject(one);
-    set.addObject(TestValue::make(1, 5));  // replaces the stored member
+    set.addObject(TestValue::make(1, 5)); // replaces the stored member
     EXPECT_EQ(set.count(), 1);
     EXPECT_EQ((*set.member(one))->tag(), 5);
     EXPECT_EQ(one->retainCount(), 2);

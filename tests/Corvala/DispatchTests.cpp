@@ -18,7 +18,11 @@ static int s_probesDestroyed = 0;
 class DispatchProbe : public NInherits<DispatchProbe, NObject, DispatchProbe_className> {
 public:
     ~DispatchProbe() override { ++s_probesDestroyed; }
-    void tick() { ++m_ticks; m_lastThreadWasMain = NMainThreadDispatcher::isMainThread(); }
+    void tick()
+    {
+        ++m_ticks;
+        m_lastThreadWasMain = NMainThreadDispatcher::isMainThread();
+    }
     void add(int amount) { m_total += amount; }
     void remember(NSmartPtr<NString> text) { m_texts.push_back(text); }
     void note(const std::string& text) { m_notes.push_back(text); }

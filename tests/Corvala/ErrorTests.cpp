@@ -33,7 +33,7 @@ TEST(Exception, DescriptionJoinsWhatIsPresent)
     EXPECT_EQ(utf8(plain->description()), "<NException NR");
     EXPECT_EQ(utf8(plain->name()), "N");
     EXPECT_EQ(utf8(plain->reason()), "R");
-    plain->raise();  // has no effect
+    plain->raise(); // has no effect
 
     NSmartPtr<NException> empty = NNew<NException>();
     EXPECT_EQ(utf8(empty->description()), "<NException ");

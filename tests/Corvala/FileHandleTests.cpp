@@ -136,9 +136,9 @@ TEST(FileHandle, OpeningFailuresGiveTheSystemsReason)
     chmod(dir.path().c_str(), 0755);
     expectWithoutPrivileges([&] {
         NSmartPtr<NFileHandle> handle;
-        return NFileHandle::fileHandleForReadingAtPath(path(secret), handle) == NResultFileAccessDenied &&
-               NFileHandle::fileHandleForWritingAtPath(path(secret), handle) == NResultFileAccessDenied &&
-               NFileHandle::fileHandleForUpdatingAtPath(path(secret), handle) == NResultFileAccessDenied && !handle;
+        return NFileHandle::fileHandleForReadingAtPath(path(secret), handle) == NResultFileAccessDenied
+            && NFileHandle::fileHandleForWritingAtPath(path(secret), handle) == NResultFileAccessDenied
+            && NFileHandle::fileHandleForUpdatingAtPath(path(secret), handle) == NResultFileAccessDenied && !handle;
     });
 }
 

@@ -23,7 +23,20 @@ namespace {
 
 // One argument of a directive, of the type the directive reads.
 struct Arg {
-    enum Kind { None, Int, UInt, Long, ULong, LongLong, ULongLong, Double, CStr, UStr, Ptr, Obj } kind = None;
+    enum Kind {
+        None,
+        Int,
+        UInt,
+        Long,
+        ULong,
+        LongLong,
+        ULongLong,
+        Double,
+        CStr,
+        UStr,
+        Ptr,
+        Obj
+    } kind = None;
     long long i = 0;
     unsigned long long u = 0;
     double d = 0;
@@ -34,34 +47,112 @@ struct Arg {
 };
 
 Arg none() { return Arg{}; }
-Arg i32(int v) { Arg a; a.kind = Arg::Int; a.i = v; return a; }
-Arg u32(unsigned v) { Arg a; a.kind = Arg::UInt; a.u = v; return a; }
-Arg i64l(long v) { Arg a; a.kind = Arg::Long; a.i = v; return a; }
-Arg u64l(unsigned long v) { Arg a; a.kind = Arg::ULong; a.u = v; return a; }
-Arg i64(long long v) { Arg a; a.kind = Arg::LongLong; a.i = v; return a; }
-Arg u64(unsigned long long v) { Arg a; a.kind = Arg::ULongLong; a.u = v; return a; }
-Arg dbl(double v) { Arg a; a.kind = Arg::Double; a.d = v; return a; }
-Arg cstr(const char* v) { Arg a; a.kind = Arg::CStr; a.s = v; return a; }
-Arg ustr(const NUniChar* v) { Arg a; a.kind = Arg::UStr; a.us = v; return a; }
-Arg ptr(const void* v) { Arg a; a.kind = Arg::Ptr; a.p = v; return a; }
-Arg obj(NObject* v) { Arg a; a.kind = Arg::Obj; a.o = v; return a; }
+Arg i32(int v)
+{
+    Arg a;
+    a.kind = Arg::Int;
+    a.i = v;
+    return a;
+}
+Arg u32(unsigned v)
+{
+    Arg a;
+    a.kind = Arg::UInt;
+    a.u = v;
+    return a;
+}
+Arg i64l(long v)
+{
+    Arg a;
+    a.kind = Arg::Long;
+    a.i = v;
+    return a;
+}
+Arg u64l(unsigned long v)
+{
+    Arg a;
+    a.kind = Arg::ULong;
+    a.u = v;
+    return a;
+}
+Arg i64(long long v)
+{
+    Arg a;
+    a.kind = Arg::LongLong;
+    a.i = v;
+    return a;
+}
+Arg u64(unsigned long long v)
+{
+    Arg a;
+    a.kind = Arg::ULongLong;
+    a.u = v;
+    return a;
+}
+Arg dbl(double v)
+{
+    Arg a;
+    a.kind = Arg::Double;
+    a.d = v;
+    return a;
+}
+Arg cstr(const char* v)
+{
+    Arg a;
+    a.kind = Arg::CStr;
+    a.s = v;
+    return a;
+}
+Arg ustr(const NUniChar* v)
+{
+    Arg a;
+    a.kind = Arg::UStr;
+    a.us = v;
+    return a;
+}
+Arg ptr(const void* v)
+{
+    Arg a;
+    a.kind = Arg::Ptr;
+    a.p = v;
+    return a;
+}
+Arg obj(NObject* v)
+{
+    Arg a;
+    a.kind = Arg::Obj;
+    a.o = v;
+    return a;
+}
 
 // Calls `f` with the argument as the variadic tail.
 template <class F> NResult callWith(const Arg& a, F&& f)
 {
     switch (a.kind) {
-    case Arg::None: return f();
-    case Arg::Int: return f(int(a.i));
-    case Arg::UInt: return f(unsigned(a.u));
-    case Arg::Long: return f(long(a.i));
-    case Arg::ULong: return f((unsigned long)a.u);
-    case Arg::LongLong: return f(a.i);
-    case Arg::ULongLong: return f(a.u);
-    case Arg::Double: return f(a.d);
-    case Arg::CStr: return f(a.s);
-    case Arg::UStr: return f(a.us);
-    case Arg::Ptr: return f(a.p);
-    case Arg::Obj: return f(a.o);
+    case Arg::None:
+        return f();
+    case Arg::Int:
+        return f(int(a.i));
+    case Arg::UInt:
+        return f(unsigned(a.u));
+    case Arg::Long:
+        return f(long(a.i));
+    case Arg::ULong:
+        return f((unsigned long)a.u);
+    case Arg::LongLong:
+        return f(a.i);
+    case Arg::ULongLong:
+        return f(a.u);
+    case Arg::Double:
+        return f(a.d);
+    case Arg::CStr:
+        return f(a.s);
+    case Arg::UStr:
+        return f(a.us);
+    case Arg::Ptr:
+        return f(a.p);
+    case Arg::Obj:
+        return f(a.o);
     }
     return -99;
 }
@@ -304,8 +395,7 @@ TEST(FormatEngine, FieldWidthsAreCapped)
     };
     for (const auto& row : table) {
         NSmartPtr<NMutableString> out = NMutableString::mutableString();
-        EXPECT_EQ(callWith(row.arg, [&](auto... v) { return out->appendFormat(row.format, v...); }), 1)
-            << row.format;
+        EXPECT_EQ(callWith(row.arg, [&](auto... v) { return out->appendFormat(row.format, v...); }), 1) << row.format;
         EXPECT_EQ(out->length(), row.length) << row.format;
     }
 }
@@ -378,10 +468,18 @@ TEST(FormatEngine, FixedPointAgreesWithSnprintf)
     for (int round = 0; round < 30000; ++round) {
         double value;
         switch (random() % 5) {
-        case 0: value = std::ldexp(double(random() >> 11), -int(random() % 80)); break; // up to 2^53 / 2^k
-        case 1: value = double(int64_t(random() % 2000001) - 1000000) / 1000.0; break;  // decimal-looking
-        case 2: value = std::ldexp(double(random() >> 11), int(random() % 960));break;  // huge
-        case 3: value = std::ldexp(double(random() >> 11), int(random() % 24) - 12); break; // 2^41 ... 2^64
+        case 0:
+            value = std::ldexp(double(random() >> 11), -int(random() % 80));
+            break; // up to 2^53 / 2^k
+        case 1:
+            value = double(int64_t(random() % 2000001) - 1000000) / 1000.0;
+            break; // decimal-looking
+        case 2:
+            value = std::ldexp(double(random() >> 11), int(random() % 960));
+            break; // huge
+        case 3:
+            value = std::ldexp(double(random() >> 11), int(random() % 24) - 12);
+            break; // 2^41 ... 2^64
         default: {
             uint64_t bits = random();
             memcpy(&value, &bits, sizeof(value));

@@ -5,8 +5,8 @@
 
 static bool sameIntRect(NIntRect a, NIntRect b)
 {
-    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
-           a.size.height == b.size.height;
+    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width
+        && a.size.height == b.size.height;
 }
 
 TEST(Geometry, IntRectIntersection)
@@ -66,10 +66,10 @@ TEST(Geometry, IntRectsReachingPastTheLimits)
     // Sizes beyond the range stop at INT64_MAX.
     EXPECT_TRUE(sameIntRect(NIntRectUnion(NIntRect{{min, 0}, {1, 1}}, NIntRect{{max - 1, 0}, {1, 1}}),
                             NIntRect{{min, 0}, {max, 1}}));
-    EXPECT_TRUE(sameIntRect(NIntRectUnion(NIntRect{{5, 0}, {max, 1}}, NIntRect{{0, 0}, {1, 1}}),
-                            NIntRect{{0, 0}, {max, 1}}));
-    EXPECT_TRUE(sameIntRect(NMakeIntRectPoints(NIntPoint{min, max}, NIntPoint{max, min}),
-                            NIntRect{{min, max}, {max, min}}));
+    EXPECT_TRUE(
+        sameIntRect(NIntRectUnion(NIntRect{{5, 0}, {max, 1}}, NIntRect{{0, 0}, {1, 1}}), NIntRect{{0, 0}, {max, 1}}));
+    EXPECT_TRUE(
+        sameIntRect(NMakeIntRectPoints(NIntPoint{min, max}, NIntPoint{max, min}), NIntRect{{min, max}, {max, min}}));
 
     // Projections of far points stop at the limits.
     NIntPoint far = NIntRectProjection(NIntRect{{0, 0}, {1, 1}}, NIntPoint{max, min}, NIntRect{{0, 0}, {4, 4}});

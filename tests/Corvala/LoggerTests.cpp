@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <unistd.h>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "NArray.h"
@@ -125,11 +125,8 @@ TEST(Logger, LevelsReachTheDefaultOutputsTheyShould)
         int line;
         bool toDebug, toMemory, toSystemLog;
     } table[] = {
-        {1, true, true, true},
-        {2, true, true, false},
-        {3, true, true, false},
-        {4, false, true, false},
-        {5, false, false, false}, // disabled module
+        {1, true, true, true},   {2, true, true, false},   {3, true, true, false},
+        {4, false, true, false}, {5, false, false, false}, // disabled module
     };
     std::vector<std::string> systemEntries = systemLog.entries();
     for (const auto& row : table) {
@@ -203,12 +200,13 @@ TEST(Logger, DebugStreamAndSystemLogLayouts)
     std::string stream(static_cast<const char*>(streamBytes->bytes()), streamBytes->length());
     std::string objectPart = "\\[" + address(&object) + "\\] ";
 
-    EXPECT_TRUE(std::regex_match(debug, std::regex(std::string(kTime) + " " + threadId() + " \\[Module          \\] " +
-                                                   objectPart + "value 7\n" + kTime + " " + threadId() +
-                                                   " \\[Module          \\] plain\n")))
+    EXPECT_TRUE(
+        std::regex_match(debug,
+                         std::regex(std::string(kTime) + " " + threadId() + " \\[Module          \\] " + objectPart
+                                    + "value 7\n" + kTime + " " + threadId() + " \\[Module          \\] plain\n")))
         << debug;
-    EXPECT_TRUE(std::regex_match(stream, std::regex(std::string("\\[") + kTime + "\\] " + objectPart + "value 7\n\\[" +
-                                                    kTime + "\\] plain\n")))
+    EXPECT_TRUE(std::regex_match(
+        stream, std::regex(std::string("\\[") + kTime + "\\] " + objectPart + "value 7\n\\[" + kTime + "\\] plain\n")))
         << stream;
     std::vector<std::string> entries = systemLog.entries();
     ASSERT_EQ(entries.size(), 2u);
@@ -265,8 +263,9 @@ TEST(Logger, ActionDescribeAndByteLines)
     ASSERT_GE(lines.size(), 3u);
     std::string prefix = " " + threadId() + " [Chart           ] ";
     std::vector<std::string> last(lines.end() - 3, lines.end());
-    EXPECT_EQ(last, (std::vector<std::string>{prefix + ">>>>>>>> action: zoom 2", prefix + "described",
-                                              prefix + "0000  41424344 45 ABCDE "}));
+    EXPECT_EQ(last,
+              (std::vector<std::string>{prefix + ">>>>>>>> action: zoom 2", prefix + "described",
+                                        prefix + "0000  41424344 45 ABCDE "}));
     EXPECT_NE(debug.find("] >>>>>>>> action: zoom 2\n"), std::string::npos) << "an action is a level-2 line";
 }
 
@@ -353,8 +352,8 @@ TEST(Logger, StandardOutputsAndFileOutputs)
         dup2(saved, fd);
         close(saved);
         close(file);
-        EXPECT_TRUE(std::regex_match(readFile(captured), std::regex(std::string("\\[") + kTime + "\\] to " +
-                                                                    std::to_string(fd) + "\n")))
+        EXPECT_TRUE(std::regex_match(readFile(captured),
+                                     std::regex(std::string("\\[") + kTime + "\\] to " + std::to_string(fd) + "\n")))
             << readFile(captured);
     }
     EXPECT_EQ(NQueryClass<NLoggerOutputStream>(NNew<NLoggerOutputMemory>(1).get()), nullptr);

@@ -257,9 +257,12 @@ TEST(Number, CopiesAreNewNumbersOfTheSameValue)
     EXPECT_TRUE(copied->isEqual(shared));
 
     const NSmartPtr<NNumber> originals[] = {
-        NNumber::numberTrue(),           NNumber::numberWithInteger(-7000000000LL),
-        NNumber::numberWithFloat(0.25f), NNumber::numberWithDouble(-1e300),
-        NNumber::numberWithUInt(3000000000u), NNumber::numberWithUInt64(UINT64_MAX),
+        NNumber::numberTrue(),
+        NNumber::numberWithInteger(-7000000000LL),
+        NNumber::numberWithFloat(0.25f),
+        NNumber::numberWithDouble(-1e300),
+        NNumber::numberWithUInt(3000000000u),
+        NNumber::numberWithUInt64(UINT64_MAX),
     };
     for (const NSmartPtr<NNumber>& original : originals) {
         NSmartPtr<NNumber> copy = original->mCopy<NNumber>();

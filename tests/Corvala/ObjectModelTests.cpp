@@ -45,8 +45,8 @@ private:
     int m_value;
 };
 
-class SampleSink
-    : public NInheritsImplements2<SampleSink, SampleBase, MSampleFlushOutput, MSampleCancellable, SampleSink_className> {
+class SampleSink : public NInheritsImplements2<SampleSink, SampleBase, MSampleFlushOutput, MSampleCancellable,
+                                               SampleSink_className> {
 public:
     SampleSink() : NInheritsImplements2(7) {}
     int write(int value) override { return m_total += value; }
@@ -72,9 +72,9 @@ TEST(ObjectModel, LifetimeFollowsOwningReferences)
         EXPECT_EQ(raw->retainCount(), 1);
         NSmartPtr<SampleBase> second = first;
         EXPECT_EQ(raw->retainCount(), 2);
-        second = first;  // same object: no change
-        first = first;   // self-assignment
-        first = second;  // cross-assignment
+        second = first; // same object: no change
+        first = first;  // self-assignment
+        first = second; // cross-assignment
         EXPECT_EQ(raw->retainCount(), 2);
         NSmartPtr<SampleBase> moved = std::move(second);
         EXPECT_EQ(raw->retainCount(), 2);

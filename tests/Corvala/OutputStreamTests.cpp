@@ -55,7 +55,10 @@ public:
     int calls = 0;
 };
 
-NFileOutputStream* fileStream(NOutputStream* stream) { return NQueryClass<NFileOutputStream>(static_cast<NObject*>(stream)); }
+NFileOutputStream* fileStream(NOutputStream* stream)
+{
+    return NQueryClass<NFileOutputStream>(static_cast<NObject*>(stream));
+}
 
 } // namespace
 
@@ -91,7 +94,8 @@ TEST(OutputStream, FileStreamCases)
          [](const std::string& file) {
              std::string missing = file + ".d/inside";
              EXPECT_FALSE(NOutputStream::outputStreamWithFile(path(missing)));
-             NSmartPtr<NOutputStream> untouched = NOutputStream::outputStreamWithMutableData(NMutableData::mutableData());
+             NSmartPtr<NOutputStream> untouched =
+                 NOutputStream::outputStreamWithMutableData(NMutableData::mutableData());
              NOutputStream* before = untouched.get();
              EXPECT_EQ(NOutputStream::openOutputStreamWithFile(path(missing), untouched), -1);
              EXPECT_EQ(untouched.get(), before);

@@ -17,22 +17,18 @@ TEST(RawArray, GrowthFollowsPowersOfTwo)
 {
     struct Case {
         uint8_t flags;
-        uint64_t from;  // count reached first
-        uint64_t to;    // then resized to this
+        uint64_t from; // count reached first
+        uint64_t to;   // then resized to this
         uint64_t capacity;
     };
     const Case cases[] = {
-        {kGrow, 0, 1, 8},
-        {kGrow, 0, 8, 8},
-        {kGrow, 0, 9, 16},
-        {kGrow, 0, 33, 64},
-        {kGrow, 64, 10, 16},                 // shrinks below half
-        {kGrow, 64, 20, 64},                 // 32 is not below half of 64
-        {kGrow, 64, 0, 8},
-        {kGrow | kNeverShrink, 64, 10, 64},  // never shrinks
-        {0, 0, 5, 5},                        // exact storage
-        {0, 7, 7, 7},
-        {0, 9, 0, 0},                        // frees the storage
+        {kGrow, 0, 1, 8},    {kGrow, 0, 8, 8},
+        {kGrow, 0, 9, 16},   {kGrow, 0, 33, 64},
+        {kGrow, 64, 10, 16},                                     // shrinks below half
+        {kGrow, 64, 20, 64},                                     // 32 is not below half of 64
+        {kGrow, 64, 0, 8},   {kGrow | kNeverShrink, 64, 10, 64}, // never shrinks
+        {0, 0, 5, 5},                                            // exact storage
+        {0, 7, 7, 7},        {0, 9, 0, 0},                       // frees the storage
     };
     for (const Case& c : cases) {
         NTRawArray<int> array(c.flags);
@@ -57,7 +53,7 @@ TEST(RawArray, ZeroedArrayIsEmptyAndUsable)
     EXPECT_EQ(array.items(), nullptr);
     array.addObject(4);
     array.addObject(5);
-    EXPECT_EQ(array.capacity(), 2u);  // no growth flag: exact size
+    EXPECT_EQ(array.capacity(), 2u); // no growth flag: exact size
     EXPECT_EQ(array[1], 5);
 }
 
@@ -135,11 +131,11 @@ TEST(RawArray, ByteHash)
         {{0x41}, 0x41},
         {{0x01, 0x02, 0x03}, 0x030201},
         {{0x80}, 0x80},
-        {{0, 0, 0, 0x80}, 0xFFFFFFFF80000000ULL},    // the 32-bit value is sign-extended
-        {{0x01, 0, 0, 0, 0x10}, 0x11},               // byte 4 folds onto byte 0
+        {{0, 0, 0, 0x80}, 0xFFFFFFFF80000000ULL}, // the 32-bit value is sign-extended
+        {{0x01, 0, 0, 0, 0x10}, 0x11},            // byte 4 folds onto byte 0
         {{1, 2, 3, 4, 5, 6, 7, 8}, 0x0807060504030201ULL ^ 8},
         {sixteen, 0x0807060504030201ULL ^ 0x100F0E0D0C0B0A09ULL ^ 16},
-        {twenty, 0 ^ 20ULL},                          // two equal words cancel; the tail is ignored
+        {twenty, 0 ^ 20ULL}, // two equal words cancel; the tail is ignored
     };
     for (const Case& c : cases) {
         NTRawArray<unsigned char> array;
@@ -163,7 +159,7 @@ TEST(ConstructedArray, KeepsValuesAcrossResizes)
     array.addObject(second);
     array.addObject(text);
     EXPECT_EQ(text->retainCount(), 3);
-    array.removeObject(text);  // the first equal value only
+    array.removeObject(text); // the first equal value only
     ASSERT_EQ(array.count(), 2u);
     EXPECT_EQ(array[0].get(), second);
     EXPECT_EQ(text->retainCount(), 2);

@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -85,13 +85,11 @@ TEST(Results, ErrnoMapping)
         int err;
         NResult code;
     } table[] = {
-        {EPERM, -8},          {ENOENT, -506},       {EIO, -500},          {EBADF, -14},
-        {EACCES, -501},       {EBUSY, -502},        {EEXIST, -503},       {EFBIG, -508},
-        {ENOSPC, -509},       {EROFS, -504},        {EPIPE, -109},        {EINPROGRESS, -101},
-        {EADDRINUSE, -100},   {EADDRNOTAVAIL, -113}, {ENETDOWN, -111},    {ENETUNREACH, -112},
-        {ECONNRESET, -106},   {ENOBUFS, -110},      {ENOTCONN, -108},     {ETIMEDOUT, -2},
-        {ECONNREFUSED, -104}, {EHOSTDOWN, -107},    {EHOSTUNREACH, -105}, {EDQUOT, -507},
-        {EOPNOTSUPP, -114},
+        {EPERM, -8},          {ENOENT, -506},      {EIO, -500},          {EBADF, -14},          {EACCES, -501},
+        {EBUSY, -502},        {EEXIST, -503},      {EFBIG, -508},        {ENOSPC, -509},        {EROFS, -504},
+        {EPIPE, -109},        {EINPROGRESS, -101}, {EADDRINUSE, -100},   {EADDRNOTAVAIL, -113}, {ENETDOWN, -111},
+        {ENETUNREACH, -112},  {ECONNRESET, -106},  {ENOBUFS, -110},      {ENOTCONN, -108},      {ETIMEDOUT, -2},
+        {ECONNREFUSED, -104}, {EHOSTDOWN, -107},   {EHOSTUNREACH, -105}, {EDQUOT, -507},        {EOPNOTSUPP, -114},
     };
     std::string output = captureDebugOutput([&] {
         for (const auto& row : table)
@@ -192,9 +190,9 @@ TEST_F(AssertionDeathTest, ReportsFileLineAndMessageThenAborts)
 {
     EXPECT_DEATH(NAssertDebug(false, "/src/Widget.cpp", 42, "bad value %d", 7),
                  "^[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} ASSERTION FAILED at /src/Widget.cpp:42:\nbad value 7\n");
-    EXPECT_DEATH(NParameterAssertDebug(false, "/src/Widget.cpp", 43),
-                 "ASSERTION FAILED at /src/Widget.cpp:43\n");
-    EXPECT_DEATH(NAssert(1 + 1 == 3, "arithmetic"), "ASSERTION FAILED at .*ResultAndDebugTests.cpp:[0-9]+:\narithmetic");
+    EXPECT_DEATH(NParameterAssertDebug(false, "/src/Widget.cpp", 43), "ASSERTION FAILED at /src/Widget.cpp:43\n");
+    EXPECT_DEATH(NAssert(1 + 1 == 3, "arithmetic"),
+                 "ASSERTION FAILED at .*ResultAndDebugTests.cpp:[0-9]+:\narithmetic");
 }
 
 TEST_F(AssertionDeathTest, PassingAssertionsDoNothing)
@@ -207,8 +205,5 @@ TEST_F(AssertionDeathTest, PassingAssertionsDoNothing)
 }
 
 #ifdef NDEBUG
-TEST_F(AssertionDeathTest, StopsTheProcessInReleaseBuildsToo)
-{
-    EXPECT_DEATH(NAssert(false, "release"), "release");
-}
+TEST_F(AssertionDeathTest, StopsTheProcessInReleaseBuildsToo) { EXPECT_DEATH(NAssert(false, "release"), "release"); }
 #endif

@@ -24,19 +24,19 @@ TEST(Set, MembersAreTheStoredInstances)
     set->addObject(TestValue::make(1, 1));
     set->addObject(TestValue::make(2));
     EXPECT_EQ(NQueryClass<TestValue>(set->member(TestValue::make(1, 9)))->tag(), 1);
-    EXPECT_EQ(TestValue::s_destroyed, 1);  // the probe only
+    EXPECT_EQ(TestValue::s_destroyed, 1); // the probe only
 
     // An equal object replaces the stored member.
     set->addObject(TestValue::make(1, 2));
     EXPECT_EQ(set->count(), 2u);
     EXPECT_EQ(NQueryClass<TestValue>(set->member(TestValue::make(1)))->tag(), 2);
-    EXPECT_EQ(TestValue::s_destroyed, 3);  // the replaced member and the probe
+    EXPECT_EQ(TestValue::s_destroyed, 3); // the replaced member and the probe
 
     EXPECT_TRUE(set->containsObject(TestValue::make(2)));
     EXPECT_FALSE(set->containsObject(TestValue::make(3)));
     EXPECT_EQ(set->member(NSTR("1")).get(), nullptr);
     set->removeObject(TestValue::make(2));
-    set->removeObject(TestValue::make(5));  // absent: nothing changes
+    set->removeObject(TestValue::make(5)); // absent: nothing changes
     EXPECT_EQ(membersOf(set), (std::vector<int64_t>{1}));
 }
 
@@ -56,8 +56,8 @@ TEST(Set, BucketsGrowAndClearLikeDictionaries)
 TEST(Set, Descriptions)
 {
     EXPECT_EQ(describe(NMutableSet::mutableSet()), "{s: }");
-    NSmartPtr<NMutableSet> set = NMutableSet::mutableSetWithObjects(TestValue::make(2), static_cast<NObject*>(TestValue::make(1).get()),
-                                                                    static_cast<NObject*>(nullptr));
+    NSmartPtr<NMutableSet> set = NMutableSet::mutableSetWithObjects(
+        TestValue::make(2), static_cast<NObject*>(TestValue::make(1).get()), static_cast<NObject*>(nullptr));
     EXPECT_EQ(describe(set), "{s: 1 2 }");
 }
 
@@ -66,7 +66,7 @@ TEST(Set, EqualityIgnoresInsertionHistory)
     NSmartPtr<NMutableSet> forward = NMutableSet::mutableSet();
     NSmartPtr<NMutableSet> backward = NMutableSet::mutableSet();
     for (int64_t i = 1; i <= 12; ++i) {
-        forward->addObject(TestValue::withHash(i, 7));  // all collide
+        forward->addObject(TestValue::withHash(i, 7)); // all collide
         backward->addObject(TestValue::withHash(13 - i, 7));
     }
     ASSERT_NE(membersOf(forward), membersOf(backward));

@@ -116,8 +116,13 @@ TEST(Paths, OperationsOnATableOfPaths)
         {"./a/../b.c", {".", "a", "..", "b.c"}, "b.c", "c", "./a/../b", "./a/..", "./a/../b.c"},
         {"\\", {"\\"}, "\\", "", "\\", "\\", "/"},
         {"C:\\dir\\f.txt", {"C:\\dir\\f.txt"}, "C:\\dir\\f.txt", "txt", "C:\\dir\\f", "", "C:\\dir\\f.txt"},
-        {"/caf\xC3\xA9/\xF0\x9F\x98\x80.png", {"/", "caf\xC3\xA9", "\xF0\x9F\x98\x80.png"}, "\xF0\x9F\x98\x80.png",
-         "png", "/caf\xC3\xA9/\xF0\x9F\x98\x80", "/caf\xC3\xA9", "/caf\xC3\xA9/\xF0\x9F\x98\x80.png"},
+        {"/caf\xC3\xA9/\xF0\x9F\x98\x80.png",
+         {"/", "caf\xC3\xA9", "\xF0\x9F\x98\x80.png"},
+         "\xF0\x9F\x98\x80.png",
+         "png",
+         "/caf\xC3\xA9/\xF0\x9F\x98\x80",
+         "/caf\xC3\xA9",
+         "/caf\xC3\xA9/\xF0\x9F\x98\x80.png"},
     };
     for (const auto& row : table) {
         NSmartPtr<NString> path = str(row.path);
@@ -138,8 +143,8 @@ TEST(Paths, AppendingComponents)
         const char* component;
         const char* joined;
     } table[] = {
-        {"", "b", "b"},          {"a", "b", "a/b"},     {"a/", "b", "a/b"},       {"/", "etc", "/etc"},
-        {"x", "/a", "x//a"},     {"x", "", "x/"},       {"", "", ""},             {"a//", "b/", "a//b/"},
+        {"", "b", "b"},      {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"/", "etc", "/etc"},
+        {"x", "/a", "x//a"}, {"x", "", "x/"},   {"", "", ""},       {"a//", "b/", "a//b/"},
     };
     for (const auto& row : table) {
         EXPECT_EQ(utf8(str(row.path)->stringByAppendingPathComponent(str(row.component))), row.joined)
@@ -159,7 +164,7 @@ TEST(Paths, DeletingTheLastComponentInPlace)
         const char* path;
         const char* after;
     } table[] = {
-        {"/a", ""}, {"abc", "abc"}, {"a/b", "a"}, {"/a/b", "/a"}, {"/", "/"},
+        {"/a", ""},   {"abc", "abc"},  {"a/b", "a"},   {"/a/b", "/a"}, {"/", "/"},
         {"\\", "\\"}, {"a/b/", "a/b"}, {"a//b", "a/"}, {"", ""},
     };
     for (const auto& row : table) {
@@ -189,7 +194,7 @@ TEST(Paths, PathnamesWithAnotherSeparator)
         const char* separator;
         const char* pathname;
     } table[] = {
-        {"/a/b", "\\", "\\a\\b"}, {"a/b", "\\", "a\\b"},   {"/", "\\", "\\"},     {"", "\\", ""},
+        {"/a/b", "\\", "\\a\\b"},   {"a/b", "\\", "a\\b"}, {"/", "\\", "\\"},         {"", "\\", ""},
         {"\\/x/y", "::", "::x::y"}, {"\\", ":", ":"},      {"a/\\/b", ":", "a:\\:b"}, {"//a//", "", "a"},
     };
     for (const auto& row : table)
@@ -215,22 +220,33 @@ TEST(Paths, PathnamesWithAnotherSeparator)
 TEST(Paths, AgreeWithPosixpathWhereTheMeaningIsTheSame)
 {
     const char* agreeing[] = {
-        "/a/b",      "/a",         "abc",       "a/b",       "archive.tar.gz",
-        "/x.y/z",    "a/b.txt",    "dir.d/file", "name.",    "/usr/lib/libc.so.6",
-        "a..b",      "x/y.z/w.v",  "a b/c d.e f", "/caf\xC3\xA9/\xF0\x9F\x98\x80.png",
+        "/a/b",
+        "/a",
+        "abc",
+        "a/b",
+        "archive.tar.gz",
+        "/x.y/z",
+        "a/b.txt",
+        "dir.d/file",
+        "name.",
+        "/usr/lib/libc.so.6",
+        "a..b",
+        "x/y.z/w.v",
+        "a b/c d.e f",
+        "/caf\xC3\xA9/\xF0\x9F\x98\x80.png",
     };
     std::string request;
     for (const char* path : agreeing)
         request += "x" + hexOf(path) + "\n";
-    std::string answer = testsupport::runPython(
-        "import sys, posixpath\n"
-        "h = lambda s: 'x' + s.encode('utf-8').hex()\n"
-        "for line in sys.stdin:\n"
-        "    p = bytes.fromhex(line.strip()[1:]).decode('utf-8')\n"
-        "    root, ext = posixpath.splitext(p)\n"
-        "    print(h(posixpath.basename(p)), h(posixpath.dirname(p)), h(root), h(ext[1:]),\n"
-        "          h(posixpath.normpath(p)))\n",
-        request);
+    std::string answer =
+        testsupport::runPython("import sys, posixpath\n"
+                               "h = lambda s: 'x' + s.encode('utf-8').hex()\n"
+                               "for line in sys.stdin:\n"
+                               "    p = bytes.fromhex(line.strip()[1:]).decode('utf-8')\n"
+                               "    root, ext = posixpath.splitext(p)\n"
+                               "    print(h(posixpath.basename(p)), h(posixpath.dirname(p)), h(root), h(ext[1:]),\n"
+                               "          h(posixpath.normpath(p)))\n",
+                               request);
     std::istringstream lines(answer);
     for (const char* path : agreeing) {
         std::string line;
@@ -284,11 +300,11 @@ TEST(Paths, AgreeWithPosixpathWhereTheMeaningIsTheSame)
         EXPECT_EQ(hexFields(line), Texts{row.python}) << row.operation << " of " << row.path;
         NSmartPtr<NString> path = str(row.path);
         std::string operation = row.operation;
-        NSmartPtr<NString> ours = operation == "basename"    ? path->lastPathComponent()
-                                  : operation == "dirname"   ? path->stringByDeletingLastPathComponent()
-                                  : operation == "normpath"  ? path->genericPathname()
-                                  : operation == "root"      ? path->stringByDeletingPathExtension()
-                                                             : path->pathExtension();
+        NSmartPtr<NString> ours = operation == "basename" ? path->lastPathComponent()
+            : operation == "dirname"                      ? path->stringByDeletingLastPathComponent()
+            : operation == "normpath"                     ? path->genericPathname()
+            : operation == "root"                         ? path->stringByDeletingPathExtension()
+                                                          : path->pathExtension();
         EXPECT_EQ(utf8(ours), row.ours) << row.operation << " of " << row.path;
     }
 }
@@ -302,13 +318,14 @@ TEST(PercentEscapes, AddingAndReplacing)
         << "the bytes are UTF-8 whatever the encoding argument";
 
     const NUniChar loneSurrogate[] = {'a', 0xD800, 'b'};
-    EXPECT_EQ(NString::stringWithCharacters(loneSurrogate, 3)->stringByAddingPercentEscapesUsingEncoding(
-                  NUTF8StringEncoding).get(),
+    EXPECT_EQ(NString::stringWithCharacters(loneSurrogate, 3)
+                  ->stringByAddingPercentEscapesUsingEncoding(NUTF8StringEncoding)
+                  .get(),
               nullptr);
     const NUniChar swapped[] = {0xDC00, 0xD800};
-    EXPECT_EQ(NString::stringWithCharacters(swapped, 2)->stringByAddingPercentEscapesUsingEncoding(
-                  NUTF8StringEncoding).get(),
-              nullptr);
+    EXPECT_EQ(
+        NString::stringWithCharacters(swapped, 2)->stringByAddingPercentEscapesUsingEncoding(NUTF8StringEncoding).get(),
+        nullptr);
 
     // Unescaping passes a lone surrogate that is not part of an escape through.
     const NUniChar withSurrogate[] = {'%', '4', '1', 0xDC00};
@@ -326,8 +343,19 @@ TEST(PercentEscapes, AddingAndReplacing)
 TEST(PercentEscapes, AgreeWithPythonUrllib)
 {
     std::vector<std::string> samples = {
-        "a b/c", "", "plain-text_1.2~", "caf\xC3\xA9", "\xF0\x9F\x98\x80 \xE2\x82\xAC", "100%", "?q=1&r=2#frag",
-        "[v6]:80", "\"<>\\^`{|}", "!$&'()*+,;=@", "a\x7F" "b", std::string("nul\0here", 8),
+        "a b/c",
+        "",
+        "plain-text_1.2~",
+        "caf\xC3\xA9",
+        "\xF0\x9F\x98\x80 \xE2\x82\xAC",
+        "100%",
+        "?q=1&r=2#frag",
+        "[v6]:80",
+        "\"<>\\^`{|}",
+        "!$&'()*+,;=@",
+        "a\x7F"
+        "b",
+        std::string("nul\0here", 8),
     };
     std::string allAscii;
     for (int c = 0; c < 128; ++c)
@@ -335,10 +363,29 @@ TEST(PercentEscapes, AgreeWithPythonUrllib)
     samples.push_back(allAscii);
 
     std::vector<std::string> escaped = {
-        "a%20b",     "%41%42",     "%e2%82%ac",   "%E2%82%AC",  "%",         "%4",        "%zz%41",
-        "100%",      "%%41",       "%C3%28",      "%FF",        "%ED%A0%80", "%C0%AF",    "%F4%90%80%80",
-        "%C3x%A9",   "%C3",        "\xC3\xA9%41", "%C3\xC3\xA9%A9", "a%00b",  "%F0%9F%98%80", "%2Fetc%2fpasswd",
-        "%u0041",    "+%2B+",
+        "a%20b",
+        "%41%42",
+        "%e2%82%ac",
+        "%E2%82%AC",
+        "%",
+        "%4",
+        "%zz%41",
+        "100%",
+        "%%41",
+        "%C3%28",
+        "%FF",
+        "%ED%A0%80",
+        "%C0%AF",
+        "%F4%90%80%80",
+        "%C3x%A9",
+        "%C3",
+        "\xC3\xA9%41",
+        "%C3\xC3\xA9%A9",
+        "a%00b",
+        "%F0%9F%98%80",
+        "%2Fetc%2fpasswd",
+        "%u0041",
+        "+%2B+",
     };
 
     std::string request;
@@ -346,18 +393,18 @@ TEST(PercentEscapes, AgreeWithPythonUrllib)
         request += "q x" + hexOf(sample) + "\n";
     for (const std::string& sample : escaped)
         request += "u x" + hexOf(sample) + "\n";
-    std::string answer = testsupport::runPython(
-        "import sys, urllib.parse\n"
-        "for line in sys.stdin:\n"
-        "    op, p = line.split()\n"
-        "    text = bytes.fromhex(p[1:]).decode('utf-8')\n"
-        "    try:\n"
-        "        out = urllib.parse.quote(text, safe=\"!$&'()*+,;=@\") if op == 'q' else \\\n"
-        "              urllib.parse.unquote(text, errors='strict')\n"
-        "        print('x' + out.encode('utf-8').hex())\n"
-        "    except UnicodeDecodeError:\n"
-        "        print('ERR')\n",
-        request);
+    std::string answer =
+        testsupport::runPython("import sys, urllib.parse\n"
+                               "for line in sys.stdin:\n"
+                               "    op, p = line.split()\n"
+                               "    text = bytes.fromhex(p[1:]).decode('utf-8')\n"
+                               "    try:\n"
+                               "        out = urllib.parse.quote(text, safe=\"!$&'()*+,;=@\") if op == 'q' else \\\n"
+                               "              urllib.parse.unquote(text, errors='strict')\n"
+                               "        print('x' + out.encode('utf-8').hex())\n"
+                               "    except UnicodeDecodeError:\n"
+                               "        print('ERR')\n",
+                               request);
     std::istringstream lines(answer);
     auto fromBytes = [](const std::string& bytes) {
         return NString::stringWithBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -87,14 +87,14 @@ TEST(Strings, ConversionCache)
 TEST(Strings, ImmutableStringsAreSafeToReadFromManyThreads)
 {
     for (int round = 0; round < 20; ++round) {
-        NSmartPtr<NString> shared = str("Gr\xC3\xBC\xC3\x9F" "e aus Z\xC3\xBCrich");
+        NSmartPtr<NString> shared = str("Gr\xC3\xBC\xC3\x9F"
+                                        "e aus Z\xC3\xBCrich");
         std::vector<std::thread> threads;
         std::vector<std::string> seen(8);
         for (int t = 0; t < 8; ++t)
             threads.emplace_back([&, t] {
                 static const NStringEncoding encodings[] = {NUTF8StringEncoding, NUTF16BigEndianStringEncoding,
-                                                            NUTF32LittleEndianStringEncoding,
-                                                            NUnicodeStringEncoding};
+                                                            NUTF32LittleEndianStringEncoding, NUnicodeStringEncoding};
                 for (int i = 0; i < 50; ++i) {
                     const char* bytes = shared->cStringUsingEncoding(encodings[(t + i) % 4]);
                     ASSERT_NE(bytes, nullptr);
@@ -104,7 +104,9 @@ TEST(Strings, ImmutableStringsAreSafeToReadFromManyThreads)
         for (auto& thread : threads)
             thread.join();
         for (const auto& text : seen)
-            EXPECT_EQ(text, "Gr\xC3\xBC\xC3\x9F" "e aus Z\xC3\xBCrich");
+            EXPECT_EQ(text,
+                      "Gr\xC3\xBC\xC3\x9F"
+                      "e aus Z\xC3\xBCrich");
     }
 }
 
@@ -170,8 +172,8 @@ TEST(Strings, DoubleParsing)
         NResult result;
         double value;
     } table[] = {
-        {"3.25", 0, 3.25},  {"  -1e3", 0, -1000.0}, {"+.5", 0, 0.5},   {"2.5kg", 0, 2.5},
-        {"abc", -1, 0.0},   {"", -1, 0.0},          {"+-1", -1, 0.0},  {"1e999", 0, HUGE_VAL},
+        {"3.25", 0, 3.25}, {"  -1e3", 0, -1000.0}, {"+.5", 0, 0.5},  {"2.5kg", 0, 2.5},
+        {"abc", -1, 0.0},  {"", -1, 0.0},          {"+-1", -1, 0.0}, {"1e999", 0, HUGE_VAL},
     };
     for (const auto& row : table) {
         double value = 99;
@@ -193,8 +195,10 @@ TEST(Strings, LongNumbersParseLikePython)
         std::string(1000, '0') + "1.5",
         "-" + std::string(3000, '0') + "." + std::string(3000, '0') + "25e3000",
         // 2^-1074 / 2 and just above it: the rounding depends on digit 800.
-        "2.4703282292062327208828439643411068618252990130716238221279284125033775363510437593264991818081799618989828234"
-        "7" + std::string(700, '0') + "1e-324",
+        "2."
+        "4703282292062327208828439643411068618252990130716238221279284125033775363510437593264991818081799618989828234"
+        "7" + std::string(700, '0')
+            + "1e-324",
         "9007199254740993" + std::string(900, '0') + "e-900",
         "9007199254740993" + std::string(900, '0') + "1e-900",
         "1." + std::string(5000, '9') + "e308",
@@ -242,7 +246,8 @@ TEST(Strings, LongNumbersParseLikePython)
         memcpy(&bits, &value, sizeof(bits));
         for (int i = 0; i < 8; ++i)
             bytes[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-        EXPECT_EQ(testsupport::toHex(bytes, 8), expected) << text.substr(0, 80) << "... (" << text.size() << " characters)";
+        EXPECT_EQ(testsupport::toHex(bytes, 8), expected)
+            << text.substr(0, 80) << "... (" << text.size() << " characters)";
     }
     EXPECT_DOUBLE_EQ(str(("0." + std::string(600, '0') + "1e600").c_str())->doubleValue(), 0.1);
 }
@@ -323,7 +328,11 @@ TEST(Strings, MutationOperations)
 
 TEST(Strings, CaseMappingAndTrimming)
 {
-    EXPECT_EQ(utf8(str("Stra\xC3\x9F" "e")->uppercaseString()), "STRASSE") << "the length may change";
+    EXPECT_EQ(utf8(str("Stra\xC3\x9F"
+                       "e")
+                       ->uppercaseString()),
+              "STRASSE")
+        << "the length may change";
     EXPECT_EQ(utf8(str("\xC3\x89T\xC3\x89")->lowercaseString()), "\xC3\xA9t\xC3\xA9");
     NSmartPtr<NMutableString> text = NMutableString::mutableStringWithString(NSTR("MiXeD"));
     text->lowercase();
@@ -341,9 +350,21 @@ TEST(Strings, CompareAndSearch)
         uint64_t options;
         int expected;
     } comparisons[] = {
-        {"abc", "abd", 0, -1},     {"ab", "abc", 0, -1},      {"abc", "ab", 0, 1},       {"abc", "abc", 0, 0},
-        {"ABC", "abc", 1, 0},      {"ABC", "abc", 0, -1},     {"file10", "file9", 64, 1}, {"file10", "file9", 0, -1},
-        {"file009", "file9", 64, 0}, {"a2b", "a10b", 64, -1}, {"\xC3\x89" "COLE", "\xC3\xA9" "cole", 1, 0},
+        {"abc", "abd", 0, -1},
+        {"ab", "abc", 0, -1},
+        {"abc", "ab", 0, 1},
+        {"abc", "abc", 0, 0},
+        {"ABC", "abc", 1, 0},
+        {"ABC", "abc", 0, -1},
+        {"file10", "file9", 64, 1},
+        {"file10", "file9", 0, -1},
+        {"file009", "file9", 64, 0},
+        {"a2b", "a10b", 64, -1},
+        {"\xC3\x89"
+         "COLE",
+         "\xC3\xA9"
+         "cole",
+         1, 0},
         {"x", "x", 0x100, 0},
     };
     for (const auto& row : comparisons)
@@ -360,10 +381,16 @@ TEST(Strings, CompareAndSearch)
         uint64_t options;
         uint64_t location;
     } searches[] = {
-        {"a/b/c", "/", 4, 3},     {"a/b/c", "/", 0, 1},   {"a/b/c", "x", 0, NIndexNotFound},
-        {"Hello", "LL", 1, 2},    {"Hello", "LL", 0, NIndexNotFound},
-        {"abcabc", "abc", 8, 0},  {"xabc", "abc", 8, NIndexNotFound}, {"abcx", "abc", 4 | 8, NIndexNotFound},
-        {"xabc", "abc", 4 | 8, 1}, {"abc", "", 0, NIndexNotFound},
+        {"a/b/c", "/", 4, 3},
+        {"a/b/c", "/", 0, 1},
+        {"a/b/c", "x", 0, NIndexNotFound},
+        {"Hello", "LL", 1, 2},
+        {"Hello", "LL", 0, NIndexNotFound},
+        {"abcabc", "abc", 8, 0},
+        {"xabc", "abc", 8, NIndexNotFound},
+        {"abcx", "abc", 4 | 8, NIndexNotFound},
+        {"xabc", "abc", 4 | 8, 1},
+        {"abc", "", 0, NIndexNotFound},
     };
     for (const auto& row : searches) {
         NRange found = str(row.haystack)->rangeOfString(str(row.needle), row.options);
@@ -419,11 +446,11 @@ TEST(Strings, AgreesWithPythonOnNormalFormsAndCodecs)
 {
     const char* samples[] = {
         "plain ascii",
-        "e\xCC\x81 \xC3\xA9 \xC3\x85 A\xCC\x8A",               // composed and decomposed accents
-        "\xEF\xAC\x81 \xE2\x84\xAB \xE2\x91\xA0 \xC2\xBD",     // ligature, Angstrom sign, circled one, one half
-        "\xED\x95\x9C\xEA\xB8\x80 \xE1\x84\x92\xE1\x85\xA1",   // Hangul syllables and jamo
-        "\xF0\x9F\x98\x80 \xF0\x9D\x90\x80 \xF0\xAF\xA0\x80",  // emoji, math bold A, CJK compatibility
-        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",    // Cyrillic
+        "e\xCC\x81 \xC3\xA9 \xC3\x85 A\xCC\x8A",              // composed and decomposed accents
+        "\xEF\xAC\x81 \xE2\x84\xAB \xE2\x91\xA0 \xC2\xBD",    // ligature, Angstrom sign, circled one, one half
+        "\xED\x95\x9C\xEA\xB8\x80 \xE1\x84\x92\xE1\x85\xA1",  // Hangul syllables and jamo
+        "\xF0\x9F\x98\x80 \xF0\x9D\x90\x80 \xF0\xAF\xA0\x80", // emoji, math bold A, CJK compatibility
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",   // Cyrillic
     };
     std::string request;
     for (const char* sample : samples)
@@ -492,8 +519,7 @@ TEST(Strings, ContentsOfFile)
     EXPECT_EQ(utf8(NString::stringWithContentsOfFile(str(dir.file("utf8").c_str()), NUTF8StringEncoding)), text);
     EXPECT_EQ(utf8(NString::stringWithContentsOfFile(str(dir.file("utf16").c_str()), NUTF16BigEndianStringEncoding)),
               text);
-    captureDebugOutput([&] {
-        EXPECT_FALSE(NString::stringWithContentsOfFile(str(dir.file("broken").c_str()), NUTF8StringEncoding));
-    });
+    captureDebugOutput(
+        [&] { EXPECT_FALSE(NString::stringWithContentsOfFile(str(dir.file("broken").c_str()), NUTF8StringEncoding)); });
     EXPECT_FALSE(NString::stringWithContentsOfFile(str(dir.file("missing").c_str()), NUTF8StringEncoding));
 }

@@ -46,7 +46,8 @@ TEST(StreamToString, ReadsUnitsAndPairs)
     EXPECT_EQ(last, NResultEOF);
     EXPECT_NE(log.find("with -103 (EOF)\n"), std::string::npos) << log;
 
-    in = reader("\xF0\x9F\x98\x80" "b\xF0\xA0\x80\x80");
+    in = reader("\xF0\x9F\x98\x80"
+                "b\xF0\xA0\x80\x80");
     uint32_t codePoint = 0;
     NUniChar unit = 0;
     EXPECT_EQ(in->readUTF32(&codePoint), 0);
@@ -90,8 +91,8 @@ TEST(StreamToString, BrokenUTF8AgreesWithPython)
     std::mt19937 random(3);
     const unsigned char interesting[] = {0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0,
                                          0xF1, 0xF4, 0xF5, 0xF8, 0xFC, 0xFE, 0xFF, 0x90, 0xA0, 0x9F, 0x8F, 'a'};
-    std::vector<std::string> samples = {"\xE2\x82", "\xF0\x9F\x98", "\xE0\x80\x80", "\xED\xA0\x80",
-                                        "\xF4\x90\x80\x80", "\xC3(", "\xF0\x9F\x98(x", "\xFF\xFE"};
+    std::vector<std::string> samples = {"\xE2\x82",         "\xF0\x9F\x98", "\xE0\x80\x80",   "\xED\xA0\x80",
+                                        "\xF4\x90\x80\x80", "\xC3(",        "\xF0\x9F\x98(x", "\xFF\xFE"};
     for (int i = 0; i < 300; ++i) {
         std::string bytes;
         int length = 1 + int(random() % 12);
@@ -108,12 +109,12 @@ TEST(StreamToString, BrokenUTF8AgreesWithPython)
     std::string input, expectedUnits;
     for (const std::string& sample : samples)
         input += toHex(sample.data(), sample.size()) + "\n";
-    std::string expected = testsupport::runPython(
-        "import sys\n"
-        "for line in sys.stdin.read().split():\n"
-        "    text = bytes.fromhex(line).decode('utf-8', errors='replace')\n"
-        "    print(text.encode('utf-16-le').hex(), ' '.join('%x' % ord(c) for c in text))\n",
-        input);
+    std::string expected =
+        testsupport::runPython("import sys\n"
+                               "for line in sys.stdin.read().split():\n"
+                               "    text = bytes.fromhex(line).decode('utf-8', errors='replace')\n"
+                               "    print(text.encode('utf-16-le').hex(), ' '.join('%x' % ord(c) for c in text))\n",
+                               input);
     std::istringstream lines(expected);
     for (const std::string& sample : samples) {
         std::string line;

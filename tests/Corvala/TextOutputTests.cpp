@@ -40,7 +40,10 @@ TEST(TextToString, AppendsToItsTarget)
     EXPECT_EQ(out->appendChars(u'=', 20), 0);
     EXPECT_EQ(out->appendFormat(NSTR("<%d>"), 5), 0);
     EXPECT_EQ(out->appendFormat("<%s>", "u"), 0);
-    EXPECT_EQ(utf8(second), "a\xC3\xA9" "b12\xE2\x98\xBA\xE2\x82\xAC-" + std::string(20, '=') + "<5><u>");
+    EXPECT_EQ(utf8(second),
+              "a\xC3\xA9"
+              "b12\xE2\x98\xBA\xE2\x82\xAC-"
+                  + std::string(20, '=') + "<5><u>");
 
     // Text the string cannot take is reported.
     captureDebugOutput([&] { EXPECT_EQ(out->appendUTF8("\xC3("), -1); });
@@ -81,7 +84,10 @@ TEST(TextToStream, EncodesUTF8)
     EXPECT_EQ(c.out()->appendChar(0xE9), 0);
     EXPECT_EQ(c.out()->appendChars(u'.', 40), 0);
     EXPECT_EQ(c.out()->appendFormat("%C%d", 0x263A, 7), 0);
-    EXPECT_EQ(c.stream->bytes, "h\xC3\xA9\xFF\xFE\xC3\xA9" + std::string(40, '.') + "\xE2\x98\xBA" "7");
+    EXPECT_EQ(c.stream->bytes,
+              "h\xC3\xA9\xFF\xFE\xC3\xA9" + std::string(40, '.')
+                  + "\xE2\x98\xBA"
+                    "7");
 }
 
 TEST(TextToStream, TextThatCannotBeEncodedFails)
@@ -141,9 +147,15 @@ TEST(TextToStream, ChunksAgreeWithPython)
     std::u16string text;
     while (text.size() < 5000) {
         switch (random() % 5) {
-        case 0: text += char16_t(0x20 + random() % 0x5F); break;
-        case 1: text += char16_t(0x80 + random() % 0x780); break;
-        case 2: text += char16_t(0xE000 + random() % 0x2000); break;
+        case 0:
+            text += char16_t(0x20 + random() % 0x5F);
+            break;
+        case 1:
+            text += char16_t(0x80 + random() % 0x780);
+            break;
+        case 2:
+            text += char16_t(0xE000 + random() % 0x2000);
+            break;
         default: {
             uint32_t codePoint = 0x10000 + random() % 0x100000;
             text += char16_t(0xD800 + ((codePoint - 0x10000) >> 10));
@@ -159,11 +171,10 @@ TEST(TextToStream, ChunksAgreeWithPython)
 
     StreamSink a;
     ASSERT_EQ(a.out()->appendBuffer(text.data(), text.size()), 0);
-    std::string expected = testsupport::runPython(
-        "import sys\n"
-        "units = bytes.fromhex(sys.stdin.read()).decode('utf-16-le')\n"
-        "print(units.encode('utf-8').hex(), end='')\n",
-        toHex(text.data(), text.size() * 2));
+    std::string expected = testsupport::runPython("import sys\n"
+                                                  "units = bytes.fromhex(sys.stdin.read()).decode('utf-16-le')\n"
+                                                  "print(units.encode('utf-8').hex(), end='')\n",
+                                                  toHex(text.data(), text.size() * 2));
     EXPECT_EQ(a.hex(), expected);
     EXPECT_EQ(a.stream->writes[1].substr(0, 4), "\xF0\x9F\x98\x80") << "the cut pair starts the second chunk";
     for (const std::string& write : a.stream->writes)

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -138,9 +138,8 @@ TEST(Unicode, LengthsAndCounts)
     EXPECT_EQ(NStringUnicodeHelper::UTF8SequenceLength('\xF0'), 4);
 
     EXPECT_EQ(NStringUnicodeHelper::utf8StringCharLength("a\xC3\xA9", 3), 2);
-    std::string output = captureDebugOutput([] {
-        EXPECT_EQ(NStringUnicodeHelper::utf8StringCharLength("\xF0\x9F\x98", 3), -1);
-    });
+    std::string output =
+        captureDebugOutput([] { EXPECT_EQ(NStringUnicodeHelper::utf8StringCharLength("\xF0\x9F\x98", 3), -1); });
     EXPECT_NE(output.find("len utf8 fail2"), std::string::npos) << output;
     captureDebugOutput([] { EXPECT_EQ(NStringUnicodeHelper::utf8StringCharLength("\xC3", 1), -1); });
     EXPECT_EQ(NStringUnicodeHelper::utf8StringCharLength("\xF0\x9F\x98\x80x", 5), 2);
@@ -151,9 +150,9 @@ TEST(Unicode, LengthsAndCounts)
 TEST(Unicode, DecoderAgreesWithPython)
 {
     std::mt19937 random(20261214);
-    const unsigned char interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
-                                         0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5,
-                                         0xF7, 0xF8, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
+    const unsigned char interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                                         0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3,
+                                         0xF4, 0xF5, 0xF7, 0xF8, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
     std::vector<std::string> inputs;
     for (int n = 0; n < 3000; ++n) {
         std::string bytes;
@@ -171,15 +170,14 @@ TEST(Unicode, DecoderAgreesWithPython)
     std::string request;
     for (const auto& bytes : inputs)
         request += testsupport::toHex(bytes.data(), bytes.size()) + "\n";
-    std::string answer = testsupport::runPython(
-        "import sys\n"
-        "for line in sys.stdin:\n"
-        "    data = bytes.fromhex(line.strip())\n"
-        "    try:\n"
-        "        print(data.decode('utf-8').encode('utf-16-be').hex())\n"
-        "    except UnicodeDecodeError:\n"
-        "        print('ERR')\n",
-        request);
+    std::string answer = testsupport::runPython("import sys\n"
+                                                "for line in sys.stdin:\n"
+                                                "    data = bytes.fromhex(line.strip())\n"
+                                                "    try:\n"
+                                                "        print(data.decode('utf-8').encode('utf-16-be').hex())\n"
+                                                "    except UnicodeDecodeError:\n"
+                                                "        print('ERR')\n",
+                                                request);
     std::istringstream lines(answer);
     int accepted = 0;
     for (const auto& bytes : inputs) {

@@ -43,12 +43,9 @@ TEST(Bitmap, GenericLayouts)
     // Rows pad to a multiple of 8 pixels; the height pads to a multiple of
     // 8 plus 8 spare rows.
     const Case cases[] = {
-        {NBitmapFormatRGBA32, 1, 1, 32, 32 * 16},
-        {NBitmapFormatRGBA32, 10, 9, 64, 64 * 24},
-        {NBitmapFormatRGB565, 9, 8, 32, 32 * 16},
-        {NBitmapFormatRGB555, 16, 16, 32, 32 * 24},
-        {NBitmapFormatBGRA32, 8, 0, 32, 32 * 8},
-        {NBitmapFormatBGRA32, 0, 5, 0, 0},
+        {NBitmapFormatRGBA32, 1, 1, 32, 32 * 16}, {NBitmapFormatRGBA32, 10, 9, 64, 64 * 24},
+        {NBitmapFormatRGB565, 9, 8, 32, 32 * 16}, {NBitmapFormatRGB555, 16, 16, 32, 32 * 24},
+        {NBitmapFormatBGRA32, 8, 0, 32, 32 * 8},  {NBitmapFormatBGRA32, 0, 5, 0, 0},
     };
     for (const Case& c : cases) {
         NSmartPtr<NBitmap> bitmap = sized(c.format, c.width, c.height);
@@ -239,10 +236,8 @@ TEST(Bitmap, PlatformImageWidensSixteenBitPixels)
         uint8_t rgba[4];
     };
     const Case cases[] = {
-        {NBitmapFormatRGB565, 0xF800, {255, 0, 0, 255}},
-        {NBitmapFormatRGB565, 0x07E0, {0, 255, 0, 255}},
-        {NBitmapFormatRGB565, 0x0821, {8, 4, 8, 255}},
-        {NBitmapFormatRGB555, 0x7C00, {248, 0, 0, 255}},
+        {NBitmapFormatRGB565, 0xF800, {255, 0, 0, 255}},   {NBitmapFormatRGB565, 0x07E0, {0, 255, 0, 255}},
+        {NBitmapFormatRGB565, 0x0821, {8, 4, 8, 255}},     {NBitmapFormatRGB555, 0x7C00, {248, 0, 0, 255}},
         {NBitmapFormatRGB555, 0x03FF, {0, 248, 248, 255}},
     };
     for (const Case& c : cases) {
@@ -290,9 +285,9 @@ TEST(Bitmap, BGRA32IsCairoARGB32)
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    NSmartPtr<NBitmap> drawn = NBitmap::bitmapWithBytes(NBitmapFormatBGRA32, NIntSize{4, 2},
-                                                        cairo_image_surface_get_stride(surface), false,
-                                                        cairo_image_surface_get_data(surface), false);
+    NSmartPtr<NBitmap> drawn =
+        NBitmap::bitmapWithBytes(NBitmapFormatBGRA32, NIntSize{4, 2}, cairo_image_surface_get_stride(surface), false,
+                                 cairo_image_surface_get_data(surface), false);
     NSmartPtr<NBitmapCanvas> reader = NBitmapCanvas::canvasWithBitmap(drawn);
     NColorRGB565 red[4];
     reader->getPixelsRGB16(NIntRect{{0, 0}, {4, 1}}, red, 8);
@@ -310,8 +305,8 @@ TEST(Bitmap, BGRA32IsCairoARGB32)
     // The other way: premultiplied pixels written through the canvas.
     NSmartPtr<NBitmap> bitmap = sized(NBitmapFormatBGRA32, 3, 2);
     NSmartPtr<NBitmapCanvas> canvas = NBitmapCanvas::canvasWithBitmap(bitmap);
-    const NColorRGBA32 pixels[6] = {{255, 0, 0, 255}, {0, 255, 0, 255},   {0, 0, 255, 255},
-                                    {128, 0, 0, 128}, {0, 0, 0, 0},       {10, 20, 30, 255}};
+    const NColorRGBA32 pixels[6] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+                                    {128, 0, 0, 128}, {0, 0, 0, 0},     {10, 20, 30, 255}};
     canvas->putPixelsRGBA32(pixels, NIntSize{3, 2}, 12, NIntPoint{0, 0});
     NPlatformImageRef image = bitmap->cgImage();
     ASSERT_TRUE(image);

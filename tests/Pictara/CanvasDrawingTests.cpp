@@ -468,8 +468,8 @@ uint32_t colourOf(NBitmapFormat format, int64_t index)
 {
     uint32_t value = uint32_t(0x3A5 + 0x9E3 * index);
     return format == NBitmapFormatRGB555 ? value & 0x7FFF
-           : format == NBitmapFormatRGB565 ? value & 0xFFFF
-                                           : value * 0x01000193u | 0xFF000000u;
+        : format == NBitmapFormatRGB565  ? value & 0xFFFF
+                                         : value * 0x01000193u | 0xFF000000u;
 }
 
 } // namespace
@@ -506,8 +506,8 @@ TEST(CanvasDrawing, ScalingOnePixelWideOrHighSources)
                     int64_t index = x;
                     if (c.source.width == 1) {
                         int64_t fraction = c.destination.height == 1
-                                               ? 0
-                                               : (c.source.height - 1) * y * 256 / (c.destination.height - 1);
+                            ? 0
+                            : (c.source.height - 1) * y * 256 / (c.destination.height - 1);
                         if (fraction % 256)
                             continue;
                         index = fraction / 256;

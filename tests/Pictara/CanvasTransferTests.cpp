@@ -10,15 +10,14 @@ using namespace canvastest;
 
 namespace {
 
-const NBitmapFormat kFormats[] = {NBitmapFormatRGBA32, NBitmapFormatRGB555, NBitmapFormatBGRA32,
-                                  NBitmapFormatRGB565};
+const NBitmapFormat kFormats[] = {NBitmapFormatRGBA32, NBitmapFormatRGB555, NBitmapFormatBGRA32, NBitmapFormatRGB565};
 
 NIntRect rect(int64_t x, int64_t y, int64_t w, int64_t h) { return NIntRect{NIntPoint{x, y}, NIntSize{w, h}}; }
 
 std::string text(NIntRect r)
 {
-    return "(" + std::to_string(r.origin.x) + ", " + std::to_string(r.origin.y) + ", " +
-           std::to_string(r.size.width) + ", " + std::to_string(r.size.height) + ")";
+    return "(" + std::to_string(r.origin.x) + ", " + std::to_string(r.origin.y) + ", " + std::to_string(r.size.width)
+        + ", " + std::to_string(r.size.height) + ")";
 }
 
 } // namespace
@@ -82,22 +81,30 @@ TEST(CanvasTransfer, PutConvertsForEachTarget)
     const NIntSize one{1, 1};
     const NIntPoint at{1, 1};
     const Case cases[] = {
-        {"RGBA32 orange", [&](NBitmapCanvas* c) { c->putPixelsRGBA32(orange, one, 4, at); },
+        {"RGBA32 orange",
+         [&](NBitmapCanvas* c) { c->putPixelsRGBA32(orange, one, 4, at); },
          {rgba(255, 128, 0, 255), 0x7E00, rgba(0, 128, 255, 255), 0xFC00}},
-        {"BGRA32", [&](NBitmapCanvas* c) { c->putPixelsBGRA32(bgra, one, 4, at); },
+        {"BGRA32",
+         [&](NBitmapCanvas* c) { c->putPixelsBGRA32(bgra, one, 4, at); },
          {rgba(10, 20, 30, 40), 1 << 10 | 2 << 5 | 3, rgba(30, 20, 10, 40), 1 << 11 | 5 << 5 | 3}},
-        {"RGB16<565> white", [&](NBitmapCanvas* c) { c->putPixelsRGB16(white565, one, 2, at); },
+        {"RGB16<565> white",
+         [&](NBitmapCanvas* c) { c->putPixelsRGB16(white565, one, 2, at); },
          {0xFFFFFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFF}},
-        {"RGB16<555> white", [&](NBitmapCanvas* c) { c->putPixelsRGB16(white555, one, 2, at); },
+        {"RGB16<555> white",
+         [&](NBitmapCanvas* c) { c->putPixelsRGB16(white555, one, 2, at); },
          {rgba(248, 248, 248, 255), 0x7FFF, rgba(248, 248, 248, 255), 0x7FFF}},
         // 0x8A51: red 17, green 18, blue 17 -> 140, 73, 140 with replication.
-        {"RGB16<565> replicated", [&](NBitmapCanvas* c) { c->putPixelsRGB16(mixed565, one, 2, at); },
+        {"RGB16<565> replicated",
+         [&](NBitmapCanvas* c) { c->putPixelsRGB16(mixed565, one, 2, at); },
          {rgba(140, 73, 140, 255), 0x8A51, rgba(140, 73, 140, 255), 0x8A51}},
-        {"raw 32", [&](NBitmapCanvas* c) { c->putPixels32(raw, one, 4, at); },
+        {"raw 32",
+         [&](NBitmapCanvas* c) { c->putPixels32(raw, one, 4, at); },
          {0x44332211, 2 << 10 | 4 << 5 | 6, 0x44332211, 2 << 11 | 8 << 5 | 6}},
-        {"24-bit", [&](NBitmapCanvas* c) { c->putPixels24(threeBytes, one, 3, at); },
+        {"24-bit",
+         [&](NBitmapCanvas* c) { c->putPixels24(threeBytes, one, 3, at); },
          {rgba(1, 2, 3, 255), 0, rgba(1, 2, 3, 255), 0}},
-        {"RGB8", [&](NBitmapCanvas* c) { c->putPixelsRGB8(rgb8, one, 1, at); },
+        {"RGB8",
+         [&](NBitmapCanvas* c) { c->putPixelsRGB8(rgb8, one, 1, at); },
          {rgba(224, 0, 192, 255), 0x7018, rgba(192, 0, 224, 255), 0xE018}},
     };
     for (const Case& c : cases) {
@@ -208,7 +215,7 @@ TEST(CanvasTransfer, GetConvertsFromEachSource)
         EXPECT_EQ(rgbaOut[1].word(), c.rgb32) << NBitmapFormatName(c.format);
         EXPECT_EQ(bgraOut[1].b | bgraOut[1].g << 8 | bgraOut[1].r << 16 | uint32_t(bgraOut[1].a) << 24,
                   c.format == NBitmapFormatRGB565 || c.format == NBitmapFormatRGB555 ? NPixel::swapRedBlue(c.bgr32)
-                                                                                      : c.bgr32)
+                                                                                     : c.bgr32)
             << NBitmapFormatName(c.format);
         EXPECT_EQ(out565[1].value, c.rgb565) << NBitmapFormatName(c.format);
         EXPECT_EQ(out555[1].value, c.rgb555) << NBitmapFormatName(c.format);
@@ -259,15 +266,24 @@ TEST(CanvasTransfer, Fills)
         uint32_t expected[4];
     };
     const Case cases[] = {
-        {"RGBA32", [](NBitmapCanvas* c, NIntRect r) { c->fillColorRGBA32(NColorRGBA32{255, 128, 0, 9}, r); },
+        {"RGBA32",
+         [](NBitmapCanvas* c, NIntRect r) {
+             c->fillColorRGBA32(NColorRGBA32{255, 128, 0, 9}, r);
+         },
          {rgba(255, 128, 0, 9), 0x7E00, rgba(0, 128, 255, 9), 0xFC00}},
-        {"BGRA32", [](NBitmapCanvas* c, NIntRect r) { c->fillColorBGRA32(NColorBGRA32{0, 128, 255, 9}, r); },
+        {"BGRA32",
+         [](NBitmapCanvas* c, NIntRect r) {
+             c->fillColorBGRA32(NColorBGRA32{0, 128, 255, 9}, r);
+         },
          {rgba(255, 128, 0, 9), 0x7E00, rgba(0, 128, 255, 9), 0xFC00}},
-        {"raw 32", [](NBitmapCanvas* c, NIntRect r) { c->fillColor32(NColor32{0x09FF8000}, r); },
+        {"raw 32",
+         [](NBitmapCanvas* c, NIntRect r) { c->fillColor32(NColor32{0x09FF8000}, r); },
          {0x09FF8000, 0x021F, 0x09FF8000, 0x041F}},
-        {"RGB16<555>", [](NBitmapCanvas* c, NIntRect r) { c->fillColorRGB16(NColorRGB555{0x7C00}, r); },
+        {"RGB16<555>",
+         [](NBitmapCanvas* c, NIntRect r) { c->fillColorRGB16(NColorRGB555{0x7C00}, r); },
          {rgba(248, 0, 0, 255), 0x7C00, rgba(0, 0, 248, 255), 0x7C00}},
-        {"RGB8", [](NBitmapCanvas* c, NIntRect r) { c->fillColorRGB8(NColorRGB8{0xC7}, r); },
+        {"RGB8",
+         [](NBitmapCanvas* c, NIntRect r) { c->fillColorRGB8(NColorRGB8{0xC7}, r); },
          {rgba(224, 0, 192, 255), 0x7018, rgba(192, 0, 224, 255), 0xE018}},
     };
     for (const Case& c : cases) {
@@ -304,14 +320,10 @@ TEST(CanvasTransfer, FillsClipRectanglesReachingPastTheLimits)
     };
     const NIntRect none = rect(0, 0, 0, 0);
     const Case cases[] = {
-        {rect(5, 5, max, max), rect(5, 5, 3, 3)},
-        {rect(-3, -3, max, max), rect(0, 0, 8, 8)},
-        {rect(max, max, max, max), none},
-        {rect(max - 1, 2, 2, 2), none},
-        {rect(min, min, max, max), none},
-        {rect(min, 3, -1, 2), none},
-        {rect(min + 1, 6, max, 1), none},
-        {rect(2, min + 8, 3, max), rect(2, 0, 3, 7)},
+        {rect(5, 5, max, max), rect(5, 5, 3, 3)}, {rect(-3, -3, max, max), rect(0, 0, 8, 8)},
+        {rect(max, max, max, max), none},         {rect(max - 1, 2, 2, 2), none},
+        {rect(min, min, max, max), none},         {rect(min, 3, -1, 2), none},
+        {rect(min + 1, 6, max, 1), none},         {rect(2, min + 8, 3, max), rect(2, 0, 3, 7)},
     };
     for (NBitmapFormat format : kFormats)
         for (const Case& c : cases) {
@@ -321,10 +333,10 @@ TEST(CanvasTransfer, FillsClipRectanglesReachingPastTheLimits)
             NIntRect clipped = c.fill;
             canvas->clipRectToBounds(clipped);
             EXPECT_EQ(text(clipped), text(c.covered)) << "from " << text(c.fill);
-            uint32_t red = format == NBitmapFormatRGBA32   ? rgba(255, 0, 0, 255)
-                           : format == NBitmapFormatBGRA32 ? rgba(0, 0, 255, 255)
-                           : format == NBitmapFormatRGB565 ? 0xF800u
-                                                           : 0x7C00u;
+            uint32_t red = format == NBitmapFormatRGBA32 ? rgba(255, 0, 0, 255)
+                : format == NBitmapFormatBGRA32          ? rgba(0, 0, 255, 255)
+                : format == NBitmapFormatRGB565          ? 0xF800u
+                                                         : 0x7C00u;
             for (int64_t y = c.covered.origin.y; y < c.covered.origin.y + c.covered.size.height; ++y)
                 for (int64_t x = c.covered.origin.x; x < c.covered.origin.x + c.covered.size.width; ++x)
                     ASSERT_EQ(pixelAt(bitmap, x, y), red) << NBitmapFormatName(format) << " " << text(c.fill);
@@ -410,12 +422,12 @@ TEST(CanvasTransfer, Masks)
     // Two-colour masks, LSB first. With a stride each row starts its own
     // bytes; without, the bits run on from row to row.
     const unsigned char rows[4] = {0x05, 0xEE, 0x02, 0xEE}; // rows 2 bytes apart
-    const unsigned char stream[1] = {0x05 | 0x02 << 3};    // 3 bits a row
+    const unsigned char stream[1] = {0x05 | 0x02 << 3};     // 3 bits a row
     for (uint64_t stride : {2u, 0u}) {
         NSmartPtr<NBitmap> target = makeBitmap(NBitmapFormatRGBA32, 5, 3);
         NBitmapCanvas::canvasWithBitmap(target)->putMaskColorRGB32_32(stride ? rows : stream, NColorRGBA32{1, 1, 1, 1},
-                                                                       NColorRGBA32{2, 2, 2, 2}, NIntSize{3, 2},
-                                                                       stride, NIntPoint{1, 1});
+                                                                      NColorRGBA32{2, 2, 2, 2}, NIntSize{3, 2}, stride,
+                                                                      NIntPoint{1, 1});
         const uint32_t s = 0x01010101u, c = 0x02020202u;
         const uint32_t expected[2][3] = {{s, c, s}, {c, s, c}};
         for (int y = 0; y < 2; ++y)
@@ -458,9 +470,9 @@ TEST(CanvasTransfer, Masks)
         NBitmapFormat format;
         uint32_t expected;
     };
-    for (Rgb8Case c : {Rgb8Case{NBitmapFormatRGBA32, rgba(224, 0, 0, 255)},
-                       Rgb8Case{NBitmapFormatBGRA32, rgba(0, 0, 224, 255)}, Rgb8Case{NBitmapFormatRGB565, 0xE000},
-                       Rgb8Case{NBitmapFormatRGB555, 0x7000}}) {
+    for (Rgb8Case c :
+         {Rgb8Case{NBitmapFormatRGBA32, rgba(224, 0, 0, 255)}, Rgb8Case{NBitmapFormatBGRA32, rgba(0, 0, 224, 255)},
+          Rgb8Case{NBitmapFormatRGB565, 0xE000}, Rgb8Case{NBitmapFormatRGB555, 0x7000}}) {
         NSmartPtr<NBitmap> target = makeBitmap(c.format, 2, 1);
         int used = -1;
         NBitmapCanvas::canvasWithBitmap(target)->putMaskColorBufferRGB8(single, rgb8, NIntSize{2, 1}, 0,
@@ -482,9 +494,9 @@ TEST_F(CanvasDeathTest, TransferMisuse)
                  "putPixels24 only supports 32bit bitmaps");
     EXPECT_DEATH(canvas->fillAlphaBitmask(bytes, 1, NIntSize{1, 1}), "fillAlphaBitmask only supports alpha bitmaps");
     EXPECT_DEATH(canvas->copy8x8(NIntPoint{1, 0}, NIntPoint{8, 8}), "All must be aligned to ui32");
-    EXPECT_DEATH(canvas->putMaskColorRGB32_32(bytes, NColorRGBA32{}, NColorRGBA32{}, NIntSize{1, 1}, 1,
-                                              NIntPoint{0, 0}),
-                 "needs a 32-bit bitmap");
+    EXPECT_DEATH(
+        canvas->putMaskColorRGB32_32(bytes, NColorRGBA32{}, NColorRGBA32{}, NIntSize{1, 1}, 1, NIntPoint{0, 0}),
+        "needs a 32-bit bitmap");
 
     // Blocks must lie inside the bitmap.
     const NColorRGBA32 pixels[16] = {};
@@ -499,6 +511,5 @@ TEST_F(CanvasDeathTest, TransferMisuse)
     NSmartPtr<ReadOnlyBitmap> readOnly = makeReadOnly(NBitmapFormatBGRA32, 2, 2);
     canvas->setBitmap(readOnly);
     EXPECT_DEATH(canvas->fillColorRGBA32(NColorRGBA32{}, rect(0, 0, 1, 1)), "read-only bitmap must be RGBA32");
-    EXPECT_DEATH(NBitmapCanvas::canvas()->fillColorRGBA32(NColorRGBA32{}, rect(0, 0, 1, 1)),
-                 "canvas without a bitmap");
+    EXPECT_DEATH(NBitmapCanvas::canvas()->fillColorRGBA32(NColorRGBA32{}, rect(0, 0, 1, 1)), "canvas without a bitmap");
 }

@@ -109,7 +109,9 @@ TEST(CanvasVectorText, EveryOperationReachesTheDrawingInterface)
         {[&] { canvas->pathAddArc(1, 2, 3, 0.5f, 1.5f, false); }, "pathAddArc 1 2 3 0.5 1.5 0"},
         {[&] { canvas->pathClose(); }, "pathClose"},
         {[&] { canvas->fillPath(); }, "fillPath"},
-        {[&] { canvas->fillPathWithGradient(NPoint{0, 1}, NPoint{1, 0}, colors, offsets); },
+        {[&] {
+             canvas->fillPathWithGradient(NPoint{0, 1}, NPoint{1, 0}, colors, offsets);
+         },
          "fillPathWithGradient 0 1 1 0 2"},
         {[&] { canvas->strokePath(); }, "strokePath"},
         {[&] { canvas->resetPath(); }, "resetPath"},
@@ -119,8 +121,11 @@ TEST(CanvasVectorText, EveryOperationReachesTheDrawingInterface)
          },
          "drawStringInRect t 1 2 3 4 2 4"},
         {[&] { canvas->drawStringAtPoint(NSTR("u"), font, 1, 2); }, "drawStringAtPoint u 1 2"},
-        {[&] { EXPECT_EQ(canvas->sizeOfStringConstrainedToSize(NSTR("v"), font, NLineBreakModeWordWrap,
-                                                                NSize{30, 40}).width, 11); },
+        {[&] {
+             EXPECT_EQ(
+                 canvas->sizeOfStringConstrainedToSize(NSTR("v"), font, NLineBreakModeWordWrap, NSize{30, 40}).width,
+                 11);
+         },
          "sizeOfStringConstrainedToSize v 2 30 40"},
         {[&] { EXPECT_EQ(canvas->sizeOfString(NSTR("w"), font).height, 12); },
          "sizeOfStringConstrainedToSize w 0 1e+06 1e+06"},
@@ -181,8 +186,8 @@ TEST(CanvasVectorText, AttributedRunsAdvanceByTheirWidths)
     // "ab" at 7 a character puts the next run 14 further. (Runs of equal
     // attributes would merge: the second is blue.)
     NSmartPtr<NColor> blue = color(0, 0, 255);
-    canvas->drawAttributedStringAtPoint(runs({{"ab", measured, black, nullptr}, {"c", measured, blue, nullptr}}),
-                                        10, 20);
+    canvas->drawAttributedStringAtPoint(runs({{"ab", measured, black, nullptr}, {"c", measured, blue, nullptr}}), 10,
+                                        20);
     std::vector<std::string> expected = {"setTextColor #000000ff", "drawStringAtPoint ab 10 20",
                                          "setTextColor #0000ffff", "drawStringAtPoint c 24 20"};
     EXPECT_EQ(bitmap->log, expected);
@@ -190,8 +195,8 @@ TEST(CanvasVectorText, AttributedRunsAdvanceByTheirWidths)
     // A run without a font neither draws nor advances.
     bitmap->log.clear();
     canvas->drawAttributedStringAtPoint(
-        runs({{"x", measured, black, nullptr}, {"lost", nullptr, black, nullptr}, {"y", measured, blue, nullptr}}),
-        0, 5);
+        runs({{"x", measured, black, nullptr}, {"lost", nullptr, black, nullptr}, {"y", measured, blue, nullptr}}), 0,
+        5);
     expected = {"setTextColor #000000ff", "drawStringAtPoint x 0 5", "setTextColor #0000ffff",
                 "drawStringAtPoint y 7 5"};
     EXPECT_EQ(bitmap->log, expected);
@@ -216,10 +221,10 @@ TEST(CanvasVectorText, UnmeasuredFontsRunByTheirGlyphWidths)
         runs({{"abc", font, color(255, 0, 0), color(0, 255, 0)}, {"d", font, color(0, 0, 0), nullptr}}), 1, 20);
     // Width 3 × 4.25 = 12.75; height round(2 × 2.4 + 8.2) = 13; the box's
     // top round(20 − ⌈8.2⌉) = 11.
-    std::vector<std::string> expected = {
-        "glyphWidthsForString abc", "setFillColor #00ff00ff", "fillRect 1 11 13 13", "setTextColor #ff0000ff",
-        "drawStringAtPoint abc 1 20", "glyphWidthsForString d", "setTextColor #000000ff",
-        "drawStringAtPoint d 13.75 20"};
+    std::vector<std::string> expected = {"glyphWidthsForString abc",   "setFillColor #00ff00ff",
+                                         "fillRect 1 11 13 13",        "setTextColor #ff0000ff",
+                                         "drawStringAtPoint abc 1 20", "glyphWidthsForString d",
+                                         "setTextColor #000000ff",     "drawStringAtPoint d 13.75 20"};
     EXPECT_EQ(bitmap->log, expected);
 }
 

@@ -30,8 +30,8 @@ Channels channelsOf(NColor* color)
     if (c.r == expected.r && c.g == expected.g && c.b == expected.b && c.a == expected.a)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ") is not ("
-                                         << expected.r << ", " << expected.g << ", " << expected.b << ", "
-                                         << expected.a << ")";
+                                         << expected.r << ", " << expected.g << ", " << expected.b << ", " << expected.a
+                                         << ")";
 }
 
 NSmartPtr<NColor> hex(const char* text) { return NColor::colorWithHexString(NString::stringWithUTF8String(text)); }
@@ -131,9 +131,9 @@ TEST(Color, FloatComponents)
 // colours, including ties between channels, greys and black.
 TEST(Color, HSVAgreesWithPython)
 {
-    const Channels colours[] = {{255, 0, 0, 255},   {0, 0, 255, 9},     {0, 255, 0, 255}, {128, 128, 128, 255},
-                                {0, 0, 0, 0},       {10, 200, 30, 255}, {200, 10, 30, 1}, {30, 10, 200, 255},
-                                {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 77}, {1, 2, 3, 4},
+    const Channels colours[] = {{255, 0, 0, 255},    {0, 0, 255, 9},     {0, 255, 0, 255},  {128, 128, 128, 255},
+                                {0, 0, 0, 0},        {10, 200, 30, 255}, {200, 10, 30, 1},  {30, 10, 200, 255},
+                                {255, 255, 0, 255},  {0, 255, 255, 255}, {255, 0, 255, 77}, {1, 2, 3, 4},
                                 {250, 100, 101, 255}};
     std::ostringstream input, ours;
     ours.precision(4);
@@ -145,13 +145,12 @@ TEST(Color, HSVAgreesWithPython)
         EXPECT_FLOAT_EQ(hsva[3], float(k.a) / 255.0f);
         ours << hsva[0] << ' ' << hsva[1] << ' ' << hsva[2] << '\n';
     }
-    std::string python = testsupport::runPython(
-        "import colorsys, sys\n"
-        "for line in sys.stdin:\n"
-        "    r, g, b = (int(v) / 255.0 for v in line.split())\n"
-        "    h, s, v = colorsys.rgb_to_hsv(r, g, b)\n"
-        "    print('%.4f %.4f %.4f' % (h * 360.0, s, v))\n",
-        input.str());
+    std::string python = testsupport::runPython("import colorsys, sys\n"
+                                                "for line in sys.stdin:\n"
+                                                "    r, g, b = (int(v) / 255.0 for v in line.split())\n"
+                                                "    h, s, v = colorsys.rgb_to_hsv(r, g, b)\n"
+                                                "    print('%.4f %.4f %.4f' % (h * 360.0, s, v))\n",
+                                                input.str());
     EXPECT_EQ(ours.str(), python);
 }
 
@@ -201,7 +200,9 @@ TEST(Color, PixelMixing)
     // Every channel is (a·(65536 − w) + b·w) >> 16.
     for (uint32_t w : {1u, 4097u, 30000u, 65535u}) {
         mixed.assignMix(a, b, w);
-        auto channel = [w](uint32_t first, uint32_t second) { return uint8_t((first * (65536 - w) + second * w) >> 16); };
+        auto channel = [w](uint32_t first, uint32_t second) {
+            return uint8_t((first * (65536 - w) + second * w) >> 16);
+        };
         const NColorRGBA32 expected{channel(10, 250), channel(20, 5), channel(30, 128), channel(40, 255)};
         EXPECT_EQ(mixed, expected) << w;
     }

@@ -16,8 +16,7 @@ namespace drawingtest {
 
 N_DECLARE_CLASSNAME(LoggingDrawingBitmap);
 
-class LoggingDrawingBitmap
-    : public NInherits<LoggingDrawingBitmap, NBitmapPlatform, LoggingDrawingBitmap_className> {
+class LoggingDrawingBitmap : public NInherits<LoggingDrawingBitmap, NBitmapPlatform, LoggingDrawingBitmap_className> {
 public:
     // NBitmap: a size without pixels.
     void setSize(NIntSize size) override { m_size = size; }

@@ -71,7 +71,10 @@ TEST(Font, NamesStylesAndFailures)
     struct Case {
         NFontStyle style;
         uint32_t traits;
-    } traits[] = {{NFontStyleRegular, 0}, {NFontStyleBold, 2}, {NFontStyleItalic, 1}, {NFontStyleBoldItalic, 3},
+    } traits[] = {{NFontStyleRegular, 0},
+                  {NFontStyleBold, 2},
+                  {NFontStyleItalic, 1},
+                  {NFontStyleBoldItalic, 3},
                   {NFontStyle(7), 0}};
     for (const Case& c : traits)
         EXPECT_EQ(NFontCoreText::convertStyle(c.style), c.traits) << int(c.style);

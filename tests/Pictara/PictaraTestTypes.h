@@ -16,11 +16,9 @@
 // else a stand-in of the same shape.
 #if __has_include("NTRawArray.h")
 #include "NTRawArray.h"
-template <class T>
-using TestArray = NTRawArray<T>;
+template <class T> using TestArray = NTRawArray<T>;
 #else
-template <class T>
-class TestArray {
+template <class T> class TestArray {
 public:
     T* items() { return m_storage.data(); }
     const T* items() const { return m_storage.data(); }
@@ -32,8 +30,7 @@ private:
 };
 #endif
 
-template <class T>
-TestArray<T> arrayOf(std::initializer_list<T> values)
+template <class T> TestArray<T> arrayOf(std::initializer_list<T> values)
 {
     TestArray<T> array;
     array.resize(values.size());
@@ -41,8 +38,7 @@ TestArray<T> arrayOf(std::initializer_list<T> values)
     return array;
 }
 
-template <class T>
-std::vector<T> valuesOf(const TestArray<T>& array)
+template <class T> std::vector<T> valuesOf(const TestArray<T>& array)
 {
     return std::vector<T>(array.items(), array.items() + array.count());
 }
@@ -76,8 +72,8 @@ inline ::testing::AssertionResult vectorNear(const NVector& actual, const NVecto
     const float e[4] = {expected.x, expected.y, expected.z, expected.w};
     for (int i = 0; i < 4; ++i)
         if (!nearlyEqual(a[i], e[i], tolerance))
-            return ::testing::AssertionFailure() << "(" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3]
-                                                 << ") is not (" << e[0] << ", " << e[1] << ", " << e[2] << ", "
-                                                 << e[3] << ")";
+            return ::testing::AssertionFailure()
+                << "(" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3] << ") is not (" << e[0] << ", " << e[1]
+                << ", " << e[2] << ", " << e[3] << ")";
     return ::testing::AssertionSuccess();
 }

@@ -65,7 +65,7 @@ TEST(QuartzBitmap, StrokedRoundedRectanglesAreSharp)
         for (int x = c.firstColumn - 1; x <= c.lastColumn + 1; ++x) {
             bool on = x >= c.firstColumn && x <= c.lastColumn;
             EXPECT_EQ(alpha(bitmap, x, 20), on ? 255 : 0) << "width " << c.width << " column " << x << "\n"
-                                                            << picture(bitmap);
+                                                          << picture(bitmap);
         }
         for (int y = c.firstRow - 1; y <= c.lastRow + 1; ++y) {
             bool on = y >= c.firstRow && y <= c.lastRow;

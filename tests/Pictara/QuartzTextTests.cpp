@@ -63,8 +63,7 @@ TEST(QuartzText, MeasuringNeedsNoDrawingButSizesTheBitmap)
     EXPECT_EQ(empty.height, 0);
     EXPECT_EQ(bitmap->size().width, 0) << "no context for an empty text";
 
-    NSize size = bitmap->sizeOfStringConstrainedToSize(NSTR("12,345"), font(12), NLineBreakModeClip,
-                                                       NSize{1000, 1000});
+    NSize size = bitmap->sizeOfStringConstrainedToSize(NSTR("12,345"), font(12), NLineBreakModeClip, NSize{1000, 1000});
     EXPECT_EQ(bitmap->size().width, 128);
     EXPECT_EQ(bitmap->size().height, 128);
     // Whole pixels, rounded up from the text's own width and line height.
@@ -118,8 +117,8 @@ TEST(QuartzText, GlyphWidthsCountGlyphsWithLigaturesOff)
 TEST(QuartzText, TruncationFitsTheWidth)
 {
     NString* caption = NSTR("A caption far too long for its little box");
-    for (_NLineBreakMode mode : {NLineBreakModeTruncateHead, NLineBreakModeTruncateTail,
-                                 NLineBreakModeTruncateMiddle, _NLineBreakMode(6)}) {
+    for (_NLineBreakMode mode :
+         {NLineBreakModeTruncateHead, NLineBreakModeTruncateTail, NLineBreakModeTruncateMiddle, _NLineBreakMode(6)}) {
         NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(120, 40);
         bitmap->drawStringInRect(caption, font(12), NTextAlignmentLeft, mode, rect(10, 5, 80, 16));
         auto columns = inkedColumns(bitmap);
@@ -137,7 +136,9 @@ TEST(QuartzText, TextInARectangleAlignsAndWraps)
     struct Case {
         _NTextAlignment alignment;
         int left, right; // where the ink of "abc" must lie
-    } cases[] = {{NTextAlignmentLeft, 11, 40}, {NTextAlignmentRight, 81, 112}, {NTextAlignmentCenter, 45, 76},
+    } cases[] = {{NTextAlignmentLeft, 11, 40},
+                 {NTextAlignmentRight, 81, 112},
+                 {NTextAlignmentCenter, 45, 76},
                  {_NTextAlignment(9), 11, 40}};
     for (const Case& c : cases) {
         NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(120, 40);
@@ -171,8 +172,7 @@ TEST(QuartzText, TextInARectangleAlignsAndWraps)
 
 TEST(QuartzText, AttributedTextTakesFontsAndColoursFromTheRuns)
 {
-    NSmartPtr<NMutableAttributedString> text =
-        NNew<NMutableAttributedString>(NSTR("HH"), (NDictionary*)nullptr);
+    NSmartPtr<NMutableAttributedString> text = NNew<NMutableAttributedString>(NSTR("HH"), (NDictionary*)nullptr);
     text->addAttribute(NSTR("NSFont"), font(20), NMakeRange(0, 2));
     text->addAttribute(NSTR("CTForegroundColor"), color(255, 0, 0), NMakeRange(0, 1));
     text->addAttribute(NSTR("CTBackgroundColor"), color(0, 0, 255), NMakeRange(1, 1));
@@ -239,10 +239,9 @@ TEST(QuartzText, TheZeroCharacterIsLaidOutLikeAnyOther)
     const NUniChar name[] = {'D', 'e', 'j', 'a', 'V', 'u', 'S', 'a', 'n', 's', '-', 'B', 'o', 'l', 'd', 0, 'x'};
     NSmartPtr<NFont> cut = NFont::fontWithName(NString::stringWithCharacters(name, 17), 12);
     ASSERT_TRUE(cut);
-    EXPECT_EQ(NQueryClass<NFontCoreText>(cut.get())->ctFont()->postScriptName(),
-              NQueryClass<NFontCoreText>(NFont::fontWithName(NSTR("No Such Family"), 12).get())
-                  ->ctFont()
-                  ->postScriptName());
+    EXPECT_EQ(
+        NQueryClass<NFontCoreText>(cut.get())->ctFont()->postScriptName(),
+        NQueryClass<NFontCoreText>(NFont::fontWithName(NSTR("No Such Family"), 12).get())->ctFont()->postScriptName());
     EXPECT_EQ(cut->name()->length(), 17u) << "named as asked";
 }
 

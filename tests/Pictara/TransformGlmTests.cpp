@@ -40,9 +40,9 @@ protected:
     NTransform randomInvertible()
     {
         glm::vec3 axis = direction();
-        NTransform m = NTransform::makeTranslation(uniform(-5, 5), uniform(-5, 5), uniform(-5, 5)) *
-                       NTransform::makeRotation(uniform(-3, 3), axis.x, axis.y, axis.z) *
-                       NTransform::makeScale(uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2));
+        NTransform m = NTransform::makeTranslation(uniform(-5, 5), uniform(-5, 5), uniform(-5, 5))
+            * NTransform::makeRotation(uniform(-3, 3), axis.x, axis.y, axis.z)
+            * NTransform::makeScale(uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2));
         m.m[3] = uniform(-0.2f, 0.2f);
         m.m[7] = uniform(-0.2f, 0.2f);
         return m;
@@ -92,8 +92,8 @@ TEST_F(TransformAgainstGlm, ProductTransformAndProject)
     // viewport at the origin; unproject through the inverse, divided by w,
     // equals GLM's unProject.
     for (int i = 0; i < 500; ++i) {
-        NTransform mvp = NTransform::makePerspective(uniform(0.5f, 2.0f), uniform(0.5f, 2.0f), 0.5f, 50.0f) *
-                         NTransform::makeTranslation(uniform(-1, 1), uniform(-1, 1), -uniform(5, 20));
+        NTransform mvp = NTransform::makePerspective(uniform(0.5f, 2.0f), uniform(0.5f, 2.0f), 0.5f, 50.0f)
+            * NTransform::makeTranslation(uniform(-1, 1), uniform(-1, 1), -uniform(5, 20));
         const NSize size{uniform(100, 2000), uniform(100, 2000)};
         const glm::vec4 viewport(0, 0, float(size.width), float(size.height));
         glm::vec3 object(uniform(-2, 2), uniform(-2, 2), uniform(-2, 2));
@@ -139,8 +139,8 @@ TEST_F(TransformAgainstGlm, RotationsAreTheTransposesOfGlms)
 // reference, over lengths from the subnormal floats to the largest.
 TEST_F(TransformAgainstGlm, QuaternionsOfExtremeLengthGiveTheirRotation)
 {
-    const float lengths[] = {1e-44f, 1e-38f, 1e-30f, 1e-21f, 1e-20f, 1e-19f, 1e-10f, 1.0f,
-                             1e10f,  1e19f,  1e20f,  1e30f,  1e37f,  3e38f};
+    const float lengths[] = {1e-44f, 1e-38f, 1e-30f, 1e-21f, 1e-20f, 1e-19f, 1e-10f,
+                             1.0f,   1e10f,  1e19f,  1e20f,  1e30f,  1e37f,  3e38f};
     for (float length : lengths) {
         for (int i = 0; i < 50; ++i) {
             glm::quat unit = glm::angleAxis(uniform(-6.3f, 6.3f), direction());

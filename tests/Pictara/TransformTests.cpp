@@ -75,9 +75,9 @@ TEST(Transform, RotationMakersAgree)
 
     // XYZ turns the other way: X(−ax)·Y(−ay)·Z(−az).
     const float ax = 0.3f, ay = -1.1f, az = 2.0f;
-    EXPECT_TRUE(matrixNear(NTransform::makeRotationXYZ(ax, ay, az),
-                           NTransform::makeRotationX(-ax) * NTransform::makeRotationY(-ay) *
-                               NTransform::makeRotationZ(-az)));
+    EXPECT_TRUE(
+        matrixNear(NTransform::makeRotationXYZ(ax, ay, az),
+                   NTransform::makeRotationX(-ax) * NTransform::makeRotationY(-ay) * NTransform::makeRotationZ(-az)));
     EXPECT_TRUE(matrixNear(NTransform::makeRotationXYZ(a, 0, 0), NTransform::makeRotationX(a).transpose()));
 
     // The axis is used as passed: a longer axis is not a plain rotation.
@@ -174,7 +174,8 @@ protected:
 
 TEST_F(TransformDeathTest, InvertingASingularMatrixAsserts)
 {
-    EXPECT_DEATH(NTransform::makeScale(0, 1, 1).inverse(), "ASSERTION FAILED at .*NTransform.cpp:[0-9]+:\nInvertring singular matrix");
+    EXPECT_DEATH(NTransform::makeScale(0, 1, 1).inverse(),
+                 "ASSERTION FAILED at .*NTransform.cpp:[0-9]+:\nInvertring singular matrix");
 }
 
 TEST(Transform, QuaternionConversions)
@@ -241,7 +242,8 @@ TEST(Transform, EulerAnglesComeBack)
 
 TEST(Transform, ColumnsExtractsAndEquality)
 {
-    NTransform m = NTransform::makeTranslation(5, 6, 7) * NTransform::makeRotationZ(0.8f) * NTransform::makeScale(2, 3, 4);
+    NTransform m =
+        NTransform::makeTranslation(5, 6, 7) * NTransform::makeRotationZ(0.8f) * NTransform::makeScale(2, 3, 4);
     EXPECT_FLOAT_EQ(m.extractScaleX(), 2.0f);
     EXPECT_FLOAT_EQ(m.extractScaleY(), 3.0f);
     EXPECT_FLOAT_EQ(m.extractScaleZ(), 4.0f);
@@ -286,12 +288,13 @@ TEST(Transform, LookAtPlacesTheEyeAtTheOrigin)
 TEST(Transform, PrintWritesOneEntryOfSixLines)
 {
     std::string out = captureDebugOutput([] { NTransform().print(); });
-    EXPECT_TRUE(std::regex_match(out, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} \\{\n"
-                                                 "    \\{ 1\\.000000, 0\\.000000, 0\\.000000, 0\\.000000 \\}\n"
-                                                 "    \\{ 0\\.000000, 1\\.000000, 0\\.000000, 0\\.000000 \\}\n"
-                                                 "    \\{ 0\\.000000, 0\\.000000, 1\\.000000, 0\\.000000 \\}\n"
-                                                 "    \\{ 0\\.000000, 0\\.000000, 0\\.000000, 1\\.000000 \\}\n"
-                                                 "\\}\n")))
+    EXPECT_TRUE(std::regex_match(out,
+                                 std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} \\{\n"
+                                            "    \\{ 1\\.000000, 0\\.000000, 0\\.000000, 0\\.000000 \\}\n"
+                                            "    \\{ 0\\.000000, 1\\.000000, 0\\.000000, 0\\.000000 \\}\n"
+                                            "    \\{ 0\\.000000, 0\\.000000, 1\\.000000, 0\\.000000 \\}\n"
+                                            "    \\{ 0\\.000000, 0\\.000000, 0\\.000000, 1\\.000000 \\}\n"
+                                            "\\}\n")))
         << out;
 
     // Each printed row is one column: the translation is the last row.

@@ -37,8 +37,8 @@ static const NUniChar kEmptyUnits[1] = {0};
 // ------------------------------------------------------------------ storage
 
 NMutableStringCFString::NMutableStringCFString(bool isMutable)
-    : m_units(const_cast<NUniChar*>(kEmptyUnits)), m_length(0), m_capacity(0),
-      m_flags(isMutable ? kFlagMutable : 0), m_cache(nullptr)
+    : m_units(const_cast<NUniChar*>(kEmptyUnits)), m_length(0), m_capacity(0), m_flags(isMutable ? kFlagMutable : 0),
+      m_cache(nullptr)
 {
 }
 
@@ -54,8 +54,7 @@ NMutableStringCFString::~NMutableStringCFString()
         NFree(m_units);
 }
 
-NSmartPtr<NMutableStringCFString> NMutableStringCFString::make(bool isMutable, const NUniChar* units,
-                                                               uint64_t length)
+NSmartPtr<NMutableStringCFString> NMutableStringCFString::make(bool isMutable, const NUniChar* units, uint64_t length)
 {
     NSmartPtr<NMutableStringCFString> result(new NMutableStringCFString(isMutable));
     if (length)
@@ -118,8 +117,7 @@ void NMutableStringCFString::reserve(uint64_t capacity)
     m_capacity = newCapacity;
 }
 
-void NMutableStringCFString::replaceUnits(uint64_t location, uint64_t length, const NUniChar* units,
-                                          uint64_t count)
+void NMutableStringCFString::replaceUnits(uint64_t location, uint64_t length, const NUniChar* units, uint64_t count)
 {
     NAssert(location <= m_length && length <= m_length - location, "Range out of bounds");
     willChange();
@@ -300,8 +298,8 @@ NSmartPtr<NData> NMutableStringCFString::dataUsingEncoding(NStringEncoding encod
     }
     NSmartPtr<NMutableData> data = NMutableData::mutableData();
     data->setLength(capacity);
-    int64_t written = NStringCodecs::encode(m_units, m_length, encoding, false,
-                                            static_cast<char*>(data->mutableBytes()), capacity);
+    int64_t written =
+        NStringCodecs::encode(m_units, m_length, encoding, false, static_cast<char*>(data->mutableBytes()), capacity);
     if (written < 0)
         return nullptr;
     data->setLength(uint64_t(written));
@@ -310,14 +308,13 @@ NSmartPtr<NData> NMutableStringCFString::dataUsingEncoding(NStringEncoding encod
 
 // ------------------------------------------------------------- replacing
 
-NSmartPtr<NString> NMutableStringCFString::stringByReplacingOccurrencesOfString(NString* target,
-                                                                               NString* replacement)
+NSmartPtr<NString> NMutableStringCFString::stringByReplacingOccurrencesOfString(NString* target, NString* replacement)
 {
     return stringByReplacingOccurrencesOfString(target, replacement, 0, NMakeRange(0, m_length));
 }
 
 NSmartPtr<NString> NMutableStringCFString::stringByReplacingOccurrencesOfString(NString* target, NString* replacement,
-                                                                               uint64_t options, NRange range)
+                                                                                uint64_t options, NRange range)
 {
     NAssert(options == 0, "not impl");
     NSmartPtr<NMutableStringCFString> result = make(true, m_units, m_length);
@@ -342,7 +339,7 @@ void NMutableStringCFString::replaceCharactersInRangeWithString(NRange range, NS
 }
 
 uint64_t NMutableStringCFString::replaceOccurrencesOfString(NString* target, NString* replacement, uint64_t,
-                                                           NRange range)
+                                                            NRange range)
 {
     NAssert(range.location <= m_length && range.length <= m_length - range.location, "Range out of bounds");
     uint64_t targetLength = target ? target->length() : 0;
@@ -350,8 +347,8 @@ uint64_t NMutableStringCFString::replaceOccurrencesOfString(NString* target, NSt
         return 0;
     // Keep both alive and unchanged while this string changes (either may be this string).
     NSmartPtr<NString> needle = NQueryClass<NString>(target->copy().get());
-    NSmartPtr<NString> insert = replacement ? NSmartPtr<NString>(NQueryClass<NString>(replacement->copy().get()))
-                                            : NString::string();
+    NSmartPtr<NString> insert =
+        replacement ? NSmartPtr<NString>(NQueryClass<NString>(replacement->copy().get())) : NString::string();
     std::u16string_view n(needle->cfStringRef(), targetLength);
     uint64_t insertLength = insert->length();
     uint64_t position = range.location;
@@ -380,7 +377,10 @@ void NMutableStringCFString::setString(NString* other)
     replaceUnits(0, m_length, other ? other->cfStringRef() : nullptr, other ? other->length() : 0);
 }
 
-void NMutableStringCFString::deleteCharactersInRange(NRange range) { replaceUnits(range.location, range.length, nullptr, 0); }
+void NMutableStringCFString::deleteCharactersInRange(NRange range)
+{
+    replaceUnits(range.location, range.length, nullptr, 0);
+}
 
 void NMutableStringCFString::deleteAllCharacters() { replaceUnits(0, m_length, nullptr, 0); }
 

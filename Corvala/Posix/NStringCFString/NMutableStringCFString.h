@@ -111,8 +111,7 @@ public:
     void lowercase() override;
     void trimWhitespaces() override;
     void replaceCharactersInRangeWithString(NRange range, NString* other) override;
-    uint64_t replaceOccurrencesOfString(NString* target, NString* replacement, uint64_t options,
-                                        NRange range) override;
+    uint64_t replaceOccurrencesOfString(NString* target, NString* replacement, uint64_t options, NRange range) override;
     uint64_t replaceOccurrencesOfString(NString* target, NString* replacement, uint64_t options) override;
     void setString(NString* other) override;
     void deleteCharactersInRange(NRange range) override;
@@ -145,9 +144,9 @@ private:
     // The position of the last unit equal to `unit`, or NIndexNotFound.
     uint64_t lastIndexOf(NUniChar unit) const;
 
-    NUniChar* m_units;      // always followed by one zero unit
+    NUniChar* m_units; // always followed by one zero unit
     uint64_t m_length;
-    uint64_t m_capacity;    // units of owned storage (zero unit excluded); 0 for constant storage
+    uint64_t m_capacity; // units of owned storage (zero unit excluded); 0 for constant storage
     uint8_t m_flags;
     std::atomic<CacheEntry*> m_cache;
 };

@@ -233,10 +233,18 @@ NSmartPtr<NMutableString> NMutableStringCFString::normalized(int form)
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2* normalizer = nullptr;
     switch (form) {
-    case 0: normalizer = unorm2_getNFDInstance(&status); break;
-    case 1: normalizer = unorm2_getNFKDInstance(&status); break;
-    case 2: normalizer = unorm2_getNFCInstance(&status); break;
-    default: normalizer = unorm2_getNFKCInstance(&status); break;
+    case 0:
+        normalizer = unorm2_getNFDInstance(&status);
+        break;
+    case 1:
+        normalizer = unorm2_getNFKDInstance(&status);
+        break;
+    case 2:
+        normalizer = unorm2_getNFCInstance(&status);
+        break;
+    default:
+        normalizer = unorm2_getNFKCInstance(&status);
+        break;
     }
     NSmartPtr<NMutableStringCFString> result = make(true, nullptr, 0);
     if (U_FAILURE(status) || m_length == 0) {

@@ -61,8 +61,8 @@ NResult NMutableStringCFString::int64Value(int64_t* value, int radix)
 {
     uint64_t magnitude;
     bool negative;
-    NResult result =
-        parseInteger(m_units, m_length, radix, true, uint64_t(INT64_MAX), uint64_t(INT64_MAX) + 1, &magnitude, &negative);
+    NResult result = parseInteger(m_units, m_length, radix, true, uint64_t(INT64_MAX), uint64_t(INT64_MAX) + 1,
+                                  &magnitude, &negative);
     if (result < 0)
         return result;
     if (value)

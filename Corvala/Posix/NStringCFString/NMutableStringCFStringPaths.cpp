@@ -186,8 +186,8 @@ NSmartPtr<NString> NMutableStringCFString::pathnameWithSeparator(NString* separa
         NString* component = static_cast<NString*>(components->objectAtIndexNR(i));
         if (i == 0) {
             // Only a first component can be a root; it is written as the separator.
-            previousIsRoot = component->length() == 1 &&
-                             (component->charAtIndex(0) == '/' || component->charAtIndex(0) == '\\');
+            previousIsRoot =
+                component->length() == 1 && (component->charAtIndex(0) == '/' || component->charAtIndex(0) == '\\');
             result->appendString(previousIsRoot ? separator : component);
             continue;
         }

@@ -36,8 +36,8 @@ static inline uint32_t load32(const unsigned char* p, bool bigEndian)
                      : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
 }
 
-static bool decodeUTF16(const unsigned char* bytes, uint64_t length, bool bigEndian, NUniChar* out,
-                        uint64_t capacity, uint64_t* written)
+static bool decodeUTF16(const unsigned char* bytes, uint64_t length, bool bigEndian, NUniChar* out, uint64_t capacity,
+                        uint64_t* written)
 {
     if (length % 2 != 0 || length / 2 > capacity)
         return false;
@@ -48,8 +48,8 @@ static bool decodeUTF16(const unsigned char* bytes, uint64_t length, bool bigEnd
     return true;
 }
 
-static bool decodeUTF32(const unsigned char* bytes, uint64_t length, bool bigEndian, NUniChar* out,
-                        uint64_t capacity, uint64_t* written)
+static bool decodeUTF32(const unsigned char* bytes, uint64_t length, bool bigEndian, NUniChar* out, uint64_t capacity,
+                        uint64_t* written)
 {
     if (length % 4 != 0)
         return false;
@@ -88,8 +88,8 @@ static UConverter* openCP1251()
     return converter;
 }
 
-bool decode(const unsigned char* bytes, uint64_t length, NStringEncoding encoding, NUniChar* out,
-            uint64_t capacity, uint64_t* written)
+bool decode(const unsigned char* bytes, uint64_t length, NStringEncoding encoding, NUniChar* out, uint64_t capacity,
+            uint64_t* written)
 {
     switch (encoding) {
     case NASCIIStringEncoding:
@@ -192,8 +192,8 @@ static int64_t encodeUTF32(const NUniChar* units, uint64_t length, bool bigEndia
     uint64_t n = 0;
     for (uint64_t i = 0; i < length; ++i) {
         uint32_t codePoint = units[i];
-        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00
+            && units[i + 1] <= 0xDFFF) {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             ++i;
         } else if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
@@ -222,8 +222,8 @@ int64_t encode(const NUniChar* units, uint64_t length, NStringEncoding encoding,
         return int64_t(length);
     case NUTF8StringEncoding: {
         int64_t written = 0;
-        if (!NStringUnicodeHelper::convertUTF16toUTF8(out, int64_t(capacity), units, int64_t(length), nullptr,
-                                                      &written, true))
+        if (!NStringUnicodeHelper::convertUTF16toUTF8(out, int64_t(capacity), units, int64_t(length), nullptr, &written,
+                                                      true))
             return -1;
         return written;
     }

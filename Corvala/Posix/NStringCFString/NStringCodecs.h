@@ -16,8 +16,8 @@ inline uint64_t maxDecodedUnits(uint64_t length) { return length + 1; }
 inline uint64_t maxEncodedBytes(uint64_t length) { return length * 4 + 8; }
 
 // Decodes; on success stores the number of units written.
-bool decode(const unsigned char* bytes, uint64_t length, NStringEncoding encoding, NUniChar* out,
-            uint64_t capacity, uint64_t* written);
+bool decode(const unsigned char* bytes, uint64_t length, NStringEncoding encoding, NUniChar* out, uint64_t capacity,
+            uint64_t* written);
 // Encodes; gives the number of bytes written or -1. The byte-order mark is
 // written for NUnicodeStringEncoding when `withBOM` is set.
 int64_t encode(const NUniChar* units, uint64_t length, NStringEncoding encoding, bool withBOM, char* out,

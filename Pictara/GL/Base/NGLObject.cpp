@@ -83,10 +83,7 @@ bool NGLObject::isAnimating() const
 }
 
 void NGLObject::dropAnimatingProp(int key) { m_renderManager->dropAnimations(this, key, NGLDroppingAnimationDrop); }
-void NGLObject::cancelAnimatingProp(int key)
-{
-    m_renderManager->dropAnimations(this, key, NGLDroppingAnimationCancel);
-}
+void NGLObject::cancelAnimatingProp(int key) { m_renderManager->dropAnimations(this, key, NGLDroppingAnimationCancel); }
 void NGLObject::stopAnimatingProp(int key) { m_renderManager->dropAnimations(this, key, NGLDroppingAnimationStop); }
 void NGLObject::dropAnimations() { dropAll(NGLDroppingAnimationDrop); }
 void NGLObject::cancelAnimations() { dropAll(NGLDroppingAnimationCancel); }

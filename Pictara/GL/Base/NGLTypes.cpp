@@ -15,10 +15,7 @@ void NGLBoundingBox::make(double x_, double y_, double z_, double width_, double
     depth = depth_;
 }
 
-bool NGLBoundingBox::undefined() const
-{
-    return x == 0 && y == 0 && z == 0 && width == 0 && height == 0 && depth == 0;
-}
+bool NGLBoundingBox::undefined() const { return x == 0 && y == 0 && z == 0 && width == 0 && height == 0 && depth == 0; }
 
 void NGLBoundingBox::addBoundingBox(const NGLBoundingBox& other)
 {

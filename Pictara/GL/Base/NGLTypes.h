@@ -72,9 +72,9 @@ struct NGLMargin {
 // vertex k is vertex k + 1: line models let each vertex see the other end
 // of its segment this way.
 struct NGLModelSettings {
-    int32_t modelKey;            // shared-model id of the vertex repository; 1 for an ordinary model
-    uint32_t vertexComponents;   // floats per vertex (the stride)
-    uint32_t vertexSize;         // position, 0 (absent) or 1 to 4 floats
+    int32_t modelKey;          // shared-model id of the vertex repository; 1 for an ordinary model
+    uint32_t vertexComponents; // floats per vertex (the stride)
+    uint32_t vertexSize;       // position, 0 (absent) or 1 to 4 floats
     uint32_t normalSize;
     uint32_t texCoordSize;
     uint32_t globalCoordSize;
@@ -85,12 +85,12 @@ struct NGLModelSettings {
     uint32_t borderDiffuseSize;
     uint32_t borderSpecularSize;
     uint32_t borderAmbientSize;
-    uint32_t reserved0;          // 0
-    uint8_t dynamicVertices;     // the vertices are rewritten often
-    uint8_t dynamicIndices;      // the indices are rewritten often
-    uint8_t sequenceCount;       // 1 by default, 2 for line models, at most 3
-    uint8_t reserved1;           // 0
-    uint32_t sequenceGap;        // floats skipped after each sequence
+    uint32_t reserved0;      // 0
+    uint8_t dynamicVertices; // the vertices are rewritten often
+    uint8_t dynamicIndices;  // the indices are rewritten often
+    uint8_t sequenceCount;   // 1 by default, 2 for line models, at most 3
+    uint8_t reserved1;       // 0
+    uint32_t sequenceGap;    // floats skipped after each sequence
 
     // Model key 1, sequence count 1, every other byte 0.
     NGLModelSettings();
@@ -152,9 +152,9 @@ struct NGLContextParams {
     float float2 = 1.0f;
 
     NGLContextParams() = default;
-    NGLContextParams(NGLAPI api, int32_t param0, int32_t param1, NGLRasterizer rasterizer,
-                     NGLMultisample multisample, bool depthBuffer, bool offscreen, bool flag2, bool flag3,
-                     float contentScale, float float1, float float2)
+    NGLContextParams(NGLAPI api, int32_t param0, int32_t param1, NGLRasterizer rasterizer, NGLMultisample multisample,
+                     bool depthBuffer, bool offscreen, bool flag2, bool flag3, float contentScale, float float1,
+                     float float2)
         : api(api), param0(param0), param1(param1), rasterizer(rasterizer), multisample(multisample),
           depthBuffer(depthBuffer), offscreen(offscreen), flag2(flag2), flag3(flag3), contentScale(contentScale),
           float1(float1), float2(float2)
@@ -176,10 +176,10 @@ enum : int32_t {
 typedef int32_t NGLBlendingMode;
 enum : int32_t {
     NGLBlendingModeOff = 0,
-    NGLBlendingModeAlpha = 1,          // source alpha, one minus source alpha
-    NGLBlendingModePremultiplied = 2,  // one, one minus source alpha
-    NGLBlendingModeCopy = 3,           // one, zero
-    NGLBlendingModeCustom = 4,         // the four factors of setBlendFunc
+    NGLBlendingModeAlpha = 1,         // source alpha, one minus source alpha
+    NGLBlendingModePremultiplied = 2, // one, one minus source alpha
+    NGLBlendingModeCopy = 3,          // one, zero
+    NGLBlendingModeCustom = 4,        // the four factors of setBlendFunc
 };
 
 typedef int32_t NGLBlendingScaleFactor;

@@ -4,10 +4,7 @@ N_DEFINE_CLASSNAME(NGLMarginValue);
 N_DEFINE_CLASSNAME(NGLNIntSizeValue);
 N_DEFINE_CLASSNAME(NGLNIntRectValue);
 
-NSmartPtr<NGLMarginValue> NGLMarginValue::marginValue(const NGLMargin& margin)
-{
-    return NNew<NGLMarginValue>(margin);
-}
+NSmartPtr<NGLMarginValue> NGLMarginValue::marginValue(const NGLMargin& margin) { return NNew<NGLMarginValue>(margin); }
 
 NSmartPtr<NGLNIntSizeValue> NGLNIntSizeValue::intSizeValue(const NIntSize& size)
 {

@@ -169,8 +169,7 @@ NSmartPtr<NArray> NGLRenderManager::renderers()
 {
     if (!m_renderersHolder)
         return NNew<NArray>();
-    NSmartPtr<NArray> list =
-        getAtomicValueFromObject<NArray>(m_renderersHolder, NGLRenderersHolderRenderersPropKey);
+    NSmartPtr<NArray> list = getAtomicValueFromObject<NArray>(m_renderersHolder, NGLRenderersHolderRenderersPropKey);
     return list ? list : NNew<NArray>();
 }
 
@@ -224,7 +223,10 @@ float NGLRenderManager::contentScaleNonatomic() const
 {
     return m_overlay ? m_overlay->contentScaleNonatomic() : contextFloat(0);
 }
-float NGLRenderManager::guiScaleNonatomic() const { return m_overlay ? m_overlay->guiScaleNonatomic() : contextFloat(1); }
+float NGLRenderManager::guiScaleNonatomic() const
+{
+    return m_overlay ? m_overlay->guiScaleNonatomic() : contextFloat(1);
+}
 float NGLRenderManager::fontScaleNonatomic() const
 {
     return m_overlay ? m_overlay->fontScaleNonatomic() : contextFloat(2);

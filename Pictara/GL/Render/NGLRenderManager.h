@@ -74,8 +74,8 @@
 
 #include <cstdint>
 
-#include "MGLFrameRenderer.h"
 #include "MBitmapDrawing.h"
+#include "MGLFrameRenderer.h"
 #include "NArray.h"
 #include "NBitmap.h"
 #include "NFont.h"

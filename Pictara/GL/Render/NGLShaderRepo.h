@@ -7,5 +7,4 @@
 
 N_DECLARE_CLASSNAME(NGLShaderRepo);
 
-class NGLShaderRepo : public NInherits<NGLShaderRepo, NObject, NGLShaderRepo_className> {
-};
+class NGLShaderRepo : public NInherits<NGLShaderRepo, NObject, NGLShaderRepo_className> {};

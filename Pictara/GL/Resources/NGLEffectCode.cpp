@@ -38,11 +38,9 @@ bool NGLEffectTypedNames::isReady() { return m_vertexFunction && m_pixelFunction
 
 NSmartPtr<NObject> NGLEffectTypedNames::copy() { return typedNames(m_vertexFunction, m_pixelFunction, m_uniforms); }
 
-NSmartPtr<NGLEffectTypedLibraryNames> NGLEffectTypedLibraryNames::typedLibraryNames(const void* library,
-                                                                                     uint64_t length,
-                                                                                     NString* vertexFunction,
-                                                                                     NString* pixelFunction,
-                                                                                     NDictionary* uniforms)
+NSmartPtr<NGLEffectTypedLibraryNames>
+NGLEffectTypedLibraryNames::typedLibraryNames(const void* library, uint64_t length, NString* vertexFunction,
+                                              NString* pixelFunction, NDictionary* uniforms)
 {
     NSmartPtr<NGLEffectTypedLibraryNames> code = NNew<NGLEffectTypedLibraryNames>();
     code->m_library = library;

@@ -63,8 +63,7 @@ NSmartPtr<NGLProgram> NGLProgram::programWithVertexAndFragmentNames(NString* ver
 }
 
 NSmartPtr<NGLProgram> NGLProgram::programWithVertexAndFragmentNamesInLibrary(NData* library, NString* vertex,
-                                                                             NString* fragment,
-                                                                             NDictionary* uniforms,
+                                                                             NString* fragment, NDictionary* uniforms,
                                                                              NGLStateManager* stateManager)
 {
     NSmartPtr<NGLProgram> program = attachedProgram(stateManager);

@@ -18,12 +18,9 @@ struct APIClass {
 // Only the OpenGL and Metal names have back ends; the recording one is the
 // tests'.
 const APIClass kAPIClasses[] = {
-    {NGLAPIOpenGL, NGLOpenGLStateManager_className},
-    {NGLAPIDirectX9, "NGLDirectX9StateManager"},
-    {NGLAPIDirectX11, "NGLDirectX11StateManager"},
-    {NGLAPIMetal, NGLMetalStateManager_className},
-    {NGLAPIRealityKit, "NGLRealityKitStateManager"},
-    {NGLAPIRecording, NGLRecordingStateManager_className},
+    {NGLAPIOpenGL, NGLOpenGLStateManager_className}, {NGLAPIDirectX9, "NGLDirectX9StateManager"},
+    {NGLAPIDirectX11, "NGLDirectX11StateManager"},   {NGLAPIMetal, NGLMetalStateManager_className},
+    {NGLAPIRealityKit, "NGLRealityKitStateManager"}, {NGLAPIRecording, NGLRecordingStateManager_className},
 };
 
 } // namespace

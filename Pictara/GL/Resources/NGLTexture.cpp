@@ -63,8 +63,7 @@ NSmartPtr<NGLTexture> NGLTexture::renderTargetTextureWithSizeAndFilteringMode(NG
     return initialisedRenderTarget(texture, size);
 }
 
-NSmartPtr<NGLTexture> NGLTexture::textureWithFilteringMode(NGLStateManager* stateManager,
-                                                           NGLTextureFilteringMode mode)
+NSmartPtr<NGLTexture> NGLTexture::textureWithFilteringMode(NGLStateManager* stateManager, NGLTextureFilteringMode mode)
 {
     NSmartPtr<NGLTexture> texture = attachedTexture(stateManager);
     texture->setFilteringMode(mode);

@@ -28,8 +28,7 @@ public:
     static NSmartPtr<NGLTexture> renderTargetTextureWithSizeAndFilteringMode(NGLStateManager* stateManager,
                                                                              NIntSize size,
                                                                              NGLTextureFilteringMode mode);
-    static NSmartPtr<NGLTexture> textureWithFilteringMode(NGLStateManager* stateManager,
-                                                          NGLTextureFilteringMode mode);
+    static NSmartPtr<NGLTexture> textureWithFilteringMode(NGLStateManager* stateManager, NGLTextureFilteringMode mode);
     static NSmartPtr<NGLTexture> textureWithInternalFormat(NGLStateManager* stateManager, NGLTextureFormat format);
     static NSmartPtr<NGLTexture> textureWithInternalFormatAndFilteringMode(NGLStateManager* stateManager,
                                                                            NGLTextureFormat format,

@@ -53,7 +53,8 @@ Floats<2> floatsOf(const NSize& s) { return {{float(s.width), float(s.height)}};
 Floats<4> floatsOf(const NVector& v) { return {{v.x, v.y, v.z, v.w}}; }
 
 // getElapsed of the values that hold a fixed number of elements.
-template <class Box> float elapsedRecord(Box* self, NObject* from, NObject* to, float duration, const NInterpolator& curve)
+template <class Box>
+float elapsedRecord(Box* self, NObject* from, NObject* to, float duration, const NInterpolator& curve)
 {
     Box* start = NQueryClass<Box>(from);
     Box* end = NQueryClass<Box>(to);

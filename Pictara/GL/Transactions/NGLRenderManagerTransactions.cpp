@@ -108,9 +108,8 @@ NResult NGLRenderManager::addToTransactionForDestruction(NObject* object)
     return post(NGLStateTransactionEntry::entry(object));
 }
 
-void NGLRenderManager::animatePropMonopolistic(NGLObject* object, NObject* from, NObject* to, int key,
-                                               float duration, float delay, bool fromCurrent,
-                                               const NInterpolator& interpolator)
+void NGLRenderManager::animatePropMonopolistic(NGLObject* object, NObject* from, NObject* to, int key, float duration,
+                                               float delay, bool fromCurrent, const NInterpolator& interpolator)
 {
     NParameterAssert(object != nullptr);
     NMutexLocker lock(m_mutex);

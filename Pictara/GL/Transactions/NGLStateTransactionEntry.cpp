@@ -271,9 +271,9 @@ float NGLStateTransactionEntry::getElapsed(NObject* from, NObject* current, NObj
             return 0.0f;
         float elapsed = 0.0f;
         for (int shift = 0; shift < 32; shift += 8) {
-            float e = m_interpolator.getElapsedFloat(float((a->rgba() >> shift) & 0xFF),
-                                                     float((c->rgba() >> shift) & 0xFF),
-                                                     float((b->rgba() >> shift) & 0xFF), duration);
+            float e =
+                m_interpolator.getElapsedFloat(float((a->rgba() >> shift) & 0xFF), float((c->rgba() >> shift) & 0xFF),
+                                               float((b->rgba() >> shift) & 0xFF), duration);
             elapsed = shift == 0 ? e : std::max(elapsed, e);
         }
         return elapsed;

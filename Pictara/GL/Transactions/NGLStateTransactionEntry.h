@@ -50,11 +50,10 @@ public:
     // value at the start; a monopolistic entry takes over a running
     // animation of its property instead of waiting behind it.
     static NSmartPtr<NGLStateTransactionEntry> entry(NGLObject* acceptor, NObject* from, NObject* to, int key,
-                                                     float duration, float delay, bool fromCurrent,
-                                                     bool monopolistic);
+                                                     float duration, float delay, bool fromCurrent, bool monopolistic);
     static NSmartPtr<NGLStateTransactionEntry> entry(NGLObject* acceptor, NObject* from, NObject* to, int key,
-                                                     float duration, float delay, bool fromCurrent,
-                                                     bool monopolistic, const NInterpolator& interpolator);
+                                                     float duration, float delay, bool fromCurrent, bool monopolistic,
+                                                     const NInterpolator& interpolator);
 
     NGLStateTransactionEntry(NGLObject* acceptor, NObject* from, NObject* to, int key, float duration, float delay,
                              bool fromCurrent, bool monopolistic, const NInterpolator& interpolator);

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr uint8_t kListFlags = NTRawArray<NGLStateTransactionEntry*>::kGrowPowerOfTwo |
-                               NTRawArray<NGLStateTransactionEntry*>::kNeverShrink;
+constexpr uint8_t kListFlags =
+    NTRawArray<NGLStateTransactionEntry*>::kGrowPowerOfTwo | NTRawArray<NGLStateTransactionEntry*>::kNeverShrink;
 
 void append(NTRawArray<NGLStateTransactionEntry*>& to, NTRawArray<NGLStateTransactionEntry*>& from)
 {

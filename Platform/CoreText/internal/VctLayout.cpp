@@ -66,8 +66,8 @@ size_t separatorLength(const std::string& text, size_t at)
         return 1;
     if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x85)
         return 2;
-    if (byte == 0xE2 && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80 &&
-        (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9))
+    if (byte == 0xE2 && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80
+        && (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9))
         return 3;
     return 0;
 }
@@ -241,8 +241,7 @@ void addSpan(PangoAttrList* list, const AttributedString::Span& span, size_t sta
 thread_local size_t t_laidOutBytes = 0;
 
 // A layout of the text, or of its first `length` bytes.
-Layout make(const AttributedString& text, const Recipe& recipe, bool singleParagraph,
-            size_t length = std::string::npos)
+Layout make(const AttributedString& text, const Recipe& recipe, bool singleParagraph, size_t length = std::string::npos)
 {
     PangoContext* context = threadContext();
     PangoLayout* layout = pango_layout_new(context);
@@ -258,8 +257,8 @@ Layout make(const AttributedString& text, const Recipe& recipe, bool singleParag
     t_laidOutBytes += length;
     const PangoFontDescription* fallback = pango_context_get_font_description(context);
     if (recipe.font)
-        pango_layout_set_font_description(layout, recipe.font->font ? recipe.font->font->layoutDescription().pango
-                                                                    : fallback);
+        pango_layout_set_font_description(layout,
+                                          recipe.font->font ? recipe.font->font->layoutDescription().pango : fallback);
     if (!recipe.ranged.empty() || !singleParagraph) {
         PangoAttrList* list = pango_attr_list_new();
         if (!singleParagraph)
@@ -415,8 +414,8 @@ size_t cutAt(const std::string& utf8, size_t at)
             continue;
         }
         gunichar next = g_utf8_get_char(utf8.data() + at);
-        bool joined = g_unichar_ismark(next) || g_unichar_iszerowidth(next) || next == 0x200D ||
-                      (next == '\n' && at > 0 && utf8[at - 1] == '\r');
+        bool joined = g_unichar_ismark(next) || g_unichar_iszerowidth(next) || next == 0x200D
+            || (next == '\n' && at > 0 && utf8[at - 1] == '\r');
         if (!joined)
             break;
         at += size_t(g_unichar_to_utf8(next, nullptr));
@@ -433,8 +432,8 @@ Layout frameLayout(const AttributedString& text, ParagraphStyle style, double wi
     const std::string& utf8 = text.utf8();
     // Without a limit to the width, lines are aligned to the widest of
     // them all (unless clipped or left-aligned): all of them are needed.
-    bool widest = unlimited(width) && style.lineBreakMode != LineBreakMode::Clipping &&
-                  (style.alignment == TextAlignment::Right || style.alignment == TextAlignment::Center);
+    bool widest = unlimited(width) && style.lineBreakMode != LineBreakMode::Clipping
+        && (style.alignment == TextAlignment::Right || style.alignment == TextAlignment::Center);
     // A first part about as long as the lines that fit could hold, were
     // every character as narrow as a fifth of the smallest size.
     double smallest = sizesOf(recipe).first;
@@ -533,8 +532,8 @@ void drawLine(vcg::Context& context, const Layout& layout, int line, const vcg::
     double spread = std::sqrt(std::max(0.0, sum * sum - 4 * determinant * determinant));
     double largestScale = std::sqrt((sum + spread) / 2);
     double smallestScale = largestScale > 0 ? determinant / largestScale : 0;
-    if (!(largestScale * layout.largestSize() <= Font::kMaximumSize) ||
-        !(smallestScale * layout.smallestSize() >= Font::kMinimumSize))
+    if (!(largestScale * layout.largestSize() <= Font::kMaximumSize)
+        || !(smallestScale * layout.smallestSize() >= Font::kMinimumSize))
         return;
     cairo_save(cairo);
     cairo_transform(cairo, &matrix);

@@ -47,7 +47,6 @@ void joinOrphanWaitersAtExit()
     (void)registered;
 }
 
-
 } // namespace
 
 CompletionWaiter::CompletionWaiter(VkDevice device, VkSemaphore timeline) : m_device(device), m_timeline(timeline)

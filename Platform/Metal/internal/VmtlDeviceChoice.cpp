@@ -36,7 +36,8 @@ VKAPI_ATTR VkBool32 VKAPI_CALL onDebugMessage(VkDebugUtilsMessageSeverityFlagBit
 VkDebugUtilsMessengerCreateInfoEXT messengerInfo()
 {
     VkDebugUtilsMessengerCreateInfoEXT info{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
-    info.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    info.messageSeverity =
+        VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
     info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT
         | VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
     info.pfnUserCallback = onDebugMessage;
@@ -179,11 +180,20 @@ bool DeviceChoice::pickPhysicalDevice(Ref<Error>* error)
                 continue;
         } else {
             switch (candidateProperties.deviceType) {
-            case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU: score = 4; break;
-            case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU: score = 3; break;
-            case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU: score = 2; break;
-            case VK_PHYSICAL_DEVICE_TYPE_CPU: score = 1; break;
-            default: break;
+            case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
+                score = 4;
+                break;
+            case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
+                score = 3;
+                break;
+            case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
+                score = 2;
+                break;
+            case VK_PHYSICAL_DEVICE_TYPE_CPU:
+                score = 1;
+                break;
+            default:
+                break;
             }
         }
         if (score > bestScore) {

@@ -88,9 +88,8 @@ bool MemoryAllocator::carve(Block& block, VkDeviceSize size, VkDeviceSize alignm
     return false;
 }
 
-VkResult MemoryAllocator::allocate(const VkMemoryRequirements& requirements, Kind kind,
-                                   VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred,
-                                   Allocation& allocation)
+VkResult MemoryAllocator::allocate(const VkMemoryRequirements& requirements, Kind kind, VkMemoryPropertyFlags required,
+                                   VkMemoryPropertyFlags preferred, Allocation& allocation)
 {
     int type = findMemoryType(requirements.memoryTypeBits, required, preferred);
     if (type < 0)

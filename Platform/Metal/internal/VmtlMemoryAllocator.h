@@ -26,7 +26,10 @@ public:
         void* block = nullptr;     // the block the range belongs to; null for memory of its own
     };
 
-    enum class Kind { Buffer, Image };
+    enum class Kind {
+        Buffer,
+        Image
+    };
 
     MemoryAllocator(VkDevice device, const VkPhysicalDeviceMemoryProperties& properties);
     ~MemoryAllocator();
@@ -48,7 +51,7 @@ private:
         uint8_t* mapped = nullptr;
         uint32_t pool = 0;
         std::map<VkDeviceSize, VkDeviceSize> freeRanges; // offset -> size
-        uint64_t used = 0;                                // allocations in the block
+        uint64_t used = 0;                               // allocations in the block
     };
 
     int findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred) const;

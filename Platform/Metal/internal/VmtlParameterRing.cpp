@@ -39,8 +39,8 @@ ParameterRing::Page* ParameterRing::createPage()
     VkMemoryRequirements requirements;
     vkGetBufferMemoryRequirements(m_device, page->buffer, &requirements);
     result = m_allocator.allocate(requirements, MemoryAllocator::Kind::Buffer,
-                                   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                                   VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, page->allocation);
+                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                                  VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, page->allocation);
     VMTL_REQUIRE(result == VK_SUCCESS, "no memory for a parameter page: %s", resultName(result));
     vkBindBufferMemory(m_device, page->buffer, page->allocation.memory, page->allocation.offset);
 

@@ -13,10 +13,10 @@ namespace vmtl {
 // standard error and aborts.
 [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-#define VMTL_REQUIRE(condition, ...)                                                               \
-    do {                                                                                           \
-        if (!(condition))                                                                          \
-            ::vmtl::fatal(__VA_ARGS__);                                                            \
+#define VMTL_REQUIRE(condition, ...)    \
+    do {                                \
+        if (!(condition))               \
+            ::vmtl::fatal(__VA_ARGS__); \
     } while (0)
 
 // Arithmetic on sizes a caller gives: false, instead of a wrapped result,
@@ -50,10 +50,6 @@ void recordLayoutTransition(VkCommandBuffer commandBuffer, VkImage image, VkImag
 // The internal side of a public object: each internal header defines vk()
 // for its public class, a static cast (the layer makes only its own
 // subclasses), and this one reaches it through a reference.
-template <class T>
-auto vk(const Ref<T>& object) -> decltype(vk(object.get()))
-{
-    return vk(object.get());
-}
+template <class T> auto vk(const Ref<T>& object) -> decltype(vk(object.get())) { return vk(object.get()); }
 
 } // namespace vmtl

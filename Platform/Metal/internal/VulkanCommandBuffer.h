@@ -107,8 +107,8 @@ private:
     uint32_t m_nextSpanGrains = 1;
     std::vector<VkDescriptorPool> m_texturePools;
 
-    std::vector<Ref<Drawable>> m_drawables;      // drawables whose images this buffer touches
-    std::vector<Ref<Drawable>> m_presented;      // drawables to present
+    std::vector<Ref<Drawable>> m_drawables;                          // drawables whose images this buffer touches
+    std::vector<Ref<Drawable>> m_presented;                          // drawables to present
     std::vector<std::pair<Layer*, VkSemaphore>> m_acquireSemaphores; // waited on, returned on completion
     std::vector<CompletedHandler> m_handlers;
 
@@ -148,7 +148,6 @@ public:
                                size_t indexBufferOffset);
 
     void endEncoding();
-
 
 private:
     // Checks the draw, then brings the state that changed to Vulkan. A draw
@@ -197,11 +196,10 @@ public:
     ~VulkanBlitCommandEncoder() override;
 
     // The public operations, which BlitCommandEncoder's forward to.
-    void copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel, Origin sourceOrigin,
-                         Size sourceSize, Buffer* destination, size_t destinationOffset,
-                         size_t destinationBytesPerRow, size_t destinationBytesPerImage);
+    void copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel, Origin sourceOrigin, Size sourceSize,
+                         Buffer* destination, size_t destinationOffset, size_t destinationBytesPerRow,
+                         size_t destinationBytesPerImage);
     void endEncoding();
-
 
 private:
     Ref<VulkanCommandBuffer> m_commandBuffer;
@@ -214,6 +212,9 @@ inline VulkanRenderCommandEncoder* vk(RenderCommandEncoder* object)
 {
     return static_cast<VulkanRenderCommandEncoder*>(object);
 }
-inline VulkanBlitCommandEncoder* vk(BlitCommandEncoder* object) { return static_cast<VulkanBlitCommandEncoder*>(object); }
+inline VulkanBlitCommandEncoder* vk(BlitCommandEncoder* object)
+{
+    return static_cast<VulkanBlitCommandEncoder*>(object);
+}
 
 } // namespace vmtl

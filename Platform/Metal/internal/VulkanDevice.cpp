@@ -88,7 +88,8 @@ bool VulkanDevice::createSharedObjects(Ref<Error>* error)
     VkDescriptorSetLayoutBinding textures[kMaxFragmentTextures + kMaxFragmentSamplers]{};
     for (uint32_t i = 0; i < kMaxFragmentTextures + kMaxFragmentSamplers; ++i) {
         textures[i].binding = i;
-        textures[i].descriptorType = i < kMaxFragmentTextures ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLER;
+        textures[i].descriptorType =
+            i < kMaxFragmentTextures ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLER;
         textures[i].descriptorCount = 1;
         textures[i].stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
     }
@@ -140,8 +141,8 @@ bool VulkanDevice::createSharedObjects(Ref<Error>* error)
     result = m_allocator->allocate(requirements, MemoryAllocator::Kind::Image, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
                                    m_placeholderMemory);
     if (result == VK_SUCCESS)
-        result = vkBindImageMemory(m_device, m_placeholderImage, m_placeholderMemory.memory,
-                                   m_placeholderMemory.offset);
+        result =
+            vkBindImageMemory(m_device, m_placeholderImage, m_placeholderMemory.memory, m_placeholderMemory.offset);
     if (result != VK_SUCCESS)
         return fail("cannot place the placeholder texture", result);
     VkImageViewCreateInfo viewInfo{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
@@ -153,7 +154,8 @@ bool VulkanDevice::createSharedObjects(Ref<Error>* error)
     if (result != VK_SUCCESS)
         return fail("cannot view the placeholder texture", result);
     VkSamplerCreateInfo samplerInfo{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-    samplerInfo.addressModeU = samplerInfo.addressModeV = samplerInfo.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    samplerInfo.addressModeU = samplerInfo.addressModeV = samplerInfo.addressModeW =
+        VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     result = vkCreateSampler(m_device, &samplerInfo, nullptr, &m_placeholderSampler);
     if (result != VK_SUCCESS)
         return fail("cannot create the placeholder sampler", result);
@@ -247,10 +249,7 @@ void VulkanDevice::waitIdle()
     m_waiter->waitFor(value);
 }
 
-void VulkanDevice::waitForSubmission(uint64_t value)
-{
-    m_waiter->waitFor(value);
-}
+void VulkanDevice::waitForSubmission(uint64_t value) { m_waiter->waitFor(value); }
 
 void VulkanDevice::waitQueueIdle()
 {

@@ -60,7 +60,6 @@ private:
     void destroySwapchain(VkSwapchainKHR swapchain, std::vector<SwapchainImage>& images);
     VkSemaphore takeSemaphore();
 
-
     // Small state that command buffers reach from the device's waiter thread.
     mutable std::mutex m_stateMutex;
     std::condition_variable m_slotFreed;

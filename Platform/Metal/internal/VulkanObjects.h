@@ -125,7 +125,12 @@ public:
     VulkanRenderPipelineState(Ref<Device> device, const RenderPipelineDescriptor& descriptor);
     ~VulkanRenderPipelineState() override;
 
-    enum PrimitiveClass { Points, Lines, Triangles, PrimitiveClassCount };
+    enum PrimitiveClass {
+        Points,
+        Lines,
+        Triangles,
+        PrimitiveClassCount
+    };
     bool initialize(Ref<Error>* error);
     VkPipeline pipeline(PrimitiveClass primitiveClass);
     uint32_t vertexBufferMask() const { return m_vertexBufferMask; }

@@ -44,7 +44,8 @@ N_DECLARE_CLASSNAME(FrameBenchTree);
 N_DEFINE_CLASSNAME(FrameBenchTree);
 
 // Prepares by visiting every object, as a scene's prepare pass does.
-class FrameBenchTree : public NInheritsImplements1<FrameBenchTree, NGLObject, MGLFrameRenderer, FrameBenchTree_className> {
+class FrameBenchTree
+    : public NInheritsImplements1<FrameBenchTree, NGLObject, MGLFrameRenderer, FrameBenchTree_className> {
 public:
     bool shouldBeDisplayedNonatomic() override { return true; }
     bool prepareScene(float) override

@@ -80,8 +80,8 @@ struct Scene {
         BenchObject* object = objects[i % kObjects];
         int key = 1 + (i / kObjects) % kKeys;
         if (animated)
-            manager->addToTransaction(object, NNumber::numberWithFloat(0.0f), NNumber::numberWithFloat(float(i)),
-                                      key, 1000.0f, 0.0f, false, false);
+            manager->addToTransaction(object, NNumber::numberWithFloat(0.0f), NNumber::numberWithFloat(float(i)), key,
+                                      1000.0f, 0.0f, false, false);
         else
             manager->addToTransaction(object, NNumber::numberWithFloat(float(i)), key);
     }

@@ -82,8 +82,9 @@ TEST(EffectCode, AMissingUniformIsAbsent)
     EXPECT_EQ(found.location, 64);
     EXPECT_EQ(found.reserved, 0);
     EXPECT_EQ(found.stage, 1);
-    for (NGLUniform missing : {code->uniformNamed(text("u_alpha")), code->uniformNamed(nullptr),
-                               NGLEffectTypedNames::typedNames(text("v"), text("p"), nullptr)->uniformNamed(text("u_mvpMatrix"))}) {
+    for (NGLUniform missing :
+         {code->uniformNamed(text("u_alpha")), code->uniformNamed(nullptr),
+          NGLEffectTypedNames::typedNames(text("v"), text("p"), nullptr)->uniformNamed(text("u_mvpMatrix"))}) {
         EXPECT_EQ(missing.location, -1);
         EXPECT_EQ(missing.reserved, 0);
         EXPECT_EQ(missing.stage, 0);

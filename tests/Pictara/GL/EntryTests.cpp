@@ -5,8 +5,8 @@
 #include "GLTestSupport.h"
 #include "NColor.h"
 #include "NGLInterpolatableValues.h"
-#include "NGLValueBoxes.h"
 #include "NGLStateTransactionEntry.h"
+#include "NGLValueBoxes.h"
 
 using namespace gltest;
 
@@ -112,15 +112,15 @@ TEST_F(Entries, ColourChannelsAreTruncatedAndClamped)
     };
     const Case cases[] = {
         {"linear halfway truncates", NInterpolator(), 0xFF000000, 0xFFFFFFFF, 0.5f, 0xFF7F7F7F},
-        {"an overshoot above 255 stays white", NInterpolator(NInterpolatorKindCubicEase, 1.0f), 0xFF000000,
-         0xFFFFFFFF, 0.95f, 0xFFFFFFFF},
-        {"an overshoot below 0 stays black", NInterpolator(NInterpolatorKindCubicEase, 1.0f), 0xFFFFFFFF,
-         0xFF000000, 0.95f, 0xFF000000},
+        {"an overshoot above 255 stays white", NInterpolator(NInterpolatorKindCubicEase, 1.0f), 0xFF000000, 0xFFFFFFFF,
+         0.95f, 0xFFFFFFFF},
+        {"an overshoot below 0 stays black", NInterpolator(NInterpolatorKindCubicEase, 1.0f), 0xFFFFFFFF, 0xFF000000,
+         0.95f, 0xFF000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NSmartPtr<NGLStateTransactionEntry> entry = NGLStateTransactionEntry::entry(
-            probe, nullptr, nullptr, kColor, 1.0f, 0.0f, false, false, c.curve);
+        NSmartPtr<NGLStateTransactionEntry> entry =
+            NGLStateTransactionEntry::entry(probe, nullptr, nullptr, kColor, 1.0f, 0.0f, false, false, c.curve);
         NSmartPtr<NObject> value =
             entry->interpolate(NColor::colorWithRGBAInt(c.from), NColor::colorWithRGBAInt(c.to), c.t);
         EXPECT_EQ(channels(value), c.expected);
@@ -169,9 +169,17 @@ TEST_F(Entries, EachValueClassInterpolatesAndFindsItsElapsedTime)
         {"bounding box", boxAt},
         {"vector", [](float t) { return NSmartPtr<NObject>(NGLVectorValue::vectorValue(NVector(4 * t, 1, -t, 1))); }},
         {"rectangle",
-         [](float t) { return NSmartPtr<NObject>(NGLRectValue::rectValue(NRect{{t, 1}, {2 + 2 * t, 3}})); }},
-        {"point", [](float t) { return NSmartPtr<NObject>(NNew<NGLNPointValue>(NPoint{8 * t, -8 * t})); }},
-        {"size", [](float t) { return NSmartPtr<NObject>(NNew<NGLNSizeValue>(NSize{1 + t, 4})); }},
+         [](float t) {
+             return NSmartPtr<NObject>(NGLRectValue::rectValue(NRect{{t, 1}, {2 + 2 * t, 3}}));
+         }},
+        {"point",
+         [](float t) {
+             return NSmartPtr<NObject>(NNew<NGLNPointValue>(NPoint{8 * t, -8 * t}));
+         }},
+        {"size",
+         [](float t) {
+             return NSmartPtr<NObject>(NNew<NGLNSizeValue>(NSize{1 + t, 4}));
+         }},
     };
     for (const ValueClassCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,7 +48,8 @@ TEST_F(EngineObjects, OneRunningEntryPerKey)
     auto animation = [&](int key) {
         return NGLStateTransactionEntry::entry(probe, number(0.0f), number(1.0f), key, 1.0f, 0.0f, false, false);
     };
-    NSmartPtr<NGLStateTransactionEntry> first = animation(kAlpha), second = animation(kAlpha), other = animation(kColor);
+    NSmartPtr<NGLStateTransactionEntry> first = animation(kAlpha), second = animation(kAlpha),
+                                        other = animation(kColor);
     probe->setPropAnimating(first);
     probe->setPropAnimating(other);
     probe->setPropAnimating(second);

@@ -320,8 +320,8 @@ TEST_F(RenderManager, ScaledFontsMatchWithinATenthOfAPoint)
         float a;
         float b;
         bool scaled;
-    } cases[] = {{20.0f, 2, 1, true}, {20.0f, 1, 1, false}, {20.05f, 2, 1, true}, {20.1f, 2, 1, false},
-                 {19.95f, 1, 2, true}, {10.0f, 1, 1, true}};
+    } cases[] = {{20.0f, 2, 1, true},  {20.0f, 1, 1, false}, {20.05f, 2, 1, true},
+                 {20.1f, 2, 1, false}, {19.95f, 1, 2, true}, {10.0f, 1, 1, true}};
     for (const Case& c : cases) {
         NSmartPtr<NFont> candidate = NFont::fontWithName(name, c.size);
         EXPECT_EQ(manager->isScaledFontForFont(candidate, font, c.a, c.b), c.scaled)
@@ -474,9 +474,9 @@ TEST_F(RenderManager, ShaderCreatorsOfTheContextsApiFillTheRepositoryInFactoryOr
                                  [] { return (NObject*)new FakeShaderCreator("engine", NGLAPIRecording); });
     s_shaderLog.clear();
     manager->setContext(context);
-    EXPECT_EQ(s_shaderLog, (Calls{"made chart", "chart filled the repository", "released chart", "made metal",
-                                  "released metal", "made engine", "engine filled the repository",
-                                  "released engine"}));
+    EXPECT_EQ(s_shaderLog,
+              (Calls{"made chart", "chart filled the repository", "released chart", "made metal", "released metal",
+                     "made engine", "engine filled the repository", "released engine"}));
     EXPECT_EQ(NGLRecording(manager->stateManager())->calls(), (Calls{"setContext", "invalidateState"}))
         << "a new state manager";
 }

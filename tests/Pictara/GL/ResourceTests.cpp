@@ -70,8 +70,8 @@ TEST(GPUContext, TheApiSelectsTheStateManagerClass)
     struct Case {
         NGLAPI api;
         const char* name;
-    } cases[] = {{0, "NGLOpenGLStateManager"},    {1, "NGLDirectX9StateManager"},
-                 {2, "NGLDirectX11StateManager"}, {3, "NGLMetalStateManager"},
+    } cases[] = {{0, "NGLOpenGLStateManager"},     {1, "NGLDirectX9StateManager"},
+                 {2, "NGLDirectX11StateManager"},  {3, "NGLMetalStateManager"},
                  {4, "NGLRealityKitStateManager"}, {NGLAPIRecording, "NGLRecordingStateManager"}};
     for (const Case& c : cases) {
         ASSERT_NE(NGLStateManager::classNameForAPI(c.api), nullptr) << c.api;
@@ -160,8 +160,7 @@ N_DECLARE_CLASSNAME(PooledResource);
 N_DEFINE_CLASSNAME(PooledResource);
 
 // A model or an effect that logs its reloads and answers a given result.
-struct PooledResource
-    : NInheritsImplements1<PooledResource, NObject, MGLContextResource, PooledResource_className> {
+struct PooledResource : NInheritsImplements1<PooledResource, NObject, MGLContextResource, PooledResource_className> {
     PooledResource(NGLRecordingStateManager* log, std::string name, NResult result)
         : log(log), name(std::move(name)), result(result)
     {
@@ -201,8 +200,7 @@ TEST_F(GPULayer, ReloadAssetsGoesTexturesModelsEffectsAndStopsAtTheFirstFailure)
     manager->addModelToPool(&later);
     recording->clearCalls();
     EXPECT_EQ(manager->reloadAssets(7), NResultFail);
-    EXPECT_EQ(recording->calls(),
-              (Calls{"reloadAssets(7)", "texture#1.reload", "model.reload", "brokenModel.reload"}))
+    EXPECT_EQ(recording->calls(), (Calls{"reloadAssets(7)", "texture#1.reload", "model.reload", "brokenModel.reload"}))
         << "the rest of the models and every effect stay unreloaded";
 
     recording->failWith("reload", NResultNotReady);
@@ -278,8 +276,8 @@ TEST_F(GPULayer, RenderTargetsAreClampedAndFailuresAnswerNull)
     EXPECT_EQ(manager->textureCount(), 1u) << "the failed targets were released";
 
     recording->clearCalls();
-    NSmartPtr<NGLTexture> nearest =
-        NGLTexture::renderTargetTextureWithSizeAndFilteringMode(manager, NIntSize{16, 8}, NGLTextureFilteringModeNearest);
+    NSmartPtr<NGLTexture> nearest = NGLTexture::renderTargetTextureWithSizeAndFilteringMode(
+        manager, NIntSize{16, 8}, NGLTextureFilteringModeNearest);
     ASSERT_NE(nearest.get(), nullptr);
     EXPECT_EQ(recording->calls(),
               (Calls{"createTexture", "texture#4.setFilteringMode(0)", "texture#4.initRenderTarget(16x8)"}));
@@ -358,12 +356,12 @@ TEST_F(GPULayer, DrawWithoutCountDrawsOnlyWhatTheBufferHolds)
         uint32_t indexCount;
         const char* drawn;
     } cases[] = {
-        {vertices, 12, indices, 6, "draw(4,6)"},  // the indices, whatever the vertices
-        {vertices, 12, nullptr, 6, "draw(4,3)"},  // no index buffer: at most the vertices present
-        {vertices, 12, nullptr, 2, "draw(4,2)"},  // fewer asked than present
-        {vertices, 12, nullptr, 0, "draw(4,0)"},  // nothing asked
-        {nullptr, 0, nullptr, 6, "draw(4,0)"},    // nothing present
-        {vertices, 10, nullptr, 6, "draw(4,2)"},  // only whole vertices count
+        {vertices, 12, indices, 6, "draw(4,6)"}, // the indices, whatever the vertices
+        {vertices, 12, nullptr, 6, "draw(4,3)"}, // no index buffer: at most the vertices present
+        {vertices, 12, nullptr, 2, "draw(4,2)"}, // fewer asked than present
+        {vertices, 12, nullptr, 0, "draw(4,0)"}, // nothing asked
+        {nullptr, 0, nullptr, 6, "draw(4,0)"},   // nothing present
+        {vertices, 10, nullptr, 6, "draw(4,2)"}, // only whole vertices count
     };
     for (const Case& c : cases) {
         NSmartPtr<NGLVertexBuffer> buffer =

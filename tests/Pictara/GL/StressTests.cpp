@@ -16,7 +16,7 @@ TEST(TransactionStress, EveryLastValueOfConcurrentBatchesIsApplied)
 {
     constexpr int kThreads = 4;
     constexpr int kObjectsPerThread = 25;
-    constexpr int kKeys = 4;            // keys 1 .. kKeys are posted
+    constexpr int kKeys = 4;              // keys 1 .. kKeys are posted
     constexpr int kPostsPerThread = 2500; // 10,000 entries in all
     constexpr int kBatch = 20;
 

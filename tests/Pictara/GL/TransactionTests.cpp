@@ -219,9 +219,8 @@ TEST_F(Transactions, AnImmediateChangeWaitsBehindARunningAnimation)
 TEST_F(Transactions, AMonopolisticImmediateChangeEndsTheAnimationAtOnce)
 {
     std::vector<int> ended;
-    probe->propAnimationEndedCallback.connect(&ended, [&ended](NSmartPtr<NGLObject>, int key) {
-        ended.push_back(key);
-    });
+    probe->propAnimationEndedCallback.connect(&ended,
+                                              [&ended](NSmartPtr<NGLObject>, int key) { ended.push_back(key); });
     animate(0.0f, 1.0f, 1.0f);
     frameAfter(0.0);
     EXPECT_TRUE(probe->isAnimatingPropNonatomic(kAlpha));
@@ -264,9 +263,8 @@ class DroppingAnimations : public Transactions, public ::testing::WithParamInter
 TEST_P(DroppingAnimations, EndTheAnimationAtTheNextCommit)
 {
     std::vector<int> ended;
-    probe->propAnimationEndedCallback.connect(&ended, [&ended](NSmartPtr<NGLObject>, int key) {
-        ended.push_back(key);
-    });
+    probe->propAnimationEndedCallback.connect(&ended,
+                                              [&ended](NSmartPtr<NGLObject>, int key) { ended.push_back(key); });
     animate(2.0f, 4.0f, 1.0f);
     frameAfter(0.0);
     frameAfter(0.5);

@@ -42,8 +42,7 @@ TEST(BoundingBox, UnionFollowsTheUndefinedRule)
         {"a point box at the origin never contributes", box(5, 5, 5, 1, 1, 1), box(0, 0, 0, 0, 0, 0),
          box(5, 5, 5, 1, 1, 1)},
         {"a point box elsewhere does", box(5, 5, 5, 1, 1, 1), box(1, 1, 1, 0, 0, 0), box(1, 1, 1, 5, 5, 5)},
-        {"a negative extent is not normalised", box(0, 0, 0, -2, 1, 1), box(0, 0, 0, 1, 1, 1),
-         box(0, 0, 0, 1, 1, 1)},
+        {"a negative extent is not normalised", box(0, 0, 0, -2, 1, 1), box(0, 0, 0, 1, 1, 1), box(0, 0, 0, 1, 1, 1)},
     };
     for (const UnionCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -344,8 +344,7 @@ TEST(BitmapContext, LinearGradientThroughTheClip)
     vcg::ContextRef context = makeContext(30, 10);
     const double components[] = {1, 0, 0, 1, 0, 0, 1, 1};
     const double locations[] = {0, 1};
-    vcg::GradientRef gradient =
-        vcg::Gradient::create(vcg::ColorSpace::createDeviceRGB(), components, locations, 2);
+    vcg::GradientRef gradient = vcg::Gradient::create(vcg::ColorSpace::createDeviceRGB(), components, locations, 2);
     ASSERT_TRUE(gradient);
     context->saveGState();
     context->addRect(makeRect(0, 0, 30, 5));

@@ -13,9 +13,9 @@ namespace {
     const double e[4] = {expected.origin.x, expected.origin.y, expected.size.width, expected.size.height};
     for (int i = 0; i < 4; ++i)
         if (std::fabs(a[i] - e[i]) > 1e-9)
-            return ::testing::AssertionFailure() << "(" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3]
-                                                 << ") is not (" << e[0] << ", " << e[1] << ", " << e[2] << ", "
-                                                 << e[3] << ")";
+            return ::testing::AssertionFailure()
+                << "(" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3] << ") is not (" << e[0] << ", " << e[1]
+                << ", " << e[2] << ", " << e[3] << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -36,8 +36,8 @@ TEST(Path, BoundingBoxHoldsTheTrueExtremes)
         {0, M_PI, true, makeRect(-1, -1, 2, 1)},
         {0, 2 * M_PI, false, makeRect(-1, -1, 2, 2)},
         {M_PI / 2, 0, false, makeRect(-1, -1, 2, 2)}, // three quarters the long way round
-        {-M_PI / 4, M_PI / 4, false, makeRect(std::cos(M_PI / 4), -std::sin(M_PI / 4), 1 - std::cos(M_PI / 4),
-                                              2 * std::sin(M_PI / 4))},
+        {-M_PI / 4, M_PI / 4, false,
+         makeRect(std::cos(M_PI / 4), -std::sin(M_PI / 4), 1 - std::cos(M_PI / 4), 2 * std::sin(M_PI / 4))},
     };
     for (const Case& c : arcs) {
         vcg::Path path;

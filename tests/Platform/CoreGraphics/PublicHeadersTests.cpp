@@ -14,9 +14,9 @@
 
 TEST(PublicHeaders, DrawingLayerHeadersStandAlone)
 {
-    vcg::ContextRef context = vcg::Context::createBitmap(nullptr, 4, 4, 8, 0, vcg::ColorSpace::createDeviceRGB(),
-                                                         vcg::BitmapAlphaPremultipliedFirst |
-                                                             vcg::BitmapByteOrder32Little);
+    vcg::ContextRef context =
+        vcg::Context::createBitmap(nullptr, 4, 4, 8, 0, vcg::ColorSpace::createDeviceRGB(),
+                                   vcg::BitmapAlphaPremultipliedFirst | vcg::BitmapByteOrder32Little);
     ASSERT_TRUE(context);
     EXPECT_TRUE(context->canPaint());
 }

@@ -46,7 +46,7 @@ TEST(Font, SizesAreFiniteAndWithinTheLimits)
     }
     struct Case {
         double asked, made;
-    } cases[] = {{1e30, vct::Font::kMaximumSize}, {1e5, vct::Font::kMaximumSize}, {4096, 4096},
+    } cases[] = {{1e30, vct::Font::kMaximumSize},  {1e5, vct::Font::kMaximumSize},   {4096, 4096},
                  {1e-30, vct::Font::kMinimumSize}, {0.001, vct::Font::kMinimumSize}, {0.5, 0.5}};
     for (const Case& c : cases) {
         vct::FontRef made = vct::Font::createWithName("DejaVuSans", c.asked);
@@ -110,9 +110,8 @@ TEST(Font, DescriptorsAndFontsAreSharedAcrossThreads)
     vct::FontRef font = regular(12);
     double mine = vct::Line::create(*text(u"threads", font))->typographicBounds(nullptr, nullptr, nullptr);
     double theirs = 0;
-    std::thread other([&] {
-        theirs = vct::Line::create(*text(u"threads", font))->typographicBounds(nullptr, nullptr, nullptr);
-    });
+    std::thread other(
+        [&] { theirs = vct::Line::create(*text(u"threads", font))->typographicBounds(nullptr, nullptr, nullptr); });
     other.join();
     EXPECT_GT(mine, 0);
     EXPECT_EQ(mine, theirs);

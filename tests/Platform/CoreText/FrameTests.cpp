@@ -57,14 +57,14 @@ TEST(Framesetter, SuggestedSizesWrapAndStopAtTheHeight)
 
     // Word wrapping breaks between words, inside a word only when it is
     // too long for a line; character wrapping breaks anywhere.
-    vcg::Size byWord = vct::Framesetter::create(styled(u"abcdef abcdef", vct::TextAlignment::Left,
-                                                       vct::LineBreakMode::WordWrapping))
-                           ->suggestFrameSize(vcg::Size{lineWidth(u"abcdef a") + 0.5, 1e6});
+    vcg::Size byWord =
+        vct::Framesetter::create(styled(u"abcdef abcdef", vct::TextAlignment::Left, vct::LineBreakMode::WordWrapping))
+            ->suggestFrameSize(vcg::Size{lineWidth(u"abcdef a") + 0.5, 1e6});
     EXPECT_NEAR(byWord.height, 2 * lineHeight, 0.05);
     EXPECT_NEAR(byWord.width, lineWidth(u"abcdef"), 0.5);
-    vcg::Size byCharacter = vct::Framesetter::create(styled(u"abcdefghijkl", vct::TextAlignment::Left,
-                                                            vct::LineBreakMode::CharWrapping))
-                                ->suggestFrameSize(vcg::Size{lineWidth(u"abcdefg") + 0.5, 1e6});
+    vcg::Size byCharacter =
+        vct::Framesetter::create(styled(u"abcdefghijkl", vct::TextAlignment::Left, vct::LineBreakMode::CharWrapping))
+            ->suggestFrameSize(vcg::Size{lineWidth(u"abcdefg") + 0.5, 1e6});
     EXPECT_NEAR(byCharacter.width, lineWidth(u"abcdefg"), 0.5);
     EXPECT_NEAR(byCharacter.height, 2 * lineHeight, 0.05);
     vcg::Size longWord = vct::Framesetter::create(text(u"abcdefghijkl", font))->suggestFrameSize(vcg::Size{30, 1e6});
@@ -94,8 +94,8 @@ TEST(Framesetter, TruncationFitsTheWidthWithAnEllipsis)
 TEST(Frame, LinesStartAtTheTopAndAlign)
 {
     vct::FontRef font = regular(12);
-    vct::AttributedStringRef string = styled(u"first\nsecond\nthird", vct::TextAlignment::Right,
-                                             vct::LineBreakMode::WordWrapping);
+    vct::AttributedStringRef string =
+        styled(u"first\nsecond\nthird", vct::TextAlignment::Right, vct::LineBreakMode::WordWrapping);
     vct::FrameRef frame = frameIn(string, vcg::makeRect(10, 5, 100, 2.5 * (font->ascent() + font->descent())));
     ASSERT_TRUE(frame);
     std::vector<vct::Frame::LineOrigin> origins = frame->lineOrigins();

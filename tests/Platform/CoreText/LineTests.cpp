@@ -65,8 +65,7 @@ TEST(Line, RunsFollowTheAttributes)
     std::vector<vct::GlyphRun> runs = vct::Line::create(*mixed)->glyphRuns();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_GT(runs[1].advances[0], runs[0].advances[0]) << "bold m is wider";
-    EXPECT_EQ(runs[0].typographicWidth() + runs[1].typographicWidth(),
-              width(vct::Line::create(*mixed)));
+    EXPECT_EQ(runs[0].typographicWidth() + runs[1].typographicWidth(), width(vct::Line::create(*mixed)));
 
     // A range past the end is cut; a later setting replaces an earlier one.
     mixed->setFont(vct::Range{3, 50}, font);
@@ -98,7 +97,9 @@ TEST(Line, UnpairedSurrogatesAndPairs)
     const char16_t lone[] = {u'a', 0xD800, u'b'};
     vct::AttributedStringRef broken = vct::AttributedString::create(lone, 3);
     broken->setFont(broken->wholeRange(), font);
-    EXPECT_EQ(broken->utf8(), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(broken->utf8(),
+              "a\xEF\xBF\xBD"
+              "b");
     const char16_t pair[] = {0xD83D, 0xDE00, u'x'};
     vct::AttributedStringRef emoji = vct::AttributedString::create(pair, 3);
     emoji->setForegroundColor(vct::Range{1, 2}, vcg::Color::createRGB(1, 0, 0, 1));

@@ -131,8 +131,8 @@ Ref<Buffer> MetalTest::encodeReadBack(CommandBuffer* commandBuffer, Texture* tex
     size_t rowBytes = texture->width() * bytesPerPixel(texture->pixelFormat());
     Ref<Buffer> buffer = s_device->newBufferWithLength(rowBytes * texture->height());
     Ref<BlitCommandEncoder> blit = commandBuffer->blitCommandEncoder();
-    blit->copyFromTexture(texture, 0, 0, Origin{0, 0, 0}, Size{texture->width(), texture->height(), 1},
-                          buffer.get(), 0, rowBytes, rowBytes * texture->height());
+    blit->copyFromTexture(texture, 0, 0, Origin{0, 0, 0}, Size{texture->width(), texture->height(), 1}, buffer.get(), 0,
+                          rowBytes, rowBytes * texture->height());
     blit->endEncoding();
     return buffer;
 }

@@ -74,8 +74,7 @@ protected:
     }
 
     // Encodes `draw` in a pass over `target` with `state` set, and runs it.
-    void drawInPass(Texture* target, RenderPipelineState* state,
-                    const std::function<void(RenderCommandEncoder*)>& draw)
+    void drawInPass(Texture* target, RenderPipelineState* state, const std::function<void(RenderCommandEncoder*)>& draw)
     {
         Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
         Ref<RenderCommandEncoder> encoder =
@@ -176,8 +175,7 @@ TEST_F(PipelineTest, APipelineWhoseInputsAreNotCoveredFails)
     EXPECT_FALSE(device()->newRenderPipelineStateWithDescriptor(descriptor, &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), Error::InvalidPipeline);
-    EXPECT_NE(error->localizedDescription().find("attribute 1"), std::string::npos)
-        << error->localizedDescription();
+    EXPECT_NE(error->localizedDescription().find("attribute 1"), std::string::npos) << error->localizedDescription();
 
     // Without any vertex descriptor, too.
     descriptor.vertexDescriptor.reset();
@@ -313,7 +311,8 @@ TEST_F(PipelineTest, SequencedAttributesAndParameterBytesDrawTheExpectedTriangle
             for (size_t x = 0; x < 8; ++x) {
                 if (x == y)
                     continue; // on the edge
-                std::vector<uint8_t> pixel(bytes.begin() + long(4 * (y * 8 + x)), bytes.begin() + long(4 * (y * 8 + x) + 4));
+                std::vector<uint8_t> pixel(bytes.begin() + long(4 * (y * 8 + x)),
+                                           bytes.begin() + long(4 * (y * 8 + x) + 4));
                 EXPECT_EQ(pixel, x < y ? drawn : empty) << "pixel " << x << ", " << y;
             }
     }
@@ -380,12 +379,18 @@ TEST_F(PipelineTest, BlendFactorsMixSourceAndDestination)
     const float destination[4] = {0, 0, 1, 0.5f};
     auto factor = [&](F f, int channel) -> float {
         switch (f) {
-        case F::Zero: return 0;
-        case F::One: return 1;
-        case F::SourceAlpha: return source[3];
-        case F::OneMinusSourceAlpha: return 1 - source[3];
-        case F::DestinationAlpha: return destination[3];
-        case F::OneMinusDestinationAlpha: return 1 - destination[3];
+        case F::Zero:
+            return 0;
+        case F::One:
+            return 1;
+        case F::SourceAlpha:
+            return source[3];
+        case F::OneMinusSourceAlpha:
+            return 1 - source[3];
+        case F::DestinationAlpha:
+            return destination[3];
+        case F::OneMinusDestinationAlpha:
+            return 1 - destination[3];
         }
         return float(channel) * 0;
     };
@@ -456,8 +461,8 @@ TEST_F(PipelineTest, DepthCompareDecidesWhichQuadStays)
         secondDepth.depthWriteEnabled = true;
 
         Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
-        Ref<RenderCommandEncoder> encoder =
-            commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 1, 1}, depth.get()));
+        Ref<RenderCommandEncoder> encoder = commandBuffer->renderCommandEncoderWithDescriptor(
+            clearPass(target.get(), ClearColor{0, 0, 1, 1}, depth.get()));
         encoder->setViewport(Viewport{0, 0, 2, 2, -1, 1});
         encoder->setRenderPipelineState(state.get());
         encoder->setDepthStencilState(device()->newDepthStencilStateWithDescriptor(firstDepth).get());
@@ -692,8 +697,8 @@ TEST_F(PipelineTest, ExtremeViewportsAreClampedAndNonFiniteOnesDrawNothing)
         commitAndWait(commandBuffer.get());
         std::vector<uint8_t> bytes = bytesOf(pixels.get());
         const std::vector<uint8_t> left = {0, 255, 0, 255};
-        const std::vector<uint8_t> right = c.drawn ? std::vector<uint8_t>{255, 0, 0, 255}
-                                                   : std::vector<uint8_t>{0, 0, 255, 255};
+        const std::vector<uint8_t> right =
+            c.drawn ? std::vector<uint8_t>{255, 0, 0, 255} : std::vector<uint8_t>{0, 0, 255, 255};
         for (size_t y = 0; y < 4; ++y)
             for (size_t x = 0; x < 4; ++x) {
                 size_t at = 4 * (y * 4 + x);

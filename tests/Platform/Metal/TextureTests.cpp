@@ -71,10 +71,7 @@ TEST_F(TextureTest, ReplaceRegionRoundTripsEveryFormat)
 
 // The layer's log, captured: what failures met in normal use write there.
 static std::vector<std::string> g_logged;
-static void captureLog(const std::string& message)
-{
-    g_logged.push_back(message);
-}
+static void captureLog(const std::string& message) { g_logged.push_back(message); }
 
 TEST_F(TextureTest, DescriptorsTheDeviceCannotHonourGiveNoTextureAndAnErrorLoggedOnce)
 {
@@ -222,8 +219,9 @@ TEST_F(TextureTest, MakingAndDroppingResourcesLeavesTheAllocationCountAlone)
     samplerDescriptor.minFilter = SamplerMinMagFilter::Linear;
     auto churn = [&](int rounds) {
         for (int i = 0; i < rounds; ++i) {
-            PixelFormat format = i % 3 == 0 ? PixelFormat::BGRA8Unorm : i % 3 == 1 ? PixelFormat::R8Unorm
-                                                                                      : PixelFormat::Depth32Float;
+            PixelFormat format = i % 3 == 0 ? PixelFormat::BGRA8Unorm
+                : i % 3 == 1                ? PixelFormat::R8Unorm
+                                            : PixelFormat::Depth32Float;
             Ref<Texture> texture = makeTexture(format, 1 + i % 37, 1 + i % 23);
             Ref<Buffer> buffer = device()->newBufferWithLength(64 + 16 * (i % 101));
             Ref<SamplerState> sampler = device()->newSamplerStateWithDescriptor(samplerDescriptor);

@@ -1,8 +1,8 @@
 // A layer over a window surface: a swapchain on an X window of a private
 // virtual X server that the test starts and stops itself.
 #define VK_USE_PLATFORM_XCB_KHR
-#include <xcb/xcb.h>
 #include <vulkan/vulkan.h>
+#include <xcb/xcb.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -32,8 +32,8 @@ public:
         if (pipe(fds) != 0)
             return false;
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                              nullptr};
+        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                              "320x240x24", "-nolisten",  "tcp",      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);

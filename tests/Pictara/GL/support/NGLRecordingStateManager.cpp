@@ -199,9 +199,9 @@ void NGLRecordingStateManager::setViewPort(int32_t x, int32_t y, int32_t width, 
 NResult NGLRecordingStateManager::readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* out,
                                              NGLTextureFormat format)
 {
-    record("readPixels(" + join({str(int64_t(x)), str(int64_t(y)), str(int64_t(width)), str(int64_t(height)),
-                                 str(int64_t(format))}) +
-           ")");
+    record("readPixels("
+           + join({str(int64_t(x)), str(int64_t(y)), str(int64_t(width)), str(int64_t(height)), str(int64_t(format))})
+           + ")");
     if (NResult failure = resultOf("readPixels"))
         return failure;
     if (format != NGLTextureFormatRGBA8888 && format != NGLTextureFormatBGRA8888)
@@ -231,8 +231,7 @@ void NGLRecordingStateManager::setBlend(NGLBlendingMode mode)
 }
 
 void NGLRecordingStateManager::blendFunc(NGLBlendingScaleFactor& sourceColor, NGLBlendingScaleFactor& destinationColor,
-                                         NGLBlendingScaleFactor& sourceAlpha,
-                                         NGLBlendingScaleFactor& destinationAlpha)
+                                         NGLBlendingScaleFactor& sourceAlpha, NGLBlendingScaleFactor& destinationAlpha)
 {
     sourceColor = m_blendFactors[0];
     destinationColor = m_blendFactors[1];
@@ -240,14 +239,13 @@ void NGLRecordingStateManager::blendFunc(NGLBlendingScaleFactor& sourceColor, NG
     destinationAlpha = m_blendFactors[3];
 }
 
-void NGLRecordingStateManager::setBlendFunc(NGLBlendingScaleFactor sourceColor,
-                                            NGLBlendingScaleFactor destinationColor,
-                                            NGLBlendingScaleFactor sourceAlpha,
-                                            NGLBlendingScaleFactor destinationAlpha)
+void NGLRecordingStateManager::setBlendFunc(NGLBlendingScaleFactor sourceColor, NGLBlendingScaleFactor destinationColor,
+                                            NGLBlendingScaleFactor sourceAlpha, NGLBlendingScaleFactor destinationAlpha)
 {
-    record("setBlendFunc(" + join({str(int64_t(sourceColor)), str(int64_t(destinationColor)),
-                                   str(int64_t(sourceAlpha)), str(int64_t(destinationAlpha))}) +
-           ")");
+    record("setBlendFunc("
+           + join({str(int64_t(sourceColor)), str(int64_t(destinationColor)), str(int64_t(sourceAlpha)),
+                   str(int64_t(destinationAlpha))})
+           + ")");
     m_blendFactors[0] = sourceColor;
     m_blendFactors[1] = destinationColor;
     m_blendFactors[2] = sourceAlpha;
@@ -278,9 +276,10 @@ void NGLRecordingStateManager::setScissorTest(bool enabled) { record("setScissor
 
 void NGLRecordingStateManager::setScissor(const NRect& rect)
 {
-    record("setScissor(" + join({str(float(rect.origin.x)), str(float(rect.origin.y)), str(float(rect.size.width)),
-                                 str(float(rect.size.height))}) +
-           ")");
+    record("setScissor("
+           + join({str(float(rect.origin.x)), str(float(rect.origin.y)), str(float(rect.size.width)),
+                   str(float(rect.size.height))})
+           + ")");
 }
 
 void NGLRecordingStateManager::setStencilTest(bool enabled) { record("setStencilTest(" + str(int64_t(enabled)) + ")"); }
@@ -288,15 +287,15 @@ void NGLRecordingStateManager::setStencilTest(bool enabled) { record("setStencil
 void NGLRecordingStateManager::setStencilCompareFunc(NGLStencilCompareFunction function, int32_t reference,
                                                      uint32_t mask)
 {
-    record("setStencilCompareFunc(" + join({str(int64_t(function)), str(int64_t(reference)), str(int64_t(mask))}) +
-           ")");
+    record("setStencilCompareFunc(" + join({str(int64_t(function)), str(int64_t(reference)), str(int64_t(mask))})
+           + ")");
 }
 
 void NGLRecordingStateManager::setStencilChangeFunc(NGLStencilChangeFunction stencilFail,
                                                     NGLStencilChangeFunction depthFail, NGLStencilChangeFunction pass)
 {
-    record("setStencilChangeFunc(" + join({str(int64_t(stencilFail)), str(int64_t(depthFail)), str(int64_t(pass))}) +
-           ")");
+    record("setStencilChangeFunc(" + join({str(int64_t(stencilFail)), str(int64_t(depthFail)), str(int64_t(pass))})
+           + ")");
 }
 
 void NGLRecordingStateManager::setStencilMask(uint32_t mask) { record("setStencilMask(" + str(int64_t(mask)) + ")"); }
@@ -366,12 +365,12 @@ void NGLRecordingStateManager::onResetContext()
 
 // Each resource logs "name.operation(arguments)" to its state manager and
 // answers the failure set for the operation, else 0.
-#define RECORDING_CALL(Class)                                                                    \
-    NResult Class::call(const std::string& operation, const std::string& arguments)              \
-    {                                                                                            \
-        NGLRecordingStateManager* manager = NGLRecording(m_stateManager);                        \
+#define RECORDING_CALL(Class)                                                                         \
+    NResult Class::call(const std::string& operation, const std::string& arguments)                   \
+    {                                                                                                 \
+        NGLRecordingStateManager* manager = NGLRecording(m_stateManager);                             \
         manager->record(m_name + "." + operation + (arguments.empty() ? "" : "(" + arguments + ")")); \
-        return manager->resultOf(operation);                                                     \
+        return manager->resultOf(operation);                                                          \
     }
 RECORDING_CALL(NGLRecordingTexture)
 RECORDING_CALL(NGLRecordingFrameBuffer)
@@ -423,14 +422,16 @@ NResult NGLRecordingTexture::setBytes(const void*, NIntSize newSize, NGLTextureF
 NResult NGLRecordingTexture::updateBytes(const void*, NIntSize newSize, NGLTextureFormat format, int64_t bytesPerRow,
                                          bool inverted)
 {
-    return call("updateBytes", join({sizeText(newSize), str(int64_t(format)), str(bytesPerRow), str(int64_t(inverted))}));
+    return call("updateBytes",
+                join({sizeText(newSize), str(int64_t(format)), str(bytesPerRow), str(int64_t(inverted))}));
 }
 
 NResult NGLRecordingTexture::updateRegion(const void*, NIntRect rect, NGLTextureFormat format, int64_t bytesPerRow,
                                           bool inverted)
 {
-    return call("updateRegion", join({str(rect.origin.x), str(rect.origin.y), sizeText(rect.size), str(int64_t(format)),
-                                      str(bytesPerRow), str(int64_t(inverted))}));
+    return call("updateRegion",
+                join({str(rect.origin.x), str(rect.origin.y), sizeText(rect.size), str(int64_t(format)),
+                      str(bytesPerRow), str(int64_t(inverted))}));
 }
 
 NResult NGLRecordingTexture::setCubicBitmaps(NBitmap* const[6]) { return call("setCubicBitmaps"); }
@@ -438,7 +439,8 @@ NResult NGLRecordingTexture::setCubicBitmaps(NBitmap* const[6]) { return call("s
 NResult NGLRecordingTexture::setCubicBytes(const void* const[6], NIntSize newSize, NGLTextureFormat format,
                                            int64_t bytesPerRow, bool inverted)
 {
-    return call("setCubicBytes", join({sizeText(newSize), str(int64_t(format)), str(bytesPerRow), str(int64_t(inverted))}));
+    return call("setCubicBytes",
+                join({sizeText(newSize), str(int64_t(format)), str(bytesPerRow), str(int64_t(inverted))}));
 }
 
 NResult NGLRecordingTexture::setFilteringMode(NGLTextureFilteringMode mode)

@@ -205,8 +205,8 @@ public:
     const std::string& name() const { return m_name; }
     void setStateManager(NGLStateManager* stateManager) override;
     NResult cleanup() override;
-    NResult init(NGLModelSettings* settings, const float* vertices, uint32_t vertexFloatCount,
-                 const uint32_t* indices, uint32_t indexCount) override;
+    NResult init(NGLModelSettings* settings, const float* vertices, uint32_t vertexFloatCount, const uint32_t* indices,
+                 uint32_t indexCount) override;
     NResult bind() override;
     NResult bindVertices() override;
     NResult bindIndices() override;
