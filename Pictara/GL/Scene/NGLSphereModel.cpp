@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "NDebug.h"
@@ -19,6 +20,14 @@ uint64_t indexCountOf(uint64_t segments, uint64_t rings) { return 6 * segments *
 
 } // namespace
 
+bool NGLSphereModel::isValidTessellation(int32_t segments, int32_t rings)
+{
+    if (segments < 1 || rings < 3)
+        return false;
+    const uint64_t limit = std::numeric_limits<uint32_t>::max();
+    return vertexCountOf(segments, rings) * kFloatsPerVertex <= limit && indexCountOf(segments, rings) <= limit;
+}
+
 NGLModelSettings NGLSphereModel::sphereSettings()
 {
     NGLModelSettings settings(kModelKey);
@@ -31,6 +40,12 @@ NGLModelSettings NGLSphereModel::sphereSettings()
 
 NSmartPtr<NGLSphereModel> NGLSphereModel::sphere(int32_t segments, int32_t rings)
 {
+    NAssert(segments >= 1 && rings >= 3,
+            "NGLSphereModel: a sphere needs at least 1 segment and 3 rings, asked for %d segments and %d rings",
+            int(segments), int(rings));
+    NAssert(isValidTessellation(segments, rings),
+            "NGLSphereModel: %d segments and %d rings make more vertices or indices than a model holds", int(segments),
+            int(rings));
     const uint32_t S = uint32_t(segments);
     const uint32_t R = uint32_t(rings);
     const uint32_t vertexCount = uint32_t(vertexCountOf(S, R));
@@ -95,5 +110,8 @@ NSmartPtr<NGLSphereModel> NGLSphereModel::sphere(int32_t segments, int32_t rings
 NSmartPtr<NGLModel> NGLSphereModel::copyWithModifier(NObject* modifier)
 {
     NNumber* number = NQueryClass<NNumber>(modifier);
-    return sphere(number ? number->intValue() : kDefaultTessellation);
+    const int32_t tessellation = number ? number->intValue() : kDefaultTessellation;
+    if (!isValidTessellation(tessellation, tessellation))
+        return nullptr;
+    return sphere(tessellation);
 }

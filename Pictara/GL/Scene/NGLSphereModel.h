@@ -11,7 +11,12 @@
 // triangle wound counter-clockwise seen from outside. The bounding box is
 // not computed (it stays zero).
 //
-// One or two segments make a flat figure, not a solid, but a valid model.
+// The generator's range is S >= 1 and R >= 3 (with fewer rings there is no
+// ring for the caps to close on), and counts that fit a model's 32-bit
+// floats and indices: isValidTessellation tells. One or two segments make
+// a flat figure, not a solid, but a valid model. Asking sphere for anything
+// else is the caller's error and aborts; copyWithModifier, which takes its
+// number from a repository key, answers null instead.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,7 @@ public:
     // when the modifier is not a number.
     static constexpr int32_t kDefaultTessellation = 32;
 
+    static bool isValidTessellation(int32_t segments, int32_t rings);
     static NSmartPtr<NGLSphereModel> sphere(int32_t segments, int32_t rings);
     static NSmartPtr<NGLSphereModel> sphere(int32_t tessellation) { return sphere(tessellation, tessellation); }
     // The vertex layout: model key 5, position 3, normal 3, texCoord 2.
@@ -36,6 +42,6 @@ public:
     NGLSphereModel() : NInherits(sphereSettings()) {}
 
     // sphere(v, v) with v the modifier's intValue when it is an NNumber,
-    // else the default.
+    // else the default; null when v is outside the generator's range.
     NSmartPtr<NGLModel> copyWithModifier(NObject* modifier) override;
 };

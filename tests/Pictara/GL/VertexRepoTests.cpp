@@ -259,6 +259,22 @@ TEST(SphereModel, ThreeByThreeIsOneEquatorRingAndTwoCaps)
         << "no band, six cap triangles";
 }
 
+TEST(SphereModel, ParametersOutsideTheGeneratorAreRejected)
+{
+    testsupport::routeDebugOutputToStderr();
+    const std::pair<int32_t, int32_t> outside[] = {{0, 8}, {-1, 8}, {8, 2}, {8, 1}, {8, 0}, {1, -5}};
+    for (auto [segments, rings] : outside) {
+        EXPECT_FALSE(NGLSphereModel::isValidTessellation(segments, rings)) << segments << " x " << rings;
+        EXPECT_DEATH(NGLSphereModel::sphere(segments, rings),
+                     "NGLSphereModel: a sphere needs at least 1 segment and 3 rings")
+            << segments << " x " << rings;
+    }
+    EXPECT_TRUE(NGLSphereModel::isValidTessellation(1, 3));
+    // Counts past a model's 32-bit range.
+    EXPECT_FALSE(NGLSphereModel::isValidTessellation(30000, 30000));
+    EXPECT_DEATH(NGLSphereModel::sphere(70000, 70000), "NGLSphereModel: 70000 segments and 70000 rings make more");
+}
+
 TEST(SphereModel, CopyWithModifierTakesTheNumberOrThirtyTwo)
 {
     NSmartPtr<NGLSphereModel> base = NGLSphereModel::sphere(4, 4);
@@ -272,6 +288,10 @@ TEST(SphereModel, CopyWithModifierTakesTheNumberOrThirtyTwo)
         {"no number", NSTR("12"), 1054},
         {"null", nullptr, 1054},
         {"three", NNumber::numberWithInt(3), 4 + 6},
+        {"two rings are no sphere", NNumber::numberWithInt(2), -1},
+        {"nor zero", NNumber::numberWithInt(0), -1},
+        {"nor a negative number", NNumber::numberWithInt(-8), -1},
+        {"nor too many", NNumber::numberWithInt(1 << 20), -1},
     };
     for (const Case& c : cases) {
         NSmartPtr<NGLModel> made = base->copyWithModifier(c.modifier);
@@ -331,6 +351,16 @@ TEST_F(VertexRepo, ModelKeysGenerateOnceAndCache)
     ASSERT_NE(quadCopy, nullptr);
     EXPECT_NE(quadCopy, repo->modelForKey(2));
     EXPECT_EQ(floatsOf(quadCopy), floatsOf(repo->modelForKey(2)));
+}
+
+TEST_F(VertexRepo, AKeyOutsideTheSphereGeneratorFindsNothingAndStoresNothing)
+{
+    for (int32_t tessellation : {2, 1, 0, -3}) {
+        NSmartPtr<NGLModelKey> key = NGLModelKey::modelKey(5, NNumber::numberWithInt(tessellation));
+        EXPECT_EQ(repo->modelForKey(key), nullptr) << tessellation;
+        EXPECT_EQ(repo->modelForKey(key), nullptr) << tessellation;
+    }
+    EXPECT_NE(repo->modelForKey(NGLModelKey::modelKey(5, NNumber::numberWithInt(3))), nullptr);
 }
 
 TEST_F(VertexRepo, ThreadsAskingForOneKeyShareOneModel)
