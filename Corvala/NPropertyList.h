@@ -54,8 +54,9 @@ public:
     // Writes the tree through a new NPropertyListWriter: 0, the stream's
     // first failure, or NResultFail for an object of a class the format has
     // no type for (logged). With `unique`, equal strings, numbers, dates and
-    // data are written once and referred to wherever they occur; numbers
-    // count as equal only with the same kind and the same bits.
+    // data, and containers met more than once, are written once and referred
+    // to wherever they occur; numbers count as equal only with the same kind
+    // and the same bits.
     static NResult writePropertyList(NObject* root, NOutputStream* stream, bool unique);
     // A file created or truncated; NResultFail when it cannot be opened.
     // The two-argument form writes unique.

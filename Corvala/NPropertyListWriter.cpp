@@ -117,7 +117,10 @@ uint8_t NPropertyListWriter::byteCount(uint64_t count)
 
 void NPropertyListWriter::flatten(NObject* object, bool unique)
 {
-    if (unique && valueClass(object) != ValueOther && m_numbers.count(object))
+    // Values equal to one listed, and a container (or null) listed already,
+    // are referred to rather than listed again: a tree that shares its
+    // containers writes in time linear in its distinct objects.
+    if (unique && m_numbers.count(object))
         return;
     uint64_t number = m_objects.size();
     m_objects.push_back(object);

@@ -4,12 +4,13 @@
 // Objects are numbered depth first, the root first: a dictionary's keys,
 // then its values, in its iteration order; an array's elements in order; a
 // set's members in iteration order. With `unique`, a string, number, date
-// or data equal to one already numbered takes that number; numbers are
+// or data equal to one already numbered takes that number (numbers are
 // equal only with the same kind and the same bits, so int64 -1 and the
-// unsigned 2^64 - 1 stay two objects. Without it, and for containers
-// always, every occurrence is written, and equal strings, numbers, dates
-// and data (or the same container object seen twice) are all referred to
-// by the number of the last one written.
+// unsigned 2^64 - 1 stay two objects), and so does a container or null
+// object already numbered (the very same object): shared subtrees are
+// written once. Without it every occurrence is written, and equal strings,
+// numbers, dates and data, or the same container object seen twice, are
+// all referred to by the number of the last one written.
 //
 // Encodings chosen: bool 0x08 / 0x09; integers of the int32, int64 and
 // uint32 kinds in the fewest of 1, 2, 4 bytes that hold a value 0 ... 2^32-1

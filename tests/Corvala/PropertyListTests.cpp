@@ -294,6 +294,33 @@ TEST(PropertyListWriter, UniqueWritesEqualValuesOnceAndOtherwiseRefersToTheLastC
     }
 }
 
+TEST(PropertyListWriter, UniqueWritesAContainerSeenTwiceOnce)
+{
+    NSmartPtr<NArray> inner = NArray::arrayWithObject(str("a").get());
+    NSmartPtr<NArray> twice = NArray::arrayWithObjectsS(inner.get(), inner.get());
+    struct Case {
+        bool unique;
+        uint64_t objects;
+        const char* encoding;
+    } cases[] = {{true, 3, "a20101a10251"}, {false, 5, "a20303a10451"}};
+    for (const Case& c : cases) {
+        std::string bytes = listBytes(twice.get(), c.unique);
+        EXPECT_EQ(trailerOf(bytes).numObjects, c.objects) << c.unique;
+        EXPECT_EQ(toHex(bytes.data() + 8, 6), c.encoding) << c.unique;
+        EXPECT_EQ(canonical(readList(bytes).get()), "[[s:61],[s:61]]");
+    }
+
+    // A list whose arrays each hold the next one twice reads as shared
+    // arrays, and writes back as the same 61 objects, not 2^60 copies.
+    std::vector<std::string> levels;
+    for (int i = 0; i < 60; ++i)
+        levels.push_back(std::string("\xA2", 1) + char(i + 1) + char(i + 1));
+    levels.push_back("\x51z");
+    NSmartPtr<NObject> shared = readList(buildList(levels));
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(trailerOf(listBytes(shared.get(), true)).numObjects, 61u);
+}
+
 TEST(PropertyListWriter, NumbersOfDifferentKindsOrBitsAreNeverMerged)
 {
     // Each pair is equal or hashes alike as numbers, but is written differently.
