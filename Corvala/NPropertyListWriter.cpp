@@ -120,12 +120,15 @@ void NPropertyListWriter::flatten(NObject* object, bool unique)
     // Values equal to one listed, and a container (or null) listed already,
     // are referred to rather than listed again: a tree that shares its
     // containers writes in time linear in its distinct objects.
-    if (unique && m_numbers.count(object))
-        return;
     uint64_t number = m_objects.size();
+    if (unique) {
+        if (!m_numbers.try_emplace(object, number).second)
+            return;
+    } else {
+        // An equal object listed before is from now on referred to by this one.
+        m_numbers.insert_or_assign(object, number);
+    }
     m_objects.push_back(object);
-    // An equal object listed before is from now on referred to by this one.
-    m_numbers.insert_or_assign(object, number);
 
     if (NDictionary* dictionary = NQueryClass<NDictionary>(object)) {
         NTHashTableCursor<NDictionary::Table::Node> keys(&dictionary->buckets());

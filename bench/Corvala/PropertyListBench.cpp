@@ -7,8 +7,9 @@
 //   bytes back. Bytes per second count the list's bytes.
 //   BM_PlistlibDumps / BM_PlistlibLoads: plistlib.dumps and plistlib.loads
 //   (FMT_BINARY) of the same tree, read by plistlib from our bytes; each is
-//   timed inside Python over several runs and reported per run against the
-//   bytes plistlib writes and reads.
+//   timed in processor time inside Python over several runs (as the two
+//   above count processor time) and reported per run against the bytes
+//   plistlib writes and reads.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -116,13 +117,13 @@ const PythonFigures& pythonFigures()
               "raw = open(sys.argv[1], 'rb').read()\n"
               "tree = plistlib.loads(raw)\n"
               "runs = 5\n"
-              "t = time.perf_counter()\n"
+              "t = time.process_time()\n"
               "for _ in range(runs): out = plistlib.dumps(tree, "
               "fmt=plistlib.FMT_BINARY, sort_keys=False)\n"
-              "d = (time.perf_counter() - t) / runs\n"
-              "t = time.perf_counter()\n"
+              "d = (time.process_time() - t) / runs\n"
+              "t = time.process_time()\n"
               "for _ in range(runs): plistlib.loads(raw)\n"
-              "l = (time.perf_counter() - t) / runs\n"
+              "l = (time.process_time() - t) / runs\n"
               "print(d, l, len(out), len(raw))\n"
               "\" "
             + path;
