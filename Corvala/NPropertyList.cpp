@@ -43,12 +43,14 @@ private:
     bool readBigEndian(uint64_t offset, uint64_t width, uint64_t* value) const;
     bool inside(uint64_t offset, uint64_t length) const { return offset <= m_length && length <= m_length - offset; }
     NSmartPtr<NObject> objectNumbered(uint64_t number, uint64_t depth);
-    NSmartPtr<NObject> objectAt(uint64_t offset, uint64_t depth);
+    NSmartPtr<NObject> objectAt(uint64_t offset, uint64_t depth, uint64_t* expanded);
     bool readCount(uint8_t marker, uint64_t* position, uint64_t* count);
     NSmartPtr<NObject> readInteger(uint8_t marker, uint64_t position);
     NSmartPtr<NObject> readReal(uint8_t marker, uint64_t position);
-    NSmartPtr<NObject> readContainer(uint8_t marker, uint64_t position, uint64_t depth);
-    bool readRefs(uint64_t position, uint64_t count, uint64_t depth, std::vector<NSmartPtr<NObject>>& out);
+    NSmartPtr<NObject> readContainer(uint8_t marker, uint64_t position, uint64_t depth, uint64_t* expanded);
+    bool readRefs(uint64_t position, uint64_t count, uint64_t depth, std::vector<NSmartPtr<NObject>>& out,
+                  uint64_t* expanded);
+    bool withinExpansionLimit(uint64_t expanded);
 
     const unsigned char* m_bytes;
     uint64_t m_length;
@@ -58,7 +60,26 @@ private:
     uint64_t m_offsetTableOffset = 0;
     std::vector<State> m_states;
     std::vector<NSmartPtr<NObject>> m_read;
+    // Per object, how many objects a walk that does not notice sharing meets
+    // below and at it (at most kMaxExpandedObjects + 1).
+    std::vector<uint64_t> m_expanded;
+    // The objects met by hashing set members and dictionary keys so far.
+    uint64_t m_hashWork = 0;
 };
+
+uint64_t saturatingAdd(uint64_t a, uint64_t b)
+{
+    uint64_t sum = a + b;
+    return sum < a || sum > NPropertyList::kMaxExpandedObjects ? NPropertyList::kMaxExpandedObjects + 1 : sum;
+}
+
+bool BinaryReader::withinExpansionLimit(uint64_t expanded)
+{
+    if (expanded <= NPropertyList::kMaxExpandedObjects)
+        return true;
+    logFailure("NPropertyList: out of bounds");
+    return false;
+}
 
 bool BinaryReader::readBigEndian(uint64_t offset, uint64_t width, uint64_t* value) const
 {
@@ -95,6 +116,7 @@ NSmartPtr<NObject> BinaryReader::read()
     }
     m_states.assign(m_numObjects, Unread);
     m_read.resize(m_numObjects);
+    m_expanded.assign(m_numObjects, 1);
     return objectNumbered(topObject, 0);
 }
 
@@ -109,10 +131,12 @@ NSmartPtr<NObject> BinaryReader::objectNumbered(uint64_t number, uint64_t depth)
     uint64_t offset = 0;
     readBigEndian(m_offsetTableOffset + number * m_offsetIntSize, m_offsetIntSize, &offset);
     m_states[number] = Active;
-    NSmartPtr<NObject> object = objectAt(offset, depth);
+    uint64_t expanded = 1;
+    NSmartPtr<NObject> object = objectAt(offset, depth, &expanded);
     if (!object)
         return nullptr;
     m_states[number] = Done;
+    m_expanded[number] = expanded;
     m_read[number] = object;
     return object;
 }
@@ -183,7 +207,8 @@ NSmartPtr<NObject> BinaryReader::readReal(uint8_t marker, uint64_t position)
     return NNumber::numberWithDouble(value);
 }
 
-bool BinaryReader::readRefs(uint64_t position, uint64_t count, uint64_t depth, std::vector<NSmartPtr<NObject>>& out)
+bool BinaryReader::readRefs(uint64_t position, uint64_t count, uint64_t depth, std::vector<NSmartPtr<NObject>>& out,
+                            uint64_t* expanded)
 {
     out.reserve(count);
     for (uint64_t i = 0; i < count; ++i) {
@@ -192,12 +217,13 @@ bool BinaryReader::readRefs(uint64_t position, uint64_t count, uint64_t depth, s
         NSmartPtr<NObject> object = objectNumbered(ref, depth + 1);
         if (!object)
             return false;
+        *expanded = saturatingAdd(*expanded, m_expanded[ref]);
         out.push_back(std::move(object));
     }
     return true;
 }
 
-NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position, uint64_t depth)
+NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position, uint64_t depth, uint64_t* expanded)
 {
     uint64_t count = 0;
     if (!readCount(marker, &position, &count))
@@ -211,20 +237,32 @@ NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position
     }
     if (type == 0xD0) {
         std::vector<NSmartPtr<NObject>> keys;
-        if (!readRefs(position, count, depth, keys))
+        uint64_t keyObjects = 0;
+        if (!readRefs(position, count, depth, keys, &keyObjects))
             return nullptr;
         std::vector<NSmartPtr<NObject>> values;
-        if (!readRefs(position + count * m_objectRefSize, count, depth, values)) {
+        uint64_t valueObjects = 0;
+        if (!readRefs(position + count * m_objectRefSize, count, depth, values, &valueObjects)) {
             logFailure("NPropertyList: fail");
             return nullptr;
         }
+        *expanded = saturatingAdd(1, saturatingAdd(keyObjects, valueObjects));
+        m_hashWork = saturatingAdd(m_hashWork, keyObjects);
+        if (!withinExpansionLimit(*expanded) || !withinExpansionLimit(m_hashWork))
+            return nullptr;
         NDictionary::Table table;
         for (uint64_t i = 0; i < count; ++i)
             table.setObjectForKey(values[i], keys[i]);
         return NNew<NDictionary>(table);
     }
     std::vector<NSmartPtr<NObject>> members;
-    if (!readRefs(position, count, depth, members))
+    uint64_t memberObjects = 0;
+    if (!readRefs(position, count, depth, members, &memberObjects))
+        return nullptr;
+    *expanded = saturatingAdd(1, memberObjects);
+    if (type == 0xC0)
+        m_hashWork = saturatingAdd(m_hashWork, memberObjects);
+    if (!withinExpansionLimit(*expanded) || !withinExpansionLimit(m_hashWork))
         return nullptr;
     NTArray<NSmartPtr<NObject>> list;
     for (NSmartPtr<NObject>& member : members)
@@ -234,7 +272,7 @@ NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position
     return NNew<NSet>(list);
 }
 
-NSmartPtr<NObject> BinaryReader::objectAt(uint64_t offset, uint64_t depth)
+NSmartPtr<NObject> BinaryReader::objectAt(uint64_t offset, uint64_t depth, uint64_t* expanded)
 {
     if (!inside(offset, 1)) {
         logFailure("NPropertyList: out of bounds");
@@ -306,7 +344,7 @@ NSmartPtr<NObject> BinaryReader::objectAt(uint64_t offset, uint64_t depth)
     case 0xA0:
     case 0xC0:
     case 0xD0:
-        return readContainer(marker, position, depth);
+        return readContainer(marker, position, depth, expanded);
     default:
         break;
     }

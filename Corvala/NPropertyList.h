@@ -14,7 +14,11 @@
 // Reading takes files other programs wrote, so it trusts nothing: every
 // offset, count and length is checked against the buffer, a reference to an
 // object still being read (a cycle) fails, and nesting deeper than
-// kMaxDepth fails. Any failure answers null and writes one log line that
+// kMaxDepth fails. An object that several containers refer to is read once
+// and shared, so that a few bytes cannot make a tree of 2^60 objects; but a
+// tree that a walk ignoring the sharing (hashing, comparing, describing)
+// would find to hold more than kMaxExpandedObjects objects fails too, as
+// do set members and dictionary keys that together hold more. Any failure answers null and writes one log line that
 // says why ("NPropertyList: out of bounds", "NPropertyList: bad int",
 // "unknown encoding in bin plist" ...); a buffer too short for a list, or
 // without the "bplist0" header, or with an impossible trailer, answers null
@@ -26,8 +30,8 @@
 // - the null object and UIDs (keyed-archive references, which this library
 //   does not resolve): the shared NNull;
 // - arrays, sets and dictionaries: immutable NArray, NSet and NDictionary,
-//   whose keys may be any object. An object that several containers refer
-//   to is read once and the same immutable object is shared.
+//   whose keys may be any object; an object referred to several times is
+//   the same immutable object at each place.
 #pragma once
 
 #include <cstdint>
@@ -44,11 +48,14 @@ class NPropertyList {
 public:
     // Containers nested deeper than this fail to read.
     static constexpr uint64_t kMaxDepth = 512;
+    // Lists whose tree, counted without sharing, holds more objects fail.
+    static constexpr uint64_t kMaxExpandedObjects = uint64_t(1) << 24;
 
     // The root object, or null (see above).
     static NSmartPtr<NObject> propertyListWithBytes(const void* bytes, uint64_t length);
     static NSmartPtr<NObject> propertyListWithData(NData* data);
-    // Reads the whole file first; null when it cannot be read.
+    // Reads the whole file through a file handle first; null when it cannot
+    // be read.
     static NSmartPtr<NObject> propertyListWithFile(NString* path);
 
     // Writes the tree through a new NPropertyListWriter: 0, the stream's

@@ -107,6 +107,18 @@ std::string markerAtTheLastByte(uint8_t marker)
     return bytes;
 }
 
+// `count` arrays, each holding the next one twice, then a one-letter string:
+// 2^(count + 1) - 1 objects to a walk that does not notice the sharing.
+// `first` is the number of the first array.
+std::vector<std::string> doublingLevels(int count, int first = 0)
+{
+    std::vector<std::string> levels;
+    for (int i = 0; i < count; ++i)
+        levels.push_back(std::string("\xA2", 1) + char(first + i + 1) + char(first + i + 1));
+    levels.push_back("\x51z");
+    return levels;
+}
+
 std::string hexBytes(const std::string& hex)
 {
     std::vector<unsigned char> bytes = testsupport::fromHex(hex);
@@ -311,14 +323,10 @@ TEST(PropertyListWriter, UniqueWritesAContainerSeenTwiceOnce)
     }
 
     // A list whose arrays each hold the next one twice reads as shared
-    // arrays, and writes back as the same 61 objects, not 2^60 copies.
-    std::vector<std::string> levels;
-    for (int i = 0; i < 60; ++i)
-        levels.push_back(std::string("\xA2", 1) + char(i + 1) + char(i + 1));
-    levels.push_back("\x51z");
-    NSmartPtr<NObject> shared = readList(buildList(levels));
+    // arrays, and writes back as the same 24 objects, not 2^24 - 1 copies.
+    NSmartPtr<NObject> shared = readList(buildList(doublingLevels(23)));
     ASSERT_TRUE(shared);
-    EXPECT_EQ(trailerOf(listBytes(shared.get(), true)).numObjects, 61u);
+    EXPECT_EQ(trailerOf(listBytes(shared.get(), true)).numObjects, 24u);
 }
 
 TEST(PropertyListWriter, NumbersOfDifferentKindsOrBitsAreNeverMerged)
@@ -412,6 +420,10 @@ TEST(PropertyListReader, MalformedListsFailWithOneLineThatSaysWhy)
     deep.push_back("\x09");
     std::string offsetPastEnd = buildList({"\xA1\x01", "\x09"});
     offsetPastEnd[offsetPastEnd.size() - 32 - 1] = char(0xF0);
+    std::vector<std::string> tooMany = doublingLevels(24);
+    std::vector<std::string> setsOfShared = {"\xA3\x01\x02\x03", "\xC1\x04", "\xC1\x04", "\xC1\x04"};
+    for (const std::string& level : doublingLevels(22, 4))
+        setsOfShared.push_back(level);
     std::string tableTooLong = buildList({"\x09"});
     tableTooLong[tableTooLong.size() - 17] = 9; // nine objects, one table entry
 
@@ -440,6 +452,8 @@ TEST(PropertyListReader, MalformedListsFailWithOneLineThatSaysWhy)
         {"array holding itself", buildList({"\xA2\x01\x00", "\x09"}), {"NPropertyList: out of bounds"}},
         {"two arrays holding each other", buildList({"\xA1\x01", "\xA1\x00"}), {"NPropertyList: out of bounds"}},
         {"nesting deeper than the limit", buildList(deep, 2), {"NPropertyList: out of bounds"}},
+        {"2^25 objects when unshared", buildList(tooMany), {"NPropertyList: out of bounds"}},
+        {"sets of a shared tree", buildList(setsOfShared), {"NPropertyList: out of bounds"}},
         {"count that is not an integer", buildList({"\xAF\x50"}), {"NPropertyList: bad int"}},
         {"32-byte integer", buildList({std::string(33, '\x15')}), {"int bigger than 16 bytes in bin plist"}},
         {"2-byte real", buildList({"\x21\x00\x00"}), {"float less than 4 or bigger than 8 bytes in bin plist"}},
@@ -487,15 +501,11 @@ TEST(PropertyListReader, KeyedArchiveReferencesReadAsTheNullObject)
 
 TEST(PropertyListReader, SharedObjectsAreReadOnce)
 {
-    // Each array holds the next one twice: read naively, 2^60 leaves.
-    std::vector<std::string> levels;
-    for (int i = 0; i < 60; ++i)
-        levels.push_back(std::string("\xA2", 1) + char(i + 1) + char(i + 1));
-    levels.push_back("\x51z");
-    NSmartPtr<NArray> root = NQueryClass<NArray>(readList(buildList(levels)).get());
+    // Each array holds the next one twice: read naively, 2^23 leaves.
+    NSmartPtr<NArray> root = NQueryClass<NArray>(readList(buildList(doublingLevels(23))).get());
     ASSERT_TRUE(root);
     NArray* level = root.get();
-    for (int i = 0; i < 59; ++i) {
+    for (int i = 0; i < 22; ++i) {
         ASSERT_EQ(level->count(), 2u);
         EXPECT_EQ(level->objectAtIndexNR(0), level->objectAtIndexNR(1));
         level = NQueryClass<NArray>(level->objectAtIndexNR(0));
