@@ -9,6 +9,7 @@
 #include "MemoryStreams.h"
 #include "NByteBuffer.h"
 #include "NRingBuffer.h"
+#include "NTStackData.h"
 #include "TestSupport.h"
 
 using testsupport::captureDebugOutput;
@@ -116,33 +117,45 @@ TEST(RingBuffer, SetSizeKeepsTheBytesOrLogsAndIgnoresALossyShrink)
     EXPECT_EQ(drain(large), ten);
 }
 
-TEST(RingBufferDeathTest, OverrunsAssert)
+TEST(ByteBufferDeathTest, MisuseAssertsWithItsMessage)
 {
     testsupport::routeDebugOutputToStderr();
     struct Case {
+        const char* file;
         const char* message;
         std::function<void()> misuse;
     } cases[] = {
-        {"fail!",
+        {"NRingBuffer.cpp", "fail!",
          [] {
              NRingBuffer ring(8);
              unsigned char b[4] = {};
              ring.write(b, 2);
              ring.read(b, 3);
          }},
-        {"overrun",
+        {"NRingBuffer.cpp", "overrun",
          [] {
              NRingBuffer ring(8);
              ring.advanceReader(1);
          }},
-        {"overrun",
+        {"NRingBuffer.cpp", "overrun",
          [] {
              NRingBuffer ring(8);
              ring.advanceWriter(9);
          }},
+        {"NTStackData.h", "Out of range",
+         [] {
+             NTStackData<4> area;
+             area.appendZeros(3);
+             area.appendBytes("ab", 2);
+         }},
+        {"NTStackData.h", "Null buffer!",
+         [] {
+             NTStackData<4> area;
+             area.appendBytes(nullptr, 1);
+         }},
     };
     for (const Case& c : cases)
-        EXPECT_DEATH(c.misuse(), std::string("ASSERTION FAILED at .*NRingBuffer.cpp:[0-9]+:\n") + c.message);
+        EXPECT_DEATH(c.misuse(), std::string("ASSERTION FAILED at .*Common/") + c.file + ":[0-9]+:\n" + c.message);
 }
 
 TEST(VarInt, WriterProducesZigZagGroupsOfSevenBits)
