@@ -14,7 +14,7 @@ namespace testsupport {
 // meanwhile.
 std::string captureDebugOutput(const std::function<void()>& body);
 
-// Runs a Python 3 script with the given standard input and returns its
+// Runs a Python 3 script (the interpreter CMake found) with the given standard input and returns its
 // standard output; fails the current test when python3 exits non-zero.
 std::string runPython(const std::string& script, const std::string& input);
 

@@ -1,0 +1,596 @@
+// Binary property lists: the writer's bytes, de-duplication, the reader's
+// checks on malformed lists, and round trips through Python's plistlib.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MemoryStreams.h"
+#include "NArray.h"
+#include "NDataOutputStream.h"
+#include "NDate.h"
+#include "NDictionary.h"
+#include "NMutableData.h"
+#include "NNull.h"
+#include "NNumber.h"
+#include "NPropertyList.h"
+#include "NPropertyListWriter.h"
+#include "NSet.h"
+#include "NString.h"
+#include "NValue.h"
+#include "TestSupport.h"
+
+using testsupport::captureDebugOutput;
+using testsupport::readFile;
+using testsupport::runPython;
+using testsupport::TemporaryDirectory;
+using testsupport::toHex;
+using testsupport::writeFile;
+
+namespace {
+
+NSmartPtr<NString> str(const char* text) { return NString::stringWithUTF8String(text); }
+
+std::string bytesOf(NData* data)
+{
+    return data ? std::string(static_cast<const char*>(data->bytes()), data->length()) : std::string();
+}
+
+std::string listBytes(NObject* root, bool unique = true)
+{
+    NSmartPtr<NMutableData> data = NPropertyList::dataWithPropertyList(root, unique);
+    EXPECT_TRUE(data);
+    return bytesOf(data.get());
+}
+
+NSmartPtr<NObject> readList(const std::string& bytes)
+{
+    return NPropertyList::propertyListWithBytes(bytes.data(), bytes.size());
+}
+
+uint64_t bigEndian(const std::string& bytes, size_t offset, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value = (value << 8) | uint8_t(bytes[offset + i]);
+    return value;
+}
+
+struct Trailer {
+    uint64_t offsetIntSize, objectRefSize, numObjects, topObject, offsetTableOffset;
+};
+
+Trailer trailerOf(const std::string& bytes)
+{
+    size_t t = bytes.size() - 32;
+    return {uint8_t(bytes[t + 6]), uint8_t(bytes[t + 7]), bigEndian(bytes, t + 8, 8), bigEndian(bytes, t + 16, 8),
+            bigEndian(bytes, t + 24, 8)};
+}
+
+// A list of the given encoded objects, object 0 the root, with references
+// `refSize` bytes wide (the objects carry them already) and one-byte or
+// two-byte offsets as the size needs.
+std::string buildList(const std::vector<std::string>& objects, uint8_t refSize = 1)
+{
+    std::string out = "bplist00";
+    std::vector<uint64_t> offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(out.size());
+        out += object;
+    }
+    uint64_t tableOffset = out.size();
+    uint8_t width = tableOffset < 256 ? 1 : 2;
+    for (uint64_t offset : offsets)
+        for (int i = width - 1; i >= 0; --i)
+            out.push_back(char(offset >> (8 * i)));
+    std::string trailer(32, '\0');
+    trailer[6] = char(width);
+    trailer[7] = char(refSize);
+    for (int i = 0; i < 8; ++i) {
+        trailer[8 + i] = char(uint64_t(objects.size()) >> (56 - 8 * i));
+        trailer[24 + i] = char(tableOffset >> (56 - 8 * i));
+    }
+    return out + trailer;
+}
+
+// A list whose root is the very last byte of the buffer (the low byte of the
+// offset-table offset, which the padding before the table makes `marker`), so
+// that whatever the marker says follows lies outside the buffer.
+std::string markerAtTheLastByte(uint8_t marker)
+{
+    std::string bytes = buildList({std::string(marker - 8, '\x09')});
+    bytes[bytes.size() - 33] = char(bytes.size() - 1);
+    return bytes;
+}
+
+// `count` arrays, each holding the next one twice, then a one-letter string:
+// 2^(count + 1) - 1 objects to a walk that does not notice the sharing.
+// `first` is the number of the first array.
+std::vector<std::string> doublingLevels(int count, int first = 0)
+{
+    std::vector<std::string> levels;
+    for (int i = 0; i < count; ++i)
+        levels.push_back(std::string("\xA2", 1) + char(first + i + 1) + char(first + i + 1));
+    levels.push_back("\x51z");
+    return levels;
+}
+
+std::string hexBytes(const std::string& hex)
+{
+    std::vector<unsigned char> bytes = testsupport::fromHex(hex);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A canonical text of a tree, written the same way by the Python script
+// below, so that the two sides compare as text: integers by value, reals
+// by their double bits, dates in microseconds since 2001, data and strings
+// as hexadecimal (strings of their UTF-8), dictionaries with their entries
+// sorted, and the null object as "n".
+std::string canonical(NObject* object)
+{
+    if (!object || NQueryClass<NNull>(object))
+        return "n";
+    if (NNumber* number = NQueryClass<NNumber>(object)) {
+        switch (number->type()) {
+        case NNumberTypeBool:
+            return number->boolValue() ? "b:1" : "b:0";
+        case NNumberTypeFloat:
+        case NNumberTypeDouble: {
+            double value = number->doubleValue();
+            uint64_t bits;
+            memcpy(&bits, &value, 8);
+            char hex[17];
+            snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(bits));
+            return std::string("r:") + hex;
+        }
+        case NNumberTypeUInt64:
+            return "i:" + std::to_string(number->uint64Value());
+        default:
+            return "i:" + std::to_string(number->int64Value());
+        }
+    }
+    if (NDate* date = NQueryClass<NDate>(object))
+        return "d:" + std::to_string(std::llround(date->diffTimeIntervalSinceReferenceDate() * 1e6));
+    if (NString* string = NQueryClass<NString>(object)) {
+        std::string text = testsupport::utf8(string);
+        return "s:" + toHex(text.data(), text.size());
+    }
+    if (NData* data = NQueryClass<NData>(object))
+        return "x:" + toHex(data->bytes(), data->length());
+    if (NArray* array = NQueryClass<NArray>(object)) {
+        std::string out = "[";
+        for (uint64_t i = 0; i < array->count(); ++i)
+            out += (i ? "," : "") + canonical(array->objectAtIndexNR(i));
+        return out + "]";
+    }
+    if (NDictionary* dictionary = NQueryClass<NDictionary>(object)) {
+        std::vector<std::string> entries;
+        NSmartPtr<NArray> keys = dictionary->allKeys();
+        for (uint64_t i = 0; i < keys->count(); ++i) {
+            NObject* key = keys->objectAtIndexNR(i);
+            entries.push_back(canonical(key) + "=" + canonical(dictionary->objectForKey(key).get()));
+        }
+        std::sort(entries.begin(), entries.end());
+        std::string out = "{";
+        for (size_t i = 0; i < entries.size(); ++i)
+            out += (i ? "," : "") + entries[i];
+        return out + "}";
+    }
+    return std::string("?") + object->className();
+}
+
+const char* const kPythonCanonical = R"(
+import datetime, plistlib, struct, sys
+def canon(o):
+    if o is None or isinstance(o, plistlib.UID): return 'n'
+    if isinstance(o, bool): return 'b:%d' % o
+    if isinstance(o, int): return 'i:%d' % o
+    if isinstance(o, float): return 'r:' + struct.pack('>d', o).hex()
+    if isinstance(o, datetime.datetime):
+        return 'd:%d' % ((o - datetime.datetime(2001, 1, 1)) // datetime.timedelta(microseconds=1))
+    if isinstance(o, bytes): return 'x:' + o.hex()
+    if isinstance(o, str): return 's:' + o.encode('utf-8', 'surrogatepass').hex()
+    if isinstance(o, list): return '[' + ','.join(canon(x) for x in o) + ']'
+    if isinstance(o, dict): return '{' + ','.join(sorted(canon(k) + '=' + canon(v) for k, v in o.items())) + '}'
+    raise TypeError(type(o))
+)";
+
+// Every kind the format holds except sets (which plistlib does not know),
+// with enough objects and bytes for two-byte references and four-byte offsets.
+NSmartPtr<NObject> mixedTree()
+{
+    NTArray<NSmartPtr<NObject>> many;
+    for (int i = 0; i < 300; ++i)
+        many.addObject(i % 3 ? NSmartPtr<NObject>(NNumber::numberWithInt(i * 1000 - 7))
+                             : NSmartPtr<NObject>(NString::stringWithFormat("item %d", i % 10)));
+    std::vector<unsigned char> big(70000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<unsigned char>(i * 31);
+    NSmartPtr<NArray> numbers = NArray::arrayWithObjectsS(
+        NNumber::numberWithInt(0).get(), NNumber::numberWithInt(-1).get(), NNumber::numberWithInt(300).get(),
+        NNumber::numberWithUInt(4294967295u).get(), NNumber::numberWithInt64(INT64_MIN).get(),
+        NNumber::numberWithInt64(INT64_MAX).get(), NNumber::numberWithUInt64(UINT64_MAX).get(),
+        NNumber::numberWithUInt64(1ull << 40).get(), NNumber::numberWithFloat(1.5f).get(),
+        NNumber::numberWithDouble(-0.1).get(), NNumber::numberWithDouble(1e300).get(), NNumber::numberTrue().get(),
+        NNumber::numberFalse().get());
+    NSmartPtr<NArray> strings = NArray::arrayWithObjectsS(
+        str("").get(), str("fourteen chars").get(), str("fifteen chars!!").get(), str("déjà vu").get(),
+        str("\xF0\x9F\x98\x80 smile").get(), str("a").get(), str("a").get());
+    NSmartPtr<NArray> dates =
+        NArray::arrayWithObjectsS(NDate::dateWithTimeIntervalSinceReferenceDate(0).get(),
+                                  NDate::dateWithTimeIntervalSinceReferenceDate(604800123.25).get(),
+                                  NDate::dateWithTimeIntervalSinceReferenceDate(-3187296000.5).get());
+    NSmartPtr<NDictionary> nested = NDictionary::dictionaryWithObjectsAndKeysS(
+        NArray::arrayWithObject(
+            NDictionary::dictionaryWithObjectForKey(NNumber::numberTrue().get(), str("deep").get()).get())
+            .get(),
+        str("list").get(), NNew<NDictionary>().get(), str("empty").get(), NNew<NArray>().get(), str("none").get());
+    return NDictionary::dictionaryWithObjectsAndKeysS(
+        numbers.get(), str("numbers").get(), strings.get(), str("strings").get(), dates.get(), str("dates").get(),
+        NData::dataWithBytes("\x00\x01\xFF", 3).get(), str("data").get(),
+        NData::dataWithBytes(big.data(), big.size()).get(), str("big").get(), nested.get(), str("nested").get(),
+        NNew<NArray>(many).get(), str("many").get(), NNull::null().get(), str("null").get());
+}
+
+} // namespace
+
+TEST(PropertyListWriter, EncodesEachKindAsTheFormatSays)
+{
+    struct Case {
+        const char* name;
+        NSmartPtr<NObject> object;
+        std::string encoding; // hexadecimal
+    } cases[] = {
+        {"int32 -1", NNumber::numberWithInt(-1), "13ffffffffffffffff"},
+        {"300", NNumber::numberWithInt(300), "11012c"},
+        {"255", NNumber::numberWithInt(255), "10ff"},
+        {"65536", NNumber::numberWithInt(65536), "1200010000"},
+        {"2^32", NNumber::numberWithInt64(1ll << 32), "130000000100000000"},
+        {"uint64 max", NNumber::numberWithUInt64(UINT64_MAX), "140000000000000000ffffffffffffffff"},
+        {"true", NNumber::numberTrue(), "09"},
+        {"false", NNumber::numberFalse(), "08"},
+        {"float", NNumber::numberWithFloat(1.5f), "223fc00000"},
+        {"double", NNumber::numberWithDouble(1.5), "233ff8000000000000"},
+        {"date", NDate::dateWithTimeIntervalSinceReferenceDate(1.0), "333ff0000000000000"},
+        {"data", NData::dataWithBytes("\x01\x02\x03", 3), "43010203"},
+        {"15 ASCII", str("abcdefghijklmno"), "5f100f6162636465666768696a6b6c6d6e6f"},
+        {"14 ASCII", str("abcdefghijklmn"), "5e6162636465666768696a6b6c6d6e"},
+        {"empty string", str(""), "50"},
+        {"non-ASCII", str("a\xC3\xA9"), "62006100e9"},
+        {"surrogate pair", str("\xF0\x9F\x98\x80"), "62d83dde00"},
+        {"empty dictionary", NNew<NDictionary>(), "d0"},
+        {"null", NNull::null(), "00"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = listBytes(c.object.get());
+        ASSERT_GT(bytes.size(), 8u + 32u) << c.name;
+        EXPECT_EQ(bytes.substr(0, 8), "bplist00") << c.name;
+        Trailer trailer = trailerOf(bytes);
+        EXPECT_EQ(trailer.numObjects, 1u) << c.name;
+        EXPECT_EQ(toHex(bytes.data() + 8, trailer.offsetTableOffset - 8), c.encoding) << c.name;
+    }
+}
+
+TEST(PropertyListWriter, EmptyArrayRootIsTheSame42BytesAsPlistlibWrites)
+{
+    std::string ours = listBytes(NNew<NArray>().get());
+    ASSERT_EQ(ours.size(), 42u);
+    Trailer trailer = trailerOf(ours);
+    EXPECT_EQ(trailer.offsetIntSize, 1u);
+    EXPECT_EQ(trailer.objectRefSize, 1u);
+    EXPECT_EQ(trailer.numObjects, 1u);
+    EXPECT_EQ(trailer.topObject, 0u);
+    std::string python = runPython("import plistlib, sys\n"
+                                   "sys.stdout.write(plistlib.dumps([], fmt=plistlib.FMT_BINARY).hex())\n",
+                                   "");
+    EXPECT_EQ(toHex(ours.data(), ours.size()), python);
+}
+
+TEST(PropertyListWriter, UniqueWritesEqualValuesOnceAndOtherwiseRefersToTheLastCopy)
+{
+    NSmartPtr<NArray> twice = NArray::arrayWithObjectsS(str("a").get(), str("a").get());
+    struct Case {
+        bool unique;
+        uint64_t objects;
+        const char* refs;
+    } cases[] = {{true, 2, "0101"}, {false, 3, "0202"}};
+    for (const Case& c : cases) {
+        std::string bytes = listBytes(twice.get(), c.unique);
+        EXPECT_EQ(trailerOf(bytes).numObjects, c.objects) << c.unique;
+        EXPECT_EQ(toHex(bytes.data() + 8, 3), std::string("a2") + c.refs) << c.unique;
+        EXPECT_EQ(canonical(readList(bytes).get()), canonical(twice.get()));
+    }
+}
+
+TEST(PropertyListWriter, UniqueWritesAContainerSeenTwiceOnce)
+{
+    NSmartPtr<NArray> inner = NArray::arrayWithObject(str("a").get());
+    NSmartPtr<NArray> twice = NArray::arrayWithObjectsS(inner.get(), inner.get());
+    struct Case {
+        bool unique;
+        uint64_t objects;
+        const char* encoding;
+    } cases[] = {{true, 3, "a20101a10251"}, {false, 5, "a20303a10451"}};
+    for (const Case& c : cases) {
+        std::string bytes = listBytes(twice.get(), c.unique);
+        EXPECT_EQ(trailerOf(bytes).numObjects, c.objects) << c.unique;
+        EXPECT_EQ(toHex(bytes.data() + 8, 6), c.encoding) << c.unique;
+        EXPECT_EQ(canonical(readList(bytes).get()), "[[s:61],[s:61]]");
+    }
+
+    // A list whose arrays each hold the next one twice reads as shared
+    // arrays, and writes back as the same 24 objects, not 2^24 - 1 copies.
+    NSmartPtr<NObject> shared = readList(buildList(doublingLevels(23)));
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(trailerOf(listBytes(shared.get(), true)).numObjects, 24u);
+}
+
+TEST(PropertyListWriter, NumbersOfDifferentKindsOrBitsAreNeverMerged)
+{
+    // Each pair is equal or hashes alike as numbers, but is written differently.
+    NSmartPtr<NArray> numbers = NArray::arrayWithObjectsS(
+        NNumber::numberWithInt64(-1).get(), NNumber::numberWithUInt64(UINT64_MAX).get(),
+        NNumber::numberWithFloat(1.5f).get(), NNumber::numberWithDouble(1.5).get(),
+        NNumber::numberWithDouble(0.0).get(), NNumber::numberWithDouble(-0.0).get(), NNumber::numberTrue().get(),
+        NNumber::numberWithInt(1).get(), NNumber::numberWithInt(1).get());
+    std::string bytes = listBytes(numbers.get(), true);
+    EXPECT_EQ(trailerOf(bytes).numObjects, 9u) << "the array, eight numbers, the repeated 1 once";
+    NSmartPtr<NArray> back = NQueryClass<NArray>(readList(bytes).get());
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->count(), 9u);
+    auto at = [&](uint64_t i) { return NQueryClass<NNumber>(back->objectAtIndexNR(i)); };
+    EXPECT_EQ(at(0)->int64Value(), -1);
+    EXPECT_EQ(at(1)->type(), NNumberTypeUInt64);
+    EXPECT_EQ(at(1)->uint64Value(), UINT64_MAX);
+    EXPECT_EQ(at(2)->type(), NNumberTypeFloat);
+    EXPECT_EQ(at(3)->type(), NNumberTypeDouble);
+    EXPECT_FALSE(std::signbit(at(4)->doubleValue()));
+    EXPECT_TRUE(std::signbit(at(5)->doubleValue()));
+    EXPECT_EQ(at(6)->type(), NNumberTypeBool);
+    EXPECT_EQ(at(7)->int64Value(), 1);
+}
+
+TEST(PropertyListWriter, ReferenceAndOffsetWidthsFollowTheCounts)
+{
+    struct Case {
+        uint64_t count;
+        uint8_t width;
+    } cases[] = {{0, 1},     {255, 1},           {256, 2},           {65536, 2},
+                 {65537, 4}, {4294967295ull, 4}, {4294967296ull, 8}, {UINT64_MAX, 8}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NPropertyListWriter::byteCount(c.count), c.width) << c.count;
+
+    std::string bytes = listBytes(mixedTree().get());
+    Trailer trailer = trailerOf(bytes);
+    EXPECT_EQ(trailer.objectRefSize, 2u);
+    EXPECT_EQ(trailer.offsetIntSize, 4u);
+    EXPECT_EQ(trailer.offsetTableOffset + trailer.numObjects * 4 + 32, bytes.size());
+}
+
+TEST(PropertyListWriter, FailsOnUnsupportedClassesAndPassesOnStreamFailures)
+{
+    NSmartPtr<NArray> withValue =
+        NArray::arrayWithObjectsS(str("ok").get(), NValue::valueWithRange(NRange{1, 2}).get());
+    NSmartPtr<MemoryOutputStream> stream = NNew<MemoryOutputStream>();
+    std::string log = captureDebugOutput(
+        [&] { EXPECT_EQ(NPropertyList::writePropertyList(withValue.get(), stream.get(), true), NResultFail); });
+    EXPECT_NE(log.find("NPropertyListWriter: unsupported data type NValue"), std::string::npos) << log;
+    EXPECT_FALSE(NPropertyList::dataWithPropertyList(withValue.get()));
+
+    NSmartPtr<MemoryOutputStream> failing = NNew<MemoryOutputStream>();
+    failing->failFromWrite = 0;
+    failing->failure = NResultFileNoSpace;
+    EXPECT_EQ(NPropertyList::writePropertyList(str("x").get(), failing.get(), true), NResultFileNoSpace);
+}
+
+TEST(PropertyListReader, ShortOrForeignBuffersAreNullWithoutALogLine)
+{
+    std::string valid = listBytes(NNew<NArray>().get());
+    std::string longer = listBytes(str("abc").get());
+    std::string badDigit = longer;
+    badDigit[6] = '1';
+    std::string noRoom = longer;
+    noRoom[longer.size() - 1] = char(longer.size() - 32); // offset table at the trailer
+    std::string noObjects = longer;
+    noObjects[longer.size() - 17] = 0;
+    const std::string cases[] = {valid.substr(0, 38), std::string(39, '\0'), badDigit, noRoom, noObjects};
+    for (const std::string& bytes : cases) {
+        std::string log =
+            captureDebugOutput([&] { EXPECT_FALSE(readList(bytes)) << toHex(bytes.data(), bytes.size()); });
+        EXPECT_EQ(log, "");
+    }
+    EXPECT_TRUE(readList(valid));
+    EXPECT_TRUE(readList(longer));
+}
+
+TEST(PropertyListReader, MalformedListsFailWithOneLineThatSaysWhy)
+{
+    std::string nested;
+    for (uint64_t i = 0; i < NPropertyList::kMaxDepth + 2; ++i) {
+        uint16_t next = uint16_t(i + 1);
+        nested += std::string("\xA1", 1) + char(next >> 8) + char(next & 0xFF);
+    }
+    std::vector<std::string> deep;
+    for (uint64_t i = 0; i < NPropertyList::kMaxDepth + 2; ++i)
+        deep.push_back(nested.substr(3 * i, 3));
+    deep.push_back("\x09");
+    std::string offsetPastEnd = buildList({"\xA1\x01", "\x09"});
+    offsetPastEnd[offsetPastEnd.size() - 32 - 1] = char(0xF0);
+    std::vector<std::string> tooMany = doublingLevels(24);
+    std::vector<std::string> setsOfShared = {"\xA3\x01\x02\x03", "\xC1\x04", "\xC1\x04", "\xC1\x04"};
+    for (const std::string& level : doublingLevels(22, 4))
+        setsOfShared.push_back(level);
+    std::string tableTooLong = buildList({"\x09"});
+    tableTooLong[tableTooLong.size() - 17] = 9; // nine objects, one table entry
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"reference equal to numObjects", buildList({"\xA1\x02", "\x09"}), {"NPropertyList: out of bounds"}},
+        {"offset past the end", offsetPastEnd, {"NPropertyList: out of bounds"}},
+        {"offset table past the trailer", tableTooLong, {"NPropertyList: out of bounds"}},
+        {"array count past the end",
+         buildList({std::string("\xAF\x13\x7f\xff\xff\xff\xff\xff\xff\xff", 10)}),
+         {"NPropertyList: out of bounds"}},
+        {"references run past the end", buildList({"\xAF\x10\x40\x00"}), {"NPropertyList: out of bounds"}},
+        {"string longer than the buffer", buildList({"\x5F\x10\xF0hello"}), {"NPropertyList: out of bounds"}},
+        {"UTF-16 count past the end", buildList({"\x6F\x10\x40\x00\x61"}), {"NPropertyList: out of bounds"}},
+        {"data count past the end",
+         buildList({std::string("\x4F\x12\xff\xff\xff\xf0", 6)}),
+         {"NPropertyList: out of bounds"}},
+        {"integer cut off", markerAtTheLastByte(0x13), {"NPropertyList: out of bounds"}},
+        {"double cut off", markerAtTheLastByte(0x23), {"NPropertyList: out of bounds"}},
+        {"date cut off", markerAtTheLastByte(0x33), {"NPropertyList: out of bounds"}},
+        {"count cut off", markerAtTheLastByte(0x4F), {"NPropertyList: out of bounds"}},
+        {"UID cut off", markerAtTheLastByte(0x81), {"NPropertyList: out of bounds"}},
+        {"array holding itself", buildList({"\xA2\x01\x00", "\x09"}), {"NPropertyList: out of bounds"}},
+        {"two arrays holding each other", buildList({"\xA1\x01", "\xA1\x00"}), {"NPropertyList: out of bounds"}},
+        {"nesting deeper than the limit", buildList(deep, 2), {"NPropertyList: out of bounds"}},
+        {"2^25 objects when unshared", buildList(tooMany), {"NPropertyList: out of bounds"}},
+        {"sets of a shared tree", buildList(setsOfShared), {"NPropertyList: out of bounds"}},
+        {"count that is not an integer", buildList({"\xAF\x50"}), {"NPropertyList: bad int"}},
+        {"32-byte integer", buildList({std::string(33, '\x15')}), {"int bigger than 16 bytes in bin plist"}},
+        {"2-byte real", buildList({"\x21\x00\x00"}), {"float less than 4 or bigger than 8 bytes in bin plist"}},
+        {"unknown marker", buildList({"\x70"}), {"unknown encoding in bin plist"}},
+        {"ASCII string with a high byte", buildList({"\x52\x61\xE9"}), {"NPropertyList: fail"}},
+        {"dictionary value that fails",
+         buildList({"\xD1\x01\x02", "\x51k", "\x7F"}),
+         {"unknown encoding in bin plist", "NPropertyList: fail"}},
+    };
+    for (const Case& c : cases) {
+        std::string log = captureDebugOutput([&] { EXPECT_FALSE(readList(c.bytes)) << c.name; });
+        size_t lines = size_t(std::count(log.begin(), log.end(), '\n'));
+        EXPECT_EQ(lines, c.lines.size()) << c.name << ":\n" << log;
+        size_t from = 0;
+        for (const char* line : c.lines) {
+            from = log.find(line, from);
+            EXPECT_NE(from, std::string::npos) << c.name << " should log " << line << ":\n" << log;
+        }
+    }
+    // One level less than the limit reads.
+    deep.erase(deep.begin(), deep.begin() + 2);
+    for (uint64_t i = 0; i < deep.size() - 1; ++i) {
+        uint16_t next = uint16_t(i + 1);
+        deep[i] = std::string("\xA1", 1) + char(next >> 8) + char(next & 0xFF);
+    }
+    EXPECT_TRUE(readList(buildList(deep, 2)));
+}
+
+TEST(PropertyListReader, KeyedArchiveReferencesReadAsTheNullObject)
+{
+    NSmartPtr<NObject> hand = readList(buildList({"\xA2\x01\x02", "\x80\x07", "\x51x"}));
+    EXPECT_EQ(canonical(hand.get()), "[n,s:78]");
+
+    std::string archive = runPython("import plistlib, sys\n"
+                                    "top = {'$archiver': 'NSKeyedArchiver', '$top': {'root': plistlib.UID(1)},\n"
+                                    "       '$objects': ['$null', {'$class': plistlib.UID(2), 'v': 5}]}\n"
+                                    "sys.stdout.write(plistlib.dumps(top, fmt=plistlib.FMT_BINARY).hex())\n",
+                                    "");
+    NSmartPtr<NDictionary> top = NQueryClass<NDictionary>(readList(hexBytes(archive)).get());
+    ASSERT_TRUE(top);
+    NSmartPtr<NDictionary> root = top->objectForKey<NDictionary>(str("$top").get());
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(NQueryClass<NNull>(root->objectForKey(str("root").get()).get()));
+}
+
+TEST(PropertyListReader, SharedObjectsAreReadOnce)
+{
+    // Each array holds the next one twice: read naively, 2^23 leaves.
+    NSmartPtr<NArray> root = NQueryClass<NArray>(readList(buildList(doublingLevels(23))).get());
+    ASSERT_TRUE(root);
+    NArray* level = root.get();
+    for (int i = 0; i < 22; ++i) {
+        ASSERT_EQ(level->count(), 2u);
+        EXPECT_EQ(level->objectAtIndexNR(0), level->objectAtIndexNR(1));
+        level = NQueryClass<NArray>(level->objectAtIndexNR(0));
+        ASSERT_TRUE(level);
+    }
+}
+
+TEST(PropertyListRoundTrip, OurListsReadTheSameInPlistlib)
+{
+    TemporaryDirectory directory;
+    NSmartPtr<NObject> tree = mixedTree();
+    for (bool unique : {true, false}) {
+        std::string path = directory.file(unique ? "unique.plist" : "plain.plist");
+        ASSERT_EQ(NPropertyList::writePropertyListToFile(tree.get(), str(path.c_str()).get(), unique), NResultOK);
+        std::string python = runPython(std::string(kPythonCanonical)
+                                           + "with open(sys.stdin.read(), 'rb') as f:\n"
+                                             "    sys.stdout.write(canon(plistlib.load(f)))\n",
+                                       path);
+        EXPECT_EQ(python, canonical(tree.get())) << unique;
+        NSmartPtr<NObject> back = NPropertyList::propertyListWithFile(str(path.c_str()).get());
+        EXPECT_EQ(canonical(back.get()), canonical(tree.get()));
+    }
+}
+
+TEST(PropertyListRoundTrip, PlistlibListsReadTheSameHere)
+{
+    TemporaryDirectory directory;
+    std::string path = directory.file("python.plist");
+    std::string expected = runPython(std::string(kPythonCanonical) + R"(
+tree = {
+    'ints': [0, 1, 14, 15, 255, 256, 65535, 65536, 2**31, 2**32 - 1, 2**32, 2**63 - 1, 2**63, 2**64 - 1,
+             -1, -255, -2**63],
+    'reals': [0.5, -1e300, float('inf'), 1 / 3],
+    'dates': [datetime.datetime(2020, 2, 29, 12, 30, 15, 250000), datetime.datetime(1900, 1, 1),
+              datetime.datetime(2001, 1, 1)],
+    'data': [b'', bytes(range(256)) * 3],
+    'strings': ['', 'a' * 14, 'b' * 15, 'ünïcode', '\U0001F600', 'x' * 70000, '$'],
+    'nested': [[[{'deep': [True, False]}]], {}, []],
+    'uid': plistlib.UID(7),
+    'many': [{'i': i, 's': 'k%d' % (i % 7)} for i in range(400)],
+}
+with open(sys.stdin.read(), 'wb') as f:
+    plistlib.dump(tree, f, fmt=plistlib.FMT_BINARY)
+sys.stdout.write(canon(tree))
+)",
+                                     path);
+    NSmartPtr<NObject> ours = NPropertyList::propertyListWithFile(str(path.c_str()).get());
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(canonical(ours.get()), expected);
+    // And the same tree written here reads the same in plistlib.
+    std::string again = directory.file("again.plist");
+    ASSERT_EQ(NPropertyList::writePropertyListToFile(ours.get(), str(again.c_str()).get()), NResultOK);
+    std::string python = runPython(std::string(kPythonCanonical)
+                                       + "with open(sys.stdin.read(), 'rb') as f:\n"
+                                         "    sys.stdout.write(canon(plistlib.load(f)))\n",
+                                   again);
+    EXPECT_EQ(python, expected);
+}
+
+TEST(PropertyListRoundTrip, SetsAndDictionariesWithAnyKeysReadBack)
+{
+    NTArray<NSmartPtr<NObject>> members;
+    members.addObject(str("one"));
+    members.addObject(NNumber::numberWithInt(2));
+    members.addObject(NArray::arrayWithObject(str("three").get()));
+    NSmartPtr<NSet> set = NNew<NSet>(members);
+    NSmartPtr<NDictionary> numberKeys = NDictionary::dictionaryWithObjectsAndKeysS(
+        str("five").get(), NNumber::numberWithInt(5).get(), set.get(), NNumber::numberWithDouble(0.5).get());
+    std::string bytes = listBytes(numberKeys.get());
+    NSmartPtr<NObject> back = readList(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isEqual(numberKeys.get()));
+    NSmartPtr<NDictionary> dictionary = NQueryClass<NDictionary>(back.get());
+    EXPECT_TRUE(NQueryClass<NSet>(dictionary->objectForKey(NNumber::numberWithDouble(0.5).get()).get()));
+}
+
+TEST(PropertyListFiles, MissingOrUnwritablePathsFail)
+{
+    TemporaryDirectory directory;
+    EXPECT_FALSE(NPropertyList::propertyListWithFile(str(directory.file("missing.plist").c_str()).get()));
+    EXPECT_EQ(NPropertyList::writePropertyListToFile(str("x").get(), str(directory.file("no/such/dir").c_str()).get()),
+              NResultFail);
+    NSmartPtr<NMutableData> data = NMutableData::mutableDataWithBytes("pre", 3);
+    ASSERT_EQ(NPropertyList::writePropertyListToData(NNumber::numberWithInt(7).get(), data.get()), NResultOK);
+    std::string bytes = bytesOf(data.get());
+    EXPECT_EQ(bytes.substr(0, 11), "prebplist00");
+    EXPECT_EQ(canonical(readList(bytes.substr(3)).get()), "i:7");
+}
