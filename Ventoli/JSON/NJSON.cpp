@@ -24,8 +24,8 @@ struct TokenTable {
     constexpr TokenTable()
     {
         for (int c = 0; c < 128; ++c)
-            member[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' ||
-                        c == '-' || c == '.';
+            member[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+'
+                || c == '-' || c == '.';
     }
 };
 constexpr TokenTable kToken;
@@ -280,7 +280,8 @@ NResult NJSON::parseBoolOrNumber(NSmartPtr<NObject>& out)
     }
 
     // A decimal number and nothing else: an optional sign, digits with at
-    // most one full stop (at least one digit), an optional exponent.
+    // most one full stop (at least one digit), an optional exponent. The
+    // digits are gathered on the way for the integer and short-decimal paths.
     int32_t i = 0;
     bool negative = false;
     if (token[0] == '+' || token[0] == '-') {
@@ -288,26 +289,31 @@ NResult NJSON::parseBoolOrNumber(NSmartPtr<NObject>& out)
         ++i;
     }
     int32_t numberStart = negative ? 0 : i; // from_chars takes a minus sign but no plus sign
-    uint64_t magnitude = 0;
+    uint64_t mantissa = 0;
     bool overflow = false;
     int32_t digits = 0;
+    int32_t fractionDigits = 0;
     for (; i < count && NCharIsDigit(token[i]); ++i, ++digits) {
         uint64_t digit = uint64_t(token[i] - '0');
-        if (magnitude > (UINT64_MAX - digit) / 10)
+        if (mantissa > (UINT64_MAX - digit) / 10)
             overflow = true;
         else
-            magnitude = magnitude * 10 + digit;
+            mantissa = mantissa * 10 + digit;
     }
     bool integer = true;
     if (i < count && token[i] == '.') {
         integer = false;
-        for (++i; i < count && NCharIsDigit(token[i]); ++i)
-            ++digits;
+        for (++i; i < count && NCharIsDigit(token[i]); ++i, ++digits, ++fractionDigits) {
+            if (digits < 19)
+                mantissa = mantissa * 10 + uint64_t(token[i] - '0');
+        }
     }
     if (digits == 0)
         return NResultFail;
+    bool exponent = false;
     if (i < count && (token[i] == 'e' || token[i] == 'E')) {
         integer = false;
+        exponent = true;
         ++i;
         if (i < count && (token[i] == '+' || token[i] == '-'))
             ++i;
@@ -321,16 +327,25 @@ NResult NJSON::parseBoolOrNumber(NSmartPtr<NObject>& out)
         return NResultFail;
 
     if (integer && !overflow) {
-        if (negative ? magnitude <= uint64_t(INT32_MAX) + 1 : magnitude <= uint64_t(INT32_MAX)) {
-            out = NNumber::numberWithInt(negative ? int32_t(0 - int64_t(magnitude)) : int32_t(magnitude));
+        if (negative ? mantissa <= uint64_t(INT32_MAX) + 1 : mantissa <= uint64_t(INT32_MAX)) {
+            out = NNumber::numberWithInt(negative ? int32_t(0 - int64_t(mantissa)) : int32_t(mantissa));
             return NResultOK;
         }
-        if (negative ? magnitude <= uint64_t(INT64_MAX) + 1 : magnitude <= uint64_t(INT64_MAX)) {
-            out = NNumber::numberWithInteger(negative ? int64_t(0 - magnitude) : int64_t(magnitude));
+        if (negative ? mantissa <= uint64_t(INT64_MAX) + 1 : mantissa <= uint64_t(INT64_MAX)) {
+            out = NNumber::numberWithInteger(negative ? int64_t(0 - mantissa) : int64_t(mantissa));
             return NResultOK;
         }
     }
-    // A fraction, an exponent, or an integer beyond 64 bits.
+    if (!integer && !exponent && digits <= 15) {
+        // Map coordinates: at most 15 digits, so the digits and the power
+        // of ten are exact doubles and one division rounds correctly.
+        static const double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        double magnitude = double(mantissa) / powers[fractionDigits];
+        out = NNumber::numberWithDouble(negative ? -magnitude : magnitude);
+        return NResultOK;
+    }
+    // A longer fraction, an exponent, or an integer beyond 64 bits.
     out = NNumber::numberWithDouble(toDouble(token + numberStart, count - numberStart));
     return NResultOK;
 }

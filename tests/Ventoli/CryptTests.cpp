@@ -35,8 +35,13 @@ std::string md5Hex(const std::string& bytes)
 
 TEST(Base64, RfcVectorsEncodeAndDecode)
 {
-    const char* vectors[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                                {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    const char* vectors[][2] = {{"", ""},
+                                {"f", "Zg=="},
+                                {"fo", "Zm8="},
+                                {"foo", "Zm9v"},
+                                {"foob", "Zm9vYg=="},
+                                {"fooba", "Zm9vYmE="},
+                                {"foobar", "Zm9vYmFy"}};
     for (const auto& v : vectors) {
         EXPECT_EQ(utf8(NBase64::base64encode(bytesOf(v[0]))), v[1]);
         NSmartPtr<NMutableData> target = NMutableData::mutableDataWithBytes("x", 1);

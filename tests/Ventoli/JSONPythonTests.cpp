@@ -49,7 +49,8 @@ TEST(JSONPython, StrictPythonReadsEveryWriterOutputToEqualValues)
     for (char16_t c = 0; c < 32; ++c)
         controls.push_back(c);
     NSmartPtr<NMutableDictionary> nested = NMutableDictionary::mutableDictionary();
-    nested->setObjectForKey(NArray::arrayWithObjectsS(NNull::null(), NNumber::numberWithBool(true)), u16(u"k\u00E9y\n"));
+    nested->setObjectForKey(NArray::arrayWithObjectsS(NNull::null(), NNumber::numberWithBool(true)),
+                            u16(u"k\u00E9y\n"));
     nested->setObjectForKey(NMutableDictionary::mutableDictionary(), NSTR(""));
     nested->setObjectForKey(NMutableArray::mutableArray(), NSTR("\"quoted\\"));
     NSmartPtr<NObject> values[] = {
@@ -141,8 +142,8 @@ sys.stdout.write("\n".join(out) + "\n")
     for (const std::string& line : got) {
         size_t tab = line.rfind('\t');
         ASSERT_NE(tab, std::string::npos);
-        NSmartPtr<NString> text = NString::stringWithBytes(reinterpret_cast<const unsigned char*>(line.data()), tab,
-                                                           NUTF8StringEncoding);
+        NSmartPtr<NString> text =
+            NString::stringWithBytes(reinterpret_cast<const unsigned char*>(line.data()), tab, NUTF8StringEncoding);
         ASSERT_NE(text.get(), nullptr);
         NSmartPtr<NObject> value = NJSON::objectWithJSONString(text);
         ASSERT_NE(value.get(), nullptr) << line.substr(0, tab);
@@ -193,8 +194,8 @@ open(paths[1], "wb").write(struct.pack("<%dd" % len(flat), *flat))
     memcpy(expected.data(), coordinateBytes.data(), expected.size() * sizeof(double));
     ASSERT_GT(expected.size(), 100000u);
 
-    NSmartPtr<NString> text = NString::stringWithContentsOfFile(
-        NString::stringWithUTF8String(documentPath.c_str()), NUTF8StringEncoding);
+    NSmartPtr<NString> text =
+        NString::stringWithContentsOfFile(NString::stringWithUTF8String(documentPath.c_str()), NUTF8StringEncoding);
     ASSERT_NE(text.get(), nullptr);
     EXPECT_GE(text->length(), 5000000u);
     NSmartPtr<NDictionary> root = NQueryClass<NDictionary>(NJSON::objectWithJSONString(text).get());

@@ -130,14 +130,10 @@ TEST(JSONReader, IntegersTakeTheNarrowestKindAndFractionsOrHugeIntegersADouble)
         const char* text;
         NNumberType type;
     } cases[] = {
-        {"12", NNumberTypeInt32},
-        {"2147483647", NNumberTypeInt32},
-        {"-2147483648", NNumberTypeInt32},
-        {"2147483648", NNumberTypeInt64},
-        {"-2147483649", NNumberTypeInt64},
-        {"12.0", NNumberTypeDouble},
-        {"1e2", NNumberTypeDouble},
-        {"12345678901234567890", NNumberTypeDouble},
+        {"12", NNumberTypeInt32},          {"2147483647", NNumberTypeInt32},
+        {"-2147483648", NNumberTypeInt32}, {"2147483648", NNumberTypeInt64},
+        {"-2147483649", NNumberTypeInt64}, {"12.0", NNumberTypeDouble},
+        {"1e2", NNumberTypeDouble},        {"12345678901234567890", NNumberTypeDouble},
     };
     for (const auto& c : cases) {
         NSmartPtr<NObject> value = NJSON::objectWithJSONString(NString::stringWithUTF8String(c.text));

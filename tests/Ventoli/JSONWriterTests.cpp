@@ -71,7 +71,8 @@ TEST(JSONWriter, WritesCompactTextWithShortestDoubles)
 
 TEST(JSONWriter, DoublesReadBackExactlyAsDoubles)
 {
-    const double values[] = {0.1, 2.5, 1e-7, 1e300, -1e-300, 12.0, 5e-324, DBL_MAX, 4.35, 1.0 / 7.0, 9007199254740993.0};
+    const double values[] = {0.1,    2.5,     1e-7, 1e300,     -1e-300,           12.0,
+                             5e-324, DBL_MAX, 4.35, 1.0 / 7.0, 9007199254740993.0};
     for (double value : values) {
         NSmartPtr<NString> text = NJSON::JSONStringWithObject(NNumber::numberWithDouble(value));
         NSmartPtr<NNumber> back = NQueryClass<NNumber>(NJSON::objectWithJSONString(text).get());

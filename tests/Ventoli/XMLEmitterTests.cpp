@@ -135,12 +135,14 @@ TEST(XMLEmitter, XmllintAcceptsEveryEmittedDocumentAndReadsTheValuesBack)
             std::string attribute =
                 ventolitest::runCommand(lint + " --xpath 'string(/root/child/@v)' " + path, "", &xpathStatus);
             EXPECT_EQ(attribute, value + std::string("\n"));
-            std::string text = ventolitest::runCommand(lint + " --xpath 'string(/root/child)' " + path, "", &xpathStatus);
+            std::string text =
+                ventolitest::runCommand(lint + " --xpath 'string(/root/child)' " + path, "", &xpathStatus);
             EXPECT_EQ(text, value + std::string("\n"));
         }
     }
     int status = -1;
-    std::string errors = ventolitest::runCommand(std::string(VENTOLI_XMLLINT) + " --noout" + paths + " 2>&1", "", &status);
+    std::string errors =
+        ventolitest::runCommand(std::string(VENTOLI_XMLLINT) + " --noout" + paths + " 2>&1", "", &status);
     EXPECT_EQ(status, 0) << errors;
     // ASCII declares iso-8859-1, of which it is a part.
     NSmartPtr<NData> ascii = NNew<NXMLDocument>(element("r", "a<b"))->xmlData(NASCIIStringEncoding);

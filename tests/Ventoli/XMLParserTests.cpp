@@ -27,8 +27,8 @@ namespace {
 NSmartPtr<NData> bytesOf(const std::string& text) { return NData::dataWithBytes(text.data(), text.size()); }
 
 // Notes every report as one line; consecutive text pieces are joined.
-class RecordingDelegate : public NInheritsImplements1<RecordingDelegate, NObject, MXMLParserDelegate,
-                                                      RecordingDelegate_className> {
+class RecordingDelegate
+    : public NInheritsImplements1<RecordingDelegate, NObject, MXMLParserDelegate, RecordingDelegate_className> {
 public:
     std::vector<std::string> events;
     NXMLParser* cancelAt = nullptr; // cancels when this many starts were seen
@@ -236,7 +236,17 @@ TEST(XMLParser, BillionLaughsIsRefusedWithoutGrowingMemory)
         EXPECT_EQ(result, NResultFail);
         std::string report = delegateMode ? delegate->events.back() : log;
         EXPECT_NE(report.find("amplification"), std::string::npos) << report;
+        if (!delegateMode) {
+            // The partial tree holds what came before the refusal: a few
+            // megabytes, not the 3 * 10^9 characters of the expansion.
+            ASSERT_NE(parser->document().get(), nullptr);
+            NSmartPtr<NString> text = parser->document()->text();
+            EXPECT_LT(text ? text->length() : 0, uint64_t(16) << 20);
+        }
     }
     getrusage(RUSAGE_SELF, &after);
+#ifndef __SANITIZE_ADDRESS__
+    // (AddressSanitizer keeps freed memory in quarantine, which counts here.)
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024) << "kilobytes";
+#endif
 }
