@@ -30,9 +30,10 @@ const std::string& geoJSON()
         for (int feature = 0; json.size() < 5 * 1000 * 1000; ++feature) {
             if (feature)
                 json += ",";
-            json += "{\"type\":\"Feature\",\"properties\":{\"name\":\"Land " + std::to_string(feature) +
-                    "\",\"iso\":\"L" + std::to_string(feature % 100) + "\"},\"geometry\":{\"type\":\"Polygon\","
-                    "\"coordinates\":[[";
+            json += "{\"type\":\"Feature\",\"properties\":{\"name\":\"Land " + std::to_string(feature)
+                + "\",\"iso\":\"L" + std::to_string(feature % 100)
+                + "\"},\"geometry\":{\"type\":\"Polygon\","
+                  "\"coordinates\":[[";
             int points = 2000 + int(random() % 3000);
             for (int i = 0; i < points; ++i) {
                 snprintf(number, sizeof(number), "%s[%.6f,%.6f]", i ? "," : "", longitude(random), latitude(random));
@@ -116,16 +117,36 @@ double bestOf(const std::string& command, int runs)
     return best;
 }
 
-const std::string& cryptBuffer()
+// The codecs work on 4 MiB (the allocator then reuses its memory from one
+// run to the next); the tools read a file of 64 MiB.
+const std::string& randomBytes(size_t length)
 {
-    static const std::string bytes = [] {
+    static std::string bytes;
+    if (bytes.size() != length) {
         std::mt19937 random(7);
-        std::string b(64 << 20, '\0');
-        for (char& c : b)
+        bytes.assign(length, '\0');
+        for (char& c : bytes)
             c = char(random());
-        return b;
-    }();
+    }
     return bytes;
+}
+const size_t kCodecBytes = 4 << 20;
+const size_t kToolBytes = 64 << 20;
+
+// The best time of the command over a file of kToolBytes random bytes
+// (Base64 text of them when `base64Text`).
+double toolSeconds(const std::string& command, bool base64Text)
+{
+    std::string bytes = randomBytes(kToolBytes);
+    if (base64Text) {
+        NSmartPtr<NData> data = NData::dataWithBytesNoCopy(bytes.data(), bytes.size(), false);
+        bytes = NBase64::base64encode(data)->UTF8String();
+    }
+    std::string path = temporaryFile(bytes);
+    double seconds = bestOf(command + " " + path + " > /dev/null", 3);
+    unlink(path.c_str());
+    randomBytes(kCodecBytes);
+    return seconds;
 }
 
 } // namespace
@@ -166,59 +187,43 @@ BENCHMARK(BM_GeoJSONWrite)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 static void BM_MD5(benchmark::State& state)
 {
-    const std::string& bytes = cryptBuffer();
+    static const double tool = toolSeconds("md5sum", false);
+    const std::string& bytes = randomBytes(kCodecBytes);
     unsigned char digest[16];
-    NMD5::md5(reinterpret_cast<const unsigned char*>(bytes.data()), 64, digest);
     for (auto _ : state) {
         NMD5::md5(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
         benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-    static const double md5sum = [&] {
-        std::string path = temporaryFile(bytes);
-        double seconds = bestOf("md5sum " + path, 3);
-        unlink(path.c_str());
-        return seconds;
-    }();
-    state.counters["md5sum_MB/s"] = double(bytes.size()) / md5sum / 1e6;
+    state.counters["md5sum_MB/s"] = double(kToolBytes) / tool / 1e6;
 }
 BENCHMARK(BM_MD5)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 static void BM_Base64Encode(benchmark::State& state)
 {
-    NSmartPtr<NData> data =
-        NData::dataWithBytesNoCopy(const_cast<char*>(cryptBuffer().data()), cryptBuffer().size(), false);
-    NBase64::base64encode(data);
+    static const double tool = toolSeconds("base64 -w0", false);
+    const std::string& bytes = randomBytes(kCodecBytes);
+    NSmartPtr<NData> data = NData::dataWithBytesNoCopy(const_cast<char*>(bytes.data()), bytes.size(), false);
     for (auto _ : state) {
         NSmartPtr<NMutableData> text = NMutableData::mutableData();
         NBase64::base64encodeToData(data, text);
         benchmark::DoNotOptimize(text->bytes());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cryptBuffer().size()));
-    static const double tool = [&] {
-        std::string path = temporaryFile(cryptBuffer());
-        double seconds = bestOf("base64 -w0 " + path + " > /dev/null", 3);
-        unlink(path.c_str());
-        return seconds;
-    }();
-    state.counters["base64_MB/s"] = double(cryptBuffer().size()) / tool / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    state.counters["base64_MB/s"] = double(kToolBytes) / tool / 1e6;
 }
 BENCHMARK(BM_Base64Encode)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// Bytes are counted on the decoded side, as for encoding.
 static void BM_Base64Decode(benchmark::State& state)
 {
-    NSmartPtr<NData> data = NData::dataWithBytesNoCopy(const_cast<char*>(cryptBuffer().data()), cryptBuffer().size(), false);
+    static const double tool = toolSeconds("base64 -d", true);
+    const std::string& bytes = randomBytes(kCodecBytes);
+    NSmartPtr<NData> data = NData::dataWithBytesNoCopy(const_cast<char*>(bytes.data()), bytes.size(), false);
     NSmartPtr<NString> text = NBase64::base64encode(data);
-    NBase64::base64decode(text);
     for (auto _ : state)
         benchmark::DoNotOptimize(NBase64::base64decode(text));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cryptBuffer().size()));
-    static const double tool = [&] {
-        std::string path = temporaryFile(text->UTF8String());
-        double seconds = bestOf("base64 -d " + path + " > /dev/null", 3);
-        unlink(path.c_str());
-        return seconds;
-    }();
-    state.counters["base64_MB/s"] = double(cryptBuffer().size()) / tool / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    state.counters["base64_MB/s"] = double(kToolBytes) / tool / 1e6;
 }
 BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond)->MinTime(2);
