@@ -1,0 +1,3 @@
+#include "MXMLParserDelegate.h"
+
+N_DEFINE_CLASSNAME(MXMLParserDelegate);

@@ -1,0 +1,61 @@
+// Writes XML text piece by piece.
+//
+// Text is escaped once per character: "&" "<" ">" become "&amp;" "&lt;"
+// "&gt;"; attribute values, always written between apostrophes, also get
+// "'" as "&apos;" and '"' as "&quot;". Element and attribute names are not
+// escaped but checked: a name that is not an XML name (the empty string,
+// "1a", "a b", "a<b") makes the tag operations write nothing, log the name
+// once and give NResultInvalidArguments.
+//
+// The declaration names the encoding: ASCII declares "iso-8859-1" (ASCII is
+// a subset of it), every UTF-16 form (the host-order NUnicodeStringEncoding
+// included) "utf-16", every UTF-32 form "utf-32", anything else "utf-8".
+#pragma once
+
+#include "NInherits.h"
+#include "NString.h"
+
+class NData;
+class NDictionary;
+class NMutableString;
+
+N_DECLARE_CLASSNAME(NXMLEmitter);
+
+class NXMLEmitter : public NInherits<NXMLEmitter, NObject, NXMLEmitter_className> {
+public:
+    explicit NXMLEmitter(NStringEncoding encoding);
+
+    // `<?xml version="1.0" encoding="..."?>` and a new line.
+    void putDeclaration();
+    // "<name key='value' ...>", or "<name .../>" when empty; the attributes
+    // (string keys, values written by their description) may be null.
+    NResult putOpenTag(NString* name, NDictionary* attributes, bool empty);
+    NResult putCloseTag(NString* name);
+    // An element with nothing between its tags: "<name ...></name>".
+    NResult putCompleteTag(NString* name, NDictionary* attributes);
+    NResult putRootTag(NString* name, NDictionary* attributes) { return putOpenTag(name, attributes, false); }
+    NResult putRootCloseTag(NString* name) { return putCloseTag(name); }
+    // The text escaped.
+    void putText(NString* text);
+    // XML appended unchanged.
+    void putXml(NString* xml);
+    // A copy of the text with "&", "<" and ">" escaped.
+    NSmartPtr<NString> quote(NString* text);
+
+    // Whether the text is an XML name (XML 1.0, fifth edition).
+    static bool isValidName(NString* name);
+    // The name written in the declaration for an encoding.
+    static const char* declaredEncodingName(NStringEncoding encoding);
+
+    NStringEncoding encoding() const { return m_encoding; }
+    NSmartPtr<NMutableString> xmlText() const { return m_text; }
+    // The text in the emitter's encoding; null when a character does not fit it.
+    NSmartPtr<NData> xmlData();
+
+private:
+    // Logs and gives false for a name that is not an XML name.
+    bool checkName(NString* name);
+
+    NSmartPtr<NMutableString> m_text;
+    NStringEncoding m_encoding;
+};

@@ -1,0 +1,214 @@
+#include "NXMLParser.h"
+
+#include <expat.h>
+
+#include "MXMLParserDelegate.h"
+#include "NModuleLog.h"
+#include "NMutableDictionary.h"
+#include "NString.h"
+
+N_DEFINE_CLASSNAME(NXMLParser);
+
+namespace {
+
+NSmartPtr<NString> stringFromUTF8(const char* text)
+{
+    NSmartPtr<NMutableString> string = NMutableString::mutableString();
+    string->appendUTF8(text);
+    return string;
+}
+
+} // namespace
+
+NXMLParser::NXMLParser(NData* data) : m_data(data) {}
+
+NXMLParser::NXMLParser(NString* path) : m_data(path ? NData::dataWithContentsOfFile(path) : nullptr) {}
+
+NXMLParser::~NXMLParser() { freeExpat(); }
+
+void NXMLParser::freeExpat()
+{
+    if (m_expat) {
+        XML_ParserFree(m_expat);
+        m_expat = nullptr;
+    }
+}
+
+NResult NXMLParser::parse()
+{
+    NMutexLocker locker(m_mutex);
+    m_delegateMode = false;
+    m_delegate = nullptr;
+    return run();
+}
+
+NResult NXMLParser::parseWithDelegate(MXMLParserDelegate* delegate)
+{
+    NMutexLocker locker(m_mutex);
+    m_delegateMode = true;
+    m_delegate = delegate;
+    return run();
+}
+
+void NXMLParser::cancel()
+{
+    NMutexLocker locker(m_mutex);
+    m_cancelled = true;
+}
+
+NSmartPtr<NXMLDocument> NXMLParser::document()
+{
+    NMutexLocker locker(m_mutex);
+    return m_document;
+}
+
+NResult NXMLParser::result()
+{
+    NMutexLocker locker(m_mutex);
+    return m_result;
+}
+
+NSmartPtr<NString> NXMLParser::customEncoding() { return NSTR("utf-8"); }
+
+NResult NXMLParser::run()
+{
+    if (!m_data || m_data->length() == 0)
+        return NResultFail;
+    freeExpat();
+    m_expat = XML_ParserCreate(nullptr);
+    XML_SetUserData(m_expat, this);
+    XML_SetElementHandler(m_expat, onStartElement, onEndElement);
+    XML_SetCharacterDataHandler(m_expat, onCharacterData);
+    m_stopped = false;
+    m_stack = NMutableArray::mutableArray();
+    m_current = nullptr;
+
+    const char* bytes = static_cast<const char*>(m_data->bytes());
+    uint64_t length = m_data->length();
+    uint64_t offset = 0;
+    XML_Status status = XML_STATUS_OK;
+    while (status == XML_STATUS_OK && !m_cancelled) {
+        uint64_t piece = length - offset < kChunkSize ? length - offset : kChunkSize;
+        bool last = offset + piece == length;
+        XML_Parser expat = m_expat;
+        m_mutex.unlock();
+        status = XML_Parse(expat, bytes + offset, int(piece), last);
+        m_mutex.lock();
+        offset += piece;
+        if (last)
+            break;
+    }
+
+    if (m_root && m_document)
+        m_document->setText(m_root->text());
+    if (m_cancelled) {
+        m_result = NResultCancelled;
+    } else if (status != XML_STATUS_OK) {
+        const char* message = XML_ErrorString(XML_GetErrorCode(m_expat));
+        if (m_delegateMode) {
+            if (m_delegate)
+                m_delegate->xmlParserError(stringFromUTF8(message));
+        } else {
+            NModuleLog("NXMLParser", this, NLogLevelDetail, "Parse error %s at %lld", message,
+                       static_cast<long long>(XML_GetCurrentByteIndex(m_expat)));
+        }
+        m_result = NResultFail;
+    }
+    freeExpat();
+    m_stack = nullptr;
+    m_current = nullptr;
+    return m_result;
+}
+
+bool NXMLParser::stopIfCancelled()
+{
+    if (!m_cancelled)
+        return false;
+    if (!m_stopped) {
+        XML_StopParser(m_expat, XML_FALSE);
+        m_stopped = true;
+    }
+    return true;
+}
+
+void NXMLParser::startElement(const char* name, const char** attributes)
+{
+    NMutexLocker locker(m_mutex);
+    if (stopIfCancelled())
+        return;
+    NSmartPtr<NXMLElement> element = NNew<NXMLElement>();
+    NSmartPtr<NString> elementName = stringFromUTF8(name);
+    element->setName(elementName);
+    NSmartPtr<NMutableDictionary> attrs = element->attrs();
+    for (const char** pair = attributes; pair[0]; pair += 2)
+        attrs->setObjectForKey(stringFromUTF8(pair[1]), stringFromUTF8(pair[0]));
+    m_current = element;
+    if (m_delegateMode) {
+        if (m_delegate)
+            m_delegate->xmlParserStartElement(elementName, attrs);
+        return;
+    }
+    if (m_stack->count() > 0) {
+        NQueryClass<NXMLNode>(m_stack->lastObject().get())->children()->addObject(element);
+    } else {
+        m_root = element;
+        m_document = NNew<NXMLDocument>(element);
+    }
+    m_stack->addObject(element);
+}
+
+void NXMLParser::endElement(const char* name)
+{
+    NMutexLocker locker(m_mutex);
+    if (stopIfCancelled())
+        return;
+    if (m_delegateMode) {
+        if (m_delegate)
+            m_delegate->xmlParserEndElement(stringFromUTF8(name));
+        return;
+    }
+    m_stack->removeLastObject();
+    if (m_stack->count() > 0)
+        m_current = NQueryClass<NXMLElement>(m_stack->lastObject().get());
+    else if (m_document)
+        m_document->setText(m_root->text());
+}
+
+void NXMLParser::characterData(const char* text, int length)
+{
+    NMutexLocker locker(m_mutex);
+    if (stopIfCancelled())
+        return;
+    if (m_delegateMode) {
+        if (m_delegate) {
+            NSmartPtr<NMutableString> chunk = NMutableString::mutableString();
+            chunk->appendBuffer(text, uint64_t(length));
+            m_delegate->xmlParserText(chunk);
+        }
+        return;
+    }
+    if (!m_current)
+        return;
+    // The element's text is a mutable string of this parser's making, so
+    // the chunks are appended in place rather than copied each time.
+    NSmartPtr<NString> old = m_current->text();
+    if (NMutableString* gathered = NQueryClass<NMutableString>(old.get())) {
+        gathered->appendBuffer(text, uint64_t(length));
+        return;
+    }
+    NSmartPtr<NMutableString> chunk = NMutableString::mutableString();
+    chunk->appendBuffer(text, uint64_t(length));
+    m_current->setText(chunk);
+}
+
+void NXMLParser::onStartElement(void* user, const char* name, const char** attributes)
+{
+    static_cast<NXMLParser*>(user)->startElement(name, attributes);
+}
+
+void NXMLParser::onEndElement(void* user, const char* name) { static_cast<NXMLParser*>(user)->endElement(name); }
+
+void NXMLParser::onCharacterData(void* user, const char* text, int length)
+{
+    static_cast<NXMLParser*>(user)->characterData(text, length);
+}

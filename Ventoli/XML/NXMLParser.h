@@ -1,0 +1,82 @@
+// Parses XML over expat, into a document or by reports to a delegate.
+//
+// The input goes to expat in pieces of kChunkSize bytes, so inputs of any
+// length are read whole; expat detects the encoding and checks
+// well-formedness, and its default limits refuse documents whose entities
+// expand out of proportion ("billion laughs").
+//
+// Results: 0 for success; NResultFail (-1) for missing or empty data (at
+// once, nothing logged) and for malformed XML, which is logged under
+// "NXMLParser" as "Parse error <expat's message> at <byte index>" in tree
+// mode and reported to the delegate's xmlParserError in delegate mode (the
+// part of the tree built before the error stays in document());
+// NResultCancelled (-3) once cancel() was called, at any time, from any
+// thread: cancelling is permanent.
+//
+// Tree mode gathers all character data directly inside an element, before,
+// between and after its children and white space included, into that
+// element's text: mixed content is flattened (see NXMLNode.h). The
+// document carries the root element's text.
+//
+// Every field is guarded by a recursive mutex, released only while expat
+// works on a piece, so that cancel() waits at most for one handler.
+#pragma once
+
+#include "NData.h"
+#include "NInherits.h"
+#include "NMutableArray.h"
+#include "NMutexInlineRec.h"
+#include "NXMLNode.h"
+
+class MXMLParserDelegate;
+struct XML_ParserStruct;
+
+N_DECLARE_CLASSNAME(NXMLParser);
+
+class NXMLParser : public NInherits<NXMLParser, NObject, NXMLParser_className> {
+public:
+    static constexpr uint64_t kChunkSize = 256 * 1024;
+
+    // Keeps the data; null gives a parser whose parse fails.
+    explicit NXMLParser(NData* data);
+    // Reads the whole file now; a file that cannot be read gives a parser
+    // whose parse fails.
+    explicit NXMLParser(NString* path);
+    ~NXMLParser() override;
+
+    // Builds a document.
+    NResult parse();
+    // Reports to the delegate (not retained) and builds no document.
+    NResult parseWithDelegate(MXMLParserDelegate* delegate);
+    void cancel();
+
+    NSmartPtr<NXMLDocument> document();
+    NResult result();
+    NSmartPtr<NString> customEncoding();
+
+private:
+    NResult run();
+    void freeExpat();
+    void startElement(const char* name, const char** attributes);
+    void endElement(const char* name);
+    void characterData(const char* text, int length);
+    // True (after telling expat to stop, once) when cancelled.
+    bool stopIfCancelled();
+
+    static void onStartElement(void* user, const char* name, const char** attributes);
+    static void onEndElement(void* user, const char* name);
+    static void onCharacterData(void* user, const char* text, int length);
+
+    NMutexInlineRec m_mutex;
+    bool m_cancelled = false;
+    bool m_stopped = false;
+    bool m_delegateMode = false;
+    MXMLParserDelegate* m_delegate = nullptr;
+    NSmartPtr<NXMLDocument> m_document;
+    NSmartPtr<NXMLElement> m_root;
+    NResult m_result = NResultOK;
+    NSmartPtr<NMutableArray> m_stack;
+    NSmartPtr<NXMLElement> m_current;
+    NSmartPtr<NData> m_data;
+    XML_ParserStruct* m_expat = nullptr;
+};

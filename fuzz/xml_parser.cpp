@@ -1,0 +1,81 @@
+// XML bytes from outside, parsed into a tree and through a delegate. A
+// tree that parses must write XML that parses again into the same
+// elements.
+#include <cstddef>
+#include <cstdint>
+
+#include "MXMLParserDelegate.h"
+#include "NData.h"
+#include "NDebug.h"
+#include "NLogger.h"
+#include "NMutableArray.h"
+#include "NString.h"
+#include "NXMLNode.h"
+#include "NXMLParser.h"
+
+N_DECLARE_CLASSNAME(CountingDelegate);
+N_DEFINE_CLASSNAME(CountingDelegate);
+
+namespace {
+
+class CountingDelegate
+    : public NInheritsImplements1<CountingDelegate, NObject, MXMLParserDelegate, CountingDelegate_className> {
+public:
+    int depth = 0;
+    int64_t elements = 0;
+    void xmlParserStartElement(NString*, NMutableDictionary*) override
+    {
+        ++depth;
+        ++elements;
+    }
+    void xmlParserEndElement(NString*) override
+    {
+        --depth;
+        NAssert(depth >= 0, "fuzz: more ends than starts");
+    }
+    void xmlParserText(NString* text) override { NAssert(text != nullptr, "fuzz: null text"); }
+    void xmlParserError(NString* message) override { NAssert(message != nullptr, "fuzz: null message"); }
+};
+
+int64_t countElements(NXMLNode* node)
+{
+    int64_t count = 1;
+    NSmartPtr<NMutableArray> children = node->children();
+    for (uint64_t i = 0; i < children->count(); ++i)
+        count += countElements(NQueryClass<NXMLNode>(children->objectAtIndexNR(i)));
+    return count;
+}
+
+} // namespace
+
+// Parse errors are logged; the log lines would only slow the run down.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    NLogger::defaultLogger()->setLogDebug(nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    NSmartPtr<NData> bytes = NData::dataWithBytes(data, size);
+
+    NSmartPtr<CountingDelegate> delegate = NNew<CountingDelegate>();
+    NResult delegated = NNew<NXMLParser>(bytes)->parseWithDelegate(delegate);
+
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytes);
+    NResult result = parser->parse();
+    NAssert((result == NResultOK) == (delegated == NResultOK), "fuzz: the two modes disagree");
+    if (result != NResultOK)
+        return 0;
+    NAssert(delegate->depth == 0, "fuzz: unbalanced elements");
+    NSmartPtr<NXMLDocument> document = parser->document();
+    NAssert(document != nullptr, "fuzz: no document after a successful parse");
+    NAssert(countElements(document) == delegate->elements, "fuzz: the tree lost elements");
+
+    NSmartPtr<NData> xml = document->xmlData(NUTF8StringEncoding);
+    NAssert(xml != nullptr, "fuzz: a parsed document has no XML");
+    NSmartPtr<NXMLParser> again = NNew<NXMLParser>(xml);
+    NAssert(again->parse() == NResultOK, "fuzz: written XML does not parse");
+    NAssert(countElements(again->document()) == delegate->elements, "fuzz: written XML lost elements");
+    return 0;
+}

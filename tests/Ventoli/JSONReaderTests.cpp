@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+
+#include "NJSON.h"
+#include "NNumber.h"
+#include "NString.h"
+#include "TestSupport.h"
+#include "VentoliTestSupport.h"
+
+using ventolitest::canon;
+
+namespace {
+
+NSmartPtr<NString> u16(const std::u16string& text)
+{
+    return NString::stringWithCharacters(reinterpret_cast<const NUniChar*>(text.data()), text.size());
+}
+
+std::string S(const std::u16string& text) { return "s:" + testsupport::toHex(text.data(), text.size() * 2); }
+std::string I(long long value) { return "i:" + std::to_string(value); }
+std::string D(double value) { return canon(NNumber::numberWithDouble(value)); }
+
+const std::string kFail = "FAIL";
+
+struct ReadCase {
+    std::u16string text;
+    std::string expected; // canon() of the value, or kFail
+};
+
+std::string readCanon(const std::u16string& text)
+{
+    NSmartPtr<NObject> value;
+    NResult result = NJSON::JSONStringToObject(u16(text), value);
+    if (result < 0) {
+        EXPECT_EQ(result, NResultFail);
+        EXPECT_EQ(value.get(), nullptr) << "the out-reference is set only on success";
+        return kFail;
+    }
+    return canon(value);
+}
+
+} // namespace
+
+TEST(JSONReader, ReadsTheLenientGrammarAndFailsMalformedText)
+{
+    const ReadCase cases[] = {
+        // containers
+        {u"{\"a\":1,\"a\":2}", "{" + S(u"a") + "=" + I(2) + "}"},
+        {u"{1:\"x\"}", "{" + I(1) + "=" + S(u"x") + "}"},
+        {u" { } ", "{}"},
+        {u"[ ]", "[]"},
+        {u"[[[]],{}]", "[[[]],{}]"},
+        {u"[1, 2] and other words", "[" + I(1) + "," + I(2) + "]"},
+        {u"[1,2,]", kFail},
+        {u"{\"a\":1,}", kFail},
+        {u"[1 2]", kFail},
+        {u"{\"a\" 1}", kFail},
+        {u"{\"a\":}", kFail},
+        {u"{\"a\":1", kFail},
+        {u"[1,", kFail},
+        {u"[", kFail},
+        {u"}", kFail},
+        {u",", kFail},
+        {u"", kFail},
+        {u" \t\r\n ", kFail},
+        // strings
+        {u"\"a\\u0041\\x\"", S(u"aAx")},
+        {u"\"\\\"\\\\\\/\\n\\r\\t\"", S(u"\"\\/\n\r\t")},
+        {u"\"\\b\\f\"", S(u"\u0008\u000C")},
+        {u"\"a\nb\"", S(u"a\nb")},
+        {u"\"\\uD83D\\uDE00 \U0001F600\"", S(u"\U0001F600 \U0001F600")},
+        {u"\"\\u00e9\\u00E9\"", S(u"\u00E9\u00E9")},
+        {u"\"abc", kFail},
+        {u"\"abc\\", kFail},
+        {u"\"\\u12\"", kFail},
+        {u"\"\\u12", kFail},
+        {u"\"\\u00G1\"", kFail},
+        {u"\"\\u-123\"", kFail},
+        {u"\"\\u 123\"", kFail},
+        // bare words
+        {u"TRUE", "b:true"},
+        {u"Null", "null"},
+        {u"FaLsE", "b:false"},
+        {u"truex", kFail},
+        {u"abc", kFail},
+        {u"[1.5, abc]", kFail},
+        {u"inf", kFail},
+        {u"-Infinity", kFail},
+        {u"nan", kFail},
+        {u"0x10", kFail},
+        {u"1.2.3", kFail},
+        {u"1e", kFail},
+        {u"1e+", kFail},
+        {u"1e5x", kFail},
+        {u"-", kFail},
+        {u"+", kFail},
+        {u".", kFail},
+        {u"--1", kFail},
+        {u"1-2", kFail},
+        // numbers
+        {u"12", I(12)},
+        {u"-7", I(-7)},
+        {u"+5", I(5)},
+        {u"12.0", D(12.0)},
+        {u"1.5e3", D(1500.0)},
+        {u"1E-2", D(0.01)},
+        {u".5", D(0.5)},
+        {u"-0.0", D(-0.0)},
+        {u"0.1", D(0.1)},
+        {u"-2147483649", I(-2147483649LL)},
+        {u"-9223372036854775808", I(INT64_MIN)},
+        {u"9223372036854775807", I(INT64_MAX)},
+        {u"9223372036854775808", D(9223372036854775808.0)},
+        {u"12345678901234567890", D(12345678901234567890.0)},
+        {u"-12345678901234567890", D(-12345678901234567890.0)},
+        {u"1e400", D(HUGE_VAL)},
+        {u"[1,-2.5e-3,true]", "[" + I(1) + "," + D(-2.5e-3) + ",b:true]"},
+    };
+    for (const ReadCase& c : cases) {
+        EXPECT_EQ(readCanon(c.text), c.expected) << "text: " << testsupport::utf8(u16(c.text));
+    }
+}
+
+TEST(JSONReader, IntegersTakeTheNarrowestKindAndFractionsOrHugeIntegersADouble)
+{
+    const struct {
+        const char* text;
+        NNumberType type;
+    } cases[] = {
+        {"12", NNumberTypeInt32},          {"2147483647", NNumberTypeInt32},
+        {"-2147483648", NNumberTypeInt32}, {"2147483648", NNumberTypeInt64},
+        {"-2147483649", NNumberTypeInt64}, {"12.0", NNumberTypeDouble},
+        {"1e2", NNumberTypeDouble},        {"12345678901234567890", NNumberTypeDouble},
+    };
+    for (const auto& c : cases) {
+        NSmartPtr<NObject> value = NJSON::objectWithJSONString(NString::stringWithUTF8String(c.text));
+        NNumber* number = NQueryClass<NNumber>(value.get());
+        ASSERT_NE(number, nullptr) << c.text;
+        EXPECT_EQ(number->type(), c.type) << c.text;
+    }
+    // The reader hands out the shared null and the shared bools.
+    EXPECT_EQ(NJSON::objectWithJSONString(NSTR("null")).get(), NJSON::objectWithJSONString(NSTR("NULL")).get());
+}
+
+TEST(JSONReader, NestingFailsBeyondTheLimitWithoutExhaustingTheStack)
+{
+    auto nested = [](int depth, const std::string& open, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += "1";
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return NString::stringWithUTF8String(text.c_str());
+    };
+    EXPECT_NE(NJSON::objectWithJSONString(nested(NJSON::kMaxDepth, "[", "]")).get(), nullptr);
+    EXPECT_EQ(NJSON::objectWithJSONString(nested(NJSON::kMaxDepth + 1, "[", "]")).get(), nullptr);
+    EXPECT_NE(NJSON::objectWithJSONString(nested(NJSON::kMaxDepth / 2, "{\"a\":[", "]}")).get(), nullptr);
+    EXPECT_EQ(NJSON::objectWithJSONString(nested(NJSON::kMaxDepth / 2 + 1, "{\"a\":[", "]}")).get(), nullptr);
+    // Far deeper than any stack would take one frame a level.
+    EXPECT_EQ(NJSON::objectWithJSONString(nested(1000000, "[", "]")).get(), nullptr);
+    EXPECT_EQ(NJSON::objectWithJSONString(nested(1000000, "{\"a\":", "}")).get(), nullptr);
+}
+
+TEST(JSONReader, TextsLongerThanSignedThirtyTwoBitPositionsAreRefused)
+{
+    // A complete value followed by zero units, 2^31 units in all: the pages
+    // past the first are never touched, so they cost no memory.
+    const uint64_t units = uint64_t(NJSON::kMaxTextLength) + 1;
+    size_t bytes = size_t(units * sizeof(NUniChar));
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    NUniChar* text = static_cast<NUniChar*>(memory);
+    text[0] = '[';
+    text[1] = '1';
+    text[2] = ']';
+    {
+        NSmartPtr<NString> huge = NString::stringWithConstCharacters(text, units);
+        ASSERT_EQ(huge->length(), units);
+        NSmartPtr<NObject> value;
+        EXPECT_EQ(NJSON::JSONStringToObject(huge, value), NResultFail);
+        EXPECT_EQ(value.get(), nullptr);
+        // One unit shorter is read (the value ends at once).
+        NSmartPtr<NString> longest = NString::stringWithConstCharacters(text, units - 1);
+        EXPECT_EQ(canon(NJSON::objectWithJSONString(longest)), "[i:1]");
+    }
+    munmap(memory, bytes);
+}
+
+TEST(JSONReader, NullTextFails)
+{
+    NSmartPtr<NObject> value;
+    EXPECT_EQ(NJSON::JSONStringToObject(nullptr, value), NResultFail);
+    EXPECT_EQ(NJSON::objectWithJSONString(nullptr).get(), nullptr);
+}

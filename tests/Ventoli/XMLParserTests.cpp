@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+#include "MXMLParserDelegate.h"
+#include "NData.h"
+#include "NMutableDictionary.h"
+#include "NString.h"
+#include "NXMLNode.h"
+#include "NXMLParser.h"
+#include "TestSupport.h"
+
+using testsupport::captureDebugOutput;
+using testsupport::utf8;
+
+N_DECLARE_CLASSNAME(RecordingDelegate);
+N_DEFINE_CLASSNAME(RecordingDelegate);
+
+namespace {
+
+NSmartPtr<NData> bytesOf(const std::string& text) { return NData::dataWithBytes(text.data(), text.size()); }
+
+// Notes every report as one line; consecutive text pieces are joined.
+class RecordingDelegate
+    : public NInheritsImplements1<RecordingDelegate, NObject, MXMLParserDelegate, RecordingDelegate_className> {
+public:
+    std::vector<std::string> events;
+    NXMLParser* cancelAt = nullptr; // cancels when this many starts were seen
+    size_t cancelAfterStarts = 0;
+    size_t starts = 0;
+
+    void xmlParserStartElement(NString* name, NMutableDictionary* attributes) override
+    {
+        std::string line = "start " + utf8(name);
+        NSmartPtr<NString> x = attributes->stringForKey(NSTR("x"));
+        if (x)
+            line += " x=" + utf8(x);
+        events.push_back(line);
+        if (cancelAt && ++starts == cancelAfterStarts)
+            cancelAt->cancel();
+    }
+    void xmlParserEndElement(NString* name) override { events.push_back("end " + utf8(name)); }
+    void xmlParserText(NString* text) override
+    {
+        if (!events.empty() && events.back().rfind("text ", 0) == 0)
+            events.back() += utf8(text);
+        else
+            events.push_back("text " + utf8(text));
+    }
+    void xmlParserError(NString* message) override { events.push_back("error " + utf8(message)); }
+};
+
+} // namespace
+
+TEST(XMLParser, TreeModeGathersTextAndTheDocumentKeepsTheRootText)
+{
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf("<r>t1<c/>t2</r>"));
+    ASSERT_EQ(parser->parse(), NResultOK);
+    NSmartPtr<NXMLDocument> document = parser->document();
+    ASSERT_NE(document.get(), nullptr);
+    EXPECT_EQ(utf8(document->name()), "r");
+    ASSERT_EQ(document->children()->count(), 1u);
+    NXMLNode* child = NQueryClass<NXMLNode>(document->children()->objectAtIndexNR(0));
+    EXPECT_EQ(utf8(child->name()), "c");
+    EXPECT_EQ(child->text().get(), nullptr);
+    EXPECT_EQ(utf8(document->text()), "t1t2");
+
+    const struct {
+        const char* in;
+        const char* out;
+    } roundTrips[] = {
+        {"<r>hello</r>", "<r>hello</r>"},
+        {"<r a='1' b=\"&lt;&amp;&apos;\"><c>x</c> <d/></r>", nullptr},
+        {"<?xml version='1.0' encoding='iso-8859-1'?><r>\xE9</r>", "<r>\u00E9</r>"},
+        {"<r><![CDATA[<x>]]>&#x20AC;</r>", "<r>&lt;x&gt;\u20AC</r>"},
+    };
+    for (const auto& c : roundTrips) {
+        NSmartPtr<NXMLParser> p = NNew<NXMLParser>(bytesOf(c.in));
+        ASSERT_EQ(p->parse(), NResultOK) << c.in;
+        std::string xml = utf8(p->document()->xml());
+        EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", 0), 0u) << xml;
+        if (c.out) {
+            EXPECT_EQ(xml.substr(xml.find('\n') + 1), c.out);
+        }
+    }
+    // Attribute values come back whole, escapes resolved.
+    NSmartPtr<NXMLParser> attributes = NNew<NXMLParser>(bytesOf("<r b=\"&lt;&amp;&apos;\"/>"));
+    ASSERT_EQ(attributes->parse(), NResultOK);
+    EXPECT_EQ(utf8(attributes->document()->attrs()->stringForKey(NSTR("b"))), "<&'");
+    EXPECT_EQ(utf8(attributes->document()->xml()),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r b='&lt;&amp;&apos;'></r>");
+}
+
+TEST(XMLParser, FailuresAndCancellation)
+{
+    NSmartPtr<NXMLParser> empty = NNew<NXMLParser>(NData::dataWithBytes(nullptr, 0));
+    std::string log = captureDebugOutput([&] { EXPECT_EQ(empty->parse(), NResultFail); });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(empty->result(), NResultOK) << "the stored result is left alone";
+    EXPECT_EQ(NNew<NXMLParser>(static_cast<NData*>(nullptr))->parse(), NResultFail);
+    EXPECT_EQ(NNew<NXMLParser>(NSTR("/nonexistent/file.xml"))->parse(), NResultFail);
+
+    NSmartPtr<NXMLParser> unclosed = NNew<NXMLParser>(bytesOf("<r>"));
+    NResult result = 0;
+    log = captureDebugOutput([&] { result = unclosed->parse(); });
+    EXPECT_EQ(result, NResultFail);
+    EXPECT_EQ(unclosed->result(), NResultFail);
+    size_t at = log.find("Parse error ");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("Parse error", at + 1), std::string::npos) << "logged once: " << log;
+    ASSERT_NE(unclosed->document().get(), nullptr) << "the tree built before the error stays";
+    EXPECT_EQ(utf8(unclosed->document()->name()), "r");
+
+    NSmartPtr<NXMLParser> cancelled = NNew<NXMLParser>(bytesOf("<r><c/></r>"));
+    cancelled->cancel();
+    EXPECT_EQ(cancelled->parse(), NResultCancelled);
+    NSmartPtr<RecordingDelegate> delegate = NNew<RecordingDelegate>();
+    EXPECT_EQ(cancelled->parseWithDelegate(delegate), NResultCancelled);
+    EXPECT_TRUE(delegate->events.empty());
+    EXPECT_EQ(cancelled->result(), NResultCancelled);
+}
+
+TEST(XMLParser, DelegateGetsEventsInDocumentOrder)
+{
+    NSmartPtr<RecordingDelegate> delegate = NNew<RecordingDelegate>();
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf("<a x='1'>hi<b>t</b>&amp;!</a>"));
+    EXPECT_EQ(parser->parseWithDelegate(delegate), NResultOK);
+    EXPECT_EQ(parser->document().get(), nullptr);
+    std::vector<std::string> expected = {"start a x=1", "text hi", "start b", "text t", "end b", "text &!", "end a"};
+    EXPECT_EQ(delegate->events, expected);
+
+    NSmartPtr<RecordingDelegate> broken = NNew<RecordingDelegate>();
+    std::string log = captureDebugOutput(
+        [&] { EXPECT_EQ(NNew<NXMLParser>(bytesOf("<a><b></a>"))->parseWithDelegate(broken), NResultFail); });
+    expected = {"start a", "start b", "error mismatched tag"};
+    EXPECT_EQ(broken->events, expected);
+    EXPECT_EQ(log, "") << "delegate mode reports errors to the delegate only";
+
+    // Cancelling inside a handler stops the reports at once.
+    NSmartPtr<RecordingDelegate> stopping = NNew<RecordingDelegate>();
+    NSmartPtr<NXMLParser> stopped = NNew<NXMLParser>(bytesOf("<a><b/><c/><d/></a>"));
+    stopping->cancelAt = stopped;
+    stopping->cancelAfterStarts = 2;
+    EXPECT_EQ(stopped->parseWithDelegate(stopping), NResultCancelled);
+    expected = {"start a", "start b"};
+    EXPECT_EQ(stopping->events, expected);
+}
+
+TEST(XMLParser, CancelFromAnotherThreadEndsTheParse)
+{
+    std::string xml = "<r>";
+    for (int i = 0; i < 200000; ++i)
+        xml += "<e>text</e>";
+    xml += "</r>";
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+    std::atomic<bool> started{false};
+    std::thread canceller([&] {
+        while (!started.load())
+            std::this_thread::yield();
+        parser->cancel();
+    });
+    started = true;
+    NResult first = parser->parse();
+    canceller.join();
+    EXPECT_TRUE(first == NResultCancelled || first == NResultOK) << first;
+    // Cancelling is permanent.
+    EXPECT_EQ(parser->parse(), NResultCancelled);
+}
+
+TEST(XMLParser, LargeInputsAreReadInPiecesWhole)
+{
+    // Several pieces, with two-byte characters across the piece borders.
+    std::string xml = "<r>";
+    size_t elements = 0;
+    while (xml.size() < 3 * NXMLParser::kChunkSize) {
+        xml += "<e n='" + std::to_string(elements++) + "'>\xC3\xA9\xE2\x82\xAC</e>";
+    }
+    xml += "</r>";
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+    ASSERT_EQ(parser->parse(), NResultOK);
+    NSmartPtr<NMutableArray> children = parser->document()->children();
+    ASSERT_EQ(children->count(), elements);
+    for (uint64_t i = 0; i < elements; ++i) {
+        NXMLNode* child = NQueryClass<NXMLNode>(children->objectAtIndexNR(i));
+        ASSERT_EQ(utf8(child->text()), "\u00E9\u20AC") << i;
+        ASSERT_EQ(utf8(child->attrs()->stringForKey(NSTR("n"))), std::to_string(i));
+    }
+}
+
+TEST(XMLParser, ContentPastFourGibibytesIsNotIgnored)
+{
+    // A complete document followed by zero bytes, 2^32 + 4 bytes in all:
+    // the zero bytes are junk after the root and must fail the parse. The
+    // untouched pages cost no memory.
+    const size_t length = (size_t(1) << 32) + 4;
+    void* memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    memcpy(memory, "<r/>", 4);
+    {
+        NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(NData::dataWithBytesNoCopy(memory, length, false));
+        NResult result = 0;
+        std::string log = captureDebugOutput([&] { result = parser->parse(); });
+        EXPECT_EQ(result, NResultFail);
+        EXPECT_NE(log.find("Parse error"), std::string::npos) << log;
+    }
+    munmap(memory, length);
+}
+
+TEST(XMLParser, BillionLaughsIsRefusedWithoutGrowingMemory)
+{
+    std::string xml = "<?xml version='1.0'?><!DOCTYPE lolz [<!ENTITY lol 'lol'>";
+    std::string previous = "lol";
+    for (int i = 1; i <= 9; ++i) {
+        std::string name = "lol" + std::to_string(i);
+        xml += "<!ENTITY " + name + " '";
+        for (int k = 0; k < 10; ++k)
+            xml += "&" + previous + ";";
+        xml += "'>";
+        previous = name;
+    }
+    xml += "]><lolz>&" + previous + ";</lolz>";
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    for (bool delegateMode : {false, true}) {
+        NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+        NSmartPtr<RecordingDelegate> delegate = NNew<RecordingDelegate>();
+        NResult result = 0;
+        std::string log =
+            captureDebugOutput([&] { result = delegateMode ? parser->parseWithDelegate(delegate) : parser->parse(); });
+        EXPECT_EQ(result, NResultFail);
+        std::string report = delegateMode ? delegate->events.back() : log;
+        EXPECT_NE(report.find("amplification"), std::string::npos) << report;
+        if (!delegateMode) {
+            // The partial tree holds what came before the refusal: a few
+            // megabytes, not the 3 * 10^9 characters of the expansion.
+            ASSERT_NE(parser->document().get(), nullptr);
+            NSmartPtr<NString> text = parser->document()->text();
+            EXPECT_LT(text ? text->length() : 0, uint64_t(16) << 20);
+        }
+    }
+    getrusage(RUSAGE_SELF, &after);
+#ifndef __SANITIZE_ADDRESS__
+    // (AddressSanitizer keeps freed memory in quarantine, which counts here.)
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024) << "kilobytes";
+#endif
+}
