@@ -68,7 +68,7 @@ struct NRunLoopLinux::Source {
     MRunLoopSourceNative* native; // one of the two, in source
     MRunLoopSourcePoll* pollable;
     NSmartPtr<NRunLoopSourceHandler> handler;
-    uint64_t mask;
+    uint64_t mask; // guarded by the loop's mutex
     std::string name;
     bool removed = false; // guarded by the loop's mutex
 };
@@ -325,7 +325,8 @@ int NRunLoopLinux::runTurns(double seconds, bool untilStopped)
 int NRunLoopLinux::turn(double deadline)
 {
     // What to wait for, and how long.
-    std::vector<std::shared_ptr<Source>> sources;
+    // Each source with its mask as it was when the turn began.
+    std::vector<std::pair<std::shared_ptr<Source>, uint64_t>> sources;
     std::vector<struct pollfd> descriptors;
     double wait;
     {
@@ -337,15 +338,16 @@ int NRunLoopLinux::turn(double deadline)
         else if (!m_delayed.empty())
             wait = wait < 0 ? std::max(m_delayed.front().due - current, 0.0)
                             : std::min(wait, std::max(m_delayed.front().due - current, 0.0));
-        sources = m_sources;
+        for (const std::shared_ptr<Source>& source : m_sources)
+            sources.emplace_back(source, source->mask);
     }
     descriptors.push_back({m_wakeDescriptor, POLLIN, 0});
-    for (const std::shared_ptr<Source>& source : sources) {
+    for (const auto& [source, mask] : sources) {
         if (source->native) {
             // A source without a descriptor (closed meanwhile) reports an
             // error at once, as poll(2) does for a stale descriptor.
             int64_t descriptor = source->native->nativeHandle();
-            descriptors.push_back({int(descriptor), pollBitsFor(source->mask), 0});
+            descriptors.push_back({int(descriptor), pollBitsFor(mask), 0});
             if (descriptor < 0)
                 wait = 0;
         } else if (wait < 0 || wait > kPollSourceInterval) {
@@ -369,25 +371,29 @@ int NRunLoopLinux::turn(double deadline)
     int ran = 0;
     // Handlers of the sources with events, in registration order.
     size_t nativeIndex = 1;
-    for (const std::shared_ptr<Source>& source : sources) {
+    for (const auto& [source, mask] : sources) {
         uint64_t events = 0;
         if (source->native) {
             const struct pollfd& entry = descriptors[nativeIndex++];
             if (entry.fd < 0)
                 events = NRunLoopEventError;
             else if (ready > 0)
-                events = eventsFor(entry.revents, source->mask);
+                events = eventsFor(entry.revents, mask);
         } else {
-            events = source->pollable->pollEvents(source->mask);
+            events = source->pollable->pollEvents(mask);
         }
         if (!events)
             continue;
         {
+            // The call holds the target: a removal from another thread may
+            // let go of the registration's hold meanwhile.
             std::lock_guard<std::mutex> lock(m_mutex);
             if (source->removed)
                 continue;
+            source->handler->retainTarget();
         }
         source->handler->perform(source->source, events);
+        source->handler->releaseTarget();
         ++ran;
     }
 

@@ -18,7 +18,8 @@
 // Handlers, selectors and timers run without the loop's lock held: they may
 // post, add and remove sources and timers, and stop the loop. A handler call
 // that has already begun on the loop's thread may still be running when
-// removeSource returns on another thread.
+// removeSource returns on another thread; the call keeps the handler's
+// target alive until it ends.
 #pragma once
 
 #include <condition_variable>
@@ -29,6 +30,7 @@
 #include <pthread.h>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NRunLoop.h"

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,13 +49,15 @@ public:
     void tick() { record("tick", 0); }
     void note(const std::string& text) { record(text, 0); }
     void onEvent(NSmartPtr<MRunLoopSource>, uint64_t events) { record("event", events); }
+    // Recorded last, when the callback ends: a test may let go of the probe
+    // once it has seen the call.
     void onTimer(NSmartPtr<NTimer> timer)
     {
-        record("timer", 0);
         if (sleepInCallback > 0)
             std::this_thread::sleep_for(std::chrono::duration<double>(sleepInCallback));
-        if (invalidateAfter > 0 && count() >= invalidateAfter)
+        if (invalidateAfter > 0 && count() + 1 >= invalidateAfter)
             timer->invalidate();
+        record("timer", 0);
     }
 
     void record(const std::string& text, uint64_t events)
@@ -173,14 +176,19 @@ TEST_F(RunLoop, CancelledSelectorsNeverRunAndLetGoOfTheirTarget)
     LoopThread worker;
     NSmartPtr<LoopProbe> kept = NNew<LoopProbe>();
     NSmartPtr<LoopProbe> dropped = NNew<LoopProbe>();
-    worker.loop()->performSelectorAfterDelay(noteOf(dropped, "delayed"), 0.05);
-    worker.loop()->performSelectorAfterDelay(noteOf(kept, "delayed"), 0.05);
-    EXPECT_EQ(dropped->retainCount(), 2);
+    // The loop is kept busy until everything is queued and cancelled.
+    std::mutex gate;
+    std::unique_lock<std::mutex> closed(gate);
+    worker.loop()->performSelector(
+        new NObjCSelector<>(kept.get(), std::function<void()>([&] { std::lock_guard<std::mutex> pass(gate); })), false);
+    worker.loop()->performSelector(noteOf(dropped, "now"), false);
+    worker.loop()->performSelectorAfterDelay(noteOf(dropped, "delayed"), 0.01);
+    worker.loop()->performSelectorAfterDelay(noteOf(kept, "delayed"), 0.01);
+    EXPECT_EQ(dropped->retainCount(), 3);
     worker.loop()->cancelPerformSelectors(dropped.get());
     EXPECT_EQ(dropped->retainCount(), 1);
+    closed.unlock();
     ASSERT_TRUE(kept->waitForCalls(1));
-    // One more round trip through the queue, well after the cancelled one fell due.
-    worker.loop()->performSelector(tickOf(kept), true);
     EXPECT_EQ(dropped->count(), 0u);
 }
 
@@ -238,6 +246,8 @@ TEST_F(RunLoop, SourceHandlersHearReadinessAndTheEndUntilRemoved)
 
     worker.loop()->removeSource(source, NRunLoopEventRead);
     EXPECT_EQ(worker.loop()->sourceCount(), 0u);
+    // A call already under way when the source went finishes before this.
+    worker.loop()->performSelector(new NObjCSelector<>(probe.get(), std::function<void()>([] {})), true);
     size_t afterRemoval = probe->count();
     worker.loop()->performSelector(tickOf(probe), true);
     worker.loop()->performSelector(tickOf(probe), true);
@@ -251,6 +261,7 @@ TEST_F(RunLoop, SourceHandlersHearReadinessAndTheEndUntilRemoved)
     ASSERT_TRUE(probe->waitForCalls(afterRemoval + 3));
     EXPECT_EQ(probe->calls()[afterRemoval + 2].events, uint64_t(NRunLoopEventEnd));
     worker.loop()->removeSource(source, NRunLoopEventRead);
+    worker.loop()->performSelector(new NObjCSelector<>(probe.get(), std::function<void()>([] {})), true);
     EXPECT_EQ(probe->retainCount(), 1) << "a removed handler lets go of its target";
 }
 
@@ -258,21 +269,33 @@ TEST_F(RunLoop, LoopTimersRepeatUntilStopped)
 {
     LoopThread worker;
     NSmartPtr<LoopProbe> probe = NNew<LoopProbe>();
+    auto countOf = [&](const char* note) {
+        std::vector<std::string> notes = probe->notes();
+        return std::count(notes.begin(), notes.end(), note);
+    };
     NRunLoopTimer once = worker.loop()->scheduleTimer(noteOf(probe, "once"), 0.01, false);
     NRunLoopTimer never = worker.loop()->scheduleTimer(noteOf(probe, "never"), 0.02, false);
     never.stop();
     EXPECT_EQ(never.timerId, -1);
     NRunLoopTimer repeating = worker.loop()->scheduleTimer(noteOf(probe, "again"), 0.005, true);
-    ASSERT_TRUE(probe->waitForCalls(4));
+    auto start = Clock::now();
+    while ((countOf("once") == 0 || countOf("again") < 3) && secondsSince(start) < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     repeating.stop();
-    size_t stopped = probe->count();
-    worker.loop()->performSelectorAfterDelay(tickOf(probe), 0.05);
-    ASSERT_TRUE(probe->waitForCalls(stopped + 1));
+    // A run already under way may still finish; after a mark well past
+    // several intervals, nothing more comes.
+    worker.loop()->performSelectorAfterDelay(noteOf(probe, "mark"), 0.02);
+    worker.loop()->performSelectorAfterDelay(noteOf(probe, "end"), 0.07);
+    start = Clock::now();
+    while (countOf("end") == 0 && secondsSince(start) < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::vector<std::string> notes = probe->notes();
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "once"), 1);
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "never"), 0);
-    EXPECT_EQ(notes.back(), "tick") << "no repeat after the stop";
     EXPECT_GE(std::count(notes.begin(), notes.end(), "again"), 3);
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_EQ(notes[notes.size() - 2], "mark") << "no repeat between the mark and the end";
+    EXPECT_EQ(notes.back(), "end");
 }
 
 TEST_F(RunLoop, ThreadMethodsWithALoopCallOnItsThread)
@@ -323,7 +346,7 @@ TEST_F(RunLoop, RepeatingTimerCountsEachIntervalFromTheEndOfTheCallback)
     ASSERT_EQ(calls.size(), 4u) << "runs until invalidated";
     EXPECT_FALSE(timer->isValid());
     for (size_t i = 1; i < calls.size(); ++i)
-        EXPECT_GE(calls[i].at - calls[i - 1].at, 0.05) << "the 30 ms callback plus the 20 ms interval, run " << i;
+        EXPECT_GE(calls[i].at - calls[i - 1].at, 0.05) << "the 20 ms interval plus the 30 ms callback, run " << i;
 }
 
 TEST_F(RunLoop, TimerMadeOnAWorkerRunsOnItsLoop)
