@@ -74,6 +74,9 @@ void NNotificationCenter::postNotification(NNotification* notification)
             callback->retainTarget();
         }
         callback->perform(held);
+        // Under the lock like retainTarget: a foreign callback's identity
+        // changes with the two.
+        NMutexLocker lock(m_mutex);
         callback->releaseTarget();
     }
 }
