@@ -2,10 +2,10 @@
 // string operations that parse text (numbers, percent escapes, paths).
 // The first byte picks the encoding; a string that decodes must encode
 // back and decode to an equal string.
-#include "NString.h"
 #include "NArray.h"
 #include "NData.h"
 #include "NDebug.h"
+#include "NString.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,14 +13,10 @@
 namespace {
 
 const NStringEncoding encodings[] = {
-    NASCIIStringEncoding,
-    NUTF8StringEncoding,
-    NUnicodeStringEncoding,
-    NWindowsCP1251StringEncoding,
-    NUTF16BigEndianStringEncoding,
-    NUTF16LittleEndianStringEncoding,
-    NUTF32BigEndianStringEncoding,
-    NUTF32LittleEndianStringEncoding,
+    NASCIIStringEncoding,          NUTF8StringEncoding,
+    NUnicodeStringEncoding,        NWindowsCP1251StringEncoding,
+    NUTF16BigEndianStringEncoding, NUTF16LittleEndianStringEncoding,
+    NUTF32BigEndianStringEncoding, NUTF32LittleEndianStringEncoding,
 };
 
 } // namespace
