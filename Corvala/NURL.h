@@ -19,13 +19,13 @@
 #pragma once
 
 #include "NInherits.h"
+#include "NNumber.h"
 #include "NResult.h"
+#include "NString.h"
 
 N_DECLARE_CLASSNAME(NURL);
 
 class NDictionary;
-class NNumber;
-class NString;
 
 class NURL : public NInherits<NURL, NObject, NURL_className> {
 public:
