@@ -300,11 +300,22 @@ NSmartPtr<NString> NURL::buildString(bool withHost, bool maskPassword)
         text->appendString(m_path);
     else if (!withHost)
         text->appendUTF8("/");
-    if (!isEmpty(m_query)) {
+    // An empty query or fragment is left out, unless the text after the
+    // scheme already holds its separator, which would take its place when
+    // the text is read again.
+    uint64_t restStart = withHost && m_scheme ? m_scheme->length() + 1 : 0;
+    auto restHolds = [&](NUniChar separator) {
+        for (uint64_t i = restStart; i < text->length(); ++i) {
+            if (text->charAtIndex(i) == separator)
+                return true;
+        }
+        return false;
+    };
+    if (m_query && (m_query->length() || restHolds('?'))) {
         text->appendUTF8("?");
         text->appendString(m_query);
     }
-    if (!isEmpty(m_fragment)) {
+    if (m_fragment && (m_fragment->length() || restHolds('#'))) {
         text->appendUTF8("#");
         text->appendString(m_fragment);
     }

@@ -76,7 +76,8 @@ public:
     static NSmartPtr<NString> buildParameterString(NDictionary* dictionary);
 
     // The URL as text; the port is written only when it is not the scheme's
-    // default.
+    // default, and an empty query or fragment only when an earlier part
+    // holds its separator ("?" or "#"), which would otherwise be read as it.
     NSmartPtr<NString> absoluteString();
     // The path (at least "/"), query and fragment.
     NSmartPtr<NString> absoluteStringWithoutHost();

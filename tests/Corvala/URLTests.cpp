@@ -16,6 +16,8 @@ NSmartPtr<NURL> parse(const char* text) { return NURL::URLWithString(NString::st
 
 NSmartPtr<NString> str(const char* text) { return NString::stringWithUTF8String(text); }
 
+std::string textOrEmpty(NString* string) { return string ? utf8(string) : ""; }
+
 std::string portOf(NURL* url) { return url->port() ? std::to_string(url->port()->intValue()) : "none"; }
 
 std::string parameterOf(NDictionary* dictionary, const char* key) { return utf8(dictionary->stringForKey(str(key))); }
@@ -161,6 +163,37 @@ TEST(URL, EscapedPathSurvivesTextAndCopy)
         EXPECT_TRUE(copy->isEqual(url)) << c.text;
     }
     EXPECT_EQ(parse("http://h/%FF")->path().get(), nullptr) << "escapes that are no UTF-8";
+}
+
+// An empty query or fragment is left out of the text, unless an earlier
+// part holds its separator: then leaving it out would make that "?" or "#"
+// the separator when the text is read again.
+TEST(URL, TextKeepsTheSeparatorOfAnEmptyTrailingPart)
+{
+    struct Case {
+        const char* text;
+        const char* written;
+    } const cases[] = {
+        {"://px##", "://px##"},
+        {"http://h/p?a?", "http://h/p?a?"},
+        {"http://h/p?a#b#", "http://h/p?a#b#"},
+        {"http://h/p#a?#", "http://h/p#a#"},
+        {"http://h/p?", "http://h/p"},
+        {"http://h/p#", "http://h/p"},
+        {"http://h/p?#", "http://h/p"},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NURL> url = parse(c.text);
+        ASSERT_NE(url.get(), nullptr) << c.text;
+        EXPECT_EQ(utf8(url->absoluteString()), c.written) << c.text;
+        NSmartPtr<NURL> copy = url->tCopy<NURL>();
+        ASSERT_NE(copy.get(), nullptr) << c.text;
+        EXPECT_EQ(utf8(copy->host()), utf8(url->host())) << c.text;
+        EXPECT_EQ(utf8(copy->escapedPath()), utf8(url->escapedPath())) << c.text;
+        // An empty part and a missing one are alike.
+        EXPECT_EQ(textOrEmpty(copy->query()), textOrEmpty(url->query())) << c.text;
+        EXPECT_EQ(textOrEmpty(copy->fragment()), textOrEmpty(url->fragment())) << c.text;
+    }
 }
 
 // Equal URLs hash alike, however their default port was given.
