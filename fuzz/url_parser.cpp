@@ -1,0 +1,74 @@
+// URLs from outside: text read as UTF-8 and parsed as a URL, as a
+// parameter string and as an identifier. A URL that parses must describe
+// itself as text that parses back to an equal URL with the same hash
+// (unless its host holds a bare ":", which no text can carry once a default
+// port is left out), and parameters built from a parsed query must read
+// back as they were.
+#include <cstddef>
+#include <cstdint>
+
+#include "NDebug.h"
+#include "NDictionaryIterator.h"
+#include "NGUID.h"
+#include "NString.h"
+#include "NURL.h"
+
+namespace {
+
+bool hostHoldsBareColon(NString* host)
+{
+    return host && host->length() > 0 && host->charAtIndex(0) != '['
+        && host->rangeOfString(NSTR(":")).location != NIndexNotFound;
+}
+
+void checkParametersRoundTrip(NDictionary* parameters)
+{
+    NSmartPtr<NString> built = NURL::buildParameterString(parameters);
+    NSmartPtr<NDictionary> again = NURL::parseParameterString(built);
+    uint64_t written = 0;
+    NDictionaryIterator keys(parameters);
+    NSmartPtr<NObject> value;
+    while (NSmartPtr<NObject> key = keys.nextKeyWithValue(&value)) {
+        // An empty value is written without "=", which the parser skips.
+        if (NQueryClass<NString>(value.get())->length() == 0)
+            continue;
+        ++written;
+        NAssert(NObject_IsEqual(again->objectForKey(key), value), "fuzz: a built parameter does not read back");
+    }
+    NAssert(again->count() == written, "fuzz: parameters read back that were not built");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    NSmartPtr<NString> text = NString::stringWithBytes(data, size, NUTF8StringEncoding);
+    if (!text)
+        return 0;
+
+    checkParametersRoundTrip(NURL::parseParameterString(text));
+    if (NSmartPtr<NGUID> guid = NGUID::guid(text)) {
+        NSmartPtr<NGUID> again = NGUID::guid(guid->toString());
+        NAssert(again && again->isEqual(guid), "fuzz: an identifier does not read back");
+    }
+
+    NSmartPtr<NURL> url = NURL::URLWithString(text);
+    if (!url)
+        return 0;
+    NSmartPtr<NString> absolute = url->absoluteString();
+    url->description();
+    url->absoluteStringWithoutHost();
+    url->path();
+    if (NSmartPtr<NDictionary> parameters = url->parameters())
+        checkParametersRoundTrip(parameters);
+
+    NSmartPtr<NURL> copy = url->tCopy<NURL>();
+    if (!copy) {
+        NAssert(hostHoldsBareColon(url->host()), "fuzz: the text of a parsed URL does not parse");
+        return 0;
+    }
+    NAssert(copy->isEqual(url) && url->isEqual(copy), "fuzz: a URL and its copy differ");
+    NAssert(copy->hash() == url->hash(), "fuzz: equal URLs hash differently");
+    NAssert(NString_IsEqual(copy->absoluteString(), absolute), "fuzz: the text changes on a second parse");
+    return 0;
+}

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "NDictionary.h"
+#include "NMutableDictionary.h"
+#include "NNumber.h"
+#include "NURL.h"
+#include "TestSupport.h"
+
+using testsupport::utf8;
+
+namespace {
+
+NSmartPtr<NURL> parse(const char* text) { return NURL::URLWithString(NString::stringWithUTF8String(text)); }
+
+NSmartPtr<NString> str(const char* text) { return NString::stringWithUTF8String(text); }
+
+std::string textOrEmpty(NString* string) { return string ? utf8(string) : ""; }
+
+std::string portOf(NURL* url) { return url->port() ? std::to_string(url->port()->intValue()) : "none"; }
+
+std::string parameterOf(NDictionary* dictionary, const char* key) { return utf8(dictionary->stringForKey(str(key))); }
+
+} // namespace
+
+TEST(URL, FullExampleSplitsIntoItsParts)
+{
+    NSmartPtr<NURL> url = parse("http://alice:secret@[::1]/a%20b?x=1&y=a+b#z=2");
+    ASSERT_NE(url.get(), nullptr);
+    EXPECT_EQ(utf8(url->scheme()), "http");
+    EXPECT_EQ(utf8(url->user()), "alice");
+    EXPECT_EQ(utf8(url->password()), "secret");
+    EXPECT_EQ(utf8(url->host()), "[::1]");
+    EXPECT_EQ(portOf(url), "80");
+    EXPECT_EQ(utf8(url->path()), "/a b");
+    EXPECT_EQ(utf8(url->escapedPath()), "/a%20b");
+    EXPECT_EQ(utf8(url->query()), "x=1&y=a+b");
+    EXPECT_EQ(utf8(url->parameterString()), "x=1&y=a+b");
+    EXPECT_EQ(utf8(url->fragment()), "z=2");
+    NSmartPtr<NDictionary> parameters = url->parameters();
+    ASSERT_NE(parameters.get(), nullptr);
+    EXPECT_EQ(parameters->count(), 3u);
+    EXPECT_EQ(parameterOf(parameters, "x"), "1");
+    EXPECT_EQ(parameterOf(parameters, "y"), "a b");
+    EXPECT_EQ(parameterOf(parameters, "z"), "2");
+    EXPECT_EQ(utf8(url->absoluteString()), "http://alice:secret@[::1]/a%20b?x=1&y=a+b#z=2");
+    EXPECT_EQ(utf8(url->absoluteStringWithoutHost()), "/a%20b?x=1&y=a+b#z=2");
+    EXPECT_EQ(parse("http://h")->parameters().get(), nullptr);
+}
+
+TEST(URL, AuthorityAndPorts)
+{
+    struct Case {
+        const char* text;
+        const char* host;
+        const char* port;
+        const char* path;
+    } const cases[] = {
+        {"ftp://host:21", "host", "21", ""},
+        {"ftp://host", "host", "none", ""},
+        {"https://h/", "h", "443", "/"},
+        {"wss://h", "h", "443", ""},
+        {"ws://h", "h", "80", ""},
+        {"vnc://h", "h", "5900", ""},
+        {"ssh://h", "h", "22", ""},
+        {"rdp://h", "h", "3389", ""},
+        {"HTTP://h", "h", "none", ""}, // schemes compare exactly
+        {"http://h:0/p", "h", "0", "/p"},
+        {"http://h:65535/p", "h", "65535", "/p"},
+        {"http://h:00080", "h", "80", ""},
+        {"http://[fe80::1]:8080/x", "[fe80::1]", "8080", "/x"},
+        {"http://[::1]x/", "[::1]", "80", "/"},
+        {"http://?q", "", "80", ""},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NURL> url = parse(c.text);
+        ASSERT_NE(url.get(), nullptr) << c.text;
+        EXPECT_EQ(utf8(url->host()), c.host) << c.text;
+        EXPECT_EQ(portOf(url), c.port) << c.text;
+        EXPECT_EQ(utf8(url->path()), c.path) << c.text;
+    }
+}
+
+// A port is 0 to 65535 written in decimal digits, nothing else.
+TEST(URL, PortOutsideItsRangeOrNotDigitsIsRejected)
+{
+    for (const char* text :
+         {"http://h:65536/", "http://h:4294967376/", "http://h:-1/", "http://h:+80/", "http://h: 80/", "http://h:80 /",
+          "http://h:/", "http://h:8o/", "http://[::1]:99999/", "http://[::1]:/", "http://[::1:80/"})
+        EXPECT_EQ(parse(text).get(), nullptr) << text;
+}
+
+TEST(URL, RejectedForms)
+{
+    for (const char* text : {"no colon", "mailto:a@b", "http:", "http:?q=/x"})
+        EXPECT_EQ(parse(text).get(), nullptr) << text;
+    EXPECT_EQ(NURL::URLWithString(nullptr).get(), nullptr);
+    EXPECT_EQ(NURL::fileURLWithPath(str("/tmp")).get(), nullptr);
+
+    std::string log = testsupport::captureDebugOutput([] {
+        EXPECT_EQ(parse("http:/x").get(), nullptr);
+        EXPECT_EQ(parse("http:/").get(), nullptr);
+    });
+    EXPECT_NE(log.find("NURL"), std::string::npos) << log;
+    EXPECT_NE(log.find("notimpl"), std::string::npos) << log;
+    std::string quiet = testsupport::captureDebugOutput([] { EXPECT_EQ(parse("http:x").get(), nullptr); });
+    EXPECT_EQ(quiet.find("notimpl"), std::string::npos) << quiet;
+}
+
+// The user information ends at the last "@", since a host holds none.
+TEST(URL, UserInformationEndsAtTheLastAt)
+{
+    NSmartPtr<NURL> url = parse("http://me@example.org:p@ss@host.example/p");
+    ASSERT_NE(url.get(), nullptr);
+    EXPECT_EQ(utf8(url->user()), "me@example.org");
+    EXPECT_EQ(utf8(url->password()), "p@ss");
+    EXPECT_EQ(utf8(url->host()), "host.example");
+    EXPECT_EQ(utf8(url->path()), "/p");
+
+    NSmartPtr<NURL> userOnly = parse("ssh://git@h");
+    EXPECT_EQ(utf8(userOnly->user()), "git");
+    EXPECT_EQ(userOnly->password().get(), nullptr);
+}
+
+TEST(URL, TextOmitsOnlyTheDefaultPort)
+{
+    auto made = [](const char* scheme, const char* host, NNumber* port, const char* path) {
+        return NURL::URLWithParams(str(scheme), str(host), port, str(path), nullptr, nullptr, nullptr);
+    };
+    EXPECT_EQ(utf8(made("https", "h", NNumber::numberWithInt(443), "")->absoluteString()), "https://h");
+    EXPECT_EQ(utf8(made("https", "h", NNumber::numberWithInt(8443), "")->absoluteString()), "https://h:8443");
+    EXPECT_EQ(utf8(made("ftp", "h", NNumber::numberWithInt(21), "/f")->absoluteString()), "ftp://h:21/f");
+    EXPECT_EQ(utf8(made("ftp", "h", nullptr, "")->absoluteStringWithoutHost()), "/");
+    NSmartPtr<NURL> withUser =
+        NURL::URLWithParams(str("http"), str("h"), nullptr, str("/p"), str("q=1"), str("u"), str("pw"));
+    EXPECT_EQ(utf8(withUser->absoluteString()), "http://u:pw@h/p?q=1");
+    EXPECT_EQ(withUser->fragment().get(), nullptr);
+}
+
+// The path is held escaped and written as held, so the text names the same
+// resource: an escaped "?" or "#" stays in the path, and a copy is equal.
+TEST(URL, EscapedPathSurvivesTextAndCopy)
+{
+    struct Case {
+        const char* text;
+        const char* path;
+    } const cases[] = {
+        {"http://h/a%3Fb", "/a?b"},
+        {"http://h/a%23b?q=1", "/a#b"},
+        {"http://h/a%2Fb/c", "/a/b/c"},
+        {"http://h/%E2%82%AC%20x", "/\u20ac x"},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NURL> url = parse(c.text);
+        ASSERT_NE(url.get(), nullptr) << c.text;
+        EXPECT_EQ(utf8(url->path()), c.path) << c.text;
+        EXPECT_EQ(utf8(url->absoluteString()), c.text);
+        NSmartPtr<NURL> copy = url->tCopy<NURL>();
+        ASSERT_NE(copy.get(), nullptr) << c.text;
+        EXPECT_EQ(utf8(copy->path()), c.path) << c.text;
+        EXPECT_EQ(utf8(copy->query()), utf8(url->query())) << c.text;
+        EXPECT_TRUE(copy->isEqual(url)) << c.text;
+    }
+    EXPECT_EQ(parse("http://h/%FF")->path().get(), nullptr) << "escapes that are no UTF-8";
+}
+
+// An empty query or fragment is left out of the text, unless an earlier
+// part holds its separator: then leaving it out would make that "?" or "#"
+// the separator when the text is read again.
+TEST(URL, TextKeepsTheSeparatorOfAnEmptyTrailingPart)
+{
+    struct Case {
+        const char* text;
+        const char* written;
+    } const cases[] = {
+        {"://px##", "://px##"},
+        {"http://h/p?a?", "http://h/p?a?"},
+        {"http://h/p?a#b#", "http://h/p?a#b#"},
+        {"http://h/p#a?#", "http://h/p#a#"},
+        {"http://h/p?", "http://h/p"},
+        {"http://h/p#", "http://h/p"},
+        {"http://h/p?#", "http://h/p"},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NURL> url = parse(c.text);
+        ASSERT_NE(url.get(), nullptr) << c.text;
+        EXPECT_EQ(utf8(url->absoluteString()), c.written) << c.text;
+        NSmartPtr<NURL> copy = url->tCopy<NURL>();
+        ASSERT_NE(copy.get(), nullptr) << c.text;
+        EXPECT_EQ(utf8(copy->host()), utf8(url->host())) << c.text;
+        EXPECT_EQ(utf8(copy->escapedPath()), utf8(url->escapedPath())) << c.text;
+        // An empty part and a missing one are alike.
+        EXPECT_EQ(textOrEmpty(copy->query()), textOrEmpty(url->query())) << c.text;
+        EXPECT_EQ(textOrEmpty(copy->fragment()), textOrEmpty(url->fragment())) << c.text;
+    }
+}
+
+// Equal URLs hash alike, however their default port was given.
+TEST(URL, EqualURLsHashAlike)
+{
+    NSmartPtr<NURL> groups[][3] = {
+        {parse("http://h/p"), parse("http://h:80/p"),
+         NURL::URLWithParams(str("http"), str("h"), nullptr, str("/p"), nullptr, nullptr, nullptr)},
+        {parse("https://h"), parse("https://h:443"),
+         NURL::URLWithParams(str("https"), str("h"), NNumber::numberWithInt(443), str(""), nullptr, nullptr, nullptr)},
+    };
+    for (auto& group : groups) {
+        for (NSmartPtr<NURL>& a : group) {
+            for (NSmartPtr<NURL>& b : group) {
+                EXPECT_TRUE(a->isEqual(b)) << utf8(a->absoluteString()) << " " << utf8(b->absoluteString());
+                EXPECT_EQ(a->hash(), b->hash()) << utf8(a->absoluteString()) << " " << utf8(b->absoluteString());
+            }
+        }
+    }
+    EXPECT_FALSE(parse("http://h:8080/p")->isEqual(parse("http://h/p")));
+    EXPECT_FALSE(parse("http://h/p")->isEqual(str("http://h/p")));
+    EXPECT_EQ(parse("http://h/p")->mutableCopy().get(), nullptr);
+    EXPECT_EQ(parse("http://h/p")->absoluteURL().get(), nullptr);
+}
+
+TEST(URL, DescriptionMasksThePassword)
+{
+    NSmartPtr<NURL> url = parse("http://alice:hunter2@h/p");
+    std::string description = utf8(url->description());
+    EXPECT_EQ(description.find("hunter2"), std::string::npos) << description;
+    EXPECT_EQ(description, "<url: http://alice:********@h/p>");
+    EXPECT_EQ(utf8(parse("http://bob@h/")->description()), "<url: http://bob@h/>");
+    EXPECT_EQ(utf8(url->absoluteString()), "http://alice:hunter2@h/p");
+}
+
+TEST(URL, ParameterStrings)
+{
+    NSmartPtr<NDictionary> parsed =
+        NURL::parseParameterString(str("a=1&b=x+y%2Bz&flag&c=&a=2&e%3D=%E2%82%AC&bad=%FF&d=p=q"));
+    EXPECT_EQ(parsed->count(), 5u);
+    EXPECT_EQ(parameterOf(parsed, "a"), "2") << "a later key wins";
+    EXPECT_EQ(parameterOf(parsed, "b"), "x y+z");
+    EXPECT_EQ(parameterOf(parsed, "c"), "");
+    EXPECT_EQ(parameterOf(parsed, "e="), "\u20ac");
+    EXPECT_EQ(parameterOf(parsed, "d"), "p=q");
+    EXPECT_EQ(NURL::parseParameterString(nullptr)->count(), 0u);
+
+    // The fragment's parameters win over the query's.
+    NSmartPtr<NDictionary> merged = parse("http://h/?a=1&b=2#b=3")->parameters();
+    EXPECT_EQ(parameterOf(merged, "a"), "1");
+    EXPECT_EQ(parameterOf(merged, "b"), "3");
+
+    NSmartPtr<NMutableDictionary> dictionary = NMutableDictionary::mutableDictionary();
+    dictionary->setObjectForKey(str("a b&c+d"), str("k=1"));
+    dictionary->setObjectForKey(NNumber::numberWithInt(7), str("n"));
+    dictionary->setObjectForKey(str(""), str("empty"));
+    std::string built = utf8(NURL::buildParameterString(dictionary));
+    // Read back by Python's parser, whatever order the keys come in.
+    std::string python = testsupport::runPython(
+        "import sys, urllib.parse\n"
+        "for k, v in sorted(urllib.parse.parse_qsl(sys.stdin.read(), keep_blank_values=True)): print(k, '=', v)\n",
+        built);
+    EXPECT_EQ(python, "empty = \nk=1 = a b&c+d\nn = 7\n") << built;
+    NSmartPtr<NDictionary> again = NURL::parseParameterString(str(built.c_str()));
+    EXPECT_EQ(parameterOf(again, "k=1"), "a b&c+d");
+    EXPECT_EQ(again->count(), 2u) << "an empty value is written without \"=\" and skipped";
+    EXPECT_EQ(utf8(NURL::buildParameterString(nullptr)), "");
+}
+
+// Hosts, ports, user names, paths and queries agree with Python's
+// urllib.parse.urlsplit (which lower-cases the host and drops its brackets).
+TEST(URL, PartsAgreeWithPythonUrlsplit)
+{
+    const char* const urls[] = {
+        "http://example.com",
+        "http://example.com/",
+        "https://user@Example.COM:8443/a/b.html?x=1&y=2",
+        "http://u:p@h:1/",
+        "http://[::1]/a%20b?x=1",
+        "http://[2001:db8::7]:8080/index",
+        "ftp://anonymous:guest@ftp.example.org:21/pub/file.txt",
+        "ssh://git@github.example:22/repo.git",
+        "ws://h/chat?room=%E2%82%AC#top",
+        "http://a@b@c/d",
+        "http://h:65535/%2F%3F",
+        "http://h:0",
+        "rdp://10.0.0.1:3390/",
+        "http://h/p;params?q#f",
+        "http://h:99999/",
+        "http://h:+1/",
+        "http://h:-0/",
+    };
+    std::ostringstream input, ours;
+    for (const char* text : urls) {
+        input << text << "\n";
+        NSmartPtr<NURL> url = parse(text);
+        if (!url) {
+            ours << "rejected\n";
+            continue;
+        }
+        std::string host = utf8(url->host());
+        for (char& c : host)
+            c = char(tolower(c));
+        if (host.size() > 1 && host.front() == '[')
+            host = host.substr(1, host.size() - 2);
+        ours << host << "|" << (url->port() ? std::to_string(url->port()->intValue()) : "None") << "|"
+             << (url->user() ? utf8(url->user()) : "None") << "|" << utf8(url->path()) << "|"
+             << (url->query() ? utf8(url->query()) : "") << "\n";
+    }
+    std::string python = testsupport::runPython(
+        "import sys, urllib.parse\n"
+        "defaults = {'http': 80, 'ws': 80, 'https': 443, 'wss': 443, 'vnc': 5900, 'ssh': 22, 'rdp': 3389}\n"
+        "for line in sys.stdin.read().splitlines():\n"
+        "    s = urllib.parse.urlsplit(line)\n"
+        "    try:\n"
+        "        port = s.port\n"
+        "    except ValueError:\n"
+        "        print('rejected'); continue\n"
+        "    if port is None: port = defaults.get(s.scheme)\n"
+        "    print(f'{s.hostname}|{port}|{s.username}|{urllib.parse.unquote(s.path, errors=\"strict\")}|{s.query}')\n",
+        input.str());
+    std::istringstream expectedLines(python), ourLines(ours.str());
+    std::string want, got;
+    for (const char* text : urls) {
+        std::getline(expectedLines, want);
+        std::getline(ourLines, got);
+        EXPECT_EQ(got, want) << text;
+    }
+}
