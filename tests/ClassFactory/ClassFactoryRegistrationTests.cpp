@@ -34,7 +34,8 @@ struct Library {
 // The libraries of this build that register creators, lowest layer first.
 const Library kBuiltLibraries[] = {
     {"corvala", {NNull_className}},
-    {"pictara", {NBitmapQuartz_className, NFontCoreText_className}},
+    {"pictara",
+     {NBitmapQuartz_className, NFontCoreText_className, NImageDecoderQuartz_className, NImageEncoderQuartz_className}},
 };
 
 // Implementations whose library is not built yet: the rows and modes that
@@ -43,7 +44,6 @@ const Library kLibrariesNotBuiltYet[] = {
     {"corvala, classes not written yet",
      {NCPUInfoPosix_className, NDateFormatterApple_className, NFileManagerPosix_className, NLocaleApple_className,
       NSystemDirectoriesApple_className}},
-    {"image codecs", {NImageDecoderQuartz_className, NImageEncoderQuartz_className}},
     {"engine, Metal back end",
      {GrafonMetalShaderCreator_className, NGLMetalFrameBuffer_className, NGLMetalProgram_className,
       NGLMetalShaderCreator_className, NGLMetalStateManager_className, NGLMetalTexture_className,
