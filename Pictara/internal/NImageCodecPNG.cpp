@@ -72,6 +72,30 @@ void writeBytes(png_structp png, png_bytep bytes, size_t count)
 
 void flushNothing(png_structp) {}
 
+// The chunks before the image data are handled while the header is read,
+// and libpng takes (and clears) a buffer of a chunk's declared length
+// before it reads the chunk: a length field in a tiny file could make it
+// ask for 2 GiB. Such a chunk runs past the end of the data, so the decode
+// would fail once the data ran out anyway; it fails here instead, before
+// any memory is taken. False, with the message, for such a chunk.
+bool chunksBeforeImageDataFit(const uint8_t* bytes, size_t length, char* message)
+{
+    size_t offset = 8;
+    while (length >= offset + 8) {
+        uint32_t chunkLength = uint32_t(bytes[offset]) << 24 | uint32_t(bytes[offset + 1]) << 16
+            | uint32_t(bytes[offset + 2]) << 8 | uint32_t(bytes[offset + 3]);
+        const uint8_t* type = bytes + offset + 4;
+        if (memcmp(type, "IDAT", 4) == 0)
+            return true;
+        if (uint64_t(chunkLength) + 12 > length - offset) {
+            snprintf(message, kImageCodecMessageSize, "a chunk of %u bytes runs past the end of the data", chunkLength);
+            return false;
+        }
+        offset += size_t(chunkLength) + 12;
+    }
+    return true;
+}
+
 // The image's rows into the target; the frame that holds the jump buffer.
 bool decode(png_structp png, png_infop info, ReadContext* context, NImageDecodeTarget* target)
 {
@@ -160,6 +184,8 @@ bool NImageDecodePNG(const uint8_t* bytes, size_t length, NImageDecodeTarget* ta
                      char message[kImageCodecMessageSize])
 {
     message[0] = 0;
+    if (!chunksBeforeImageDataFit(bytes, length, message))
+        return false;
     ReadContext context{bytes, length, 0, message, nullptr};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, readError, ignoreWarning);
     if (!png) {

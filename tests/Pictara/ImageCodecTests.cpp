@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "ImageTestSupport.h"
@@ -247,6 +248,28 @@ TEST(ImageDecoder, DamagedPNGDataFailsAndLeavesZerosBeyondWhatWasRead)
     const size_t row7 = 7 * 9 * 4;
     EXPECT_EQ(std::vector<unsigned char>(pixels.begin() + row7, pixels.begin() + row7 + 36),
               std::vector<unsigned char>(36, 0));
+}
+
+TEST(ImageDecoder, ChunkLengthsInATinyFileDoNotMakeItTakeGigabytes)
+{
+    // A 1 x 1 PNG whose text chunk claims 0x6D00000D bytes (1.8 GB) in a
+    // file of 106 bytes. The decode fails for want of data; the memory the
+    // process has touched at its peak must not grow by anything like that.
+    const Fixture& fixture = fixtures("png").at("withtext");
+    std::vector<unsigned char> file = fixture.file;
+    const unsigned char text[4] = {'t', 'E', 'X', 't'};
+    auto found = std::search(file.begin(), file.end(), text, text + 4);
+    ASSERT_NE(found, file.end());
+    const unsigned char length[4] = {0x6D, 0x00, 0x00, 0x0D};
+    std::copy(length, length + 4, found - 4);
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(NBitmapFormatBGRA32);
+    EXPECT_EQ(NImageDecoder::decodeImage(dataOf(file).get(), bitmap.get()), NResultFail);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "peak resident kilobytes grew by that much";
 }
 
 TEST(ImageEncoder, FormatsAndEncoderChoice)
