@@ -4,6 +4,8 @@
 #
 # Usage: python3 ImageFixtures.py png        -> PNG fixtures
 #        python3 ImageFixtures.py jpeg DIR   -> JPEG fixtures (cjpeg, djpeg)
+#        python3 ImageFixtures.py seeds DIR  -> every fixture as a file in DIR
+#                                               (the decoder's fuzz seeds)
 #        python3 ImageFixtures.py readpng    -> decode a non-interlaced 8-bit
 #                                               RGBA PNG from stdin (hex)
 # Each fixture is one line: name, width, height, file bytes (hex) and the
@@ -233,5 +235,15 @@ if __name__ == "__main__":
         png_fixtures()
     elif sys.argv[1] == "jpeg":
         jpeg_fixtures(sys.argv[2])
+    elif sys.argv[1] == "seeds":
+        import contextlib, io, tempfile
+        text = io.StringIO()
+        with contextlib.redirect_stdout(text), tempfile.TemporaryDirectory() as work:
+            png_fixtures()
+            jpeg_fixtures(work)
+        for line in text.getvalue().splitlines():
+            name, _, _, data, _ = line.split()
+            kind = "jpeg" if data.startswith("ffd8") else "png"
+            open("%s/%s-%s" % (sys.argv[2], kind, name), "wb").write(bytes.fromhex(data))
     else:
         read_png()
