@@ -24,6 +24,9 @@ struct Destination {
     int64_t width;
     int64_t height;
     bool locked;
+    // Set once the decoder has the pixel memory: the rows then hold what
+    // it wrote and zeros.
+    bool ready;
 };
 
 // Sizes and locks the bitmap and clears its rows (so that rows a damaged
@@ -36,21 +39,23 @@ uint8_t* prepare(void* info, int64_t width, int64_t height, int64_t* bytesPerRow
     bitmap->setSize(NIntSize{width, height});
     bitmap->lock();
     destination->locked = true;
-    destination->width = width;
-    destination->height = height;
     int64_t rowLength = bitmap->bytesPerRow();
     NIntSize size = bitmap->size();
     if (size.width != width || size.height != height || !bitmap->pixels())
         return nullptr;
     memset(bitmap->pixels(), 0, size_t(height * rowLength));
-    if (bitmap->format() != NBitmapFormatRGB555) {
-        *bytesPerRow = rowLength;
-        return static_cast<uint8_t*>(bitmap->pixels());
+    uint8_t* first = static_cast<uint8_t*>(bitmap->pixels());
+    *bytesPerRow = rowLength;
+    if (bitmap->format() == NBitmapFormatRGB555) {
+        // The pixel count is within the limit, so this cannot overflow.
+        destination->staging = static_cast<uint8_t*>(calloc(size_t(width * height), 4));
+        first = destination->staging;
+        *bytesPerRow = width * 4;
     }
-    // The pixel count is within the limit, so this cannot overflow.
-    destination->staging = static_cast<uint8_t*>(calloc(size_t(width * height), 4));
-    *bytesPerRow = width * 4;
-    return destination->staging;
+    destination->width = width;
+    destination->height = height;
+    destination->ready = first != nullptr;
+    return first;
 }
 
 void premultiplyRows(NBitmap* bitmap, int64_t width, int64_t height)
@@ -113,7 +118,7 @@ NResult NImageDecoderQuartz::decodeImageInternal(NData* data, NBitmap* bitmap)
         return NResultFail;
     }
 
-    Destination destination{bitmap, nullptr, 0, 0, false};
+    Destination destination{bitmap, nullptr, 0, 0, false, false};
     NImageDecodeTarget target{prepare, &destination, format == NBitmapFormatBGRA32, m_pixelLimit};
     char message[kImageCodecMessageSize];
     const auto* bytes = static_cast<const uint8_t*>(data->bytes());
@@ -121,7 +126,7 @@ NResult NImageDecoderQuartz::decodeImageInternal(NData* data, NBitmap* bitmap)
     bool decoded = type == NImageDecoderImageTypePNG ? NImageDecodePNG(bytes, length, &target, message)
                                                      : NImageDecodeJPEG(bytes, length, &target, message);
     // Rows a failed decode did not reach are zero, which converts to zero.
-    if (destination.locked) {
+    if (destination.ready) {
         if (destination.staging)
             packRGB555(bitmap, destination.staging, destination.width, destination.height);
         else

@@ -11,6 +11,7 @@
 
 #include "ImageTestSupport.h"
 #include "NBitmap.h"
+#include "NBitmapGeneric.h"
 #include "NClassFactory.h"
 #include "NColorTypes.h"
 #include "NData.h"
@@ -215,20 +216,38 @@ TEST(ImageDecoder, RefusesWhatItCannotDecodeWithoutTouchingTheBitmap)
     EXPECT_EQ(NImageDecoder::decodeImage(nullptr, rgb565.get()), NResultFail);
 }
 
+TEST(ImageDecoder, BitmapThatKeepsItsSizeIsNeitherWrittenNorReadPastItsMemory)
+{
+    // A bitmap may refuse a size (it wraps the caller's memory here): the
+    // decode fails, and nothing beyond its own 2 x 1 pixels is touched.
+    class FixedBitmap : public NBitmapGeneric {
+    public:
+        using NBitmapGeneric::NBitmapGeneric;
+        void setSize(NIntSize) override {}
+    };
+    std::vector<unsigned char> memory(512, 0xAB);
+    NSmartPtr<NBitmap> bitmap =
+        NNew<FixedBitmap>(NBitmapFormatRGBA32, NIntSize{2, 1}, int64_t(8), false, memory.data(), false);
+    for (const char* name : {"interlaced", "rgba8"}) {
+        EXPECT_EQ(NImageDecoder::decodeImage(dataOf(fixtures("png").at(name).file).get(), bitmap.get()), NResultFail)
+            << name;
+        EXPECT_EQ(memory, std::vector<unsigned char>(512, 0xAB)) << name;
+    }
+}
+
 TEST(ImageDecoder, PixelLimitCountsWidthTimesHeight)
 {
     // The 9 x 9 interlaced fixture has 81 pixels.
     const Fixture& fixture = fixtures("png").at("interlaced");
     for (int64_t limit : {int64_t(80), int64_t(81)}) {
-        NImageDecoderQuartz decoder;
-        decoder.retain();
-        decoder.setPixelLimit(limit);
+        NSmartPtr<NImageDecoderQuartz> decoder = NNew<NImageDecoderQuartz>();
+        decoder->setPixelLimit(limit);
         NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(NBitmapFormatRGBA32);
-        EXPECT_EQ(decoder.decodeImageInternal(dataOf(fixture.file).get(), bitmap.get()),
+        EXPECT_EQ(decoder->decodeImageInternal(dataOf(fixture.file).get(), bitmap.get()),
                   limit >= 81 ? NResultOK : NResultFail)
             << limit;
     }
-    EXPECT_EQ(NImageDecoderQuartz().pixelLimit(), int64_t(1) << 28);
+    EXPECT_EQ(NNew<NImageDecoderQuartz>()->pixelLimit(), int64_t(1) << 28);
 }
 
 TEST(ImageDecoder, DamagedPNGDataFailsAndLeavesZerosBeyondWhatWasRead)
