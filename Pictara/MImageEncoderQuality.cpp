@@ -1,0 +1,3 @@
+#include "MImageEncoderQuality.h"
+
+N_DEFINE_CLASSNAME(MImageEncoderQuality);

@@ -1,0 +1,54 @@
+// The platform decoder of this build: PNG (libpng) and JPEG (libjpeg-turbo)
+// files into bitmaps of the formats RGBA32, BGRA32 and RGB555. Created by
+// the class factory for "NImageDecoder".
+//
+// Every PNG colour type, bit depth and interlacing decodes; 16-bit channels
+// scale to 8 bits rounding to nearest, grey spreads to three channels,
+// palettes and transparency chunks give alpha, and no gamma or colour
+// profile is applied. JPEG decodes greyscale, YCbCr, RGB and CMYK files
+// (baseline and progressive) with libjpeg's accurate integer transform.
+// Alpha is premultiplied into the colours; RGB555 bitmaps get the colours
+// over black, 5 bits a channel (the high bits), bit 15 clear.
+//
+// Images of more than pixelLimit() pixels are refused before any pixel
+// memory is taken: a small file cannot make the decoder ask for gigabytes.
+#pragma once
+
+#include "NImageDecoder.h"
+
+class NData;
+
+// Defined with the class-factory table.
+N_DECLARE_CLASSNAME(NImageDecoderQuartz);
+
+enum NImageDecoderImageType : int32_t {
+    NImageDecoderImageTypeUnknown = 0,
+    NImageDecoderImageTypePNG = 1,
+    NImageDecoderImageTypeJPEG = 2,
+};
+
+// The default pixel limit: 2^28 pixels (1 GiB of 32-bit pixels).
+constexpr int64_t kImageDecoderDefaultPixelLimit = int64_t(1) << 28;
+
+class NImageDecoderQuartz : public NInherits<NImageDecoderQuartz, NImageDecoder, NImageDecoderQuartz_className> {
+public:
+    // PNG for the signature's first four bytes 89 50 4E 47; JPEG for FF D8
+    // FF (start of image and the first marker, whichever it is: JFIF, Exif,
+    // Adobe or none); unknown for anything else and for fewer than 4 bytes
+    // or null.
+    static NImageDecoderImageType imageType(NData* data);
+
+    bool isPlatformDecoder() override { return true; }
+    // NResultFail (logged) for null data or bitmap, an RGB565 bitmap, bytes
+    // of no known type, an image over the pixel limit and a file the
+    // library cannot decode. A failure after the header leaves the bitmap
+    // resized with the rows read so far and zeros after them.
+    NResult decodeImageInternal(NData* data, NBitmap* bitmap) override;
+
+    int64_t pixelLimit() const { return m_pixelLimit; }
+    // Lowers (or raises) the limit of width × height for this decoder.
+    void setPixelLimit(int64_t limit) { m_pixelLimit = limit; }
+
+private:
+    int64_t m_pixelLimit = kImageDecoderDefaultPixelLimit;
+};

@@ -1,0 +1,193 @@
+// JPEG over libjpeg-turbo (see NImageCodecs.h for the longjmp rules kept
+// here).
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include "NImageCodecs.h"
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+    char* message;
+};
+
+void failWithMessage(j_common_ptr codec)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(codec->err);
+    char text[JMSG_LENGTH_MAX];
+    codec->err->format_message(codec, text);
+    snprintf(errors->message, kImageCodecMessageSize, "%s", text);
+    longjmp(errors->jump, 1);
+}
+
+// Ends the decode or encode with our own message.
+[[noreturn]] void fail(ErrorManager* errors, const char* text)
+{
+    snprintf(errors->message, kImageCodecMessageSize, "%s", text);
+    longjmp(errors->jump, 1);
+}
+
+// Warnings (corrupt data that the library works around) are dropped.
+void printNothing(j_common_ptr) {}
+
+void installErrors(ErrorManager* errors, char* message)
+{
+    jpeg_std_error(&errors->base);
+    errors->base.error_exit = failWithMessage;
+    errors->base.output_message = printNothing;
+    errors->message = message;
+}
+
+struct DecodeContext {
+    jpeg_decompress_struct codec;
+    ErrorManager errors;
+    uint8_t* cmykRow; // from malloc, for CMYK files
+};
+
+struct EncodeContext {
+    jpeg_compress_struct codec;
+    ErrorManager errors;
+    // The library's memory destination grows this buffer with malloc.
+    unsigned char* bytes;
+    unsigned long length;
+};
+
+// One CMYK row into 4-byte pixels. Adobe's files store the inks inverted
+// (255 is no ink), which is what nearly every CMYK JPEG is.
+void cmykToRgba(const uint8_t* from, uint8_t* to, int64_t width, bool inverted, bool bgra)
+{
+    for (int64_t x = 0; x < width; ++x, from += 4, to += 4) {
+        uint32_t c = from[0], m = from[1], y = from[2], k = from[3];
+        if (!inverted)
+            c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        uint8_t r = uint8_t((c * k + 127) / 255), g = uint8_t((m * k + 127) / 255), b = uint8_t((y * k + 127) / 255);
+        to[0] = bgra ? b : r;
+        to[1] = g;
+        to[2] = bgra ? r : b;
+        to[3] = 255;
+    }
+}
+
+bool decode(DecodeContext* context, const uint8_t* bytes, size_t length, NImageDecodeTarget* target)
+{
+    jpeg_decompress_struct* codec = &context->codec;
+    if (setjmp(context->errors.jump))
+        return false;
+    jpeg_create_decompress(codec);
+    jpeg_mem_src(codec, bytes, static_cast<unsigned long>(length));
+    jpeg_read_header(codec, TRUE);
+    int64_t width = codec->image_width, height = codec->image_height;
+    int64_t pixels = 0;
+    // Checked before the library sizes its buffers, which for progressive
+    // files hold the whole image.
+    if (__builtin_mul_overflow(width, height, &pixels) || pixels > target->maxPixels) {
+        snprintf(context->errors.message, kImageCodecMessageSize, "%lldx%lld pixels are more than the limit of %lld",
+                 static_cast<long long>(width), static_cast<long long>(height),
+                 static_cast<long long>(target->maxPixels));
+        return false;
+    }
+    bool cmyk = codec->jpeg_color_space == JCS_CMYK || codec->jpeg_color_space == JCS_YCCK;
+    if (cmyk)
+        codec->out_color_space = JCS_CMYK;
+    else
+        codec->out_color_space = target->bgra ? JCS_EXT_BGRA : JCS_EXT_RGBA;
+    jpeg_start_decompress(codec);
+    if (int64_t(codec->output_width) != width || int64_t(codec->output_height) != height)
+        fail(&context->errors, "unexpected output size");
+
+    int64_t bytesPerRow = 0;
+    uint8_t* first = target->prepare(target->info, width, height, &bytesPerRow);
+    if (!first)
+        fail(&context->errors, "no memory for the pixels");
+    if (cmyk) {
+        context->cmykRow = static_cast<uint8_t*>(malloc(size_t(width) * 4));
+        if (!context->cmykRow)
+            fail(&context->errors, "out of memory");
+    }
+    while (codec->output_scanline < codec->output_height) {
+        uint8_t* row = first + int64_t(codec->output_scanline) * bytesPerRow;
+        JSAMPROW into = cmyk ? context->cmykRow : row;
+        if (jpeg_read_scanlines(codec, &into, 1) != 1)
+            fail(&context->errors, "the data ends inside the image");
+        if (cmyk)
+            cmykToRgba(context->cmykRow, row, width, codec->saw_Adobe_marker, target->bgra);
+    }
+    // The rest of the file is not read: a damaged tail after the last row
+    // does not spoil the image.
+    return true;
+}
+
+bool encode(EncodeContext* context, const NImageEncodeSource* source, int quality)
+{
+    jpeg_compress_struct* codec = &context->codec;
+    if (setjmp(context->errors.jump))
+        return false;
+    jpeg_create_compress(codec);
+    jpeg_mem_dest(codec, &context->bytes, &context->length);
+    if (source->width <= 0 || source->height <= 0 || source->width > JPEG_MAX_DIMENSION
+        || source->height > JPEG_MAX_DIMENSION)
+        fail(&context->errors, "the image has no pixels or is too large for JPEG");
+    codec->image_width = JDIMENSION(source->width);
+    codec->image_height = JDIMENSION(source->height);
+    // The fourth byte (alpha) is skipped: the premultiplied colours are the
+    // image over black.
+    codec->input_components = 4;
+    codec->in_color_space = source->bgra ? JCS_EXT_BGRX : JCS_EXT_RGBX;
+    jpeg_set_defaults(codec);
+    jpeg_set_quality(codec, quality, TRUE);
+    jpeg_start_compress(codec, TRUE);
+    while (codec->next_scanline < codec->image_height) {
+        auto row = const_cast<JSAMPROW>(source->pixels + int64_t(codec->next_scanline) * source->bytesPerRow);
+        jpeg_write_scanlines(codec, &row, 1);
+    }
+    jpeg_finish_compress(codec);
+    return true;
+}
+
+} // namespace
+
+bool NImageDecodeJPEG(const uint8_t* bytes, size_t length, NImageDecodeTarget* target,
+                      char message[kImageCodecMessageSize])
+{
+    message[0] = 0;
+    auto* context = static_cast<DecodeContext*>(calloc(1, sizeof(DecodeContext)));
+    if (!context) {
+        snprintf(message, kImageCodecMessageSize, "out of memory");
+        return false;
+    }
+    installErrors(&context->errors, message);
+    context->codec.err = &context->errors.base;
+    bool decoded = decode(context, bytes, length, target);
+    jpeg_destroy_decompress(&context->codec);
+    free(context->cmykRow);
+    free(context);
+    return decoded;
+}
+
+bool NImageEncodeJPEG(const NImageEncodeSource* source, int quality, NImageEncoded* out,
+                      char message[kImageCodecMessageSize])
+{
+    message[0] = 0;
+    auto* context = static_cast<EncodeContext*>(calloc(1, sizeof(EncodeContext)));
+    if (!context) {
+        snprintf(message, kImageCodecMessageSize, "out of memory");
+        return false;
+    }
+    installErrors(&context->errors, message);
+    context->codec.err = &context->errors.base;
+    bool encoded = encode(context, source, quality);
+    jpeg_destroy_compress(&context->codec);
+    if (encoded) {
+        *out = NImageEncoded{context->bytes, size_t(context->length)};
+    } else {
+        free(context->bytes);
+    }
+    free(context);
+    return encoded;
+}
