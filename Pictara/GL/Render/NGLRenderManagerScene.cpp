@@ -25,8 +25,7 @@ NSmartPtr<NGLSceneObject> NGLRenderManager::parentFromTransaction(NGLSceneObject
 namespace {
 
 // Marks the object now, or queues it (creating the queue) for endTransaction.
-template <class Mark>
-bool markOrQueue(bool queue, NSmartPtr<NMutableArray>& pending, NGLSceneObject* object, Mark mark)
+template <class Mark> bool markOrQueue(bool queue, NSmartPtr<NMutableArray>& pending, NGLSceneObject* object, Mark mark)
 {
     if (queue) {
         if (!pending)

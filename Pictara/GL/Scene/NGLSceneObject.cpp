@@ -15,9 +15,6 @@ N_DEFINE_CLASSNAME(NGLSceneObject);
 
 namespace {
 
-const char* const kNoProp = "NGLRenderManager fatal error: no prop found by request, may be you forgot to add it to "
-                            "getValueForProp method of your class";
-
 bool boolOf(NObject* value) { return value ? NQueryClass<NNumber>(value)->boolValue() : false; }
 
 float floatOf(NObject* value)
@@ -137,13 +134,6 @@ NSmartPtr<NObject> NGLSceneObject::getValueForProp(int key) const
         NAssert(false, "NGLSceneObject fatal error: prop requested that is not in getValueForProp.");
         return nullptr;
     }
-}
-
-template <class T> NSmartPtr<T> NGLSceneObject::requiredValue(int key) const
-{
-    NSmartPtr<T> value = m_renderManager->getAtomicValueFromObject<T>(this, key);
-    NAssert(value != nullptr, kNoProp);
-    return value;
 }
 
 void NGLSceneObject::setRenderManager(NGLRenderManager* renderManager)
@@ -402,8 +392,8 @@ void NGLSceneObject::handleHiLevelEvent(NGLHiLevelEvent* event)
     else
         event->setNotHandled(true);
     // The pointer left or entered the window: tracking ends, handled or not.
-    if (NQueryClass<NGLMouseOverWindowEvent>(event) && m_renderManager &&
-        m_renderManager->pointerTrackingObject() == this)
+    if (NQueryClass<NGLMouseOverWindowEvent>(event) && m_renderManager
+        && m_renderManager->pointerTrackingObject() == this)
         m_renderManager->trackPointerForObject(nullptr);
 }
 
@@ -611,17 +601,17 @@ void NGLSceneObject::setAtomicAnimatedForFamily(NObject* from, NObject* to, int 
     forEachSubObject([=](NGLSceneObject* child) { child->setAtomicAnimatedForFamily(from, to, key, duration, delay); });
 }
 
-#define N_FAMILY_OPERATION(name, walk, call)                                                                          \
-    void NGLSceneObject::name()                                                                                       \
-    {                                                                                                                 \
-        walk([](NGLSceneObject* child) { child->name(); });                                                           \
-        call();                                                                                                       \
+#define N_FAMILY_OPERATION(name, walk, call)                \
+    void NGLSceneObject::name()                             \
+    {                                                       \
+        walk([](NGLSceneObject* child) { child->name(); }); \
+        call();                                             \
     }
-#define N_FAMILY_KEY_OPERATION(name, walk, call)                                                                      \
-    void NGLSceneObject::name(int key)                                                                                \
-    {                                                                                                                 \
-        walk([key](NGLSceneObject* child) { child->name(key); });                                                     \
-        call(key);                                                                                                    \
+#define N_FAMILY_KEY_OPERATION(name, walk, call)                  \
+    void NGLSceneObject::name(int key)                            \
+    {                                                             \
+        walk([key](NGLSceneObject* child) { child->name(key); }); \
+        call(key);                                                \
     }
 
 N_FAMILY_OPERATION(dropAnimationsForFamily, forEachSubObject, dropAnimations)
@@ -634,8 +624,7 @@ N_FAMILY_OPERATION(dropAnimationsForFamilyNonatomic, forEachSubObjectNonatomic, 
 N_FAMILY_OPERATION(cancelAnimationsForFamilyNonatomic, forEachSubObjectNonatomic, cancelAnimationsNonatomic)
 N_FAMILY_OPERATION(stopAnimationsForFamilyNonatomic, forEachSubObjectNonatomic, stopAnimationsNonatomic)
 N_FAMILY_KEY_OPERATION(dropAnimatingPropForFamilyNonatomic, forEachSubObjectNonatomic, dropAnimatingPropNonatomic)
-N_FAMILY_KEY_OPERATION(cancelAnimatingPropForFamilyNonatomic, forEachSubObjectNonatomic,
-                       cancelAnimatingPropNonatomic)
+N_FAMILY_KEY_OPERATION(cancelAnimatingPropForFamilyNonatomic, forEachSubObjectNonatomic, cancelAnimatingPropNonatomic)
 N_FAMILY_KEY_OPERATION(stopAnimatingPropForFamilyNonatomic, forEachSubObjectNonatomic, stopAnimatingPropNonatomic)
 
 #undef N_FAMILY_OPERATION
@@ -665,7 +654,7 @@ void NGLSceneObject::sortRecognizers(NMutableArray* recognizers)
 {
     NParameterAssert(recognizers != nullptr);
     bubbleSort(recognizers, [](NObject* later, NObject* earlier) {
-        return NQueryClass<NGLGestureRecognizer>(earlier)->priority() <
-               NQueryClass<NGLGestureRecognizer>(later)->priority();
+        return NQueryClass<NGLGestureRecognizer>(earlier)->priority()
+            < NQueryClass<NGLGestureRecognizer>(later)->priority();
     });
 }

@@ -44,9 +44,11 @@
 #include <cstdint>
 
 #include "NArray.h"
+#include "NDebug.h"
 #include "NGLLayouter.h"
 #include "NGLObject.h"
 #include "NGLRenderInfo.h"
+#include "NGLRenderManager.h"
 #include "NGLTypes.h"
 #include "NMutableArray.h"
 #include "NTransform.h"
@@ -309,3 +311,15 @@ private:
     NSmartPtr<NMutableArray> m_recognizers;
     bool m_frustumCullingEnabled = true;
 };
+
+// The message of a thread-safe getter that got nothing back.
+#define NGL_NO_PROP_MESSAGE                                                                                          \
+    "NGLRenderManager fatal error: no prop found by request, may be you forgot to add it to getValueForProp method " \
+    "of your class"
+
+template <class T> NSmartPtr<T> NGLSceneObject::requiredValue(int key) const
+{
+    NSmartPtr<T> value = m_renderManager->getAtomicValueFromObject<T>(this, key);
+    NAssert(value != nullptr, NGL_NO_PROP_MESSAGE);
+    return value;
+}

@@ -137,7 +137,8 @@ TEST(Model, PlainCopyWithModifierKeepsArraysAndRecomputesADefinedBox)
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy.get(), model.get());
         EXPECT_NE(copy->vertices(), model->vertices());
-        EXPECT_EQ(std::vector<float>(copy->vertices(), copy->vertices() + 6), std::vector<float>(vertices, vertices + 6));
+        EXPECT_EQ(std::vector<float>(copy->vertices(), copy->vertices() + 6),
+                  std::vector<float>(vertices, vertices + 6));
         EXPECT_EQ(std::vector<uint32_t>(copy->indices(), copy->indices() + 3),
                   std::vector<uint32_t>(indices, indices + 3));
         EXPECT_EQ(std::memcmp(&copy->settings(), &model->settings(), sizeof(NGLModelSettings)), 0);
@@ -168,9 +169,9 @@ TEST(Model, LinesModelWritesFiveSidedCopiesAndTwoTrianglesPerSegment)
     };
     const float sides[5] = {1, 1, -1, -1, 1};
     for (const Case& c : cases) {
-        NSmartPtr<NGLModel> model = NGLModel::linesModel(settings, vertices.data(), uint32_t(vertices.size()),
-                                                         c.indices.empty() ? nullptr : c.indices.data(),
-                                                         uint32_t(c.indices.size()));
+        NSmartPtr<NGLModel> model =
+            NGLModel::linesModel(settings, vertices.data(), uint32_t(vertices.size()),
+                                 c.indices.empty() ? nullptr : c.indices.data(), uint32_t(c.indices.size()));
         ASSERT_EQ(model->vertexCount(), 10u) << c.name;
         EXPECT_EQ(model->vertexFloatCount(), 80u) << c.name;
         EXPECT_EQ(std::vector<uint32_t>(model->indices(), model->indices() + model->indexCount()),
@@ -250,9 +251,15 @@ TEST_F(ModelGPU, ContextLossAndResetFollowTheGraphicsInterface)
         std::vector<std::string> calls; // after the link
         bool newBuffer;
     } cases[] = {
-        {NGLAPIOpenGL, NResultOK, NResultOK, {"vertexBuffer#1.cleanup", "createVertexBuffer", "vertexBuffer#2.init(9,3)"},
+        {NGLAPIOpenGL,
+         NResultOK,
+         NResultOK,
+         {"vertexBuffer#1.cleanup", "createVertexBuffer", "vertexBuffer#2.init(9,3)"},
          true},
-        {NGLAPIMetal, NResultOK, NResultOK, {"vertexBuffer#1.cleanup", "createVertexBuffer", "vertexBuffer#2.init(9,3)"},
+        {NGLAPIMetal,
+         NResultOK,
+         NResultOK,
+         {"vertexBuffer#1.cleanup", "createVertexBuffer", "vertexBuffer#2.init(9,3)"},
          true},
         // The buffer's own answers (its base does not handle the context).
         {NGLAPIDirectX9, NResultNotImplemented, NResultNotImplemented, {}, false},

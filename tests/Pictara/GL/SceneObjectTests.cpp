@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "GLTestSupport.h"
-#include "TestSupport.h"
 #include "NGLEvent.h"
 #include "NGLGestureRecognizer.h"
 #include "NGLInterpolatableValues.h"
 #include "NGLSceneObject.h"
+#include "TestSupport.h"
 
 using namespace gltest;
 
@@ -389,7 +389,8 @@ TEST_F(Scene, DepthSortPutsTheFarthestFirstAndKeepsTiesInOrder)
         children.push_back(child);
         glm::mat4 t = v * glm::translate(glm::mat4(1), glm::vec3(x, 0, x));
         glm::vec4 low = t * glm::vec4(0, 0, 0, 1), high = t * glm::vec4(1, 1, 1, 1);
-        distances.push_back(std::max(glm::dot(glm::vec3(low), glm::vec3(low)), glm::dot(glm::vec3(high), glm::vec3(high))));
+        distances.push_back(
+            std::max(glm::dot(glm::vec3(low), glm::vec3(low)), glm::dot(glm::vec3(high), glm::vec3(high))));
         EXPECT_NEAR(child->distanceToEye(view), distances.back(), 1e-3f);
     }
     std::vector<size_t> order(children.size());
