@@ -7,7 +7,7 @@
 
 #include "NGLShadedObject.h"
 
-class NGLModel;
+#include "NGLModel.h"
 
 N_DECLARE_CLASSNAME(NGLPolyObject);
 

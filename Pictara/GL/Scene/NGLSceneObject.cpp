@@ -193,7 +193,8 @@ NGLBoundingBox NGLSceneObject::boundingBox() const { return m_boundingBox; }
 
 NGLBoundingBox NGLSceneObject::transformedBoundingBoxNonatomic() const
 {
-    NGLBoundingBox box = boundingBox();
+    // The render side's own box: no lock, no table scan.
+    NGLBoundingBox box = m_boundingBox;
     if (!box.undefined())
         box.applyTransform(m_worldTransform);
     return box;
@@ -217,7 +218,7 @@ void NGLSceneObject::addSubObjectNonatomic(NGLSceneObject* child)
     child->setParent(this);
     m_subObjects->addObject(child);
     if (m_boundingBoxFollowsSubObjects)
-        m_boundingBox.addBoundingBox(child->boundingBox());
+        m_boundingBox.addBoundingBox(child->boundingBoxNonatomic());
 }
 
 NSmartPtr<NGLSceneObject> NGLSceneObject::subObjectForRenderingNonatomic(uint64_t index) const
@@ -449,12 +450,15 @@ void NGLSceneObject::setMaximumSize(double width, double height, double depth)
 
 float NGLSceneObject::distanceToEye(const NTransform& transform)
 {
-    NTransform t = transform * m_transform;
+    // (M x local) c as M (local c): two corners need four matrix-vector
+    // products instead of a matrix product and two more.
     const NGLBoundingBox& box = m_boundingBox;
     NVector low(float(box.x), float(box.y), float(box.z), 1.0f);
     NVector high(float(box.x + box.width), float(box.y + box.height), float(box.z + box.depth), 1.0f);
-    t.transform(low);
-    t.transform(high);
+    m_transform.transform(low);
+    m_transform.transform(high);
+    transform.transform(low);
+    transform.transform(high);
     float lowLength = low.x * low.x + low.y * low.y + low.z * low.z;
     float highLength = high.x * high.x + high.y * high.y + high.z * high.z;
     return std::max(lowLength, highLength);
@@ -467,13 +471,30 @@ void NGLSceneObject::sortSubObjects(const NTransform& transform)
         return;
     struct Keyed {
         float distance;
-        NObject* object;
+        uint64_t from;
     };
-    std::vector<Keyed> keyed(count);
+    constexpr uint64_t kPlaced = ~uint64_t(0);
+    // Reused from frame to frame: the sort runs on the render side only.
+    static thread_local std::vector<Keyed> keyed;
+    keyed.resize(count);
+    NObject* const* objects = m_subObjects->objects();
     bool sorted = true;
+    // Children lie anywhere in memory: asking for the next ones early hides
+    // most of the wait for their transform and box.
+    constexpr uint64_t kAhead = 8;
+    auto prefetch = [](const NObject* object) {
+        const char* bytes = reinterpret_cast<const char*>(static_cast<const NGLSceneObject*>(object));
+        for (size_t line = 0; line < sizeof(NGLSceneObject); line += 64)
+            __builtin_prefetch(bytes + line);
+    };
+    for (uint64_t i = 0; i < std::min(count, kAhead); ++i)
+        prefetch(objects[i]);
     for (uint64_t i = 0; i < count; ++i) {
-        NObject* object = m_subObjects->objectAtIndexNR(i);
-        keyed[i] = {childAt(m_subObjects, i)->distanceToEye(transform), object};
+        if (i + kAhead < count)
+            prefetch(objects[i + kAhead]);
+        // Every element was checked to be a scene object when it joined.
+        auto* child = static_cast<NGLSceneObject*>(objects[i]);
+        keyed[i] = {child->distanceToEye(transform), uint64_t(i)};
         if (i > 0 && keyed[i].distance > keyed[i - 1].distance)
             sorted = false;
     }
@@ -482,12 +503,21 @@ void NGLSceneObject::sortSubObjects(const NTransform& transform)
         return;
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const Keyed& a, const Keyed& b) { return a.distance > b.distance; });
-    // The array holds every child throughout: each write keeps the object
-    // alive through `keep` until the array has it again.
-    std::vector<NSmartPtr<NObject>> keep(m_subObjects->objects(), m_subObjects->objects() + count);
-    for (uint64_t i = 0; i < count; ++i)
-        if (m_subObjects->objectAtIndexNR(i) != keyed[i].object)
-            m_subObjects->replaceObjectAtIndexWithObject(i, keyed[i].object);
+    // Position i takes the element at keyed[i].from. The permutation is
+    // applied cycle by cycle with exchanges, which move the pointers
+    // without touching reference counts.
+    for (uint64_t start = 0; start < count; ++start) {
+        if (keyed[start].from == start || keyed[start].from == kPlaced)
+            continue;
+        uint64_t at = start;
+        while (keyed[at].from != start) {
+            uint64_t from = keyed[at].from;
+            m_subObjects->exchangeObjectsWithIndexes(at, from);
+            keyed[at].from = kPlaced;
+            at = from;
+        }
+        keyed[at].from = kPlaced;
+    }
 }
 
 // ------------------------------------------------- sub-objects, any thread
@@ -505,14 +535,17 @@ void NGLSceneObject::addSubObjectsFromArray(NArray* children)
 {
     NParameterAssert(children != nullptr);
     NMutexLocker lock(m_renderManager->mutex());
+    std::vector<NObject*> seen;
+    seen.reserve(children->count());
     for (uint64_t i = 0; i < children->count(); ++i) {
         NGLSceneObject* child = childAt(children, i);
         assertMayAdopt(child, [](NGLSceneObject* object) { return object->parent(); });
-        for (uint64_t j = 0; j < i; ++j)
-            NAssert(children->objectAtIndexNR(j) != child,
-                    "NGLSceneObject: the object is already a sub-object of another parent; remove it from there "
-                    "first");
+        seen.push_back(child);
     }
+    // The same object twice in the array would join the list twice.
+    std::sort(seen.begin(), seen.end());
+    NAssert(std::adjacent_find(seen.begin(), seen.end()) == seen.end(),
+            "NGLSceneObject: the object is already a sub-object of another parent; remove it from there first");
     invalidateContentSize();
     m_renderManager->addSubObjectsFromArrayAtomic(this, children);
 }

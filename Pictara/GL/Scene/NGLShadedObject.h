@@ -23,7 +23,7 @@
 #include "NGLSceneObject.h"
 #include "NTRawArray.h"
 
-class NGLEffect;
+#include "NGLEffect.h"
 
 N_DECLARE_CLASSNAME(NGLShadedObject);
 

@@ -111,7 +111,4 @@ NGLTextureFilteringMode NGLTexturedObject::textureFilteringMode() const
 
 NIntSize NGLTexturedObject::bitmapSize() const { return scaledSize(bitmap(), guiScale(), contentScale()); }
 
-NIntSize NGLTexturedObject::bitmapSizeNonatomic() const
-{
-    return scaledSize(m_bitmap, m_guiScale, m_contentScale);
-}
+NIntSize NGLTexturedObject::bitmapSizeNonatomic() const { return scaledSize(m_bitmap, m_guiScale, m_contentScale); }

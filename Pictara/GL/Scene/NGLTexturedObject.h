@@ -13,8 +13,8 @@
 #include "NGLPolyObject.h"
 #include "NGeometry.h"
 
-class NBitmap;
-class NGLTexture;
+#include "NBitmap.h"
+#include "NGLTexture.h"
 
 N_DECLARE_CLASSNAME(NGLTexturedObject);
 

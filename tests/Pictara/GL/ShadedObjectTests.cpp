@@ -91,12 +91,12 @@ TEST_F(Drawn, EffectKeysComeFromTheRepositoryAndUnknownKeysLeaveNoEffect)
 
 TEST_F(Drawn, LinkingAsksForTheCodeTheInterfaceTakes)
 {
-    NSmartPtr<NGLEffect> unready = NGLEffect::effectWithCode(
-        NGLEffectTypedSourceCode::typedSourceCode(NSTR("void main() {}"), nullptr));
+    NSmartPtr<NGLEffect> unready =
+        NGLEffect::effectWithCode(NGLEffectTypedSourceCode::typedSourceCode(NSTR("void main() {}"), nullptr));
     EXPECT_DEATH(unready->link(recording),
                  "NGLEffect: effect code is not ready \\(not at all or a part is undefined\\)");
-    NSmartPtr<NGLEffect> names = NGLEffect::effectWithCode(
-        NGLEffectTypedNames::typedNames(NSTR("vertexMain"), NSTR("pixelMain"), NMutableDictionary::mutableDictionary()));
+    NSmartPtr<NGLEffect> names = NGLEffect::effectWithCode(NGLEffectTypedNames::typedNames(
+        NSTR("vertexMain"), NSTR("pixelMain"), NMutableDictionary::mutableDictionary()));
     recording->reportAPI(NGLAPIOpenGL);
     EXPECT_DEATH(names->link(recording), "NGLEffect: specified effect code is inappropriate for OpenGL");
     EXPECT_TRUE(sourceEffect()->link(recording));
@@ -125,8 +125,8 @@ TEST_F(Drawn, ALinkedEffectSetsItsUniformsOnItsProgram)
     std::vector<std::string> calls;
     for (const std::string& call : recording->calls())
         calls.push_back(call.substr(call.find('.') + 1));
-    EXPECT_EQ(calls, (std::vector<std::string>{"activate", "setUniformMatrix4fv(16)", "setUniform1f(80,0.5)",
-                                               "deactivate"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"activate", "setUniformMatrix4fv(16)", "setUniform1f(80,0.5)", "deactivate"}));
 }
 
 // ------------------------------------------------------------------- models
