@@ -49,6 +49,7 @@ void NGLRenderManager::init(NGLContext* context)
     m_entriesAffectRendering = false;
     m_tickScheduled = false;
     m_shaderRepo = NNew<NGLShaderRepo>();
+    m_vertexRepo = NNew<NGLVertexRepo>();
     setContext(context);
     m_transactionLogging = false;
 }
@@ -118,6 +119,7 @@ void NGLRenderManager::cleanup()
     m_notifierRenderer = nullptr;
     m_renderersHolder = nullptr;
     m_shaderRepo = nullptr;
+    m_vertexRepo = nullptr;
     m_pendingLayoutObjects = nullptr;
     m_pendingDisplayViews = nullptr;
     m_pointerTracker = nullptr;

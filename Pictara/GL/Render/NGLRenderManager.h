@@ -1,15 +1,16 @@
 // The engine's hub for one graphics context. It owns what is per context:
 // the state manager of the context's graphics interface, the shader
-// repository that the registered shader creators fill, the list of render
-// trees drawn each frame (kept by a renderers holder) and the overlay drawn
-// after them, the frame clock and frame-rate counter, the content, GUI and
-// font scales, a bitmap that measures text, and the property transactions
-// through which every thread changes engine objects.
+// repository that the registered shader creators fill, the vertex
+// repository of shared models, the list of render trees drawn each frame
+// (kept by a renderers holder) and the overlay drawn after them, the frame
+// clock and frame-rate counter, the content, GUI and font scales, a bitmap
+// that measures text, and the property transactions through which every
+// thread changes engine objects.
 //
 // Creation: renderManager(context) sets the flags (needs render on), makes
-// the renderers holder and the shader repository, then setContext. A null
-// context leaves the manager without a state manager: transactions work,
-// frames are not drawn.
+// the renderers holder, the shader repository and the vertex repository,
+// then setContext. A null context leaves the manager without a state
+// manager: transactions work, frames are not drawn.
 //
 // setContext: the state manager becomes the class registered for the
 // context's api (NGLStateManager::stateManager); every class registered
@@ -87,6 +88,7 @@
 #include "NGLStateManager.h"
 #include "NGLStateTransactionEntry.h"
 #include "NGLTransactionTable.h"
+#include "NGLVertexRepo.h"
 #include "NInherits.h"
 #include "NInterpolator.h"
 #include "NMutableArray.h"
@@ -108,7 +110,8 @@ public:
     ~NGLRenderManager() override;
 
     // Creation order: flags, renderers holder, transactions, shader
-    // repository, setContext. Called once, by renderManager.
+    // repository, vertex repository, setContext. Called once, by
+    // renderManager.
     void init(NGLContext* context);
     // Nothing for null. Replaces the state manager and the overlay and runs
     // the shader creators of the context's api into the same repository.
@@ -116,6 +119,8 @@ public:
 
     NGLStateManager* stateManager() const { return m_stateManager; }
     NGLShaderRepo* shaderRepo() const { return m_shaderRepo; }
+    // The shared models; null after cleanup.
+    NGLVertexRepo* vertexRepo() const { return m_vertexRepo; }
     NGLRenderersHolder* renderersHolder() const { return m_renderersHolder; }
     // The overlay drawn after the render trees, or null.
     MGLOverlayRenderer* notifierRenderer() const { return m_overlay; }
@@ -205,9 +210,9 @@ public:
 
     // Ends the engine: releases every pending entry unapplied and stops
     // further ticks; releases the overlay, the renderers holder, the shader
-    // repository and the measuring bitmap, cleans the state manager up and
-    // releases it. Afterwards posts are dropped and getters ask the objects;
-    // renderFrame is not called again.
+    // and vertex repositories and the measuring bitmap, cleans the state
+    // manager up and releases it. Afterwards posts are dropped and getters
+    // ask the objects; renderFrame is not called again.
     virtual void cleanup();
     bool isCleanedUp();
 
@@ -402,6 +407,7 @@ private:
 
     NSmartPtr<NGLRenderersHolder> m_renderersHolder;
     NSmartPtr<NGLShaderRepo> m_shaderRepo;
+    NSmartPtr<NGLVertexRepo> m_vertexRepo;
     NSmartPtr<NBitmap> m_measuringBitmap;
     NSmartPtr<NObject> m_notifierRenderer;
     MGLOverlayRenderer* m_overlay = nullptr; // m_notifierRenderer's
