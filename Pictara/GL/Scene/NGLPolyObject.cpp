@@ -43,6 +43,18 @@ void NGLPolyObject::setModel(NGLModel* model)
     m_renderManager->addToTransaction(this, model, NGLPolyObjectModelPropKey);
 }
 
+void NGLPolyObject::setModelKey(int32_t key)
+{
+    NGLVertexRepo* repository = m_renderManager->vertexRepo();
+    setModel(repository ? repository->modelForKey(key).get() : nullptr);
+}
+
+void NGLPolyObject::setModelKey(NGLModelKey* key)
+{
+    NGLVertexRepo* repository = m_renderManager->vertexRepo();
+    setModel(repository ? repository->modelForKey(key).get() : nullptr);
+}
+
 NSmartPtr<NGLModel> NGLPolyObject::model() const
 {
     return m_renderManager->getAtomicValueFromObject<NGLModel>(this, NGLPolyObjectModelPropKey);

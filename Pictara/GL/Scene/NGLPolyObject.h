@@ -8,6 +8,7 @@
 #include "NGLShadedObject.h"
 
 #include "NGLModel.h"
+#include "NGLModelKey.h"
 
 N_DECLARE_CLASSNAME(NGLPolyObject);
 
@@ -26,6 +27,10 @@ public:
 
     // Any thread: posts key 12.
     virtual void setModel(NGLModel* model);
+    // The vertex repository's model for the key (null when it has none),
+    // posted as key 12.
+    void setModelKey(int32_t key);
+    void setModelKey(NGLModelKey* key);
     // Whole vertices and triangles of the model; 0 without model.
     virtual int32_t vertexCount() const;
     virtual int32_t polygonCount() const;

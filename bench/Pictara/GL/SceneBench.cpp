@@ -51,17 +51,17 @@ struct Chart {
         root->addSubObjectsFromArray(columns);
         NMainThreadDispatcher::shared().runUntilIdle();
         manager->commitTransaction();
-        info = NGLPrepareInfo::prepareInfo(NTransform(), NTransform::makePerspective(0.8f, 1.33f, 1, 1000),
-                                           NTransform(), NRect{}, NRect{{0, 0}, {1024, 768}}, 0, false, false, 1,
-                                           NPoint{});
+        info =
+            NGLPrepareInfo::prepareInfo(NTransform(), NTransform::makePerspective(0.8f, 1.33f, 1, 1000), NTransform(),
+                                        NRect{}, NRect{{0, 0}, {1024, 768}}, 0, false, false, 1, NPoint{});
     }
     ~Chart() { manager->cleanup(); }
 
     // The camera after `frame` steps of rotation about the vertical axis.
     NTransform view(int64_t frame) const
     {
-        return NTransform::makeTranslation(0, -20, -260) * NTransform::makeRotationX(0.5f) *
-               NTransform::makeRotationY(float(frame) * 0.01f);
+        return NTransform::makeTranslation(0, -20, -260) * NTransform::makeRotationX(0.5f)
+            * NTransform::makeRotationY(float(frame) * 0.01f);
     }
     void sort(const NTransform& view) { root->sortSubObjects(view); }
     void update(const NTransform& view)

@@ -166,6 +166,24 @@ TEST_F(Drawn, CountsAndKeyComeFromTheModelAsTheCallerSeesIt)
     EXPECT_EQ(object->boundingBox().width, 6) << "the pending model's box";
 }
 
+TEST_F(Drawn, ModelKeysComeFromTheVertexRepository)
+{
+    NSmartPtr<NGLPolyObject> object = make<NGLPolyObject>();
+    NSmartPtr<NGLModel> shared = manager->vertexRepo()->modelForKey(NGLVertexRepo::kSphereModelKey);
+    ASSERT_NE(shared, nullptr);
+    object->setModelKey(NGLVertexRepo::kSphereModelKey);
+    EXPECT_EQ(object->model().get(), shared.get());
+    EXPECT_EQ(object->modelKey(), NGLVertexRepo::kSphereModelKey);
+    frame(manager);
+    EXPECT_EQ(object->modelNonatomic(), shared.get());
+
+    NSmartPtr<NGLModelKey> key = NGLModelKey::modelKey(NGLVertexRepo::kSphereModelKey, NNumber::numberWithInt(8));
+    object->setModelKey(key);
+    EXPECT_EQ(object->model().get(), manager->vertexRepo()->modelForKey(key).get()) << "the same generated model";
+    object->setModelKey(7);
+    EXPECT_EQ(object->model(), nullptr) << "no model under key 7";
+}
+
 // ------------------------------------------------------------------ bitmaps
 
 TEST_F(Drawn, BitmapSizeScalesByGUIOverContentScaleRoundingHalvesUp)
