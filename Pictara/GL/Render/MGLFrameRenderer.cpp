@@ -2,3 +2,4 @@
 
 N_DEFINE_CLASSNAME(MGLFrameRenderer);
 N_DEFINE_CLASSNAME(MGLOverlayRenderer);
+N_DEFINE_CLASSNAME(MGLDisplayView);

@@ -46,3 +46,13 @@ public:
     virtual bool fpsLabelVisible() = 0;
     virtual void setFPSLabelVisible(bool visible) = 0;
 };
+
+N_DECLARE_CLASSNAME(MGLDisplayView);
+
+// A view that redraws its content at the main-thread tick once marked
+// (NGLRenderManager::setNeedsDisplayAtomic). Called with the render
+// manager's mutex held.
+class MGLDisplayView : public NMixin<MGLDisplayView, MGLDisplayView_className> {
+public:
+    virtual void setNeedsDisplayNonatomic(bool needsDisplay) = 0;
+};

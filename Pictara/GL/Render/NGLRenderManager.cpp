@@ -118,6 +118,9 @@ void NGLRenderManager::cleanup()
     m_notifierRenderer = nullptr;
     m_renderersHolder = nullptr;
     m_shaderRepo = nullptr;
+    m_pendingLayoutObjects = nullptr;
+    m_pendingDisplayViews = nullptr;
+    m_pointerTracker = nullptr;
     if (m_stateManager) {
         m_stateManager->cleanup();
         m_stateManager = nullptr;
@@ -158,8 +161,11 @@ void NGLRenderManager::mainThreadTick()
     if (!m_tickScheduled || m_cleanedUp)
         return;
     m_tickScheduled = false;
-    // The scene's layout and display ticks run here, before the entries
-    // move on, once the render trees exist.
+    // Layout and redraw of the scene first, then the entries move on.
+    if (m_sceneTicksEnabled && m_layoutRequested) {
+        m_layoutRequested = false;
+        tickScene();
+    }
     restartMainTransaction();
 }
 

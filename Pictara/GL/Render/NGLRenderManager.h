@@ -90,10 +90,13 @@
 #include "NGLTransactionTable.h"
 #include "NInherits.h"
 #include "NInterpolator.h"
+#include "NMutableArray.h"
 #include "NMutexInlineRec.h"
 #include "NResult.h"
 #include "NString.h"
 #include "NTArray.h"
+
+class NGLSceneObject;
 
 N_DECLARE_CLASSNAME(NGLRenderManager);
 
@@ -332,7 +335,26 @@ public:
     // child; failing that `storedParent` (the child's render-side parent)
     // when its thread-safe sub-object list still holds the child; else
     // null. With transactions disabled, `storedParent`.
+    // Only the newest pending list of each parent counts: a list that
+    // dropped the child hides the older lists of the same parent.
     NSmartPtr<NGLObject> parentFromTransaction(NGLObject* child, NGLObject* storedParent);
+    // The same for a scene object, whose stored parent counts while that
+    // parent's subObjects() holds it.
+    NSmartPtr<NGLSceneObject> parentFromTransaction(NGLSceneObject* child);
+
+    // ------------------------------------------------ layout and display
+
+    // Any thread. Outside a transaction, or on the main thread: marks the
+    // object for layout and schedules a main-thread tick. Inside another
+    // thread's transaction the object waits (retained) until
+    // endTransaction marks it.
+    void setNeedsLayoutAtomic(NGLSceneObject* object);
+    // The same for a view's redraw; the object must implement MGLDisplayView.
+    void setNeedsDisplayAtomic(NGLSceneObject* view);
+    // Render side: the object that receives every pointer event until
+    // tracking ends (null). The previous object is told it lost the pointer.
+    void trackPointerForObject(NGLSceneObject* object);
+    NGLSceneObject* pointerTrackingObject() const;
 
     // Entries in each table, for diagnostics.
     uint64_t requestedEntryCount();
@@ -353,6 +375,10 @@ private:
     NSmartPtr<NObject> scanTables(const NGLObject* object, int key, bool traversalLines);
     template <class Edit> void editSubObjects(NGLObject* parent, Edit edit);
     void commitLocked();
+    // The main-thread tick of every render tree and of the overlay.
+    void tickScene();
+    // Marks the pending layout objects and display views; true when there were any.
+    bool markPendingScene();
     template <class Edit> void editRenderers(Edit edit);
     template <class Measure> auto measure(NBitmap* bitmap, const char* failure, Measure body);
     void advanceFrameClock();
@@ -373,7 +399,12 @@ private:
     bool m_sceneTicksEnabled = true;
     bool m_needsRender = false;
     bool m_transactionLogging = false;
-    uint64_t m_transactionOwner = 0; // the thread that opened the bracket
+    bool m_layoutRequested = false;
+    // Objects and views marked inside another thread's transaction.
+    NSmartPtr<NMutableArray> m_pendingLayoutObjects;
+    NSmartPtr<NMutableArray> m_pendingDisplayViews;
+    NSmartPtr<NGLObject> m_pointerTracker; // a scene object
+    uint64_t m_transactionOwner = 0;       // the thread that opened the bracket
 
     // Frame loop (render side, except the requested flag).
     bool m_idle = false;

@@ -1,8 +1,10 @@
 // The property-transaction operations of the render manager: posting,
 // reading, the bracket, the travel of entries from table to table, the
 // per-frame commit, drops and rollbacks, and the sub-object edits.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "NDebug.h"
 #include "NGLRenderManager.h"
@@ -262,6 +264,8 @@ void NGLRenderManager::endTransaction(bool resumeTicks)
     m_propTransactionRequested.moveAllTo(m_mainPropTransactionHashTable, &anyEntries, &anyPropertyEntries);
     m_inTransaction = false;
     m_transactionOwner = 0;
+    if (markPendingScene())
+        m_layoutRequested = true;
     if (resumeTicks)
         m_sceneTicksEnabled = true;
     scheduleMainThreadTick();
@@ -437,6 +441,10 @@ NSmartPtr<NGLObject> NGLRenderManager::parentFromTransaction(NGLObject* child, N
     if (!m_cleanedUp) {
         NGLTransactionTable* tables[] = {m_inTransaction ? &m_propTransactionRequested : nullptr,
                                          &m_mainPropTransactionHashTable, &m_workingPropTransactionHashTable};
+        // Newest first over the tables; a parent's newest list decides for
+        // that parent, so an older list that still held the child does not
+        // count once a newer one dropped it.
+        std::vector<const NObject*> decided;
         for (NGLTransactionTable* table : tables) {
             if (!table)
                 continue;
@@ -445,6 +453,10 @@ NSmartPtr<NGLObject> NGLRenderManager::parentFromTransaction(NGLObject* child, N
                 NGLStateTransactionEntry* entry = entries.items()[i];
                 if (entry->isRetired())
                     continue;
+                NObject* acceptor = entry->acceptorNR();
+                if (std::find(decided.begin(), decided.end(), acceptor) != decided.end())
+                    continue;
+                decided.push_back(acceptor);
                 NSmartPtr<NObject> value = entry->value();
                 NArray* list = NQueryClass<NArray>(value.get());
                 if (list && list->containsObject(child))

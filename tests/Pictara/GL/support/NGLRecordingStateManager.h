@@ -61,6 +61,9 @@ public:
     int count(const std::string& prefix) const;
     void record(const std::string& line) { m_calls.push_back(line); }
     void failWith(const std::string& operation, NResult result) { m_failures[operation] = result; }
+    // The interface graphicsAPI() answers from now on (NGLAPIRecording at
+    // first), for code that acts by interface.
+    void reportAPI(NGLAPI api) { m_reportedAPI = api; }
     // The result an operation answers: its failure, else 0.
     NResult resultOf(const std::string& operation) const;
     // A new name for a resource ("texture#1").
@@ -118,7 +121,7 @@ public:
     NTransform makeOrtho(const NRect& rect) override;
     NTransform makeOrtho(float left, float right, float bottom, float top, float zNear, float zFar) override;
     NTransform contextTransform() override;
-    NGLAPI graphicsAPI() override { return NGLAPIRecording; }
+    NGLAPI graphicsAPI() override { return m_reportedAPI; }
     NSmartPtr<NGLFrameBuffer> createFrameBuffer() override;
     NSmartPtr<NGLProgram> createProgram() override;
     NSmartPtr<NGLTexture> createTexture() override;
@@ -131,6 +134,7 @@ private:
     std::vector<std::string> m_calls;
     std::map<std::string, NResult> m_failures;
     int m_resourceCount = 0;
+    NGLAPI m_reportedAPI = NGLAPIRecording;
     gltest::Pixels m_mainTarget;
     int32_t m_viewport[4] = {0, 0, 0, 0};
     float m_clearColor[4] = {0, 0, 0, 0};

@@ -1,0 +1,3 @@
+#include "NGLLayouter.h"
+
+N_DEFINE_CLASSNAME(NGLLayouter);
