@@ -32,10 +32,10 @@ NSmartPtr<NGLProjectionOrigin> NGLDirectedProjection::makeOrigin(uint32_t tag)
     return made;
 }
 
-void NGLDirectedProjection::resetPlacementNonatomic()
+NTransform NGLDirectedProjection::prepare(NGLPrepareInfo* info)
 {
     m_receivedCount = 0;
-    NGLProjection::resetPlacementNonatomic();
+    return NGLProjection::prepare(info);
 }
 
 void NGLDirectedProjection::projectToPoint(NSmartPtr<NGLProjectionOrigin> origin, const NVector& v)
@@ -59,6 +59,6 @@ void NGLDirectedProjection::projectToPoint(NSmartPtr<NGLProjectionOrigin> origin
     NTransform placed = NTransform::makeRotationZ(angle);
     placed.m[12] = placedX(m_points[0].x);
     placed.m[13] = placedY(m_points[0].y);
-    setTransformNonatomic(placed);
+    m_transform = placed;
     setVisibleNonatomic(true);
 }

@@ -33,8 +33,8 @@ public:
     // other than 0, 1 and 2 is an assertion failure) and places the
     // projection at the third report of the frame.
     void projectToPoint(NSmartPtr<NGLProjectionOrigin> origin, const NVector& v) override;
-    // Starts a frame: no origin has reported yet.
-    void resetPlacementNonatomic() override;
+    // Starts a frame (no origin has reported yet), then the base's prepare.
+    NTransform prepare(NGLPrepareInfo* info) override;
 
     // The latest screen position reported by the origin of the tag (0 to 2).
     const NVector& pointNonatomic(uint32_t tag) const { return m_points[tag]; }

@@ -14,13 +14,15 @@ constexpr double kFrameSlack = 0.0001;
 
 float NGLProjectionPixel(float v, bool round) { return round ? std::round(v) : v; }
 
-void NGLProjectionOrigin::reportPositionNonatomic(const NTransform& projection, const NTransform& world,
-                                                  const NRect& viewport, const NRect& bounds, bool picking)
+NTransform NGLProjectionOrigin::prepare(NGLPrepareInfo* info)
 {
-    if (picking || projected.isEmpty())
-        return;
+    NTransform world = NGLSceneObject::prepare(info);
+    if (info->picking || projected.isEmpty())
+        return world;
+    const NRect& viewport = info->viewport;
+    const NRect& bounds = info->bounds;
     NVector v(0.0f, 0.0f, 0.0f, 1.0f);
-    (projection * world).project(v, viewport.size);
+    (info->projection * world).project(v, viewport.size);
     v.x = static_cast<float>(static_cast<double>(v.x) + viewport.origin.x);
     v.y = static_cast<float>(static_cast<double>(v.y) + viewport.origin.y);
     if (m_onlyInsideFrame) {
@@ -28,16 +30,19 @@ void NGLProjectionOrigin::reportPositionNonatomic(const NTransform& projection, 
         bool insideY =
             bounds.origin.y - kFrameSlack <= v.y && v.y <= bounds.origin.y + bounds.size.height + kFrameSlack;
         if (!insideX || !insideY)
-            return;
+            return world;
     }
     projected.perform(NSmartPtr<NGLProjectionOrigin>(this), v);
+    return world;
 }
+
+NGLProjection::NGLProjection() { m_visible = false; }
 
 NGLProjection::~NGLProjection() { stopListeningTo(m_origin); }
 
 void NGLProjection::setRenderManager(NGLRenderManager* renderManager)
 {
-    NGLObject::setRenderManager(renderManager);
+    NGLSceneObject::setRenderManager(renderManager);
     if (!renderManager)
         return;
     createOrigin();
@@ -56,15 +61,19 @@ NSmartPtr<NGLProjectionOrigin> NGLProjection::createOrigin()
     return origin;
 }
 
+NTransform NGLProjection::prepare(NGLPrepareInfo* info)
+{
+    setVisibleNonatomic(false);
+    return NGLSceneObject::prepare(info);
+}
+
 void NGLProjection::projectToPoint(NSmartPtr<NGLProjectionOrigin>, const NVector& v)
 {
     if (!hasSubObjectsNonatomic())
         return;
     m_transform = NTransform::makeTranslation(placedX(v.x), placedY(v.y), 0.0f);
-    m_visible = true;
+    setVisibleNonatomic(true);
 }
-
-void NGLProjection::resetPlacementNonatomic() { m_visible = false; }
 
 void NGLProjection::listenTo(NGLProjectionOrigin* origin)
 {

@@ -5,8 +5,11 @@
 // prepare projects the origin's own position to viewport pixels and
 // reports it through `projected`; the projection moves itself there and
 // shows itself for that frame, so its sub-objects (a label, a bubble) are
-// drawn at the point. A projection whose origin reports nothing in a frame
-// is hidden in that frame.
+// drawn at the point. The projection's own prepare hides it first, so a
+// projection whose origin reports nothing in a frame is not drawn in it.
+// When the origin's tree is prepared before the projection's, the
+// projection is drawn at the new point in the same frame; in the other
+// order, at the point of the frame before.
 //
 // Pixel rounding: bit 0 of the rounding mask rounds x, bit 1 rounds y to
 // the nearest whole pixel, halves away from zero ((10.5, 20.5) goes to
@@ -16,20 +19,12 @@
 // Everything here runs on the render side during the prepare pass: the
 // transform and the visibility are written directly, not through the
 // transactions. The picking pass never moves a projection.
-//
-// Scene-graph seam: a projection is a scene object that owns its
-// transform, its visibility and its sub-objects. Until the scene graph
-// provides them, the projection keeps its own transform and visibility,
-// asks hasSubObjectsNonatomic() whether it holds content (no by default),
-// and its prepare is two calls: resetPlacementNonatomic() before the
-// scene object's prepare of the projection's tree, and the origin's
-// reportPositionNonatomic() with the prepare pass's matrices.
 #pragma once
 
 #include <cstdint>
 
 #include "NCallback.h"
-#include "NGLObject.h"
+#include "NGLSceneObject.h"
 #include "NGeometry.h"
 #include "NTransform.h"
 #include "NVector.h"
@@ -46,21 +41,19 @@ enum : int32_t {
 // else v.
 float NGLProjectionPixel(float v, bool round);
 
-class NGLProjectionOrigin : public NInherits<NGLProjectionOrigin, NGLObject, NGLProjectionOrigin_className> {
+class NGLProjectionOrigin : public NInherits<NGLProjectionOrigin, NGLSceneObject, NGLProjectionOrigin_className> {
 public:
     NGLProjectionOrigin() = default;
 
-    // The prepare pass's part of the origin: `world` is the parent's world
-    // transform times the origin's own, `projection` the enclosing tree's
-    // projection, `viewport` the pixel viewport and `bounds` the tree's
-    // frame. Outside the picking pass, and only while something is
-    // connected to `projected`, the point (0, 0, 0, 1) is taken through
-    // projection x world to viewport pixels (x and y from the bottom left,
-    // z 0 to 1), the viewport's origin is added, and `projected` is
-    // performed with this origin and the point. With onlyInsideFrame set,
-    // points farther than 0.0001 outside `bounds` are not reported.
-    void reportPositionNonatomic(const NTransform& projection, const NTransform& world, const NRect& viewport,
-                                 const NRect& bounds, bool picking);
+    // The scene object's prepare (the world transform, which it returns),
+    // then, outside the picking pass and only while something is connected
+    // to `projected`: the point (0, 0, 0, 1) is taken through the info's
+    // projection x the world transform to viewport pixels (x and y from the
+    // bottom left, z 0 to 1), the viewport's origin is added, and
+    // `projected` is performed with this origin and the point. With
+    // onlyInsideFrame set, points farther than 0.0001 outside the info's
+    // bounds (the render tree's frame) are not reported.
+    NTransform prepare(NGLPrepareInfo* info) override;
 
     // Off by default: a projected point is reported wherever it falls.
     bool onlyInsideFrame() const { return m_onlyInsideFrame; }
@@ -76,15 +69,14 @@ private:
     bool m_onlyInsideFrame = false;
 };
 
-class NGLProjection : public NInherits<NGLProjection, NGLObject, NGLProjection_className> {
+class NGLProjection : public NInherits<NGLProjection, NGLSceneObject, NGLProjection_className> {
 public:
-    // Hidden, identity transform, rounding mask 3, no origin until it has
-    // a render manager.
-    NGLProjection() = default;
+    // Hidden, rounding mask 3, no origin until it has a render manager.
+    NGLProjection();
     ~NGLProjection() override;
 
-    // The base's, then, for a render manager, createOrigin() and the new
-    // origin's `projected` connected to projectToPoint.
+    // The scene object's, then, for a render manager, createOrigin() and
+    // the new origin's `projected` connected to projectToPoint.
     void setRenderManager(NGLRenderManager* renderManager) override;
     // A new origin of the render manager (none without one) replaces the
     // previous origin, which is released and no longer moves this
@@ -92,35 +84,27 @@ public:
     virtual NSmartPtr<NGLProjectionOrigin> createOrigin();
     NGLProjectionOrigin* origin() const { return m_origin; }
 
-    // Without sub-objects nothing happens. Otherwise the transform becomes
-    // the translation to v's x and y, rounded as the mask says, and the
-    // projection shows itself.
+    // Hides the projection until an origin reports in this frame, then
+    // prepares it as a scene object.
+    NTransform prepare(NGLPrepareInfo* info) override;
+    // Without render-side sub-objects nothing happens. Otherwise the
+    // transform becomes the translation to v's x and y, rounded as the
+    // mask says, and the projection shows itself.
     virtual void projectToPoint(NSmartPtr<NGLProjectionOrigin> origin, const NVector& v);
-    // What the projection's prepare does first: it hides itself until an
-    // origin reports in this frame.
-    virtual void resetPlacementNonatomic();
 
     int32_t pixelRoundingMask() const { return m_pixelRoundingMask; }
     void setPixelRoundingMask(int32_t mask) { m_pixelRoundingMask = mask; }
 
-    // Scene-graph seam (see the top of this file).
-    virtual bool hasSubObjectsNonatomic() const { return false; }
-    const NTransform& transformNonatomic() const { return m_transform; }
-    void setTransformNonatomic(const NTransform& transform) { m_transform = transform; }
-    bool visibleNonatomic() const { return m_visible; }
-    void setVisibleNonatomic(bool visible) { m_visible = visible; }
-
 protected:
+    bool hasSubObjectsNonatomic() const { return m_subObjects && m_subObjects->count() > 0; }
     // The point's x and y as the rounding mask says.
     float placedX(float x) const { return NGLProjectionPixel(x, (m_pixelRoundingMask & NGLProjectionRoundX) != 0); }
     float placedY(float y) const { return NGLProjectionPixel(y, (m_pixelRoundingMask & NGLProjectionRoundY) != 0); }
-    // Connects the origin's reports to projectToPoint; disconnects it.
+    // Connects the origin's reports to projectToPoint; disconnects them.
     void listenTo(NGLProjectionOrigin* origin);
     void stopListeningTo(NGLProjectionOrigin* origin);
 
 private:
     NSmartPtr<NGLProjectionOrigin> m_origin;
     int32_t m_pixelRoundingMask = NGLProjectionRoundX | NGLProjectionRoundY;
-    NTransform m_transform;
-    bool m_visible = false;
 };

@@ -11,24 +11,6 @@ using namespace gltest;
 
 namespace {
 
-N_DECLARE_CLASSNAME(ProjectionWithContent);
-N_DEFINE_CLASSNAME(ProjectionWithContent);
-N_DECLARE_CLASSNAME(DirectedWithContent);
-N_DEFINE_CLASSNAME(DirectedWithContent);
-
-// Projections that hold content (or not), as the scene graph will say.
-class ProjectionWithContent : public NInherits<ProjectionWithContent, NGLProjection, ProjectionWithContent_className> {
-public:
-    bool hasSubObjectsNonatomic() const override { return content; }
-    bool content = true;
-};
-class DirectedWithContent
-    : public NInherits<DirectedWithContent, NGLDirectedProjection, DirectedWithContent_className> {
-public:
-    bool hasSubObjectsNonatomic() const override { return content; }
-    bool content = true;
-};
-
 // A 256 x 128 pixel scene whose projection maps scene units to pixels one
 // to one: every coordinate used here goes through it without rounding.
 const NRect kViewport{{0, 0}, {256, 128}};
@@ -42,11 +24,31 @@ protected:
         manager->cleanup();
         NMainThreadDispatcher::shared().runUntilIdle();
     }
-    // The origin's prepare with the origin at (x, y) of the scene.
+    // A projection of the render manager, holding a label unless `content`
+    // is false.
+    template <class T> NSmartPtr<T> make(bool content = true)
+    {
+        NSmartPtr<T> projection = manager->createGLObject<T>();
+        if (content)
+            projection->addSubObjectNonatomic(manager->createGLObject<NGLSceneObject>());
+        return projection;
+    }
+    // The origin's prepare with its parent at (x, y) of the scene.
     static void report(NGLProjectionOrigin* origin, float x, float y, bool picking = false,
                        const NRect& viewport = kViewport)
     {
-        origin->reportPositionNonatomic(kPixels, NTransform::makeTranslation(x, y, 0), viewport, kViewport, picking);
+        NSmartPtr<NGLPrepareInfo> info =
+            NGLPrepareInfo::prepareInfo(NTransform::makeTranslation(x, y, 0), kPixels, NTransform(), viewport,
+                                        kViewport, 0, false, picking, 1, NPoint{0, 0});
+        NTransform world = origin->prepare(info);
+        EXPECT_EQ(world.m[12], origin->worldTransformNonatomic().m[12]) << "prepare answers the world transform";
+    }
+    // The prepare pass of a projection's own tree.
+    static void prepare(NGLProjection* projection)
+    {
+        NSmartPtr<NGLPrepareInfo> info = NGLPrepareInfo::prepareInfo(NTransform(), kPixels, NTransform(), kViewport,
+                                                                     kViewport, 0, false, false, 1, NPoint{0, 0});
+        projection->prepare(info);
     }
 
     NSmartPtr<NGLRenderManager> manager;
@@ -81,7 +83,7 @@ TEST_F(Projections, AReportMovesTheProjectionToTheRoundedPixel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ") mask " << c.mask);
-        NSmartPtr<ProjectionWithContent> projection = manager->createGLObject<ProjectionWithContent>();
+        NSmartPtr<NGLProjection> projection = make<NGLProjection>();
         ASSERT_NE(projection->origin(), nullptr);
         EXPECT_EQ(projection->pixelRoundingMask(), 3) << "both axes round by default";
         projection->setPixelRoundingMask(c.mask);
@@ -97,16 +99,16 @@ TEST_F(Projections, AReportMovesTheProjectionToTheRoundedPixel)
 
 TEST_F(Projections, TheViewportOriginIsAddedToTheProjectedPoint)
 {
-    NSmartPtr<ProjectionWithContent> projection = manager->createGLObject<ProjectionWithContent>();
+    NSmartPtr<NGLProjection> projection = make<NGLProjection>();
     report(projection->origin(), 10.5f, 20.25f, false, NRect{{100, 50}, {256, 128}});
     expectTranslation(projection->transformNonatomic(), 111, 70);
 }
 
 TEST_F(Projections, ItShowsOnlyInFramesInWhichItsOriginReports)
 {
-    NSmartPtr<ProjectionWithContent> projection = manager->createGLObject<ProjectionWithContent>();
+    NSmartPtr<NGLProjection> projection = make<NGLProjection>();
     report(projection->origin(), 30, 40);
-    projection->resetPlacementNonatomic();
+    prepare(projection);
     EXPECT_FALSE(projection->visibleNonatomic());
     expectTranslation(projection->transformNonatomic(), 30, 40);
     report(projection->origin(), 31, 41);
@@ -116,18 +118,17 @@ TEST_F(Projections, ItShowsOnlyInFramesInWhichItsOriginReports)
 
 TEST_F(Projections, WithoutContentOrInThePickingPassNothingMoves)
 {
-    NSmartPtr<ProjectionWithContent> empty = manager->createGLObject<ProjectionWithContent>();
-    empty->content = false;
+    NSmartPtr<NGLProjection> empty = make<NGLProjection>(false);
     report(empty->origin(), 30, 40);
     EXPECT_FALSE(empty->visibleNonatomic());
     expectTranslation(empty->transformNonatomic(), 0, 0);
 
-    NSmartPtr<ProjectionWithContent> projection = manager->createGLObject<ProjectionWithContent>();
+    NSmartPtr<NGLProjection> projection = make<NGLProjection>();
     report(projection->origin(), 30, 40, /*picking*/ true);
     EXPECT_FALSE(projection->visibleNonatomic());
     expectTranslation(projection->transformNonatomic(), 0, 0);
 
-    NSmartPtr<DirectedWithContent> directed = manager->createGLObject<DirectedWithContent>();
+    NSmartPtr<NGLDirectedProjection> directed = make<NGLDirectedProjection>();
     for (NGLProjectionOrigin* origin : {directed->origin(), directed->secondOrigin(), directed->thirdOrigin()})
         report(origin, 30, 40, /*picking*/ true);
     EXPECT_EQ(directed->receivedCountNonatomic(), 0u);
@@ -147,10 +148,10 @@ TEST_F(Projections, AnOriginKeptInsideTheFrameReportsOnlyPointsWithinItsSlack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")");
-        NSmartPtr<ProjectionWithContent> projection = manager->createGLObject<ProjectionWithContent>();
+        NSmartPtr<NGLProjection> projection = make<NGLProjection>();
         projection->origin()->setOnlyInsideFrame(true);
         projection->projectToPoint(projection->origin(), NVector(7, 7, 0, 1));
-        projection->resetPlacementNonatomic();
+        prepare(projection);
         report(projection->origin(), c.x, c.y);
         EXPECT_EQ(projection->visibleNonatomic(), c.reported);
         // Without the flag every point is reported.
@@ -162,14 +163,14 @@ TEST_F(Projections, AnOriginKeptInsideTheFrameReportsOnlyPointsWithinItsSlack)
 
 TEST_F(Projections, AReplacedOrAbandonedOriginNoLongerReachesTheProjection)
 {
-    NSmartPtr<ProjectionWithContent> projection = manager->createGLObject<ProjectionWithContent>();
+    NSmartPtr<NGLProjection> projection = make<NGLProjection>();
     NSmartPtr<NGLProjectionOrigin> old = projection->origin();
     projection->createOrigin();
     EXPECT_NE(projection->origin(), old.get());
     EXPECT_TRUE(old->projected.isEmpty());
     EXPECT_TRUE(projection->origin()->projected.isEmpty()) << "only setRenderManager connects an origin";
 
-    NSmartPtr<DirectedWithContent> directed = manager->createGLObject<DirectedWithContent>();
+    NSmartPtr<NGLDirectedProjection> directed = make<NGLDirectedProjection>();
     NSmartPtr<NGLProjectionOrigin> kept[] = {directed->origin(), directed->secondOrigin(), directed->thirdOrigin()};
     directed = nullptr;
     for (const NSmartPtr<NGLProjectionOrigin>& origin : kept)
@@ -189,11 +190,11 @@ TEST_F(Projections, TheDirectedProjectionTurnsItsXAxisAlongTheSecondToThirdOrigi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "(" << c.x1 << ", " << c.y1 << ") to (" << c.x2 << ", " << c.y2 << ")");
-        NSmartPtr<DirectedWithContent> directed = manager->createGLObject<DirectedWithContent>();
+        NSmartPtr<NGLDirectedProjection> directed = make<NGLDirectedProjection>();
         EXPECT_EQ(directed->origin()->tag(), 0u);
         EXPECT_EQ(directed->secondOrigin()->tag(), 1u);
         EXPECT_EQ(directed->thirdOrigin()->tag(), 2u);
-        directed->resetPlacementNonatomic();
+        prepare(directed);
         report(directed->secondOrigin(), c.x1, c.y1);
         report(directed->thirdOrigin(), c.x2, c.y2);
         report(directed->origin(), 100.5f, 50.375f);
@@ -217,15 +218,15 @@ TEST_F(Projections, TheDirectedProjectionTurnsItsXAxisAlongTheSecondToThirdOrigi
 
 TEST_F(Projections, TheDirectedProjectionMovesOnlyOnceAllThreeOriginsReported)
 {
-    NSmartPtr<DirectedWithContent> directed = manager->createGLObject<DirectedWithContent>();
-    directed->resetPlacementNonatomic();
+    NSmartPtr<NGLDirectedProjection> directed = make<NGLDirectedProjection>();
+    prepare(directed);
     report(directed->secondOrigin(), 10, 10);
     report(directed->thirdOrigin(), 20, 10);
     report(directed->origin(), 30, 40);
     expectTranslation(directed->transformNonatomic(), 30, 40);
 
     // The next frame: two reports leave the transform as it was.
-    directed->resetPlacementNonatomic();
+    prepare(directed);
     report(directed->secondOrigin(), 10, 20);
     report(directed->thirdOrigin(), 10, 10);
     EXPECT_FALSE(directed->visibleNonatomic());
@@ -241,8 +242,7 @@ TEST_F(Projections, TheDirectedProjectionMovesOnlyOnceAllThreeOriginsReported)
         EXPECT_EQ(directed->transformNonatomic().m[i], placed.m[i]);
     EXPECT_EQ(placed.m[12], 60.0f);
 
-    NSmartPtr<DirectedWithContent> empty = manager->createGLObject<DirectedWithContent>();
-    empty->content = false;
+    NSmartPtr<NGLDirectedProjection> empty = make<NGLDirectedProjection>(false);
     for (NGLProjectionOrigin* origin : {empty->origin(), empty->secondOrigin(), empty->thirdOrigin()})
         report(origin, 5, 5);
     EXPECT_EQ(empty->receivedCountNonatomic(), 0u) << "without content reports are ignored";
@@ -254,7 +254,8 @@ TEST(ProjectionsDeathTest, AnOriginWithAnotherTagIsAnAssertion)
     EXPECT_DEATH(
         {
             NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager();
-            NSmartPtr<DirectedWithContent> directed = manager->createGLObject<DirectedWithContent>();
+            NSmartPtr<NGLDirectedProjection> directed = manager->createGLObject<NGLDirectedProjection>();
+            directed->addSubObjectNonatomic(manager->createGLObject<NGLSceneObject>());
             directed->secondOrigin()->setTag(3);
             directed->projectToPoint(directed->secondOrigin(), NVector(1, 2, 0, 1));
         },
