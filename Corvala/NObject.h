@@ -53,8 +53,8 @@ public:
     static void performSelectorOnMainThread(NSelector* selector, bool wait);
     // Runs the selector on the main thread after that many seconds.
     static void performSelectorOnMainThreadAfterDelay(NSelector* selector, double seconds);
-    // The same through a run loop; a null run loop means the main thread.
-    // No run loop other than the main thread's queue exists on this platform.
+    // The same through a run loop (NRunLoop.h): on the loop's thread; a null
+    // run loop means the main thread.
     static void performSelector(NSelector* selector, NRunLoop* runLoop, bool wait);
     static void performSelectorAfterDelay(NSelector* selector, NRunLoop* runLoop, double seconds);
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "NInherits.h"
+#include "NRunLoop.h"
 #include "NSelectorBase.h"
 #include "NSelectorMethodReturns.h"
 
@@ -95,15 +96,23 @@ protected:
     Method m_method;
 };
 
-// Like NSpecificSelectorMethod, but each call runs later on the main thread.
+// Like NSpecificSelectorMethod, but each call runs later on the thread of a
+// run loop (retained), or on the main thread when the run loop is null.
 template <class T, class... Args> class NSpecificSelectorThreadMethod : public NSpecificSelectorMethod<T, Args...> {
 public:
-    using NSpecificSelectorMethod<T, Args...>::NSpecificSelectorMethod;
+    typedef typename NSpecificSelectorMethod<T, Args...>::Method Method;
+    NSpecificSelectorThreadMethod(T* target, Method method, NRunLoop* runLoop = nullptr)
+        : NSpecificSelectorMethod<T, Args...>(target, method), m_runLoop(runLoop)
+    {
+    }
     void perform(Args... args) override
     {
         NSmartPtr<NSelector> bound = this->selector(args...);
-        NObject::performSelectorOnMainThread(bound, false);
+        NObject::performSelector(bound, m_runLoop.get(), false);
     }
+
+private:
+    NSmartPtr<NRunLoop> m_runLoop;
 };
 
 // ------------------------------------------------------------ foreign kinds

@@ -9,6 +9,8 @@
 #include "Linux/NMainThreadDispatcher.h"
 #include "NDebug.h"
 #include "NMutableDictionary.h"
+#include "NRunLoop.h"
+#include "NString.h"
 #include "Posix/NThreadPosix.h"
 
 N_DEFINE_CLASSNAME(NThread);
@@ -105,12 +107,17 @@ void NThread::unregisterCancellable(MCancellable* cancellable)
 void NThread::cancel()
 {
     std::vector<NSmartPtr<MCancellable>> toCancel;
+    NSmartPtr<NRunLoop> runLoop;
     {
         NMutexLocker lock(m_mutex);
         m_cancelled = true;
+        runLoop = m_threadDictionary->objectForKey<NRunLoop>(NSTR("--runloop--"));
         toCancel = m_cancellables;
     }
-    // Each is held by a reference for its call; none is called under the lock.
+    // The thread's run loop stops, then each cancellable is cancelled, each
+    // held by a reference for its call; none is called under the lock.
+    if (runLoop)
+        runLoop->stop();
     for (const auto& cancellable : toCancel)
         cancellable->cancel();
 }

@@ -52,6 +52,8 @@ public:
     // Objects cancelled with the thread, in registration order.
     virtual void registerCancellable(MCancellable* cancellable);
     virtual void unregisterCancellable(MCancellable* cancellable);
+    // Marks the thread cancelled, stops the run loop it made (kept in its
+    // dictionary under "--runloop--") and cancels its cancellables.
     void cancel() override;
 
     bool isCancelled();

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "NDebug.h"
+#include "NRunLoop.h"
 #include "NSelector.h"
 
 // The program's start-up runs on the main thread; so do the static
@@ -188,12 +189,16 @@ void NObject::performSelectorOnMainThreadAfterDelay(NSelector* selector, double 
 
 void NObject::performSelector(NSelector* selector, NRunLoop* runLoop, bool wait)
 {
-    NAssert(runLoop == nullptr, "not impl");
-    performSelectorOnMainThread(selector, wait);
+    if (runLoop)
+        runLoop->performSelector(selector, wait);
+    else
+        performSelectorOnMainThread(selector, wait);
 }
 
 void NObject::performSelectorAfterDelay(NSelector* selector, NRunLoop* runLoop, double seconds)
 {
-    NAssert(runLoop == nullptr, "not impl");
-    performSelectorOnMainThreadAfterDelay(selector, seconds);
+    if (runLoop)
+        runLoop->performSelectorAfterDelay(selector, seconds);
+    else
+        performSelectorOnMainThreadAfterDelay(selector, seconds);
 }

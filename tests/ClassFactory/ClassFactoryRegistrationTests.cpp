@@ -33,7 +33,7 @@ struct Library {
 
 // The libraries of this build that register creators, lowest layer first.
 const Library kBuiltLibraries[] = {
-    {"corvala", {NNull_className}},
+    {"corvala", {NCPUInfoPosix_className, NNull_className}},
     {"pictara", {NBitmapQuartz_className, NFontCoreText_className}},
 };
 
@@ -41,7 +41,7 @@ const Library kBuiltLibraries[] = {
 // create them must answer null.
 const Library kLibrariesNotBuiltYet[] = {
     {"corvala, classes not written yet",
-     {NCPUInfoPosix_className, NDateFormatterApple_className, NFileManagerPosix_className, NLocaleApple_className,
+     {NDateFormatterApple_className, NFileManagerPosix_className, NLocaleApple_className,
       NSystemDirectoriesApple_className}},
     {"image codecs", {NImageDecoderQuartz_className, NImageEncoderQuartz_className}},
     {"engine, Metal back end",

@@ -26,12 +26,15 @@ public:
 
 // Delivers the bytes given; a short read at
 // the end gives -103 with the count that did arrive. Can be told to fail
-// once it has delivered `failAt` bytes.
+// once it has delivered `failAt` bytes. The non-blocking primitives are not
+// used by the readers under test.
 class MemoryInputStream : public NInherits<MemoryInputStream, NInputStream, MemoryInputStream_className> {
 public:
     explicit MemoryInputStream(std::string data) : m_data(std::move(data)) {}
 
     NResult readSynchronous(void* buffer, uint64_t length, uint64_t* count) override;
+    NResult pollReadWithTimeout(double) override { return NResultNotImplemented; }
+    NResult read(void*, uint64_t, uint64_t*) override { return NResultNotImplemented; }
     void cancel() override {}
 
     size_t failAt = SIZE_MAX;

@@ -1,0 +1,3 @@
+#include "MRunLoopSourcePoll.h"
+
+N_DEFINE_CLASSNAME(MRunLoopSourcePoll);
