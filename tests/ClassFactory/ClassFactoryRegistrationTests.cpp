@@ -33,7 +33,7 @@ struct Library {
 
 // The libraries of this build that register creators, lowest layer first.
 const Library kBuiltLibraries[] = {
-    {"corvala", {NCPUInfoPosix_className, NNull_className}},
+    {"corvala", {NCPUInfoPosix_className, NFileManagerPosix_className, NNull_className}},
     {"pictara", {NBitmapQuartz_className, NFontCoreText_className}},
 };
 
@@ -41,8 +41,7 @@ const Library kBuiltLibraries[] = {
 // create them must answer null.
 const Library kLibrariesNotBuiltYet[] = {
     {"corvala, classes not written yet",
-     {NDateFormatterApple_className, NFileManagerPosix_className, NLocaleApple_className,
-      NSystemDirectoriesApple_className}},
+     {NDateFormatterApple_className, NLocaleApple_className, NSystemDirectoriesApple_className}},
     {"image codecs", {NImageDecoderQuartz_className, NImageEncoderQuartz_className}},
     {"engine, Metal back end",
      {GrafonMetalShaderCreator_className, NGLMetalFrameBuffer_className, NGLMetalProgram_className,

@@ -48,7 +48,7 @@ std::string runPython(const std::string& script, const std::string& input)
     int inputFd = mkstemp(inputPath);
     EXPECT_EQ(write(inputFd, input.data(), input.size()), ssize_t(input.size()));
     close(inputFd);
-    std::string command = std::string("python3 ") + scriptPath + " < " + inputPath;
+    std::string command = std::string(VISTRANE_PYTHON3) + " " + scriptPath + " < " + inputPath;
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     if (pipe) {
