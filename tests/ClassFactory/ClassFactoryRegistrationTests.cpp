@@ -33,15 +33,15 @@ struct Library {
 
 // The libraries of this build that register creators, lowest layer first.
 const Library kBuiltLibraries[] = {
-    {"corvala", {NCPUInfoPosix_className, NFileManagerPosix_className, NNull_className}},
+    {"corvala",
+     {NCPUInfoPosix_className, NFileManagerPosix_className, NNull_className, NSystemDirectoriesApple_className}},
     {"pictara", {NBitmapQuartz_className, NFontCoreText_className}},
 };
 
 // Implementations whose library is not built yet: the rows and modes that
 // create them must answer null.
 const Library kLibrariesNotBuiltYet[] = {
-    {"corvala, classes not written yet",
-     {NDateFormatterApple_className, NLocaleApple_className, NSystemDirectoriesApple_className}},
+    {"corvala, classes not written yet", {NDateFormatterApple_className, NLocaleApple_className}},
     {"image codecs", {NImageDecoderQuartz_className, NImageEncoderQuartz_className}},
     {"engine, Metal back end",
      {GrafonMetalShaderCreator_className, NGLMetalFrameBuffer_className, NGLMetalProgram_className,
