@@ -102,7 +102,7 @@ NResult NFileManager::createFileAtPath(NString* path, NData* data, NDictionary* 
     std::string temporary = folder + "." + name + ".XXXXXX";
     int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0)
-        return NResultPosix::fromErrno();
+        return NResultFail;
     NResult result = writeAll(descriptor, static_cast<const uint8_t*>(data->bytes()), data->length());
     if (result == 0 && fchmod(descriptor, mode) != 0)
         result = NResultPosix::fromErrno();

@@ -493,6 +493,10 @@ TEST_F(FileManager, CreateFileReplacesWholeOrNotAtAll)
     EXPECT_EQ(readFile(path), "abc");
     EXPECT_EQ(fm()->createFileAtPath(str(m_dir.file("none")), nullptr, nullptr), NResultFail);
     EXPECT_FALSE(exists(m_dir.file("none")));
+    // A folder that is not there cannot take the file.
+    EXPECT_EQ(
+        fm()->createFileAtPath(str(m_dir.file("no-folder/file")), NMutableData::mutableDataWithBytes("a", 1), nullptr),
+        NResultFail);
 
     // Through a link, the file it names is replaced and the link stays.
     const std::string link = m_dir.file("link");
