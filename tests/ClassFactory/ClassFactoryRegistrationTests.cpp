@@ -33,7 +33,9 @@ struct Library {
 
 // The libraries of this build that register creators, lowest layer first.
 const Library kBuiltLibraries[] = {
-    {"corvala", {NCPUInfoPosix_className, NDateFormatterApple_className, NLocaleApple_className, NNull_className}},
+    {"corvala",
+     {NCPUInfoPosix_className, NDateFormatterApple_className, NFileManagerPosix_className, NLocaleApple_className,
+      NNull_className, NSystemDirectoriesApple_className}},
     {"pictara",
      {NBitmapQuartz_className, NFontCoreText_className, NImageDecoderQuartz_className, NImageEncoderQuartz_className}},
 };
@@ -41,7 +43,6 @@ const Library kBuiltLibraries[] = {
 // Implementations whose library is not built yet: the rows and modes that
 // create them must answer null.
 const Library kLibrariesNotBuiltYet[] = {
-    {"corvala, classes not written yet", {NFileManagerPosix_className, NSystemDirectoriesApple_className}},
     {"engine, Metal back end",
      {GrafonMetalShaderCreator_className, NGLMetalFrameBuffer_className, NGLMetalProgram_className,
       NGLMetalShaderCreator_className, NGLMetalStateManager_className, NGLMetalTexture_className,
