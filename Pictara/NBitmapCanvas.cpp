@@ -678,7 +678,7 @@ void NBitmapCanvas::drawBitmapStretched(NBitmap* source, NRect band)
     // Bands far outside the source (fractions of any size) are cut to where
     // the sums below cannot overflow.
     const int64_t kFar = int64_t(1) << 40;
-    auto limit = [kFar](int64_t v) { return v < -kFar ? -kFar : v > kFar ? kFar : v; };
+    auto limit = [](int64_t v) { return v < -kFar ? -kFar : v > kFar ? kFar : v; };
     left = limit(left);
     top = limit(top);
     bandWidth = limit(bandWidth);

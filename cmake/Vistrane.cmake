@@ -68,6 +68,10 @@ function(vistrane_test target)
   endforeach()
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${VISTRANE_WARNINGS})
+  # The libraries under test keep the build's optimisation; the test
+  # programs themselves, mostly assertion macros, build in half the time
+  # with less of it and lighter debug information.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} vistrane_test_support)
   # Each test runs under `env` with the settings below: CTest would read a
   # list of variables handed to the discovered tests as separate properties.

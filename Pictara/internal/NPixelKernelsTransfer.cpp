@@ -1,7 +1,7 @@
 // Conversions between pixel layouts, fills and masks (NPixelKernels.h).
-#include <cstring>
-
 #include "NPixelKernels.h"
+
+#include <cstring>
 
 namespace NPixelKernels {
 
@@ -204,18 +204,22 @@ void putGrey4Row(uint8_t* target, int64_t bytesPerPixel, const uint8_t* nibbles,
 void putBitsRow(uint8_t* target, int64_t bytesPerPixel, const uint8_t* bits, int64_t count, uint32_t set,
                 uint32_t clear, bool opaque)
 {
-    auto write = [&](auto* words) {
+    // Rows need not be aligned to the pixel size: each pixel is stored
+    // byte-wise (a deduced pointer type would drop the unaligned typedef).
+    auto write = [&](auto pixel) {
+        using Word = decltype(pixel);
+        const Word setWord = Word(set), clearWord = Word(clear);
         for (int64_t x = 0; x < count; ++x) {
             if ((bits[x >> 3] >> (7 - (x & 7))) & 1)
-                words[x] = set;
+                std::memcpy(target + x * int64_t(sizeof(Word)), &setWord, sizeof(Word));
             else if (opaque)
-                words[x] = clear;
+                std::memcpy(target + x * int64_t(sizeof(Word)), &clearWord, sizeof(Word));
         }
     };
     if (bytesPerPixel == 4)
-        write(reinterpret_cast<NPixelWord32*>(target));
+        write(uint32_t());
     else
-        write(reinterpret_cast<NPixelWord16*>(target));
+        write(uint16_t());
 }
 
 void fill(const Rows& rows, uint32_t value)
