@@ -14,12 +14,6 @@ static const pthread_t s_mainThread = pthread_self();
 
 bool NMainThreadDispatcher::isMainThread() { return pthread_equal(pthread_self(), s_mainThread) != 0; }
 
-struct NMainThreadDispatcher::Waiter {
-    std::mutex mutex;
-    std::condition_variable ran;
-    bool done = false;
-};
-
 NMainThreadDispatcher& NMainThreadDispatcher::shared()
 {
     // Never destroyed: work may still be posted while the process exits.
@@ -40,7 +34,7 @@ bool NMainThreadDispatcher::later(const Item& a, const Item& b)
     return a.due > b.due || (a.due == b.due && a.sequence > b.sequence);
 }
 
-void NMainThreadDispatcher::enqueue(NSelector* selector, double due, Waiter* waiter)
+void NMainThreadDispatcher::enqueue(NSelector* selector, double due, NCompletionLatch* waiter)
 {
     // The selector and its target stay alive until the selector has run.
     selector->retainTarget();
@@ -72,10 +66,9 @@ void NMainThreadDispatcher::post(NSelector* selector, bool wait)
         enqueue(selector, 0, nullptr);
         return;
     }
-    Waiter waiter;
+    NCompletionLatch waiter;
     enqueue(selector, 0, &waiter);
-    std::unique_lock<std::mutex> lock(waiter.mutex);
-    waiter.ran.wait(lock, [&] { return waiter.done; });
+    waiter.wait();
 }
 
 void NMainThreadDispatcher::postAfterDelay(NSelector* selector, double seconds)
@@ -105,9 +98,7 @@ void NMainThreadDispatcher::run(Item& item)
     item.selector->perform();
     item.selector->releaseTarget();
     if (item.waiter) {
-        std::lock_guard<std::mutex> lock(item.waiter->mutex);
-        item.waiter->done = true;
-        item.waiter->ran.notify_all();
+        item.waiter->signal();
     }
     item.selector = nullptr;
 }

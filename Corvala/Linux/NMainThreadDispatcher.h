@@ -9,6 +9,8 @@
 // timer for secondsUntilNextItem.
 #pragma once
 
+#include "NCompletionLatch.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -41,16 +43,15 @@ public:
     void setWakeUpHandler(std::function<void()> handler);
 
 private:
-    struct Waiter;
     struct Item {
         NSmartPtr<NSelector> selector;
         double due;
         uint64_t sequence;
-        Waiter* waiter;
+        NCompletionLatch* waiter;
     };
 
     NMainThreadDispatcher() = default;
-    void enqueue(NSelector* selector, double due, Waiter* waiter);
+    void enqueue(NSelector* selector, double due, NCompletionLatch* waiter);
     bool takeDue(Item* item);
     static void run(Item& item);
     static bool later(const Item& a, const Item& b);

@@ -57,12 +57,6 @@ uint64_t eventsFor(short revents, uint64_t mask)
 
 } // namespace
 
-struct NRunLoopLinux::Waiter {
-    std::mutex mutex;
-    std::condition_variable ran;
-    bool done = false;
-};
-
 struct NRunLoopLinux::Source {
     NSmartPtr<MRunLoopSource> source;
     MRunLoopSourceNative* native; // one of the two, in source
@@ -120,9 +114,7 @@ void NRunLoopLinux::finish(Item& item)
         item.selector->releaseTarget();
     item.selector = nullptr;
     if (item.waiter) {
-        std::lock_guard<std::mutex> lock(item.waiter->mutex);
-        item.waiter->done = true;
-        item.waiter->ran.notify_all();
+        item.waiter->signal();
         item.waiter = nullptr;
     }
 }
@@ -172,10 +164,9 @@ void NRunLoopLinux::performSelector(NSelector* selector, bool wait)
         enqueue(Item{held, 0, 0, -1, 0, nullptr});
         return;
     }
-    Waiter waiter;
+    NCompletionLatch waiter;
     enqueue(Item{held, 0, 0, -1, 0, &waiter});
-    std::unique_lock<std::mutex> lock(waiter.mutex);
-    waiter.ran.wait(lock, [&] { return waiter.done; });
+    waiter.wait();
 }
 
 void NRunLoopLinux::performSelectorAfterDelay(NSelector* selector, double seconds)

@@ -22,6 +22,8 @@
 // target alive until it ends.
 #pragma once
 
+#include "NCompletionLatch.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -67,14 +69,13 @@ public:
     static constexpr double kPollSourceInterval = 0.01;
 
 private:
-    struct Waiter;
     struct Item {
         NSmartPtr<NSelector> selector;
         double due;
         uint64_t sequence;
         int64_t timerId; // -1 for a performed selector
         double interval; // a repeating timer's, else 0
-        Waiter* waiter;
+        NCompletionLatch* waiter;
     };
     struct Source;
 
