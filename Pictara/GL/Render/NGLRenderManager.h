@@ -81,6 +81,7 @@
 #include "NBitmap.h"
 #include "NFont.h"
 #include "NGLClock.h"
+#include "NGLColorIdPool.h"
 #include "NGLContext.h"
 #include "NGLObject.h"
 #include "NGLRenderersHolder.h"
@@ -185,6 +186,21 @@ public:
     // Whether `scaled` is `font` at size x a x b: same name and style and
     // a size within 0.1; true for two nulls, false for one.
     bool isScaledFontForFont(NFont* scaled, NFont* font, float a, float b) const;
+
+    // ------------------------------------------ colour-picking identifiers
+    // The pool of identifiers that pickable objects draw in (see
+    // NGLColorIdPool), guarded by the mutex; any thread. Taking resizes
+    // `ids` to `count` (0 leaves it alone) and fills it from the pool, with
+    // 0 where the pool ran out. Giving back returns exactly what was taken
+    // (the 0 slots included); it does nothing after cleanup.
+    void takeColorIds(unsigned int count, NTRawArray<unsigned int>& ids);
+    void giveBackColorIds(const NTRawArray<unsigned int>& ids);
+    // The free identifiers, as sorted ranges.
+    std::vector<NRange> freeColorIdRanges();
+    // The colour an identifier draws in (four floats), and the identifier
+    // of a pixel drawn in such a colour (its first three bytes).
+    static void decodeLookupColor(unsigned int id, float* rgba) { NGLDecodeLookupColor(id, rgba); }
+    unsigned int colorKey(const unsigned char* pixel) const { return NGLColorKey(pixel); }
 
     // Makes an engine object of this render manager: createDefaultGLObject
     // also lets it set its defaults.
@@ -405,6 +421,7 @@ private:
     bool m_continuousRenderingThisFrame = false;
     float m_frameDelta = 0;
 
+    NGLColorIdPool m_colorIds;
     NSmartPtr<NGLRenderersHolder> m_renderersHolder;
     NSmartPtr<NGLShaderRepo> m_shaderRepo;
     NSmartPtr<NGLVertexRepo> m_vertexRepo;
