@@ -501,8 +501,13 @@ bool NGLRenderTree::handleColorPickingEvent(NGLHiLevelEvent* event)
         return false;
     }
     double scale = m_contentScale;
-    int32_t px = std::clamp(int32_t(event->location().x * scale), 0, width - 1);
-    int32_t py = std::clamp(int32_t(event->location().y * scale), 0, height - 1);
+    // Clamped before the conversion: a far-away point must not overflow it.
+    auto pixelOf = [scale](double points, int32_t size) {
+        double pixel = std::clamp(points * scale, 0.0, double(size - 1));
+        return pixel == pixel ? int32_t(pixel) : 0; // NaN: the first pixel
+    };
+    int32_t px = pixelOf(event->location().x, width);
+    int32_t py = pixelOf(event->location().y, height);
     // The engine's y grows upwards; a back end whose rows come top first
     // counts them the other way.
     if (manager->readsRowsTopFirst())
