@@ -11,6 +11,7 @@
 #include "GLTestSupport.h"
 #include "NGLEffect.h"
 #include "NGLEvent.h"
+#include "NGLProjection.h"
 #include "NGLRecordingStateManager.h"
 #include "NGLRenderTree.h"
 #include "NGLShadedObject.h"
@@ -297,4 +298,29 @@ TEST_F(Picking, LookupEntriesSetReplaceAndRemove)
     frame(manager);
     EXPECT_EQ(holder->lookupObjectNonatomic(7), nullptr);
     EXPECT_FALSE(holder->objectFromLookupColorTableNonatomic(seven, found));
+}
+
+TEST_F(Picking, ThePickingPassNeverMovesAProjection)
+{
+    NSmartPtr<NGLRenderTree> tree = pickingTree();
+    NSmartPtr<NGLProjection> projection = manager->createGLObject<NGLProjection>();
+    projection->addSubObjectNonatomic(manager->createGLObject<NGLSceneObject>());
+    NSmartPtr<NGLSceneObject> anchor = manager->createGLObject<NGLSceneObject>();
+    anchor->addSubObject(projection->origin());
+    anchor->setTransform(NTransform::makeTranslation(20, 30, 0));
+    tree->addSubObject(projection); // hides itself in its prepare, before the origin reports
+    tree->addSubObject(anchor);
+    frame(manager);
+    frame(manager);
+    tree->prepareScene(0);
+    ASSERT_TRUE(projection->visibleNonatomic());
+    NTransform placed = projection->transformNonatomic();
+    ASSERT_NE(placed, NTransform::makeIdentity()) << "moved by a normal pass";
+
+    anchor->setTransform(NTransform::makeTranslation(60, 10, 0));
+    frame(manager);
+    click(5, 5);
+    EXPECT_EQ(projection->transformNonatomic(), placed) << "the picking pass leaves it where it was";
+    tree->prepareScene(0);
+    EXPECT_NE(projection->transformNonatomic(), placed) << "the next normal pass moves it";
 }
