@@ -109,14 +109,15 @@ void NGLColorIdPool::mergeUncovered(uint64_t location, uint64_t end)
             }
         }
         uint64_t pieceEnd = next == m_free.end() ? end : std::min(end, next->first);
-        insertDisjoint(location, pieceEnd);
+        // No range starts at `location` (the one before would cover it), so
+        // `next` is where the piece goes.
+        insertDisjoint(location, pieceEnd, next);
         location = pieceEnd;
     }
 }
 
-void NGLColorIdPool::insertDisjoint(uint64_t location, uint64_t end)
+void NGLColorIdPool::insertDisjoint(uint64_t location, uint64_t end, std::map<uint64_t, uint64_t>::iterator next)
 {
-    auto next = m_free.lower_bound(location);
     bool joinsNext = next != m_free.end() && next->first == end;
     if (next != m_free.begin()) {
         auto previous = std::prev(next);

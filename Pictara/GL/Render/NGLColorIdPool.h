@@ -71,8 +71,9 @@ public:
 private:
     // Free parts of [location, end) that are not free yet, merged one by one.
     void mergeUncovered(uint64_t location, uint64_t end);
-    // [location, end) is free nowhere: insert it and join its neighbours.
-    void insertDisjoint(uint64_t location, uint64_t end);
+    // [location, end) is free nowhere and `next` is the first range after
+    // it: insert it and join its neighbours.
+    void insertDisjoint(uint64_t location, uint64_t end, std::map<uint64_t, uint64_t>::iterator next);
 
     std::map<uint64_t, uint64_t> m_free; // location -> length, never 0
 };

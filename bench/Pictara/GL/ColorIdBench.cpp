@@ -6,9 +6,10 @@
 // the number of ranges. The counters report the time per operation, the
 // most ranges the pool held, and the ranges left at the end, which must be
 // 1: everything given back joins into the range the pool started with.
+// Times are the thread's processor time.
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -18,6 +19,15 @@
 namespace {
 
 constexpr unsigned int kIds = 100000;
+
+// The calling thread's processor time, so that the figures hold on a
+// machine busy with other work.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 // Identifiers per object: 1 for single points, more for objects that pick
 // several parts.
@@ -31,10 +41,10 @@ void BM_TakeAndGiveBackInRandomOrder(benchmark::State& state)
     double takeSeconds = 0, giveBackSeconds = 0;
     uint64_t peakRanges = 0, rangesAtEnd = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = threadSeconds();
         for (NTRawArray<unsigned int>& ids : held)
             manager->takeColorIds(perObject, ids);
-        auto taken = std::chrono::steady_clock::now();
+        takeSeconds += threadSeconds() - start;
 
         state.PauseTiming();
         std::shuffle(held.begin(), held.end(), random);
@@ -43,15 +53,14 @@ void BM_TakeAndGiveBackInRandomOrder(benchmark::State& state)
         // Timed in blocks, with the pool's size read between them.
         for (uint64_t block = 0; block < held.size(); block += 1000) {
             uint64_t blockEnd = std::min<uint64_t>(held.size(), block + 1000);
-            auto returning = std::chrono::steady_clock::now();
+            double returning = threadSeconds();
             for (uint64_t i = block; i < blockEnd; ++i)
                 manager->giveBackColorIds(held[i]);
-            giveBackSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - returning).count();
+            giveBackSeconds += threadSeconds() - returning;
             state.PauseTiming();
             peakRanges = std::max<uint64_t>(peakRanges, manager->freeColorIdRanges().size());
             state.ResumeTiming();
         }
-        takeSeconds += std::chrono::duration<double>(taken - start).count();
         rangesAtEnd = manager->freeColorIdRanges().size();
     }
     double iterations = double(state.iterations());

@@ -1,6 +1,7 @@
 // The scene graph: sub-object lists across threads, the tree's integrity,
 // content size, depth order, recognizers, layout ticks and event defaults.
 #include <algorithm>
+#include <future>
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
@@ -346,13 +347,19 @@ TEST_F(Scene, LayoutRunsAtTheTickOfTheTreeThatHoldsTheObject)
     EXPECT_EQ(layouter->laidOut.size(), 1u) << "once per request";
 
     // Inside another thread's transaction the request waits for its end.
+    std::promise<void> requested, checked;
     std::thread poster([&] {
         manager->beginTransaction();
         inner->setNeedsLayout();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        EXPECT_EQ(layouter->laidOut.size(), 1u);
+        requested.set_value();
+        checked.get_future().wait();
         manager->endTransaction();
     });
+    requested.get_future().wait();
+    manager->addToTransaction(inner, NNumber::numberWithBool(true), NGLSceneObjectVisiblePropKey); // a tick
+    frame(manager);
+    EXPECT_EQ(layouter->laidOut.size(), 1u) << "the bracket is still open";
+    checked.set_value();
     poster.join();
     frame(manager);
     EXPECT_EQ(layouter->laidOut.size(), 2u);
@@ -366,6 +373,31 @@ TEST_F(Scene, LayoutRunsAtTheTickOfTheTreeThatHoldsTheObject)
     inner->setNeedsLayout();
     frame(manager);
     EXPECT_EQ(layouter->laidOut.size(), 3u);
+}
+
+N_DECLARE_CLASSNAME(FakeView);
+N_DEFINE_CLASSNAME(FakeView);
+
+class FakeView : public NInheritsImplements1<FakeView, NGLSceneObject, MGLDisplayView, FakeView_className> {
+public:
+    void setNeedsDisplayNonatomic(bool needsDisplay) override { needsDisplay ? ++marks : 0; }
+    int marks = 0;
+};
+
+TEST_F(Scene, DisplayRequestsMarkAtOnceOrWhenTheOtherThreadsTransactionEnds)
+{
+    NSmartPtr<FakeView> view = manager->createDefaultGLObject<FakeView>();
+    manager->setNeedsDisplayAtomic(view);
+    EXPECT_EQ(view->marks, 1);
+    std::thread poster([&] {
+        manager->beginTransaction();
+        manager->setNeedsDisplayAtomic(view);
+        EXPECT_EQ(view->marks, 1) << "queued";
+        manager->endTransaction();
+        EXPECT_EQ(view->marks, 2);
+    });
+    poster.join();
+    EXPECT_DEATH(manager->setNeedsDisplayAtomic(make()), "only a view can be marked for display");
 }
 
 // ------------------------------------------------------------- depth order

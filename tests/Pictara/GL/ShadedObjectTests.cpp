@@ -74,6 +74,7 @@ TEST_F(Drawn, EffectKeysComeFromTheRepositoryAndUnknownKeysLeaveNoEffect)
     NSmartPtr<NGLEffect> effect = sourceEffect();
     manager->shaderRepo()->registerEffect(effect, 3);
     NSmartPtr<NGLShadedObject> object = make<NGLShadedObject>();
+    EXPECT_EQ(object->contentScaleNonatomic(), 2.0f) << "the manager's scale, copied when made";
     object->setEffectKey(3);
     object->setSelectionEffectKey(3);
     EXPECT_EQ(object->effectKey(), 3) << "read through the pending entry";
