@@ -518,10 +518,16 @@ bool NGLRenderTree::handleColorPickingEvent(NGLHiLevelEvent* event)
     if (read < 0)
         return false;
     unsigned int key = 0;
-    // Looked up and handled under the render manager's mutex, so the
-    // object cannot leave the table (and go away) in between.
-    NMutexLocker lock(m_renderManager->mutex());
-    NGLSceneObject* object = m_renderManager->objectFromLookupColorTable(pixel, key);
+    NSmartPtr<NGLSceneObject> object;
+    {
+        // An object leaves the table under this mutex as it is destroyed:
+        // found here, its memory is still there, and a reference taken
+        // before its count reached zero keeps it alive through the handler.
+        NMutexLocker lock(m_renderManager->mutex());
+        NGLSceneObject* found = m_renderManager->objectFromLookupColorTable(pixel, key);
+        if (found && found->tryRetain())
+            object = NSmartPtr<NGLSceneObject>::adopt(found);
+    }
     event->setColorKey(key);
     if (object) {
         object->handleHiLevelEvent(event);

@@ -5,7 +5,9 @@
 // callback.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GLTestSupport.h"
@@ -20,6 +22,9 @@
 using namespace gltest;
 
 namespace {
+
+// Events an object got under a key other than its own.
+std::atomic<int> g_wrongKeys{0};
 
 N_DECLARE_CLASSNAME(Pickable);
 N_DEFINE_CLASSNAME(Pickable);
@@ -40,6 +45,11 @@ public:
     void handleHiLevelEvent(NGLHiLevelEvent* event) override
     {
         keys.push_back(event->colorKey());
+        // The identifiers it keeps were written before it was registered
+        // (under the render manager's mutex, as was the lookup that found it).
+        unsigned int own = pickingIds().count() > 0 ? pickingIds().items()[0] : id;
+        if (event->colorKey() != own)
+            ++g_wrongKeys;
         if (passOn)
             event->setNotHandled(true);
     }
@@ -48,6 +58,26 @@ public:
     int32_t x = 0, y = 0, width = 0, height = 0;
     bool passOn = false;
     std::vector<uint32_t> keys;
+};
+
+N_DECLARE_CLASSNAME(Painter);
+N_DEFINE_CLASSNAME(Painter);
+
+// Paints the whole picking target in the colour of whatever identifier it
+// is told, as a stale drawing of an object that went away would.
+class Painter : public NInherits<Painter, NGLSceneObject, Painter_className> {
+public:
+    void render(NGLRenderInfo* info) override
+    {
+        if (!info->picking)
+            return;
+        float rgba[4];
+        NGLRenderManager::decodeLookupColor(id.load(), rgba);
+        NGLRecordingStateManager* recording = NGLRecording(m_renderManager->stateManager());
+        recording->fill(0, 0, recording->target().width, recording->target().height,
+                        packRGBA(rgba[0], rgba[1], rgba[2], rgba[3]));
+    }
+    std::atomic<unsigned int> id{0};
 };
 
 class Picking : public ::testing::Test {
@@ -323,4 +353,40 @@ TEST_F(Picking, ThePickingPassNeverMovesAProjection)
     EXPECT_EQ(projection->transformNonatomic(), placed) << "the picking pass leaves it where it was";
     tree->prepareScene(0);
     EXPECT_NE(projection->transformNonatomic(), placed) << "the next normal pass moves it";
+}
+
+// Another thread keeps making pickable objects, registering them and
+// dropping them while the render side picks whatever identifier was drawn
+// last: a pick either reaches a live object or none, never one whose
+// destruction has begun.
+TEST_F(Picking, PicksRaceSafelyWithObjectsGoingAwayOnAnotherThread)
+{
+    constexpr int kObjects = 300;
+    NSmartPtr<NGLRenderTree> tree = pickingTree();
+    NSmartPtr<Painter> painter = manager->createGLObject<Painter>();
+    tree->addSubObject(painter);
+    frame(manager);
+
+    std::atomic<bool> done{false};
+    g_wrongKeys = 0;
+    std::thread dropper([&] {
+        for (int i = 0; i < kObjects; ++i) {
+            NSmartPtr<Pickable> object = manager->createGLObject<Pickable>();
+            manager->addObjectToLookupColorTable(object, 1, object->pickingIds());
+            object->id = object->pickingIds().items()[0];
+            painter->id = object->id;
+            std::this_thread::yield();
+            object = nullptr; // gives its identifier back as it goes
+        }
+        done = true;
+    });
+    int clicks = 0;
+    while (!done || clicks == 0) {
+        click(5, 5);
+        ++clicks;
+    }
+    dropper.join();
+    EXPECT_EQ(g_wrongKeys.load(), 0);
+    EXPECT_EQ(manager->renderersHolder()->lookupCountNonatomic(), 0u);
+    EXPECT_EQ(manager->freeColorIdRanges().size(), 1u) << "every identifier came back";
 }
