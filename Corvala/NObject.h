@@ -45,6 +45,17 @@ public:
             deleteThis();
     }
     int32_t retainCount() const noexcept { return m_retainCount.load(std::memory_order_relaxed); }
+    // Takes a reference unless the count has already reached zero (the
+    // object is being destroyed); for holders of plain pointers that learn
+    // of the destruction through a lock the destructor also takes.
+    bool tryRetain() noexcept
+    {
+        int32_t count = m_retainCount.load(std::memory_order_relaxed);
+        while (count > 0)
+            if (m_retainCount.compare_exchange_weak(count, count + 1, std::memory_order_seq_cst))
+                return true;
+        return false;
+    }
 
     // Runs the selector on the main thread; with `wait` the caller blocks
     // until it has run (at once when the caller is the main thread). Without

@@ -83,6 +83,7 @@
 #include "NGLClock.h"
 #include "NGLColorIdPool.h"
 #include "NGLContext.h"
+#include "NGLEvent.h"
 #include "NGLObject.h"
 #include "NGLRenderersHolder.h"
 #include "NGLShaderRepo.h"
@@ -201,6 +202,33 @@ public:
     // of a pixel drawn in such a colour (its first three bytes).
     static void decodeLookupColor(unsigned int id, float* rgba) { NGLDecodeLookupColor(id, rgba); }
     unsigned int colorKey(const unsigned char* pixel) const { return NGLColorKey(pixel); }
+
+    // --------------------------------------- the identifier-to-object table
+    // Under the mutex, at once: takes `count` identifiers as takeColorIds
+    // does and registers each (not 0) with the renderers holder under the
+    // object, which is not retained.
+    void addObjectToLookupColorTable(NGLSceneObject* object, unsigned int count, NTRawArray<unsigned int>& ids);
+    // Under the mutex, at once, and only before cleanup: unregisters the
+    // identifiers and gives them back to the pool.
+    void removeFromLookupColorTable(const NTRawArray<unsigned int>& ids);
+    // Under the mutex: `id` becomes the pixel's key; the object registered
+    // under it, or null.
+    NGLSceneObject* objectFromLookupColorTable(const unsigned char* pixel, unsigned int& id);
+    // Under the mutex: unregisters every identifier still registered under
+    // the object. Scene objects call it as they go away.
+    void forgetLookupObject(NGLSceneObject* object);
+
+    // A high-level event from the host. With its colour-picking flag set it
+    // is posted to the renderers holder (key 2) and picked on the render
+    // side at the next commit; other events are not dispatched here.
+    void dispatchHiLevelEvent(NGLHiLevelEvent* event);
+    // Performed with a picking event that no render tree took.
+    NCallback<NSmartPtr<NGLHiLevelEvent>> unhandledColorPickingCallback;
+
+    // Render side: the whole drawing surface in points (the state
+    // manager's viewport over the content scale); zero without a state
+    // manager.
+    NRect viewRectNonatomic();
 
     // Makes an engine object of this render manager: createDefaultGLObject
     // also lets it set its defaults.

@@ -1,5 +1,6 @@
 // The render manager's pool of colour-picking identifiers.
 #include "NGLRenderManager.h"
+#include "NGLSceneObject.h"
 
 void NGLRenderManager::takeColorIds(unsigned int count, NTRawArray<unsigned int>& ids)
 {
@@ -19,4 +20,60 @@ std::vector<NRange> NGLRenderManager::freeColorIdRanges()
 {
     NMutexLocker lock(m_mutex);
     return m_colorIds.freeRanges();
+}
+
+void NGLRenderManager::addObjectToLookupColorTable(NGLSceneObject* object, unsigned int count,
+                                                   NTRawArray<unsigned int>& ids)
+{
+    NMutexLocker lock(m_mutex);
+    if (count == 0)
+        return;
+    m_colorIds.takeIds(count, ids);
+    if (!m_renderersHolder || !object)
+        return;
+    for (uint64_t i = 0; i < ids.count(); ++i)
+        if (ids.items()[i] != NGLColorIdNone)
+            m_renderersHolder->registerLookupIdNonatomic(ids.items()[i], object);
+}
+
+void NGLRenderManager::removeFromLookupColorTable(const NTRawArray<unsigned int>& ids)
+{
+    NMutexLocker lock(m_mutex);
+    if (m_cleanedUp)
+        return;
+    if (m_renderersHolder)
+        for (uint64_t i = 0; i < ids.count(); ++i)
+            m_renderersHolder->unregisterLookupIdNonatomic(ids.items()[i]);
+    m_colorIds.giveBackIds(ids);
+}
+
+NGLSceneObject* NGLRenderManager::objectFromLookupColorTable(const unsigned char* pixel, unsigned int& id)
+{
+    NMutexLocker lock(m_mutex);
+    id = colorKey(pixel);
+    return m_renderersHolder ? m_renderersHolder->lookupObjectNonatomic(id) : nullptr;
+}
+
+void NGLRenderManager::forgetLookupObject(NGLSceneObject* object)
+{
+    NMutexLocker lock(m_mutex);
+    if (m_renderersHolder)
+        m_renderersHolder->forgetLookupObjectNonatomic(object);
+}
+
+void NGLRenderManager::dispatchHiLevelEvent(NGLHiLevelEvent* event)
+{
+    if (!event || !event->useColorPicking() || !m_renderersHolder)
+        return;
+    addToTransaction(m_renderersHolder, event, NGLRenderersHolderColorPickingEventPropKey);
+}
+
+NRect NGLRenderManager::viewRectNonatomic()
+{
+    if (!m_stateManager)
+        return NRect{{0, 0}, {0, 0}};
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    m_stateManager->getViewPort(x, y, width, height);
+    double scale = contentScaleNonatomic() > 0 ? double(contentScaleNonatomic()) : 1.0;
+    return NRect{{x / scale, y / scale}, {width / scale, height / scale}};
 }

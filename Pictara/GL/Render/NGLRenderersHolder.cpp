@@ -1,17 +1,53 @@
 #include "NGLRenderersHolder.h"
 
+#include <algorithm>
+
+#include "NGLEvent.h"
+#include "NGLRenderManager.h"
+#include "NGLRenderTree.h"
+
 N_DEFINE_CLASSNAME(NGLRenderersHolder);
+N_DEFINE_CLASSNAME(NGLLookupColorTableEntry);
+
+NSmartPtr<NGLLookupColorTableEntry> NGLLookupColorTableEntry::lookupColorTableEntry(NNumber* id, NGLSceneObject* object)
+{
+    NSmartPtr<NGLLookupColorTableEntry> entry = NNew<NGLLookupColorTableEntry>();
+    entry->m_id = id;
+    entry->m_object = object;
+    return entry;
+}
 
 NGLRenderersHolder::NGLRenderersHolder() : m_renderers(NNew<NArray>()) {}
 
 bool NGLRenderersHolder::setValueForProp(NObject* value, int key)
 {
-    if (key != NGLRenderersHolderRenderersPropKey)
+    switch (key) {
+    case NGLRenderersHolderPulsePropKey:
+        pulse.perform();
+        return true;
+    case NGLRenderersHolderColorPickingEventPropKey:
+        dispatchColorPickingEvent(NQueryClass<NGLHiLevelEvent>(value));
+        return true;
+    case NGLRenderersHolderRenderersPropKey: {
+        NArray* list = NQueryClass<NArray>(value);
+        // A copy: the poster may go on editing a mutable list it still holds.
+        m_renderers = list ? NArray::arrayWithArray(list) : NNew<NArray>();
+        return true;
+    }
+    case NGLRenderersHolderLookupEntryPropKey: {
+        NGLLookupColorTableEntry* entry = NQueryClass<NGLLookupColorTableEntry>(value);
+        if (!entry || !entry->identifier())
+            return true;
+        uint32_t id = entry->identifier()->uintValue();
+        if (entry->object())
+            registerLookupIdNonatomic(id, entry->object());
+        else
+            unregisterLookupIdNonatomic(id);
+        return true;
+    }
+    default:
         return NGLObject::setValueForProp(value, key);
-    NArray* list = NQueryClass<NArray>(value);
-    // A copy: the poster may go on editing a mutable list it still holds.
-    m_renderers = list ? NArray::arrayWithArray(list) : NNew<NArray>();
-    return true;
+    }
 }
 
 NSmartPtr<NObject> NGLRenderersHolder::getValueForProp(int key) const
@@ -22,3 +58,91 @@ NSmartPtr<NObject> NGLRenderersHolder::getValueForProp(int key) const
 }
 
 void NGLRenderersHolder::setRenderManager(NGLRenderManager* renderManager) { m_owner = renderManager; }
+
+NSmartPtr<NArray> NGLRenderersHolder::renderers()
+{
+    if (!m_owner)
+        return m_renderers;
+    NSmartPtr<NArray> list = m_owner->getAtomicValueFromObject<NArray>(this, NGLRenderersHolderRenderersPropKey);
+    return list ? list : NNew<NArray>();
+}
+
+void NGLRenderersHolder::addObjectToLookupColorTable(NNumber* id, NGLSceneObject* object)
+{
+    if (m_owner)
+        m_owner->addToTransaction(this, NGLLookupColorTableEntry::lookupColorTableEntry(id, object),
+                                  NGLRenderersHolderLookupEntryPropKey);
+}
+
+void NGLRenderersHolder::removeObjectFromLookupColorTable(NNumber* id) { addObjectToLookupColorTable(id, nullptr); }
+
+void NGLRenderersHolder::registerLookupIdNonatomic(uint32_t id, NGLSceneObject* object)
+{
+    unregisterLookupIdNonatomic(id);
+    m_lookup[id] = object;
+    m_idsOfObject[object].push_back(id);
+    object->setRegisteredForPicking(true);
+}
+
+void NGLRenderersHolder::unregisterLookupIdNonatomic(uint32_t id)
+{
+    auto found = m_lookup.find(id);
+    if (found == m_lookup.end())
+        return;
+    auto ids = m_idsOfObject.find(found->second);
+    if (ids != m_idsOfObject.end()) {
+        std::vector<uint32_t>& list = ids->second;
+        list.erase(std::find(list.begin(), list.end(), id));
+        if (list.empty())
+            m_idsOfObject.erase(ids);
+    }
+    m_lookup.erase(found);
+}
+
+void NGLRenderersHolder::forgetLookupObjectNonatomic(NGLSceneObject* object)
+{
+    auto ids = m_idsOfObject.find(object);
+    if (ids == m_idsOfObject.end())
+        return;
+    for (uint32_t id : ids->second)
+        m_lookup.erase(id);
+    m_idsOfObject.erase(ids);
+}
+
+bool NGLRenderersHolder::objectFromLookupColorTableNonatomic(NNumber* id, NGLSceneObject*& object) const
+{
+    if (!id)
+        return false;
+    NGLSceneObject* found = lookupObjectNonatomic(id->uintValue());
+    if (!found)
+        return false;
+    object = found;
+    return true;
+}
+
+NGLSceneObject* NGLRenderersHolder::lookupObjectNonatomic(uint32_t id) const
+{
+    auto found = m_lookup.find(id);
+    return found == m_lookup.end() ? nullptr : found->second;
+}
+
+void NGLRenderersHolder::dispatchColorPickingEvent(NGLHiLevelEvent* event)
+{
+    if (!event)
+        return;
+    NSmartPtr<NGLHiLevelEvent> keep(event);
+    NSmartPtr<NArray> trees = m_renderers; // a handler may post a new list
+    bool handled = false;
+    for (uint64_t i = trees->count(); i-- > 0;) {
+        NGLRenderTree* tree = NQueryClass<NGLRenderTree>(trees->objectAtIndexNR(i));
+        if (!tree || !tree->useColorPickingNonatomic())
+            continue;
+        handled |= tree->handleColorPickingEvent(event);
+        bool passOn = event->notHandled();
+        event->setNotHandled(false);
+        if (!passOn)
+            break;
+    }
+    if (!handled && m_owner)
+        m_owner->unhandledColorPickingCallback.perform(keep);
+}

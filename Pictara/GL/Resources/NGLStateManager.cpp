@@ -276,3 +276,5 @@ uint64_t NGLStateManager::framesInFlight()
     NMutexLocker lock(m_mutex);
     return m_inFlight->count();
 }
+
+bool NGLStateManager::readsRowsTopFirst() { return graphicsAPI() == NGLAPIMetal; }

@@ -117,6 +117,10 @@ public:
     // converted to the format.
     virtual NResult readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* out,
                                NGLTextureFormat format) = 0;
+    // Whether readPixels counts rows from the top of the target (y 0 is
+    // the top row) rather than from the bottom as the engine's y does.
+    // Base: true for Metal, false otherwise.
+    virtual bool readsRowsTopFirst();
     virtual void setLineWidth(float width) = 0;
     virtual NGLBlendingMode blend() = 0;
     virtual void setBlend(NGLBlendingMode mode) = 0;

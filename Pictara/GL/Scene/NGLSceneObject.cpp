@@ -55,6 +55,9 @@ NGLSceneObject::NGLSceneObject() : m_subObjects(NMutableArray::mutableArray()) {
 
 NGLSceneObject::~NGLSceneObject()
 {
+    // Nothing may find this object by colour any more.
+    if (m_registeredForPicking && m_renderManager)
+        m_renderManager->forgetLookupObject(this);
     for (uint64_t i = 0; i < m_subObjects->count(); ++i)
         childAt(m_subObjects, i)->setParent(nullptr);
     if (m_recognizers) {

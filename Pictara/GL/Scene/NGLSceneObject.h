@@ -268,6 +268,10 @@ public:
     bool takesWholeMultiTouchEvents() const { return m_takesWholeMultiTouchEvents; }
     void setTakesWholeMultiTouchEvents(bool whole) { m_takesWholeMultiTouchEvents = whole; }
     bool frustumCullingEnabled() const { return m_frustumCullingEnabled; }
+    // Set under the render manager's mutex once a colour-picking
+    // identifier is registered under the object: it then leaves the
+    // render manager's table as it goes away.
+    void setRegisteredForPicking(bool registered) { m_registeredForPicking = registered; }
     void setFrustumCullingEnabled(bool enabled) { m_frustumCullingEnabled = enabled; }
 
 protected:
@@ -310,6 +314,7 @@ private:
     bool m_sortSubObjectsByDepth = false;
     NSmartPtr<NMutableArray> m_recognizers;
     bool m_frustumCullingEnabled = true;
+    bool m_registeredForPicking = false;
 };
 
 // The message of a thread-safe getter that got nothing back.

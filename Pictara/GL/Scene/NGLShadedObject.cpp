@@ -8,6 +8,8 @@ N_DEFINE_CLASSNAME(NGLShadedObject);
 NGLShadedObject::~NGLShadedObject()
 {
     if (m_renderManager) {
+        if (m_pickingIds.count() > 0)
+            m_renderManager->removeFromLookupColorTable(m_pickingIds);
         if (m_effect)
             m_renderManager->addToTransactionForDestruction(m_effect);
         if (m_selectionEffect)

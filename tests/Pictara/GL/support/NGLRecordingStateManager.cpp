@@ -212,7 +212,8 @@ NResult NGLRecordingStateManager::readPixels(int32_t x, int32_t y, int32_t width
     auto* bytes = static_cast<uint8_t*>(out);
     for (int32_t row = 0; row < height; ++row) {
         for (int32_t column = 0; column < width; ++column) {
-            uint32_t value = pixels.at(x + column, y + row);
+            int32_t stored = m_rowsTopFirst ? pixels.height - 1 - (y + row) : y + row;
+            uint32_t value = pixels.at(x + column, stored);
             uint8_t rgba[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
             if (format == NGLTextureFormatBGRA8888)
                 std::swap(rgba[0], rgba[2]);

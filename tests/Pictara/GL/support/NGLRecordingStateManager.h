@@ -64,6 +64,9 @@ public:
     // The interface graphicsAPI() answers from now on (NGLAPIRecording at
     // first), for code that acts by interface.
     void reportAPI(NGLAPI api) { m_reportedAPI = api; }
+    // readPixels counts rows from the top of the target from now on (the
+    // pixels stay as they are), as a back end with top-first rows does.
+    void setReadsRowsTopFirst(bool topFirst) { m_rowsTopFirst = topFirst; }
     // The result an operation answers: its failure, else 0.
     NResult resultOf(const std::string& operation) const;
     // A new name for a resource ("texture#1").
@@ -93,6 +96,7 @@ public:
     void setViewPort(int32_t x, int32_t y, int32_t width, int32_t height, bool flag) override;
     NResult readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* out,
                        NGLTextureFormat format) override;
+    bool readsRowsTopFirst() override { return m_rowsTopFirst; }
     void setLineWidth(float width) override;
     NGLBlendingMode blend() override { return m_blend; }
     void setBlend(NGLBlendingMode mode) override;
@@ -135,6 +139,7 @@ private:
     std::map<std::string, NResult> m_failures;
     int m_resourceCount = 0;
     NGLAPI m_reportedAPI = NGLAPIRecording;
+    bool m_rowsTopFirst = false;
     gltest::Pixels m_mainTarget;
     int32_t m_viewport[4] = {0, 0, 0, 0};
     float m_clearColor[4] = {0, 0, 0, 0};
