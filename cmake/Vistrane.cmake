@@ -73,6 +73,13 @@ function(vistrane_test target)
   # with less of it and lighter debug information.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} vistrane_test_support)
+  # A few test files compile as one: the shared headers are parsed once.
+  # Each file's fixtures then sit in an included file, which GCC would
+  # report as if a header gave them internal linkage.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   # Each test runs under `env` with the settings below: CTest would read a
   # list of variables handed to the discovered tests as separate properties.
   set(environment LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC)

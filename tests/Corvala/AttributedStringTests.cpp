@@ -11,11 +11,10 @@
 #include "NNumber.h"
 #include "TestSupport.h"
 
+using testsupport::str;
 using testsupport::utf8;
 
 namespace {
-
-NSmartPtr<NString> str(const std::string& text) { return NString::stringWithUTF8String(text.c_str()); }
 
 // A dictionary of string keys and string values.
 NSmartPtr<NDictionary> dict(std::initializer_list<std::pair<const char*, const char*>> entries)

@@ -17,13 +17,12 @@
 #include "RunLoopTestSupport.h"
 #include "TestSupport.h"
 
+using testsupport::str;
 using testsupport::TemporaryDirectory;
 using testsupport::utf8;
 using testsupport::writeFile;
 
 namespace {
-
-NSmartPtr<NString> str(const std::string& text) { return NString::stringWithUTF8String(text.c_str()); }
 
 int openDescriptors()
 {

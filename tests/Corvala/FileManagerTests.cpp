@@ -37,13 +37,12 @@
 using testsupport::captureDebugOutput;
 using testsupport::readFile;
 using testsupport::runPython;
+using testsupport::str;
 using testsupport::TemporaryDirectory;
 using testsupport::utf8;
 using testsupport::writeFile;
 
 namespace {
-
-NSmartPtr<NString> str(const std::string& text) { return NString::stringWithUTF8String(text.c_str()); }
 
 bool exists(const std::string& path)
 {

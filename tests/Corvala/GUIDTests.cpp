@@ -9,12 +9,11 @@
 #include "NRandom.h"
 #include "TestSupport.h"
 
+using testsupport::str;
 using testsupport::toHex;
 using testsupport::utf8;
 
 namespace {
-
-NSmartPtr<NString> str(const char* text) { return NString::stringWithUTF8String(text); }
 
 std::string hexOf(NGUID* guid) { return toHex(guid->bytes(), 16); }
 

@@ -27,13 +27,12 @@
 using testsupport::captureDebugOutput;
 using testsupport::readFile;
 using testsupport::runPython;
+using testsupport::str;
 using testsupport::TemporaryDirectory;
 using testsupport::toHex;
 using testsupport::writeFile;
 
 namespace {
-
-NSmartPtr<NString> str(const char* text) { return NString::stringWithUTF8String(text); }
 
 std::string bytesOf(NData* data)
 {

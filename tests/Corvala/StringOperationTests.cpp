@@ -10,11 +10,10 @@
 #include "NString.h"
 #include "TestSupport.h"
 
+using testsupport::str;
 using testsupport::utf8;
 
 namespace {
-
-NSmartPtr<NString> str(const std::string& text) { return NString::stringWithUTF8String(text.c_str()); }
 
 NSmartPtr<NMutableString> mutableStr(const char* text)
 {

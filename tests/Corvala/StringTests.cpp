@@ -11,9 +11,8 @@
 #include "TestSupport.h"
 
 using testsupport::captureDebugOutput;
+using testsupport::str;
 using testsupport::utf8;
-
-static NSmartPtr<NString> str(const char* text) { return NString::stringWithUTF8String(text); }
 
 static NSmartPtr<NString> bytesString(std::initializer_list<unsigned char> bytes, NStringEncoding encoding)
 {

@@ -8,13 +8,12 @@
 #include "NURL.h"
 #include "TestSupport.h"
 
+using testsupport::str;
 using testsupport::utf8;
 
 namespace {
 
 NSmartPtr<NURL> parse(const char* text) { return NURL::URLWithString(NString::stringWithUTF8String(text)); }
-
-NSmartPtr<NString> str(const char* text) { return NString::stringWithUTF8String(text); }
 
 std::string textOrEmpty(NString* string) { return string ? utf8(string) : ""; }
 

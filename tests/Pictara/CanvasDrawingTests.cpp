@@ -8,8 +8,6 @@ using namespace canvastest;
 
 namespace {
 
-NIntRect rect(int64_t x, int64_t y, int64_t w, int64_t h) { return NIntRect{NIntPoint{x, y}, NIntSize{w, h}}; }
-
 // Pixel (x, y) holds x in its low byte and y in the next.
 NSmartPtr<NBitmap> coordinates(NBitmapFormat format, int64_t width, int64_t height)
 {

@@ -12,6 +12,8 @@
 
 namespace canvastest {
 
+inline NIntRect rect(int64_t x, int64_t y, int64_t w, int64_t h) { return NIntRect{NIntPoint{x, y}, NIntSize{w, h}}; }
+
 inline NSmartPtr<NBitmap> makeBitmap(NBitmapFormat format, int64_t width, int64_t height, uint8_t fill = 0xEE)
 {
     NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(format);

@@ -12,8 +12,6 @@ namespace {
 
 const NBitmapFormat kFormats[] = {NBitmapFormatRGBA32, NBitmapFormatRGB555, NBitmapFormatBGRA32, NBitmapFormatRGB565};
 
-NIntRect rect(int64_t x, int64_t y, int64_t w, int64_t h) { return NIntRect{NIntPoint{x, y}, NIntSize{w, h}}; }
-
 std::string text(NIntRect r)
 {
     return "(" + std::to_string(r.origin.x) + ", " + std::to_string(r.origin.y) + ", " + std::to_string(r.size.width)

@@ -7,8 +7,7 @@
 #include "TestSupport.h"
 
 using testsupport::captureDebugOutput;
-
-static const float kPi = 3.14159265358979f;
+using testsupport::kPi;
 
 static NVector applied(const NTransform& m, NVector v)
 {

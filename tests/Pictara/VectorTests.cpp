@@ -13,8 +13,7 @@
 #include "TestSupport.h"
 
 using testsupport::captureDebugOutput;
-
-static const float kPi = 3.14159265358979f;
+using testsupport::kPi;
 
 TEST(Vector, SumsAreWOnePointsWhileInPlaceAndScalingKeepW)
 {

@@ -23,13 +23,9 @@ using testsupport::utf8;
 using ventolitest::canon;
 using ventolitest::kCanonPython;
 using ventolitest::runPython;
+using ventolitest::u16;
 
 namespace {
-
-NSmartPtr<NString> u16(const std::u16string& text)
-{
-    return NString::stringWithCharacters(reinterpret_cast<const NUniChar*>(text.data()), text.size());
-}
 
 std::vector<std::string> lines(const std::string& text)
 {

@@ -11,13 +11,9 @@
 #include "VentoliTestSupport.h"
 
 using ventolitest::canon;
+using ventolitest::u16;
 
 namespace {
-
-NSmartPtr<NString> u16(const std::u16string& text)
-{
-    return NString::stringWithCharacters(reinterpret_cast<const NUniChar*>(text.data()), text.size());
-}
 
 std::string S(const std::u16string& text) { return "s:" + testsupport::toHex(text.data(), text.size() * 2); }
 std::string I(long long value) { return "i:" + std::to_string(value); }

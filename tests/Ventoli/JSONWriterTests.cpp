@@ -15,16 +15,13 @@
 #include "NNumber.h"
 #include "NString.h"
 #include "TestSupport.h"
+#include "VentoliTestSupport.h"
 
 using testsupport::captureDebugOutput;
 using testsupport::utf8;
+using ventolitest::u16;
 
 namespace {
-
-NSmartPtr<NString> u16(const std::u16string& text)
-{
-    return NString::stringWithCharacters(reinterpret_cast<const NUniChar*>(text.data()), text.size());
-}
 
 std::string written(NObject* object) { return utf8(NJSON::JSONStringWithObject(object)); }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "NString.h"
+
 class NObject;
 
 namespace ventolitest {
@@ -21,5 +23,11 @@ std::string runPython(const std::string& script, const std::string& input);
 // The Python function kCanonPython writes the same text for json values.
 std::string canon(NObject* value);
 extern const char* const kCanonPython;
+
+// A string of the UTF-16 units, lone surrogates included.
+inline NSmartPtr<NString> u16(const std::u16string& text)
+{
+    return NString::stringWithCharacters(reinterpret_cast<const NUniChar*>(text.data()), text.size());
+}
 
 } // namespace ventolitest

@@ -11,11 +11,10 @@
 #include "VentoliTestSupport.h"
 
 using testsupport::captureDebugOutput;
+using testsupport::str;
 using testsupport::utf8;
 
 namespace {
-
-NSmartPtr<NString> str(const char* text) { return NString::stringWithUTF8String(text); }
 
 NSmartPtr<NXMLElement> element(const char* name, const char* text)
 {

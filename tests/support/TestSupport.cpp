@@ -38,6 +38,8 @@ std::string captureDebugOutput(const std::function<void()>& body)
     return captured;
 }
 
+NSmartPtr<NString> str(const std::string& text) { return NString::stringWithUTF8String(text.c_str()); }
+
 std::string runPython(const std::string& script, const std::string& input)
 {
     char scriptPath[] = "/tmp/vistrane-py-XXXXXX";

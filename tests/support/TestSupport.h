@@ -9,6 +9,8 @@
 
 namespace testsupport {
 
+inline constexpr float kPi = 3.14159265358979f;
+
 // Captures what the debug output receives while a callable runs; module
 // lines of the default logger (level 3 and below) are written to it
 // meanwhile.
@@ -21,6 +23,9 @@ std::string runPython(const std::string& script, const std::string& input);
 // Bytes as lower-case hexadecimal, and back.
 std::string toHex(const void* bytes, size_t length);
 std::vector<unsigned char> fromHex(const std::string& hex);
+
+// A string of UTF-8 text, up to its first zero byte.
+NSmartPtr<NString> str(const std::string& text);
 
 // The UTF-8 text of a string ("<null>" for null).
 std::string utf8(NString* string);
