@@ -160,7 +160,7 @@ for line in sys.stdin.read().split("\n")[:-1]:
     data = bytes.fromhex(line)
     print(base64.b64encode(data).decode(), hashlib.md5(data).hexdigest())
 )PY";
-    std::string output = ventolitest::runPython(script, input);
+    std::string output = testsupport::runPython(script, input);
     size_t at = 0;
     for (const std::string& bytes : buffers) {
         size_t end = output.find('\n', at);

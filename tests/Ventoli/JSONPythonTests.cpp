@@ -19,10 +19,10 @@
 #include "TestSupport.h"
 #include "VentoliTestSupport.h"
 
+using testsupport::runPython;
 using testsupport::utf8;
 using ventolitest::canon;
 using ventolitest::kCanonPython;
-using ventolitest::runPython;
 using ventolitest::u16;
 
 namespace {

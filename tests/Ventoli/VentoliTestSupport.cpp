@@ -18,41 +18,6 @@
 
 namespace ventolitest {
 
-std::string runCommand(const std::string& command, const std::string& input, int* status)
-{
-    char inputPath[] = "/tmp/vistrane-in-XXXXXX";
-    int inputFd = mkstemp(inputPath);
-    EXPECT_EQ(write(inputFd, input.data(), input.size()), ssize_t(input.size()));
-    close(inputFd);
-    std::string full = command + " < " + inputPath;
-    FILE* pipe = popen(full.c_str(), "r");
-    std::string output;
-    *status = -1;
-    if (pipe) {
-        char buffer[65536];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, n);
-        int raw = pclose(pipe);
-        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    } else {
-        ADD_FAILURE() << "cannot run " << command;
-    }
-    unlink(inputPath);
-    return output;
-}
-
-std::string runPython(const std::string& script, const std::string& input)
-{
-    testsupport::TemporaryDirectory directory;
-    std::string path = directory.file("script.py");
-    testsupport::writeFile(path, script);
-    int status;
-    std::string output = runCommand(std::string(VENTOLI_PYTHON3) + " " + path, input, &status);
-    EXPECT_EQ(status, 0) << "python failed: " << output;
-    return output;
-}
-
 std::string canon(NObject* value)
 {
     if (!value || NQueryClass<NNull>(value))

@@ -10,13 +10,6 @@ class NObject;
 
 namespace ventolitest {
 
-// Runs a program (the shell's command line) with the bytes on its standard
-// input; returns its standard output and sets `status` to its exit status.
-std::string runCommand(const std::string& command, const std::string& input, int* status);
-// Runs a Python 3 script with the given standard input and returns its
-// standard output; fails the current test when the script fails.
-std::string runPython(const std::string& script, const std::string& input);
-
 // The value as typed text: "null", "b:true", "i:-7" (every integer kind),
 // "d:<16 hex digits of the double's bits>", "s:<UTF-16LE bytes in hex>",
 // "[a,b]", "{key=value,...}" with the entries sorted by the key's text.

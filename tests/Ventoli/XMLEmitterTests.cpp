@@ -132,22 +132,22 @@ TEST(XMLEmitter, XmllintAcceptsEveryEmittedDocumentAndReadsTheValuesBack)
             int xpathStatus;
             std::string lint = VENTOLI_XMLLINT;
             std::string attribute =
-                ventolitest::runCommand(lint + " --xpath 'string(/root/child/@v)' " + path, "", &xpathStatus);
+                testsupport::runCommand(lint + " --xpath 'string(/root/child/@v)' " + path, "", &xpathStatus);
             EXPECT_EQ(attribute, value + std::string("\n"));
             std::string text =
-                ventolitest::runCommand(lint + " --xpath 'string(/root/child)' " + path, "", &xpathStatus);
+                testsupport::runCommand(lint + " --xpath 'string(/root/child)' " + path, "", &xpathStatus);
             EXPECT_EQ(text, value + std::string("\n"));
         }
     }
     int status = -1;
     std::string errors =
-        ventolitest::runCommand(std::string(VENTOLI_XMLLINT) + " --noout" + paths + " 2>&1", "", &status);
+        testsupport::runCommand(std::string(VENTOLI_XMLLINT) + " --noout" + paths + " 2>&1", "", &status);
     EXPECT_EQ(status, 0) << errors;
     // ASCII declares iso-8859-1, of which it is a part.
     NSmartPtr<NData> ascii = NNew<NXMLDocument>(element("r", "a<b"))->xmlData(NASCIIStringEncoding);
     ASSERT_NE(ascii.get(), nullptr);
     std::string path = directory.file("ascii.xml");
     testsupport::writeFile(path, std::string(static_cast<const char*>(ascii->bytes()), ascii->length()));
-    ventolitest::runCommand(std::string(VENTOLI_XMLLINT) + " --noout " + path, "", &status);
+    testsupport::runCommand(std::string(VENTOLI_XMLLINT) + " --noout " + path, "", &status);
     EXPECT_EQ(status, 0);
 }

@@ -40,31 +40,40 @@ std::string captureDebugOutput(const std::function<void()>& body)
 
 NSmartPtr<NString> str(const std::string& text) { return NString::stringWithUTF8String(text.c_str()); }
 
+std::string runCommand(const std::string& command, const std::string& input, int* status)
+{
+    char inputPath[] = "/tmp/vistrane-in-XXXXXX";
+    int inputFd = mkstemp(inputPath);
+    EXPECT_EQ(write(inputFd, input.data(), input.size()), ssize_t(input.size()));
+    close(inputFd);
+    std::string full = command + " < " + inputPath;
+    FILE* pipe = popen(full.c_str(), "r");
+    std::string output;
+    *status = -1;
+    if (pipe) {
+        char buffer[65536];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, n);
+        int raw = pclose(pipe);
+        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    } else {
+        ADD_FAILURE() << "cannot run " << command;
+    }
+    unlink(inputPath);
+    return output;
+}
+
 std::string runPython(const std::string& script, const std::string& input)
 {
     char scriptPath[] = "/tmp/vistrane-py-XXXXXX";
     int scriptFd = mkstemp(scriptPath);
     EXPECT_EQ(write(scriptFd, script.data(), script.size()), ssize_t(script.size()));
     close(scriptFd);
-    char inputPath[] = "/tmp/vistrane-in-XXXXXX";
-    int inputFd = mkstemp(inputPath);
-    EXPECT_EQ(write(inputFd, input.data(), input.size()), ssize_t(input.size()));
-    close(inputFd);
-    std::string command = std::string(VISTRANE_PYTHON3) + " " + scriptPath + " < " + inputPath;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    if (pipe) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, n);
-        int status = pclose(pipe);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "python3 failed: " << output;
-    } else {
-        ADD_FAILURE() << "cannot run python3";
-    }
+    int status;
+    std::string output = runCommand(std::string(VISTRANE_PYTHON3) + " " + scriptPath, input, &status);
+    EXPECT_EQ(status, 0) << "python3 failed: " << output;
     unlink(scriptPath);
-    unlink(inputPath);
     return output;
 }
 

@@ -19,6 +19,9 @@ std::string captureDebugOutput(const std::function<void()>& body);
 // Runs a Python 3 script (the interpreter CMake found) with the given standard input and returns its
 // standard output; fails the current test when python3 exits non-zero.
 std::string runPython(const std::string& script, const std::string& input);
+// Runs a program (the shell's command line) with the bytes on its standard
+// input; returns its standard output and sets `status` to its exit status.
+std::string runCommand(const std::string& command, const std::string& input, int* status);
 
 // Bytes as lower-case hexadecimal, and back.
 std::string toHex(const void* bytes, size_t length);
