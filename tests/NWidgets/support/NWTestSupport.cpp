@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Linux/NMainThreadDispatcher.h"
 #include "NBitmapPlatform.h"
 #include "NClassFactoryTable.h"
 #include "NFont.h"
@@ -346,6 +347,20 @@ int RecordingTimeAxisDriven::count(const std::string& operation) const
     for (const std::string& call : calls)
         n += call == operation || call.rfind(operation + " ", 0) == 0;
     return n;
+}
+
+WidgetEngine::WidgetEngine() : manager(NGLRenderManager::renderManager()) {}
+
+WidgetEngine::~WidgetEngine()
+{
+    manager->cleanup();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+
+void WidgetEngine::frame()
+{
+    NMainThreadDispatcher::shared().runUntilIdle();
+    manager->commitTransaction();
 }
 
 } // namespace nwtest

@@ -126,4 +126,20 @@ private:
     void record(const std::string& operation, const std::string& arguments = "");
 };
 
+// A render manager without a context on the engine's recording back end,
+// cleaned up (and the main thread's queue run empty) when the object goes.
+// A fixture makes its FixedTextMetrics, if any, before this.
+class WidgetEngine {
+public:
+    WidgetEngine();
+    ~WidgetEngine();
+    WidgetEngine(const WidgetEngine&) = delete;
+    WidgetEngine& operator=(const WidgetEngine&) = delete;
+
+    // Runs the queued main-thread ticks and one commit of the transactions.
+    void frame();
+
+    NSmartPtr<NGLRenderManager> manager;
+};
+
 } // namespace nwtest
