@@ -131,6 +131,13 @@ TEST_F(LabelTest, Measuring)
         EXPECT_EQ(sizeText(label->contentSize()), c.contentSize) << c.name;
     }
 
+    // A detached label measures with a drawing bitmap of its own.
+    NSmartPtr<NWLabel> detached = NNew<NWLabel>();
+    detached->setText(str("hello").get());
+    detached->setFontScaleNonatomic(2);
+    EXPECT_EQ(sizeText(detached->contentSize()), "96x45");
+    EXPECT_EQ(detached->renderManager(), nullptr);
+
     // The constrained size ignores the visibility and the maximal width.
     NSmartPtr<NWLabel> hidden = attachedLabel("aaaa bbbb cccc");
     hidden->setVisible(false);
