@@ -16,9 +16,9 @@ bool NGLEffectKey::isEqual(NObject* other)
     NGLEffectKey* key = NQueryClass<NGLEffectKey>(other);
     if (!key || key->m_key != m_key)
         return false;
-    if (!key->m_defines)
-        return !m_defines;
-    return key->m_defines->isEqual(m_defines.get()) || (!m_defines && key->m_defines->count() == 0);
+    if (!key->hasDefines() || !hasDefines())
+        return !key->hasDefines() && !hasDefines();
+    return key->m_defines->isEqual(m_defines.get());
 }
 
 uint64_t NGLEffectKey::hash()

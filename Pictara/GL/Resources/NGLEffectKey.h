@@ -3,9 +3,9 @@
 // defines (name to value) it is built with, which may be absent.
 //
 // Usable as a dictionary key. Two keys are equal when their integers are
-// and their defines are equal (NDictionary::isEqual), or both are missing,
-// or this key's are missing and the other's empty. A key never equals an
-// object of another class. The hash is
+// and their defines are equal (NDictionary::isEqual); missing and empty
+// defines count as the same, whichever side has which, so equality is
+// symmetric. A key never equals an object of another class. The hash is
 // the integer when the defines are missing or empty, else key x 31 + the
 // defines' hash + 22103 (in 64-bit arithmetic), so equal keys hash alike.
 // A key is immutable; it retains its defines, which must not change while

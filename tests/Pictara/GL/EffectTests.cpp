@@ -320,6 +320,7 @@ TEST(EffectKeys, EqualityIsSymmetricAndEqualKeysHashAlike)
         const char* what;
     } cases[] = {
         {NGLEffectKey::effectKey(3, none), NGLEffectKey::effectKey(3, none), true, "both without defines"},
+        {NGLEffectKey::effectKey(3, none), NGLEffectKey::effectKey(3, defineTable({})), true, "missing and empty"},
         {NGLEffectKey::effectKey(3, defineTable({})), NGLEffectKey::effectKey(3, defineTable({})), true, "both empty"},
         {NGLEffectKey::effectKey(3, defineTable({{"A", 1}})), NGLEffectKey::effectKey(3, defineTable({{"A", 1}})), true,
          "equal defines"},
