@@ -102,6 +102,8 @@ void NGLEffect::createProgram(NGLStateManager* stateManager)
         break;
     }
     m_program = program;
+    if (!m_program)
+        forgetLocations();
 }
 
 bool NGLEffect::link(NGLStateManager* stateManager)
@@ -125,12 +127,24 @@ bool NGLEffect::link(NGLStateManager* stateManager)
 
 void NGLEffect::obtainLocations()
 {
+    if (!m_program) {
+        forgetLocations();
+        return;
+    }
     for (uint32_t i = 0; i < kUniformCount; ++i)
         m_uniforms[i] = m_program->uniformLocation(kUniformNames[i]);
     for (uint32_t unit = 0; unit < kSamplerCount; ++unit) {
         const std::string name = "u_map_" + std::to_string(unit);
         m_samplers[unit] = m_program->uniformLocation(name.c_str());
     }
+}
+
+void NGLEffect::forgetLocations()
+{
+    for (NGLUniform& record : m_uniforms)
+        record = NGLUniform::absent();
+    for (NGLUniform& record : m_samplers)
+        record = NGLUniform::absent();
 }
 
 const NGLUniform& NGLEffect::uniform(uint32_t index) const
@@ -147,7 +161,7 @@ const NGLUniform& NGLEffect::sampler(uint32_t unit) const
 
 const NGLUniform* NGLEffect::present(uint32_t index) const
 {
-    return m_uniforms[index].exists() ? &m_uniforms[index] : nullptr;
+    return m_program && m_uniforms[index].exists() ? &m_uniforms[index] : nullptr;
 }
 
 bool NGLEffect::setMatrix4(uint32_t index, const float* matrix)
@@ -225,14 +239,14 @@ bool NGLEffect::setMNTransform(const NTransform& transform)
 
 bool NGLEffect::setTexture(NGLTexture* texture, unsigned char unit)
 {
-    if (unit >= kSamplerCount || !m_samplers[unit].exists())
+    if (unit >= kSamplerCount || !m_program || !m_samplers[unit].exists())
         return false;
     return m_program->setTexture(m_samplers[unit], texture, unit) == NResultOK;
 }
 
 void NGLEffect::setFloat(const NGLUniform& uniform, float value)
 {
-    if (uniform.exists())
+    if (m_program && uniform.exists())
         m_program->setUniform1f(uniform, value);
 }
 

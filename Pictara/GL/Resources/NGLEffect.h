@@ -16,8 +16,9 @@
 //   setWidth, "u_polygonOffset" setPolygonOffset (4).
 // and the samplers "u_map_0" to "u_map_3" of texture units 0 to 3.
 // A setter does nothing and answers false when the program lacks its
-// uniform (every uniform is absent before link); otherwise it sets the
-// uniform and answers true.
+// uniform, and also when the effect has no program (not linked, or its
+// program could not be rebuilt after a context reset); otherwise it sets
+// the uniform and answers true.
 //
 // link(stateManager) builds the program once (createProgram), enters the
 // effect in the state manager's effect pool and reads the locations; a
@@ -186,6 +187,7 @@ private:
     bool setMatrix3(uint32_t index, const float* matrix);
     bool setVector4(uint32_t index, const float* vector);
     bool setScalar(uint32_t index, float value);
+    void forgetLocations();
 
     NSmartPtr<NGLProgram> m_program;
     int32_t m_key = 0;

@@ -173,6 +173,23 @@ TEST_F(Effects, AbsentUniformsAndSamplersAnswerFalseAndTouchNothing)
     EXPECT_FALSE(effect->setTexture(nullptr, 1)) << "the program refused";
 }
 
+TEST_F(Effects, SettersOfAnEffectWhoseProgramCouldNotBeRebuiltTouchNothing)
+{
+    NSmartPtr<NGLEffect> effect = namesEffectOf(effectUniforms());
+    ASSERT_TRUE(effect->link(manager->stateManager()));
+    recording->reportAPI(NGLAPIMetal);
+    recording->failWith("initWithVertexAndFragmentNames", NResultFail);
+    EXPECT_EQ(effect->onResetContext(), NResultFail);
+    EXPECT_EQ(effect->program(), nullptr);
+    recording->clearCalls();
+    const float matrix[16] = {};
+    EXPECT_FALSE(effect->setMVP(matrix));
+    EXPECT_FALSE(effect->setAlpha(1));
+    EXPECT_FALSE(effect->setTexture(nullptr, 0));
+    EXPECT_EQ(effect->activate(), NResultFail);
+    EXPECT_TRUE(recording->calls().empty());
+}
+
 TEST_F(Effects, CodeThatIsNotReadyOrOfTheWrongKindIsAnAssertion)
 {
     NGLStateManager* stateManager = manager->stateManager();
