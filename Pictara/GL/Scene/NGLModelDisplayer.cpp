@@ -80,7 +80,11 @@ void NGLModelDisplayer::render(NGLRenderInfo* info)
     NGLEffect* effect = effectNonatomic();
     if (!model || !effect)
         return;
+    // Either may have missed its link when it was set (no state manager
+    // yet, or a back end that refused): try again, and draw only with both.
     NGLStateManager* stateManager = m_renderManager->stateManager();
+    if (!effect->link(stateManager) || !model->link(stateManager))
+        return;
     NGLProgram* program = effect->program();
     NGLVertexBuffer* buffer = model->vertexBuffer();
 

@@ -4,8 +4,10 @@
 // polygons (key 18, off at first). The chart's drawers and displayers
 // derive from it.
 //
-// Drawing (render), only with both a model and an effect: the effect's
-// program is activated and begun; a texture holding pixels is bound as
+// Drawing (render), only with both a model and an effect, each linked to
+// the render manager's state manager first (the effect, then the model);
+// when either link fails nothing is drawn, to be tried again next frame.
+// The effect's program is activated and begun; a texture holding pixels is bound as
 // texture 0; the effect gets the model-view and normal matrices of the
 // world transform and MVP = the pass's view transform x the projection
 // kept by prepare x the world transform; the model's vertex buffer is

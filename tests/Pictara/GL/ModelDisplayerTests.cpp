@@ -183,3 +183,30 @@ TEST_F(Displayer, PropertiesStartAtTheirDefaultsAndNullRestoresThem)
     EXPECT_EQ(displayer->lineWidthNonatomic(), 0.0f);
     EXPECT_FALSE(displayer->shouldOffsetPolygonsNonatomic());
 }
+
+TEST_F(Displayer, LinksEffectAndModelBeforeDrawingAndSkipsTheDrawWhileEitherFails)
+{
+    recording->failWith("init", NResultFail);
+    recording->failWith("initWithCode", NResultFail);
+    displayer->setModel(triangleModel());
+    displayer->setEffect(matrixEffect());
+    frame(manager);
+    ASSERT_EQ(displayer->modelNonatomic()->vertexBuffer(), nullptr) << "the back end refused the buffer";
+    ASSERT_EQ(displayer->effectNonatomic()->program(), nullptr) << "and the program";
+
+    const std::vector<std::string> refused = {"createProgram", "initWithCode"};
+    EXPECT_EQ(draw(), refused) << "the effect is tried first; nothing is drawn";
+
+    recording->failWith("initWithCode", NResultOK);
+    const std::vector<std::string> unlinkedModel = {"createProgram", "initWithCode", "createVertexBuffer", "init(9,3)"};
+    EXPECT_EQ(draw(), unlinkedModel) << "the model cannot be linked yet: nothing is drawn";
+
+    recording->failWith("init", NResultOK);
+    std::vector<std::string> calls = draw();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
+              (std::vector<std::string>{"createVertexBuffer", "init(9,3)"}));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "draw(4,3)"), 1) << testing::PrintToString(calls);
+    EXPECT_EQ(recording->effectCount(), 1u);
+    EXPECT_EQ(recording->modelCount(), 1u);
+}
