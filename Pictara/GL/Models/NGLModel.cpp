@@ -100,6 +100,8 @@ NSmartPtr<NGLModel> NGLModel::lineStripModel(const NGLModelSettings& settings, c
     const uint32_t count = indices ? indexCount : vertexFloatCount / stride;
     NAssert(count >= 2, "NGLModel: unable to create strip line model, too few vertices given");
     const uint32_t extra = closed ? 1 : 0;
+    NAssert(2 * uint64_t(count) + 2 * extra + 4 < (uint64_t(1) << 32) / stride,
+            "NGLModel: too many vertices in line model");
 
     // The points of the output, in order, as positions in the strip.
     std::vector<uint32_t> points;

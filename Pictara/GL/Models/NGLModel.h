@@ -72,7 +72,9 @@ public:
     // Triangles for the wide-line effects from a strip of n points (the
     // vertices in order, or through the indices). The position must have 4
     // components (as above) and n be at least 2 ("NGLModel: unable to
-    // create strip line model, too few vertices given"). The output holds
+    // create strip line model, too few vertices given"), and the output's
+    // floats must be countable in 32 bits as for linesModel ("NGLModel: too
+    // many vertices in line model"). The output holds
     // whole copies of the points with sides 1, -1, 1, ... over the whole
     // output: the first point 4 times, every middle point twice, the last
     // point 4 times; a closed strip starts with the last point twice (in

@@ -282,6 +282,20 @@ TEST(Model, LinesModelRefusesMoreVerticesThanThirtyTwoBitsCount)
                  "NGLModel: too many vertices in line model");
 }
 
+TEST(Model, LineStripModelRefusesMoreVerticesThanThirtyTwoBitsCount)
+{
+    testsupport::routeDebugOutputToStderr();
+    // The count is checked before any index is read: the array is short.
+    const float vertices[16] = {};
+    const uint32_t indices[2] = {0, 0};
+    EXPECT_DEATH(NGLModel::lineStripModel(layout(4, 4), vertices, 16, indices, 1u << 31, false),
+                 "NGLModel: too many vertices in line model");
+    // 2 x (2^27 - 3) + 6 copies of 16 floats reach 2^32 floats only with
+    // the closing copies.
+    EXPECT_DEATH(NGLModel::lineStripModel(layout(16, 4), vertices, 16, indices, (1u << 27) - 3, true),
+                 "NGLModel: too many vertices in line model");
+}
+
 TEST_F(ModelGPU, LinkCreatesTheBufferOnceAndEntersThePool)
 {
     NSmartPtr<NGLModel> model = triangle();
