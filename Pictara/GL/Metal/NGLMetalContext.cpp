@@ -7,8 +7,8 @@ void NGLMetalContext::lock() { m_mutex.lock(); }
 
 void NGLMetalContext::unlock() { m_mutex.unlock(); }
 
-NSmartPtr<NGLMetalLayerContext> NGLMetalLayerContext::layerContext(const NGLContextParams& params,
-                                                                   vmtl::Device* device, vmtl::Layer* layer)
+NSmartPtr<NGLMetalLayerContext> NGLMetalLayerContext::layerContext(const NGLContextParams& params, vmtl::Device* device,
+                                                                   vmtl::Layer* layer)
 {
     NSmartPtr<NGLMetalLayerContext> context = NNew<NGLMetalLayerContext>();
     context->m_device = device;

@@ -261,7 +261,7 @@ void NGLMetalPipelineState::rehash(uint32_t dirty)
         m_blendHash = NGLMetalHashValues(values, 5);
     }
     if (dirty & NGLMetalPipelineDirtyDepthStencil) {
-        uint32_t values[10] = {depthTest,        depthMask,       stencilTest, stencilFunction,  stencilReference,
+        uint32_t values[10] = {depthTest,       depthMask,        stencilTest, stencilFunction,  stencilReference,
                                stencilReadMask, stencilWriteMask, stencilFail, stencilDepthFail, stencilPass};
         m_depthStencilHash = NGLMetalHashValues(values, 10);
     }

@@ -193,8 +193,8 @@ NResult NGLMetalStateManager::beginRendering(bool presentable)
             && m_mainColor->height() == size_t(m_imageHeight)
             && m_mainColor->pixelFormat() == vmtl::PixelFormat::BGRA8Unorm;
         if (!reuse) {
-            m_mainColor = makeTarget(m_device.get(), vmtl::PixelFormat::BGRA8Unorm, size_t(m_imageWidth),
-                                     size_t(m_imageHeight));
+            m_mainColor =
+                makeTarget(m_device.get(), vmtl::PixelFormat::BGRA8Unorm, size_t(m_imageWidth), size_t(m_imageHeight));
             m_mainDepth = makeTarget(m_device.get(), vmtl::PixelFormat::Depth32Float, size_t(m_imageWidth),
                                      size_t(m_imageHeight));
             if (!m_mainColor || !m_mainDepth)
@@ -413,8 +413,8 @@ void NGLMetalStateManager::setStencilCompareFunc(NGLStencilCompareFunction funct
     }
 }
 
-void NGLMetalStateManager::setStencilChangeFunc(NGLStencilChangeFunction stencilFail, NGLStencilChangeFunction depthFail,
-                                                NGLStencilChangeFunction pass)
+void NGLMetalStateManager::setStencilChangeFunc(NGLStencilChangeFunction stencilFail,
+                                                NGLStencilChangeFunction depthFail, NGLStencilChangeFunction pass)
 {
     if (m_key->stencilFail != uint32_t(stencilFail) || m_key->stencilDepthFail != uint32_t(depthFail)
         || m_key->stencilPass != uint32_t(pass)) {
@@ -433,7 +433,10 @@ void NGLMetalStateManager::setStencilMask(uint32_t mask)
     }
 }
 
-void NGLMetalStateManager::setStencilClearValue(int32_t value) { m_pass.stencilAttachment.clearStencil = uint32_t(value); }
+void NGLMetalStateManager::setStencilClearValue(int32_t value)
+{
+    m_pass.stencilAttachment.clearStencil = uint32_t(value);
+}
 
 void NGLMetalStateManager::getViewPort(int32_t& x, int32_t& y, int32_t& width, int32_t& height)
 {

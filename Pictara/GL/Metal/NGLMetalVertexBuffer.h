@@ -17,8 +17,8 @@
 class NGLMetalVertexBuffer : public NInherits<NGLMetalVertexBuffer, NGLVertexBuffer, NGLMetalVertexBuffer_className> {
 public:
     NResult cleanup() override;
-    NResult init(NGLModelSettings* settings, const float* vertices, uint32_t vertexFloatCount,
-                 const uint32_t* indices, uint32_t indexCount) override;
+    NResult init(NGLModelSettings* settings, const float* vertices, uint32_t vertexFloatCount, const uint32_t* indices,
+                 uint32_t indexCount) override;
     NResult bind() override;
     NResult bindVertices() override;
     NResult bindIndices() override;

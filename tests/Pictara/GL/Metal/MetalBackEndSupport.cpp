@@ -70,8 +70,8 @@ NSmartPtr<NGLMetalProgram> MetalBackEndTest::engineProgram(const char* vertex, c
                                                           NGLMetalEngineLibraryLength(), false);
     NSmartPtr<NGLMetalProgram> program = NQueryClass<NGLMetalProgram>(m_manager->createProgram().get());
     program->setStateManager(m_manager);
-    NResult result = program->initWithVertexAndFragmentNamesInLibrary(
-        library, NString::stringWithUTF8String(vertex), NString::stringWithUTF8String(fragment), table);
+    NResult result = program->initWithVertexAndFragmentNamesInLibrary(library, NString::stringWithUTF8String(vertex),
+                                                                      NString::stringWithUTF8String(fragment), table);
     EXPECT_EQ(result, NResultOK) << vertex << " " << fragment;
     return program;
 }
@@ -82,8 +82,8 @@ NSmartPtr<NGLMetalVertexBuffer> MetalBackEndTest::vertexBuffer(NGLModelSettings&
 {
     NSmartPtr<NGLMetalVertexBuffer> buffer = NQueryClass<NGLMetalVertexBuffer>(m_manager->createVertexBuffer().get());
     buffer->setStateManager(m_manager);
-    uint32_t indexCount = indices.empty() ? uint32_t(vertices.size() / settings.vertexComponents)
-                                          : uint32_t(indices.size());
+    uint32_t indexCount =
+        indices.empty() ? uint32_t(vertices.size() / settings.vertexComponents) : uint32_t(indices.size());
     EXPECT_EQ(buffer->init(&settings, vertices.data(), uint32_t(vertices.size()),
                            indices.empty() ? nullptr : indices.data(), indexCount),
               NResultOK);

@@ -94,8 +94,7 @@ TEST_F(MetalStateManager, ReadPixelsClampsTheRegionToTheTarget)
     beginFrame(0.0f, 1.0f, 0.0f);
     ASSERT_EQ(manager()->endRendering(false), NResultOK);
     std::vector<uint8_t> region(4 * 4 * 4, 7);
-    ASSERT_EQ(manager()->readPixels(kWidth - 2, kHeight - 2, 4, 4, region.data(), NGLTextureFormatRGBA8888),
-              NResultOK);
+    ASSERT_EQ(manager()->readPixels(kWidth - 2, kHeight - 2, 4, 4, region.data(), NGLTextureFormatRGBA8888), NResultOK);
     auto at = [&](int column, int rowFromTop) {
         const uint8_t* p = &region[(rowFromTop * 4 + column) * 4];
         return Rgba({p[0], p[1], p[2], p[3]});
