@@ -39,14 +39,14 @@ const Library kBuiltLibraries[] = {
     {"pictara",
      {NBitmapQuartz_className, NFontCoreText_className, NImageDecoderQuartz_className, NImageEncoderQuartz_className}},
     {"pictara_gl_metal",
-     {NGLMetalFrameBuffer_className, NGLMetalProgram_className, NGLMetalStateManager_className,
-      NGLMetalTexture_className, NGLMetalVertexBuffer_className}},
+     {NGLMetalFrameBuffer_className, NGLMetalProgram_className, NGLMetalShaderCreator_className,
+      NGLMetalStateManager_className, NGLMetalTexture_className, NGLMetalVertexBuffer_className}},
 };
 
 // Implementations whose library is not built yet: the rows and modes that
 // create them must answer null.
 const Library kLibrariesNotBuiltYet[] = {
-    {"engine, Metal effects", {GrafonMetalShaderCreator_className, NGLMetalShaderCreator_className}},
+    {"chart, Metal effects", {GrafonMetalShaderCreator_className}},
     {"engine, OpenGL back end",
      {GrafonOpenGLShaderCreator_className, NGLOpenGLFrameBuffer_className, NGLOpenGLProgram_className,
       NGLOpenGLShadersCreator_className, NGLOpenGLStateManager_className, NGLOpenGLTexture_className,

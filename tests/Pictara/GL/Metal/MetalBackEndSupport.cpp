@@ -1,5 +1,6 @@
 #include "MetalBackEndSupport.h"
 
+#include "Linux/NMainThreadDispatcher.h"
 #include "NGLMetalEngineLibrary.h"
 #include "NMutableDictionary.h"
 #include "NTransform.h"
@@ -43,6 +44,14 @@ void MetalBackEndTest::useOffscreenContext()
     makeManager(true);
 }
 
+void MetalBackEndTest::useRenderManager()
+{
+    m_manager->cleanup();
+    m_renderManager = NGLRenderManager::renderManager(m_context);
+    m_manager = NGLMetal(m_renderManager->stateManager());
+    ASSERT_TRUE(m_manager);
+}
+
 void MetalBackEndTest::TearDown()
 {
     if (m_manager) {
@@ -51,9 +60,14 @@ void MetalBackEndTest::TearDown()
     }
     m_fillProgram = nullptr;
     m_fillQuad = nullptr;
-    if (m_manager)
+    if (m_renderManager) {
+        m_renderManager->cleanup();
+        NMainThreadDispatcher::shared().runUntilIdle();
+    } else if (m_manager) {
         m_manager->cleanup();
+    }
     m_manager = nullptr;
+    m_renderManager = nullptr;
     m_context = nullptr;
     m_layer = nullptr;
     MetalTest::TearDown();

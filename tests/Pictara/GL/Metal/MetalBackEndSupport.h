@@ -14,6 +14,7 @@
 #include "NGLMetalStateManager.h"
 #include "NGLMetalTexture.h"
 #include "NGLMetalVertexBuffer.h"
+#include "NGLRenderManager.h"
 
 namespace metalgl {
 
@@ -30,6 +31,11 @@ protected:
 
     // Makes the manager again over a context with the offscreen flag.
     void useOffscreenContext();
+    // Draws through a render manager over the same context from now on: its
+    // state manager (with the engine's effects in its repository) becomes
+    // manager().
+    void useRenderManager();
+    NGLRenderManager* renderManager() const { return m_renderManager; }
 
     NGLMetalStateManager* manager() const { return m_manager; }
     vmtl::Layer* layer() const { return m_layer.get(); }
@@ -62,6 +68,7 @@ private:
     void makeManager(bool offscreen);
 
     vmtl::Ref<vmtl::Layer> m_layer;
+    NSmartPtr<NGLRenderManager> m_renderManager;
     NSmartPtr<NGLMetalContext> m_context;
     NSmartPtr<NGLMetalStateManager> m_manager;
     NSmartPtr<NGLMetalProgram> m_fillProgram;
