@@ -1,0 +1,130 @@
+#include "NGLModelLoader.h"
+
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "NDebug.h"
+#include "NModuleLog.h"
+
+namespace {
+
+const char kQMFMagic[3] = {'Q', 'M', 'F'};
+
+uint32_t readUInt32(const uint8_t* at)
+{
+    uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// The eleven component counts of a layout, in field order.
+const uint32_t* componentCounts(const NGLModelSettings& settings) { return &settings.vertexSize; }
+constexpr int kKinds = 11;
+
+} // namespace
+
+NSmartPtr<NGLModel> NGLModelFiles::refuse(const char* message)
+{
+    NModuleLog("GLModelLoader", nullptr, NLogLevelError, "%s", message);
+    return nullptr;
+}
+
+NSmartPtr<NGLModel> NGLModelLoader::load(NData* data)
+{
+    if (!data || data->length() == 0)
+        return NGLModelFiles::refuse("NGLModelLoader fatal error: no data");
+    const uint64_t length = data->length();
+    const char* bytes = static_cast<const char*>(data->bytes());
+    if (length >= 3 && std::memcmp(bytes, kQMFMagic, 3) == 0)
+        return loadQMF(data);
+    if (length >= 4 && std::memcmp(bytes, "ply\n", 4) == 0)
+        return loadPLY(data);
+    return load3DS(data);
+}
+
+NSmartPtr<NGLModel> NGLModelLoader::loadQMF(NData* data)
+{
+    using NGLModelFiles::refuse;
+    if (!data || data->length() == 0)
+        return refuse("NGLModelLoader fatal error: no data");
+    const uint64_t length = data->length();
+    const uint8_t* bytes = static_cast<const uint8_t*>(data->bytes());
+    if (length < 3 || std::memcmp(bytes, kQMFMagic, 3) != 0)
+        return refuse("NGLModelLoader fatal error: wrong format");
+    if (length < kQMFHeaderSize)
+        return refuse("NGLModelLoader fatal error: unexpected end of file");
+
+    const int32_t indexSize = int32_t(readUInt32(bytes + 3));
+    NGLModelSettings settings;
+    static_assert(sizeof settings == 64);
+    std::memcpy(static_cast<void*>(&settings), bytes + 7, sizeof settings);
+    const uint64_t vertexCount = readUInt32(bytes + 71);
+    const uint64_t indexCount = readUInt32(bytes + 75);
+
+    const uint64_t stride = settings.vertexComponents;
+    if (stride == 0)
+        return refuse("NGLModelLoader fatal error: malformed QMF, no vertex components");
+    uint64_t used = 0;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        if (componentCounts(settings)[kind] > 4)
+            return refuse("NGLModelLoader fatal error: malformed QMF, more than 4 components of an attribute");
+        used += componentCounts(settings)[kind];
+    }
+    if (settings.sequenceCount > 3)
+        return refuse("NGLModelLoader fatal error: malformed QMF, more than 3 sequences");
+    const uint64_t floatCount = vertexCount * stride; // below 2^64: both factors below 2^32
+    if (floatCount > std::numeric_limits<uint32_t>::max())
+        return refuse("NGLModelLoader fatal error: malformed QMF, too many vertices");
+    if ((used + settings.sequenceGap) * settings.sequenceCount > floatCount)
+        return refuse("NGLModelLoader fatal error: malformed QMF, sequences beyond the vertices");
+    const uint64_t elementSize = indexSize == 2 ? 2 : 4;
+    const uint64_t vertexBytes = floatCount * 4;
+    if (vertexBytes > length - kQMFHeaderSize || indexCount * elementSize > length - kQMFHeaderSize - vertexBytes)
+        return refuse("NGLModelLoader fatal error: unexpected end of file");
+
+    std::unique_ptr<uint32_t[]> indices;
+    if (indexCount != 0) {
+        indices.reset(new uint32_t[indexCount]);
+        const uint8_t* at = bytes + kQMFHeaderSize + vertexBytes;
+        for (uint64_t i = 0; i < indexCount; ++i) {
+            if (elementSize == 2) {
+                uint16_t narrow;
+                std::memcpy(&narrow, at + 2 * i, 2);
+                indices[i] = narrow;
+            } else {
+                indices[i] = readUInt32(at + 4 * i);
+            }
+            if (indices[i] >= vertexCount)
+                return refuse("NGLModelLoader fatal error: malformed QMF, index out of range");
+        }
+    }
+    NSmartPtr<NGLModel> model = NGLModel::model(settings);
+    if (floatCount != 0) {
+        std::unique_ptr<float[]> vertices(new float[floatCount]);
+        std::memcpy(vertices.get(), bytes + kQMFHeaderSize, vertexBytes);
+        model->setVertices(std::move(vertices), uint32_t(floatCount), true);
+    }
+    model->setIndices(std::move(indices), uint32_t(indexCount));
+    return model;
+}
+
+NSmartPtr<NMutableData> NGLModelSaver::saveQMF(NGLModel* model)
+{
+    NParameterAssert(model != nullptr);
+    NSmartPtr<NMutableData> file = NMutableData::mutableData();
+    const NGLModelSettings& settings = model->settings();
+    const int32_t indexSize = 4;
+    const uint32_t vertexCount = model->vertexCount();
+    const uint32_t indexCount = model->indexCount();
+    file->appendBytes(kQMFMagic, 3);
+    file->appendBytes(&indexSize, 4);
+    file->appendBytes(&settings, sizeof settings);
+    file->appendBytes(&vertexCount, 4);
+    file->appendBytes(&indexCount, 4);
+    if (model->vertexFloatCount() != 0)
+        file->appendBytes(model->vertices(), uint64_t(model->vertexFloatCount()) * 4);
+    if (indexCount != 0)
+        file->appendBytes(model->indices(), uint64_t(indexCount) * 4);
+    return file;
+}
