@@ -6,6 +6,7 @@
 #include "NGLEvent.h"
 #include "NGLInterpolatableValues.h"
 #include "NGLRenderManager.h"
+#include "NGLScrollBar.h"
 #include "NNumber.h"
 
 N_DEFINE_CLASSNAME(NGLScrollRenderTree);
@@ -24,6 +25,9 @@ constexpr double kBounceMinimumRate = 0.0130208;
 constexpr float kZoomSpringRate = 10.0f;
 // How far from the content's centre a pan may take the pivot, in extents.
 constexpr double kPanReach = 0.9;
+// Scroll bars fade in and out over these many seconds.
+constexpr float kBarShowDuration = 0.1f;
+constexpr float kBarHideDuration = 0.5f;
 
 bool boolOf(NObject* value)
 {
@@ -157,10 +161,32 @@ void NGLScrollRenderTree::setZoomNonatomic(float zoom)
 void NGLScrollRenderTree::setFrameNonatomic(const NRect& frame)
 {
     NGLRenderTree::setFrameNonatomic(frame);
+    NRect barFrame{{m_scrollMargin.left, m_scrollMargin.bottom},
+                   {frame.size.width - m_scrollMargin.left - m_scrollMargin.right,
+                    frame.size.height - m_scrollMargin.bottom - m_scrollMargin.top}};
+    for (NGLScrollBar* bar : {m_horizontalBar.get(), m_verticalBar.get()})
+        if (bar)
+            bar->setFrameNonatomic(barFrame);
     if (m_contentRect.size.width == 0 && m_contentRect.size.height == 0) {
         m_contentRect = frame;
         m_pivot = NPoint{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
     }
+}
+
+void NGLScrollRenderTree::setContentScaleNonatomic(float scale)
+{
+    NGLRenderTree::setContentScaleNonatomic(scale);
+    for (NGLScrollBar* bar : {m_horizontalBar.get(), m_verticalBar.get()})
+        if (bar)
+            bar->setContentScaleNonatomic(scale);
+}
+
+void NGLScrollRenderTree::setGUIScaleNonatomic(float scale)
+{
+    NGLRenderTree::setGUIScaleNonatomic(scale);
+    for (NGLScrollBar* bar : {m_horizontalBar.get(), m_verticalBar.get()})
+        if (bar)
+            bar->setGUIScaleNonatomic(scale);
 }
 
 NTransform NGLScrollRenderTree::contentTransform(const NTransform& parent, const NRect& view) const
@@ -181,16 +207,117 @@ NTransform NGLScrollRenderTree::prepare(NGLPrepareInfo* info)
 {
     NRect frame = frameNonatomic();
     NRect view = drawnAsSprite() ? NRect{{0, 0}, frame.size} : info->viewport;
+    bool moved = false;
     if (!info->picking && !isAnimatingPropNonatomic(NGLSpriteFramePropKey)
         && !isAnimatingPropNonatomic(NGLScrollRenderTreePivotPropKey)) {
-        if (updateTransformations(view.size, info->frameDelta))
+        moved = updateTransformations(view.size, info->frameDelta);
+        if (moved)
             info->needsRedraw = true;
     }
     prepareContent(info, contentTransform(info->parentTransform, view));
+    if (!info->picking)
+        prepareBars(info, moved);
     // The world transform and offset of the tree itself, for its hit tests.
     NTransform world = NGLSprite::prepare(info);
     return drawnAsSprite() ? world : info->parentTransform;
 }
+
+void NGLScrollRenderTree::render(NGLRenderInfo* info)
+{
+    NGLRenderTree::render(info);
+    if (info->picking)
+        return;
+    for (NGLScrollBar* bar : {m_verticalBar.get(), m_horizontalBar.get()})
+        if (bar && bar->bitmapNonatomic())
+            bar->render(info);
+}
+
+// ------------------------------------------------------------ scroll bars
+
+void NGLScrollRenderTree::prepareBars(NGLPrepareInfo* info, bool moved)
+{
+    NGLScrollBar* vertical = m_verticalBar && m_verticalBar->bitmapNonatomic() ? m_verticalBar.get() : nullptr;
+    NGLScrollBar* horizontal = m_horizontalBar && m_horizontalBar->bitmapNonatomic() ? m_horizontalBar.get() : nullptr;
+    if (vertical) {
+        handleScroll(vertical, moved, horizontal ? float(horizontal->bitmapSizeNonatomic().width) : 0.0f);
+        vertical->prepare(info);
+        info->needsRedraw = info->needsRedraw || vertical->isAnimatingNonatomic();
+    }
+    if (horizontal) {
+        handleScroll(horizontal, moved, vertical ? float(vertical->bitmapSizeNonatomic().height) : 0.0f);
+        horizontal->prepare(info);
+        info->needsRedraw = info->needsRedraw || horizontal->isAnimatingNonatomic();
+    }
+}
+
+void NGLScrollRenderTree::handleScroll(NGLScrollBar* bar, bool moved, float offset)
+{
+    bool vertical = bar->isVertical();
+    NRect barFrame = bar->frameNonatomic();
+    NIntSize bitmap = bar->bitmapNonatomic() ? bar->bitmapNonatomic()->size() : NIntSize{0, 0};
+    double cs = m_contentScale;
+    double x = offset;
+    // Along the bar's axis: track length, smallest knob, content, view, pivot.
+    double track = (vertical ? barFrame.size.height : barFrame.size.width) - x;
+    double smallest = double(vertical ? bitmap.height : bitmap.width) / cs;
+    double content = vertical ? m_contentRect.size.height : m_contentRect.size.width;
+    double view = vertical ? frameNonatomic().size.height : frameNonatomic().size.width;
+    double pivot = vertical ? m_pivot.y : m_pivot.x;
+    double start = vertical ? x : 0;
+    double z = m_zoom;
+    double zoomed = z * content;
+    // Content that exactly fits, or none at all, fills the track from its start.
+    double fraction = zoomed != view ? (z * pivot - view / 2) / (zoomed - view) : 0;
+    double knob = zoomed > 0 ? track * view / zoomed : track;
+    double s = (track - knob) * fraction + start;
+    if (s < start) {
+        knob += 2 * (s - start);
+        s = start;
+    }
+    double past = s + knob - (track + start);
+    if (past > 0) {
+        s += past;
+        knob -= 2 * past;
+    }
+    if (knob < smallest) {
+        knob = smallest;
+        s = std::min(s, track - smallest + start);
+    }
+    bool& shown = vertical ? m_verticalBarShown : m_horizontalBarShown;
+    bool larger = int64_t(zoomed) > int64_t(view);
+    if (m_zoom > m_minZoom && larger && m_inPanning && !m_inZooming) {
+        if (!shown) {
+            bar->stopAnimatingPropNonatomic(NGLSpriteAlphaPropKey);
+            bar->setAlphaAnimated(1, kBarShowDuration, 0);
+            shown = true;
+        }
+    } else if (!moved && (!m_inPanning || m_inZooming) && shown) {
+        bar->setAlphaAnimated(0, kBarHideDuration, 0);
+        shown = false;
+    }
+    bar->setPositionNonatomic(float(s));
+    bar->setLengthNonatomic(float(knob * cs));
+}
+
+void NGLScrollRenderTree::makeBar(NSmartPtr<NGLScrollBar>& bar, bool vertical, NBitmap* bitmap)
+{
+    if (!bar) {
+        bar = m_renderManager->createDefaultGLObject<NGLScrollBar>();
+        bar->setVertical(vertical);
+        // A bar made after the tree's frame was set takes its place at once.
+        NRect frame = this->frame();
+        NGLMargin margin = scrollMargin();
+        bar->setFrame(
+            NRect{{margin.left, margin.bottom},
+                  {frame.size.width - margin.left - margin.right, frame.size.height - margin.bottom - margin.top}});
+    }
+    bar->setAlpha(0);
+    bar->setBitmap(bitmap);
+}
+
+void NGLScrollRenderTree::setBitmapForHorizontalScroll(NBitmap* bitmap) { makeBar(m_horizontalBar, false, bitmap); }
+
+void NGLScrollRenderTree::setBitmapForVerticalScroll(NBitmap* bitmap) { makeBar(m_verticalBar, true, bitmap); }
 
 // ------------------------------------------------------------ the maths
 

@@ -10,8 +10,8 @@
 // bouncing off it is refused outright. A content point may be locked to
 // the screen, so that zooming keeps it where it is.
 //
-// A new tree: zoom 1, limits 0.1 and 10, both bouncings on, margins 5,
-// content empty until the first frame, which then becomes the
+// A new tree: zoom 1, limits 0.1 and 10, both bouncings on, margins 5
+// (which inset the optional scroll bars), no scroll bars, content empty until the first frame, which then becomes the
 // content with the pivot at its centre.
 //
 // Gestures and the thread-safe accessors run on the main thread and post
@@ -55,6 +55,8 @@ enum : int32_t {
     NGLScrollRenderTreeLastPropKey = 40,
 };
 
+class NGLScrollBar;
+
 class NGLScrollRenderTree : public NInherits<NGLScrollRenderTree, NGLRenderTree, NGLScrollRenderTree_className> {
 public:
     NGLScrollRenderTree();
@@ -63,9 +65,15 @@ public:
     bool setValueForProp(NObject* value, int key) override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
     NTransform prepare(NGLPrepareInfo* info) override;
-    // The render tree's frame; an empty content rectangle becomes the
-    // frame, with the pivot at its centre.
+    // The tree, then the scroll bars (never in a picking pass).
+    void render(NGLRenderInfo* info) override;
+    // The render tree's frame; the bars take it inset by the scroll
+    // margin; an empty content rectangle becomes the frame, with the pivot
+    // at its centre.
     void setFrameNonatomic(const NRect& frame) override;
+    // The scale, passed on to the bars.
+    void setContentScaleNonatomic(float scale) override;
+    void setGUIScaleNonatomic(float scale) override;
     // Pans (phases 0 to 2) and plain zoom events (not directional zooms)
     // go to the gesture operations; the tree consumes whatever it gets.
     void handleHiLevelEvent(NGLHiLevelEvent* event) override;
@@ -98,6 +106,8 @@ public:
     void setAlwaysPanHorizontally(bool always) { m_alwaysPanHorizontally = always; }
     bool alwaysPanVertically() const { return m_alwaysPanVertically; }
     void setAlwaysPanVertically(bool always) { m_alwaysPanVertically = always; }
+    NGLScrollBar* horizontalScrollBar() const { return m_horizontalBar; }
+    NGLScrollBar* verticalScrollBar() const { return m_verticalBar; }
 
     // ------------------------------------------------------- any thread
     NRect contentRect() const;
@@ -133,6 +143,13 @@ public:
     NRect activeArea() const { return frame(); }
     void setActiveArea(const NRect& area, bool keepContent);
     void setActiveAreaAnimated(const NRect& area, float duration, float delay, bool keepContent);
+    // The bars are made on first use, hidden (alpha 0) until a pan shows
+    // them. A bar shows the visible part of the content along its axis: it
+    // fades in over 0.1 s while a pan (not a pinch) moves content larger
+    // than the view at a zoom above the minimum, and out over 0.5 s once
+    // the motion stops.
+    void setBitmapForHorizontalScroll(NBitmap* bitmap);
+    void setBitmapForVerticalScroll(NBitmap* bitmap);
 
     // ------------------------------------------------ the maths, one axis
     // The spring of a pan: content origin `origin`, extent `extent`, view
@@ -154,6 +171,10 @@ public:
                            const NGLBoundingBox& box, float z1, float z2) const;
 
 protected:
+    // Places, sizes and fades one bar for the frame being prepared; `moved`
+    // tells whether the content moved, `offset` is where its track starts
+    // (a vertical bar) or how much shorter it is (a horizontal one).
+    void handleScroll(NGLScrollBar* bar, bool moved, float offset);
     bool isPointLockedNonatomic() const { return m_lockedPoint.x >= 0; }
     bool inPanningNonatomic() const { return m_inPanning; }
     // The transform of the content for a view of `view`: pivot at the
@@ -165,6 +186,9 @@ protected:
     float m_pinchStartZoom = 1;
 
 private:
+    void makeBar(NSmartPtr<NGLScrollBar>& bar, bool vertical, NBitmap* bitmap);
+    void prepareBars(NGLPrepareInfo* info, bool moved);
+
     NRect m_contentRect{{0, 0}, {0, 0}};
     NPoint m_pivot{0, 0};
     NPoint m_glideVelocity{0, 0};
@@ -174,10 +198,14 @@ private:
     bool m_panBouncing = true;
     bool m_zoomBouncing = true;
     bool m_atRest = true;
+    NSmartPtr<NGLScrollBar> m_horizontalBar;
+    NSmartPtr<NGLScrollBar> m_verticalBar;
     NGLMargin m_scrollMargin{5, 5, 5, 5};
     bool m_inPanning = false;
     bool m_inZooming = false;
     bool m_lockedPointZoomEnabled = true;
+    bool m_verticalBarShown = false;
+    bool m_horizontalBarShown = false;
     NPoint m_lockedPoint{-1, 0};
     bool m_pixelAligned = true;
     bool m_alwaysPanHorizontally = true;

@@ -10,6 +10,7 @@
 #include "NGLEffect.h"
 #include "NGLRecordingStateManager.h"
 #include "NGLRotateRenderTree.h"
+#include "NGLScrollBar.h"
 #include "NGLScrollRenderTree.h"
 #include "TestSupport.h"
 
@@ -368,4 +369,94 @@ TEST_F(ScrollTrees, ZoomingToAnEmptyBoxOfAnEmptyContentGivesAFiniteZoom)
     }
     EXPECT_TRUE(std::isfinite(tree->zoom()));
     EXPECT_FLOAT_EQ(tree->zoom(), 10);
+}
+
+TEST_F(ScrollTrees, AScrollBarKnobShowsTheVisiblePartOfTheContent)
+{
+    NSmartPtr<NGLScrollRenderTree> tree = largeContent();
+    NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(NBitmapFormatRGBA32);
+    bitmap->setSize(NIntSize{6, 10});
+    tree->setBitmapForVerticalScroll(bitmap);
+    frame(manager);
+    NGLScrollBar* bar = tree->verticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVertical());
+    EXPECT_EQ(bar->alpha(), 0) << "hidden until a pan";
+    // The bar's frame is the tree's less the margins: a track of 90.
+    EXPECT_EQ(bar->frame().size.height, 90);
+    struct Case {
+        double pivotY;
+        float position;
+    };
+    // 100 of 1000 visible: a knob of 9, held at the 10 of the bitmap's height.
+    const Case cases[] = {{50, 0}, {950, 80}, {500, 40.5f}};
+    for (const Case& c : cases) {
+        tree->setPivot(NPoint{100, c.pivotY});
+        frame(manager);
+        tree->prepareScene(0);
+        EXPECT_FLOAT_EQ(bar->positionNonatomic(), c.position) << "pivot " << c.pivotY;
+        EXPECT_FLOAT_EQ(bar->lengthNonatomic(), 10) << "pivot " << c.pivotY;
+    }
+}
+
+TEST_F(ScrollTrees, ContentThatExactlyFitsTheViewFillsTheScrollBarsTrack)
+{
+    NSmartPtr<NGLScrollRenderTree> tree = make<NGLScrollRenderTree>();
+    NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(NBitmapFormatRGBA32);
+    bitmap->setSize(NIntSize{6, 6});
+    tree->setBitmapForVerticalScroll(bitmap);
+    tree->setBitmapForHorizontalScroll(bitmap);
+    frame(manager);
+    tree->prepareScene(0);
+    // The content is the frame at zoom 1: zoomed content and view are equal.
+    for (NGLScrollBar* bar : {tree->verticalScrollBar(), tree->horizontalScrollBar()}) {
+        bool vertical = bar->isVertical();
+        float track = vertical ? 90 - 6 : 190 - 6;
+        EXPECT_TRUE(std::isfinite(bar->positionNonatomic())) << "vertical " << vertical;
+        EXPECT_FLOAT_EQ(bar->positionNonatomic(), vertical ? 6 : 0) << "vertical " << vertical;
+        EXPECT_FLOAT_EQ(bar->lengthNonatomic(), track) << "vertical " << vertical;
+    }
+}
+
+TEST_F(ScrollTrees, AScrollBarFadesInWhilePanningLargerContentAndOutOnceItRests)
+{
+    NSmartPtr<NGLScrollRenderTree> tree = largeContent();
+    NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(NBitmapFormatRGBA32);
+    bitmap->setSize(NIntSize{6, 10});
+    tree->setBitmapForVerticalScroll(bitmap);
+    tree->setContentRect(NRect{{0, 0}, {1000, 100}}); // no taller than the view
+    frame(manager);
+    auto* clock = static_cast<FakeClock*>(manager->clock().get());
+    auto step = [&](double seconds) {
+        clock->advance(seconds);
+        frame(manager);
+        tree->prepareScene(float(seconds));
+    };
+    NGLScrollBar* bar = tree->verticalScrollBar();
+    tree->panBegan();
+    step(0.05);
+    tree->panChanged(NPoint{-10, 0}, NPoint{0, 0});
+    for (int i = 0; i < 5; ++i)
+        step(0.05);
+    EXPECT_EQ(bar->alphaNonatomic(), 0) << "content no taller than the view";
+    tree->panEnded();
+    step(0.05);
+
+    tree->setContentRect(NRect{{0, 0}, {1000, 1000}});
+    step(0.05);
+    tree->panBegan();
+    step(0.05);
+    tree->panChanged(NPoint{0, 10}, NPoint{0, 0});
+    for (int i = 0; i < 4; ++i)
+        step(0.05);
+    EXPECT_FLOAT_EQ(bar->alphaNonatomic(), 1) << "in over a tenth of a second";
+    tree->panEnded();
+    step(0.05); // the pan ends, nothing moves: the fade is posted
+    step(0.05); // and starts
+    EXPECT_FLOAT_EQ(bar->alphaNonatomic(), 1);
+    step(0.25);
+    EXPECT_NEAR(bar->alphaNonatomic(), 0.5f, 0.11f) << "out over half a second";
+    for (int i = 0; i < 10; ++i)
+        step(0.05);
+    EXPECT_EQ(bar->alphaNonatomic(), 0);
 }
