@@ -189,7 +189,31 @@ NTransform NGLRotateRenderTree::prepare(NGLPrepareInfo* info)
 
 // ------------------------------------------------------------- gestures
 
-void NGLRotateRenderTree::handleHiLevelEvent(NGLHiLevelEvent* event) { scrollEvent(event); }
+void NGLRotateRenderTree::handleHiLevelEvent(NGLHiLevelEvent* event)
+{
+    NGLPanEvent* pan = NQueryClass<NGLPanEvent>(event);
+    if (!pan) {
+        scrollEvent(event);
+        return;
+    }
+    NGLEventPhase phase = pan->phase();
+    int64_t touches = pan->touchCount();
+    if (m_scrollLatch || !drawIn3D() || touches == 2) {
+        // A scroll stays a scroll to its end.
+        if (phase == NGLEventPhaseBegan)
+            m_scrollLatch = true;
+        else if (phase == NGLEventPhaseEnded)
+            m_scrollLatch = false;
+        const NPoint& t = pan->translation();
+        const NPoint& v = pan->velocity();
+        NSmartPtr<NGLPanEvent> scroll =
+            NGLPanEvent::panEvent(pan->location(), phase, touches, NPoint{t.x, -t.y},
+                                  NPoint{kPanVelocityShare * v.x, -kPanVelocityShare * v.y});
+        scrollEvent(scroll);
+        return;
+    }
+    rotateWithPan(pan->location(), phase, touches, pan->translation(), pan->velocity());
+}
 
 void NGLRotateRenderTree::scrollEvent(NGLHiLevelEvent* event) { NGLScrollRenderTree::handleHiLevelEvent(event); }
 

@@ -474,9 +474,42 @@ bool NGLScrollRenderTree::updateTransformations(const NSize& viewSize, float tim
 
 // ------------------------------------------------------------- gestures
 
-void NGLScrollRenderTree::handleHiLevelEvent(NGLHiLevelEvent*)
+void NGLScrollRenderTree::handleHiLevelEvent(NGLHiLevelEvent* event)
 {
-    // Pans and zooms arrive once the recognisers deliver them.
+    // Whatever reaches the tree is consumed: the pass-on flag stays clear.
+    if (NGLPanEvent* pan = NQueryClass<NGLPanEvent>(event)) {
+        switch (pan->phase()) {
+        case NGLEventPhaseBegan:
+            panBegan();
+            break;
+        case NGLEventPhaseChanged:
+            panChanged(pan->translation(), pan->velocity());
+            break;
+        case NGLEventPhaseEnded:
+            panEnded();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    // A directional zoom is a zoom too, but not one the tree follows.
+    if (event && event->className() == NGLZoomEvent_className) {
+        NGLZoomEvent* zoom = static_cast<NGLZoomEvent*>(event);
+        switch (zoom->phase()) {
+        case NGLEventPhaseBegan:
+            pinchBegan();
+            break;
+        case NGLEventPhaseChanged:
+            pinchChanged(zoom->scale(), zoom->velocity());
+            break;
+        case NGLEventPhaseEnded:
+            pinchEnded();
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 void NGLScrollRenderTree::panBegan()

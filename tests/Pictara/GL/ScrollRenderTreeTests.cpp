@@ -460,3 +460,125 @@ TEST_F(ScrollTrees, AScrollBarFadesInWhilePanningLargerContentAndOutOnceItRests)
         step(0.05);
     EXPECT_EQ(bar->alphaNonatomic(), 0);
 }
+
+namespace scrolltreetests {
+
+void pan(NGLSceneObject* tree, NGLEventPhase phase, int64_t touches, const NPoint& translation,
+         const NPoint& velocity = NPoint{0, 0})
+{
+    NSmartPtr<NGLPanEvent> event = NGLPanEvent::panEvent(NPoint{100, 50}, phase, touches, translation, velocity);
+    tree->handleHiLevelEvent(event);
+    EXPECT_FALSE(event->notHandled()) << "the tree consumes its pans";
+}
+
+} // namespace scrolltreetests
+
+TEST_F(ScrollTrees, OneFingerTurnsA3DSceneWhileTwoFingersOrA2DSceneScroll)
+{
+    struct Case {
+        bool in3D;
+        int64_t touches;
+        bool turns;
+    };
+    const Case cases[] = {{true, 1, true}, {true, 2, false}, {false, 1, false}, {false, 2, false}};
+    for (const Case& c : cases) {
+        NSmartPtr<NGLRotateRenderTree> tree = make<NGLRotateRenderTree>();
+        tree->setContentRect(NRect{{0, 0}, {1000, 1000}});
+        tree->setPivot(NPoint{500, 500});
+        tree->setAngleX(0);
+        tree->setDrawIn3D(c.in3D);
+        frame(manager);
+        pan(tree, NGLEventPhaseBegan, c.touches, NPoint{0, 0});
+        frame(manager);
+        pan(tree, NGLEventPhaseChanged, c.touches, NPoint{50, 20});
+        frame(manager);
+        // A turn: k = pi / (2 x the frame's smaller side) = pi / 200; the base
+        // tree turns angle Y against horizontal pans.
+        double k = 3.14159265358979 / 200;
+        if (c.turns) {
+            EXPECT_NEAR(tree->angleY(), 2 * 3.14159265358979 - 50 * k, 1e-5) << c.in3D << c.touches;
+            EXPECT_NEAR(tree->angleX(), 20 * k, 1e-5);
+            EXPECT_DOUBLE_EQ(tree->pivot().x, 500);
+        } else {
+            // A scroll: the content follows the finger, y turned over.
+            EXPECT_EQ(tree->angleY(), 0) << c.in3D << c.touches;
+            EXPECT_EQ(tree->angleX(), 0);
+            EXPECT_DOUBLE_EQ(tree->pivot().x, 450);
+            EXPECT_DOUBLE_EQ(tree->pivot().y, 480);
+        }
+        EXPECT_TRUE(tree->isInPanning());
+        pan(tree, NGLEventPhaseEnded, c.touches, NPoint{50, 20});
+        frame(manager);
+        EXPECT_FALSE(tree->isInPanning());
+        manager->removeAllRenderers();
+    }
+}
+
+TEST_F(ScrollTrees, APanThatBeganIn2DScrollsToItsEndAfterTheSwitchTo3D)
+{
+    NSmartPtr<NGLRotateRenderTree> tree = make<NGLRotateRenderTree>();
+    tree->setContentRect(NRect{{0, 0}, {1000, 1000}});
+    tree->setPivot(NPoint{500, 500});
+    tree->setDrawIn3D(false);
+    frame(manager);
+    pan(tree, NGLEventPhaseBegan, 1, NPoint{0, 0});
+    tree->setDrawIn3D(true);
+    frame(manager);
+    pan(tree, NGLEventPhaseChanged, 1, NPoint{30, 0});
+    frame(manager);
+    EXPECT_DOUBLE_EQ(tree->pivot().x, 470);
+    EXPECT_EQ(tree->angleY(), 0);
+    pan(tree, NGLEventPhaseEnded, 1, NPoint{30, 0});
+    frame(manager);
+    pan(tree, NGLEventPhaseBegan, 1, NPoint{0, 0});
+    frame(manager);
+    pan(tree, NGLEventPhaseChanged, 1, NPoint{30, 0});
+    frame(manager);
+    EXPECT_NE(tree->angleY(), 0) << "the next pan turns";
+}
+
+TEST_F(ScrollTrees, TheAnglesGlideLimitGrowsWithTheContentScaleAndOnlyAngleYGlidesByDefault)
+{
+    struct Case {
+        double velocityY;
+        double glideX;
+    };
+    // At content scale 2 the limit is 1000; a pan's velocity counts for a fifth.
+    const Case cases[] = {{2000, 400}, {6000, 1000}, {-6000, -1000}};
+    for (const Case& c : cases) {
+        NSmartPtr<NGLRotateRenderTree> tree = make<NGLRotateRenderTree>();
+        tree->setContentScale(2);
+        tree->setAngleX(0);
+        frame(manager);
+        pan(tree, NGLEventPhaseBegan, 1, NPoint{0, 0});
+        frame(manager);
+        pan(tree, NGLEventPhaseChanged, 1, NPoint{1, 1}, NPoint{500, c.velocityY});
+        frame(manager);
+        NPoint glide = tree->angleGlideVelocity();
+        EXPECT_DOUBLE_EQ(glide.x, c.glideX) << c.velocityY;
+        EXPECT_DOUBLE_EQ(glide.y, -100) << "the sign of the turn times a fifth";
+        pan(tree, NGLEventPhaseEnded, 1, NPoint{1, 1});
+        frame(manager);
+        float angleX = tree->angleXNonatomic(), angleY = tree->angleYNonatomic();
+        EXPECT_TRUE(tree->prepareScene(0.1f));
+        EXPECT_EQ(tree->angleXNonatomic(), angleX) << "glide X is off";
+        EXPECT_NEAR(tree->angleYNonatomic(), angleY - 0.1f * 100 * 0.01f, 1e-5);
+        // Slowing by 600 x 2 a second, a velocity of 100 stops within a tenth.
+        EXPECT_EQ(tree->angleGlideVelocityNonatomic().y, 0);
+        manager->removeAllRenderers();
+    }
+}
+
+TEST_F(ScrollTrees, ARotateTreeWithoutAFrameDoesNotTurn)
+{
+    NSmartPtr<NGLRotateRenderTree> tree = manager->createDefaultGLObject<NGLRotateRenderTree>();
+    tree->setAngleX(0.5f);
+    tree->setAngleY(1.0f);
+    frame(manager);
+    pan(tree, NGLEventPhaseBegan, 1, NPoint{0, 0});
+    frame(manager);
+    pan(tree, NGLEventPhaseChanged, 1, NPoint{10, 10});
+    frame(manager);
+    EXPECT_FLOAT_EQ(tree->angleX(), 0.5f);
+    EXPECT_FLOAT_EQ(tree->angleY(), 1.0f);
+}
