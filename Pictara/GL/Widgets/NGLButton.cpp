@@ -1,5 +1,6 @@
 #include "NGLButton.h"
 
+#include "NGLEvent.h"
 #include "NGLRenderManager.h"
 #include "NNumber.h"
 
@@ -126,6 +127,12 @@ void NGLButton::setEnabledNonatomic(bool enabled)
 {
     NGLControl::setEnabledNonatomic(enabled);
     m_hovered = false;
+    // A disabled button takes no more input: a press it holds is cancelled
+    // and the pointer goes back to the scene.
+    if (!enabled && m_tracking) {
+        releasePointer();
+        endPress(false);
+    }
 }
 
 NGLTexture* NGLButton::chosenTextureNonatomic() const
@@ -220,3 +227,123 @@ void NGLButton::setDisabledBitmap(NBitmap* bitmap, bool on)
 }
 
 void NGLButton::setHoverBitmap(NBitmap* bitmap, bool on) { postStateBitmap(slot(NGLButtonStateHover, on), bitmap); }
+
+// ------------------------------------------------------------------ input
+
+void NGLButton::beginPress()
+{
+    setIsPushed(true);
+    m_tracking = true;
+    fire(touchDownCallback);
+}
+
+void NGLButton::endPress(bool inside)
+{
+    setIsPushed(false);
+    m_tracking = false;
+    if (!inside) {
+        fire(touchUpOutsideCallback);
+        return;
+    }
+    if (isOnOff())
+        setIsOn(!isOn());
+    pushedAction();
+}
+
+void NGLButton::releasePointer()
+{
+    if (m_renderManager && m_renderManager->pointerTrackingObject() == this)
+        m_renderManager->trackPointerForObject(nullptr);
+}
+
+void NGLButton::handleMouseEvent(NGLMouseEvent* event)
+{
+    if (!enabled() || !isLeftButton(event))
+        return;
+    NSmartPtr<NGLButton> keep(this);
+    if (event->pressed()) {
+        showTooltip(false);
+        m_renderManager->trackPointerForObject(this);
+        beginPress();
+    } else if (m_tracking) {
+        m_renderManager->trackPointerForObject(nullptr);
+        endPress(hitWithMouseEvent(event));
+    }
+}
+
+void NGLButton::handleTabletEvent(NGLTabletEvent* event)
+{
+    if (!enabled())
+        return;
+    NSmartPtr<NGLButton> keep(this);
+    if (event->isClickEvent()) {
+        if (m_tracking)
+            return;
+        showTooltip(false);
+        m_renderManager->trackPointerForObject(this);
+        beginPress();
+    } else if (m_tracking) {
+        m_renderManager->trackPointerForObject(nullptr);
+        endPress(hitWithTabletEvent(event));
+    }
+}
+
+void NGLButton::handleMultiTouchEvent(NGLMultiTouchEvent* event)
+{
+    if (!enabled())
+        return;
+    NGLTouch* touch = event->count() ? event->touchAtIndex(0) : nullptr;
+    if (!touch)
+        return;
+    NSmartPtr<NGLButton> keep(this);
+    switch (touch->phase()) {
+    case NGLEventPhaseBegan:
+        if (!m_tracking)
+            beginPress();
+        break;
+    case NGLEventPhaseChanged:
+        if (m_tracking) {
+            // The pushed look follows the finger.
+            bool inside = hitWithTouch(touch);
+            bool pushed = isPushed();
+            if (pushed && !inside)
+                setIsPushed(false);
+            else if (inside && !pushed)
+                setIsPushed(true);
+        }
+        break;
+    case NGLEventPhaseEnded:
+        if (m_tracking)
+            endPress(hitWithTouch(touch));
+        break;
+    default:
+        break;
+    }
+}
+
+void NGLButton::handleHiLevelEvent(NGLHiLevelEvent* event)
+{
+    handleTooltip(event);
+    if (!enabled())
+        return;
+    NSmartPtr<NGLButton> keep(this);
+    if (NQueryClass<NGLHoverEvent>(event)) {
+        if (event->phase() == NGLEventPhaseBegan || event->phase() == NGLEventPhaseEnded) {
+            bool arriving = event->phase() == NGLEventPhaseBegan;
+            if (m_tracking)
+                setIsPushed(arriving);
+            m_renderManager->addToTransaction(this, NNumber::numberWithBool(arriving), NGLButtonHoveredPropKey);
+        }
+        return;
+    }
+    if (NQueryClass<NGLMouseOverWindowEvent>(event) && m_tracking) {
+        // Entering or leaving the window cancels the press; the pointer
+        // goes back to the scene, as any object's would.
+        releasePointer();
+        setIsPushed(false);
+        m_tracking = false;
+        fire(touchUpOutsideCallback);
+    }
+    if (NGLTapEvent* tap = NQueryClass<NGLTapEvent>(event); tap && tap->tapCount() == 2)
+        fire(doubleTapCallback);
+}

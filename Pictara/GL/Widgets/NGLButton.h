@@ -83,6 +83,10 @@ public:
     NSmartPtr<NObject> getValueForProp(int key) const override;
     // Chooses the displayed texture, then prepares as a sprite.
     NTransform prepare(NGLPrepareInfo* info) override;
+    void handleMultiTouchEvent(NGLMultiTouchEvent* event) override;
+    void handleMouseEvent(NGLMouseEvent* event) override;
+    void handleTabletEvent(NGLTabletEvent* event) override;
+    void handleHiLevelEvent(NGLHiLevelEvent* event) override;
     void setTextureFilteringModeNonatomic(NGLTextureFilteringMode mode) override;
     // Also clears hovered; disabling ends a press in progress.
     void setEnabledNonatomic(bool enabled) override;
@@ -128,6 +132,13 @@ protected:
     NGLTexture* chosenTextureNonatomic() const;
 
 private:
+    // A press begins: pushed, tracking, touch down.
+    void beginPress();
+    // A press ends: un-pushed, idle; over the button the toggle and the
+    // pushed action, else touch up outside.
+    void endPress(bool inside);
+    // The pointer, when this button holds it, goes back to the scene.
+    void releasePointer();
     void setStateBitmapNonatomic(int index, NBitmap* bitmap);
     NSmartPtr<NBitmap> stateBitmap(int index) const;
     void postStateBitmap(int index, NBitmap* bitmap);

@@ -1,5 +1,6 @@
 #include "NGLControl.h"
 
+#include "NGLEvent.h"
 #include "NGLRenderManager.h"
 #include "NNumber.h"
 
@@ -61,3 +62,60 @@ void NGLControl::setTooltipText(NString* text)
 }
 
 void NGLControl::fire(NCallback<NSmartPtr<NGLControl>>& callback) { callback.perform(NSmartPtr<NGLControl>(this)); }
+
+// ------------------------------------------------------------------ input
+
+bool NGLControl::isLeftButton(NGLMouseEvent* event)
+{
+    return event->type() == NGLMouseEventTypeButton && event->button() == NGLMouseButtonLeft;
+}
+
+void NGLControl::handleMultiTouchEvent(NGLMultiTouchEvent* event)
+{
+    NGLTouch* touch = event->count() ? event->touchAtIndex(0) : nullptr;
+    if (!touch)
+        return;
+    if (touch->phase() == NGLEventPhaseBegan && !m_tracking) {
+        m_tracking = true;
+        fire(touchDownCallback);
+    } else if (touch->phase() == NGLEventPhaseEnded && m_tracking) {
+        m_tracking = false;
+        fire(hitWithTouch(touch) ? touchUpInsideCallback : touchUpOutsideCallback);
+    }
+}
+
+void NGLControl::handleMouseEvent(NGLMouseEvent* event)
+{
+    if (!isLeftButton(event))
+        return;
+    if (event->pressed())
+        fire(touchDownCallback);
+    else
+        fire(hitWithMouseEvent(event) ? touchUpInsideCallback : touchUpOutsideCallback);
+}
+
+void NGLControl::handleTabletEvent(NGLTabletEvent* event)
+{
+    if (event->isClickEvent() && !m_tracking) {
+        m_tracking = true;
+        fire(touchDownCallback);
+    } else if (!event->isClickEvent() && m_tracking) {
+        m_tracking = false;
+        fire(hitWithTabletEvent(event) ? touchUpInsideCallback : touchUpOutsideCallback);
+    }
+}
+
+void NGLControl::handleHiLevelEvent(NGLHiLevelEvent* event) { handleTooltip(event); }
+
+void NGLControl::handleTooltip(NGLHiLevelEvent* event)
+{
+    NSmartPtr<NString> text = tooltipText();
+    if (!text || !NQueryClass<NGLHoverEvent>(event))
+        return;
+    if (event->phase() == NGLEventPhaseBegan)
+        showTooltip(true);
+    else if (event->phase() == NGLEventPhaseEnded)
+        showTooltip(false);
+}
+
+void NGLControl::showTooltip(bool) {}

@@ -44,6 +44,10 @@ public:
 
     bool setValueForProp(NObject* value, int key) override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
+    void handleMultiTouchEvent(NGLMultiTouchEvent* event) override;
+    void handleMouseEvent(NGLMouseEvent* event) override;
+    void handleTabletEvent(NGLTabletEvent* event) override;
+    void handleHiLevelEvent(NGLHiLevelEvent* event) override;
 
     virtual void setEnabledNonatomic(bool enabled);
     bool enabledNonatomic() const { return m_enabled; }
@@ -66,6 +70,12 @@ public:
 
 protected:
     void fire(NCallback<NSmartPtr<NGLControl>>& callback);
+    // The tooltip step of the high-level handler: a hover shows (began)
+    // or hides (ended) the tooltip when the control has a text.
+    void handleTooltip(NGLHiLevelEvent* event);
+    // Asks the overlay to show or hide this control's tooltip.
+    void showTooltip(bool show);
+    static bool isLeftButton(NGLMouseEvent* event);
 
     bool m_tracking = false;
 
