@@ -126,6 +126,9 @@ public:
     int32_t modelKey() const { return m_settings.modelKey; }
     uint32_t vertexComponents() const { return m_settings.vertexComponents; }
     const float* vertices() const { return m_vertices.get(); }
+    // For models with dynamic vertices, rewritten in place and then sent to
+    // the buffer with its updateVertices.
+    float* mutableVertices() { return m_vertices.get(); }
     uint32_t vertexFloatCount() const { return m_vertexFloatCount; }
     // Whole vertices: floats / stride (0 without a stride).
     uint32_t vertexCount() const;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "NBitmap.h"
 #include "NDebug.h"
 
 N_DEFINE_CLASSNAME(NGLRecordingTexture);
@@ -405,6 +406,9 @@ NResult NGLRecordingTexture::setBitmap(NBitmap* bitmap)
 {
     NResult result = call("setBitmap", bitmap ? "bitmap" : "null");
     m_filled = bitmap != nullptr && result == NResultOK;
+    // A back end's texture takes the bitmap's pixel size.
+    if (m_filled)
+        m_size = bitmap->size();
     return result;
 }
 
