@@ -52,6 +52,8 @@ NSmartPtr<NGLProgram> NGLEffect::makeProgram(NGLStateManager* stateManager)
 {
     NGLEffectCode* code = m_code;
     NAssert(code && code->isReady(), "NGLEffect: effect code is not ready (not at all or a part is undefined)");
+    if (!code->makeCompatible(stateManager))
+        return nullptr;
     switch (stateManager->graphicsAPI()) {
     case NGLAPIOpenGL: {
         auto* sources = NQueryClass<NGLEffectTypedSourceCode>(code);

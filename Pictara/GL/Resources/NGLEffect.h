@@ -9,7 +9,8 @@
 // link(stateManager) makes the program once and enters the effect in the
 // state manager's effect pool; a null state manager makes nothing. The
 // code must be ready ("NGLEffect: effect code is not ready (not at all or
-// a part is undefined)"). OpenGL takes GLSL sources
+// a part is undefined)") and is first adapted to the state manager
+// (makeCompatible; a code that answers false makes no program). OpenGL takes GLSL sources
 // (NGLEffectTypedSourceCode; "NGLEffect: specified effect code is
 // inappropriate for OpenGL" otherwise), each preceded by one
 // "#define NAME VALUE" line per define and with the precision words
