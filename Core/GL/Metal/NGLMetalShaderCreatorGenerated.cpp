@@ -21,6 +21,6 @@ void NGLMetalShaderCreatorGenerated::createShaders(NGLShaderRepo* repository)
         NSmartPtr<NGLEffectTypedLibraryNames> code = NGLEffectTypedLibraryNames::typedLibraryNames(
             __metallibchart_metallib, __metallibchart_metallib_size, NString::stringWithUTF8String(row.vertexFunction),
             NString::stringWithUTF8String(row.pixelFunction), uniforms);
-        repository->registerEffect(NGLEffect::effectWithCode(code, row.key), row.key);
+        repository->addEffect(NGLEffect::effectWithKeyAndCode(row.key, code));
     }
 }

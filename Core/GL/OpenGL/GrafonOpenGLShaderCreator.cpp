@@ -18,7 +18,7 @@ NSmartPtr<NGLEffect> makeEffect(int32_t key, const char* vertex, const char* fra
         code = GrafonEffectCode::createCode(vertexSource, fragmentSource, key);
     else
         code = NGLEffectTypedSourceCode::typedSourceCode(vertexSource, fragmentSource);
-    return NGLEffect::effectWithCode(code, key);
+    return NGLEffect::effectWithKeyAndCode(key, code);
 }
 
 } // namespace
@@ -33,7 +33,7 @@ GRAFON_CHART_EFFECTS(GRAFON_DEFINE_FACTORY)
 
 void GrafonOpenGLShaderCreator::createShaders(NGLShaderRepo* repository) const
 {
-#define GRAFON_REGISTER(key, factory, vertex, fragment, effectCode) repository->registerEffect(factory(), key);
+#define GRAFON_REGISTER(key, factory, vertex, fragment, effectCode) repository->addEffect(factory());
     GRAFON_CHART_EFFECTS(GRAFON_REGISTER)
 #undef GRAFON_REGISTER
 }
