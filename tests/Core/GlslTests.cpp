@@ -34,12 +34,14 @@ std::string compileAsEssl100(const std::vector<Text>& texts, const std::vector<s
     std::string output;
     if (!files.empty() && runCommand(std::string(GRAFON_GLSLANG) + files, output) != 0)
         return output;
-    for (const auto& [vertex, fragment] : links) {
-        std::string command = std::string(GRAFON_GLSLANG) + " -l " + directory.file(texts[vertex].name) + " "
-            + directory.file(texts[fragment].name);
-        if (runCommand(command, output) != 0)
-            return texts[vertex].name + " with " + texts[fragment].name + ": " + output;
-    }
+    // A compiler run for each program, a few at a time.
+    std::string pairs;
+    for (const auto& [vertex, fragment] : links)
+        pairs += directory.file(texts[vertex].name) + " " + directory.file(texts[fragment].name) + "\n";
+    testsupport::writeFile(directory.file("programs"), pairs);
+    std::string command = "xargs -P 4 -n 2 " + std::string(GRAFON_GLSLANG) + " -l < " + directory.file("programs");
+    if (!links.empty() && runCommand(command, output) != 0)
+        return output;
     return "";
 }
 
@@ -91,11 +93,16 @@ TEST(ChartGlslTexts, EveryTextCompilesAsGlslEs100AndEachPairLinks)
     EXPECT_EQ(compileAsEssl100(texts, links), "");
 }
 
-// The compiler is the judge: a text it refuses is reported.
-TEST(ChartGlslTexts, TheCompilerCheckCatchesABrokenText)
+// The compiler is the judge: a text it refuses, and a pair whose varyings
+// disagree, are reported.
+TEST(ChartGlslTexts, TheCompilerCheckCatchesABrokenTextAndAMismatchedPair)
 {
-    std::vector<Text> texts = {{"broken.frag", "precision highp float;void main(){gl_FragColor=vec4(fwidth(1.0));}"}};
-    EXPECT_NE(compileAsEssl100(texts, {}), "");
+    std::vector<Text> broken = {{"broken.frag", "precision highp float;void main(){gl_FragColor=vec4(fwidth(1.0));}"}};
+    EXPECT_NE(compileAsEssl100(broken, {}), "");
+    std::vector<Text> pair = {
+        {"pair.vert", "attribute vec4 a;varying vec3 v_color;void main(){v_color=a.xyz;gl_Position=a;}"},
+        {"pair.frag", "precision highp float;varying vec4 v_color;void main(){gl_FragColor=v_color;}"}};
+    EXPECT_NE(compileAsEssl100(pair, {{0, 1}}), "");
 }
 
 TEST(ChartGlslTexts, WithoutDerivativesBordersGoAndTheAntiAliasingPassCopies)
