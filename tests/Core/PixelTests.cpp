@@ -181,7 +181,8 @@ void segmentEnd(std::vector<float>& out, const std::vector<float>& self, const s
 
 using namespace pixeltests;
 
-// Column w of N grows while u_time goes from w / N to (w + 1) / N.
+// Column w of N grows while u_time goes from w / N to (w + 1) / N; an
+// index of 0 (no stagger count) moves every column with u_time itself.
 TEST_F(ChartEffects, ColumnsStaggerOneAfterAnother)
 {
     // One column of w = 3, 8 pixels wide: old at x 0 to 8, new at 32 to 40.
@@ -197,7 +198,7 @@ TEST_F(ChartEffects, ColumnsStaggerOneAfterAnother)
         float index;
         float time;
         int left;
-    } cases[] = {{10, 0, 0}, {10, 0.3f, 0}, {10, 0.35f, 16}, {10, 0.4f, 32}, {10, 1, 32}};
+    } cases[] = {{10, 0, 0}, {10, 0.3f, 0}, {10, 0.35f, 16}, {10, 0.4f, 32}, {10, 1, 32}, {0, 0.5f, 16}, {0, 1, 32}};
     for (const auto& c : cases) {
         beginChartFrame(effect, kBlack);
         EXPECT_TRUE(effect->setIndex(c.index));
@@ -233,7 +234,7 @@ TEST_F(ChartEffects, AlphaTestDiscardsExactlyTheTexelsOfAlphaZero)
 // A segment 60 units long with a pattern red on its first half: with the
 // period 10 the scene-space dash draws 5 and skips 5, the screen-space dash
 // scales the colour by the pattern; a phase of one period changes nothing,
-// half a period swaps dashes and gaps.
+// half a period swaps dashes and gaps. A period of 0 draws the line whole.
 TEST_F(ChartEffects, DashesFollowTheirPatternAlongTheLine)
 {
     // Per sequence: vertex (4), texCoord (2, the length along the line), diffuse (4).
@@ -257,7 +258,7 @@ TEST_F(ChartEffects, DashesFollowTheirPatternAlongTheLine)
         float period;
         bool swapped;
         bool whole;
-    } patterns[] = {{0, 10, false, false}, {10, 10, false, false}, {5, 10, true, false}};
+    } patterns[] = {{0, 10, false, false}, {10, 10, false, false}, {5, 10, true, false}, {0, 0, false, true}};
     for (const auto& e : effects) {
         NSmartPtr<NGLEffect> effect = linkedEffect(e.key);
         for (const auto& p : patterns) {
@@ -318,7 +319,7 @@ TEST_F(ChartEffects, HalfPixelProjectionShiftsHalfAPixel)
 }
 
 // A sankey edge draws a colour premultiplied by its alpha at the opacity
-// u_alpha, whatever that alpha.
+// u_alpha, whatever that alpha; a colour of alpha 0 stays invisible.
 TEST_F(ChartEffects, SankeyEdgeDrawsAtItsOwnOpacity)
 {
     const struct {
@@ -329,6 +330,7 @@ TEST_F(ChartEffects, SankeyEdgeDrawsAtItsOwnOpacity)
         {{0.25f, 0.125f, 0, 0.25f}, NGLBlendingModeOff, {128, 64, 0, 128}},
         {{1, 0.5f, 0, 1}, NGLBlendingModeOff, {128, 64, 0, 128}},
         {{1, 0.5f, 0, 1}, NGLBlendingModePremultiplied, {255, 191, 128, 255}},
+        {{0, 0, 0, 0}, NGLBlendingModePremultiplied, {255, 255, 255, 255}},
     };
     NSmartPtr<NGLEffect> effect = linkedEffect(27);
     for (const auto& c : cases) {
@@ -360,6 +362,48 @@ TEST_F(ChartEffects, SankeyEdgeDrawsAtItsOwnOpacity)
         Rgba pixel = pixelAt(32, 24);
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(pixel[i], c.expected[i], 1) << "component " << i;
+        manager()->waitIdle();
+    }
+}
+
+// A vertex whose segment has no length, or whose strip points all
+// coincide, stays on its point: the triangle it closes is drawn.
+TEST_F(ChartEffects, VerticesOfZeroLengthLinesStayOnTheirPoint)
+{
+    // Per sequence: vertex (4), globalCoord (3), diffuse (4), specular (4).
+    auto point = [](float x, float y, float side) {
+        return std::vector<float>{x, y, 0, side, x, y, 0, 1, 1, 1, 1, 1, 1, 1, 1};
+    };
+    auto join = [](std::initializer_list<std::vector<float>> parts) {
+        std::vector<float> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    // Separate segments: a real segment's two upper vertices and a vertex
+    // whose partner is itself.
+    std::vector<float> separate = join(
+        {point(8, 10, 1), point(56, 10, 1), point(56, 10, 1), point(8, 10, -1), point(32, 40, 1), point(32, 40, 1)});
+    // A strip: its two upper vertices, and a vertex whose three points are one.
+    std::vector<float> strip =
+        join({point(8, 10, 1), point(8, 10, 1), point(56, 10, 1), point(8, 10, 1), point(56, 10, 1), point(56, 10, 1),
+              point(32, 40, 1), point(32, 40, 1), point(32, 40, 1)});
+    const struct {
+        int32_t key;
+        uint32_t sequences;
+        const std::vector<float>& vertices;
+    } cases[] = {{24, 2, separate}, {25, 3, strip}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        NSmartPtr<NGLMetalVertexBuffer> triangle =
+            model({{Vertex, 4}, {GlobalCoord, 3}, {Diffuse, 4}, {Specular, 4}}, c.sequences, c.vertices, {0, 1, 2});
+        NSmartPtr<NGLEffect> effect = linkedEffect(c.key);
+        beginChartFrame(effect, kBlack);
+        setLineUniforms(effect, 1, 1);
+        EXPECT_TRUE(effect->setTime(1));
+        drawAndFinish(effect, triangle, NGLPolygonTypeTriangles, 3);
+        EXPECT_EQ(pixelAt(32, 25), Rgba({255, 255, 255, 255}));
+        EXPECT_EQ(pixelAt(32, 35), Rgba({255, 255, 255, 255}));
         manager()->waitIdle();
     }
 }

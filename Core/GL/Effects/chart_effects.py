@@ -48,6 +48,10 @@ DERIVATIVES = "#extension GL_OES_standard_derivatives : enable"
 
 # Shared functions, each included where a body (or another helper) calls it.
 # "{projection}" in the line helpers is the projection variant's last step.
+# None divides by a value a caller may pass as zero: without a stagger count
+# (u_index 0) every element moves with u_time; a segment of no length, or a
+# strip point whose neighbours coincide with it, is not pushed sideways (its
+# direction is the zero vector); a dash period of 0 draws the line whole.
 HELPERS = [
     ("unitOrZero", """
 vec2 unitOrZero(vec2 v){
@@ -76,7 +80,7 @@ return vec3(coords.x*cos(coords.y),height,coords.x*sin(coords.y));
     ("stagger", """
 float stagger(float w){
 float n=u_index;
-return clamp((u_time*n-w)*step(w/n,u_time),0.0,1.0);
+return n>0.0?clamp((u_time*n-w)*step(w/n,u_time),0.0,1.0):u_time;
 }"""),
     ("projectToScreen", """
 vec4 projectToScreen(vec3 p){
@@ -97,7 +101,7 @@ vec4 emitSeparatedVertex(vec3 first,vec3 second,float o1,float o2){
 vec4 f=projectToScreen(first);
 vec4 s=projectToScreen(second);
 vec2 v=(s.xy-f.xy)*o1*o2;
-f.xy+=normalize(vec2(-v.y,v.x))*o1*(o1>0.0?u_width.x:u_width.z);
+f.xy+=unitOrZero(vec2(-v.y,v.x))*o1*(o1>0.0?u_width.x:u_width.z);
 return toClip(f);
 }"""),
     ("emitStripVertex", """
@@ -110,13 +114,14 @@ vec2 b=x.xy-c.xy;
 vec2 na=unitOrZero(vec2(-a.y,a.x));
 vec2 nb=unitOrZero(vec2(-b.y,b.x));
 vec2 n=dot(na,na)>0.0?na:nb;
-vec2 d=dot(na,nb)<-0.5?normalize(na-nb):normalize(na+nb);
-c.xy+=d*(o*(o>0.0?u_width.x:u_width.z)/dot(d,n));
+vec2 d=dot(na,nb)<-0.5?unitOrZero(na-nb):unitOrZero(na+nb);
+float k=dot(d,n);
+c.xy+=k>0.0?d*(o*(o>0.0?u_width.x:u_width.z)/k):vec2(0.0);
 return toClip(c);
 }"""),
     ("dashPattern", """
 float dashPattern(float l){
-return texture2D(u_map_0,vec2(fract((l+u_shift.x)/u_shift.y),0.5)).r;
+return u_shift.y!=0.0?texture2D(u_map_0,vec2(fract((l+u_shift.x)/u_shift.y),0.5)).r:1.0;
 }"""),
 ]
 
@@ -407,8 +412,10 @@ def column_3d(highlight):
             + "v_vBC=step(0.0,a_globalTexCoord.z)*a_globalTexCoord;")
 
 
+# A colour without opacity has no colour to bring to u_alpha: it stays as
+# it is.
 SANKEY_COLOR = ("mix(a_specular_1,a_diffuse_1,u_time);\nc=mix(c,u_highlightColor,u_colorTransition);\n"
-                "c=vec4(c.rgb*(u_alpha/c.a),u_alpha)")
+                "c=c.a>0.0?vec4(c.rgb*(u_alpha/c.a),u_alpha):c")
 
 CROSSHAIR_START = "vec3 start=mix(a_borderSpecular_{0},a_borderDiffuse_{0},u_time);\n"
 
