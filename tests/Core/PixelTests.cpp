@@ -231,6 +231,34 @@ TEST_F(ChartEffects, AlphaTestDiscardsExactlyTheTexelsOfAlphaZero)
     }
 }
 
+// The anti-aliasing pass leaves an image without edges as it is, and any
+// image when its texel size is 0 (every sample is the centre).
+TEST_F(ChartEffects, AntiAliasingKeepsWhatHasNoEdges)
+{
+    const std::vector<uint8_t> stripes = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const std::vector<uint8_t> uniform = {40, 80, 120, 255, 40, 80, 120, 255, 40, 80, 120, 255, 40, 80, 120, 255};
+    NSmartPtr<NGLMetalVertexBuffer> quad =
+        model({{Vertex, 3}, {TexCoord, 2}}, 1, {0, 0, 0, 0, 0, 64, 0, 0, 1, 0, 0, 48, 0, 0, 1, 64, 48, 0, 1, 1}, {});
+    NSmartPtr<NGLEffect> effect = linkedEffect(50);
+    const struct {
+        const std::vector<uint8_t>& texels;
+        float texelSize;
+    } cases[] = {{uniform, 0.25f}, {stripes, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texelSize);
+        NSmartPtr<NGLTexture> image = texture(c.texels);
+        beginChartFrame(effect, kBlack);
+        const float pixelSize[2] = {c.texelSize, c.texelSize};
+        EXPECT_TRUE(effect->setPixelSize(pixelSize));
+        EXPECT_TRUE(effect->setTexture(image, 0));
+        drawAndFinish(effect, quad, NGLPolygonTypeTriangleStrip, 4);
+        std::vector<uint8_t> pixels = frame();
+        for (int x = 0; x < kWidth; ++x)
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(pixels[4 * (24 * kWidth + x) + i], c.texels[4 * (x / 16) + i], 1) << "x " << x;
+    }
+}
+
 // A segment 60 units long with a pattern red on its first half: with the
 // period 10 the scene-space dash draws 5 and skips 5, the screen-space dash
 // scales the colour by the pattern; a phase of one period changes nothing,
