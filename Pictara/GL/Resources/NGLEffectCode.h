@@ -4,7 +4,8 @@
 // library or in a compiled library carried by the program (Metal), and the
 // uniform table that tells a Metal program where each uniform lives.
 //
-// The objects are immutable once made; they retain their strings and
+// The objects are immutable once made, except that a code may adapt its
+// sources to a state manager in makeCompatible; they retain their strings and
 // dictionaries. isReady says whether every part a program needs is there.
 #pragma once
 
@@ -150,7 +151,7 @@ public:
     NString* vertexSource() const { return m_vertexSource; }
     NString* fragmentSource() const { return m_fragmentSource; }
 
-private:
+protected:
     NSmartPtr<NString> m_vertexSource;
     NSmartPtr<NString> m_fragmentSource;
 };

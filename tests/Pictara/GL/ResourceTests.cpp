@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "NGLEffect.h"
 #include "NGLRecordingStateManager.h"
 #include "TestSupport.h"
 
@@ -404,4 +405,38 @@ TEST_F(GPULayer, ReadPixelsAnswersFromTheBoundTarget)
     manager->setMainFrameBuffer();
     ASSERT_EQ(manager->readPixels(0, 0, 1, 1, rgba, NGLTextureFormatRGBA8888), NResultOK);
     EXPECT_EQ(rgba[0], 255) << "the main target kept its pixels";
+}
+
+namespace {
+N_DECLARE_CLASSNAME(AdaptingCode);
+N_DEFINE_CLASSNAME(AdaptingCode);
+
+// GLSL code that notes each adaptation and answers a given result.
+struct AdaptingCode : NInherits<AdaptingCode, NGLEffectTypedSourceCode, AdaptingCode_className> {
+    explicit AdaptingCode(bool compatible) : compatible(compatible)
+    {
+        m_vertexSource = NSTR("void main(){}");
+        m_fragmentSource = NSTR("void main(){}");
+    }
+    bool makeCompatible(NGLStateManager* stateManager) override
+    {
+        NGLRecording(stateManager)->record(compatible ? "adapted" : "refused");
+        return compatible;
+    }
+    bool compatible;
+};
+} // namespace
+
+TEST_F(GPULayer, AnEffectAdaptsItsCodeBeforeBuildingAndACodeThatRefusesBuildsNothing)
+{
+    recording->reportAPI(NGLAPIOpenGL);
+    for (bool compatible : {true, false}) {
+        SCOPED_TRACE(compatible);
+        NSmartPtr<NGLEffect> effect = NGLEffect::effectWithCode(NNew<AdaptingCode>(compatible), 9);
+        recording->clearCalls();
+        EXPECT_EQ(effect->link(manager), compatible);
+        ASSERT_FALSE(recording->calls().empty());
+        EXPECT_EQ(recording->calls().front(), compatible ? "adapted" : "refused");
+        EXPECT_EQ(recording->count("program"), compatible ? 1 : 0) << "the program is made after the adaptation";
+    }
 }
