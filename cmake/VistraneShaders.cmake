@@ -26,6 +26,9 @@ function(vistrane_shader_library target)
               -o "${module}.unchecked" "${path}"
       COMMAND "${VISTRANE_SPIRV_VAL}" --target-env vulkan1.3 "${module}.unchecked"
       COMMAND "${CMAKE_COMMAND}" -E rename "${module}.unchecked" "${module}"
+      # The dependency file must name the output Ninja knows, or every build
+      # compiles the shader again.
+      COMMAND Python3::Interpreter "${VISTRANE_SHADER_PACKER}" --retarget-depfile "${module}.d" "${module}"
       DEPENDS "${path}"
       DEPFILE "${module}.d"
       COMMENT "Compiling and checking shader ${name}"

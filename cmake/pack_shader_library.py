@@ -69,7 +69,21 @@ def write_if_changed(path, text):
         path.write_text(text)
 
 
+def retarget_depfile(depfile, output):
+    """glslangValidator names the file it wrote (the unchecked module) as the
+    target of its dependency file; the build knows the checked module."""
+    path = pathlib.Path(depfile)
+    text = path.read_text()
+    colon = text.find(": ")
+    if colon < 0:
+        sys.exit(f"pack_shader_library: {depfile} names no target")
+    path.write_text(output.replace(" ", "\\ ") + text[colon:])
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--retarget-depfile":
+        retarget_depfile(sys.argv[2], sys.argv[3])
+        return
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--symbol", required=True)
     parser.add_argument("--source", required=True)
