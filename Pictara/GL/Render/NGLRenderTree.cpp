@@ -265,19 +265,26 @@ bool NGLRenderTree::prepareScene(float frameDelta)
 
 NTransform NGLRenderTree::prepare(NGLPrepareInfo* info)
 {
-    bool drawnAsSprite = parentNonatomic() || m_shouldPostprocess;
-    if (drawnAsSprite && info->projection != m_renderProjection) {
-        // A tree drawn into its own texture draws its objects with its own projection.
-        NSmartPtr<NGLPrepareInfo> own = NGLPrepareInfo::prepareInfo(info);
-        own->projection = m_renderProjection;
-        prepareSubObjects(own);
-        info->needsRedraw = info->needsRedraw || own->needsRedraw;
-    } else {
-        prepareSubObjects(info);
-    }
-    if (drawnAsSprite)
+    prepareContent(info, info->parentTransform);
+    if (drawnAsSprite())
         return NGLSprite::prepare(info);
     return info->parentTransform;
+}
+
+void NGLRenderTree::prepareContent(NGLPrepareInfo* info, const NTransform& contentTransform)
+{
+    bool ownProjection = drawnAsSprite() && info->projection != m_renderProjection;
+    if (!ownProjection && contentTransform == info->parentTransform) {
+        prepareSubObjects(info);
+        return;
+    }
+    NSmartPtr<NGLPrepareInfo> own = NGLPrepareInfo::prepareInfo(info);
+    // A tree drawn into its own texture draws its objects with its own projection.
+    if (ownProjection)
+        own->projection = m_renderProjection;
+    own->parentTransform = contentTransform;
+    prepareSubObjects(own);
+    info->needsRedraw = info->needsRedraw || own->needsRedraw;
 }
 
 void NGLRenderTree::prepareSubObjects(NGLPrepareInfo* info)

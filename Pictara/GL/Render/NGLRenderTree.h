@@ -170,6 +170,13 @@ public:
 
 protected:
     bool textureReadyNonatomic() const override;
+    // Whether the tree shows its texture as a sprite: nested in another
+    // tree, or post-processed.
+    bool drawnAsSprite() const { return parentNonatomic() || m_shouldPostprocess; }
+    // Prepares the sub-objects under `contentTransform` (the info's parent
+    // transform for a plain tree) and with the tree's own projection when
+    // it is drawn as a sprite; a redraw they ask for reaches the info.
+    void prepareContent(NGLPrepareInfo* info, const NTransform& contentTransform);
 
 private:
     NGLStateManager* stateManager() const;

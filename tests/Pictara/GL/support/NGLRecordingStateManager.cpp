@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "NBitmap.h"
 #include "NDebug.h"
 
 N_DEFINE_CLASSNAME(NGLRecordingTexture);
@@ -405,6 +406,9 @@ NResult NGLRecordingTexture::setBitmap(NBitmap* bitmap)
 {
     NResult result = call("setBitmap", bitmap ? "bitmap" : "null");
     m_filled = bitmap != nullptr && result == NResultOK;
+    // A back end's texture takes the bitmap's pixel size.
+    if (m_filled)
+        m_size = bitmap->size();
     return result;
 }
 
@@ -553,8 +557,15 @@ NResult NGLRecordingProgram::initWithCode(NGLEffectCode* code)
     return call("initWithCode");
 }
 
-NResult NGLRecordingProgram::initWithVertexAndFragmentCode(NString*, NString*)
+void NGLRecordingProgram::keepTexts(NString* vertex, NString* fragment)
 {
+    m_vertexText = vertex ? vertex->UTF8String() : "";
+    m_fragmentText = fragment ? fragment->UTF8String() : "";
+}
+
+NResult NGLRecordingProgram::initWithVertexAndFragmentCode(NString* vertex, NString* fragment)
+{
+    keepTexts(vertex, fragment);
     return call("initWithVertexAndFragmentCode");
 }
 
@@ -566,10 +577,24 @@ NResult NGLRecordingProgram::initWithVertexAndFragmentBytes(NData*, NData*, NDic
 
 NResult NGLRecordingProgram::initWithEffectCode(NString*) { return call("initWithEffectCode"); }
 
-NResult NGLRecordingProgram::initWithVertexAndFragmentNames(NString*, NString*, NDictionary* uniforms)
+NResult NGLRecordingProgram::initWithVertexAndFragmentNames(NString* vertex, NString* fragment, NDictionary* uniforms)
 {
+    keepTexts(vertex, fragment);
     m_uniforms = uniforms;
     return call("initWithVertexAndFragmentNames");
+}
+
+NResult NGLRecordingProgram::reload(NString* vertex, NString* fragment)
+{
+    keepTexts(vertex, fragment);
+    return call("reload");
+}
+
+NResult NGLRecordingProgram::reload(NString* vertex, NString* fragment, NDictionary* uniforms)
+{
+    keepTexts(vertex, fragment);
+    m_uniforms = uniforms;
+    return call("reload");
 }
 
 NResult NGLRecordingProgram::activate() { return call("activate"); }
