@@ -1,7 +1,8 @@
 // Tiled sprites on the recording back end: how a bitmap is cut into
 // tiles, which bitmap pixels reach which tile texture (read back from the
 // recorded uploads), the tile models, when the grid is rebuilt, and the
-// draw of all tiles.
+// draw of all tiles; the updatable kinds, which upload only the tiles
+// under the rectangles marked since the last reload.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "NGLEffect.h"
 #include "NGLRecordingStateManager.h"
 #include "NGLTiledSprite.h"
+#include "NGLUpdatableTiledSprite.h"
 #include "TestSupport.h"
 
 using namespace gltest;
@@ -96,6 +98,30 @@ protected:
     static NGLModel* model(const NGLTileGrid& grid, uint64_t index)
     {
         return NQueryClass<NGLModel>(grid.models->objectAtIndexNR(index));
+    }
+
+    // The tile indices whose textures received updateBytes since the calls were cleared.
+    std::vector<uint64_t> updatedTiles(const NGLTileGrid& grid)
+    {
+        std::vector<uint64_t> tiles;
+        for (uint64_t k = 0; k < grid.textures->count(); ++k)
+            if (callsContaining(texture(grid, k)->name() + ".updateBytes(") > 0)
+                tiles.push_back(k);
+        return tiles;
+    }
+    // An updatable sprite over a 600 x 300 marked bitmap, its grid of
+    // 3 x 2 tiles built by a first reload.
+    NSmartPtr<NGLUpdatableTiledSprite> updatable()
+    {
+        NSmartPtr<NGLUpdatableTiledSprite> sprite = manager->createDefaultGLObject<NGLUpdatableTiledSprite>();
+        sprite->setGridSize(NIntSize{600, 300});
+        sprite->setBitmap(markedBitmap(600, 300));
+        settle(sprite);
+        EXPECT_EQ(callsContaining(".setBytes("), 0) << "prepare never builds the grid";
+        sprite->reloadDirtyRect();
+        settle(sprite);
+        EXPECT_EQ(sprite->gridNonatomic().textures->count(), 6u);
+        return sprite;
     }
 
     NSmartPtr<NGLRenderManager> manager;
@@ -305,4 +331,86 @@ TEST_F(TiledSprites, TheSecondKindTilesItsInterestRegion)
     sprite->setInterestRegion(NIntRect{{10, 20}, {50, 40}});
     settle(sprite);
     EXPECT_EQ(callsContaining(".setBytes("), 0);
+}
+
+TEST_F(TiledSprites, AReloadUploadsOnlyTheTilesUnderTheMarkedRectangles)
+{
+    struct Case {
+        const char* what;
+        std::vector<NIntRect> marked;
+        std::vector<uint64_t> tiles; // bottom row 0..2, top row 3..5
+    };
+    const Case cases[] = {
+        {"inside one tile of the top row", {{{300, 10}, {20, 20}}}, {4}},
+        {"reaching left of the grid", {{{-300, 10}, {320, 20}}}, {3}},
+        {"reaching above the grid", {{{10, -50}, {20, 60}}}, {3}},
+        {"wholly left of the grid", {{{-50, 10}, {20, 20}}}, {}},
+        {"reaching past the bottom-right corner", {{{590, 290}, {100, 100}}}, {2}},
+        {"starting beyond the grid", {{{601, 0}, {10, 10}}}, {}},
+        {"nothing marked", {}, {}},
+        {"two rectangles add up", {{{10, 10}, {5, 5}}, {{300, 280}, {5, 5}}}, {0, 1, 3, 4}},
+    };
+    NSmartPtr<NGLUpdatableTiledSprite> sprite = updatable();
+    for (const Case& c : cases) {
+        for (const NIntRect& rect : c.marked)
+            sprite->updateRect(rect);
+        sprite->reloadDirtyRect();
+        recording->clearCalls();
+        frame(manager);
+        EXPECT_EQ(updatedTiles(sprite->gridNonatomic()), c.tiles) << c.what;
+        EXPECT_EQ(callsContaining(".setBytes("), 0) << c.what;
+        EXPECT_FALSE(sprite->dirtyTilesNonatomic().rectDirty) << c.what;
+        EXPECT_EQ(sprite->dirtyTilesNonatomic().dirtyRect.size.width, 0) << c.what;
+        // The rectangle is forgotten: a second reload uploads nothing.
+        sprite->reloadDirtyRect();
+        recording->clearCalls();
+        frame(manager);
+        EXPECT_TRUE(updatedTiles(sprite->gridNonatomic()).empty()) << c.what;
+    }
+}
+
+TEST_F(TiledSprites, ANewBitmapShowsOnlyAfterAReload)
+{
+    NSmartPtr<NGLUpdatableTiledSprite> sprite = updatable();
+    NSmartPtr<NBitmap> drawn = markedBitmap(600, 300);
+    static_cast<uint32_t*>(drawn->row(0))[0] = 0xFFFFFFFFu;
+    sprite->setBitmap(drawn);
+    settle(sprite);
+    gltest::Pixels& topLeft = texture(sprite->gridNonatomic(), 3)->pixels();
+    EXPECT_EQ(callsContaining("Bytes("), 0);
+    EXPECT_EQ(topLeft.at(0, 255), origin(0, 0));
+
+    sprite->updateRect(NIntRect{{0, 0}, {1, 1}});
+    sprite->reloadDirtyRect();
+    recording->clearCalls();
+    frame(manager);
+    EXPECT_EQ(updatedTiles(sprite->gridNonatomic()), std::vector<uint64_t>{3});
+    EXPECT_EQ(topLeft.at(0, 255), 0xFFFFFFFFu);
+    EXPECT_EQ(topLeft.at(1, 255), origin(1, 0));
+
+    // A new grid size rebuilds everything at the next reload.
+    EXPECT_TRUE(sprite->rectUpdatingEnabled());
+    sprite->setTileSize(NIntSize{300, 300});
+    sprite->reloadDirtyRect();
+    recording->clearCalls();
+    frame(manager);
+    EXPECT_EQ(callsContaining(".setBytes("), 2);
+}
+
+TEST_F(TiledSprites, TheSecondUpdatableKindReloadsWithinItsRegion)
+{
+    NSmartPtr<NGLUpdatableTiledSprite2> sprite = manager->createDefaultGLObject<NGLUpdatableTiledSprite2>();
+    sprite->setTileSize(NIntSize{32, 32});
+    sprite->setBitmap(markedBitmap(100, 80));
+    sprite->setInterestRegion(NIntRect{{10, 20}, {50, 40}});
+    sprite->reloadDirtyRect();
+    settle(sprite);
+    const NGLTileGrid& grid = sprite->gridNonatomic();
+    ASSERT_EQ(grid.textures->count(), 4u);
+    sprite->updateRect(NIntRect{{40, 0}, {5, 5}});
+    sprite->reloadDirtyRect();
+    recording->clearCalls();
+    frame(manager);
+    EXPECT_EQ(updatedTiles(grid), std::vector<uint64_t>{3});
+    EXPECT_EQ(texture(grid, 3)->pixels().at(0, 31), origin(42, 20));
 }
