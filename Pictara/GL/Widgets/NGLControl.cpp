@@ -59,6 +59,8 @@ NSmartPtr<NString> NGLControl::tooltipText() const
 void NGLControl::setTooltipText(NString* text)
 {
     m_renderManager->addToTransaction(this, text, NGLControlTooltipTextPropKey);
+    if (NGLNotifierRenderer* overlay = m_renderManager->notifierRenderer())
+        overlay->updateTooltipForControl(this);
 }
 
 void NGLControl::fire(NCallback<NSmartPtr<NGLControl>>& callback) { callback.perform(NSmartPtr<NGLControl>(this)); }
@@ -118,4 +120,13 @@ void NGLControl::handleTooltip(NGLHiLevelEvent* event)
         showTooltip(false);
 }
 
-void NGLControl::showTooltip(bool) {}
+void NGLControl::showTooltip(bool show)
+{
+    NGLNotifierRenderer* overlay = m_renderManager ? m_renderManager->notifierRenderer() : nullptr;
+    if (!overlay)
+        return;
+    if (show)
+        overlay->showTooltipForControl(this);
+    else
+        overlay->hideTooltipForControl(this);
+}

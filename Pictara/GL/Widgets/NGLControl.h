@@ -1,5 +1,6 @@
 // The base of the engine's interactive sprites: an enabled flag, a tooltip
-// text that the overlay shows while the pointer rests on the control, and
+// text that the overlay (NGLNotifierRenderer) shows while the pointer
+// rests on the control (nothing happens without an overlay), and
 // three press callbacks (down, up inside, up outside) fed by touch, mouse
 // and tablet input. Buttons, bars and sliders derive from it.
 //
@@ -26,6 +27,7 @@
 #include <cstdint>
 
 #include "NCallback.h"
+#include "NGLNotifierRenderer.h"
 #include "NGLSprite.h"
 #include "NString.h"
 
@@ -37,7 +39,7 @@ enum : int32_t {
     NGLControlLastPropKey = 22,
 };
 
-class NGLControl : public NInherits<NGLControl, NGLSprite, NGLControl_className> {
+class NGLControl : public NInheritsImplements1<NGLControl, NGLSprite, MGLTooltipSource, NGLControl_className> {
 public:
     NGLControl();
     ~NGLControl() override;
@@ -51,7 +53,8 @@ public:
 
     virtual void setEnabledNonatomic(bool enabled);
     bool enabledNonatomic() const { return m_enabled; }
-    NString* tooltipTextNonatomic() const { return m_tooltipText; }
+    // MGLTooltipSource: the text the overlay shows.
+    NSmartPtr<NString> tooltipTextNonatomic() const override { return m_tooltipText; }
     // Render side: whether a press that began on the control is held.
     bool isTracking() const { return m_tracking; }
 

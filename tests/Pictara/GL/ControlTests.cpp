@@ -10,6 +10,7 @@
 #include "GLTestSupport.h"
 #include "NGLBar.h"
 #include "NGLButton.h"
+#include "NGLNotifierRenderer.h"
 #include "NGLRecordingStateManager.h"
 #include "NGLRenderTree.h"
 #include "TestSupport.h"
@@ -229,4 +230,33 @@ TEST_F(Controls, ABarFiresThePressCallbacksOfAnyControl)
     touch(finger, NGLEventPhaseEnded, 45, 70);
     EXPECT_EQ(take(), (Log{"bar down", "bar inside", "bar down", "bar outside"}));
     EXPECT_EQ(manager->pointerTrackingObject(), nullptr) << "a bar holds no pointer";
+}
+
+TEST_F(Controls, AControlShowsItsTooltipOnHoverEvenWhenDisabledAndAPressHidesIt)
+{
+    NGLNotifierRenderer* overlay = manager->notifierRenderer();
+    ASSERT_NE(overlay, nullptr);
+    auto hover = [&](NGLEventPhase phase) {
+        button->handleHiLevelEvent(NGLHoverEvent::hoverEvent(NPoint{15, 15}, phase));
+        frame(manager);
+    };
+    hover(NGLEventPhaseBegan);
+    EXPECT_FALSE(overlay->isTooltipControl(button)) << "no text, no tooltip";
+
+    button->setTooltipText(NSTR("Play"));
+    button->setEnabled(false);
+    frame(manager);
+    hover(NGLEventPhaseBegan);
+    EXPECT_TRUE(overlay->isTooltipControl(button));
+    EXPECT_FALSE(button->isHoveredNonatomic()) << "a disabled button takes no hover";
+    hover(NGLEventPhaseEnded);
+    EXPECT_FALSE(overlay->isTooltipControl(button));
+
+    button->setEnabled(true);
+    frame(manager);
+    hover(NGLEventPhaseBegan);
+    EXPECT_TRUE(overlay->isTooltipControl(button));
+    mouse(15, 15, true);
+    EXPECT_FALSE(overlay->isTooltipControl(button)) << "a press hides it";
+    mouse(15, 15, false);
 }
