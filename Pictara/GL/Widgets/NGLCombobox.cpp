@@ -33,6 +33,14 @@ NGLCombobox::NGLCombobox()
 {
 }
 
+NGLCombobox::~NGLCombobox()
+{
+    for (uint64_t k = 0; k < entryButtonCountNonatomic(); ++k) {
+        entryButtonNonatomic(k)->touchUpInsideCallback.disconnect(this);
+        entryButtonNonatomic(k)->touchUpOutsideCallback.disconnect(this);
+    }
+}
+
 // ------------------------------------------------------------ properties
 
 bool NGLCombobox::setValueForProp(NObject* value, int key)
@@ -160,6 +168,10 @@ void NGLCombobox::recreateButtons()
     if (!m_entriesContainer)
         return;
     m_hoveredEntry = nullptr;
+    for (uint64_t k = 0; k < entryButtonCountNonatomic(); ++k) {
+        entryButtonNonatomic(k)->touchUpInsideCallback.disconnect(this);
+        entryButtonNonatomic(k)->touchUpOutsideCallback.disconnect(this);
+    }
     m_entriesContainer->removeAllSubObjectsNonatomic();
     uint64_t count = m_entries ? m_entries->count() : 0;
     for (uint64_t k = 0; k < count; ++k) {

@@ -41,6 +41,8 @@ enum : int32_t {
 class NGLCombobox : public NInherits<NGLCombobox, NGLButton, NGLCombobox_className> {
 public:
     NGLCombobox();
+    // Disconnects the entries, which the overlay may still hold.
+    ~NGLCombobox() override;
 
     bool setValueForProp(NObject* value, int key) override;
     NSmartPtr<NObject> getValueForProp(int key) const override;

@@ -12,6 +12,12 @@ N_DEFINE_CLASSNAME(NGLToolbar);
 
 // ---------------------------------------------------- NGLSegmentedControl
 
+NGLSegmentedControl::~NGLSegmentedControl()
+{
+    for (int64_t k = 0; k < segmentsCount(); ++k)
+        buttonForIndex(k)->pushedCallback.disconnect(this);
+}
+
 void NGLSegmentedControl::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
     setRenderManager(renderManager);

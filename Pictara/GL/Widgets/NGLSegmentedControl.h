@@ -29,6 +29,9 @@ N_DECLARE_CLASSNAME(NGLToolbar);
 
 class NGLSegmentedControl : public NInherits<NGLSegmentedControl, NGLSprite, NGLSegmentedControl_className> {
 public:
+    // Disconnects the segments, which may outlive the control.
+    ~NGLSegmentedControl() override;
+
     // Only the render manager: no model or effect.
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
     // The scene object's size; a zero width becomes the sum of the buttons'
