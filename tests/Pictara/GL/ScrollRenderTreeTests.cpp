@@ -582,3 +582,49 @@ TEST_F(ScrollTrees, ARotateTreeWithoutAFrameDoesNotTurn)
     EXPECT_FLOAT_EQ(tree->angleX(), 0.5f);
     EXPECT_FLOAT_EQ(tree->angleY(), 1.0f);
 }
+
+TEST_F(ScrollTrees, ZoomingAndResizingKeepTheViewInsideTheContent)
+{
+    struct ZoomCase {
+        float zoom;
+        float stored;
+        NPoint pivot;
+    };
+    // From the view at the lower left corner of 1000 x 1000 content.
+    const ZoomCase zooms[] = {
+        {2, 2, {100, 50}},        // still inside
+        {0.1f, 0.1f, {500, 500}}, // the content fits: centred
+        {20, 10, {100, 50}},      // the zoom within its limits
+        {0.5f, 0.5f, {200, 100}}, // the view's half-widths grow to 200 and 100
+    };
+    for (const ZoomCase& c : zooms) {
+        NSmartPtr<NGLScrollRenderTree> tree = largeContent();
+        tree->setZoom(c.zoom);
+        frame(manager);
+        EXPECT_FLOAT_EQ(tree->zoom(), c.stored) << c.zoom;
+        // 0.1 in single precision is a hair above 0.1: the zoomed content
+        // is a hair taller than the view.
+        EXPECT_NEAR(tree->pivot().x, c.pivot.x, 1e-4) << c.zoom;
+        EXPECT_NEAR(tree->pivot().y, c.pivot.y, 1e-4) << c.zoom;
+        manager->removeAllRenderers();
+    }
+
+    struct AreaCase {
+        bool keepContent;
+        double pivotX;
+    };
+    // The area moves 50 to the right and loses 50 of its width.
+    const AreaCase areas[] = {{false, 75}, {true, 125}};
+    for (const AreaCase& c : areas) {
+        NSmartPtr<NGLScrollRenderTree> tree = largeContent();
+        tree->setActiveAreaAnimated(NRect{{50, 0}, {150, 100}}, 0.2f, 0, c.keepContent);
+        for (int i = 0; i < 4; ++i) {
+            static_cast<FakeClock*>(manager->clock().get())->advance(0.1);
+            frame(manager);
+        }
+        EXPECT_DOUBLE_EQ(tree->activeArea().origin.x, 50) << "keep content " << c.keepContent;
+        EXPECT_DOUBLE_EQ(tree->activeArea().size.width, 150);
+        EXPECT_NEAR(tree->pivot().x, c.pivotX, 1e-3) << "keep content " << c.keepContent;
+        EXPECT_NEAR(tree->pivot().y, 50, 1e-3);
+    }
+}
