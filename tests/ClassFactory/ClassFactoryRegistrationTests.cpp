@@ -38,15 +38,15 @@ const Library kBuiltLibraries[] = {
       NNull_className, NSystemDirectoriesApple_className}},
     {"pictara",
      {NBitmapQuartz_className, NFontCoreText_className, NImageDecoderQuartz_className, NImageEncoderQuartz_className}},
+    {"pictara_gl_metal",
+     {NGLMetalFrameBuffer_className, NGLMetalProgram_className, NGLMetalShaderCreator_className,
+      NGLMetalStateManager_className, NGLMetalTexture_className, NGLMetalVertexBuffer_className}},
 };
 
 // Implementations whose library is not built yet: the rows and modes that
 // create them must answer null.
 const Library kLibrariesNotBuiltYet[] = {
-    {"engine, Metal back end",
-     {GrafonMetalShaderCreator_className, NGLMetalFrameBuffer_className, NGLMetalProgram_className,
-      NGLMetalShaderCreator_className, NGLMetalStateManager_className, NGLMetalTexture_className,
-      NGLMetalVertexBuffer_className}},
+    {"chart, Metal effects", {GrafonMetalShaderCreator_className}},
     {"engine, OpenGL back end",
      {GrafonOpenGLShaderCreator_className, NGLOpenGLFrameBuffer_className, NGLOpenGLProgram_className,
       NGLOpenGLShadersCreator_className, NGLOpenGLStateManager_className, NGLOpenGLTexture_className,

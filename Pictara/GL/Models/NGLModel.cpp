@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "NDebug.h"
 #include "NGLStateManager.h"
@@ -88,6 +89,54 @@ NSmartPtr<NGLModel> NGLModel::linesModel(const NGLModelSettings& settings, const
     lineSettings.sequenceGap = 0;
     return modelSettingVerticesAndIndices(lineSettings, std::move(out), outFloats, std::move(outIndices),
                                           uint32_t(segments * 6), false);
+}
+
+NSmartPtr<NGLModel> NGLModel::lineStripModel(const NGLModelSettings& settings, const float* vertices,
+                                             uint32_t vertexFloatCount, const uint32_t* indices, uint32_t indexCount,
+                                             bool closed)
+{
+    const uint32_t stride = settings.vertexComponents;
+    NAssert(settings.vertexSize == 4 && stride >= 4, "NGLModel: unable to create line model with given settings");
+    const uint32_t count = indices ? indexCount : vertexFloatCount / stride;
+    NAssert(count >= 2, "NGLModel: unable to create strip line model, too few vertices given");
+    const uint32_t extra = closed ? 1 : 0;
+
+    // The points of the output, in order, as positions in the strip.
+    std::vector<uint32_t> points;
+    points.reserve(size_t(2) * count + 2 * extra + 4);
+    const uint32_t last = count - 1;
+    if (closed)
+        points.insert(points.end(), {last, last, 0, 0});
+    else
+        points.insert(points.end(), {0, 0, 0, 0});
+    for (uint32_t point = 1; point < last; ++point)
+        points.insert(points.end(), {point, point});
+    if (closed)
+        points.insert(points.end(), {last, last, 0, 0, 1, 1});
+    else
+        points.insert(points.end(), {last, last, last, last});
+
+    const uint32_t outVertices = uint32_t(points.size());
+    const uint32_t outFloats = outVertices * stride;
+    std::unique_ptr<float[]> out(new float[outFloats]);
+    for (uint32_t k = 0; k < outVertices; ++k) {
+        const uint32_t source = indices ? indices[points[k]] : points[k];
+        NAssert(uint64_t(source) * stride + stride <= vertexFloatCount, "NGLModel: line model index %u out of range",
+                source);
+        float* target = out.get() + size_t(k) * stride;
+        std::memcpy(target, vertices + size_t(source) * stride, stride * sizeof(float));
+        target[3] = k % 2 == 0 ? 1.0f : -1.0f;
+    }
+    const uint32_t outIndexCount = outVertices - 4;
+    std::unique_ptr<uint32_t[]> outIndices(new uint32_t[outIndexCount]);
+    for (uint32_t i = 0; i < outIndexCount; ++i)
+        outIndices[i] = i;
+
+    NGLModelSettings stripSettings = settings;
+    stripSettings.sequenceCount = 3;
+    stripSettings.sequenceGap = stride;
+    return modelSettingVerticesAndIndices(stripSettings, std::move(out), outFloats, std::move(outIndices),
+                                          outIndexCount, false);
 }
 
 NGLModel::NGLModel(const NGLModelSettings& settings) : m_settings(settings) {}

@@ -69,6 +69,23 @@ public:
     // neighbour). The bounding box is zero.
     static NSmartPtr<NGLModel> linesModel(const NGLModelSettings& settings, const float* vertices,
                                           uint32_t vertexFloatCount, const uint32_t* indices, uint32_t indexCount);
+    // Triangles for the wide-line effects from a strip of n points (the
+    // vertices in order, or through the indices). The position must have 4
+    // components (as above) and n be at least 2 ("NGLModel: unable to
+    // create strip line model, too few vertices given"). The output holds
+    // whole copies of the points with sides 1, -1, 1, ... over the whole
+    // output: the first point 4 times, every middle point twice, the last
+    // point 4 times; a closed strip starts with the last point twice (in
+    // place of the first point's first two copies) and ends with the last
+    // point twice, the first twice and the second twice: 2n + 4 vertices,
+    // 2n + 6 when closed. The indices are 0, 1, ... up to the output minus
+    // its last four vertices. The settings are the caller's with sequence
+    // count 3 and gap = stride, so output vertex k sees the copies k, k + 2
+    // and k + 4: the previous, current and next point (a point stands in
+    // for its missing neighbour at the ends). The bounding box is zero.
+    static NSmartPtr<NGLModel> lineStripModel(const NGLModelSettings& settings, const float* vertices,
+                                              uint32_t vertexFloatCount, const uint32_t* indices, uint32_t indexCount,
+                                              bool closed);
 
     explicit NGLModel(const NGLModelSettings& settings = NGLModelSettings());
     ~NGLModel() override;

@@ -1,5 +1,9 @@
 #include "NGLEffectCode.h"
 
+#include <string>
+
+#include "NArray.h"
+
 N_DEFINE_CLASSNAME(NGLUniformValue);
 N_DEFINE_CLASSNAME(NGLEffectCode);
 N_DEFINE_CLASSNAME(NGLEffectTypedNames);
@@ -12,6 +16,22 @@ NSmartPtr<NGLUniformValue> NGLUniformValue::uniformValue(const NGLUniform& unifo
     NSmartPtr<NGLUniformValue> value = NNew<NGLUniformValue>();
     value->m_uniform = uniform;
     return value;
+}
+
+NSmartPtr<NString> NGLEffectStringBasedCode::processCode(NString* source) const
+{
+    if (!m_defines)
+        return source;
+    std::string text;
+    NSmartPtr<NArray> keys = m_defines->allKeys();
+    for (uint64_t i = 0; i < keys->count(); ++i) {
+        NObject* name = keys->objectAtIndexNR(i);
+        NSmartPtr<NObject> value = m_defines->objectForKey(name);
+        text += NString::stringWithFormat("#define %N %N\n", name, value.get())->UTF8String();
+    }
+    if (source)
+        text += source->UTF8String();
+    return NString::stringWithUTF8String(text.c_str());
 }
 
 bool NGLEffectCode::makeCompatible(NGLStateManager*) { return true; }

@@ -118,6 +118,15 @@ class NGLEffectStringBasedCode
     : public NInherits<NGLEffectStringBasedCode, NGLEffectCode, NGLEffectStringBasedCode_className> {
 public:
     NDictionary* defines() const { return m_defines; }
+    // Replaces the defines (null: none). Only for a code no program was
+    // made from yet: an effect's variant sets the defines of its own copy.
+    void setDefines(NDictionary* defines) { m_defines = defines; }
+
+    // The source with the defines in front: one line "#define NAME VALUE\n"
+    // per define, in the order of the dictionary's allKeys, each part
+    // written as its description; without a defines dictionary the source
+    // object itself.
+    NSmartPtr<NString> processCode(NString* source) const;
 
 protected:
     NSmartPtr<NDictionary> m_defines;

@@ -60,27 +60,28 @@ protected:
 
 TEST(Model, BoundingBoxSpansThePositionComponentsOnlyWhenAsked)
 {
-    // Two vertices of stride 6: position first, then three other floats
-    // that must never reach the box.
-    const float vertices[] = {1, -2, 3, 100, 100, 100, -4, 5, 0.5f, -100, -100, -100};
+    // Three vertices of stride 6: position first, then three other floats
+    // that must never reach the box; the middle vertex holds the largest y
+    // and the smallest z.
+    const float vertices[] = {1, -2, 3, 100, 100, 100, 0.5f, 9, -1, 50, 50, 50, -4, 5, 0.5f, -100, -100, -100};
     struct Case {
         const char* name;
         NGLModelSettings settings;
         bool compute;
         std::vector<double> expected;
     } cases[] = {
-        {"x, y and z", layout(6, 3, 3), true, {-4, -2, 0.5, 5, 7, 2.5}},
-        {"four position components use three", layout(6, 4), true, {-4, -2, 0.5, 5, 7, 2.5}},
-        {"two position components leave z at 0", layout(6, 2), true, {-4, -2, 0, 5, 7, 0}},
+        {"x, y and z", layout(6, 3, 3), true, {-4, -2, -1, 5, 11, 4}},
+        {"four position components use three", layout(6, 4), true, {-4, -2, -1, 5, 11, 4}},
+        {"two position components leave z at 0", layout(6, 2), true, {-4, -2, 0, 5, 11, 0}},
         {"one position component", layout(6, 1), true, {-4, 0, 0, 5, 0, 0}},
         {"not asked", layout(6, 3, 3), false, {0, 0, 0, 0, 0, 0}},
         {"no position", layout(6, 0, 3), true, {0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         NSmartPtr<NGLModel> model =
-            NGLModel::modelCopyingVerticesAndIndices(c.settings, vertices, 12, nullptr, 0, c.compute);
-        EXPECT_EQ(model->vertexFloatCount(), 12u) << c.name;
-        EXPECT_EQ(model->vertexCount(), 2u) << c.name;
+            NGLModel::modelCopyingVerticesAndIndices(c.settings, vertices, 18, nullptr, 0, c.compute);
+        EXPECT_EQ(model->vertexFloatCount(), 18u) << c.name;
+        EXPECT_EQ(model->vertexCount(), 3u) << c.name;
         expectBox(model->boundingBox(), c.expected, c.name);
     }
 
@@ -199,6 +200,86 @@ TEST(Model, LinesModelRejectsOtherPositionsAndOddCounts)
                  "NGLModel: unable to create line model with given settings");
     EXPECT_DEATH(NGLModel::linesModel(layout(4, 4), vertices, 12, nullptr, 0),
                  "NGLModel: unable to create separated line model, odd number of vertices given");
+}
+
+TEST(Model, LineStripModelRepeatsItsEndsAndSeesEachPointsNeighbours)
+{
+    // Stride 5: position x, y, z, side, then a value that must travel with
+    // its point. Points P0..P2, point k holding k in every float.
+    NGLModelSettings settings = layout(5, 4);
+    settings.diffuseSize = 1;
+    std::vector<float> vertices;
+    for (int k = 0; k < 3; ++k)
+        vertices.insert(vertices.end(), 5, float(k));
+
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> indices;
+        bool closed;
+        std::vector<int> copies; // the point of each output vertex
+    } cases[] = {
+        {"open", {}, false, {0, 0, 0, 0, 1, 1, 2, 2, 2, 2}},
+        {"closed", {}, true, {2, 2, 0, 0, 1, 1, 2, 2, 0, 0, 1, 1}},
+        {"open through indices", {2, 0, 1}, false, {2, 2, 2, 2, 0, 0, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NGLModel> model = NGLModel::lineStripModel(settings, vertices.data(), uint32_t(vertices.size()),
+                                                             c.indices.empty() ? nullptr : c.indices.data(),
+                                                             uint32_t(c.indices.size()), c.closed);
+        const uint32_t count = uint32_t(c.copies.size());
+        ASSERT_EQ(model->vertexCount(), count) << c.name;
+        EXPECT_EQ(model->vertexFloatCount(), count * 5) << c.name;
+        std::vector<uint32_t> expectedIndices(count - 4);
+        for (uint32_t i = 0; i < count - 4; ++i)
+            expectedIndices[i] = i;
+        EXPECT_EQ(std::vector<uint32_t>(model->indices(), model->indices() + model->indexCount()), expectedIndices)
+            << c.name;
+        for (uint32_t v = 0; v < count; ++v) {
+            const float* vertex = model->vertices() + v * 5;
+            for (int f = 0; f < 5; ++f) {
+                float expected = f == 3 ? (v % 2 == 0 ? 1.0f : -1.0f) : float(c.copies[v]);
+                EXPECT_EQ(vertex[f], expected) << c.name << " vertex " << v << " float " << f;
+            }
+        }
+        EXPECT_EQ(model->settings().sequenceCount, 3) << c.name;
+        EXPECT_EQ(model->settings().sequenceGap, 5u) << c.name;
+        EXPECT_EQ(model->settings().diffuseSize, 1u) << c.name;
+        expectBox(model->boundingBox(), {0, 0, 0, 0, 0, 0}, c.name);
+    }
+
+    // What the effect reads for each drawn vertex of the closed strip:
+    // sequences 0, 1, 2 lie 0, 2 and 4 vertices on (stride + gap floats
+    // apart), giving the previous, current and next point around the loop.
+    NSmartPtr<NGLModel> loop = NGLModel::lineStripModel(settings, vertices.data(), 15, nullptr, 0, true);
+    const int expected[8][3] = {{2, 0, 1}, {2, 0, 1}, {0, 1, 2}, {0, 1, 2}, {1, 2, 0}, {1, 2, 0}, {2, 0, 1}, {2, 0, 1}};
+    const uint32_t sequenceFloats = 5 + loop->settings().sequenceGap;
+    for (uint32_t k = 0; k < loop->indexCount(); ++k)
+        for (uint32_t sequence = 0; sequence < 3; ++sequence)
+            EXPECT_EQ(loop->vertices()[loop->indices()[k] * 5 + sequence * sequenceFloats],
+                      float(expected[k][sequence]))
+                << "vertex " << k << " sequence " << sequence;
+}
+
+TEST(Model, LineStripModelRejectsOtherPositionsAndSinglePoints)
+{
+    testsupport::routeDebugOutputToStderr();
+    const float vertices[8] = {};
+    EXPECT_DEATH(NGLModel::lineStripModel(layout(3, 3), vertices, 6, nullptr, 0, false),
+                 "NGLModel: unable to create line model with given settings");
+    EXPECT_DEATH(NGLModel::lineStripModel(layout(4, 4), vertices, 7, nullptr, 0, true),
+                 "NGLModel: unable to create strip line model, too few vertices given");
+}
+
+TEST(Model, LinesModelRefusesMoreVerticesThanThirtyTwoBitsCount)
+{
+    testsupport::routeDebugOutputToStderr();
+    // The count is checked before any index is read: the array is short.
+    const float vertices[8] = {};
+    const uint32_t indices[2] = {0, 1};
+    EXPECT_DEATH(NGLModel::linesModel(layout(4, 4), vertices, 8, indices, 1u << 30),
+                 "NGLModel: too many vertices in line model");
+    EXPECT_DEATH(NGLModel::linesModel(layout(16, 4), vertices, 8, indices, 1u << 27),
+                 "NGLModel: too many vertices in line model");
 }
 
 TEST_F(ModelGPU, LinkCreatesTheBufferOnceAndEntersThePool)

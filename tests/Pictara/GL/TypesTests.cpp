@@ -7,7 +7,7 @@
 
 namespace {
 
-NGLBoundingBox box(double x, double y, double z, double w, double h, double d)
+NGLBoundingBox typesBox(double x, double y, double z, double w, double h, double d)
 {
     NGLBoundingBox b;
     b.make(x, y, z, w, h, d);
@@ -36,13 +36,17 @@ struct UnionCase {
 TEST(BoundingBox, UnionFollowsTheUndefinedRule)
 {
     const UnionCase cases[] = {
-        {"overlapping boxes", box(0, 0, 0, 2, 2, 2), box(1, -1, 1, 2, 2, 2), box(0, -1, 0, 3, 3, 3)},
-        {"undefined other changes nothing", box(1, 2, 3, 4, 5, 6), box(0, 0, 0, 0, 0, 0), box(1, 2, 3, 4, 5, 6)},
-        {"undefined self takes the other", box(0, 0, 0, 0, 0, 0), box(1, 2, 3, 4, 5, 6), box(1, 2, 3, 4, 5, 6)},
-        {"a point box at the origin never contributes", box(5, 5, 5, 1, 1, 1), box(0, 0, 0, 0, 0, 0),
-         box(5, 5, 5, 1, 1, 1)},
-        {"a point box elsewhere does", box(5, 5, 5, 1, 1, 1), box(1, 1, 1, 0, 0, 0), box(1, 1, 1, 5, 5, 5)},
-        {"a negative extent is not normalised", box(0, 0, 0, -2, 1, 1), box(0, 0, 0, 1, 1, 1), box(0, 0, 0, 1, 1, 1)},
+        {"overlapping boxes", typesBox(0, 0, 0, 2, 2, 2), typesBox(1, -1, 1, 2, 2, 2), typesBox(0, -1, 0, 3, 3, 3)},
+        {"undefined other changes nothing", typesBox(1, 2, 3, 4, 5, 6), typesBox(0, 0, 0, 0, 0, 0),
+         typesBox(1, 2, 3, 4, 5, 6)},
+        {"undefined self takes the other", typesBox(0, 0, 0, 0, 0, 0), typesBox(1, 2, 3, 4, 5, 6),
+         typesBox(1, 2, 3, 4, 5, 6)},
+        {"a point box at the origin never contributes", typesBox(5, 5, 5, 1, 1, 1), typesBox(0, 0, 0, 0, 0, 0),
+         typesBox(5, 5, 5, 1, 1, 1)},
+        {"a point box elsewhere does", typesBox(5, 5, 5, 1, 1, 1), typesBox(1, 1, 1, 0, 0, 0),
+         typesBox(1, 1, 1, 5, 5, 5)},
+        {"a negative extent is not normalised", typesBox(0, 0, 0, -2, 1, 1), typesBox(0, 0, 0, 1, 1, 1),
+         typesBox(0, 0, 0, 1, 1, 1)},
     };
     for (const UnionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,7 +58,7 @@ TEST(BoundingBox, UnionFollowsTheUndefinedRule)
 
 TEST(BoundingBox, CornersComeInTheFixedOrderAndBackAgain)
 {
-    NGLBoundingBox b = box(1, 2, 3, 4, 5, 6);
+    NGLBoundingBox b = typesBox(1, 2, 3, 4, 5, 6);
     NVector corners[8];
     b.calculateCornerCoordinates(corners);
     const float expected[8][3] = {{1, 2, 3}, {5, 2, 3}, {5, 7, 3}, {1, 7, 3},
@@ -72,16 +76,16 @@ TEST(BoundingBox, CornersComeInTheFixedOrderAndBackAgain)
 
 TEST(BoundingBox, TransformGivesTheAxisAlignedBoxAroundTheCorners)
 {
-    NGLBoundingBox b = box(0, 0, 0, 2, 1, 1);
+    NGLBoundingBox b = typesBox(0, 0, 0, 2, 1, 1);
     b.applyTransform(NTransform::makeRotationZ(float(M_PI / 4)));
     double s = std::sqrt(0.5);
     EXPECT_NEAR(b.width, 3 * s, 1e-5) << "a rotated box grows";
     EXPECT_NEAR(b.height, 3 * s, 1e-5);
     EXPECT_NEAR(b.depth, 1, 1e-6);
 
-    NGLBoundingBox negative = box(2, 0, 0, -2, 1, 1);
+    NGLBoundingBox negative = typesBox(2, 0, 0, -2, 1, 1);
     negative.applyTransform(NTransform::makeTranslation(1, 0, 0));
-    expectBox(negative, box(1, 0, 0, 2, 1, 1));
+    expectBox(negative, typesBox(1, 0, 0, 2, 1, 1));
 }
 
 TEST(ModelSettings, DefaultsAreModelKeyOneAndOneSequence)

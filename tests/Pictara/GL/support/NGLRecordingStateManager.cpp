@@ -553,8 +553,15 @@ NResult NGLRecordingProgram::initWithCode(NGLEffectCode* code)
     return call("initWithCode");
 }
 
-NResult NGLRecordingProgram::initWithVertexAndFragmentCode(NString*, NString*)
+void NGLRecordingProgram::keepTexts(NString* vertex, NString* fragment)
 {
+    m_vertexText = vertex ? vertex->UTF8String() : "";
+    m_fragmentText = fragment ? fragment->UTF8String() : "";
+}
+
+NResult NGLRecordingProgram::initWithVertexAndFragmentCode(NString* vertex, NString* fragment)
+{
+    keepTexts(vertex, fragment);
     return call("initWithVertexAndFragmentCode");
 }
 
@@ -566,10 +573,24 @@ NResult NGLRecordingProgram::initWithVertexAndFragmentBytes(NData*, NData*, NDic
 
 NResult NGLRecordingProgram::initWithEffectCode(NString*) { return call("initWithEffectCode"); }
 
-NResult NGLRecordingProgram::initWithVertexAndFragmentNames(NString*, NString*, NDictionary* uniforms)
+NResult NGLRecordingProgram::initWithVertexAndFragmentNames(NString* vertex, NString* fragment, NDictionary* uniforms)
 {
+    keepTexts(vertex, fragment);
     m_uniforms = uniforms;
     return call("initWithVertexAndFragmentNames");
+}
+
+NResult NGLRecordingProgram::reload(NString* vertex, NString* fragment)
+{
+    keepTexts(vertex, fragment);
+    return call("reload");
+}
+
+NResult NGLRecordingProgram::reload(NString* vertex, NString* fragment, NDictionary* uniforms)
+{
+    keepTexts(vertex, fragment);
+    m_uniforms = uniforms;
+    return call("reload");
 }
 
 NResult NGLRecordingProgram::activate() { return call("activate"); }

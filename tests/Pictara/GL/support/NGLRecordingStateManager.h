@@ -246,6 +246,9 @@ public:
     NResult initWithVertexAndFragmentBytes(NData* vertex, NData* fragment, NDictionary* uniforms) override;
     NResult initWithEffectCode(NString* code) override;
     NResult initWithVertexAndFragmentNames(NString* vertex, NString* fragment, NDictionary* uniforms) override;
+    NResult reload(NString* vertex, NString* fragment) override;
+    NResult reload(NString* vertex, NString* fragment, NDictionary* uniforms) override;
+    using NGLProgram::reload;
     NResult activate() override;
     NResult deactivate() override;
     NResult begin() override;
@@ -264,11 +267,23 @@ public:
     NResult setUniform1f(const NGLUniform& uniform, const float* values, uint32_t count) override;
     NResult setTexture(const NGLUniform& uniform, NGLTexture* texture, uint8_t unit) override;
 
+    // What the last source or name init or reload was given (sources as
+    // text, or function names); empty before. Library inits stay the
+    // base's (not implemented).
+    const std::string& vertexText() const { return m_vertexText; }
+    const std::string& fragmentText() const { return m_fragmentText; }
+    // The uniform table the program answers uniformLocation from, whatever
+    // its init (a GLSL program has none otherwise).
+    void setUniforms(NDictionary* uniforms) { m_uniforms = uniforms; }
+
 private:
     NResult call(const std::string& operation, const std::string& arguments = "");
+    void keepTexts(NString* vertex, NString* fragment);
 
     std::string m_name;
     NSmartPtr<NDictionary> m_uniforms;
+    std::string m_vertexText;
+    std::string m_fragmentText;
 };
 
 // The recording state manager of a state manager known to be one.

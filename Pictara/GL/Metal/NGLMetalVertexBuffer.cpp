@@ -1,0 +1,111 @@
+#include "NGLMetalVertexBuffer.h"
+
+#include <cstring>
+
+#include "NDebug.h"
+#include "NGLMetalStateManager.h"
+#include "VmtlDevice.h"
+
+namespace {
+
+const NClassFactoryRegistration s_registration(NGLMetalVertexBuffer_className,
+                                               []() -> NObject* { return new NGLMetalVertexBuffer(); });
+
+// Whether count elements from offset stay within the buffer's elements.
+bool fits(uint32_t offset, uint32_t count, uint32_t elements) { return uint64_t(offset) + count <= elements; }
+
+} // namespace
+
+NResult NGLMetalVertexBuffer::cleanup()
+{
+    m_vertexBuffer = nullptr;
+    m_indexBuffer = nullptr;
+    return NResultOK;
+}
+
+NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vertices, uint32_t vertexFloatCount,
+                                   const uint32_t* indices, uint32_t indexCount)
+{
+    NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get());
+    NAssert(stateManager && stateManager->metalContext(), "NGLMetalVertexBuffer: no context");
+    NGLVertexBuffer::init(settings, vertices, vertexFloatCount, indices, indexCount);
+    m_metalIndexCount = indexCount;
+    m_vertexState = NGLMetalVertexState::metalVertexState(
+        stateManager, NGLModelSettingsProxy::proxy(settings ? *settings : NGLModelSettings()));
+    vmtl::Device* device = stateManager->device();
+    if (vertices && vertexFloatCount > 0) {
+        m_vertexBuffer = device ? device->newBufferWithBytes(vertices, uint64_t(vertexFloatCount) * 4) : nullptr;
+        if (!m_vertexBuffer)
+            return NResultFail;
+        m_vertexFloatCount = vertexFloatCount;
+    }
+    if (indices && indexCount > 0) {
+        m_indexBuffer = device ? device->newBufferWithBytes(indices, uint64_t(indexCount) * 4) : nullptr;
+        if (!m_indexBuffer)
+            return NResultFail;
+    }
+    return NResultOK;
+}
+
+NResult NGLMetalVertexBuffer::bind()
+{
+    bindVertices();
+    bindIndices();
+    return NResultOK;
+}
+
+NResult NGLMetalVertexBuffer::bindVertices()
+{
+    if (NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get()))
+        stateManager->setVertecesBuffer(m_vertexBuffer.get(), 0);
+    return NResultOK;
+}
+
+NResult NGLMetalVertexBuffer::bindIndices()
+{
+    if (NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get()))
+        stateManager->setIndecesBuffer(m_indexBuffer.get(), 0);
+    return NResultOK;
+}
+
+NResult NGLMetalVertexBuffer::draw(NGLPolygonType type) { return NGLVertexBuffer::draw(type); }
+
+NResult NGLMetalVertexBuffer::draw(NGLPolygonType type, uint32_t count) { return draw(type, count, 0); }
+
+NResult NGLMetalVertexBuffer::draw(NGLPolygonType type, uint32_t count, uint32_t offset)
+{
+    if (NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get()))
+        stateManager->draw(type, count, offset);
+    return NResultOK;
+}
+
+NResult NGLMetalVertexBuffer::connectToEffect(NGLEffect*, uint32_t firstFloat)
+{
+    if (NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get())) {
+        stateManager->setVertecesBufferOffset(firstFloat);
+        stateManager->setVertexState(m_vertexState);
+    }
+    return NResultOK;
+}
+
+NResult NGLMetalVertexBuffer::updateVertices(const float* data, uint32_t offset, uint32_t count)
+{
+    if (!m_vertexBuffer)
+        return NResultFail;
+    if (!fits(offset, count, m_vertexFloatCount) || (count && !data))
+        return NResultInvalidArguments;
+    if (count)
+        memcpy(static_cast<float*>(m_vertexBuffer->contents()) + offset, data, uint64_t(count) * 4);
+    return NResultOK;
+}
+
+NResult NGLMetalVertexBuffer::updateIndices(const uint32_t* data, uint32_t offset, uint32_t count)
+{
+    if (!m_indexBuffer)
+        return NResultFail;
+    if (!fits(offset, count, m_metalIndexCount) || (count && !data))
+        return NResultInvalidArguments;
+    if (count)
+        memcpy(static_cast<uint32_t*>(m_indexBuffer->contents()) + offset, data, uint64_t(count) * 4);
+    return NResultOK;
+}

@@ -1,0 +1,42 @@
+// The vertex and index buffers of a model on the Metal back end, made once
+// from copies of the model's arrays and updated in place through their
+// shared memory. Connecting the buffer to an effect hands the state manager
+// the first float and the layout's vertex state (one per distinct layout,
+// NGLMetalPipelineState.h); draws go through the state manager, the offset
+// in bytes into the index buffer.
+//
+// updateVertices and updateIndices answer NResultFail when the buffer does
+// not exist and NResultInvalidArguments (writing nothing) when offset +
+// count passes the count init was given.
+#pragma once
+
+#include "NGLMetalPipelineState.h"
+#include "NGLVertexBuffer.h"
+#include "VmtlBuffer.h"
+
+class NGLMetalVertexBuffer : public NInherits<NGLMetalVertexBuffer, NGLVertexBuffer, NGLMetalVertexBuffer_className> {
+public:
+    NResult cleanup() override;
+    NResult init(NGLModelSettings* settings, const float* vertices, uint32_t vertexFloatCount, const uint32_t* indices,
+                 uint32_t indexCount) override;
+    NResult bind() override;
+    NResult bindVertices() override;
+    NResult bindIndices() override;
+    NResult draw(NGLPolygonType type) override;
+    NResult draw(NGLPolygonType type, uint32_t count) override;
+    NResult draw(NGLPolygonType type, uint32_t count, uint32_t offset) override;
+    NResult connectToEffect(NGLEffect* effect, uint32_t firstFloat) override;
+    NResult updateVertices(const float* data, uint32_t offset, uint32_t count) override;
+    NResult updateIndices(const uint32_t* data, uint32_t offset, uint32_t count) override;
+
+    vmtl::Buffer* vertexBuffer() const { return m_vertexBuffer.get(); }
+    vmtl::Buffer* indexBuffer() const { return m_indexBuffer.get(); }
+    NGLMetalVertexState* vertexState() const { return m_vertexState; }
+
+private:
+    vmtl::Ref<vmtl::Buffer> m_vertexBuffer;
+    vmtl::Ref<vmtl::Buffer> m_indexBuffer;
+    NSmartPtr<NGLMetalVertexState> m_vertexState;
+    uint32_t m_vertexFloatCount = 0;
+    uint32_t m_metalIndexCount = 0;
+};

@@ -1,0 +1,17 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#include "engine_stage.glsl"
+// Effect 2: the texel with its alpha scaled.
+VARYING_IN(0, vec2, v_texCoord)
+BEGIN_FRAGMENT_UNIFORMS
+UNIFORM(0, float, u_alpha)
+END_UNIFORMS
+TEXTURE2D(0, u_map_0, SampleState0)
+FRAGMENT_OUTPUT
+
+void main()
+{
+    vec4 c = SAMPLE(u_map_0, SampleState0, v_texCoord);
+    c.a = c.a * u_alpha;
+    FRAG_COLOR = c;
+}

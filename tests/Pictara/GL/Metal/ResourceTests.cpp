@@ -1,0 +1,233 @@
+// The Metal resources: textures read back from the GPU, uniform bytes as
+// they land in the parameter blocks, vertex buffer updates and the library
+// cache.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "MetalBackEndSupport.h"
+#include "NGLMetalEngineLibrary.h"
+#include "TestSupport.h"
+
+namespace resourcetests {
+
+using metalgl::Rgba;
+
+class MetalResources : public metalgl::MetalBackEndTest {
+protected:
+    NSmartPtr<NGLMetalTexture> texture() { return NQueryClass<NGLMetalTexture>(NGLTexture::texture(manager()).get()); }
+    // The texture's pixels, top row first, as the GPU holds them.
+    std::vector<uint8_t> pixelsOf(NGLMetalTexture* texture) { return readBack(texture->metalTexture()); }
+    std::vector<float> vertexFloats(uint64_t offset, uint64_t count)
+    {
+        std::vector<float> floats(count);
+        memcpy(floats.data(), manager()->vertexParameterBlock() + offset, count * 4);
+        return floats;
+    }
+};
+
+TEST_F(MetalResources, Rgb565PixelsExpandToFullBytes)
+{
+    struct Row {
+        uint16_t pixel;
+        Rgba expected;
+    };
+    const Row rows[] = {
+        {0xF800, {255, 0, 0, 255}},     {0x07E0, {0, 255, 0, 255}},     {0x001F, {0, 0, 255, 255}},
+        {0xFFFF, {255, 255, 255, 255}}, {0x8410, {132, 130, 132, 255}}, {0x0000, {0, 0, 0, 255}},
+    };
+    std::vector<uint16_t> pixels;
+    for (const Row& row : rows)
+        pixels.push_back(row.pixel);
+    NSmartPtr<NGLMetalTexture> made = texture();
+    // Rows of three pixels, two rows, each row padded to 8 bytes.
+    std::vector<uint16_t> padded = {pixels[0], pixels[1], pixels[2], 0, pixels[3], pixels[4], pixels[5], 0};
+    ASSERT_EQ(made->setBytes(padded.data(), NIntSize{3, 2}, NGLTextureFormatRGB565, 8, false), NResultOK);
+    EXPECT_EQ(made->metalTexture()->pixelFormat(), vmtl::PixelFormat::RGBA8Unorm);
+    EXPECT_EQ(made->internalFormat(), NGLTextureFormatRGB565);
+    EXPECT_TRUE(made->isFilled());
+    std::vector<uint8_t> read = pixelsOf(made);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(Rgba({read[4 * i], read[4 * i + 1], read[4 * i + 2], read[4 * i + 3]}), rows[i].expected)
+            << std::hex << rows[i].pixel;
+}
+
+// Bottom-up rows (the inverted flag, or a flipped bitmap) arrive turned
+// over, through the staging copy, in any format.
+TEST_F(MetalResources, BottomUpImagesAreTurnedOver)
+{
+    NSmartPtr<NGLMetalTexture> made = texture();
+    const uint8_t rgba[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(made->setBytes(rgba, NIntSize{1, 2}, NGLTextureFormatRGBA8888, 4, true), NResultOK);
+    std::vector<uint8_t> read = pixelsOf(made);
+    EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.begin() + 8), std::vector<uint8_t>({5, 6, 7, 8, 1, 2, 3, 4}));
+
+    const uint16_t rgb565[2] = {0xF800, 0x001F};
+    ASSERT_EQ(made->setBytes(rgb565, NIntSize{1, 2}, NGLTextureFormatRGB565, 2, true), NResultOK);
+    read = pixelsOf(made);
+    EXPECT_EQ(Rgba({read[0], read[1], read[2], read[3]}), Rgba({0, 0, 255, 255})) << "top row: the last given";
+
+    uint8_t flippedPixels[8] = {10, 20, 30, 40, 50, 60, 70, 80};
+    NSmartPtr<NBitmap> bitmap =
+        NBitmap::bitmapWithBytes(NBitmapFormatRGBA32, NIntSize{1, 2}, 4, true, flippedPixels, true);
+    ASSERT_EQ(made->setBitmap(bitmap), NResultOK);
+    read = pixelsOf(made);
+    EXPECT_EQ(read[0], 50) << "the bitmap's row 0 is its bottom row";
+}
+
+TEST_F(MetalResources, TexturesOfNoSizeAreRefusedAndUpdatesKeepTheTextureOfTheSameSize)
+{
+    NSmartPtr<NGLMetalTexture> made = texture();
+    const uint8_t bytes[16] = {};
+    EXPECT_EQ(made->setBytes(bytes, NIntSize{0, 10}, NGLTextureFormatRGBA8888, 0, false), NResultFail);
+    EXPECT_EQ(made->metalTexture(), nullptr);
+
+    ASSERT_EQ(made->setBytes(bytes, NIntSize{2, 2}, NGLTextureFormatRGBA8888, 8, false), NResultOK);
+    vmtl::Ref<vmtl::Texture> first(made->metalTexture());
+    const uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    ASSERT_EQ(made->updateBytes(white, NIntSize{2, 2}, NGLTextureFormatRGBA8888, 8, false), NResultOK);
+    EXPECT_EQ(made->metalTexture(), first.get());
+    EXPECT_EQ(pixelsOf(made)[0], 255);
+    ASSERT_EQ(made->updateBytes(white, NIntSize{1, 1}, NGLTextureFormatRGBA8888, 4, false), NResultOK);
+    EXPECT_NE(made->metalTexture(), first.get());
+    EXPECT_EQ(made->size().width, 1);
+    EXPECT_EQ(made->updateRegion(white, NIntRect{}, NGLTextureFormatRGBA8888, 4, false), NResultNotImplemented);
+}
+
+TEST_F(MetalResources, ARenderTargetTakesItsFilteringModeAtItsFirstUse)
+{
+    NSmartPtr<NGLMetalTexture> target = texture();
+    ASSERT_EQ(target->initRenderTarget(NIntSize{8, 8}), NResultOK);
+    EXPECT_FALSE(target->isFilled());
+    EXPECT_EQ(target->internalFormat(), NGLTextureFormatBGRA8888);
+    ASSERT_EQ(target->setFilteringMode(NGLTextureFilteringModeNearest), NResultOK);
+    EXPECT_EQ(target->samplerState(), nullptr);
+    EXPECT_EQ(target->filteringMode(), NGLTextureFilteringModeNearest);
+}
+
+TEST_F(MetalResources, UniformsLandAtTheirOffsetsAndAMat3TakesFortyFourBytes)
+{
+    NSmartPtr<NGLMetalProgram> program = engineProgram(
+        "filling_vertex", "filling_pixel", {{"u_mvpMatrix", 0, 0}, {"u_nMatrix", 64, 0}, {"u_color", 0, 1}});
+    std::vector<uint8_t> before(manager()->vertexParameterBlock(), manager()->vertexParameterBlock() + 1024);
+    const float poison[4] = {9, 9, 9, 9};
+    manager()->setGpuParamsBlockVertex(reinterpret_cast<const uint8_t*>(poison), 16, 108);
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ASSERT_EQ(program->setUniformMatrix3fv(program->uniformLocation("u_nMatrix"), identity), NResultOK);
+    EXPECT_EQ(vertexFloats(64, 11), std::vector<float>({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(vertexFloats(108, 1), std::vector<float>({9})) << "the last pad is not written";
+
+    NGLUniform missing = program->uniformLocation("u_time");
+    EXPECT_EQ(missing.location, -1);
+    EXPECT_EQ(program->setUniform1f(missing, 5.0f), NResultOK);
+    const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    ASSERT_EQ(program->setUniform4fv(program->uniformLocation("u_color"), colour), NResultOK);
+    float fragment[4];
+    memcpy(fragment, manager()->fragmentParameterBlock(), 16);
+    EXPECT_EQ(std::vector<float>(fragment, fragment + 4), std::vector<float>(colour, colour + 4));
+}
+
+// A write stays within its uniform: a uniform given one float of room
+// before its neighbour writes one float, whatever its setter's length;
+// writes that leave the block change nothing and say so.
+TEST_F(MetalResources, ParameterBlockWritesStayInsideTheirUniformAndTheBlock)
+{
+    NSmartPtr<NGLMetalProgram> program = engineProgram("filling_vertex", "filling_pixel",
+                                                       {{"u_mvpMatrix", 0, 0},
+                                                        {"u_polygonOffset", 76, 0},
+                                                        {"u_width", 80, 0},
+                                                        {"u_shift", 1008, 0},
+                                                        {"u_map_0", 1, 1},
+                                                        {"u_alpha", 0, 1},
+                                                        {"u_index", 1024, 0}});
+    const float width[4] = {1, 2, 3, 4};
+    const float offset[4] = {5, 6, 7, 8};
+    ASSERT_EQ(program->setUniform4fv(program->uniformLocation("u_width"), width), NResultOK);
+    ASSERT_EQ(program->setUniform4fv(program->uniformLocation("u_polygonOffset"), offset), NResultOK);
+    EXPECT_EQ(vertexFloats(76, 5), std::vector<float>({5, 1, 2, 3, 4}));
+
+    // The last uniform has the rest of the block: two vectors fit, three do not all.
+    const float vectors[12] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+    ASSERT_EQ(program->setUniform4fv(program->uniformLocation("u_shift"), vectors, 3), NResultOK);
+    EXPECT_EQ(vertexFloats(1008, 4), std::vector<float>({1, 1, 1, 1}));
+    EXPECT_EQ(program->setUniform1f(program->uniformLocation("u_index"), 1.0f), NResultInvalidArguments);
+
+    // A texture slot in the table takes no room: u_alpha keeps its four bytes.
+    ASSERT_EQ(program->setUniform1f(program->uniformLocation("u_alpha"), 0.5f), NResultOK);
+    float alpha = 0;
+    memcpy(&alpha, manager()->fragmentParameterBlock(), 4);
+    EXPECT_EQ(alpha, 0.5f);
+
+    const uint8_t bytes[16] = {1};
+    std::vector<uint8_t> block(manager()->vertexParameterBlock(), manager()->vertexParameterBlock() + 1024);
+    EXPECT_EQ(manager()->setGpuParamsBlockVertex(bytes, 16, 1020), NResultInvalidArguments);
+    EXPECT_EQ(manager()->setGpuParamsBlockFragment(bytes, 16, 2048), NResultInvalidArguments);
+    EXPECT_EQ(manager()->setGpuParamsBlockVertex(bytes, 4, 1020), NResultOK);
+    std::copy(bytes, bytes + 4, block.begin() + 1020);
+    for (size_t i = 0; i < block.size(); ++i)
+        EXPECT_EQ(manager()->vertexParameterBlock()[i], block[i]) << i;
+}
+
+TEST_F(MetalResources, VertexBufferUpdatesNeedDataAndStayWithinIt)
+{
+    NSmartPtr<NGLMetalVertexBuffer> empty = NQueryClass<NGLMetalVertexBuffer>(manager()->createVertexBuffer().get());
+    empty->setStateManager(manager());
+    ASSERT_EQ(empty->init(&m_positionLayout, nullptr, 0, nullptr, 3), NResultOK);
+    const float floats[3] = {1, 2, 3};
+    const uint32_t indices[2] = {0, 1};
+    EXPECT_EQ(empty->updateVertices(floats, 0, 3), NResultFail);
+    EXPECT_EQ(empty->updateIndices(indices, 0, 2), NResultFail);
+
+    NSmartPtr<NGLMetalVertexBuffer> buffer = vertexBuffer(m_positionLayout, {0, 0, 0, 1, 1, 1}, {0, 1, 1});
+    EXPECT_EQ(buffer->updateVertices(floats, 3, 3), NResultOK);
+    EXPECT_EQ(buffer->updateVertices(floats, 4, 3), NResultInvalidArguments);
+    EXPECT_EQ(buffer->updateVertices(floats, 0xFFFFFFFFu, 2), NResultInvalidArguments);
+    EXPECT_EQ(buffer->updateIndices(indices, 1, 2), NResultOK);
+    EXPECT_EQ(buffer->updateIndices(indices, 2, 2), NResultInvalidArguments);
+    const float* contents = static_cast<const float*>(buffer->vertexBuffer()->contents());
+    EXPECT_EQ(std::vector<float>(contents, contents + 6), std::vector<float>({0, 0, 0, 1, 2, 3}));
+}
+
+TEST_F(MetalResources, AMissingFunctionMakesNoProgramAndNamesTheFunction)
+{
+    NSmartPtr<NData> library = NData::dataWithBytesNoCopy(const_cast<void*>(NGLMetalEngineLibraryBytes()),
+                                                          NGLMetalEngineLibraryLength(), false);
+    NSmartPtr<NGLMetalProgram> program = NQueryClass<NGLMetalProgram>(manager()->createProgram().get());
+    program->setStateManager(manager());
+    NResult result = 0;
+    std::string log = testsupport::captureDebugOutput([&] {
+        result = program->initWithVertexAndFragmentNamesInLibrary(library, NSTR("filling_vertex"),
+                                                                  NSTR("no_such_pixel"), nullptr);
+    });
+    EXPECT_EQ(result, NResultFail);
+    EXPECT_NE(log.find("no_such_pixel"), std::string::npos) << log;
+    EXPECT_EQ(NGLProgram::programWithVertexAndFragmentNamesInLibrary(library, NSTR("nothing_vertex"),
+                                                                     NSTR("filling_pixel"), nullptr, manager())
+                  .get(),
+              nullptr);
+    EXPECT_EQ(program->initWithVertexAndFragmentNames(nullptr, NSTR("filling_pixel"), nullptr), NResultFail);
+}
+
+// The cache knows a library by its bytes, not by where they were: other
+// bytes at the same address (a buffer reused) make their own library.
+TEST_F(MetalResources, TheLibraryCacheComparesLengthAndContentNotOnlyTheAddress)
+{
+    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(NGLMetalEngineLibraryBytes()),
+                               static_cast<const uint8_t*>(NGLMetalEngineLibraryBytes())
+                                   + NGLMetalEngineLibraryLength());
+    NSmartPtr<NData> whole = NData::dataWithBytesNoCopy(bytes.data(), bytes.size(), false);
+    vmtl::Ref<vmtl::Library> first = manager()->libraryFromExternalData(whole);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(manager()->libraryFromExternalData(whole).get(), first.get());
+    EXPECT_TRUE(manager()->libraryFromExternalData(NData::dataWithBytes(bytes.data(), bytes.size())))
+        << "the same bytes elsewhere";
+
+    NSmartPtr<NData> shorter = NData::dataWithBytesNoCopy(bytes.data(), 16, false);
+    std::string log =
+        testsupport::captureDebugOutput([&] { EXPECT_EQ(manager()->libraryFromExternalData(shorter).get(), nullptr); });
+    EXPECT_NE(log.find("Can not load metal library"), std::string::npos) << log;
+    bytes[1] ^= 0xFF; // the magic no longer matches
+    EXPECT_EQ(manager()->libraryFromExternalData(whole).get(), nullptr);
+}
+
+} // namespace resourcetests
