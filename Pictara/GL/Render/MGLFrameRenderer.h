@@ -3,6 +3,7 @@
 // drawn after them. Render trees and the overlay implement these.
 #pragma once
 
+#include "NGeometry.h"
 #include "NInherits.h"
 
 N_DECLARE_CLASSNAME(MGLFrameRenderer);
@@ -45,6 +46,10 @@ public:
     // Thread-safe visibility of the label, made on first use.
     virtual bool fpsLabelVisible() = 0;
     virtual void setFPSLabelVisible(bool visible) = 0;
+    // Main thread: where the pointer is, in points, handed on by the event
+    // dispatch with every mouse and pen event. An overlay without tooltips
+    // ignores it.
+    virtual void setCursorPosition(const NPoint& position) { (void)position; }
 };
 
 N_DECLARE_CLASSNAME(MGLDisplayView);

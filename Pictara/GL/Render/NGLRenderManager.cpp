@@ -24,7 +24,8 @@ NSmartPtr<NGLRenderManager> NGLRenderManager::renderManager(NGLContext* context)
 NGLRenderManager::NGLRenderManager()
     : m_clock(NGLClock::monotonicClock()), m_workingPropTransactionHashTable("m_workingPropTransactionHashTable"),
       m_mainPropTransactionHashTable("m_mainPropTransactionHashTable"),
-      m_propTransactionRequested("m_propTransactionRequested")
+      m_propTransactionRequested("m_propTransactionRequested"),
+      m_gestureTargets(NMutableDictionary::mutableDictionary())
 {
 }
 
@@ -123,6 +124,9 @@ void NGLRenderManager::cleanup()
     m_pendingLayoutObjects = nullptr;
     m_pendingDisplayViews = nullptr;
     m_pointerTracker = nullptr;
+    m_multiTouchCapture = nullptr;
+    m_hoverTarget = nullptr;
+    m_gestureTargets->removeAllObjects();
     if (m_stateManager) {
         m_stateManager->cleanup();
         m_stateManager = nullptr;

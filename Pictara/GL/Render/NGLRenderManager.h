@@ -94,6 +94,7 @@
 #include "NInherits.h"
 #include "NInterpolator.h"
 #include "NMutableArray.h"
+#include "NMutableDictionary.h"
 #include "NMutexInlineRec.h"
 #include "NResult.h"
 #include "NString.h"
@@ -218,12 +219,59 @@ public:
     // the object. Scene objects call it as they go away.
     void forgetLookupObject(NGLSceneObject* object);
 
-    // A high-level event from the host. With its colour-picking flag set it
-    // is posted to the renderers holder (key 2) and picked on the render
-    // side at the next commit; other events are not dispatched here.
+    // ------------------------------------------------------------ events
+    // Main thread: the one entry through which input reaches the scene
+    // (see NGLRenderManagerEvents.cpp for the routes). By kind, tested in
+    // this order: multi-touch; mouse and tablet (the cursor position is
+    // handed to the overlay first); high level; keyboard, which is refused;
+    // anything else is ignored. A handler consumes an event by leaving its
+    // not-handled flag unset; the dispatch clears the flag after reading it.
+    void dispatchEvent(NGLEvent* event);
+    // Touches go to the objects they are bound to, else to the front-most
+    // object they hit, one touch at a time; then the recognizers of every
+    // object that took a touch run on the whole event, and touches that
+    // ended are unbound. An object that takes whole multi-touch events
+    // captures every event until all its touches have ended.
+    void dispatchMultiTouchEvent(NGLMultiTouchEvent* event);
+    // The pointer-tracking object gets every event; otherwise the render
+    // trees are searched front to back, depth first, skipping hidden and
+    // non-interactive subtrees and objects not hit, until one consumes the
+    // event. A consumed cursor move (a pen hover) makes the consumer the
+    // hover target; an event nobody consumed ends the hover.
+    void dispatchMouseEvent(NGLMouseEvent* event);
+    void dispatchTabletEvent(NGLTabletEvent* event);
+    // With its colour-picking flag set the event is posted to the renderers
+    // holder (key 2) and picked on the render side at the next commit; it
+    // reaches no object otherwise. The cursor entering the window is a
+    // cursor move there; leaving it goes to the tracking object and ends
+    // the hover. A gesture whose earlier phase an object consumed goes to
+    // that object until its ended phase; anything else is searched for in
+    // the render trees as mouse events are.
     void dispatchHiLevelEvent(NGLHiLevelEvent* event);
+    // The engine takes no keyboard input: the event is ignored, and the
+    // first one is logged ("ZR: Keyboard not supported yet").
+    NResult dispatchKeyboardEvent(NGLKeyboardEvent* event);
+    // The object's recognizers, highest priority first: once one answers
+    // recognized, those of lower priority are reset instead of asked.
+    void recognizeMultiTouchEventByObject(NGLMultiTouchEvent* event, NGLSceneObject* object);
+    // Tells the hover-changed callback (old, new), then makes the object
+    // the hover target (null: none).
+    void changeHoverTarget(NGLSceneObject* object);
+    NGLSceneObject* hoverTarget() const;
+    // The object that captured the running multi-touch gesture, or null.
+    NGLSceneObject* multiTouchCaptureObject() const;
+    // The object that consumed the unfinished gesture of that event class
+    // ("NGLPanEvent" ...), or null.
+    NGLSceneObject* gestureTarget(const char* eventClassName) const;
+    // Hands the cursor's position to the overlay, for the tooltips it shows.
+    void setCursorPosition(const NPoint& position);
+
     // Performed with a picking event that no render tree took.
     NCallback<NSmartPtr<NGLHiLevelEvent>> unhandledColorPickingCallback;
+    // Performed whenever pointer tracking is ended (trackPointerForObject(null)).
+    NCallback<> pointerTrackingEndedCallback;
+    // Performed with the old and the new hover target just before it changes.
+    NCallback<NSmartPtr<NGLSceneObject>, NSmartPtr<NGLSceneObject>> hoverChangedCallback;
 
     // Render side: the whole drawing surface in points (the state
     // manager's viewport over the content scale); zero without a state
@@ -385,7 +433,8 @@ public:
     // The same for a view's redraw; the object must implement MGLDisplayView.
     void setNeedsDisplayAtomic(NGLSceneObject* view);
     // Render side: the object that receives every pointer event until
-    // tracking ends (null). The previous object is told it lost the pointer.
+    // tracking ends (null). The previous object is told it lost the
+    // pointer; ending tracking performs pointerTrackingEndedCallback.
     void trackPointerForObject(NGLSceneObject* object);
     NGLSceneObject* pointerTrackingObject() const;
 
@@ -413,6 +462,18 @@ private:
     // Marks the pending layout objects and display views; true when there were any.
     bool markPendingScene();
     template <class Edit> void editRenderers(Edit edit);
+    // The search of one object and its subtree; `proceed` turns false once
+    // the event is consumed.
+    void dispatchMouseEventToObject(NGLMouseEvent* event, NGLSceneObject* object, bool& proceed);
+    void dispatchTabletEventToObject(NGLTabletEvent* event, NGLSceneObject* object, bool& proceed);
+    void dispatchHiLevelEventToObject(NGLHiLevelEvent* event, NGLSceneObject* object, bool& proceed);
+    void dispatchMultiTouchEventToObject(NGLMultiTouchEvent* event, int64_t index, NGLSceneObject* object,
+                                         NMutableArray* receivers, bool& proceed);
+    // Touch `index` alone (the whole event for -1); true when consumed.
+    bool sendMultiTouchEventToObject(NGLMultiTouchEvent* event, int64_t index, NGLSceneObject* object);
+    // The hover moves to `object` (a consumer of a cursor move at `location`).
+    void hoverOver(NGLSceneObject* object, const NPoint& location);
+    void endHover(const NPoint& location);
     template <class Measure> auto measure(NBitmap* bitmap, const char* failure, Measure body);
     void advanceFrameClock();
     float contextFloat(int index) const;
@@ -437,7 +498,14 @@ private:
     NSmartPtr<NMutableArray> m_pendingLayoutObjects;
     NSmartPtr<NMutableArray> m_pendingDisplayViews;
     NSmartPtr<NGLObject> m_pointerTracker; // a scene object
-    uint64_t m_transactionOwner = 0;       // the thread that opened the bracket
+
+    // Event dispatch (main thread). Scene objects, held as engine objects.
+    NSmartPtr<NGLObject> m_multiTouchCapture;
+    NSmartPtr<NGLObject> m_hoverTarget;
+    // Event class-name text to the object of its unfinished gesture.
+    NSmartPtr<NMutableDictionary> m_gestureTargets;
+    bool m_keyboardRefusalLogged = false;
+    uint64_t m_transactionOwner = 0; // the thread that opened the bracket
 
     // Frame loop (render side, except the requested flag).
     bool m_idle = false;

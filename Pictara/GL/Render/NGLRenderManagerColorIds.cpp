@@ -61,13 +61,6 @@ void NGLRenderManager::forgetLookupObject(NGLSceneObject* object)
         m_renderersHolder->forgetLookupObjectNonatomic(object);
 }
 
-void NGLRenderManager::dispatchHiLevelEvent(NGLHiLevelEvent* event)
-{
-    if (!event || !event->useColorPicking() || !m_renderersHolder)
-        return;
-    addToTransaction(m_renderersHolder, event, NGLRenderersHolderColorPickingEventPropKey);
-}
-
 NRect NGLRenderManager::viewRectNonatomic()
 {
     if (!m_stateManager)

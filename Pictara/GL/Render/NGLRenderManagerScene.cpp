@@ -107,6 +107,8 @@ void NGLRenderManager::trackPointerForObject(NGLSceneObject* object)
     m_pointerTracker = object;
     if (previous)
         static_cast<NGLSceneObject*>(previous.get())->handlePointerTargetLoss();
+    if (!object)
+        pointerTrackingEndedCallback.perform();
 }
 
 NGLSceneObject* NGLRenderManager::pointerTrackingObject() const

@@ -228,12 +228,7 @@ NGLBoundingBox NGLSprite::transformedBoundingBoxNonatomic() const
     return box;
 }
 
-bool NGLSprite::hitWithTouch(NGLTouch* touch) const
-{
-    // A touch's location arrives with the multi-touch events.
-    (void)touch;
-    return false;
-}
+bool NGLSprite::hitWithTouch(NGLTouch* touch) const { return pointInObject(touch->location()); }
 
 bool NGLSprite::hitWithMouseEvent(NGLMouseEvent* event) const { return pointInObject(event->location()); }
 

@@ -73,12 +73,14 @@ public:
         hasLabel = true;
         labelVisible = show;
     }
+    void setCursorPosition(const NPoint& position) override { cursor.push_back(position); }
 
     bool visible = true;
     bool hasLabel = false;
     bool labelVisible = false;
     float content = 3, gui = 4, font = 5;
     std::vector<float> shownRates;
+    std::vector<NPoint> cursor;
 };
 
 // The overlay's class is registered by the test that wants one.
@@ -479,4 +481,18 @@ TEST_F(RenderManager, ShaderCreatorsOfTheContextsApiFillTheRepositoryInFactoryOr
                      "made engine", "engine filled the repository", "released engine"}));
     EXPECT_EQ(NGLRecording(manager->stateManager())->calls(), (Calls{"setContext", "invalidateState"}))
         << "a new state manager";
+}
+
+TEST_F(RenderManagerWithOverlay, EveryMouseAndPenEventHandsTheOverlayTheCursorPosition)
+{
+    NTabletPointEvent pen;
+    pen.location = NPoint{5, 6};
+    manager->dispatchEvent(NGLMouseEvent::cursorMovedEvent(NPoint{1, 2}));
+    manager->dispatchEvent(NGLMouseEvent::buttonEvent(NPoint{3, 4}, NGLMouseButtonLeft, true));
+    manager->dispatchEvent(NGLTabletPointEvent::tabletPointEvent(pen));
+    manager->dispatchEvent(NGLPanEvent::panEvent(NPoint{7, 8}, NGLEventPhaseBegan, 1, NPoint{0, 0}, NPoint{0, 0}));
+    ASSERT_EQ(overlay()->cursor.size(), 3u) << "gestures do not move the cursor";
+    EXPECT_EQ(overlay()->cursor[0].x, 1);
+    EXPECT_EQ(overlay()->cursor[1].y, 4);
+    EXPECT_EQ(overlay()->cursor[2].x, 5);
 }

@@ -470,7 +470,7 @@ TEST_F(Scene, EventsClimbToTheRootAndAreMarkedUnhandledThere)
     NSmartPtr<NGLMouseEvent> mouse = NNew<NGLMouseEvent>();
     leaf->handleMouseEvent(mouse);
     EXPECT_TRUE(mouse->notHandled());
-    NSmartPtr<NGLTabletEvent> tablet = NNew<NGLTabletEvent>();
+    NSmartPtr<NGLTabletEvent> tablet = NGLTabletPointEvent::tabletPointEvent(NTabletPointEvent{});
     NSmartPtr<NGLMultiTouchEvent> touches = NNew<NGLMultiTouchEvent>();
     leaf->handleTabletEvent(tablet);
     leaf->handleMultiTouchEvent(touches);

@@ -93,6 +93,14 @@ TEST_F(Sprites, PointsInsideTheFrameHitAndTheFarEdgeIsInside)
     for (const Case& c : cases) {
         EXPECT_EQ(target->pointInObject(c.point), c.hit) << c.point.x << ", " << c.point.y;
         EXPECT_EQ(target->pointInObjectNonatomic(c.point), c.hit) << c.point.x << ", " << c.point.y;
+        // Every kind of event that carries a location is hit the same way.
+        EXPECT_EQ(target->hitWithTouch(NGLTouch::touch(c.point, NGLEventPhaseBegan)), c.hit)
+            << c.point.x << ", " << c.point.y;
+        EXPECT_EQ(target->hitWithMouseEvent(NGLMouseEvent::cursorMovedEvent(c.point)), c.hit);
+        EXPECT_EQ(target->hitWithHiLevelEvent(NGLPanEvent::panEvent(c.point, 0, 1, NPoint{0, 0}, NPoint{0, 0})), c.hit);
+        NTabletPointEvent pen;
+        pen.location = c.point;
+        EXPECT_EQ(target->hitWithTabletEvent(NGLTabletPointEvent::tabletPointEvent(pen)), c.hit);
     }
 }
 
