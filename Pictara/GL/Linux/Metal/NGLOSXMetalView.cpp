@@ -227,15 +227,19 @@ void NGLOSXMetalView::drawInMTKView()
     ContextLock lock(m_context);
     ++m_drawnFrames;
     NRect frame = bounds();
-    if (!NRectEqualsNRect(frame, m_oldFrame)) {
-        if (NGLStateManager* stateManager = m_renderManager->stateManager()) {
-            vmtl::Size drawable = m_layer->drawableSize();
+    // The window's size in points and the surface's in pixels arrive apart
+    // (Qt's geometry first, the X server's configure later, the swapchain
+    // with the next drawable): either change applies the size again.
+    vmtl::Size drawable = m_layer->drawableSize();
+    if (!NRectEqualsNRect(frame, m_oldFrame) || drawable.width != m_oldDrawableSize.width
+        || drawable.height != m_oldDrawableSize.height) {
+        if (NGLStateManager* stateManager = m_renderManager->stateManager())
             stateManager->setViewPort(0, 0, int32_t(drawable.width), int32_t(drawable.height), false);
-        }
         m_renderManager->setContentScale(float(backingScaleFactor()));
         updateFrame(frame);
         m_renderManager->mainThreadTick();
         m_oldFrame = frame;
+        m_oldDrawableSize = drawable;
     }
     m_renderManager->renderFrame();
     m_renderManager->mainThreadTick();

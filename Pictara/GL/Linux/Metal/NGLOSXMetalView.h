@@ -21,7 +21,9 @@
 // (QWindow::requestUpdate) after each frame, so frames follow the display.
 // Each update is one frame (drawInMTKView): nothing unless updating and
 // rendering are both enabled; otherwise, with the context locked, when the
-// view's bounds changed since the last frame that applied them: the state
+// view's bounds or the layer's drawable size changed since the last frame
+// that applied them (Qt, the X server and the swapchain learn of a new
+// size one after the other): the state
 // manager's viewport becomes the drawable in pixels, the render manager's
 // content scale the screen's device-pixel ratio, updateFrame gets the
 // bounds, and a main-thread tick runs; then the render manager's
@@ -147,6 +149,7 @@ private:
     bool m_renderingEnabled = true;
     bool m_paused = false;
     NRect m_oldFrame{{0, 0}, {0, 0}};
+    vmtl::Size m_oldDrawableSize{0, 0, 0};
     uint64_t m_drawnFrames = 0;
 
     // The mouse: the button held (none when none is), where it went down
