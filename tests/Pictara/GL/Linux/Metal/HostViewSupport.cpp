@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "Linux/NMainThreadDispatcher.h"
 #include "NGLMetalEngineLibrary.h"
@@ -132,25 +133,51 @@ void ProbeTree::renderScene()
 // ------------------------------------------------------------ the fixture
 
 namespace {
-VirtualScreen* s_screen = nullptr;
-}
 
-void HostViewTest::SetUpTestSuite()
-{
-    if (!s_screen) {
-        s_screen = new VirtualScreen;
-        ASSERT_TRUE(s_screen->start(640, 480)) << "Xvfb did not start";
-        setenv("DISPLAY", s_screen->name().c_str(), 1);
+// The X server and the Qt application of the whole program: made before
+// the first test, and gone after the last one in the reverse order, the
+// application (with its connection to the server) first.
+class HostEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_screen = std::make_unique<VirtualScreen>();
+        ASSERT_TRUE(m_screen->start(640, 480)) << "Xvfb did not start";
+        setenv("DISPLAY", m_screen->name().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("QT_SCALE_FACTOR", "2", 1);
         unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
         static int argc = 1;
         static char name[] = "pictara_gl_metal_qt_tests";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        // The server goes as the program ends, after every window.
-        std::atexit([] { delete s_screen; });
+        m_application = std::make_unique<QApplication>(argc, argv);
+        s_displayName = m_screen->name();
     }
+
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        m_application.reset();
+        m_screen.reset();
+    }
+
+    static std::string s_displayName;
+
+private:
+    std::unique_ptr<VirtualScreen> m_screen;
+    std::unique_ptr<QApplication> m_application;
+};
+
+std::string HostEnvironment::s_displayName;
+
+::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
+
+} // namespace
+
+void HostViewTest::SetUpTestSuite()
+{
+    ASSERT_TRUE(QCoreApplication::instance()) << "no Qt application";
     metaltest::MetalTest::SetUpTestSuite();
 }
 
@@ -161,7 +188,7 @@ void HostViewTest::TearDown()
     metaltest::MetalTest::TearDown();
 }
 
-const std::string& HostViewTest::displayName() { return s_screen->name(); }
+const std::string& HostViewTest::displayName() { return HostEnvironment::s_displayName; }
 
 void HostViewTest::showAndWaitForFrames(NGLOSXMetalView* view, uint64_t frames)
 {
