@@ -15,11 +15,11 @@ VulkanBlitCommandEncoder::~VulkanBlitCommandEncoder()
     VMTL_REQUIRE(m_ended, "a blit command encoder was released without endEncoding");
 }
 
-void VulkanBlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel,
-                                               Origin sourceOrigin, Size sourceSize, Buffer* destination,
-                                               size_t destinationOffset, size_t destinationBytesPerRow,
-                                               size_t destinationBytesPerImage)
+void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel, Origin sourceOrigin,
+                                         Size sourceSize, Buffer* destination, size_t destinationOffset,
+                                         size_t destinationBytesPerRow, size_t destinationBytesPerImage)
 {
+    VulkanBlitCommandEncoder& self = static_cast<VulkanBlitCommandEncoder&>(*this);
     VMTL_REQUIRE(source && destination && vk(source)->image(), "copyFromTexture needs a texture and a buffer");
     VMTL_REQUIRE(sourceSlice == 0 && sourceLevel == 0 && sourceOrigin.z == 0 && sourceSize.depth <= 1,
                  "copyFromTexture: textures have one slice and one level");
@@ -54,9 +54,9 @@ void VulkanBlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSli
     size_t rowLength = sourceSize.height == 1 ? 0 : destinationBytesPerRow / pixelBytes;
     VMTL_REQUIRE(rowLength <= UINT32_MAX, "copyFromTexture: %zu bytes per row are too many", destinationBytesPerRow);
 
-    m_commandBuffer->useTexture(source);
-    m_commandBuffer->use(destination);
-    recordLayoutTransition(m_commands, vk(source)->image(), vk(source)->aspects(), kRestingLayout,
+    self.m_commandBuffer->useTexture(source);
+    self.m_commandBuffer->use(destination);
+    recordLayoutTransition(self.m_commands, vk(source)->image(), vk(source)->aspects(), kRestingLayout,
                            VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     VkBufferImageCopy copy{};
     copy.bufferOffset = destinationOffset;
@@ -64,27 +64,18 @@ void VulkanBlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSli
     copy.imageSubresource = {vk(source)->aspects(), 0, 0, 1};
     copy.imageOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), 0};
     copy.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height), 1};
-    vkCmdCopyImageToBuffer(m_commands, vk(source)->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+    vkCmdCopyImageToBuffer(self.m_commands, vk(source)->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                            vk(destination)->buffer(), 1, &copy);
-    recordLayoutTransition(m_commands, vk(source)->image(), vk(source)->aspects(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                           kRestingLayout);
+    recordLayoutTransition(self.m_commands, vk(source)->image(), vk(source)->aspects(),
+                           VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kRestingLayout);
 }
 
-void VulkanBlitCommandEncoder::endEncoding()
+void BlitCommandEncoder::endEncoding()
 {
-    VMTL_REQUIRE(!m_ended, "endEncoding twice");
-    m_ended = true;
-    m_commandBuffer->encoderEnded();
+    VulkanBlitCommandEncoder& self = static_cast<VulkanBlitCommandEncoder&>(*this);
+    VMTL_REQUIRE(!self.m_ended, "endEncoding twice");
+    self.m_ended = true;
+    self.m_commandBuffer->encoderEnded();
 }
-
-void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel, Origin sourceOrigin,
-                                         Size sourceSize, Buffer* destination, size_t destinationOffset,
-                                         size_t destinationBytesPerRow, size_t destinationBytesPerImage)
-{
-    vk(this)->copyFromTexture(source, sourceSlice, sourceLevel, sourceOrigin, sourceSize, destination,
-                              destinationOffset, destinationBytesPerRow, destinationBytesPerImage);
-}
-
-void BlitCommandEncoder::endEncoding() { vk(this)->endEncoding(); }
 
 } // namespace vmtl

@@ -101,9 +101,10 @@ void VulkanCommandBuffer::beginEncoder()
     m_encoderOpen = true;
 }
 
-Ref<RenderCommandEncoder>
-VulkanCommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor, Ref<Error>* error)
+Ref<RenderCommandEncoder> CommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor,
+                                                                            Ref<Error>* error)
 {
+    VulkanCommandBuffer& self = static_cast<VulkanCommandBuffer&>(*this);
     Texture* color = descriptor.colorAttachments[0].texture.get();
     Texture* depth = descriptor.depthAttachment.texture.get();
     Texture* stencil = descriptor.stencilAttachment.texture.get();
@@ -128,8 +129,8 @@ VulkanCommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescript
         }
     }
 
-    beginEncoder();
-    VkCommandBuffer commands = m_recording.commandBuffer;
+    self.beginEncoder();
+    VkCommandBuffer commands = self.m_recording.commandBuffer;
     RenderCommandEncoder::Target target;
     target.width = uint32_t(first->width());
     target.height = uint32_t(first->height());
@@ -137,8 +138,8 @@ VulkanCommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescript
     target.depthFormat = depth ? depth->pixelFormat() : PixelFormat::Invalid;
     target.stencilFormat = stencil ? stencil->pixelFormat() : PixelFormat::Invalid;
 
-    if (m_rendering.active && m_rendering.stored && m_rendering.attachments[0] == color
-        && m_rendering.attachments[1] == depth && m_rendering.attachments[2] == stencil) {
+    if (self.m_rendering.active && self.m_rendering.stored && self.m_rendering.attachments[0] == color
+        && self.m_rendering.attachments[1] == depth && self.m_rendering.attachments[2] == stencil) {
         VkClearAttachment clears[3];
         uint32_t clearCount = 0;
         if (color && descriptor.colorAttachments[0].loadAction == LoadAction::Clear) {
@@ -158,13 +159,13 @@ VulkanCommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescript
             VkClearRect rect{{{0, 0}, {target.width, target.height}}, 0, 1};
             vkCmdClearAttachments(commands, clearCount, clears, 1, &rect);
         }
-        return make<VulkanRenderCommandEncoder>(Ref<VulkanCommandBuffer>(this), commands, target);
+        return make<VulkanRenderCommandEncoder>(Ref<VulkanCommandBuffer>(&self), commands, target);
     }
 
-    endRendering();
+    self.endRendering();
     for (Texture* texture : {color, depth, stencil})
         if (texture)
-            useTexture(texture);
+            self.useTexture(texture);
     recordFullBarrier(commands);
 
     VkRenderingAttachmentInfo colorInfo{};
@@ -194,14 +195,14 @@ VulkanCommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescript
         info.pStencilAttachment = &stencilInfo;
     }
     vkCmdBeginRendering(commands, &info);
-    m_rendering.active = true;
-    m_rendering.attachments[0] = color;
-    m_rendering.attachments[1] = depth;
-    m_rendering.attachments[2] = stencil;
-    m_rendering.stored = (!color || descriptor.colorAttachments[0].storeAction == StoreAction::Store)
+    self.m_rendering.active = true;
+    self.m_rendering.attachments[0] = color;
+    self.m_rendering.attachments[1] = depth;
+    self.m_rendering.attachments[2] = stencil;
+    self.m_rendering.stored = (!color || descriptor.colorAttachments[0].storeAction == StoreAction::Store)
         && (!depth || descriptor.depthAttachment.storeAction == StoreAction::Store)
         && (!stencil || descriptor.stencilAttachment.storeAction == StoreAction::Store);
-    return make<VulkanRenderCommandEncoder>(Ref<VulkanCommandBuffer>(this), commands, target);
+    return make<VulkanRenderCommandEncoder>(Ref<VulkanCommandBuffer>(&self), commands, target);
 }
 
 void VulkanCommandBuffer::endRendering()
@@ -212,43 +213,48 @@ void VulkanCommandBuffer::endRendering()
     m_rendering = OpenRendering();
 }
 
-Ref<BlitCommandEncoder> VulkanCommandBuffer::blitCommandEncoder()
+Ref<BlitCommandEncoder> CommandBuffer::blitCommandEncoder()
 {
-    beginEncoder();
-    endRendering();
-    return make<VulkanBlitCommandEncoder>(Ref<VulkanCommandBuffer>(this), m_recording.commandBuffer);
+    VulkanCommandBuffer& self = static_cast<VulkanCommandBuffer&>(*this);
+    self.beginEncoder();
+    self.endRendering();
+    return make<VulkanBlitCommandEncoder>(Ref<VulkanCommandBuffer>(&self), self.m_recording.commandBuffer);
 }
 
-void VulkanCommandBuffer::presentDrawable(Drawable* drawable)
+void CommandBuffer::presentDrawable(Drawable* drawable)
 {
+    VulkanCommandBuffer& self = static_cast<VulkanCommandBuffer&>(*this);
     VMTL_REQUIRE(drawable, "presentDrawable of no drawable");
-    VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "presentDrawable after commit");
-    m_presented.emplace_back(drawable);
-    if (std::none_of(m_drawables.begin(), m_drawables.end(), [&](const Ref<Drawable>& d) { return d == drawable; }))
-        m_drawables.emplace_back(drawable);
+    VMTL_REQUIRE(self.m_status == CommandBufferStatus::NotEnqueued, "presentDrawable after commit");
+    self.m_presented.emplace_back(drawable);
+    if (std::none_of(self.m_drawables.begin(), self.m_drawables.end(),
+                     [&](const Ref<Drawable>& d) { return d == drawable; }))
+        self.m_drawables.emplace_back(drawable);
 }
 
-void VulkanCommandBuffer::addCompletedHandler(CompletedHandler handler)
+void CommandBuffer::addCompletedHandler(CompletedHandler handler)
 {
-    VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "addCompletedHandler after commit");
-    m_handlers.push_back(std::move(handler));
+    VulkanCommandBuffer& self = static_cast<VulkanCommandBuffer&>(*this);
+    VMTL_REQUIRE(self.m_status == CommandBufferStatus::NotEnqueued, "addCompletedHandler after commit");
+    self.m_handlers.push_back(std::move(handler));
 }
 
-void VulkanCommandBuffer::commit()
+void CommandBuffer::commit()
 {
-    VMTL_REQUIRE(!m_encoderOpen, "commit while an encoder is still open");
-    VMTL_REQUIRE(m_status == CommandBufferStatus::NotEnqueued, "a command buffer is committed once");
-    endRendering();
+    VulkanCommandBuffer& self = static_cast<VulkanCommandBuffer&>(*this);
+    VMTL_REQUIRE(!self.m_encoderOpen, "commit while an encoder is still open");
+    VMTL_REQUIRE(self.m_status == CommandBufferStatus::NotEnqueued, "a command buffer is committed once");
+    self.endRendering();
 
-    for (const Ref<Drawable>& drawable : m_presented) {
+    for (const Ref<Drawable>& drawable : self.m_presented) {
         Texture* texture = drawable->texture();
         if (!vk(drawable)->isSwapchainImage() || !vk(texture)->image())
             continue;
-        useTexture(texture);
-        recordLayoutTransition(recording(), vk(texture)->image(), vk(texture)->aspects(), kRestingLayout,
+        self.useTexture(texture);
+        recordLayoutTransition(self.recording(), vk(texture)->image(), vk(texture)->aspects(), kRestingLayout,
                                VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     }
-    if (m_recordingStarted) {
+    if (self.m_recordingStarted) {
         // Make what the graphics processor wrote visible to the processor.
         VkMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
         barrier.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
@@ -258,15 +264,15 @@ void VulkanCommandBuffer::commit()
         VkDependencyInfo dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
         dependency.memoryBarrierCount = 1;
         dependency.pMemoryBarriers = &barrier;
-        vkCmdPipelineBarrier2(m_recording.commandBuffer, &dependency);
-        VkResult result = vkEndCommandBuffer(m_recording.commandBuffer);
+        vkCmdPipelineBarrier2(self.m_recording.commandBuffer, &dependency);
+        VkResult result = vkEndCommandBuffer(self.m_recording.commandBuffer);
         VMTL_REQUIRE(result == VK_SUCCESS, "cannot finish a command buffer: %s", resultName(result));
     }
     {
-        std::lock_guard<std::mutex> lock(m_statusMutex);
-        m_status = CommandBufferStatus::Committed;
+        std::lock_guard<std::mutex> lock(self.m_statusMutex);
+        self.m_status = CommandBufferStatus::Committed;
     }
-    vk(m_device)->submit(this);
+    vk(self.m_device)->submit(&self);
 }
 
 void VulkanCommandBuffer::prepareSubmission(Submission& submission)
@@ -335,25 +341,27 @@ void VulkanCommandBuffer::releaseResources()
         object->release();
 }
 
-void VulkanCommandBuffer::waitUntilCompleted()
+void CommandBuffer::waitUntilCompleted()
 {
+    VulkanCommandBuffer& self = static_cast<VulkanCommandBuffer&>(*this);
     uint64_t submission;
     {
-        std::unique_lock<std::mutex> lock(m_statusMutex);
-        VMTL_REQUIRE(m_status != CommandBufferStatus::NotEnqueued, "waitUntilCompleted before commit");
+        std::unique_lock<std::mutex> lock(self.m_statusMutex);
+        VMTL_REQUIRE(self.m_status != CommandBufferStatus::NotEnqueued, "waitUntilCompleted before commit");
         // Committed on another thread: its submission may still be under way.
-        m_statusCondition.wait(lock, [&] { return m_submission != 0; });
-        submission = m_submission;
+        self.m_statusCondition.wait(lock, [&] { return self.m_submission != 0; });
+        submission = self.m_submission;
     }
     // The device tells the completion only once its waiter has let go of
     // this command buffer and of what it kept.
-    vk(m_device)->waitForSubmission(submission);
+    vk(self.m_device)->waitForSubmission(submission);
 }
 
-CommandBufferStatus VulkanCommandBuffer::status() const
+CommandBufferStatus CommandBuffer::status() const
 {
-    std::lock_guard<std::mutex> lock(m_statusMutex);
-    return m_status;
+    const VulkanCommandBuffer& self = static_cast<const VulkanCommandBuffer&>(*this);
+    std::lock_guard<std::mutex> lock(self.m_statusMutex);
+    return self.m_status;
 }
 
 VulkanCommandBuffer::ParameterSlice VulkanCommandBuffer::allocateParameters(size_t length)
@@ -393,23 +401,5 @@ VkDescriptorSet VulkanCommandBuffer::allocateTextureSet()
     }
     fatal("cannot allocate a descriptor set from a fresh pool");
 }
-
-Ref<RenderCommandEncoder> CommandBuffer::renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor,
-                                                                            Ref<Error>* error)
-{
-    return vk(this)->renderCommandEncoderWithDescriptor(descriptor, error);
-}
-
-Ref<BlitCommandEncoder> CommandBuffer::blitCommandEncoder() { return vk(this)->blitCommandEncoder(); }
-
-void CommandBuffer::presentDrawable(Drawable* drawable) { vk(this)->presentDrawable(drawable); }
-
-void CommandBuffer::addCompletedHandler(CompletedHandler handler) { vk(this)->addCompletedHandler(std::move(handler)); }
-
-void CommandBuffer::commit() { vk(this)->commit(); }
-
-void CommandBuffer::waitUntilCompleted() { vk(this)->waitUntilCompleted(); }
-
-CommandBufferStatus CommandBuffer::status() const { return vk(const_cast<CommandBuffer*>(this))->status(); }
 
 } // namespace vmtl

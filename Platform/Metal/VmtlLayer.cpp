@@ -27,74 +27,81 @@ VulkanLayer::~VulkanLayer()
         vkDestroySemaphore(vk(m_device)->vkDevice(), semaphore, nullptr);
 }
 
-void VulkanLayer::setDevice(Device* device)
+void Layer::setDevice(Device* device)
 {
-    std::lock_guard<std::mutex> lock(m_swapchainMutex);
-    VMTL_REQUIRE(!m_swapchain || device == m_device.get(), "a layer with a swapchain keeps its device");
-    m_device = device;
+    VulkanLayer& self = static_cast<VulkanLayer&>(*this);
+    std::lock_guard<std::mutex> lock(self.m_swapchainMutex);
+    VMTL_REQUIRE(!self.m_swapchain || device == self.m_device.get(), "a layer with a swapchain keeps its device");
+    self.m_device = device;
 }
 
-void VulkanLayer::setPixelFormat(PixelFormat format)
+void Layer::setPixelFormat(PixelFormat format)
 {
+    VulkanLayer& self = static_cast<VulkanLayer&>(*this);
     VMTL_REQUIRE(format == PixelFormat::BGRA8Unorm || format == PixelFormat::RGBA8Unorm,
                  "a layer's pixel format is BGRA8Unorm or RGBA8Unorm");
-    m_pixelFormat = format;
-    m_swapchainStale = true;
+    self.m_pixelFormat = format;
+    self.m_swapchainStale = true;
 }
 
-void VulkanLayer::setDrawableSize(Size size)
+void Layer::setDrawableSize(Size size)
 {
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    if (size.width != m_drawableSize.width || size.height != m_drawableSize.height)
-        m_swapchainStale = true;
-    m_drawableSize = Size{size.width, size.height, 1};
+    VulkanLayer& self = static_cast<VulkanLayer&>(*this);
+    std::lock_guard<std::mutex> lock(self.m_stateMutex);
+    if (size.width != self.m_drawableSize.width || size.height != self.m_drawableSize.height)
+        self.m_swapchainStale = true;
+    self.m_drawableSize = Size{size.width, size.height, 1};
 }
 
-Size VulkanLayer::drawableSize() const
+Size Layer::drawableSize() const
 {
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    return m_drawableSize;
+    const VulkanLayer& self = static_cast<const VulkanLayer&>(*this);
+    std::lock_guard<std::mutex> lock(self.m_stateMutex);
+    return self.m_drawableSize;
 }
 
-void VulkanLayer::setMaximumDrawableCount(size_t count)
+void Layer::setMaximumDrawableCount(size_t count)
 {
+    VulkanLayer& self = static_cast<VulkanLayer&>(*this);
     VMTL_REQUIRE(count == 2 || count == 3, "a layer has 2 or 3 drawables, not %zu", count);
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    m_maximumDrawableCount = count;
+    std::lock_guard<std::mutex> lock(self.m_stateMutex);
+    self.m_maximumDrawableCount = count;
 }
 
-bool VulkanLayer::setSurface(uint64_t surfaceHandle, Ref<Error>* error)
+bool Layer::setSurface(uint64_t surfaceHandle, Ref<Error>* error)
 {
-    VMTL_REQUIRE(m_device, "setSurface needs the layer's device");
+    VulkanLayer& self = static_cast<VulkanLayer&>(*this);
+    VMTL_REQUIRE(self.m_device, "setSurface needs the layer's device");
     VMTL_REQUIRE(surfaceHandle, "setSurface: a null surface");
     auto surface = reinterpret_cast<VkSurfaceKHR>(surfaceHandle);
     VkBool32 supported = VK_FALSE;
-    if (vk(m_device)->hasSwapchainSupport())
-        vkGetPhysicalDeviceSurfaceSupportKHR(vk(m_device)->vkPhysicalDevice(), vk(m_device)->queueFamilyIndex(),
-                                             surface, &supported);
+    if (vk(self.m_device)->hasSwapchainSupport())
+        vkGetPhysicalDeviceSurfaceSupportKHR(vk(self.m_device)->vkPhysicalDevice(),
+                                             vk(self.m_device)->queueFamilyIndex(), surface, &supported);
     if (!supported) {
-        Error::report(error, Error::NoDevice, m_device->name() + " cannot present to this surface");
+        Error::report(error, Error::NoDevice, self.m_device->name() + " cannot present to &self surface");
         return false;
     }
-    std::lock_guard<std::mutex> lock(m_swapchainMutex);
-    if (m_swapchain) {
-        vk(m_device)->waitIdle();
-        vk(m_device)->waitQueueIdle();
-        destroySwapchain(m_swapchain, m_images);
-        m_swapchain = VK_NULL_HANDLE;
+    std::lock_guard<std::mutex> lock(self.m_swapchainMutex);
+    if (self.m_swapchain) {
+        vk(self.m_device)->waitIdle();
+        vk(self.m_device)->waitQueueIdle();
+        self.destroySwapchain(self.m_swapchain, self.m_images);
+        self.m_swapchain = VK_NULL_HANDLE;
     }
-    m_surface = surfaceHandle;
-    m_swapchainStale = true;
+    self.m_surface = surfaceHandle;
+    self.m_swapchainStale = true;
     return true;
 }
 
-Ref<Drawable> VulkanLayer::nextDrawable(Ref<Error>* error)
+Ref<Drawable> Layer::nextDrawable(Ref<Error>* error)
 {
-    if (!m_device) {
+    VulkanLayer& self = static_cast<VulkanLayer&>(*this);
+    if (!self.m_device) {
         Error::report(error, Error::NoDrawable, "a layer without a device has no drawable");
         return nullptr;
     }
-    return isOffscreen() ? nextOffscreenDrawable(error) : nextSwapchainDrawable(error);
+    return isOffscreen() ? self.nextOffscreenDrawable(error) : self.nextSwapchainDrawable(error);
 }
 
 Ref<Drawable> VulkanLayer::nextOffscreenDrawable(Ref<Error>* error)
@@ -386,34 +393,18 @@ void VulkanLayer::drawableReleased(Drawable* drawable, VkSemaphore unusedAcquire
     m_held = HeldImage{true, vk(drawable)->slot(), unusedAcquireSemaphore, vk(drawable)->isPrepared()};
 }
 
-Ref<Texture> VulkanLayer::presentedTexture() const
+Ref<Texture> Layer::presentedTexture() const
 {
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    return m_presentedTexture;
+    const VulkanLayer& self = static_cast<const VulkanLayer&>(*this);
+    std::lock_guard<std::mutex> lock(self.m_stateMutex);
+    return self.m_presentedTexture;
 }
 
-uint64_t VulkanLayer::presentedCount() const
+uint64_t Layer::presentedCount() const
 {
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    return m_presentedCount;
+    const VulkanLayer& self = static_cast<const VulkanLayer&>(*this);
+    std::lock_guard<std::mutex> lock(self.m_stateMutex);
+    return self.m_presentedCount;
 }
-
-void Layer::setDevice(Device* device) { vk(this)->setDevice(device); }
-
-void Layer::setPixelFormat(PixelFormat format) { vk(this)->setPixelFormat(format); }
-
-void Layer::setDrawableSize(Size size) { vk(this)->setDrawableSize(size); }
-
-Size Layer::drawableSize() const { return vk(const_cast<Layer*>(this))->drawableSize(); }
-
-void Layer::setMaximumDrawableCount(size_t count) { vk(this)->setMaximumDrawableCount(count); }
-
-bool Layer::setSurface(uint64_t surfaceHandle, Ref<Error>* error) { return vk(this)->setSurface(surfaceHandle, error); }
-
-Ref<Drawable> Layer::nextDrawable(Ref<Error>* error) { return vk(this)->nextDrawable(error); }
-
-Ref<Texture> Layer::presentedTexture() const { return vk(const_cast<Layer*>(this))->presentedTexture(); }
-
-uint64_t Layer::presentedCount() const { return vk(const_cast<Layer*>(this))->presentedCount(); }
 
 } // namespace vmtl

@@ -107,49 +107,54 @@ VulkanRenderCommandEncoder::~VulkanRenderCommandEncoder()
     VMTL_REQUIRE(m_ended, "a render command encoder was released without endEncoding");
 }
 
-void VulkanRenderCommandEncoder::setViewport(const Viewport& viewport)
+void RenderCommandEncoder::setViewport(const Viewport& viewport)
 {
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
     // A viewport that is not finite maps nothing anywhere: draws leave the
     // target alone until a finite viewport comes.
-    m_viewportDrawsNothing = !isFinite(viewport);
-    if (m_viewportDrawsNothing)
+    self.m_viewportDrawsNothing = !isFinite(viewport);
+    if (self.m_viewportDrawsNothing)
         return;
-    VkViewport vulkan = vulkanViewport(viewport, vk(m_commandBuffer->device())->properties().limits);
-    vkCmdSetViewport(m_commands, 0, 1, &vulkan);
+    VkViewport vulkan = vulkanViewport(viewport, vk(self.m_commandBuffer->device())->properties().limits);
+    vkCmdSetViewport(self.m_commands, 0, 1, &vulkan);
 }
 
-void VulkanRenderCommandEncoder::setScissorRect(const ScissorRect& rect)
+void RenderCommandEncoder::setScissorRect(const ScissorRect& rect)
 {
-    size_t x = std::min<size_t>(rect.x, m_target.width);
-    size_t y = std::min<size_t>(rect.y, m_target.height);
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
+    size_t x = std::min<size_t>(rect.x, self.m_target.width);
+    size_t y = std::min<size_t>(rect.y, self.m_target.height);
     VkRect2D scissor;
     scissor.offset = {int32_t(x), int32_t(y)};
-    scissor.extent = {uint32_t(std::min(rect.width, m_target.width - x)),
-                      uint32_t(std::min(rect.height, m_target.height - y))};
-    vkCmdSetScissor(m_commands, 0, 1, &scissor);
+    scissor.extent = {uint32_t(std::min(rect.width, self.m_target.width - x)),
+                      uint32_t(std::min(rect.height, self.m_target.height - y))};
+    vkCmdSetScissor(self.m_commands, 0, 1, &scissor);
 }
 
-void VulkanRenderCommandEncoder::setCullMode(CullMode mode)
+void RenderCommandEncoder::setCullMode(CullMode mode)
 {
-    if (mode == m_cullMode)
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
+    if (mode == self.m_cullMode)
         return;
-    m_cullMode = mode;
-    vkCmdSetCullMode(m_commands, vulkanCullMode(mode));
+    self.m_cullMode = mode;
+    vkCmdSetCullMode(self.m_commands, vulkanCullMode(mode));
 }
 
-void VulkanRenderCommandEncoder::setFrontFacingWinding(Winding winding)
+void RenderCommandEncoder::setFrontFacingWinding(Winding winding)
 {
-    if (winding == m_winding)
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
+    if (winding == self.m_winding)
         return;
-    m_winding = winding;
+    self.m_winding = winding;
     // With y turned over by the viewport, the winding seen on screen is the
     // one Vulkan judges.
-    vkCmdSetFrontFace(m_commands,
+    vkCmdSetFrontFace(self.m_commands,
                       winding == Winding::CounterClockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE);
 }
 
-void VulkanRenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t index)
+void RenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t index)
 {
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
     VMTL_REQUIRE(index < kMaxVertexBuffers && index != kParameterBufferIndex,
                  "vertex buffer index %zu is not free for vertex data", index);
     // Vulkan binds a buffer at an offset below its size; an empty buffer
@@ -157,14 +162,14 @@ void VulkanRenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, 
     VMTL_REQUIRE(!buffer || offset == 0 || offset < buffer->length(),
                  "setVertexBuffer: offset %zu lies beyond the %zu bytes of the buffer at index %zu", offset,
                  buffer->length(), index);
-    m_commandBuffer->use(buffer);
-    m_vertexBuffers[index] =
-        VertexBinding{buffer ? vk(buffer)->buffer() : VK_NULL_HANDLE, offset, buffer ? buffer->length() : 0};
-    m_dirtyVertexBuffers |= 1u << index;
+    self.m_commandBuffer->use(buffer);
+    self.m_vertexBuffers[index] = VulkanRenderCommandEncoder::VertexBinding{
+        buffer ? vk(buffer)->buffer() : VK_NULL_HANDLE, offset, buffer ? buffer->length() : 0};
+    self.m_dirtyVertexBuffers |= 1u << index;
     if (buffer)
-        m_setVertexBuffers |= 1u << index;
+        self.m_setVertexBuffers |= 1u << index;
     else
-        m_setVertexBuffers &= ~(1u << index);
+        self.m_setVertexBuffers &= ~(1u << index);
 }
 
 void VulkanRenderCommandEncoder::setParameters(VulkanCommandBuffer::ParameterSlice& slice, const void* bytes,
@@ -181,61 +186,67 @@ void VulkanRenderCommandEncoder::setParameters(VulkanCommandBuffer::ParameterSli
     m_parametersDirty = true;
 }
 
-void VulkanRenderCommandEncoder::setVertexBytes(const void* bytes, size_t length, size_t index)
+void RenderCommandEncoder::setVertexBytes(const void* bytes, size_t length, size_t index)
 {
-    setParameters(m_vertexParameters, bytes, length, index);
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
+    self.setParameters(self.m_vertexParameters, bytes, length, index);
 }
 
-void VulkanRenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index)
+void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index)
 {
-    setParameters(m_fragmentParameters, bytes, length, index);
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
+    self.setParameters(self.m_fragmentParameters, bytes, length, index);
 }
 
-void VulkanRenderCommandEncoder::setFragmentTexture(Texture* texture, size_t index)
+void RenderCommandEncoder::setFragmentTexture(Texture* texture, size_t index)
 {
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
     VMTL_REQUIRE(index < kMaxFragmentTextures, "fragment texture index %zu out of range", index);
     VMTL_REQUIRE(!texture || (texture->usage() & TextureUsageShaderRead) || texture->usage() == TextureUsageUnknown,
                  "a texture without shader-read usage cannot be sampled");
     if (texture)
-        m_commandBuffer->useTexture(texture);
-    m_textures[index] = texture;
-    m_texturesDirty = true;
+        self.m_commandBuffer->useTexture(texture);
+    self.m_textures[index] = texture;
+    self.m_texturesDirty = true;
 }
 
-void VulkanRenderCommandEncoder::setFragmentSamplerState(SamplerState* sampler, size_t index)
+void RenderCommandEncoder::setFragmentSamplerState(SamplerState* sampler, size_t index)
 {
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
     VMTL_REQUIRE(index < kMaxFragmentSamplers, "fragment sampler index %zu out of range", index);
-    m_commandBuffer->use(sampler);
-    m_samplers[index] = sampler;
-    m_texturesDirty = true;
+    self.m_commandBuffer->use(sampler);
+    self.m_samplers[index] = sampler;
+    self.m_texturesDirty = true;
 }
 
-void VulkanRenderCommandEncoder::setRenderPipelineState(RenderPipelineState* state)
+void RenderCommandEncoder::setRenderPipelineState(RenderPipelineState* state)
 {
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
     VMTL_REQUIRE(state, "setRenderPipelineState of no state");
-    VMTL_REQUIRE(vk(state)->colorFormat() == m_target.colorFormat && vk(state)->depthFormat() == m_target.depthFormat
-                     && vk(state)->stencilFormat() == m_target.stencilFormat,
-                 "pipeline state \"%s\" was made for other attachment formats than this pass has",
-                 state->label().c_str());
-    if (state == m_pipeline)
+    VMTL_REQUIRE(
+        vk(state)->colorFormat() == self.m_target.colorFormat && vk(state)->depthFormat() == self.m_target.depthFormat
+            && vk(state)->stencilFormat() == self.m_target.stencilFormat,
+        "pipeline state \"%s\" was made for other attachment formats than &self pass has", state->label().c_str());
+    if (state == self.m_pipeline)
         return;
-    m_commandBuffer->use(state);
-    if (!m_pipeline || vk(m_pipeline)->textureMask() != vk(state)->textureMask()
-        || vk(m_pipeline)->samplerMask() != vk(state)->samplerMask())
-        m_texturesDirty = true;
-    m_pipeline = vk(state);
+    self.m_commandBuffer->use(state);
+    if (!self.m_pipeline || vk(self.m_pipeline)->textureMask() != vk(state)->textureMask()
+        || vk(self.m_pipeline)->samplerMask() != vk(state)->samplerMask())
+        self.m_texturesDirty = true;
+    self.m_pipeline = vk(state);
 }
 
-void VulkanRenderCommandEncoder::setDepthStencilState(DepthStencilState* state)
+void RenderCommandEncoder::setDepthStencilState(DepthStencilState* state)
 {
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
     VMTL_REQUIRE(state, "setDepthStencilState of no state");
-    if (vk(state)->compareOperation() != m_depthCompare) {
-        m_depthCompare = vk(state)->compareOperation();
-        vkCmdSetDepthCompareOp(m_commands, m_depthCompare);
+    if (vk(state)->compareOperation() != self.m_depthCompare) {
+        self.m_depthCompare = vk(state)->compareOperation();
+        vkCmdSetDepthCompareOp(self.m_commands, self.m_depthCompare);
     }
-    if (vk(state)->writesDepth() != m_depthWrite) {
-        m_depthWrite = vk(state)->writesDepth();
-        vkCmdSetDepthWriteEnable(m_commands, m_depthWrite ? VK_TRUE : VK_FALSE);
+    if (vk(state)->writesDepth() != self.m_depthWrite) {
+        self.m_depthWrite = vk(state)->writesDepth();
+        vkCmdSetDepthWriteEnable(self.m_commands, self.m_depthWrite ? VK_TRUE : VK_FALSE);
     }
 }
 
@@ -335,19 +346,21 @@ void VulkanRenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEn
     }
 }
 
-void VulkanRenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount)
+void RenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount)
 {
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
     VMTL_REQUIRE(rangeFits(vertexStart, vertexCount, kDrawableVertices),
                  "drawPrimitives: %zu vertices from vertex %zu reach past the 2^32 a draw can number", vertexCount,
                  vertexStart);
-    prepareDraw(type, vertexCount ? vertexStart + vertexCount : 0);
-    if (vertexCount && !m_viewportDrawsNothing)
-        vkCmdDraw(m_commands, uint32_t(vertexCount), 1, uint32_t(vertexStart), 0);
+    self.prepareDraw(type, vertexCount ? vertexStart + vertexCount : 0);
+    if (vertexCount && !self.m_viewportDrawsNothing)
+        vkCmdDraw(self.m_commands, uint32_t(vertexCount), 1, uint32_t(vertexStart), 0);
 }
 
-void VulkanRenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType,
-                                                       Buffer* indexBuffer, size_t indexBufferOffset)
+void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType,
+                                                 Buffer* indexBuffer, size_t indexBufferOffset)
 {
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
     VMTL_REQUIRE(indexBuffer, "an indexed draw needs an index buffer");
     size_t indexSize = indexType == IndexType::UInt16 ? 2 : 4;
     VMTL_REQUIRE(indexBufferOffset % indexSize == 0, "index buffer offset %zu is not a multiple of %zu",
@@ -360,76 +373,24 @@ void VulkanRenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_
     VMTL_REQUIRE(rangeFits(indexBufferOffset / indexSize, indexCount, kDrawableVertices),
                  "drawIndexedPrimitives: %zu indices from index %zu reach past the 2^32 a draw can number", indexCount,
                  indexBufferOffset / indexSize);
-    prepareDraw(type);
-    if (vk(indexBuffer)->buffer() != m_indexBuffer || indexType != m_indexType) {
-        m_commandBuffer->use(indexBuffer);
-        vkCmdBindIndexBuffer(m_commands, vk(indexBuffer)->buffer(), 0,
+    self.prepareDraw(type);
+    if (vk(indexBuffer)->buffer() != self.m_indexBuffer || indexType != self.m_indexType) {
+        self.m_commandBuffer->use(indexBuffer);
+        vkCmdBindIndexBuffer(self.m_commands, vk(indexBuffer)->buffer(), 0,
                              indexType == IndexType::UInt16 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
-        m_indexBuffer = vk(indexBuffer)->buffer();
-        m_indexType = indexType;
+        self.m_indexBuffer = vk(indexBuffer)->buffer();
+        self.m_indexType = indexType;
     }
-    if (indexCount && !m_viewportDrawsNothing)
-        vkCmdDrawIndexed(m_commands, uint32_t(indexCount), 1, uint32_t(indexBufferOffset / indexSize), 0, 0);
+    if (indexCount && !self.m_viewportDrawsNothing)
+        vkCmdDrawIndexed(self.m_commands, uint32_t(indexCount), 1, uint32_t(indexBufferOffset / indexSize), 0, 0);
 }
 
-void VulkanRenderCommandEncoder::endEncoding()
+void RenderCommandEncoder::endEncoding()
 {
-    VMTL_REQUIRE(!m_ended, "endEncoding twice");
-    m_ended = true;
-    m_commandBuffer->encoderEnded();
+    VulkanRenderCommandEncoder& self = static_cast<VulkanRenderCommandEncoder&>(*this);
+    VMTL_REQUIRE(!self.m_ended, "endEncoding twice");
+    self.m_ended = true;
+    self.m_commandBuffer->encoderEnded();
 }
-
-void RenderCommandEncoder::setViewport(const Viewport& viewport) { vk(this)->setViewport(viewport); }
-
-void RenderCommandEncoder::setScissorRect(const ScissorRect& rect) { vk(this)->setScissorRect(rect); }
-
-void RenderCommandEncoder::setCullMode(CullMode mode) { vk(this)->setCullMode(mode); }
-
-void RenderCommandEncoder::setFrontFacingWinding(Winding winding) { vk(this)->setFrontFacingWinding(winding); }
-
-void RenderCommandEncoder::setVertexBuffer(Buffer* buffer, size_t offset, size_t index)
-{
-    vk(this)->setVertexBuffer(buffer, offset, index);
-}
-
-void RenderCommandEncoder::setVertexBytes(const void* bytes, size_t length, size_t index)
-{
-    vk(this)->setVertexBytes(bytes, length, index);
-}
-
-void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index)
-{
-    vk(this)->setFragmentBytes(bytes, length, index);
-}
-
-void RenderCommandEncoder::setFragmentTexture(Texture* texture, size_t index)
-{
-    vk(this)->setFragmentTexture(texture, index);
-}
-
-void RenderCommandEncoder::setFragmentSamplerState(SamplerState* sampler, size_t index)
-{
-    vk(this)->setFragmentSamplerState(sampler, index);
-}
-
-void RenderCommandEncoder::setRenderPipelineState(RenderPipelineState* state)
-{
-    vk(this)->setRenderPipelineState(state);
-}
-
-void RenderCommandEncoder::setDepthStencilState(DepthStencilState* state) { vk(this)->setDepthStencilState(state); }
-
-void RenderCommandEncoder::drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount)
-{
-    vk(this)->drawPrimitives(type, vertexStart, vertexCount);
-}
-
-void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType,
-                                                 Buffer* indexBuffer, size_t indexBufferOffset)
-{
-    vk(this)->drawIndexedPrimitives(type, indexCount, indexType, indexBuffer, indexBufferOffset);
-}
-
-void RenderCommandEncoder::endEncoding() { vk(this)->endEncoding(); }
 
 } // namespace vmtl

@@ -1,7 +1,9 @@
-// The Vulkan side of command buffers and their encoders. The public classes
-// forward each operation to these, which the command queue and the command
-// buffer make and nothing else: the forwarding is a static cast and a call
-// the compiler folds in, so drawing pays nothing for the split.
+// The Vulkan side of command buffers and their encoders: what the public
+// classes keep behind their interface. The public operations are declared
+// once, in the public headers, and defined in the layer's files on the
+// Vulkan side (a static cast to these, which the command queue and the
+// command buffer make and nothing else); these classes add the state and
+// the helpers those definitions use.
 #pragma once
 
 #include <condition_variable>
@@ -20,28 +22,11 @@ namespace vmtl {
 class VulkanRenderPipelineState;
 
 class VulkanCommandBuffer final : public CommandBuffer {
+    friend class CommandBuffer;
+
 public:
     VulkanCommandBuffer(Ref<Device> device, Ref<CommandQueue> queue);
     ~VulkanCommandBuffer() override;
-
-    // The public operations, which CommandBuffer's forward to.
-
-    // A render encoder over the descriptor's attachments. A descriptor with
-    // no attachment, or attachments that cannot go together (sizes that
-    // differ, a colour attachment of a depth or stencil format, a depth and a
-    // separate stencil texture) is a contract violation and aborts; a
-    // drawable whose swapchain went away gives null (with *error, logged).
-    // Only one encoder of a command buffer is open at a time.
-    Ref<RenderCommandEncoder> renderCommandEncoderWithDescriptor(const RenderPassDescriptor& descriptor,
-                                                                 Ref<Error>* error);
-    Ref<BlitCommandEncoder> blitCommandEncoder();
-
-    // Shows the drawable once the command buffer has completed its work.
-    void presentDrawable(Drawable* drawable);
-    void addCompletedHandler(CompletedHandler handler);
-    void commit();
-    void waitUntilCompleted();
-    CommandBufferStatus status() const;
 
     struct ParameterSlice {
         VkDescriptorSet set = VK_NULL_HANDLE;
@@ -119,35 +104,11 @@ private:
 };
 
 class VulkanRenderCommandEncoder final : public RenderCommandEncoder {
+    friend class RenderCommandEncoder;
+
 public:
     VulkanRenderCommandEncoder(Ref<VulkanCommandBuffer> commandBuffer, VkCommandBuffer commands, const Target& target);
     ~VulkanRenderCommandEncoder() override;
-
-    // The public operations, which RenderCommandEncoder's forward to.
-
-    // Sizes and origin are clamped to what the device can show. Draws under
-    // a viewport that is not finite (NaN or infinity anywhere) draw nothing.
-    void setViewport(const Viewport& viewport);
-    void setScissorRect(const ScissorRect& rect);
-    void setCullMode(CullMode mode);
-    void setFrontFacingWinding(Winding winding);
-
-    void setVertexBuffer(Buffer* buffer, size_t offset, size_t index);
-    void setVertexBytes(const void* bytes, size_t length, size_t index);
-    void setFragmentBytes(const void* bytes, size_t length, size_t index);
-    void setFragmentTexture(Texture* texture, size_t index);
-    void setFragmentSamplerState(SamplerState* sampler, size_t index);
-
-    // The pipeline's attachment formats must be the pass's.
-    void setRenderPipelineState(RenderPipelineState* state);
-    void setDepthStencilState(DepthStencilState* state);
-
-    void drawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount);
-    // The offset, in bytes, is a multiple of the index size.
-    void drawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType, Buffer* indexBuffer,
-                               size_t indexBufferOffset);
-
-    void endEncoding();
 
 private:
     // Checks the draw, then brings the state that changed to Vulkan. A draw
@@ -191,15 +152,11 @@ private:
 };
 
 class VulkanBlitCommandEncoder final : public BlitCommandEncoder {
+    friend class BlitCommandEncoder;
+
 public:
     VulkanBlitCommandEncoder(Ref<VulkanCommandBuffer> commandBuffer, VkCommandBuffer commands);
     ~VulkanBlitCommandEncoder() override;
-
-    // The public operations, which BlitCommandEncoder's forward to.
-    void copyFromTexture(Texture* source, size_t sourceSlice, size_t sourceLevel, Origin sourceOrigin, Size sourceSize,
-                         Buffer* destination, size_t destinationOffset, size_t destinationBytesPerRow,
-                         size_t destinationBytesPerImage);
-    void endEncoding();
 
 private:
     Ref<VulkanCommandBuffer> m_commandBuffer;

@@ -1,6 +1,7 @@
 // The Vulkan side of a layer: its offscreen images, or the swapchain on the
 // window surface it was given, and the semaphores that order acquisition,
-// drawing and presentation. Layer's public operations forward to these.
+// drawing and presentation. Layer's public operations, declared once in
+// VmtlLayer.h, are defined on this side and reach this state.
 #pragma once
 
 #include <atomic>
@@ -14,20 +15,11 @@
 namespace vmtl {
 
 class VulkanLayer final : public Layer {
+    friend class Layer;
+
 public:
     VulkanLayer() = default;
     ~VulkanLayer() override;
-
-    // The public operations, which Layer's forward to.
-    void setDevice(Device* device);
-    void setPixelFormat(PixelFormat format);
-    void setDrawableSize(Size size);
-    Size drawableSize() const;
-    void setMaximumDrawableCount(size_t count);
-    bool setSurface(uint64_t surfaceHandle, Ref<Error>* error);
-    Ref<Drawable> nextDrawable(Ref<Error>* error);
-    Ref<Texture> presentedTexture() const;
-    uint64_t presentedCount() const;
 
     void preparePresent(Drawable* drawable, VulkanCommandBuffer::Submission& submission);
     static void presentOnQueue(const VulkanCommandBuffer::PresentRequest& request, VkQueue queue);

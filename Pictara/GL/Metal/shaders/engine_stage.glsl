@@ -18,7 +18,8 @@
 //     FRAGMENT_OUTPUT                   (nothing)
 //     FRAG_COLOR                        gl_FragColor
 // and, for the line functions, the contents of engine_lines.glsl, which
-// needs no translation. Uniform offsets are the byte offsets of the Metal
+// needs no translation. glsl_es.py writes that text; a test compiles every
+// function's text as GLSL ES 1.0. Uniform offsets are the byte offsets of the Metal
 // back end's 1024-byte parameter blocks (vertex block at set 0, fragment
 // block at set 1); textures and samplers of slot n are bindings n and 4 + n
 // of set 2, as the GPU layer lays them out.
