@@ -8,6 +8,13 @@ N_DEFINE_CLASSNAME(NGLGestureRecognizer);
 N_DEFINE_CLASSNAME(NGLMultiTouchRecognizer);
 N_DEFINE_CLASSNAME(NGLTouchCountedRecognizer);
 
+void NGLGestureRecognizer::setTargetObject(NGLSceneObject* object)
+{
+    m_targetObject = object;
+    if (object && !m_renderManager && object->renderManager())
+        setRenderManager(object->renderManager());
+}
+
 double NGLGestureRecognizer::now() const
 {
     NGLRenderManager* manager = m_renderManager ? m_renderManager.get()

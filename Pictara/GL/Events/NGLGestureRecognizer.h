@@ -21,12 +21,10 @@
 
 #include <cstdint>
 
+#include "NGLEvent.h"
 #include "NGLObject.h"
 
 class NGLSceneObject;
-class NGLTouch;
-class NGLMultiTouchEvent;
-class NGLHiLevelEvent;
 
 N_DECLARE_CLASSNAME(NGLGestureRecognizer);
 N_DECLARE_CLASSNAME(NGLMultiTouchRecognizer);
@@ -50,7 +48,8 @@ public:
 
     NGLGestureState state() const { return m_state; }
     NGLSceneObject* targetObject() const { return m_targetObject; }
-    void setTargetObject(NGLSceneObject* object) { m_targetObject = object; }
+    // A recognizer without a render manager takes its object's.
+    void setTargetObject(NGLSceneObject* object);
 
 protected:
     // The render manager's clock (the object's, when the recognizer has none).

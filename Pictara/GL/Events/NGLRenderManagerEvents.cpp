@@ -27,6 +27,7 @@
 #include "NDebug.h"
 #include "NGLEvent.h"
 #include "NGLGestureRecognizer.h"
+#include "NGLNotifierRenderer.h"
 #include "NGLRenderManager.h"
 #include "NGLRenderTree.h"
 #include "NGLSceneObject.h"
@@ -97,8 +98,8 @@ NResult NGLRenderManager::dispatchKeyboardEvent(NGLKeyboardEvent*)
 
 void NGLRenderManager::setCursorPosition(const NPoint& position)
 {
-    if (m_overlay)
-        m_overlay->setCursorPosition(position);
+    if (m_notifierRenderer)
+        m_notifierRenderer->setCursorPosition(position);
 }
 
 // ------------------------------------------------------------------ hover

@@ -1,5 +1,4 @@
 #include "MGLFrameRenderer.h"
 
 N_DEFINE_CLASSNAME(MGLFrameRenderer);
-N_DEFINE_CLASSNAME(MGLOverlayRenderer);
 N_DEFINE_CLASSNAME(MGLDisplayView);

@@ -3,16 +3,12 @@
 #include "NClassFactory.h"
 #include "NDebug.h"
 #include "NForeachContainer.h"
+#include "NGLNotifierRenderer.h"
 #include "NGLShaderCreator.h"
 #include "NMutableArray.h"
 #include "NSelector.h"
 
 N_DEFINE_CLASSNAME(NGLRenderManager);
-
-namespace {
-// The overlay's class, registered by the library that has it.
-const char* const kNotifierRendererClassName = "NGLNotifierRenderer";
-} // namespace
 
 NSmartPtr<NGLRenderManager> NGLRenderManager::renderManager(NGLContext* context)
 {
@@ -76,13 +72,8 @@ void NGLRenderManager::setContext(NGLContext* context)
             creator->createShaders(m_shaderRepo);
     }
 
-    m_overlay = nullptr;
-    m_notifierRenderer = factory->instanceByName(false, kNotifierRendererClassName, 0);
-    if (NGLObject* object = NQueryClass<NGLObject>(m_notifierRenderer.get()))
-        object->setDefaultsFromRenderManager(this);
-    m_overlay = NQueryClass<MGLOverlayRenderer>(m_notifierRenderer.get());
-    if (!m_overlay)
-        m_notifierRenderer = nullptr;
+    // The new overlay takes its scales from the one it replaces, or from the context.
+    m_notifierRenderer = createDefaultGLObject<NGLNotifierRenderer>();
 }
 
 void NGLRenderManager::setClock(NGLClock* clock)
@@ -116,7 +107,6 @@ void NGLRenderManager::cleanup()
     m_measuringBitmap = nullptr;
     // No tick is posted again.
     m_tickScheduled = true;
-    m_overlay = nullptr;
     m_notifierRenderer = nullptr;
     m_renderersHolder = nullptr;
     m_shaderRepo = nullptr;
@@ -227,21 +217,30 @@ float NGLRenderManager::contextFloat(int index) const
     return index == 0 ? params.contentScale : index == 1 ? params.float1 : params.float2;
 }
 
-float NGLRenderManager::contentScale() const { return m_overlay ? m_overlay->contentScale() : contextFloat(0); }
-float NGLRenderManager::guiScale() const { return m_overlay ? m_overlay->guiScale() : contextFloat(1); }
-float NGLRenderManager::fontScale() const { return m_overlay ? m_overlay->fontScale() : contextFloat(2); }
+float NGLRenderManager::contentScale() const
+{
+    return m_notifierRenderer ? m_notifierRenderer->contentScale() : contextFloat(0);
+}
+float NGLRenderManager::guiScale() const
+{
+    return m_notifierRenderer ? m_notifierRenderer->guiScale() : contextFloat(1);
+}
+float NGLRenderManager::fontScale() const
+{
+    return m_notifierRenderer ? m_notifierRenderer->fontScale() : contextFloat(2);
+}
 
 float NGLRenderManager::contentScaleNonatomic() const
 {
-    return m_overlay ? m_overlay->contentScaleNonatomic() : contextFloat(0);
+    return m_notifierRenderer ? m_notifierRenderer->contentScaleNonatomic() : contextFloat(0);
 }
 float NGLRenderManager::guiScaleNonatomic() const
 {
-    return m_overlay ? m_overlay->guiScaleNonatomic() : contextFloat(1);
+    return m_notifierRenderer ? m_notifierRenderer->guiScaleNonatomic() : contextFloat(1);
 }
 float NGLRenderManager::fontScaleNonatomic() const
 {
-    return m_overlay ? m_overlay->fontScaleNonatomic() : contextFloat(2);
+    return m_notifierRenderer ? m_notifierRenderer->fontScaleNonatomic() : contextFloat(2);
 }
 
 void NGLRenderManager::setContentScale(float scale)
@@ -251,8 +250,8 @@ void NGLRenderManager::setContentScale(float scale)
     for (MGLFrameRenderer* tree : NForeach<MGLFrameRenderer>(renderers()))
         if (tree)
             tree->setContentScaleForFamily(scale);
-    if (m_overlay)
-        m_overlay->setContentScaleForFamily(scale);
+    if (m_notifierRenderer)
+        m_notifierRenderer->setContentScaleForFamily(scale);
 }
 
 void NGLRenderManager::setGUIScale(float scale)
@@ -262,8 +261,8 @@ void NGLRenderManager::setGUIScale(float scale)
     for (MGLFrameRenderer* tree : NForeach<MGLFrameRenderer>(renderers()))
         if (tree)
             tree->setGUIScaleForFamily(scale);
-    if (m_overlay)
-        m_overlay->setGUIScaleForFamily(scale);
+    if (m_notifierRenderer)
+        m_notifierRenderer->setGUIScaleForFamily(scale);
 }
 
 void NGLRenderManager::setFontScale(float scale)
@@ -273,6 +272,6 @@ void NGLRenderManager::setFontScale(float scale)
     for (MGLFrameRenderer* tree : NForeach<MGLFrameRenderer>(renderers()))
         if (tree)
             tree->setFontScaleForFamily(scale);
-    if (m_overlay)
-        m_overlay->setFontScaleForFamily(scale);
+    if (m_notifierRenderer)
+        m_notifierRenderer->setFontScaleForFamily(scale);
 }

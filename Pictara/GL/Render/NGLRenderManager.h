@@ -16,9 +16,8 @@
 // context's api (NGLStateManager::stateManager); every class registered
 // under "NGLShaderCreator" is created in the class factory's order and
 // those whose api() is the context's fill the shader repository; the
-// overlay renderer is created by the class factory under the name
-// "NGLNotifierRenderer" and may be absent, in which case the scales are
-// the context's and no frame rate is counted.
+// overlay (NGLNotifierRenderer) is made anew with the render manager's
+// defaults. Its scales are the render manager's from then on.
 //
 // A frame (renderFrame, render side): the frame clock advances (the first
 // frame, and the first after an idle one, get delta 0), the frame rate is
@@ -101,6 +100,7 @@
 #include "NTArray.h"
 
 class NGLSceneObject;
+class NGLNotifierRenderer;
 
 N_DECLARE_CLASSNAME(NGLRenderManager);
 
@@ -125,8 +125,9 @@ public:
     // The shared models; null after cleanup.
     NGLVertexRepo* vertexRepo() const { return m_vertexRepo; }
     NGLRenderersHolder* renderersHolder() const { return m_renderersHolder; }
-    // The overlay drawn after the render trees, or null.
-    MGLOverlayRenderer* notifierRenderer() const { return m_overlay; }
+    // The overlay drawn after the render trees; null without a context
+    // and after cleanup.
+    NGLNotifierRenderer* notifierRenderer() const { return m_notifierRenderer; }
 
     // --------------------------------------------------------- renderers
     // The list as the calling thread sees it: the newest pending list,
@@ -148,7 +149,8 @@ public:
     // Takes effect at the next commit.
     bool isContinuousRendering();
     void setIsContinuousRendering(bool continuous);
-    // The overlay's frame-rate label; false without an overlay.
+    // The visibility of the overlay's frame-rate label, made hidden on
+    // first use; false without an overlay.
     bool showFPS();
     void setShowFPS(bool show);
     // Render side: the last measured frame rate and the last frame delta.
@@ -522,8 +524,7 @@ private:
     NSmartPtr<NGLShaderRepo> m_shaderRepo;
     NSmartPtr<NGLVertexRepo> m_vertexRepo;
     NSmartPtr<NBitmap> m_measuringBitmap;
-    NSmartPtr<NObject> m_notifierRenderer;
-    MGLOverlayRenderer* m_overlay = nullptr; // m_notifierRenderer's
+    NSmartPtr<NGLNotifierRenderer> m_notifierRenderer;
     NSmartPtr<NGLStateManager> m_stateManager;
     NSmartPtr<NGLContext> m_context;
 };

@@ -1,6 +1,7 @@
 // The render manager's frame loop.
 #include "NDebug.h"
 #include "NForeachContainer.h"
+#include "NGLNotifierRenderer.h"
 #include "NGLRenderManager.h"
 
 void NGLRenderManager::advanceFrameClock()
@@ -12,12 +13,13 @@ void NGLRenderManager::advanceFrameClock()
         m_frameDelta = 0;
         return;
     }
-    if (m_overlay && m_overlay->hasFPSLabel() && m_overlay->fpsLabelVisibleNonatomic()) {
+    NSmartPtr<NGLTextLabel> fpsLabel = m_notifierRenderer ? m_notifierRenderer->existingFPSLabel() : nullptr;
+    if (fpsLabel && fpsLabel->visibleNonatomic()) {
         if (m_frameRateFrameCount == 0) {
             m_frameRateWindowStart = now;
         } else if (now - m_frameRateWindowStart > 1.0) {
             m_frameRate = float(double(m_frameRateFrameCount) / (now - m_frameRateWindowStart));
-            m_overlay->setFPSForFPSLabel(m_frameRate);
+            m_notifierRenderer->setFPSForFPSLabel(m_frameRate);
             m_frameRateFrameCount = 0;
             m_frameRateWindowStart = now;
         }
@@ -55,8 +57,8 @@ bool NGLRenderManager::renderFrame()
         for (MGLFrameRenderer* tree : NForeach<MGLFrameRenderer>(m_renderersHolder->renderersNonatomic()))
             if (tree && tree->shouldBeDisplayedNonatomic())
                 tree->renderScene();
-        if (m_overlay && m_overlay->visibleNonatomic())
-            m_overlay->renderScene();
+        if (m_notifierRenderer && m_notifierRenderer->visibleNonatomic())
+            m_notifierRenderer->renderScene();
     }
     stateManager->endRendering(false);
     if (began != NResultOK) {
@@ -76,7 +78,7 @@ void NGLRenderManager::prepareObjectsForRendering()
         if (tree && tree->shouldBeDisplayedNonatomic() && tree->prepareScene(m_frameDelta))
             wantsMore = true;
     // The overlay is prepared also while hidden.
-    if (m_overlay && m_overlay->prepareScene(m_frameDelta))
+    if (m_notifierRenderer && m_notifierRenderer->prepareScene(m_frameDelta))
         wantsMore = true;
     if (wantsMore)
         setNeedsRender(true);
@@ -94,10 +96,10 @@ void NGLRenderManager::setIsContinuousRendering(bool continuous)
     m_continuousRenderingRequested = continuous;
 }
 
-bool NGLRenderManager::showFPS() { return m_overlay && m_overlay->fpsLabelVisible(); }
+bool NGLRenderManager::showFPS() { return m_notifierRenderer && m_notifierRenderer->fpsLabel()->visible(); }
 
 void NGLRenderManager::setShowFPS(bool show)
 {
-    if (m_overlay)
-        m_overlay->setFPSLabelVisible(show);
+    if (m_notifierRenderer)
+        m_notifierRenderer->fpsLabel()->setVisible(show);
 }

@@ -3,6 +3,7 @@
 // pointer tracking.
 #include "NDebug.h"
 #include "NForeachContainer.h"
+#include "NGLNotifierRenderer.h"
 #include "NGLRenderManager.h"
 #include "NGLSceneObject.h"
 #include "NThread.h"
@@ -97,8 +98,8 @@ void NGLRenderManager::tickScene()
             if (NGLSceneObject* tree = NQueryClass<NGLSceneObject>(trees->objectAtIndexNR(i)))
                 tree->mainThreadTick();
     }
-    if (NGLSceneObject* overlay = NQueryClass<NGLSceneObject>(m_notifierRenderer.get()))
-        overlay->mainThreadTick();
+    if (m_notifierRenderer)
+        m_notifierRenderer->mainThreadTick();
 }
 
 void NGLRenderManager::trackPointerForObject(NGLSceneObject* object)

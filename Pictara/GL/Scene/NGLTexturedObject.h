@@ -51,6 +51,11 @@ public:
     NIntSize bitmapSize() const;
     NIntSize bitmapSizeNonatomic() const;
 
+protected:
+    // Keeps the bitmap without handing it to the texture: for objects that
+    // draw into their bitmap and upload it themselves.
+    void storeBitmapNonatomic(NBitmap* bitmap) { m_bitmap = bitmap; }
+
 private:
     NSmartPtr<NGLTexture> m_texture;
     NSmartPtr<NBitmap> m_bitmap;

@@ -1,6 +1,9 @@
 #include "GLTestSupport.h"
 
+#include <cstring>
+
 #include "NArray.h"
+#include "NBitmapQuartz.h"
 
 namespace gltest {
 
@@ -54,6 +57,50 @@ std::vector<float> Probe::floatHistory(int key)
         values.push_back(n ? n->floatValue() : -1.0f);
     }
     return values;
+}
+
+namespace {
+
+class GarbageBitmap : public NBitmapQuartz {
+public:
+    void setSize(NIntSize size) override
+    {
+        NBitmapQuartz::setSize(size);
+        lock();
+        for (int64_t y = 0; y < size.height; ++y)
+            memset(row(y), 0xA5, size_t(size.width * bytesPerPixel()));
+        unlock();
+    }
+};
+
+NObject* makeGarbageBitmap() { return new GarbageBitmap(); }
+
+} // namespace
+
+GarbageBitmaps::GarbageBitmaps() : m_registered(NClassFactoryFindCreator(NBitmapQuartz_className))
+{
+    NClassFactoryRegisterCreator(NBitmapQuartz_className, makeGarbageBitmap);
+}
+
+GarbageBitmaps::~GarbageBitmaps() { NClassFactoryRegisterCreator(NBitmapQuartz_className, m_registered); }
+
+uint32_t argbAt(NBitmap* bitmap, int64_t x, int64_t y)
+{
+    bitmap->lock();
+    const uint8_t* p = static_cast<const uint8_t*>(bitmap->row(y)) + 4 * x;
+    uint32_t argb = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    bitmap->unlock();
+    return argb;
+}
+
+int64_t pixelsOtherThan(NBitmap* bitmap, uint32_t argb)
+{
+    NIntSize size = bitmap->size();
+    int64_t count = 0;
+    for (int64_t y = 0; y < size.height; ++y)
+        for (int64_t x = 0; x < size.width; ++x)
+            count += argbAt(bitmap, x, y) != argb;
+    return count;
 }
 
 } // namespace gltest

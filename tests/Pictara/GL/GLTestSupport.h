@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Linux/NMainThreadDispatcher.h"
+#include "NBitmap.h"
+#include "NClassFactoryTable.h"
 #include "NGLObject.h"
 #include "NGLRenderManager.h"
 #include "NNumber.h"
@@ -88,5 +90,24 @@ protected:
     NSmartPtr<FakeClock> clock;
     NSmartPtr<Probe> probe;
 };
+
+// While it lives, platform bitmaps come with their fresh pixels full of
+// a 0xA5 pattern, as memory handed out again may be; the registered
+// creator is put back at the end.
+class GarbageBitmaps {
+public:
+    GarbageBitmaps();
+    ~GarbageBitmaps();
+    GarbageBitmaps(const GarbageBitmaps&) = delete;
+    GarbageBitmaps& operator=(const GarbageBitmaps&) = delete;
+
+private:
+    NClassFactoryCreator m_registered;
+};
+
+// The BGRA32 pixel (x, y) of a bitmap, row 0 at the top, as 0xAARRGGBB.
+uint32_t argbAt(NBitmap* bitmap, int64_t x, int64_t y);
+// How many pixels of the bitmap are not `argb`.
+int64_t pixelsOtherThan(NBitmap* bitmap, uint32_t argb);
 
 } // namespace gltest

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GLTestSupport.h"
+#include "NGLNotifierRenderer.h"
 #include "NGLRecordingStateManager.h"
 #include "NGLShaderCreator.h"
 #include "TestSupport.h"
@@ -15,8 +16,24 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-// What the render trees and the overlay were asked, in order.
+// What the render trees were asked, in order; their drawing also goes
+// into the back end's record while one is set.
 std::vector<std::string> s_log;
+NGLRecordingStateManager* s_recording = nullptr;
+
+// What the overlay, a root tree without anything to clear, asks of the
+// back end when it draws: it comes last in every frame.
+const Calls kOverlayDrawing = {"setScissorTest(0)", "setDepthTest(0)", "setDepthMask(0)", "clearBuffer(0)"};
+
+// A frame's record: begin, the lines between, the overlay, end.
+Calls frameRecord(const char* begin, Calls between)
+{
+    Calls record{begin};
+    record.insert(record.end(), between.begin(), between.end());
+    record.insert(record.end(), kOverlayDrawing.begin(), kOverlayDrawing.end());
+    record.push_back("endRendering(0)");
+    return record;
+}
 
 N_DECLARE_CLASSNAME(FakeTree);
 N_DEFINE_CLASSNAME(FakeTree);
@@ -31,7 +48,12 @@ public:
         deltas.push_back(frameDelta);
         return wantsMore;
     }
-    void renderScene() override { s_log.push_back(name + ".render"); }
+    void renderScene() override
+    {
+        s_log.push_back(name + ".render");
+        if (s_recording)
+            s_recording->record(name + ".render");
+    }
     void setContentScaleForFamily(float scale) override { s_log.push_back(name + ".content " + std::to_string(scale)); }
     void setGUIScaleForFamily(float scale) override { s_log.push_back(name + ".gui " + std::to_string(scale)); }
     void setFontScaleForFamily(float scale) override { s_log.push_back(name + ".font " + std::to_string(scale)); }
@@ -42,74 +64,19 @@ public:
     std::vector<float> deltas;
 };
 
-N_DECLARE_CLASSNAME(FakeOverlay);
-N_DEFINE_CLASSNAME(FakeOverlay);
-
-class FakeOverlay : public NInheritsImplements1<FakeOverlay, NGLObject, MGLOverlayRenderer, FakeOverlay_className> {
-public:
-    bool shouldBeDisplayedNonatomic() override { return visible; }
-    bool prepareScene(float) override
-    {
-        s_log.push_back("overlay.prepare");
-        return false;
-    }
-    void renderScene() override { s_log.push_back("overlay.render"); }
-    void setContentScaleForFamily(float scale) override { content = scale; }
-    void setGUIScaleForFamily(float scale) override { gui = scale; }
-    void setFontScaleForFamily(float scale) override { font = scale; }
-    bool visibleNonatomic() override { return visible; }
-    float contentScale() override { return content; }
-    float guiScale() override { return gui; }
-    float fontScale() override { return font; }
-    float contentScaleNonatomic() override { return content; }
-    float guiScaleNonatomic() override { return gui; }
-    float fontScaleNonatomic() override { return font; }
-    bool hasFPSLabel() override { return hasLabel; }
-    bool fpsLabelVisibleNonatomic() override { return labelVisible; }
-    void setFPSForFPSLabel(float framesPerSecond) override { shownRates.push_back(framesPerSecond); }
-    bool fpsLabelVisible() override { return hasLabel && labelVisible; }
-    void setFPSLabelVisible(bool show) override
-    {
-        hasLabel = true;
-        labelVisible = show;
-    }
-    void setCursorPosition(const NPoint& position) override { cursor.push_back(position); }
-
-    bool visible = true;
-    bool hasLabel = false;
-    bool labelVisible = false;
-    float content = 3, gui = 4, font = 5;
-    std::vector<float> shownRates;
-    std::vector<NPoint> cursor;
-};
-
-// The overlay's class is registered by the test that wants one.
-bool s_overlayWanted = false;
-FakeOverlay* s_lastOverlay = nullptr;
-NObject* createOverlay()
-{
-    if (!s_overlayWanted)
-        return nullptr;
-    s_lastOverlay = new FakeOverlay();
-    return s_lastOverlay;
-}
-const NClassFactoryRegistration s_overlayRegistration("NGLNotifierRenderer", createOverlay);
-
 class RenderManager : public ::testing::Test {
 protected:
     void SetUp() override
     {
         s_log.clear();
-        s_overlayWanted = withOverlay();
-        s_lastOverlay = nullptr;
         start(params());
     }
     void TearDown() override
     {
         manager->cleanup();
-        s_overlayWanted = false;
+        s_recording = nullptr;
+        NMainThreadDispatcher::shared().runUntilIdle();
     }
-    virtual bool withOverlay() { return false; }
     virtual NGLContextParams params()
     {
         NGLContextParams params;
@@ -125,6 +92,7 @@ protected:
         manager = NGLRenderManager::renderManager(context);
         manager->setClock(clock);
         recording = NGLRecording(manager->stateManager());
+        s_recording = recording;
     }
     NSmartPtr<FakeTree> addTree(const char* name)
     {
@@ -148,8 +116,9 @@ protected:
 
 class RenderManagerWithOverlay : public RenderManager {
 protected:
-    bool withOverlay() override { return true; }
-    FakeOverlay* overlay() { return static_cast<FakeOverlay*>(manager->notifierRenderer()); }
+    NGLNotifierRenderer* overlay() { return manager->notifierRenderer(); }
+    // The text of the frame-rate label.
+    std::string fpsText() { return testsupport::utf8(overlay()->fpsLabel()->text()); }
 };
 
 } // namespace
@@ -161,7 +130,9 @@ TEST_F(RenderManager, CreationGivesTheContextsStateManagerAndWantsAFrame)
     EXPECT_EQ(recording->calls(), (Calls{"setContext", "invalidateState"}));
     EXPECT_NE(manager->shaderRepo(), nullptr);
     EXPECT_NE(manager->renderersHolder(), nullptr);
-    EXPECT_EQ(manager->notifierRenderer(), nullptr) << "no overlay class registered: none, and no failure";
+    ASSERT_NE(manager->notifierRenderer(), nullptr) << "the overlay comes with the context";
+    EXPECT_EQ(manager->notifierRenderer()->renderManager(), manager.get());
+    EXPECT_EQ(manager->notifierRenderer()->clearMaskNonatomic(), 0) << "the overlay clears nothing below it";
     EXPECT_TRUE(manager->needsRender());
     EXPECT_TRUE(manager->transactionsEnabled());
     EXPECT_FALSE(manager->isContinuousRendering());
@@ -170,6 +141,7 @@ TEST_F(RenderManager, CreationGivesTheContextsStateManagerAndWantsAFrame)
 
     NSmartPtr<NGLRenderManager> bare = NGLRenderManager::renderManager();
     EXPECT_EQ(bare->stateManager(), nullptr) << "a null context is ignored";
+    EXPECT_EQ(bare->notifierRenderer(), nullptr);
     EXPECT_FALSE(bare->renderFrame()) << "nothing to draw into";
     bare->cleanup();
 }
@@ -221,7 +193,7 @@ TEST_F(RenderManager, AFrameDrawsDisplayedTreesInListOrderBetweenBeginAndEnd)
     recording->clearCalls();
     ASSERT_TRUE(frame());
     EXPECT_EQ(s_log, (Calls{"first.prepare", "last.prepare", "first.render", "last.render"}));
-    EXPECT_EQ(recording->calls(), (Calls{"beginRendering(1)", "endRendering(0)"}));
+    EXPECT_EQ(recording->calls(), frameRecord("beginRendering(1)", {"first.render", "last.render"}));
 }
 
 TEST_F(RenderManager, AFailedBeginDrawsNothingAndTheNextFrameDrawsAgain)
@@ -274,11 +246,13 @@ TEST_F(RenderManager, ScalesComeFromTheContextAndTheSettersReachEveryTree)
     manager->setGUIScale(1.0f);
     manager->setFontScale(0.5f);
     EXPECT_EQ(context->params().contentScale, 3.0f);
-    EXPECT_EQ(manager->contentScaleNonatomic(), 3.0f);
+    EXPECT_EQ(manager->contentScale(), 3.0f);
     EXPECT_EQ(manager->guiScale(), 1.0f);
     EXPECT_EQ(manager->fontScale(), 0.5f);
     EXPECT_EQ(s_log, (Calls{"tree.content 3.000000", "tree.gui 1.000000", "tree.font 0.500000"}))
         << "the pending list counts";
+    gltest::frame(manager.get());
+    EXPECT_EQ(manager->contentScaleNonatomic(), 3.0f) << "the render side's from the commit on";
 }
 
 TEST_F(RenderManager, OffscreenContextsBeginFramesWithoutADrawable)
@@ -289,7 +263,7 @@ TEST_F(RenderManager, OffscreenContextsBeginFramesWithoutADrawable)
     start(offscreen);
     recording->clearCalls();
     ASSERT_TRUE(frame());
-    EXPECT_EQ(recording->calls(), (Calls{"beginRendering(0)", "endRendering(0)"}));
+    EXPECT_EQ(recording->calls(), frameRecord("beginRendering(0)", {}));
 }
 
 TEST_F(RenderManager, CleanupReleasesThePartsAndCleansTheStateManagerUp)
@@ -381,26 +355,39 @@ TEST_F(RenderManager, ABitmapThatCannotMeasureIsABrokenSetUp)
 TEST_F(RenderManagerWithOverlay, TheOverlayIsDrawnLastAndPreparedAlsoWhileHidden)
 {
     ASSERT_NE(overlay(), nullptr);
-    EXPECT_EQ(overlay()->renderManager(), manager.get()) << "made with the render manager's defaults";
     NSmartPtr<FakeTree> tree = addTree("tree");
+    recording->clearCalls();
     ASSERT_TRUE(frame());
-    EXPECT_EQ(s_log, (Calls{"tree.prepare", "overlay.prepare", "tree.render", "overlay.render"}));
-    overlay()->visible = false;
-    manager->setNeedsRender(true);
-    s_log.clear();
+    EXPECT_EQ(recording->calls(), frameRecord("beginRendering(1)", {"tree.render"}));
+
+    // Hidden, the overlay is not drawn, but its objects are still prepared:
+    // a label marked for display is drawn into its bitmap.
+    overlay()->setVisible(false);
+    overlay()->setTextForDebugLabel(NString::stringWithUTF8String("debug"));
+    recording->clearCalls();
     ASSERT_TRUE(frame());
-    EXPECT_EQ(s_log, (Calls{"tree.prepare", "overlay.prepare", "tree.render"}));
+    EXPECT_EQ(recording->count("beginRendering(1)"), 1);
+    EXPECT_EQ(recording->calls().back(), "endRendering(0)");
+    EXPECT_EQ(recording->count("clearBuffer"), 0) << "not drawn";
+    int uploads = 0;
+    for (const std::string& line : recording->calls())
+        uploads += line.find(".setBitmap(bitmap)") != std::string::npos;
+    EXPECT_EQ(uploads, 1) << "the label was drawn in the prepare pass";
+    EXPECT_FALSE(overlay()->debugLabel()->needsDisplayNonatomic());
 }
 
 TEST_F(RenderManagerWithOverlay, ScalesAreTheOverlaysOnceItExists)
 {
-    EXPECT_EQ(manager->contentScale(), 3.0f);
-    EXPECT_EQ(manager->guiScale(), 4.0f);
-    EXPECT_EQ(manager->fontScale(), 5.0f);
+    EXPECT_EQ(manager->contentScale(), 2.0f) << "taken from the context at creation";
+    EXPECT_EQ(manager->guiScale(), 1.5f);
+    EXPECT_EQ(manager->fontScale(), 0.75f);
+    NSmartPtr<NGLTextLabel> label = overlay()->debugLabel();
     manager->setGUIScale(2.5f);
-    EXPECT_EQ(manager->guiScale(), 2.5f);
-    EXPECT_EQ(manager->guiScaleNonatomic(), 2.5f);
+    EXPECT_EQ(manager->guiScale(), 2.5f) << "the overlay's pending scale";
     EXPECT_EQ(context->params().float1, 2.5f) << "the context keeps it too";
+    frame();
+    EXPECT_EQ(manager->guiScaleNonatomic(), 2.5f);
+    EXPECT_EQ(label->guiScaleNonatomic(), 2.5f) << "the overlay's objects follow";
 }
 
 TEST_F(RenderManagerWithOverlay, TheFrameRateIsCountedOverMoreThanASecondWhileTheLabelShows)
@@ -409,34 +396,38 @@ TEST_F(RenderManagerWithOverlay, TheFrameRateIsCountedOverMoreThanASecondWhileTh
     frame(0.25);
     frame(0.25);
     EXPECT_EQ(manager->frameRate(), 0.0f);
-    EXPECT_FALSE(manager->showFPS()) << "no label yet: nothing counted";
+    EXPECT_EQ(overlay()->existingFPSLabel(), nullptr) << "no label yet: nothing counted";
+    EXPECT_FALSE(manager->showFPS()) << "the label is made hidden";
+    ASSERT_NE(overlay()->existingFPSLabel(), nullptr);
 
     manager->setShowFPS(true);
     EXPECT_TRUE(manager->showFPS());
+    frame(0.25); // the label shows from this frame's commit on
     // The first counted frame opens the window; five frames later, 1.25 s
     // on, the rate is 5 / 1.25. At exactly 1.0 s nothing is computed yet.
     for (int i = 0; i < 5; ++i)
         frame(0.25);
     EXPECT_EQ(manager->frameRate(), 0.0f);
-    EXPECT_TRUE(overlay()->shownRates.empty());
+    EXPECT_EQ(fpsText(), "<null>");
     frame(0.25);
     EXPECT_EQ(manager->frameRate(), 4.0f);
-    EXPECT_EQ(overlay()->shownRates, (std::vector<float>{4.0f}));
+    EXPECT_EQ(fpsText(), "FPS: 4.0");
 
     // The next window starts at that frame.
     for (int i = 0; i < 5; ++i)
         frame(0.125);
-    EXPECT_EQ(overlay()->shownRates.size(), 1u);
+    EXPECT_EQ(fpsText(), "FPS: 4.0");
     frame(0.125);
     frame(0.125);
     frame(0.125);
     frame(0.125);
-    EXPECT_EQ(overlay()->shownRates, (std::vector<float>{4.0f, 9.0f / 1.125f}));
+    EXPECT_EQ(manager->frameRate(), 9.0f / 1.125f);
+    EXPECT_EQ(fpsText(), "FPS: 8.0");
 
     manager->setShowFPS(false);
     for (int i = 0; i < 20; ++i)
         frame(0.25);
-    EXPECT_EQ(overlay()->shownRates.size(), 2u) << "nothing is counted while the label is hidden";
+    EXPECT_EQ(fpsText(), "FPS: 8.0") << "nothing is counted while the label is hidden";
 }
 
 // Shader libraries stand in under the class factory's rows of the real
@@ -485,14 +476,21 @@ TEST_F(RenderManager, ShaderCreatorsOfTheContextsApiFillTheRepositoryInFactoryOr
 
 TEST_F(RenderManagerWithOverlay, EveryMouseAndPenEventHandsTheOverlayTheCursorPosition)
 {
+    auto cursorAt = [this](double x, double y) {
+        NPoint cursor = overlay()->cursorPosition();
+        return cursor.x == x && cursor.y == y;
+    };
+    manager->dispatchEvent(NGLMouseEvent::cursorMovedEvent(NPoint{1, 2}));
+    EXPECT_TRUE(cursorAt(1, 2));
+    manager->dispatchEvent(NGLMouseEvent::buttonEvent(NPoint{3, 4}, NGLMouseButtonLeft, true));
+    EXPECT_TRUE(cursorAt(3, 4));
     NTabletPointEvent pen;
     pen.location = NPoint{5, 6};
-    manager->dispatchEvent(NGLMouseEvent::cursorMovedEvent(NPoint{1, 2}));
-    manager->dispatchEvent(NGLMouseEvent::buttonEvent(NPoint{3, 4}, NGLMouseButtonLeft, true));
     manager->dispatchEvent(NGLTabletPointEvent::tabletPointEvent(pen));
+    EXPECT_TRUE(cursorAt(5, 6));
     manager->dispatchEvent(NGLPanEvent::panEvent(NPoint{7, 8}, NGLEventPhaseBegan, 1, NPoint{0, 0}, NPoint{0, 0}));
-    ASSERT_EQ(overlay()->cursor.size(), 3u) << "gestures do not move the cursor";
-    EXPECT_EQ(overlay()->cursor[0].x, 1);
-    EXPECT_EQ(overlay()->cursor[1].y, 4);
-    EXPECT_EQ(overlay()->cursor[2].x, 5);
+    manager->dispatchEvent(NGLMouseOverWindowEvent::mouseExitedWindow(NPoint{9, 9}));
+    frame();
+    EXPECT_TRUE(cursorAt(5, 6)) << "gestures and the window's edge do not move the cursor";
+    EXPECT_EQ(overlay()->cursorPositionNonatomic().x, 5) << "the render side has it after the commit";
 }
