@@ -495,6 +495,10 @@ TEST_F(Overlay, LabelsMadeOnAnyThreadWhileFramesRunAreMadeOnce)
                 overlay->showNotifier(nullptr, nullptr, str("thread"), NGLNotifierPosition(round % 5), 0);
                 overlay->setNotifierFont(NFont::systemFontOfSize(10 + float(round % 3)));
                 overlay->setCursorPosition(NPoint{double(round), double(t)});
+                // The labels as the frames change them.
+                overlay->fpsLabel()->text();
+                overlay->fpsLabel()->frame();
+                overlay->debugLabel()->textRect();
                 ++round;
             } while (running.load());
         });

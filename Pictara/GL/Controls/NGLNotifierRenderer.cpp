@@ -405,7 +405,10 @@ NSmartPtr<NGLTextLabel> NGLNotifierRenderer::debugLabel()
 
 void NGLNotifierRenderer::setFPSForFPSLabel(float framesPerSecond)
 {
-    NSmartPtr<NGLTextLabel> label = existingFPSLabel();
+    // Called by the frame loop outside the commit: other threads read the
+    // label's fields under this mutex.
+    NMutexLocker lock(m_renderManager->mutex());
+    NSmartPtr<NGLTextLabel> label = m_fpsLabel;
     if (!label)
         return;
     // One decimal and a point, whatever the locale.
@@ -471,6 +474,8 @@ bool NGLNotifierRenderer::originForPosition(NGLNotifierPosition position, const 
 
 void NGLNotifierRenderer::setFrameNonatomic(const NRect& frame)
 {
+    // The labels' fields are read by other threads' getters under this mutex.
+    NMutexLocker lock(m_renderManager->mutex());
     NRect previous = frameNonatomic();
     NGLRenderTree::setFrameNonatomic(frame);
     if (m_tooltipLabel && !sameRect(previous, frame)) {
@@ -478,8 +483,6 @@ void NGLNotifierRenderer::setFrameNonatomic(const NRect& frame)
         m_tooltipLabel->dropAnimationsNonatomic();
         m_tooltipLabel->setAlphaNonatomic(0);
     }
-
-    NMutexLocker lock(m_renderManager->mutex());
     if (m_notifierLabel) {
         NRect panel = m_notifierLabel->frame();
         double w = trunc(panel.size.width), h = trunc(panel.size.height);
