@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "NGLMetalStateManager.h"
+#include "NGLNotifierRenderer.h"
 #include "NGLQtMainThreadDriver.h"
 #include "NModuleLog.h"
 
@@ -245,10 +246,12 @@ void NGLOSXMetalView::drawInMTKView()
     m_renderManager->mainThreadTick();
 }
 
-void NGLOSXMetalView::updateFrame(const NRect&)
+void NGLOSXMetalView::updateFrame(const NRect& frame)
 {
-    // The overlay's device screen rectangle and frame follow the view once
-    // the overlay renderer takes them.
+    if (NGLNotifierRenderer* overlay = m_renderManager->notifierRenderer()) {
+        overlay->setDeviceScreenRect(frame);
+        overlay->setFrame(frame);
+    }
 }
 
 NSmartPtr<NBitmap> NGLOSXMetalView::captureScreenshotToContext()

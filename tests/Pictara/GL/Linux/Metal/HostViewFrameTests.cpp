@@ -4,10 +4,12 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "HostViewSupport.h"
 #include "Linux/NMainThreadDispatcher.h"
+#include "NGLNotifierRenderer.h"
 #include "NNumber.h"
 #include "NSelector.h"
 
@@ -33,6 +35,13 @@ void settleOnManualFrames(NGLOSXMetalView* view)
 void postProbeChange(NGLOSXMetalView* view, ProbeTree* tree, int key = kProbeKey)
 {
     view->renderManager()->addToTransaction(tree, NNumber::numberWithInt(1), key);
+}
+
+std::string rectText(const NRect& rect)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%g %g %g %g", rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    return text;
 }
 
 class HostViewFrameTest : public HostViewTest {};
@@ -103,6 +112,10 @@ TEST_F(HostViewFrameTest, ANewSizeIsAppliedWithATickBeforeRenderFrameAndEveryFra
     stateManager->getViewPort(x, y, width, height);
     EXPECT_EQ((std::vector<int32_t>{x, y, width, height}), (std::vector<int32_t>{0, 0, 240, 180}));
     EXPECT_EQ(view.renderManager()->contentScale(), float(kScale));
+    NGLNotifierRenderer* overlay = view.renderManager()->notifierRenderer();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(rectText(overlay->deviceScreenRect()), "0 0 120 90");
+    EXPECT_EQ(rectText(overlay->frame()), "0 0 120 90");
 
     // The same size: exactly one tick, after renderFrame.
     tree->log.clear();
@@ -124,6 +137,8 @@ TEST_F(HostViewFrameTest, ANewSizeIsAppliedWithATickBeforeRenderFrameAndEveryFra
     EXPECT_EQ(tree->log, (Log{"scale 2.000000", "apply 150", "prepare", "render"}));
     stateManager->getViewPort(x, y, width, height);
     EXPECT_EQ((std::vector<int32_t>{x, y, width, height}), (std::vector<int32_t>{0, 0, 300, 200}));
+    EXPECT_EQ(rectText(overlay->deviceScreenRect()), "0 0 150 100");
+    EXPECT_EQ(rectText(overlay->frame()), "0 0 150 100");
     tree->log.clear();
     view.drawInMTKView();
     EXPECT_EQ(tree->log, (Log{"apply 151", "prepare", "render"}));
