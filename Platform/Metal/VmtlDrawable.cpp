@@ -30,7 +30,7 @@ VulkanDrawable::VulkanDrawable(Ref<Layer> layer, Ref<Texture> texture, uint32_t 
 VulkanDrawable::~VulkanDrawable()
 {
     if (m_swapchainImage)
-        vk(m_texture)->setDrawable(nullptr);
+        vk(m_texture)->forgetDrawable(this);
     vk(m_layer)->drawableReleased(this, m_acquireSemaphore);
 }
 

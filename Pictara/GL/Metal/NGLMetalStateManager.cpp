@@ -144,6 +144,7 @@ NResult NGLMetalStateManager::acquireNextImage()
         return NResultFail;
     }
     m_mainColor = m_drawable->texture();
+    m_mainColorIsOwnImage = false;
     int32_t width = int32_t(m_mainColor->width());
     int32_t height = int32_t(m_mainColor->height());
     if (width != m_imageWidth || height != m_imageHeight) {
@@ -189,7 +190,8 @@ NResult NGLMetalStateManager::beginRendering(bool presentable)
         m_drawable = nullptr;
         // The image of the last frame serves again while its size holds:
         // one frame is in flight at most, and the queue runs frames in order.
-        bool reuse = m_mainColor && m_mainDepth && m_mainColor->width() == size_t(m_imageWidth)
+        // A drawable's image never does: it went to the layer with its frame.
+        bool reuse = m_mainColorIsOwnImage && m_mainColor && m_mainDepth && m_mainColor->width() == size_t(m_imageWidth)
             && m_mainColor->height() == size_t(m_imageHeight)
             && m_mainColor->pixelFormat() == vmtl::PixelFormat::BGRA8Unorm;
         if (!reuse) {
@@ -199,6 +201,7 @@ NResult NGLMetalStateManager::beginRendering(bool presentable)
                                      size_t(m_imageHeight));
             if (!m_mainColor || !m_mainDepth)
                 return NResultFail;
+            m_mainColorIsOwnImage = true;
         }
     }
     endEncoder();

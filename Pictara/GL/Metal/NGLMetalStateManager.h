@@ -227,6 +227,7 @@ private:
     vmtl::Ref<vmtl::Drawable> m_drawable;
     vmtl::Ref<vmtl::Texture> m_mainColor;
     vmtl::Ref<vmtl::Texture> m_mainDepth;
+    bool m_mainColorIsOwnImage = false; // not a drawable's
     int32_t m_viewportX = 0;
     int32_t m_viewportY = 0;
     int32_t m_viewportWidth = 0;

@@ -51,8 +51,15 @@ public:
     VkImageView view() const { return m_view; }
     VkImageAspectFlags aspects() const { return aspectMask(m_format); }
     // The drawable that holds this swapchain image at the moment, if any.
-    Drawable* drawable() const { return m_drawable; }
-    void setDrawable(Drawable* drawable) { m_drawable = drawable; }
+    // A drawable goes on whichever thread drops it last (often the waiter,
+    // as its frame completes), possibly after the image was handed out
+    // again: it forgets the image only while it is still the image's.
+    Drawable* drawable() const { return m_drawable.load(std::memory_order_acquire); }
+    void setDrawable(Drawable* drawable) { m_drawable.store(drawable, std::memory_order_release); }
+    void forgetDrawable(Drawable* drawable)
+    {
+        m_drawable.compare_exchange_strong(drawable, nullptr, std::memory_order_acq_rel);
+    }
     // Forgets a swapchain image that is going away.
     void detachSwapchainImage();
 
@@ -63,7 +70,7 @@ private:
     VkImage m_image = VK_NULL_HANDLE;
     VkImageView m_view = VK_NULL_HANDLE;
     MemoryAllocator::Allocation m_memory;
-    Drawable* m_drawable = nullptr;
+    std::atomic<Drawable*> m_drawable{nullptr};
 };
 
 class VulkanSamplerState final : public SamplerState {

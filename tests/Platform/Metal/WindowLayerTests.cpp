@@ -173,4 +173,36 @@ TEST_F(WindowLayerTest, SwapchainDrawablesFollowTheWindow)
     EXPECT_EQ(clearCopyAndPresent(resized.get(), ClearColor{0, 0, 1, 1}).size(), 80u * 60u * 4u);
 }
 
+// The drawable of a swapchain image may go (its frame completed on the
+// GPU layer's waiter thread) after the same image was handed out again:
+// the new drawable still has the image made ready before it is drawn to.
+TEST_F(WindowLayerTest, ADrawableReleasedAfterItsImageCameBackLeavesTheNewDrawableReady)
+{
+    m_layer = Layer::layer();
+    m_layer->setDevice(device());
+    m_layer->setFramebufferOnly(false);
+    m_layer->setDrawableSize(Size{64, 48, 1});
+    ASSERT_TRUE(m_layer->setSurface(reinterpret_cast<uint64_t>(m_surface)));
+
+    Ref<Drawable> first = m_layer->nextDrawable();
+    ASSERT_TRUE(first);
+    Texture* image = first->texture();
+    clearCopyAndPresent(first.get(), ClearColor{1, 0, 0, 1});
+    Ref<Drawable> again;
+    for (int attempt = 0; attempt < 8 && !again; ++attempt) {
+        Ref<Drawable> next = m_layer->nextDrawable();
+        ASSERT_TRUE(next);
+        if (next->texture() == image)
+            again = next;
+        else
+            clearCopyAndPresent(next.get(), ClearColor{0, 1, 0, 1});
+    }
+    ASSERT_TRUE(again) << "the first image never came back";
+    first = nullptr;
+    std::vector<uint8_t> pixels = clearCopyAndPresent(again.get(), ClearColor{0, 0, 1, 1});
+    ASSERT_EQ(pixels.size(), 64u * 48u * 4u);
+    EXPECT_EQ(pixels[0], 255); // BGRA
+    EXPECT_EQ(pixels[2], 0);
+}
+
 } // namespace

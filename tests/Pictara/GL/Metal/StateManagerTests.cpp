@@ -163,6 +163,27 @@ TEST_F(MetalStateManager, AnOffscreenContextDrawsIntoAnImageOfTheViewportSize)
     EXPECT_EQ(manager()->readPixels(20, 0, 1, 1, pixel, NGLTextureFormatRGBA8888), NResultInvalidArguments);
 }
 
+// A frame that does not present, after one that did, draws into an image
+// of its own: the drawable went to the layer with its frame.
+TEST_F(MetalStateManager, AFrameThatDoesNotPresentLeavesTheLastPresentedDrawableAlone)
+{
+    beginFrame(1.0f, 0.0f, 0.0f);
+    ASSERT_EQ(manager()->endRendering(false), NResultOK);
+    manager()->waitIdle();
+    vmtl::Ref<vmtl::Texture> presented = layer()->presentedTexture();
+    ASSERT_TRUE(presented);
+
+    ASSERT_EQ(manager()->beginRendering(false), NResultOK);
+    manager()->setClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    manager()->clearBuffer(NGLClearColor);
+    ASSERT_EQ(manager()->endRendering(false), NResultOK);
+    EXPECT_NE(manager()->mainColorTexture(), presented.get());
+    EXPECT_EQ(pixelAt(0, 0), Rgba({0, 0, 255, 255}));
+    manager()->waitIdle();
+    std::vector<uint8_t> shown = readBack(presented.get()); // BGRA
+    EXPECT_EQ(Rgba({shown[2], shown[1], shown[0], shown[3]}), Rgba({255, 0, 0, 255}));
+}
+
 // A state found by a lookup every frame stays cached; one left unused for
 // five frames is made again at its next use.
 TEST_F(MetalStateManager, PipelineStatesInUseStayAndUnusedOnesAgeOut)

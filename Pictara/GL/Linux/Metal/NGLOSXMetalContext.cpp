@@ -1,0 +1,30 @@
+#include "NGLOSXMetalContext.h"
+
+#include "NGLOSXMetalView.h"
+
+N_DEFINE_CLASSNAME(NGLOSXMetalContext);
+
+NSmartPtr<NGLOSXMetalContext> NGLOSXMetalContext::metalContext(const NGLContextParams& params, NGLOSXMetalView* view)
+{
+    NSmartPtr<NGLOSXMetalContext> context = NNew<NGLOSXMetalContext>();
+    context->m_view = view;
+    context->init(params);
+    return context;
+}
+
+vmtl::Ref<vmtl::Drawable> NGLOSXMetalContext::drawable()
+{
+    vmtl::Layer* layer = m_view ? m_view->layer() : nullptr;
+    if (!layer)
+        return nullptr;
+    if (layer->framebufferOnly())
+        layer->setFramebufferOnly(false);
+    return layer->nextDrawable();
+}
+
+vmtl::Ref<vmtl::Device> NGLOSXMetalContext::device() { return m_view ? m_view->device() : nullptr; }
+
+vmtl::PixelFormat NGLOSXMetalContext::format()
+{
+    return m_view ? m_view->colorPixelFormat() : vmtl::PixelFormat::BGRA8Unorm;
+}

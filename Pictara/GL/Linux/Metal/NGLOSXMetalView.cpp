@@ -1,0 +1,369 @@
+#include "NGLOSXMetalView.h"
+
+#include <QCursor>
+#include <QEnterEvent>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QVulkanInstance>
+#include <QWheelEvent>
+
+#include <vector>
+
+#include "NGLMetalStateManager.h"
+#include "NGLNotifierRenderer.h"
+#include "NGLQtMainThreadDriver.h"
+#include "NModuleLog.h"
+
+namespace {
+
+const char* const kModule = "GLMetalView";
+
+// Holds the context's lock for a scope: a frame, a screenshot.
+class ContextLock {
+public:
+    explicit ContextLock(NGLContext* context) : m_context(context) { m_context->lock(); }
+    ~ContextLock() { m_context->unlock(); }
+    ContextLock(const ContextLock&) = delete;
+    ContextLock& operator=(const ContextLock&) = delete;
+
+private:
+    NGLContext* m_context;
+};
+
+NGLMouseButton engineButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return NGLMouseButtonLeft;
+    case Qt::MiddleButton:
+        return NGLMouseButtonMiddle;
+    case Qt::RightButton:
+        return NGLMouseButtonRight;
+    default:
+        return NGLMouseButtonNone;
+    }
+}
+
+} // namespace
+
+NGLContextParams NGLOSXMetalView::defaultContextParams(QScreen* screen)
+{
+    NGLContextParams params;
+    params.api = NGLAPIMetal;
+    params.depthBuffer = true;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    params.contentScale = screen ? float(screen->devicePixelRatio()) : 1.0f;
+    return params;
+}
+
+NGLOSXMetalView::NGLOSXMetalView(const QRect& frame, QWindow* parent)
+    : NGLOSXMetalView(frame, defaultContextParams(parent ? parent->screen() : nullptr), parent)
+{
+}
+
+NGLOSXMetalView::NGLOSXMetalView(const QRect& frame, const NGLContextParams& params, QWindow* parent) : QWindow(parent)
+{
+    NGLQtMainThreadDriver::install();
+    if (!frame.isEmpty())
+        setGeometry(frame);
+    setSurfaceType(QSurface::VulkanSurface);
+
+    m_device = vmtl::Device::systemDefaultDevice();
+    if (m_device) {
+        m_vulkan = std::make_unique<QVulkanInstance>();
+        m_vulkan->setVkInstance(static_cast<VkInstance>(m_device->vulkanInstanceHandle()));
+        if (m_vulkan->create())
+            setVulkanInstance(m_vulkan.get());
+        else
+            NModuleLog(kModule, this, NLogLevelError, "Qt cannot adopt the Vulkan instance: %d",
+                       int(m_vulkan->errorCode()));
+    } else {
+        NModuleLog(kModule, this, NLogLevelError, "Metal is not supported");
+    }
+    m_layer = makeLayer();
+    m_layer->setContentsScale(params.contentScale);
+    drawableSizeWillChange(size() * devicePixelRatio());
+
+    m_context = NGLOSXMetalContext::metalContext(params, this);
+    m_renderManager = NGLRenderManager::renderManager(m_context);
+}
+
+NGLOSXMetalView::~NGLOSXMetalView()
+{
+    if (m_renderManager) {
+        m_renderManager->cleanup();
+        m_renderManager = nullptr;
+    }
+    m_context->detachView();
+    m_context = nullptr;
+    // The swapchain goes before the surface, the surface before the
+    // instance it was made for; QWindow's own destructor would be too late.
+    detachSurface();
+    destroy();
+    setVulkanInstance(nullptr);
+    m_vulkan.reset();
+    m_layer = nullptr;
+}
+
+vmtl::Ref<vmtl::Layer> NGLOSXMetalView::makeLayer() const
+{
+    vmtl::Ref<vmtl::Layer> layer = vmtl::Layer::layer();
+    if (m_device)
+        layer->setDevice(m_device.get());
+    layer->setPixelFormat(colorPixelFormat());
+    layer->setFramebufferOnly(false);
+    if (m_layer) {
+        layer->setDrawableSize(m_layer->drawableSize());
+        layer->setContentsScale(m_layer->contentsScale());
+    }
+    return layer;
+}
+
+// ------------------------------------------------------------ the surface
+
+void NGLOSXMetalView::attachSurface()
+{
+    if (m_surfaceAttached || !m_device || !vulkanInstance())
+        return;
+    VkSurfaceKHR surface = QVulkanInstance::surfaceForWindow(this);
+    if (surface == VK_NULL_HANDLE) {
+        NModuleLog(kModule, this, NLogLevelError, "the window has no Vulkan surface");
+        return;
+    }
+    vmtl::Ref<vmtl::Error> error;
+    if (!m_layer->setSurface(reinterpret_cast<uint64_t>(surface), &error)) {
+        NModuleLog(kModule, this, NLogLevelError, "the layer cannot present to the window: %s",
+                   error ? error->localizedDescription().c_str() : "");
+        return;
+    }
+    m_surfaceAttached = true;
+}
+
+void NGLOSXMetalView::detachSurface()
+{
+    if (!m_surfaceAttached)
+        return;
+    // No frame may still present to the surface: wait for the one in
+    // flight, then a fresh offscreen layer takes the old one's place and
+    // the old one takes its swapchain with it.
+    if (m_renderManager && !m_renderManager->isCleanedUp())
+        if (NGLMetalStateManager* stateManager = NGLMetal(m_renderManager->stateManager()))
+            stateManager->waitIdle();
+    if (m_device)
+        m_device->waitIdle();
+    m_layer = makeLayer();
+    m_surfaceAttached = false;
+}
+
+bool NGLOSXMetalView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::UpdateRequest:
+        drawInMTKView();
+        scheduleUpdate();
+        return true;
+    case QEvent::Enter:
+        dispatchEvent(
+            NGLMouseOverWindowEvent::mouseEnteredWindow(enginePoint(static_cast<QEnterEvent*>(event)->position())));
+        return true;
+    case QEvent::Leave:
+        dispatchEvent(NGLMouseOverWindowEvent::mouseExitedWindow(enginePoint(mapFromGlobal(QCursor::pos()))));
+        return true;
+    case QEvent::PlatformSurface:
+        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+            == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            if (m_context) {
+                ContextLock lock(m_context);
+                detachSurface();
+            } else {
+                detachSurface();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QWindow::event(event);
+}
+
+void NGLOSXMetalView::exposeEvent(QExposeEvent*)
+{
+    if (!isExposed())
+        return;
+    drawableSizeWillChange(size() * devicePixelRatio());
+    attachSurface();
+    scheduleUpdate();
+}
+
+void NGLOSXMetalView::resizeEvent(QResizeEvent*) { drawableSizeWillChange(size() * devicePixelRatio()); }
+
+void NGLOSXMetalView::scheduleUpdate()
+{
+    if (!m_paused && isExposed())
+        requestUpdate();
+}
+
+void NGLOSXMetalView::setIsRenderingPaused(bool paused)
+{
+    m_paused = paused;
+    scheduleUpdate();
+}
+
+// ------------------------------------------------------------ the frame
+
+void NGLOSXMetalView::drawableSizeWillChange(const QSize& pixels)
+{
+    m_layer->setDrawableSize(vmtl::Size{size_t(std::max(pixels.width(), 0)), size_t(std::max(pixels.height(), 0)), 1});
+}
+
+void NGLOSXMetalView::drawInMTKView()
+{
+    if (!m_updatingEnabled || !m_renderingEnabled || !m_renderManager)
+        return;
+    ContextLock lock(m_context);
+    ++m_drawnFrames;
+    NRect frame = bounds();
+    // The window's size in points and the surface's in pixels arrive apart
+    // (Qt's geometry first, the X server's configure later, the swapchain
+    // with the next drawable): either change applies the size again.
+    vmtl::Size drawable = m_layer->drawableSize();
+    if (!NRectEqualsNRect(frame, m_oldFrame) || drawable.width != m_oldDrawableSize.width
+        || drawable.height != m_oldDrawableSize.height) {
+        if (NGLStateManager* stateManager = m_renderManager->stateManager())
+            stateManager->setViewPort(0, 0, int32_t(drawable.width), int32_t(drawable.height), false);
+        m_renderManager->setContentScale(float(backingScaleFactor()));
+        updateFrame(frame);
+        m_renderManager->mainThreadTick();
+        m_oldFrame = frame;
+        m_oldDrawableSize = drawable;
+    }
+    m_renderManager->renderFrame();
+    m_renderManager->mainThreadTick();
+}
+
+void NGLOSXMetalView::updateFrame(const NRect& frame)
+{
+    if (NGLNotifierRenderer* overlay = m_renderManager->notifierRenderer()) {
+        overlay->setDeviceScreenRect(frame);
+        overlay->setFrame(frame);
+    }
+}
+
+NSmartPtr<NBitmap> NGLOSXMetalView::captureScreenshotToContext()
+{
+    NGLStateManager* stateManager = m_renderManager ? m_renderManager->stateManager() : nullptr;
+    if (!stateManager)
+        return nullptr;
+    ContextLock lock(m_context);
+    // A presented image belongs to the window system until it is handed
+    // out again and cannot be read: the screenshot's frame is drawn into
+    // an image of the drawable's size instead, and read from there.
+    NGLContextParams& params = m_context->params();
+    bool offscreen = params.offscreen;
+    params.offscreen = true;
+    m_renderManager->setNeedsRender(true);
+    bool drawn = m_renderManager->renderFrame();
+    params.offscreen = offscreen;
+    if (!drawn) {
+        NModuleLog(kModule, this, NLogLevelError, "screenshot: no frame was drawn");
+        return nullptr;
+    }
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    stateManager->getViewPort(x, y, width, height);
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    NResult result = stateManager->readPixels(0, 0, width, height, pixels.data(), NGLTextureFormatRGBA8888);
+    if (result != NResultOK) {
+        NModuleLog(kModule, this, NLogLevelError, "screenshot: the frame cannot be read back (%d)", int(result));
+        return nullptr;
+    }
+    return NBitmap::bitmapWithBytes(NBitmapFormatRGBA32, NIntSize{width, height}, int64_t(width) * 4, false,
+                                    pixels.data(), true);
+}
+
+// ------------------------------------------------------------ the mouse
+
+NPoint NGLOSXMetalView::enginePoint(const QPointF& position) const
+{
+    return NPoint{position.x(), double(height()) - position.y()};
+}
+
+void NGLOSXMetalView::dispatchEvent(NGLEvent* event)
+{
+    if (m_renderManager && !m_renderManager->isCleanedUp())
+        m_renderManager->dispatchEvent(event);
+}
+
+void NGLOSXMetalView::mousePressEvent(QMouseEvent* event)
+{
+    NGLMouseButton button = engineButton(event->button());
+    if (button == NGLMouseButtonNone)
+        return;
+    NPoint point = enginePoint(event->position());
+    if (m_pressedButton == NGLMouseButtonNone) {
+        m_pressedButton = button;
+        m_pressPoint = point;
+        m_lastPoint = point;
+        m_travelled = NPoint{0, 0};
+        m_panning = false;
+    }
+    dispatchEvent(NGLMouseEvent::buttonEvent(point, button, true));
+}
+
+void NGLOSXMetalView::mouseMoveEvent(QMouseEvent* event)
+{
+    NPoint point = enginePoint(event->position());
+    if (m_pressedButton == NGLMouseButtonNone) {
+        dispatchEvent(NGLMouseEvent::cursorMovedEvent(point));
+        return;
+    }
+    m_travelled.x += std::abs(point.x - m_lastPoint.x);
+    m_travelled.y += std::abs(point.y - m_lastPoint.y);
+    m_lastPoint = point;
+    if (m_travelled.x == 0 && m_travelled.y == 0)
+        return;
+    NPoint translation{point.x - m_pressPoint.x, point.y - m_pressPoint.y};
+    dispatchEvent(NGLPanEvent::panEvent(point, m_panning ? NGLEventPhaseChanged : NGLEventPhaseBegan, 1, translation,
+                                        NPoint{0, 0}));
+    m_panning = true;
+}
+
+void NGLOSXMetalView::mouseReleaseEvent(QMouseEvent* event)
+{
+    NGLMouseButton button = engineButton(event->button());
+    if (button == NGLMouseButtonNone)
+        return;
+    NPoint point = enginePoint(event->position());
+    dispatchEvent(NGLMouseEvent::buttonEvent(point, button, false));
+    if (button != m_pressedButton)
+        return;
+    m_pressedButton = NGLMouseButtonNone;
+    if (m_panning) {
+        m_panning = false;
+        dispatchEvent(NGLPanEvent::panEvent(point, NGLEventPhaseEnded, 1,
+                                            NPoint{point.x - m_pressPoint.x, point.y - m_pressPoint.y}, NPoint{0, 0}));
+    }
+    bool moved = m_travelled.x != 0 || m_travelled.y != 0 || point.x != m_pressPoint.x || point.y != m_pressPoint.y;
+    if (!moved && m_selectsByClick) {
+        NSmartPtr<NGLTapEvent> tap = NGLTapEvent::tapEvent(point, 1, 1);
+        tap->setUseColorPicking(true);
+        dispatchEvent(tap);
+    }
+}
+
+void NGLOSXMetalView::wheelEvent(QWheelEvent* event)
+{
+    // One notch turns the wheel by 120 eighths of a degree.
+    NPoint point = enginePoint(event->position());
+    QPoint angle = event->angleDelta();
+    if (angle.y() != 0)
+        dispatchEvent(NGLMouseEvent::wheelEvent(point, float(angle.y()) / 120.0f));
+    if (angle.x() != 0)
+        dispatchEvent(NGLMouseEvent::horizontalWheelEvent(point, float(angle.x()) / 120.0f));
+}

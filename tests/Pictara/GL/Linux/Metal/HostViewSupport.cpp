@@ -1,0 +1,208 @@
+#include "HostViewSupport.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "Linux/NMainThreadDispatcher.h"
+#include "NGLMetalEngineLibrary.h"
+#include "NGLMetalStateManager.h"
+#include "NMutableDictionary.h"
+#include "NTransform.h"
+#include "NValue.h"
+
+extern char** environ;
+
+namespace hostview {
+
+N_DEFINE_CLASSNAME(ProbeTree);
+
+bool VirtualScreen::start(int width, int height)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    std::string fd = std::to_string(fds[1]);
+    std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const char* argv[] = {"Xvfb",           "-displayfd", fd.c_str(), "-screen", "0",
+                          geometry.c_str(), "-nolisten",  "tcp",      nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return false;
+    }
+    m_pid = pid;
+    std::string number;
+    pollfd poller{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&poller, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    m_name = ":" + number;
+    return !number.empty();
+}
+
+VirtualScreen::~VirtualScreen()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+// ------------------------------------------------------------ ProbeTree
+
+bool ProbeTree::prepareScene(float)
+{
+    log.push_back("prepare");
+    return false;
+}
+
+void ProbeTree::setContentScaleForFamily(float scale) { log.push_back("scale " + std::to_string(scale)); }
+
+bool ProbeTree::setValueForProp(NObject* value, int key)
+{
+    log.push_back("apply " + std::to_string(key));
+    return NGLObject::setValueForProp(value, key);
+}
+
+void ProbeTree::renderScene()
+{
+    log.push_back("render");
+    NGLMetalStateManager* manager = NGLMetal(renderManager()->stateManager());
+    manager->setClearColor(clear[0], clear[1], clear[2], clear[3]);
+    manager->clearBuffer(NGLClearColor | NGLClearDepth);
+    if (quad[2] > 0 && quad[3] > 0) {
+        if (!m_program) {
+            NSmartPtr<NMutableDictionary> table = NMutableDictionary::mutableDictionary();
+            table->setObjectForKey(NGLUniformValue::uniformValue(NGLUniform{0, 0, 0}),
+                                   NString::stringWithUTF8String("u_mvpMatrix"));
+            table->setObjectForKey(NGLUniformValue::uniformValue(NGLUniform{0, 0, 1}),
+                                   NString::stringWithUTF8String("u_color"));
+            NSmartPtr<NData> library = NData::dataWithBytesNoCopy(const_cast<void*>(NGLMetalEngineLibraryBytes()),
+                                                                  NGLMetalEngineLibraryLength(), false);
+            m_program = NQueryClass<NGLMetalProgram>(manager->createProgram().get());
+            m_program->setStateManager(manager);
+            EXPECT_EQ(m_program->initWithVertexAndFragmentNamesInLibrary(
+                          library, NString::stringWithUTF8String("filling_vertex"),
+                          NString::stringWithUTF8String("filling_pixel"), table),
+                      NResultOK);
+        }
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        manager->getViewPort(x, y, width, height);
+        float left = float(quad[0]), right = float(quad[0] + quad[2]);
+        float bottom = float(quad[1]), top = float(quad[1] + quad[3]);
+        std::vector<float> vertices = {left, bottom, 0, right, bottom, 0, right, top, 0,
+                                       left, bottom, 0, right, top,    0, left,  top, 0};
+        NGLModelSettings layout;
+        layout.vertexComponents = 3;
+        layout.vertexSize = 3;
+        NSmartPtr<NGLMetalVertexBuffer> buffer = NQueryClass<NGLMetalVertexBuffer>(manager->createVertexBuffer().get());
+        buffer->setStateManager(manager);
+        EXPECT_EQ(buffer->init(&layout, vertices.data(), uint32_t(vertices.size()), nullptr, 6), NResultOK);
+        m_program->activate();
+        NTransform ortho = NTransform::makeOrtho(0, float(width), 0, float(height), -1, 1);
+        m_program->setUniformMatrix4fv(m_program->uniformLocation("u_mvpMatrix"), ortho.m);
+        m_program->setUniform4fv(m_program->uniformLocation("u_color"), quadColor);
+        buffer->bind();
+        buffer->connectToEffect(nullptr, 0);
+        buffer->draw(NGLPolygonTypeTriangles);
+        manager->retainTillFrameRenderingComplete(buffer);
+    }
+    if (onRender) {
+        std::function<void()> call = std::move(onRender);
+        onRender = nullptr;
+        call();
+    }
+}
+
+// ------------------------------------------------------------ the fixture
+
+namespace {
+
+// The X server and the Qt application of the whole program: made before
+// the first test, and gone after the last one in the reverse order, the
+// application (with its connection to the server) first.
+class HostEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_screen = std::make_unique<VirtualScreen>();
+        ASSERT_TRUE(m_screen->start(640, 480)) << "Xvfb did not start";
+        setenv("DISPLAY", m_screen->name().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("QT_SCALE_FACTOR", "2", 1);
+        unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+        static int argc = 1;
+        static char name[] = "pictara_gl_metal_qt_tests";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QApplication>(argc, argv);
+        s_displayName = m_screen->name();
+    }
+
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        m_application.reset();
+        m_screen.reset();
+    }
+
+    static std::string s_displayName;
+
+private:
+    std::unique_ptr<VirtualScreen> m_screen;
+    std::unique_ptr<QApplication> m_application;
+};
+
+std::string HostEnvironment::s_displayName;
+
+::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
+
+} // namespace
+
+void HostViewTest::SetUpTestSuite()
+{
+    ASSERT_TRUE(QCoreApplication::instance()) << "no Qt application";
+    metaltest::MetalTest::SetUpTestSuite();
+}
+
+void HostViewTest::TearDown()
+{
+    QCoreApplication::processEvents();
+    NMainThreadDispatcher::shared().runUntilIdle();
+    metaltest::MetalTest::TearDown();
+}
+
+const std::string& HostViewTest::displayName() { return HostEnvironment::s_displayName; }
+
+void HostViewTest::showAndWaitForFrames(NGLOSXMetalView* view, uint64_t frames)
+{
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    uint64_t target = view->drawnFrameCount() + frames;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->drawnFrameCount() >= target; }, 10000));
+}
+
+NSmartPtr<ProbeTree> HostViewTest::addProbe(NGLOSXMetalView* view)
+{
+    NSmartPtr<ProbeTree> tree = view->renderManager()->createGLObject<ProbeTree>();
+    view->renderManager()->addRenderer(tree);
+    return tree;
+}
+
+} // namespace hostview
