@@ -179,6 +179,7 @@ public:
     NString* textNonatomic() const { return m_text; }
     NFont* scaledFontNonatomic() const { return m_scaledFont; }
     NWTooltipArrowOrientation arrowOrientationNonatomic() const { return m_arrowOrientation; }
+    const NGLMargin& marginNonatomic() const { return m_margin; }
     NSize textSizeNonatomic() const { return m_textSize; }
     float autoPaddingNonatomic() const;
     NRect paddedRectNonatomic(const NRect& rect, float scale) const;
