@@ -428,3 +428,45 @@ print('tooltip', sorted(root['tooltip'])[:3], 'font.name' in root)
     EXPECT_EQ(copy->delayTime(), 4);
     EXPECT_EQ(copy->animationTime(), 2.5f);
 }
+
+TEST_F(TimeAxisTest, TooltipRidesOverTheHandle)
+{
+    // Font 16 at scale 1: the title row is 20 high, a one-character title's
+    // bubble 16 x 20. The handler is 16 x 40, there are no buttons, so the
+    // slider spans (0, 20 + (0 - 16) / 2) to the full width, 40 high.
+    struct Case {
+        bool rightToLeft;
+        double mainX, endX;
+    } cases[] = {{false, 142, 284}, {true, 142, 0}};
+    for (const Case& c : cases) {
+        chart->rightToLeft = c.rightToLeft;
+        NSmartPtr<NWTooltip> tooltip = engine.manager->createDefaultGLObject<NWTooltip>();
+        axis->setTooltip(tooltip.get());
+        axis->setBitmaps(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nwtest::drawingBitmap(8, 10), nwtest::drawingBitmap(16, 40));
+        timestamps(5);
+        axis->setFrame(NRect{{0, 0}, {300, 80}});
+        engine.frame();
+        NRect slider = axis->slider()->frame();
+        EXPECT_EQ(slider.origin.y, 12.0);
+        EXPECT_EQ(slider.size.width, 300.0);
+
+        // Main thread: the bubble over index 2, at the middle.
+        axis->setCurrentIndex(2);
+        engine.frame();
+        ASSERT_TRUE(tooltip->text());
+        EXPECT_EQ(testsupport::utf8(tooltip->text().get()), "2");
+        NRect frame = tooltip->frame();
+        EXPECT_EQ(frame.origin.x, c.mainX) << "right to left " << c.rightToLeft;
+        EXPECT_EQ(frame.origin.y, 52.0);
+        EXPECT_EQ(frame.size.width, 16.0);
+        EXPECT_EQ(frame.size.height, 20.0);
+
+        // Render side: a position applied moves and redraws the bubble.
+        axis->slider()->setPosition(1);
+        engine.frame();
+        EXPECT_EQ(testsupport::utf8(tooltip->textNonatomic()), "4");
+        EXPECT_EQ(tooltip->frameNonatomic().origin.x, c.endX) << "right to left " << c.rightToLeft;
+        EXPECT_TRUE(tooltip->bitmapNonatomic()) << "drawn at once";
+    }
+}
