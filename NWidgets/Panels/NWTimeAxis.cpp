@@ -103,6 +103,8 @@ NSmartPtr<NObject> NWTimeAxis::getValueForProp(int key) const
 
 void NWTimeAxis::handleHiLevelEvent(NGLHiLevelEvent*) {}
 
+bool NWTimeAxis::pointInObject(const NPoint& point) const { return displayed() && NWPlaced::pointInObject(point); }
+
 // ------------------------------------------------------------- delegates
 
 void NWTimeAxis::setDelegates(MWChartSettingsDelegate* chartSettings, MWTimeAxisDrivenDelegate* timeAxisDriven)

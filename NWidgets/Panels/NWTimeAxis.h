@@ -93,6 +93,8 @@ public:
     NSmartPtr<NObject> getValueForProp(int key) const override;
     void setVisible(bool visible) override;
     void handleHiLevelEvent(NGLHiLevelEvent* event) override;
+    // False while the time axis is not displayed, else the sprite's test.
+    bool pointInObject(const NPoint& point) const override;
     void setFrame(const NRect& frame) override;
     void drawRect(const NRect& rect, NBitmapCanvas* canvas) override;
     void updateData() override;

@@ -170,8 +170,10 @@ TEST_F(TimeAxisTest, LayoutFromTheBitmaps)
     axis->setVisible(false);
     EXPECT_EQ(axis->height(), 0.0f) << "hidden";
     axis->setVisible(true);
+    EXPECT_TRUE(axis->pointInObject(NPoint{150, 40}));
     axis->setDisplayed(false);
     EXPECT_EQ(axis->height(), 0.0f);
+    EXPECT_FALSE(axis->pointInObject(NPoint{150, 40})) << "not displayed: never hit";
 }
 
 TEST_F(TimeAxisTest, TitlesAreThinnedAndStandOnTheirTicks)
