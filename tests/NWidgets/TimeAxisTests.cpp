@@ -472,3 +472,42 @@ TEST_F(TimeAxisTest, TooltipRidesOverTheHandle)
         EXPECT_TRUE(tooltip->bitmapNonatomic()) << "drawn at once";
     }
 }
+
+TEST_F(TimeAxisTest, TitlesRowAtEitherEdge)
+{
+    timestamps(5);
+    auto drawnTitles = [&]() {
+        NSmartPtr<NBitmap> bitmap = nwtest::drawingBitmap(300, 80);
+        size_t before = metrics.drawnStrings().size();
+        {
+            NSmartPtr<NBitmapCanvas> canvas = NBitmapCanvas::canvasWithBitmap(bitmap.get());
+            axis->drawRect(NRect{{0, 0}, {300, 80}}, canvas.get());
+        }
+        std::vector<nwtest::DrawnString> drawn = metrics.drawnStrings();
+        drawn.erase(drawn.begin(), drawn.begin() + long(before));
+        return drawn;
+    };
+    EXPECT_TRUE(drawnTitles().empty()) << "nothing without a handler bitmap";
+
+    axis->setBitmaps(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nwtest::drawingBitmap(8, 10), nwtest::drawingBitmap(16, 40));
+    axis->setTickSize(NSize{1, 12});
+    engine.frame();
+    // The row is 12 + 20 high; titles 20 high in the middle of it. The
+    // 16-pixel handler leaves 284 pixels between the first and the last
+    // handler centre: 71 per tick.
+    struct Case {
+        int position;
+        double y;
+    } cases[] = {{0, 6}, {1, 54}, {2, 54}};
+    for (const Case& c : cases) {
+        axis->setLabelsPosition(c.position);
+        std::vector<nwtest::DrawnString> drawn = drawnTitles();
+        ASSERT_EQ(drawn.size(), 5u) << c.position;
+        for (size_t k = 0; k < drawn.size(); ++k) {
+            EXPECT_EQ(drawn[k].rect.origin.y, c.y) << c.position;
+            EXPECT_EQ(drawn[k].rect.origin.x + drawn[k].rect.size.width / 2, 8.0 + 71.0 * double(k)) << k;
+            EXPECT_EQ(drawn[k].alignment, int(NTextAlignmentCenter));
+        }
+    }
+}
