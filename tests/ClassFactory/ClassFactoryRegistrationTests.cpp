@@ -41,16 +41,16 @@ const Library kBuiltLibraries[] = {
     {"pictara_gl_metal",
      {NGLMetalFrameBuffer_className, NGLMetalProgram_className, NGLMetalShaderCreator_className,
       NGLMetalStateManager_className, NGLMetalTexture_className, NGLMetalVertexBuffer_className}},
+    {"pictara_gl_opengl",
+     {NGLOpenGLFrameBuffer_className, NGLOpenGLProgram_className, NGLOpenGLShadersCreator_className,
+      NGLOpenGLStateManager_className, NGLOpenGLTexture_className, NGLOpenGLVertexBuffer_className}},
 };
 
 // Implementations whose library is not built yet: the rows and modes that
 // create them must answer null.
 const Library kLibrariesNotBuiltYet[] = {
     {"chart, Metal effects", {GrafonMetalShaderCreator_className}},
-    {"engine, OpenGL back end",
-     {GrafonOpenGLShaderCreator_className, NGLOpenGLFrameBuffer_className, NGLOpenGLProgram_className,
-      NGLOpenGLShadersCreator_className, NGLOpenGLStateManager_className, NGLOpenGLTexture_className,
-      NGLOpenGLVertexBuffer_className}},
+    {"chart, OpenGL effects", {GrafonOpenGLShaderCreator_className}},
 };
 
 // The built library that registers the implementation, or null.
