@@ -50,6 +50,7 @@
     X(void, glGenFramebuffers, (GLsizei n, GLuint * f), (n, f))                                                  \
     X(void, glDeleteFramebuffers, (GLsizei n, const GLuint* f), (n, f))                                          \
     X(void, glBindFramebuffer, (GLenum t, GLuint f), (t, f))                                                     \
+    X(GLenum, glCheckFramebufferStatus, (GLenum t), (t))                                                         \
     X(void, glFramebufferTexture2D, (GLenum t, GLenum a, GLenum tt, GLuint tex, GLint l), (t, a, tt, tex, l))    \
     X(void, glGenRenderbuffers, (GLsizei n, GLuint * r), (n, r))                                                 \
     X(void, glDeleteRenderbuffers, (GLsizei n, const GLuint* r), (n, r))                                         \
