@@ -115,6 +115,13 @@ void NGLOpenGLStateManager::invalidateState()
     m_isATIKnown = false;
 }
 
+NResult NGLOpenGLStateManager::endRendering(bool)
+{
+    commitObjectsRetainedTillRenderingComplete();
+    releaseObjectsOnRenderingComplete();
+    return NResultOK;
+}
+
 void NGLOpenGLStateManager::setClearColor(float red, float green, float blue, float alpha)
 {
     NGLGL().glClearColor(red, green, blue, alpha);

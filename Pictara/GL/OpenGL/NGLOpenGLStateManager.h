@@ -4,6 +4,9 @@
 // again. All calls run with the host's context current, through the
 // back end's function table (NGLOpenGLFunctions.h).
 //
+// Objects kept till the frame completes (retainTillFrameRenderingComplete)
+// are released by endRendering.
+//
 // A viewport of zero or negative size (a minimised window) sends nothing
 // and keeps the previous one; the host skips such frames. readPixels gives
 // rows bottom row first, as OpenGL does. The renderer counts as ATI only
@@ -32,7 +35,9 @@ public:
     NResult bindMainFrameBuffer() override;
     void invalidateState() override;
     NResult beginRendering(bool) override { return NResultOK; }
-    NResult endRendering(bool) override { return NResultOK; }
+    // The host presents the frame. The objects kept for the frame go at
+    // once: OpenGL itself keeps what the frame's commands still use.
+    NResult endRendering(bool) override;
     bool isFrameBufferSupported() override { return true; }
     void setClearColor(float red, float green, float blue, float alpha) override;
     void clearBuffer(int32_t mask) override;

@@ -300,6 +300,23 @@ TEST_F(Recorded, ProgramsFindAttributesAndRefuseAbsentTextureUniforms)
     program->cleanup();
 }
 
+// Nothing waits for an OpenGL frame to complete, so what a frame kept
+// goes when it ends, frame after frame.
+TEST_F(Recorded, EndingAFrameReleasesWhatTheFrameKept)
+{
+    NSmartPtr<NGLOpenGLTexture> kept = NNew<NGLOpenGLTexture>();
+    const int32_t alone = kept->retainCount();
+    for (int frame = 0; frame < 3; ++frame) {
+        m_manager->beginRendering(true);
+        m_manager->retainTillFrameRenderingComplete(kept);
+        m_manager->retainTillFrameRenderingComplete(kept);
+        EXPECT_EQ(kept->retainCount(), alone + 2);
+        EXPECT_EQ(m_manager->endRendering(false), NResultOK);
+        EXPECT_EQ(kept->retainCount(), alone) << "frame " << frame;
+        EXPECT_EQ(m_manager->framesInFlight(), 0u);
+    }
+}
+
 TEST_F(Recorded, ReadPixelsAcceptsRGBAOnly)
 {
     uint8_t pixel[4];
