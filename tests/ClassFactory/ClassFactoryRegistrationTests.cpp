@@ -41,16 +41,16 @@ const Library kBuiltLibraries[] = {
     {"pictara_gl_metal",
      {NGLMetalFrameBuffer_className, NGLMetalProgram_className, NGLMetalShaderCreator_className,
       NGLMetalStateManager_className, NGLMetalTexture_className, NGLMetalVertexBuffer_className}},
+    {"pictara_gl_opengl",
+     {NGLOpenGLFrameBuffer_className, NGLOpenGLProgram_className, NGLOpenGLShadersCreator_className,
+      NGLOpenGLStateManager_className, NGLOpenGLTexture_className, NGLOpenGLVertexBuffer_className}},
     {"grafon", {GrafonMetalShaderCreator_className, GrafonOpenGLShaderCreator_className}},
 };
 
 // Implementations whose library is not built yet: the rows and modes that
-// create them must answer null.
-const Library kLibrariesNotBuiltYet[] = {
-    {"engine, OpenGL back end",
-     {NGLOpenGLFrameBuffer_className, NGLOpenGLProgram_className, NGLOpenGLShadersCreator_className,
-      NGLOpenGLStateManager_className, NGLOpenGLTexture_className, NGLOpenGLVertexBuffer_className}},
-};
+// create them must answer null. Every library that registers creators is
+// built now.
+const std::vector<Library> kLibrariesNotBuiltYet = {};
 
 // The built library that registers the implementation, or null.
 const Library* builtLibraryOf(const char* implementation)
