@@ -412,7 +412,22 @@ NResult NGLRecordingTexture::setBitmap(NBitmap* bitmap)
     return result;
 }
 
-NResult NGLRecordingTexture::setBytes(const void*, NIntSize newSize, NGLTextureFormat format, int64_t bytesPerRow,
+void NGLRecordingTexture::keepBytes(const void* bytes, NIntSize newSize, NGLTextureFormat format, int64_t bytesPerRow,
+                                    bool inverted)
+{
+    if (!bytes || (format != NGLTextureFormatRGBA8888 && format != NGLTextureFormatBGRA8888))
+        return;
+    m_pixels.resize(int32_t(newSize.width), int32_t(newSize.height));
+    for (int32_t row = 0; row < m_pixels.height; ++row) {
+        // Row 0 of the pixels is the bottom one; the bytes come top row
+        // first unless inverted.
+        int32_t target = inverted ? row : m_pixels.height - 1 - row;
+        std::memcpy(&m_pixels.rgba[size_t(target) * size_t(m_pixels.width)],
+                    static_cast<const uint8_t*>(bytes) + row * bytesPerRow, size_t(m_pixels.width) * 4);
+    }
+}
+
+NResult NGLRecordingTexture::setBytes(const void* bytes, NIntSize newSize, NGLTextureFormat format, int64_t bytesPerRow,
                                       bool inverted)
 {
     NResult result =
@@ -420,15 +435,19 @@ NResult NGLRecordingTexture::setBytes(const void*, NIntSize newSize, NGLTextureF
     if (result == NResultOK) {
         m_size = newSize;
         m_filled = true;
+        keepBytes(bytes, newSize, format, bytesPerRow, inverted);
     }
     return result;
 }
 
-NResult NGLRecordingTexture::updateBytes(const void*, NIntSize newSize, NGLTextureFormat format, int64_t bytesPerRow,
-                                         bool inverted)
+NResult NGLRecordingTexture::updateBytes(const void* bytes, NIntSize newSize, NGLTextureFormat format,
+                                         int64_t bytesPerRow, bool inverted)
 {
-    return call("updateBytes",
-                join({sizeText(newSize), str(int64_t(format)), str(bytesPerRow), str(int64_t(inverted))}));
+    NResult result =
+        call("updateBytes", join({sizeText(newSize), str(int64_t(format)), str(bytesPerRow), str(int64_t(inverted))}));
+    if (result == NResultOK)
+        keepBytes(bytes, newSize, format, bytesPerRow, inverted);
+    return result;
 }
 
 NResult NGLRecordingTexture::updateRegion(const void*, NIntRect rect, NGLTextureFormat format, int64_t bytesPerRow,

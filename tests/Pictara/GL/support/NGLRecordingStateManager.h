@@ -179,6 +179,9 @@ public:
 
 private:
     NResult call(const std::string& operation, const std::string& arguments = "");
+    // 32-bit uploads land in the pixels (row 0 at the bottom), so a test
+    // sees which part of a bitmap a texture received.
+    void keepBytes(const void* bytes, NIntSize size, NGLTextureFormat format, int64_t bytesPerRow, bool inverted);
 
     std::string m_name;
     gltest::Pixels m_pixels;
