@@ -1,0 +1,168 @@
+// The legend's layout with exact text metrics: columns spread over the free
+// width and centred, flowing entries, wrapping, the minimum height, the
+// legend before it is given to a chart, and the settings dictionary.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "NGLValueBoxes.h"
+#include "NMutableArray.h"
+#include "NMutableDictionary.h"
+#include "NNumber.h"
+#include "NWScrollLegend.h"
+#include "NWTestSupport.h"
+#include "TestSupport.h"
+
+using testsupport::str;
+
+namespace legendlayouttests {
+
+// Font 20 at scale 1: 10 pixels a character, 25 pixels a line.
+class LegendLayout : public ::testing::Test {
+protected:
+    void SetUp() override { settings->renderManager = engine.manager; }
+    // An attached legend without padding over these texts.
+    NSmartPtr<NWScrollLegend> legend(std::initializer_list<const char*> texts)
+    {
+        NSmartPtr<NWScrollLegend> made = engine.manager->createDefaultGLObject<NWScrollLegend>();
+        made->setChartSettingsDelegate(settings.get());
+        made->setPadding(NGLMargin{0, 0, 0, 0});
+        made->setFont(NFont::systemFontOfSize(20));
+        NSmartPtr<NMutableArray> strings = NMutableArray::mutableArray();
+        for (const char* text : texts)
+            strings->addObject(str(text).get());
+        made->setStrings(strings.get());
+        return made;
+    }
+
+    nwtest::FixedTextMetrics metrics;
+    nwtest::WidgetEngine engine;
+    NSmartPtr<nwtest::RecordingChartSettings> settings = NNew<nwtest::RecordingChartSettings>();
+};
+
+const NRect kBox{{0, 0}, {400, 300}};
+
+} // namespace legendlayouttests
+
+using namespace legendlayouttests;
+
+TEST_F(LegendLayout, ColumnsSpreadOverTheFreeWidthAndCentre)
+{
+    NSmartPtr<NWScrollLegend> three = legend({"eightchr", "ninechars", "sevench"});
+    three->setColumnCount(3);
+    NSize size = three->sizeOfLegendInRect(kBox, 1, 1);
+    ASSERT_EQ(three->lines().count(), 1u);
+    EXPECT_DOUBLE_EQ(three->lines()[0].width, 320) << "gap (400 - 240) / 4 = 40, twice, plus 240";
+    EXPECT_DOUBLE_EQ(three->lines()[0].height, 25);
+    EXPECT_EQ(three->entriesPixelSize().width, 400) << "columns make the bitmap exactly box-wide";
+    EXPECT_EQ(size.width, 400);
+    EXPECT_EQ(size.height, 25);
+    three->alignLines(NRect{{0, 0}, {400, 25}});
+    const int64_t expected[] = {40, 160, 290};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(three->textPositions()[i].x, expected[i]) << i;
+
+    // Two rows of two: the second row is as wide as the first.
+    NSmartPtr<NWScrollLegend> four = legend({"aaaa", "bbbbbb", "cc", "dddddd"});
+    four->setColumnCount(2);
+    four->sizeOfLegendInRect(kBox, 1, 1);
+    ASSERT_EQ(four->lines().count(), 2u);
+    EXPECT_DOUBLE_EQ(four->lines()[1].width, four->lines()[0].width);
+    EXPECT_EQ(four->lineEnds()[0], 1u);
+    EXPECT_EQ(four->lineEnds()[1], 3u);
+    EXPECT_EQ(four->textPositions()[3].y, 35) << "one line of 25 and the row spacing of 10";
+}
+
+TEST_F(LegendLayout, FlowingEntriesFillLinesAtLeastBoxWide)
+{
+    // 12 characters (120 px) each, 10 px apart: three to a 400 px line.
+    NSmartPtr<NWScrollLegend> flowing =
+        legend({"abcdefghijkl", "abcdefghijkl", "abcdefghijkl", "abcdefghijkl", "abcdefghijkl"});
+    NSize size = flowing->sizeOfLegendInRect(kBox, 1, 1);
+    ASSERT_EQ(flowing->lines().count(), 2u);
+    EXPECT_DOUBLE_EQ(flowing->lines()[0].width, 380);
+    EXPECT_DOUBLE_EQ(flowing->lines()[1].width, 250);
+    EXPECT_EQ(flowing->entriesPixelSize().width, 400);
+    EXPECT_EQ(flowing->entriesPixelSize().height, 60);
+    EXPECT_EQ(size.height, 60);
+    EXPECT_EQ(flowing->textPositions()[3].x, 0);
+    EXPECT_EQ(flowing->textPositions()[3].y, 35);
+    flowing->alignLines(NRect{{0, 0}, {400, 60}});
+    EXPECT_EQ(flowing->textPositions()[0].x, 10);
+    EXPECT_EQ(flowing->textPositions()[3].x, 75);
+}
+
+TEST_F(LegendLayout, ATextWiderThanItsRoomWrapsWithinIt)
+{
+    // An image of 40 x 20 leaves 400 - 40 - 10 = 350 pixels of text.
+    NSmartPtr<NWScrollLegend> wide = legend({"aaaaaaaaaaaaaaaaaaaa aaaaaaaaaaaaaaaaaaaa"});
+    NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
+    images->addObject(NGLNIntSizeValue::intSizeValue(NIntSize{40, 20}).get());
+    wide->setImages(images.get());
+    wide->sizeOfLegendInRect(kBox, 1, 1);
+    EXPECT_LE(wide->textSizes()[0].width, 350);
+    EXPECT_DOUBLE_EQ(wide->textSizes()[0].height, 50) << "two lines by words";
+    EXPECT_EQ(wide->imagePositions()[0].y, 15) << "centred on the text";
+    EXPECT_EQ(wide->textPositions()[0].x, 50);
+
+    // An image wider than the box leaves no room at all, never a negative one.
+    NSmartPtr<NMutableArray> huge = NMutableArray::mutableArray();
+    huge->addObject(NGLNIntSizeValue::intSizeValue(NIntSize{500, 20}).get());
+    wide->setImages(huge.get());
+    wide->sizeOfLegendInRect(kBox, 1, 1);
+    EXPECT_DOUBLE_EQ(wide->textSizes()[0].width, 0);
+    EXPECT_DOUBLE_EQ(wide->entrySizes()[0].width, 510);
+}
+
+TEST_F(LegendLayout, TheHeightIsNeverBelowTwiceTheBorderRadiusAndNoStringsGiveNothing)
+{
+    NSmartPtr<NWScrollLegend> small = legend({"a"});
+    small->setBorderRadius(60);
+    small->setPadding(NGLMargin{0, 0, 0, 0});
+    NSize size = small->sizeOfLegendInRect(kBox, 1, 1);
+    EXPECT_EQ(size.height, 120);
+
+    NSmartPtr<NWScrollLegend> empty = legend({});
+    NSize none = empty->sizeOfLegendInRect(kBox, 1, 1);
+    EXPECT_EQ(none.width, 0);
+    EXPECT_EQ(none.height, 0);
+    EXPECT_EQ(empty->entrySizes().count(), 0u);
+}
+
+TEST_F(LegendLayout, ALegendNotYetGivenToAChartMeasuresNothing)
+{
+    NSmartPtr<NWScrollLegend> loose = NNew<NWScrollLegend>();
+    NSmartPtr<NMutableArray> strings = NMutableArray::mutableArray();
+    strings->addObject(str("entry").get());
+    loose->setStrings(strings.get());
+    NSize size = loose->sizeOfLegendInRect(kBox, 1, 1);
+    EXPECT_EQ(size.width, 0);
+    EXPECT_EQ(size.height, 0);
+    EXPECT_EQ(loose->entrySizes().count(), 0u);
+}
+
+TEST_F(LegendLayout, TheSettingsDictionaryRoundTripsAndAMissingTextColourListClearsIt)
+{
+    NSmartPtr<NWScrollLegend> source = legend({"x"});
+    source->setBlockAlignment(NWLegendBlockAlignmentDockedTop);
+    source->setColumnCount(4);
+    source->setOrigin(NPoint{1.5, 2.5});
+    source->setRotated(true);
+    NSmartPtr<NMutableDictionary> dict = NMutableDictionary::mutableDictionary();
+    source->serializeToDict(dict.get());
+
+    NSmartPtr<NWScrollLegend> target = legend({"y"});
+    NSmartPtr<NMutableArray> colors = NMutableArray::mutableArray();
+    colors->addObject(NColor::whiteColor().get());
+    target->setTextColors(colors.get());
+    int layoutsBefore = settings->count("chartSettingsSetNeedsLayout");
+    target->deserializeFromDict(dict.get());
+    EXPECT_EQ(target->blockAlignment(), NWLegendBlockAlignmentDockedTop);
+    EXPECT_EQ(target->columnCount(), 4);
+    EXPECT_EQ(target->origin().x, 1.5);
+    EXPECT_EQ(target->origin().y, 2.5);
+    EXPECT_TRUE(target->isRotated());
+    EXPECT_FLOAT_EQ(target->font()->size(), 20);
+    EXPECT_EQ(target->textColors(), nullptr);
+    EXPECT_LE(settings->count("chartSettingsSetNeedsLayout"), layoutsBefore + 1) << "only the panel's visibility";
+}
