@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "NBitmap.h"
+#include "NBitmapCanvas.h"
 #include "NDictionary.h"
 #include "NGLNotifierRenderer.h"
 #include "NGLRenderManager.h"
@@ -14,6 +15,14 @@
 #include "NWBrush.h"
 
 N_DEFINE_CLASSNAME(NWScrollLegend);
+N_DEFINE_CLASSNAME(NWIntPointRawArrayValue);
+
+NSmartPtr<NWIntPointRawArrayValue> NWIntPointRawArrayValue::intPointRawArrayValue(const NTRawArray<NIntPoint>& points)
+{
+    NSmartPtr<NWIntPointRawArrayValue> value = NNew<NWIntPointRawArrayValue>();
+    value->m_points = points;
+    return value;
+}
 
 namespace {
 
@@ -30,6 +39,25 @@ template <class T> void resizeKeeping(NTRawArray<T>& array, uint64_t count)
         array[i] = T{};
 }
 
+// Draws the part of the image that falls inside the bounds: an image larger
+// than the bitmap starts before its origin.
+void drawClipped(NBitmapCanvas* canvas, NBitmap* image, NIntPoint at, NIntSize bounds)
+{
+    NIntSize size = image->size();
+    int64_t left = std::max<int64_t>(0, -at.x);
+    int64_t top = std::max<int64_t>(0, -at.y);
+    int64_t width = std::min(size.width, bounds.width - at.x) - left;
+    int64_t height = std::min(size.height, bounds.height - at.y) - top;
+    if (width <= 0 || height <= 0)
+        return;
+    if (left == 0 && top == 0 && width == size.width && height == size.height) {
+        canvas->drawBitmap(image, at);
+        return;
+    }
+    canvas->drawBitmap(image, NIntRect{{left, top}, {width, height}},
+                       NIntRect{{at.x + left, at.y + top}, {width, height}});
+}
+
 } // namespace
 
 NWScrollLegend::NWScrollLegend() : m_font(NFont::systemFontOfSize(16)), m_defaultTextColor(NColor::blackColor())
@@ -43,7 +71,9 @@ bool NWScrollLegend::setValueForProp(NObject* value, int key)
 {
     if (key != NWScrollLegendImagePositionsPropKey)
         return NWPlaced::setValueForProp(value, key);
-    if (!value)
+    if (NWIntPointRawArrayValue* positions = NQueryClass<NWIntPointRawArrayValue>(value))
+        m_drawnImagePositions = positions->points();
+    else
         m_drawnImagePositions.resize(0);
     return true;
 }
@@ -374,6 +404,66 @@ void NWScrollLegend::alignLines(const NRect& rect)
         if (i == m_lineEnds[line])
             ++line;
     }
+}
+
+// ------------------------------------------------------------------ drawing
+
+void NWScrollLegend::restrictImagePosition(uint64_t index, const NIntSize& size, const NIntSize& bounds)
+{
+    NIntPoint& at = m_imagePositions[index];
+    if (at.x < 0)
+        at.x = 0;
+    else if (at.x + size.width > bounds.width)
+        at.x = bounds.width - size.width;
+    if (at.y < 0)
+        at.y = 0;
+    else if (at.y + size.height > bounds.height)
+        at.y = bounds.height - size.height;
+}
+
+NColor* NWScrollLegend::textColorForEntry(uint64_t index) const
+{
+    if (m_textColors && index < m_textColors->count())
+        if (NColor* color = NQueryClass<NColor>(m_textColors->objectAtIndexNR(index)))
+            return color;
+    return m_defaultTextColor.get();
+}
+
+void NWScrollLegend::postImagePositions()
+{
+    NSmartPtr<NWIntPointRawArrayValue> value = NWIntPointRawArrayValue::intPointRawArrayValue(m_imagePositions);
+    if (NGLRenderManager* manager = renderManager())
+        manager->addToTransaction(this, value.get(), NWScrollLegendImagePositionsPropKey);
+    else
+        setValueForProp(value.get(), NWScrollLegendImagePositionsPropKey);
+}
+
+void NWScrollLegend::drawLegendInRect(const NRect& rect, NBitmapCanvas* canvas, float)
+{
+    uint64_t n = m_strings ? m_strings->count() : 0;
+    // Entries of an earlier layout than the strings are not drawn.
+    n = std::min({n, m_imagePositions.count(), m_textPositions.count(), m_textSizes.count()});
+    NIntSize bounds = canvas->bitmap() ? canvas->bitmap()->size() : NIntSize{0, 0};
+    alignLines(rect);
+    for (uint64_t i = 0; i < n; ++i) {
+        if (m_images && i < m_images->count()) {
+            if (NBitmap* image = NQueryClass<NBitmap>(m_images->objectAtIndexNR(i))) {
+                image->lock();
+                restrictImagePosition(i, image->size(), bounds);
+                drawClipped(canvas, image, m_imagePositions[i], bounds);
+                image->unlock();
+            }
+        }
+        NColor* color = textColorForEntry(i);
+        NString* text = NQueryClass<NString>(m_strings->objectAtIndexNR(i));
+        if (!color || !text)
+            continue;
+        canvas->setTextColor(color);
+        canvas->drawStringInRect(text, m_scaledFont.get(), _NTextAlignment(0), m_lineBreakMode,
+                                 NRect{{double(m_textPositions[i].x), double(m_textPositions[i].y)},
+                                       {m_textSizes[i].width, kTextHeightLimit}});
+    }
+    postImagePositions();
 }
 
 // --------------------------------------------------------------- dictionary

@@ -44,7 +44,20 @@
 #include "NWLabel.h"
 #include "NWPlaced.h"
 
+class NBitmapCanvas;
+
 N_DECLARE_CLASSNAME(NWScrollLegend);
+N_DECLARE_CLASSNAME(NWIntPointRawArrayValue);
+
+// A copy of a list of whole-number points, posted as a property value.
+class NWIntPointRawArrayValue : public NInherits<NWIntPointRawArrayValue, NObject, NWIntPointRawArrayValue_className> {
+public:
+    static NSmartPtr<NWIntPointRawArrayValue> intPointRawArrayValue(const NTRawArray<NIntPoint>& points);
+    const NTRawArray<NIntPoint>& points() const { return m_points; }
+
+private:
+    NTRawArray<NIntPoint> m_points;
+};
 
 enum NWLegendBlockAlignment : int32_t {
     NWLegendBlockAlignmentDockedLeft = 9,
@@ -128,6 +141,18 @@ public:
     // Centres the lines in the rectangle (pixels) and each entry in its line.
     void alignLines(const NRect& rect);
 
+    // ----------------------------------------------------------- drawing
+    // Draws every entry of the last layout into the canvas (rect in pixels,
+    // the entries bitmap's rectangle): the lines are aligned first, each
+    // bitmap image is drawn at its position kept inside the canvas, each
+    // text in its colour (the entry's own, else the default; none: no
+    // text); then the positions are posted for the render side.
+    virtual void drawLegendInRect(const NRect& rect, NBitmapCanvas* canvas, float scale);
+    // Keeps image i of this size inside the bounds: a negative coordinate
+    // becomes 0, one reaching past the far edge moves back by the overshoot.
+    void restrictImagePosition(uint64_t index, const NIntSize& size, const NIntSize& bounds);
+    const NTRawArray<NIntPoint>& drawnImagePositionsNonatomic() const { return m_drawnImagePositions; }
+
     void setChartSettingsDelegate(MWChartSettingsDelegate* delegate) override;
     void serializeToDict(NMutableDictionary* dict) override;
     void deserializeFromDict(NDictionary* dict) override;
@@ -149,6 +174,10 @@ public:
 protected:
     // The size of image i in pixels; (0, 0) without one.
     NSize imageSize(uint64_t index) const;
+    // The colour of entry i's text, or null.
+    NColor* textColorForEntry(uint64_t index) const;
+    // Posts the image positions for the render side (detached: stored).
+    void postImagePositions();
     void replaceLabel(NSmartPtr<NWLabel>& slot, NWLabel* label);
     bool isDocked() const { return m_blockAlignment >= 9 && m_blockAlignment <= 12; }
 

@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "NBitmapCanvas.h"
 #include "NGLValueBoxes.h"
 #include "NMutableArray.h"
 #include "NMutableDictionary.h"
 #include "NNumber.h"
+#include "NWPixels.h"
 #include "NWScrollLegend.h"
 #include "NWTestSupport.h"
 #include "TestSupport.h"
@@ -165,4 +167,59 @@ TEST_F(LegendLayout, TheSettingsDictionaryRoundTripsAndAMissingTextColourListCle
     EXPECT_FLOAT_EQ(target->font()->size(), 20);
     EXPECT_EQ(target->textColors(), nullptr);
     EXPECT_LE(settings->count("chartSettingsSetNeedsLayout"), layoutsBefore + 1) << "only the panel's visibility";
+}
+
+TEST_F(LegendLayout, EachEntryImageIsDrawnAtItsReportedPositionAndNothingElse)
+{
+    NSmartPtr<NWScrollLegend> three = legend({"red", "green", "blue"});
+    three->setColumnCount(3);
+    NSmartPtr<NColor> colors[] = {NColor::colorWithRGBAFloat(1, 0, 0, 1), NColor::colorWithRGBAFloat(0, 1, 0, 1),
+                                  NColor::colorWithRGBAFloat(0, 0, 1, 1)};
+    NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
+    for (auto& color : colors) {
+        NSmartPtr<NBitmap> image = nwtest::drawingBitmap(12, 8);
+        NBitmapCanvas::canvasWithBitmap(image.get())->clearWithColor(color.get());
+        images->addObject(image.get());
+    }
+    three->setImages(images.get());
+    three->sizeOfLegendInRect(kBox, 1, 1);
+    NIntSize size = three->entriesPixelSize();
+    NSmartPtr<NBitmap> entries = nwtest::drawingBitmap(size.width, size.height);
+    NSmartPtr<NBitmapCanvas> canvas = NBitmapCanvas::canvasWithBitmap(entries.get());
+    three->drawLegendInRect(NRect{{0, 0}, {double(size.width), double(size.height)}}, canvas.get(), 1);
+
+    const nwtest::Pixel expected[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    int64_t previousX = -1;
+    for (int i = 0; i < 3; ++i) {
+        NIntPoint at = three->imagePositions()[i];
+        EXPECT_GT(at.x, previousX) << "left to right";
+        previousX = at.x;
+        for (NIntPoint corner : {at, NIntPoint{at.x + 11, at.y + 7}}) {
+            nwtest::Pixel p = nwtest::pixelAt(entries.get(), corner.x, corner.y);
+            EXPECT_TRUE(p.r == expected[i].r && p.g == expected[i].g && p.b == expected[i].b && p.a == 255)
+                << i << " " << nwtest::describe(p);
+        }
+    }
+    EXPECT_EQ(nwtest::inkedPixels(entries.get(), 0, 0, size.width, size.height), 3 * 12 * 8)
+        << "the images and nothing else (the text stand-in draws nothing)";
+    EXPECT_EQ(three->drawnImagePositionsNonatomic().count(), 0u) << "posted, not yet committed";
+    engine.frame();
+    ASSERT_EQ(three->drawnImagePositionsNonatomic().count(), 3u);
+    EXPECT_EQ(three->drawnImagePositionsNonatomic()[2].x, three->imagePositions()[2].x);
+}
+
+TEST_F(LegendLayout, AnImageLargerThanTheBitmapIsKeptAtItsOriginOrStartsAtItsFarEdgeLessItsSize)
+{
+    NSmartPtr<NWScrollLegend> one = legend({"x"});
+    NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
+    NSmartPtr<NBitmap> image = nwtest::drawingBitmap(30, 30);
+    NBitmapCanvas::canvasWithBitmap(image.get())->clearWithColor(NColor::whiteColor().get());
+    images->addObject(image.get());
+    one->setImages(images.get());
+    one->sizeOfLegendInRect(kBox, 1, 1);
+    NSmartPtr<NBitmap> small = nwtest::drawingBitmap(20, 20);
+    one->drawLegendInRect(NRect{{0, 0}, {20, 20}}, NBitmapCanvas::canvasWithBitmap(small.get()).get(), 1);
+    EXPECT_EQ(one->imagePositions()[0].x, 0) << "centred to -15, a negative x becomes 0";
+    EXPECT_EQ(one->imagePositions()[0].y, -10) << "0 + 30 reaches past 20";
+    EXPECT_EQ(nwtest::inkedPixels(small.get(), 0, 0, 20, 20), 400) << "the part inside the bitmap is drawn";
 }
