@@ -153,6 +153,21 @@ public:
     void restrictImagePosition(uint64_t index, const NIntSize& size, const NIntSize& bounds);
     const NTRawArray<NIntPoint>& drawnImagePositionsNonatomic() const { return m_drawnImagePositions; }
 
+    // -------------------------------------------------- handle pictures
+    // Three dots of the colour along the handle: n x 5n pixels for the
+    // side edges, 5n x n for the bottom and top, n = trunc(7 x content
+    // scale). Null for a null colour, a legend that is not docked or one
+    // without a render manager.
+    NSmartPtr<NBitmap> generateHandlerBitmap(NColor* color);
+    // The handle margins for the edge (1 point on the chart's side, 6 on
+    // the open side) and both pictures; false without a render manager.
+    bool generateHandlerBitmaps(NColor* normal, NColor* pushed);
+    // Both pictures; the handle sprite shows the normal one, made hidden
+    // when missing. Unless kept, the colours they came from are forgotten.
+    void setHandlerBitmaps(NBitmap* normal, NBitmap* pushed, bool keepColors);
+    NBitmap* handlerPushedBitmap() const { return m_handlerPushedBitmap.get(); }
+    NColor* handlerNormalColor() const { return m_handlerNormalColor.get(); }
+
     void setChartSettingsDelegate(MWChartSettingsDelegate* delegate) override;
     void serializeToDict(NMutableDictionary* dict) override;
     void deserializeFromDict(NDictionary* dict) override;
@@ -214,5 +229,7 @@ protected:
     NGLMargin m_handlerMargin{0, 0, 0, 0};
     bool m_shouldAutodetectColumnCount = false;
     float m_imagesContentScale = 0;
+    NSmartPtr<NColor> m_handlerNormalColor;
+    NSmartPtr<NColor> m_handlerPushedColor;
     int32_t m_labelPosition = 0;
 };
