@@ -37,7 +37,7 @@ TEST_F(LegendHandles, PicturesAreThreeDotsAlongTheHandleWithMarginsByEdge)
         NGLMargin margin;
     };
     const Case cases[] = {
-        {9, 2, 14, 70, {1, 6, 0, 0}},  {10, 2, 14, 70, {6, 1, 0, 0}}, {11, 2, 70, 14, {0, 0, 1, 6}},
+        {9, 2, 14, 70, {1, 6, 0, 0}},  {10, 2, 14, 70, {6, 1, 0, 0}},   {11, 2, 70, 14, {0, 0, 1, 6}},
         {12, 2, 70, 14, {0, 0, 6, 1}}, {9, 1.5f, 10, 50, {1, 6, 0, 0}},
     };
     NSmartPtr<NColor> white = NColor::colorWithRGBAFloat(1, 1, 1, 1);
