@@ -66,7 +66,17 @@ NWScrollLegend::NWScrollLegend() : m_font(NFont::systemFontOfSize(16)), m_defaul
     m_padding = NGLMargin{10, 10, 10, 10};
 }
 
-NWScrollLegend::~NWScrollLegend() = default;
+NWScrollLegend::~NWScrollLegend() { releaseViewport(); }
+
+void NWScrollLegend::releaseViewport()
+{
+    if (m_scrollRenderTree && renderManager()) {
+        renderManager()->removeRenderer(m_scrollRenderTree.get());
+        m_scrollRenderTree->removeAllSubObjects();
+    }
+    m_scrollRenderTree = nullptr;
+    m_tiledSprite = nullptr;
+}
 
 bool NWScrollLegend::setValueForProp(NObject* value, int key)
 {
@@ -145,11 +155,27 @@ void NWScrollLegend::setColumnCount(int64_t count)
 
 void NWScrollLegend::setChartSettingsDelegate(MWChartSettingsDelegate* delegate)
 {
+    if (m_chartSettingsDelegate)
+        releaseViewport();
     NWPlaced::setChartSettingsDelegate(delegate);
     if (m_header)
         m_header->setChartSettingsDelegate(delegate);
     if (m_footer)
         m_footer->setChartSettingsDelegate(delegate);
+    NGLRenderManager* manager = renderManager();
+    if (!delegate || !manager)
+        return;
+    m_scrollRenderTree = manager->createDefaultGLObject<NGLScrollRenderTree>();
+    m_tiledSprite = manager->createDefaultGLObject<NGLTiledSprite>();
+    m_scrollRenderTree->setUserInteractionsEnabled(userInteractionsEnabled());
+    m_scrollRenderTree->setUseZBuffer(false);
+    m_scrollRenderTree->setClearMask(0);
+    m_scrollRenderTree->setClipsToBounds(true);
+    m_scrollRenderTree->setOrthoFromFrame(false);
+    m_scrollRenderTree->addSubObject(m_tiledSprite.get());
+    manager->addRenderer(m_scrollRenderTree.get());
+    if (m_handlerNormalBitmap && !m_handlerSprite)
+        setHandlerBitmaps(m_handlerNormalBitmap.get(), m_handlerPushedBitmap.get(), true);
 }
 
 // ------------------------------------------------------------------- layout
@@ -347,6 +373,13 @@ NSize NWScrollLegend::sizeOfLegendInRect(const NRect& rect, float s, float fs)
     m_entriesPixelSize = NIntSize{int64_t(widest), int64_t(H)};
     NGLNotifierRenderer* overlay = manager->notifierRenderer();
     const NRect screen = overlay ? overlay->deviceScreenRect() : NRect{{0, 0}, {0, 0}};
+    if (m_scrollRenderTree && m_tiledSprite) {
+        m_scrollRenderTree->setContentRect(NRect{{0, 0}, {W, Hp}});
+        m_scrollRenderTree->setPivot(NPoint{W / 2, Hp / 2});
+        m_scrollRenderTree->setOrtho(screen);
+        m_tiledSprite->setFrame(NRect{{0, 0}, {W, Hp}});
+        m_tiledSprite->setGridSize(m_entriesPixelSize);
+    }
 
     double width = (m_padding.left + m_padding.right) * s + autoPadding(s) + widest;
     double height = (m_padding.bottom + m_padding.top) * s + autoPadding(s) + H;
@@ -408,6 +441,38 @@ void NWScrollLegend::alignLines(const NRect& rect)
 }
 
 // ------------------------------------------------------------------ drawing
+
+void NWScrollLegend::drawRect(const NRect& rect, NBitmapCanvas* canvas)
+{
+    const NRect spriteFrame = m_tiledSprite ? m_tiledSprite->frame() : NRect{{0, 0}, {0, 0}};
+    if (!currentVisible() || !m_strings || !m_strings->count() || spriteFrame.size.width <= 0
+        || spriteFrame.size.height <= 0) {
+        if (NGLRenderManager* manager = renderManager())
+            manager->addToTransaction(this, nullptr, NWScrollLegendImagePositionsPropKey);
+        return;
+    }
+    const float s = currentContentScale();
+    canvas->clearWithColor(NColor::clearColor().get());
+    if (m_blockAlignment < 9) {
+        NWPlaced::drawRect(rect, canvas);
+    } else if (isDocked() && m_background) {
+        m_background->fillRoundedRect(rect, 0, canvas);
+        canvas->resetPath();
+    }
+    NGLStateManager* stateManager = renderManager() ? renderManager()->stateManager() : nullptr;
+    NSmartPtr<NBitmap> entries =
+        NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, stateManager ? stateManager->context() : nullptr);
+    const NIntSize size{int64_t(spriteFrame.size.width * s), int64_t(spriteFrame.size.height * s)};
+    entries->setSize(size);
+    entries->lock();
+    {
+        NSmartPtr<NBitmapCanvas> entriesCanvas = NBitmapCanvas::canvasWithBitmap(entries.get());
+        entriesCanvas->clearWithColor(NColor::clearColor().get());
+        drawLegendInRect(NRect{{0, 0}, {double(size.width), double(size.height)}}, entriesCanvas.get(), s);
+    }
+    m_tiledSprite->setBitmap(entries.get());
+    entries->unlock();
+}
 
 void NWScrollLegend::restrictImagePosition(uint64_t index, const NIntSize& size, const NIntSize& bounds)
 {

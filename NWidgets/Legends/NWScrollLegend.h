@@ -38,7 +38,9 @@
 #include "NArray.h"
 #include "NCallback.h"
 #include "NFont.h"
+#include "NGLScrollRenderTree.h"
 #include "NGLSprite.h"
+#include "NGLTiledSprite.h"
 #include "NGLTypes.h"
 #include "NTRawArray.h"
 #include "NWLabel.h"
@@ -168,7 +170,18 @@ public:
     NBitmap* handlerPushedBitmap() const { return m_handlerPushedBitmap.get(); }
     NColor* handlerNormalColor() const { return m_handlerNormalColor.get(); }
 
+    // With a delegate the legend gets a scrolling viewport of its own (a
+    // scroll render tree registered with the render manager, clipping to
+    // its frame and drawing over what is there) holding the tiled sprite
+    // that shows the entries; a new delegate replaces both.
     void setChartSettingsDelegate(MWChartSettingsDelegate* delegate) override;
+    // The panel's background and border (a docked legend: the background
+    // only), then the entries drawn into a new bitmap of the tiled sprite's
+    // size that becomes its picture. Nothing without entries or a sized
+    // sprite: the drawn positions are forgotten.
+    void drawRect(const NRect& rect, NBitmapCanvas* canvas) override;
+    NGLScrollRenderTree* scrollRenderTree() const { return m_scrollRenderTree.get(); }
+    NGLTiledSprite* tiledSprite() const { return m_tiledSprite.get(); }
     void serializeToDict(NMutableDictionary* dict) override;
     void deserializeFromDict(NDictionary* dict) override;
 
@@ -193,6 +206,7 @@ protected:
     NColor* textColorForEntry(uint64_t index) const;
     // Posts the image positions for the render side (detached: stored).
     void postImagePositions();
+    void releaseViewport();
     void replaceLabel(NSmartPtr<NWLabel>& slot, NWLabel* label);
     bool isDocked() const { return m_blockAlignment >= 9 && m_blockAlignment <= 12; }
 
@@ -208,6 +222,8 @@ protected:
     NSmartPtr<NGLSprite> m_handlerSprite;
     NSmartPtr<NWLabel> m_footer;
     NSmartPtr<NWLabel> m_header;
+    NSmartPtr<NGLScrollRenderTree> m_scrollRenderTree;
+    NSmartPtr<NGLTiledSprite> m_tiledSprite;
     NWLegendBlockAlignment m_blockAlignment = NWLegendBlockAlignment(7);
     int64_t m_columnCount = 0;
     int32_t m_orientation = 0;

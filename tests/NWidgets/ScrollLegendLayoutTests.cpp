@@ -223,3 +223,43 @@ TEST_F(LegendLayout, AnImageLargerThanTheBitmapIsKeptAtItsOriginOrStartsAtItsFar
     EXPECT_EQ(one->imagePositions()[0].y, -10) << "0 + 30 reaches past 20";
     EXPECT_EQ(nwtest::inkedPixels(small.get(), 0, 0, 20, 20), 400) << "the part inside the bitmap is drawn";
 }
+
+TEST_F(LegendLayout, TheEntriesReachTheTiledSpriteOfTheLegendsOwnViewport)
+{
+    NSmartPtr<NWScrollLegend> three = legend({"red", "green", "blue"});
+    ASSERT_NE(three->scrollRenderTree(), nullptr);
+    ASSERT_NE(three->tiledSprite(), nullptr);
+    NSmartPtr<NColor> colors[] = {NColor::colorWithRGBAFloat(1, 0, 0, 1), NColor::colorWithRGBAFloat(0, 1, 0, 1),
+                                  NColor::colorWithRGBAFloat(0, 0, 1, 1)};
+    NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
+    for (auto& color : colors) {
+        NSmartPtr<NBitmap> image = nwtest::drawingBitmap(12, 8);
+        NBitmapCanvas::canvasWithBitmap(image.get())->clearWithColor(color.get());
+        images->addObject(image.get());
+    }
+    three->setImages(images.get());
+    three->sizeOfLegendInRect(kBox, 1, 1);
+    engine.frame();
+    NIntSize size = three->entriesPixelSize();
+    NRect content = three->scrollRenderTree()->contentRect();
+    EXPECT_EQ(content.size.width, double(size.width));
+    EXPECT_EQ(content.size.height, double(size.height));
+    EXPECT_EQ(three->tiledSprite()->frame().size.height, double(size.height));
+
+    NSmartPtr<NBitmap> panel = nwtest::drawingBitmap(400, 300);
+    three->drawRect(NRect{{0, 0}, {400, 300}}, NBitmapCanvas::canvasWithBitmap(panel.get()).get());
+    engine.frame();
+    NSmartPtr<NBitmap> shown = three->tiledSprite()->bitmap();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->size().width, size.width);
+    EXPECT_EQ(shown->size().height, size.height);
+    const int expectedRed[] = {255, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        NIntPoint at = three->imagePositions()[i];
+        nwtest::Pixel p = nwtest::pixelAt(shown.get(), at.x + 6, at.y + 4);
+        EXPECT_EQ(p.a, 255) << i;
+        EXPECT_EQ(p.r, expectedRed[i]) << i;
+    }
+    EXPECT_EQ(three->drawnImagePositionsNonatomic().count(), 3u);
+    EXPECT_EQ(nwtest::inkedPixels(panel.get(), 0, 0, 400, 300), 0) << "the panel's own picture has no entries";
+}
