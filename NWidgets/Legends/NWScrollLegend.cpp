@@ -532,6 +532,92 @@ void NWScrollLegend::drawLegendInRect(const NRect& rect, NBitmapCanvas* canvas, 
     postImagePositions();
 }
 
+// -------------------------------------------------------------- interaction
+
+void NWScrollLegend::setFrame(const NRect& frame)
+{
+    NWPlaced::setFrame(frame);
+    if (m_scrollRenderTree && m_tiledSprite) {
+        NRect p = paddedRect(frame, 1);
+        double contentHeight = m_scrollRenderTree->contentRect().size.height;
+        m_scrollRenderTree->setFrame(p);
+        m_scrollRenderTree->setPivot(NPoint{p.size.width / 2, contentHeight - p.size.height / 2});
+        m_scrollRenderTree->setPanBouncingEnabled(false);
+    }
+    m_collapsedFrame = frame;
+}
+
+void NWScrollLegend::handleMouseEvent(NGLMouseEvent* event)
+{
+    if (!event || !isDocked())
+        return;
+    NGLRenderManager* manager = renderManager();
+    const bool leftButton = event->type() == NGLMouseEventTypeButton && event->button() == NGLMouseButtonLeft;
+    if (leftButton && event->pressed() && !m_mouseHeld) {
+        m_mouseHeld = true;
+        if (manager)
+            manager->trackPointerForObject(this);
+        handleTouch(event->location(), NGLEventPhaseBegan);
+    } else if (event->type() == NGLMouseEventTypeCursorMoved && m_mouseHeld) {
+        handleTouch(event->location(), NGLEventPhaseChanged);
+    } else if (leftButton && !event->pressed() && m_mouseHeld) {
+        if (manager)
+            manager->trackPointerForObject(nullptr);
+        handleTouch(event->location(), NGLEventPhaseEnded);
+        m_mouseHeld = false;
+    }
+}
+
+void NWScrollLegend::handleTouch(const NPoint& point, NGLEventPhase phase)
+{
+    const uint64_t n = m_strings ? m_strings->count() : 0;
+    if (n != m_imagePositions.count() || n != m_textPositions.count() || n != m_textSizes.count())
+        return;
+    switch (phase) {
+    case NGLEventPhaseBegan:
+        m_tapCandidate = true;
+        m_tapPoint = point;
+        break;
+    case NGLEventPhaseChanged:
+        if (m_tapCandidate
+            && (std::trunc(point.x) != std::trunc(m_tapPoint.x) || std::trunc(point.y) != std::trunc(m_tapPoint.y)))
+            m_tapCandidate = false;
+        break;
+    case NGLEventPhaseEnded:
+        if (m_tapCandidate)
+            testClick();
+        m_tapCandidate = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void NWScrollLegend::testClick()
+{
+    if (!m_scrollRenderTree || !m_tiledSprite)
+        return;
+    const NPoint pivot = m_scrollRenderTree->pivot();
+    const NRect tree = m_scrollRenderTree->frame();
+    const double h = m_tiledSprite->frame().size.height;
+    const double s = currentContentScale();
+    const double x = (m_tapPoint.x - tree.origin.x - tree.size.width / 2 + pivot.x) * s;
+    const double y = (h - (m_tapPoint.y - tree.origin.y - tree.size.height / 2 + pivot.y)) * s;
+    for (uint64_t i = 0; i < m_textPositions.count(); ++i) {
+        NSize image = imageSize(i);
+        const NIntPoint ip = m_imagePositions[i];
+        const NIntPoint tp = m_textPositions[i];
+        const double left = double(std::min(ip.x, tp.x));
+        const double right = std::max(double(ip.x) + image.width, double(tp.x) + std::trunc(m_textSizes[i].width));
+        const double top = double(std::min(ip.y, tp.y));
+        const double bottom = std::max(double(ip.y) + image.height, double(tp.y) + std::trunc(m_textSizes[i].height));
+        if (x >= left && x <= right && y >= top && y <= bottom) {
+            entryClicked.perform(i);
+            return;
+        }
+    }
+}
+
 // ----------------------------------------------------------- handle pictures
 
 NSmartPtr<NBitmap> NWScrollLegend::generateHandlerBitmap(NColor* color)

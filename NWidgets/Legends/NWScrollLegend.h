@@ -38,6 +38,7 @@
 #include "NArray.h"
 #include "NCallback.h"
 #include "NFont.h"
+#include "NGLEvent.h"
 #include "NGLScrollRenderTree.h"
 #include "NGLSprite.h"
 #include "NGLTiledSprite.h"
@@ -180,6 +181,16 @@ public:
     // size that becomes its picture. Nothing without entries or a sized
     // sprite: the drawn positions are forgotten.
     void drawRect(const NRect& rect, NBitmapCanvas* canvas) override;
+    // The view's frame; the viewport takes the padded area, its pivot
+    // showing the top-left of the entries, and this frame becomes the
+    // collapsed one.
+    void setFrame(const NRect& frame) override;
+    // Docked legends only: the left button presses, moves and releases.
+    void handleMouseEvent(NGLMouseEvent* event) override;
+    // A press, move or release at a point of the legend's plane. A press
+    // that stays within its whole point and is released on an entry's
+    // image or text fires entryClicked with the entry's index.
+    void handleTouch(const NPoint& point, NGLEventPhase phase);
     NGLScrollRenderTree* scrollRenderTree() const { return m_scrollRenderTree.get(); }
     NGLTiledSprite* tiledSprite() const { return m_tiledSprite.get(); }
     void serializeToDict(NMutableDictionary* dict) override;
@@ -207,6 +218,7 @@ protected:
     // Posts the image positions for the render side (detached: stored).
     void postImagePositions();
     void releaseViewport();
+    void testClick();
     void replaceLabel(NSmartPtr<NWLabel>& slot, NWLabel* label);
     bool isDocked() const { return m_blockAlignment >= 9 && m_blockAlignment <= 12; }
 
@@ -245,6 +257,10 @@ protected:
     NGLMargin m_handlerMargin{0, 0, 0, 0};
     bool m_shouldAutodetectColumnCount = false;
     float m_imagesContentScale = 0;
+    NRect m_collapsedFrame{{0, 0}, {0, 0}};
+    bool m_mouseHeld = false;
+    bool m_tapCandidate = false;
+    NPoint m_tapPoint{0, 0};
     NSmartPtr<NColor> m_handlerNormalColor;
     NSmartPtr<NColor> m_handlerPushedColor;
     int32_t m_labelPosition = 0;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "NBitmapCanvas.h"
+#include "NGLEvent.h"
 #include "NGLValueBoxes.h"
 #include "NMutableArray.h"
 #include "NMutableDictionary.h"
@@ -262,4 +264,51 @@ TEST_F(LegendLayout, TheEntriesReachTheTiledSpriteOfTheLegendsOwnViewport)
     }
     EXPECT_EQ(three->drawnImagePositionsNonatomic().count(), 3u);
     EXPECT_EQ(nwtest::inkedPixels(panel.get(), 0, 0, 400, 300), 0) << "the panel's own picture has no entries";
+}
+
+TEST_F(LegendLayout, AClickOnAnEntryOfADockedLegendReportsItsIndexOnce)
+{
+    struct Case {
+        const char* name;
+        int32_t alignment;
+        int entry;
+        bool onImage;
+        double moveBy;
+        std::vector<unsigned long long> expected;
+    };
+    const Case cases[] = {
+        {"on a text", 11, 1, false, 0.5, {1}},
+        {"on an image", 11, 2, true, 0, {2}},
+        {"moved by a point", 11, 1, false, 1.0, {}},
+        {"not docked", 7, 1, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NWScrollLegend> three = legend({"red", "green", "blue"});
+        three->setBlockAlignment(NWLegendBlockAlignment(c.alignment));
+        three->setColumnCount(3);
+        NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
+        for (int i = 0; i < 3; ++i)
+            images->addObject(nwtest::drawingBitmap(12, 30).get());
+        three->setImages(images.get());
+        std::vector<unsigned long long> clicked;
+        three->entryClicked.connect(this, [&clicked](unsigned long long index) { clicked.push_back(index); });
+        three->sizeOfLegendInRect(kBox, 1, 1);
+        engine.frame();
+        NSmartPtr<NBitmap> panel = nwtest::drawingBitmap(400, 300);
+        three->drawRect(NRect{{0, 0}, {400, 300}}, NBitmapCanvas::canvasWithBitmap(panel.get()).get());
+        const double height = double(three->entriesPixelSize().height);
+        three->setFrame(NRect{{0, 0}, {400, height}});
+        engine.frame();
+
+        NIntPoint target = c.onImage ? three->imagePositions()[c.entry] : three->textPositions()[c.entry];
+        // Bitmap rows grow downwards, the legend's plane upwards.
+        NPoint press{double(target.x) + 2.2, height - double(target.y) - 2.5};
+        using Event = NGLMouseEvent;
+        three->handleMouseEvent(Event::buttonEvent(press, NGLMouseButtonLeft, true));
+        NPoint moved{press.x + c.moveBy, press.y};
+        three->handleMouseEvent(Event::cursorMovedEvent(moved));
+        three->handleMouseEvent(Event::buttonEvent(moved, NGLMouseButtonLeft, false));
+        EXPECT_EQ(clicked, c.expected) << c.name;
+        three->entryClicked.disconnect(this);
+    }
 }
