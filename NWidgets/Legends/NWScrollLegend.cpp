@@ -536,14 +536,15 @@ void NWScrollLegend::drawLegendInRect(const NRect& rect, NBitmapCanvas* canvas, 
 
 void NWScrollLegend::setFrame(const NRect& frame)
 {
+    // A legend not yet given to a chart has no viewport to place.
+    if (!m_scrollRenderTree || !m_tiledSprite)
+        return;
     NWPlaced::setFrame(frame);
-    if (m_scrollRenderTree && m_tiledSprite) {
-        NRect p = paddedRect(frame, 1);
-        double contentHeight = m_scrollRenderTree->contentRect().size.height;
-        m_scrollRenderTree->setFrame(p);
-        m_scrollRenderTree->setPivot(NPoint{p.size.width / 2, contentHeight - p.size.height / 2});
-        m_scrollRenderTree->setPanBouncingEnabled(false);
-    }
+    NRect p = paddedRect(frame, 1);
+    double contentHeight = m_scrollRenderTree->contentRect().size.height;
+    m_scrollRenderTree->setFrame(p);
+    m_scrollRenderTree->setPivot(NPoint{p.size.width / 2, contentHeight - p.size.height / 2});
+    m_scrollRenderTree->setPanBouncingEnabled(false);
     m_collapsedFrame = frame;
 }
 

@@ -183,7 +183,7 @@ public:
     void drawRect(const NRect& rect, NBitmapCanvas* canvas) override;
     // The view's frame; the viewport takes the padded area, its pivot
     // showing the top-left of the entries, and this frame becomes the
-    // collapsed one.
+    // collapsed one. Nothing before the legend is given to a chart.
     void setFrame(const NRect& frame) override;
     // Docked legends only: the left button presses, moves and releases.
     void handleMouseEvent(NGLMouseEvent* event) override;

@@ -143,6 +143,15 @@ TEST_F(LegendLayout, ALegendNotYetGivenToAChartMeasuresNothing)
     EXPECT_EQ(size.width, 0);
     EXPECT_EQ(size.height, 0);
     EXPECT_EQ(loose->entrySizes().count(), 0u);
+    loose->setFrame(NRect{{0, 0}, {100, 50}}); // nothing to place, nothing to post to
+    EXPECT_EQ(loose->frameNonatomic().size.width, 0);
+
+    // Attached but without a delegate: no viewport, the frame stays.
+    NSmartPtr<NWScrollLegend> attached = engine.manager->createDefaultGLObject<NWScrollLegend>();
+    attached->setFrame(NRect{{0, 0}, {100, 50}});
+    engine.frame();
+    EXPECT_EQ(attached->frameNonatomic().size.width, 0);
+    EXPECT_EQ(attached->scrollRenderTree(), nullptr);
 }
 
 TEST_F(LegendLayout, TheSettingsDictionaryRoundTripsAndAMissingTextColourListClearsIt)
