@@ -3,10 +3,37 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "NGLTypes.h"
+#include "NTransform.h"
+
 namespace backendscenes {
+
+// A model layout of `vertex` position, `texCoord` texture and `diffuse`
+// colour components, interleaved, in `sequences` runs.
+inline NGLModelSettings layout(uint32_t vertex, uint32_t texCoord, uint32_t diffuse, uint8_t sequences = 1)
+{
+    NGLModelSettings settings;
+    settings.vertexSize = vertex;
+    settings.texCoordSize = texCoord;
+    settings.diffuseSize = diffuse;
+    settings.vertexComponents = vertex + texCoord + diffuse;
+    settings.sequenceCount = sequences;
+    settings.sequenceGap = sequences > 1 ? settings.vertexComponents : 0;
+    return settings;
+}
+
+// A perspective projection whose depth runs 0 (near) to 1 (far), the
+// convention of the back ends' clip space.
+inline NTransform perspective(float fovy, float aspect, float zNear, float zFar)
+{
+    float f = 1.0f / std::tan(fovy / 2);
+    return NTransform::makeWithFloats(f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, zFar / (zNear - zFar), -1, 0, 0,
+                                      zNear * zFar / (zNear - zFar), 0);
+}
 
 // A 100 x 100 field of boxes of varying height, six faces of four
 // vertices each (position xyz, colour rgba: seven floats), the light

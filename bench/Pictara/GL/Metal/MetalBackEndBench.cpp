@@ -84,17 +84,7 @@ struct Backend {
     }
 };
 
-NGLModelSettings layout(uint32_t vertex, uint32_t texCoord, uint32_t diffuse, uint8_t sequences = 1)
-{
-    NGLModelSettings settings;
-    settings.vertexSize = vertex;
-    settings.texCoordSize = texCoord;
-    settings.diffuseSize = diffuse;
-    settings.vertexComponents = vertex + texCoord + diffuse;
-    settings.sequenceCount = sequences;
-    settings.sequenceGap = sequences > 1 ? settings.vertexComponents : 0;
-    return settings;
-}
+using backendscenes::layout;
 
 // The frame loop shared by the scenes: encode() issues the frame's draws.
 template <class Encode> void runFrames(benchmark::State& state, Encode encode, bool readOnePixel = false)
@@ -234,15 +224,7 @@ void BM_ChartLikeFrameOf2000DrawsOverTenEffects(benchmark::State& state)
 }
 BENCHMARK(BM_ChartLikeFrameOf2000DrawsOverTenEffects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A perspective projection whose depth runs 0 (near) to 1 (far), the
-// convention of the back end's clip space.
-NTransform perspective(float fovy, float aspect, float zNear, float zFar)
-{
-    float f = 1.0f / std::tan(fovy / 2);
-    NTransform p = NTransform::makeWithFloats(f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, zFar / (zNear - zFar), -1, 0, 0,
-                                              zNear * zFar / (zNear - zFar), 0);
-    return p;
-}
+using backendscenes::perspective;
 
 void BM_LitModelOf10000Boxes(benchmark::State& state)
 {

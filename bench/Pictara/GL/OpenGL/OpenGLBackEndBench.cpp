@@ -117,17 +117,7 @@ struct Backend {
     }
 };
 
-NGLModelSettings layout(uint32_t vertex, uint32_t texCoord, uint32_t diffuse, uint8_t sequences = 1)
-{
-    NGLModelSettings settings;
-    settings.vertexSize = vertex;
-    settings.texCoordSize = texCoord;
-    settings.diffuseSize = diffuse;
-    settings.vertexComponents = vertex + texCoord + diffuse;
-    settings.sequenceCount = sequences;
-    settings.sequenceGap = sequences > 1 ? settings.vertexComponents : 0;
-    return settings;
-}
+using backendscenes::layout;
 
 template <class Encode> void runFrames(benchmark::State& state, Backend& backend, Encode encode)
 {
@@ -249,12 +239,7 @@ BENCHMARK(BM_ChartLikeFrameOf2000DrawsOverTenEffects)
     ->UseRealTime();
 
 // Depth 0 (near) to 1 (far): inside both back ends' clip volumes.
-NTransform perspective(float fovy, float aspect, float zNear, float zFar)
-{
-    float f = 1.0f / std::tan(fovy / 2);
-    return NTransform::makeWithFloats(f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, zFar / (zNear - zFar), -1, 0, 0,
-                                      zNear * zFar / (zNear - zFar), 0);
-}
+using backendscenes::perspective;
 
 void BM_LitModelOf10000Boxes(benchmark::State& state)
 {
