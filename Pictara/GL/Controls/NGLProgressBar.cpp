@@ -30,6 +30,18 @@ NSmartPtr<NGLModel> NGLProgressModel()
                                                     kProgressIndices, 24, false);
 }
 
+void NGLProgressVertices(const double xs[8], const float us[8], double height, float* out)
+{
+    for (int k = 0; k < 16; ++k) {
+        float* v = out + 5 * k;
+        v[0] = float(xs[k % 8]);
+        v[1] = k < 8 ? 0.0f : float(height);
+        v[2] = 0;
+        v[3] = us[k % 8];
+        v[4] = k < 8 ? 0.0f : 1.0f;
+    }
+}
+
 bool NGLProgressBar::setValueForProp(NObject* value, int key)
 {
     NNumber* number = NQueryClass<NNumber>(value);
@@ -77,14 +89,7 @@ void NGLProgressBar::progressVertices(float fill, float* out) const
     float mid = (t[1] + t[2]) / 2, e = float(1 / b);
     const double xs[8] = {0, lc, lc, x, x, w - rc, w - rc, w};
     const float us[8] = {0, t[0], t[1], mid - e, mid + e, t[2], t[3], 1};
-    for (int k = 0; k < 16; ++k) {
-        float* v = out + 5 * k;
-        v[0] = float(xs[k % 8]);
-        v[1] = k < 8 ? 0.0f : float(h);
-        v[2] = 0;
-        v[3] = us[k % 8];
-        v[4] = k < 8 ? 0.0f : 1.0f;
-    }
+    NGLProgressVertices(xs, us, h, out);
 }
 
 NTransform NGLProgressBar::prepare(NGLPrepareInfo* info)

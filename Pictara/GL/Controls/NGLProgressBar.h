@@ -72,3 +72,7 @@ private:
 
 // The sixteen-vertex layout and indices of the progress bar and the sliders.
 NSmartPtr<NGLModel> NGLProgressModel();
+
+// Fills the 80 floats of that layout: vertices 0-7 at y = 0 (v = 0) and
+// 8-15 at y = height (v = 1), vertex k at x = xs[k % 8], u = us[k % 8].
+void NGLProgressVertices(const double xs[8], const float us[8], double height, float* out);

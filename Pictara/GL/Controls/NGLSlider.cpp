@@ -158,14 +158,7 @@ void NGLSlider::layoutSlider(NGLPrepareInfo* info)
     const float us[8] = {x < rc ? 1.0f : 0.0f, x < rc ? t[3] : t[0], t[1], mid - e, mid + e, t[2],
                          x > xr ? t[0] : t[3], x > xr ? 0.0f : 1.0f};
     float vertices[kVertexFloatCount];
-    for (int k = 0; k < 16; ++k) {
-        float* v = vertices + 5 * k;
-        v[0] = float(xs[k % 8]);
-        v[1] = k < 8 ? 0.0f : float(bh);
-        v[2] = 0;
-        v[3] = us[k % 8];
-        v[4] = k < 8 ? 0.0f : 1.0f;
-    }
+    NGLProgressVertices(xs, us, bh, vertices);
     writeVertices(m_model, vertices, kVertexFloatCount);
 }
 
