@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GrafonTooltip.h"
+#include "GrafonTooltipHolder.h"
 #include "NGLClock.h"
 #include "NGLRenderTree.h"
 #include "TooltipTestSupport.h"
@@ -184,7 +185,8 @@ TEST_F(Tooltip, DrawnOnlyInFramesItsOriginPlacedIt)
     NSmartPtr<GrafonTooltip> tooltip = make<GrafonTooltip>("tip");
     NSmartPtr<NGLRenderTree> data = manager->createDefaultGLObject<NGLRenderTree>();
     NSmartPtr<NGLRenderTree> tips = manager->createDefaultGLObject<NGLRenderTree>();
-    NSmartPtr<NGLSceneObject> holder = manager->createGLObject<NGLSceneObject>();
+    NSmartPtr<GrafonTooltipHolder> holder = manager->createGLObject<GrafonTooltipHolder>();
+    holder->setChartSettingsDelegate(chart.get());
     data->addSubObject(tooltip->origin());
     tips->addSubObject(holder);
     holder->addSubObject(tooltip);
