@@ -179,6 +179,9 @@ public:
     NString* textNonatomic() const { return m_text; }
     NFont* scaledFontNonatomic() const { return m_scaledFont; }
     NWTooltipArrowOrientation arrowOrientationNonatomic() const { return m_arrowOrientation; }
+    // Replaces the pin side without marking the layer.
+    void setArrowOrientationNonatomic(NWTooltipArrowOrientation side) { m_arrowOrientation = side; }
+    NWTooltipArrowOrientation defaultArrowOrientationNonatomic() const { return m_defaultArrowOrientation; }
     const NGLMargin& marginNonatomic() const { return m_margin; }
     NSize textSizeNonatomic() const { return m_textSize; }
     float autoPaddingNonatomic() const;
