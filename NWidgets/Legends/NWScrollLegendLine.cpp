@@ -111,24 +111,9 @@ void NWScrollLegendLine::render(NGLRenderInfo* info)
     if (!effect || !model || !effect->program())
         return;
     NGLVertexBuffer* buffer = model->vertexBuffer();
-    NGLSprite* parent = NQueryClass<NGLSprite>(parentNonatomic());
-    if (!buffer || !parent)
+    if (!buffer || !NQueryClass<NGLSprite>(parentNonatomic()))
         return;
-    const NRect f = parent->frameNonatomic();
-    double x = f.origin.x, y = f.origin.y;
-    switch (m_blockAlignment) {
-    case NWLegendBlockAlignmentDockedLeft:
-        x += f.size.width;
-        break;
-    case NWLegendBlockAlignmentDockedBottom:
-        y += f.size.height;
-        break;
-    default:
-        break;
-    }
-    const NTransform unit =
-        NTransform::makeScaleTranslate(float(f.size.width), float(f.size.height), 1, float(x), float(y), 0);
-    const NTransform mvp = info->viewTransform * m_projection * m_worldTransform * unit;
+    const NTransform mvp = info->viewTransform * m_projection * m_worldTransform * edgeTransformNonatomic();
     NGLProgram* program = effect->program();
     program->activate();
     effect->setMVP(mvp.m);
@@ -146,6 +131,26 @@ void NWScrollLegendLine::render(NGLRenderInfo* info)
     buffer->draw(NGLPolygonTypeTriangles);
     program->end();
     program->deactivate();
+}
+
+NTransform NWScrollLegendLine::edgeTransformNonatomic() const
+{
+    NGLSprite* parent = NQueryClass<NGLSprite>(parentNonatomic());
+    if (!parent)
+        return NTransform::makeIdentity();
+    const NRect f = parent->frameNonatomic();
+    double x = f.origin.x, y = f.origin.y;
+    switch (m_blockAlignment) {
+    case NWLegendBlockAlignmentDockedLeft:
+        x += f.size.width;
+        break;
+    case NWLegendBlockAlignmentDockedBottom:
+        y += f.size.height;
+        break;
+    default:
+        break;
+    }
+    return NTransform::makeScaleTranslate(float(f.size.width), float(f.size.height), 1, float(x), float(y), 0);
 }
 
 float NWScrollLegendLine::lineWidth() const

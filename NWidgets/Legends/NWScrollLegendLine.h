@@ -54,6 +54,9 @@ public:
 
     // ------------------------------------------------------ render side
     bool modelDirtyNonatomic() const { return m_modelDirty; }
+    // What stretches the unit line over the parent's edge for the parent's
+    // frame (identity without a parent sprite).
+    NTransform edgeTransformNonatomic() const;
 
 private:
     float m_lineWidth = 1;
