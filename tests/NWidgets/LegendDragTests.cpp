@@ -231,3 +231,67 @@ TEST_F(LegendDrag, APressBesideTheHandleOrOnAHiddenHandleIsNoDrag)
     EXPECT_FALSE(narrow->isDragging());
     release(narrow, kLeftHandle);
 }
+
+TEST_F(LegendDrag, ASingleTouchDragsLikeTheMouseAndTwoTouchesDoNot)
+{
+    NSmartPtr<NWScrollLegend> legend = docked(9, kLeftArea, kLeftCollapsed);
+    auto touches = [](std::initializer_list<NPoint> points, NGLEventPhase phase) {
+        NSmartPtr<NMutableArray> list = NMutableArray::mutableArray();
+        for (NPoint p : points)
+            list->addObject(NGLTouch::touch(p, phase).get());
+        return NGLMultiTouchEvent::multiTouchEvents(list.get());
+    };
+    legend->handleMultiTouchEvent(touches({kLeftHandle, NPoint{100, 100}}, NGLEventPhaseBegan));
+    EXPECT_FALSE(legend->isDragging()) << "two fingers are not a handle drag";
+    legend->handleMultiTouchEvent(touches({kLeftHandle}, NGLEventPhaseBegan));
+    ASSERT_TRUE(legend->isDragging());
+    legend->handleMultiTouchEvent(touches({NPoint{245, 250}}, NGLEventPhaseChanged));
+    engine.frame();
+    EXPECT_EQ(legend->frameNonatomic().size.width, 250);
+    legend->handleMultiTouchEvent(touches({NPoint{245, 250}}, NGLEventPhaseEnded));
+    EXPECT_FALSE(legend->isDragging());
+}
+
+TEST_F(LegendDrag, TheViewportSnapsOnAFrameChangeThenBouncesAgainAndKeepsItsDragPivot)
+{
+    NSmartPtr<NWScrollLegend> legend = docked(9, kLeftArea, kLeftCollapsed);
+    NWScrollRenderTree* tree = legend->scrollRenderTree();
+    EXPECT_FALSE(tree->panBouncingEnabled()) << "a new frame snaps the pivot into range";
+    tree->renderScene();
+    EXPECT_TRUE(tree->panBouncingEnabled()) << "given back after the frame is drawn";
+
+    const NPoint start = tree->startPivot();
+    tree->setPivot(NPoint{start.x + 30, start.y - 20});
+    engine.frame();
+    EXPECT_EQ(tree->startPivot().x, start.x) << "kept until a pan ends";
+    tree->handleHiLevelEvent(NGLPanEvent::panEvent(NPoint{10, 10}, NGLEventPhaseEnded, 1, NPoint{0, 0}, NPoint{0, 0}));
+    EXPECT_EQ(tree->startPivot().x, start.x + 30) << "a pan that ended forgets it";
+    legend->setFrame(kLeftCollapsed);
+    EXPECT_FALSE(tree->startPivotValid()) << "and so does a new frame";
+
+    // A pivot beyond the content is pulled back to the nearest it may
+    // show: the content is wider than the view (286 against 185), and fits
+    // its height (270 in 300), so it is centred on that axis.
+    const NRect content = tree->contentRect();
+    const NRect view = tree->frame();
+    ASSERT_GT(content.size.width, view.size.width);
+    ASSERT_LT(content.size.height, view.size.height);
+    NPoint far{content.origin.x - 500, content.origin.y + content.size.height + 500};
+    tree->artificiallyBouncePivot(far);
+    EXPECT_EQ(far.x, content.origin.x + view.size.width / 2);
+    EXPECT_EQ(far.y, content.origin.y + content.size.height / 2);
+}
+
+TEST_F(LegendDrag, BringingToFrontDrawsTheViewportLast)
+{
+    NSmartPtr<NWScrollLegend> first = docked(9, kLeftArea, kLeftCollapsed);
+    NSmartPtr<NWScrollLegend> second = docked(10, kLeftArea, NRect{{600, 100}, {200, 300}});
+    auto last = [this]() {
+        NSmartPtr<NArray> renderers = engine.manager->renderers();
+        return renderers->objectAtIndexNR(renderers->count() - 1);
+    };
+    EXPECT_EQ(last(), second->scrollRenderTree());
+    first->bringToFront();
+    EXPECT_EQ(last(), first->scrollRenderTree());
+    EXPECT_EQ(engine.manager->renderers()->count(), 2u) << "moved, not added";
+}
