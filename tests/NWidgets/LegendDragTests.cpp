@@ -295,3 +295,38 @@ TEST_F(LegendDrag, BringingToFrontDrawsTheViewportLast)
     EXPECT_EQ(last(), first->scrollRenderTree());
     EXPECT_EQ(engine.manager->renderers()->count(), 2u) << "moved, not added";
 }
+
+TEST_F(LegendDrag, TheHandleAndTheLabelsFollowTheFrameClearOfTheHandle)
+{
+    NSmartPtr<NWScrollLegend> legend = docked(11, NRect{{0, 0}, {800, 600}}, NRect{{0, 0}, {800, 150}});
+    NSmartPtr<NWLabel> header = NNew<NWLabel>();
+    header->setCustomContentSize(NSize{100, 30});
+    NSmartPtr<NWLabel> footer = NNew<NWLabel>();
+    footer->setCustomContentSize(NSize{100, 20});
+    legend->setHeader(header);
+    legend->setFooter(footer);
+    legend->setFrame(NRect{{0, 0}, {800, 150}});
+    engine.frame();
+    ASSERT_TRUE(legend->handlerSprite()->visible());
+    // The handle (35 x 7, margins 1 below and 6 above) tops the legend; the
+    // header sits under it, the footer at the bottom.
+    EXPECT_EQ(dragRectText(legend->handlerSprite()->frameNonatomic()), dragRectText(NRect{{382, 137}, {35, 7}}));
+    EXPECT_EQ(dragRectText(header->frameNonatomic()), dragRectText(NRect{{0, 106}, {800, 30}}));
+    EXPECT_EQ(dragRectText(footer->frameNonatomic()), dragRectText(NRect{{0, 0}, {800, 20}}));
+
+    // Pulled up by 40: everything on the top edge moves with it at once.
+    press(legend, NPoint{400, 145});
+    ASSERT_TRUE(legend->isDragging());
+    move(legend, NPoint{400, 185});
+    EXPECT_EQ(legend->frameNonatomic().size.height, 190);
+    EXPECT_EQ(legend->handlerSprite()->frameNonatomic().origin.y, 177);
+    EXPECT_EQ(header->frameNonatomic().origin.y, 146);
+    EXPECT_EQ(footer->frameNonatomic().origin.y, 0);
+    // Let go after a move down: all of it goes back over a quarter second.
+    move(legend, NPoint{400, 180});
+    release(legend, NPoint{400, 180});
+    advance(0.25);
+    EXPECT_EQ(legend->frameNonatomic().size.height, 150);
+    EXPECT_EQ(legend->handlerSprite()->frameNonatomic().origin.y, 137);
+    EXPECT_EQ(header->frameNonatomic().origin.y, 106);
+}
