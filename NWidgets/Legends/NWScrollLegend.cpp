@@ -14,6 +14,7 @@
 #include "NNumber.h"
 #include "NString.h"
 #include "NWBrush.h"
+#include "NWScrollLegendLine.h"
 
 N_DEFINE_CLASSNAME(NWScrollLegend);
 N_DEFINE_CLASSNAME(NWIntPointRawArrayValue);
@@ -80,13 +81,42 @@ void NWScrollLegend::releaseViewport()
 
 bool NWScrollLegend::setValueForProp(NObject* value, int key)
 {
-    if (key != NWScrollLegendImagePositionsPropKey)
+    switch (key) {
+    case NWScrollLegendImagePositionsPropKey:
+        if (NWIntPointRawArrayValue* positions = NQueryClass<NWIntPointRawArrayValue>(value))
+            m_drawnImagePositions = positions->points();
+        else
+            m_drawnImagePositions.resize(0);
+        m_imagesReady = false;
+        return true;
+    case NWScrollLegendImagesPropKey:
+        redrawImagesNonatomic(NQueryClass<NArray>(value));
+        m_imagesReady = true;
+        return true;
+    default:
         return NWPlaced::setValueForProp(value, key);
-    if (NWIntPointRawArrayValue* positions = NQueryClass<NWIntPointRawArrayValue>(value))
-        m_drawnImagePositions = positions->points();
-    else
-        m_drawnImagePositions.resize(0);
-    return true;
+    }
+}
+
+void NWScrollLegend::setVisibleNonatomic(bool visible)
+{
+    NWPlaced::setVisibleNonatomic(visible);
+    if (m_scrollRenderTree)
+        m_scrollRenderTree->setVisibleNonatomic(visible);
+}
+
+void NWScrollLegend::setVisibleInternalNonatomic(bool visible)
+{
+    NWPlaced::setVisibleInternalNonatomic(visible);
+    if (m_scrollRenderTree)
+        m_scrollRenderTree->setVisibleInternalNonatomic(visible);
+}
+
+void NWScrollLegend::setUserInteractionsEnabled(bool enabled)
+{
+    NWPlaced::setUserInteractionsEnabled(enabled);
+    if (m_scrollRenderTree)
+        m_scrollRenderTree->setUserInteractionsEnabled(enabled);
 }
 
 // ----------------------------------------------------------------- settings
@@ -165,8 +195,8 @@ void NWScrollLegend::setChartSettingsDelegate(MWChartSettingsDelegate* delegate)
     NGLRenderManager* manager = renderManager();
     if (!delegate || !manager)
         return;
-    m_scrollRenderTree = manager->createDefaultGLObject<NGLScrollRenderTree>();
-    m_tiledSprite = manager->createDefaultGLObject<NGLTiledSprite>();
+    m_scrollRenderTree = manager->createDefaultGLObject<NWScrollRenderTree>();
+    m_tiledSprite = manager->createDefaultGLObject<NWTiledSprite>();
     m_scrollRenderTree->setUserInteractionsEnabled(userInteractionsEnabled());
     m_scrollRenderTree->setUseZBuffer(false);
     m_scrollRenderTree->setClearMask(0);
@@ -176,6 +206,9 @@ void NWScrollLegend::setChartSettingsDelegate(MWChartSettingsDelegate* delegate)
     manager->addRenderer(m_scrollRenderTree.get());
     if (m_handlerNormalBitmap && !m_handlerSprite)
         setHandlerBitmaps(m_handlerNormalBitmap.get(), m_handlerPushedBitmap.get(), true);
+    // The new viewport shows the scroll bars the colour was given for.
+    if (m_scrollBarColor)
+        generateScrollBarBitmap(NSmartPtr<NColor>(m_scrollBarColor).get());
 }
 
 // ------------------------------------------------------------------- layout
@@ -453,12 +486,10 @@ void NWScrollLegend::drawRect(const NRect& rect, NBitmapCanvas* canvas)
     }
     const float s = currentContentScale();
     canvas->clearWithColor(NColor::clearColor().get());
-    if (m_blockAlignment < 9) {
+    if (m_blockAlignment < 9)
         NWPlaced::drawRect(rect, canvas);
-    } else if (isDocked() && m_background) {
-        m_background->fillRoundedRect(rect, 0, canvas);
-        canvas->resetPath();
-    }
+    else if (isDocked())
+        drawDocked(rect, canvas);
     NGLStateManager* stateManager = renderManager() ? renderManager()->stateManager() : nullptr;
     NSmartPtr<NBitmap> entries =
         NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, stateManager ? stateManager->context() : nullptr);
@@ -472,6 +503,24 @@ void NWScrollLegend::drawRect(const NRect& rect, NBitmapCanvas* canvas)
     }
     m_tiledSprite->setBitmap(entries.get());
     entries->unlock();
+}
+
+void NWScrollLegend::drawDocked(const NRect& rect, NBitmapCanvas* canvas)
+{
+    if (m_background) {
+        m_background->fillRoundedRect(rect, 0, canvas);
+        canvas->resetPath();
+    }
+    NGLRenderManager* manager = renderManager();
+    if (m_borderThickness <= 0 || !manager)
+        return;
+    if (!m_legendLine) {
+        m_legendLine = manager->createDefaultGLObject<NWScrollLegendLine>();
+        addSubObject(m_legendLine.get());
+    }
+    m_legendLine->setLineWidth(m_borderThickness);
+    m_legendLine->setColor(m_borderColor.get());
+    m_legendLine->setBlockAlignment(m_blockAlignment);
 }
 
 void NWScrollLegend::restrictImagePosition(uint64_t index, const NIntSize& size, const NIntSize& bounds)
@@ -532,171 +581,6 @@ void NWScrollLegend::drawLegendInRect(const NRect& rect, NBitmapCanvas* canvas, 
     postImagePositions();
 }
 
-// -------------------------------------------------------------- interaction
-
-void NWScrollLegend::setFrame(const NRect& frame)
-{
-    // A legend not yet given to a chart has no viewport to place.
-    if (!m_scrollRenderTree || !m_tiledSprite)
-        return;
-    NWPlaced::setFrame(frame);
-    NRect p = paddedRect(frame, 1);
-    double contentHeight = m_scrollRenderTree->contentRect().size.height;
-    m_scrollRenderTree->setFrame(p);
-    m_scrollRenderTree->setPivot(NPoint{p.size.width / 2, contentHeight - p.size.height / 2});
-    m_scrollRenderTree->setPanBouncingEnabled(false);
-    m_collapsedFrame = frame;
-}
-
-void NWScrollLegend::handleMouseEvent(NGLMouseEvent* event)
-{
-    if (!event || !isDocked())
-        return;
-    NGLRenderManager* manager = renderManager();
-    const bool leftButton = event->type() == NGLMouseEventTypeButton && event->button() == NGLMouseButtonLeft;
-    if (leftButton && event->pressed() && !m_mouseHeld) {
-        m_mouseHeld = true;
-        if (manager)
-            manager->trackPointerForObject(this);
-        handleTouch(event->location(), NGLEventPhaseBegan);
-    } else if (event->type() == NGLMouseEventTypeCursorMoved && m_mouseHeld) {
-        handleTouch(event->location(), NGLEventPhaseChanged);
-    } else if (leftButton && !event->pressed() && m_mouseHeld) {
-        if (manager)
-            manager->trackPointerForObject(nullptr);
-        handleTouch(event->location(), NGLEventPhaseEnded);
-        m_mouseHeld = false;
-    }
-}
-
-void NWScrollLegend::handleTouch(const NPoint& point, NGLEventPhase phase)
-{
-    const uint64_t n = m_strings ? m_strings->count() : 0;
-    if (n != m_imagePositions.count() || n != m_textPositions.count() || n != m_textSizes.count())
-        return;
-    switch (phase) {
-    case NGLEventPhaseBegan:
-        m_tapCandidate = true;
-        m_tapPoint = point;
-        break;
-    case NGLEventPhaseChanged:
-        if (m_tapCandidate
-            && (std::trunc(point.x) != std::trunc(m_tapPoint.x) || std::trunc(point.y) != std::trunc(m_tapPoint.y)))
-            m_tapCandidate = false;
-        break;
-    case NGLEventPhaseEnded:
-        if (m_tapCandidate)
-            testClick();
-        m_tapCandidate = false;
-        break;
-    default:
-        break;
-    }
-}
-
-void NWScrollLegend::testClick()
-{
-    if (!m_scrollRenderTree || !m_tiledSprite)
-        return;
-    const NPoint pivot = m_scrollRenderTree->pivot();
-    const NRect tree = m_scrollRenderTree->frame();
-    const double h = m_tiledSprite->frame().size.height;
-    const double s = currentContentScale();
-    const double x = (m_tapPoint.x - tree.origin.x - tree.size.width / 2 + pivot.x) * s;
-    const double y = (h - (m_tapPoint.y - tree.origin.y - tree.size.height / 2 + pivot.y)) * s;
-    for (uint64_t i = 0; i < m_textPositions.count(); ++i) {
-        NSize image = imageSize(i);
-        const NIntPoint ip = m_imagePositions[i];
-        const NIntPoint tp = m_textPositions[i];
-        const double left = double(std::min(ip.x, tp.x));
-        const double right = std::max(double(ip.x) + image.width, double(tp.x) + std::trunc(m_textSizes[i].width));
-        const double top = double(std::min(ip.y, tp.y));
-        const double bottom = std::max(double(ip.y) + image.height, double(tp.y) + std::trunc(m_textSizes[i].height));
-        if (x >= left && x <= right && y >= top && y <= bottom) {
-            entryClicked.perform(i);
-            return;
-        }
-    }
-}
-
-// ----------------------------------------------------------- handle pictures
-
-NSmartPtr<NBitmap> NWScrollLegend::generateHandlerBitmap(NColor* color)
-{
-    NGLRenderManager* manager = renderManager();
-    if (!color || !isDocked() || !manager)
-        return nullptr;
-    const double d = 7.0 * double(contentScale());
-    const int64_t n = int64_t(d);
-    const bool upright =
-        m_blockAlignment == NWLegendBlockAlignmentDockedLeft || m_blockAlignment == NWLegendBlockAlignmentDockedRight;
-    NGLStateManager* stateManager = manager->stateManager();
-    NSmartPtr<NBitmap> bitmap =
-        NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, stateManager ? stateManager->context() : nullptr);
-    bitmap->setSize(upright ? NIntSize{n, 5 * n} : NIntSize{5 * n, n});
-    bitmap->lock();
-    {
-        NSmartPtr<NBitmapCanvas> canvas = NBitmapCanvas::canvasWithBitmap(bitmap.get());
-        canvas->clearWithColor(NColor::clearColor().get());
-        canvas->setFillColor(color);
-        for (int dot = 0; dot < 3; ++dot) {
-            double along = d / 2 + double(2 * n * dot);
-            canvas->pathAddCircle(float(upright ? d / 2 : along), float(upright ? along : d / 2), float(d / 2));
-        }
-        canvas->fillPath();
-        canvas->resetPath();
-    }
-    bitmap->unlock();
-    return bitmap;
-}
-
-bool NWScrollLegend::generateHandlerBitmaps(NColor* normal, NColor* pushed)
-{
-    switch (m_blockAlignment) {
-    case NWLegendBlockAlignmentDockedLeft:
-        m_handlerMargin = NGLMargin{1, 6, 0, 0};
-        break;
-    case NWLegendBlockAlignmentDockedRight:
-        m_handlerMargin = NGLMargin{6, 1, 0, 0};
-        break;
-    case NWLegendBlockAlignmentDockedBottom:
-        m_handlerMargin = NGLMargin{0, 0, 1, 6};
-        break;
-    case NWLegendBlockAlignmentDockedTop:
-        m_handlerMargin = NGLMargin{0, 0, 6, 1};
-        break;
-    default:
-        m_handlerMargin = NGLMargin{0, 0, 0, 0};
-        break;
-    }
-    if (!renderManager())
-        return false;
-    NSmartPtr<NBitmap> normalPicture = generateHandlerBitmap(normal);
-    NSmartPtr<NBitmap> pushedPicture = generateHandlerBitmap(pushed);
-    setHandlerBitmaps(normalPicture.get(), pushedPicture.get(), true);
-    m_handlerNormalColor = normal;
-    m_handlerPushedColor = pushed;
-    return true;
-}
-
-void NWScrollLegend::setHandlerBitmaps(NBitmap* normal, NBitmap* pushed, bool keepColors)
-{
-    m_handlerNormalBitmap = normal;
-    m_handlerPushedBitmap = pushed;
-    if (m_handlerSprite) {
-        m_handlerSprite->setBitmap(normal);
-    } else if (normal && renderManager()) {
-        m_handlerSprite = renderManager()->createDefaultGLObject<NGLSprite>();
-        m_handlerSprite->setBitmap(normal);
-        m_handlerSprite->setVisible(false);
-        addSubObject(m_handlerSprite.get());
-    }
-    if (!keepColors) {
-        m_handlerNormalColor = nullptr;
-        m_handlerPushedColor = nullptr;
-    }
-}
-
 // --------------------------------------------------------------- dictionary
 
 void NWScrollLegend::serializeToDict(NMutableDictionary* dict)
@@ -752,4 +636,40 @@ void NWScrollLegend::deserializeFromDict(NDictionary* dict)
         m_origin = NPoint{double(originX->floatValue()), double(originY->floatValue())};
     if (NSmartPtr<NNumber> value = dict->objectForKey<NNumber>(NSTR("isRotated")))
         m_isRotated = value->boolValue();
+}
+
+// ------------------------------------------------------------ image refresh
+
+void NWScrollLegend::redrawImages()
+{
+    NGLRenderManager* manager = renderManager();
+    if (!manager)
+        return;
+    manager->rollbackFromTransaction(this, NWScrollLegendImagesPropKey);
+    manager->addToTransaction(this, m_images.get(), NWScrollLegendImagesPropKey);
+}
+
+void NWScrollLegend::redrawImagesNonatomic(NArray* images)
+{
+    NBitmap* shown = m_tiledSprite ? m_tiledSprite->bitmapNonatomic() : nullptr;
+    if (!images || !m_imagesReady || m_drawnImagePositions.count() < images->count() || !shown)
+        return;
+    NTRawArray<NIntRect> touched;
+    shown->lock();
+    {
+        const NIntSize bounds = shown->size();
+        NSmartPtr<NBitmapCanvas> canvas = NBitmapCanvas::canvasWithBitmap(shown);
+        for (uint64_t i = 0; i < images->count(); ++i) {
+            NBitmap* image = NQueryClass<NBitmap>(images->objectAtIndexNR(i));
+            if (!image)
+                continue;
+            image->lock();
+            drawClipped(canvas.get(), image, m_drawnImagePositions[i], bounds);
+            touched.addObject(NIntRect{m_drawnImagePositions[i], image->size()});
+            image->unlock();
+        }
+    }
+    shown->unlock();
+    // Only the tiles under the images go up again.
+    m_tiledSprite->reloadRectsNonatomic(touched);
 }

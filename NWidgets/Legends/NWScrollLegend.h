@@ -29,8 +29,27 @@
 // the origin only when both of its keys are, reads existing labels only,
 // and clears the text colours when "textColors" is missing.
 //
-// Properties (key 22; others go to NGLView):
-//   22 the image positions last drawn (null: forgotten)
+// Docked legends: the picture holds only the background; a border becomes
+// one line along the edge towards the chart (NWScrollLegendLine). The drag
+// handle pulls the legend out: while the pulled extent stays below what
+// the content needs (at most half the screen) the legend follows the
+// pointer; past it, the overshoot shows at 1 - 1/1.7 of the pointer's
+// movement and never more than 50 points; narrower than the chart's frame
+// it keeps the chart's frame. A release past the need settles at the need
+// in 0.25 s; below it, a release right after a move towards closing
+// settles back at the chart's frame, one after a move towards opening
+// stays where it is.
+//
+// Image refresh: once the entries are drawn their image positions reach
+// the render side (key 22); later, redrawImages posts the current images
+// (key 23), which are drawn over the shown bitmap at those positions and
+// uploaded again tile by tile, only the tiles they touch. The first images
+// posted after each full drawing are not drawn (the drawing has them).
+//
+// Properties (keys 22 and 23; others go to NGLView):
+//   22 the image positions last drawn (NWIntPointRawArrayValue; null:
+//      forgotten); either way the next images are not drawn
+//   23 the images to draw over the shown bitmap (NArray)
 #pragma once
 
 #include <cstdint>
@@ -39,15 +58,16 @@
 #include "NCallback.h"
 #include "NFont.h"
 #include "NGLEvent.h"
-#include "NGLScrollRenderTree.h"
 #include "NGLSprite.h"
-#include "NGLTiledSprite.h"
 #include "NGLTypes.h"
 #include "NTRawArray.h"
 #include "NWLabel.h"
 #include "NWPlaced.h"
+#include "NWScrollRenderTree.h"
+#include "NWTiledSprite.h"
 
 class NBitmapCanvas;
+class NWScrollLegendLine;
 
 N_DECLARE_CLASSNAME(NWScrollLegend);
 N_DECLARE_CLASSNAME(NWIntPointRawArrayValue);
@@ -71,6 +91,7 @@ enum NWLegendBlockAlignment : int32_t {
 
 enum : int32_t {
     NWScrollLegendImagePositionsPropKey = 22,
+    NWScrollLegendImagesPropKey = 23,
 };
 
 class NWScrollLegend : public NInherits<NWScrollLegend, NWPlaced, NWScrollLegend_className> {
@@ -79,6 +100,15 @@ public:
     ~NWScrollLegend() override;
 
     bool setValueForProp(NObject* value, int key) override;
+    // The legend's own flag, and the same call to its viewport, a separate
+    // renderer that must follow the legend's visibility.
+    void setVisibleNonatomic(bool visible) override;
+    void setVisibleInternalNonatomic(bool visible) override;
+    // The legend's flag, passed on to the viewport.
+    void setUserInteractionsEnabled(bool enabled) override;
+    // The scene object's scale; pictures made from colours are made again
+    // at the new scale.
+    void setContentScale(float scale) override;
 
     // ------------------------------------------------- settings (main thread)
     void setFont(NFont* font);
@@ -170,6 +200,13 @@ public:
     void setHandlerBitmaps(NBitmap* normal, NBitmap* pushed, bool keepColors);
     NBitmap* handlerPushedBitmap() const { return m_handlerPushedBitmap.get(); }
     NColor* handlerNormalColor() const { return m_handlerNormalColor.get(); }
+    // A dot of the colour, n x n pixels with n = trunc(3 x content scale),
+    // as both scroll-bar pictures of the viewport; the colour is kept to
+    // follow the content scale. Nothing without a render manager.
+    void generateScrollBarBitmap(NColor* color);
+    // Both scroll-bar pictures; unless kept, the colour is forgotten.
+    void setScrollBarBitmap(NBitmap* bitmap, bool keepColor);
+    NColor* scrollBarColor() const { return m_scrollBarColor.get(); }
 
     // With a delegate the legend gets a scrolling viewport of its own (a
     // scroll render tree registered with the render manager, clipping to
@@ -185,14 +222,45 @@ public:
     // showing the top-left of the entries, and this frame becomes the
     // collapsed one. Nothing before the legend is given to a chart.
     void setFrame(const NRect& frame) override;
+    // The sprite's own frame (no redraw).
+    void setFrameNonatomic(const NRect& frame) override;
+    // The handle and the labels for a legend frame: at once for a duration
+    // of 0, else animated over that many seconds.
+    void positionHandler(const NRect& frame, float duration);
+    void positionHeaderAndFooter(const NRect& frame, float duration);
+    void positionStuff(const NRect& frame, float duration);
+    // Draws the viewport last: removed from the renderers and added again.
+    void bringToFront();
     // Docked legends only: the left button presses, moves and releases.
     void handleMouseEvent(NGLMouseEvent* event) override;
+    // Docked legends only: an event of exactly one touch.
+    void handleMultiTouchEvent(NGLMultiTouchEvent* event) override;
     // A press, move or release at a point of the legend's plane. A press
-    // that stays within its whole point and is released on an entry's
-    // image or text fires entryClicked with the entry's index.
+    // on the handle zone drags the legend open; any other press that stays
+    // within its whole point and is released on an entry's image or text
+    // fires entryClicked with the entry's index.
     void handleTouch(const NPoint& point, NGLEventPhase phase);
-    NGLScrollRenderTree* scrollRenderTree() const { return m_scrollRenderTree.get(); }
-    NGLTiledSprite* tiledSprite() const { return m_tiledSprite.get(); }
+    // Whether a press at the point (frame: the legend's) is on the handle.
+    bool shouldStartDragging(const NPoint& point, const NRect& frame) const;
+    // The legend's frame for the pointer at this point of a drag; sets
+    // where the legend settles and whether it will.
+    NRect dragFrame(const NPoint& point);
+    NRect collapsedFrame() const { return m_collapsedFrame; }
+    NRect targetFrame() const { return m_targetFrame; }
+    bool isDragging() const { return m_dragging; }
+    NWScrollRenderTree* scrollRenderTree() const { return m_scrollRenderTree.get(); }
+    NWTiledSprite* tiledSprite() const { return m_tiledSprite.get(); }
+    NWScrollLegendLine* legendLine() const { return m_legendLine.get(); }
+
+    // ----------------------------------------------------- image refresh
+    // Drops the images still pending and posts the current ones (key 23).
+    void redrawImages();
+    // Render side: draws the images over the shown bitmap at the drawn
+    // positions and uploads the tiles they touch. Nothing without images,
+    // before the first images after a full drawing, with fewer drawn
+    // positions than images or without a shown bitmap.
+    void redrawImagesNonatomic(NArray* images);
+    bool imagesReadyNonatomic() const { return m_imagesReady; }
     void serializeToDict(NMutableDictionary* dict) override;
     void deserializeFromDict(NDictionary* dict) override;
 
@@ -219,6 +287,12 @@ protected:
     void postImagePositions();
     void releaseViewport();
     void testClick();
+    // The background only; a border becomes the legend line.
+    void drawDocked(const NRect& rect, NBitmapCanvas* canvas);
+    // The screen rectangle of the render manager's overlay.
+    NRect screenRect() const;
+    // Posts the sprite's frame at once, or animates it from its current one.
+    void placeSprite(NGLSprite* sprite, const NRect& frame, float duration);
     void replaceLabel(NSmartPtr<NWLabel>& slot, NWLabel* label);
     bool isDocked() const { return m_blockAlignment >= 9 && m_blockAlignment <= 12; }
 
@@ -234,8 +308,9 @@ protected:
     NSmartPtr<NGLSprite> m_handlerSprite;
     NSmartPtr<NWLabel> m_footer;
     NSmartPtr<NWLabel> m_header;
-    NSmartPtr<NGLScrollRenderTree> m_scrollRenderTree;
-    NSmartPtr<NGLTiledSprite> m_tiledSprite;
+    NSmartPtr<NWScrollRenderTree> m_scrollRenderTree;
+    NSmartPtr<NWTiledSprite> m_tiledSprite;
+    NSmartPtr<NWScrollLegendLine> m_legendLine;
     NWLegendBlockAlignment m_blockAlignment = NWLegendBlockAlignment(7);
     int64_t m_columnCount = 0;
     int32_t m_orientation = 0;
@@ -257,11 +332,20 @@ protected:
     NGLMargin m_handlerMargin{0, 0, 0, 0};
     bool m_shouldAutodetectColumnCount = false;
     float m_imagesContentScale = 0;
+    bool m_imagesReady = false;
+    bool m_dragging = false;
+    bool m_settle = false;
+    NRect m_dragStartFrame{{0, 0}, {0, 0}};
+    NRect m_targetFrame{{0, 0}, {0, 0}};
+    NPoint m_dragStartPoint{0, 0};
+    NPoint m_lastDragPoint{0, 0};
+    NPoint m_pivot{0, 0};
     NRect m_collapsedFrame{{0, 0}, {0, 0}};
     bool m_mouseHeld = false;
     bool m_tapCandidate = false;
     NPoint m_tapPoint{0, 0};
     NSmartPtr<NColor> m_handlerNormalColor;
     NSmartPtr<NColor> m_handlerPushedColor;
+    NSmartPtr<NColor> m_scrollBarColor;
     int32_t m_labelPosition = 0;
 };

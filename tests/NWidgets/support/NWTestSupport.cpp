@@ -7,6 +7,8 @@
 #include "NBitmapPlatform.h"
 #include "NClassFactoryTable.h"
 #include "NFont.h"
+#include "NGLContext.h"
+#include "NGLRecordingStateManager.h"
 #include "NMutableArray.h"
 
 namespace nwtest {
@@ -350,6 +352,14 @@ int RecordingTimeAxisDriven::count(const std::string& operation) const
 }
 
 WidgetEngine::WidgetEngine() : manager(NGLRenderManager::renderManager()) {}
+
+WidgetEngine::WidgetEngine(WithRecordingContext target)
+{
+    NGLContextParams params;
+    params.api = NGLAPIRecording;
+    manager = NGLRenderManager::renderManager(NGLContext::context(params));
+    NGLRecording(manager->stateManager())->setViewPort(0, 0, int32_t(target.width), int32_t(target.height), false);
+}
 
 WidgetEngine::~WidgetEngine()
 {

@@ -129,9 +129,18 @@ private:
 // A render manager without a context on the engine's recording back end,
 // cleaned up (and the main thread's queue run empty) when the object goes.
 // A fixture makes its FixedTextMetrics, if any, before this.
+// WithRecordingContext gives the render manager a context of the
+// recording back end instead: a state manager that records every call,
+// an overlay with a screen rectangle, and a main target of the size given.
 class WidgetEngine {
 public:
+    struct WithRecordingContext {
+        int64_t width;
+        int64_t height;
+    };
+
     WidgetEngine();
+    explicit WidgetEngine(WithRecordingContext target);
     ~WidgetEngine();
     WidgetEngine(const WidgetEngine&) = delete;
     WidgetEngine& operator=(const WidgetEngine&) = delete;
