@@ -237,6 +237,28 @@ TEST_F(PageTrees, NavigationButtonsSlideToTheirPagesAndWrapAroundByACrossFade)
     }
 }
 
+TEST_F(PageTrees, ASlideAskedForDuringASlideGoesOnFromWhereTheFirstGotTo)
+{
+    NSmartPtr<NGLPageRenderTree> tree = make(300, 1500);
+    tree->slideToPage(2, 0.25f, 0);
+    run(tree, 0.1);
+    double reached = tree->pivotNonatomic().x;
+    ASSERT_GT(reached, 150);
+    ASSERT_LT(reached, 750);
+    tree->slideToPage(3, 0.25f, 0);
+    std::vector<double> pivots{reached};
+    for (int i = 0; i < 30; ++i) {
+        run(tree, kFrameStep);
+        pivots.push_back(tree->pivotNonatomic().x);
+    }
+    for (size_t i = 1; i < pivots.size(); ++i)
+        EXPECT_GE(pivots[i], pivots[i - 1]) << "frame " << i << ": no jump back or ahead";
+    EXPECT_LT(pivots[1] - reached, 150) << "no jump to the first slide's end";
+    EXPECT_DOUBLE_EQ(pivots.back(), 1050);
+    EXPECT_EQ(tree->currentPage(), 3);
+    EXPECT_EQ(changes, std::vector<int32_t>({2, 3}));
+}
+
 TEST_F(PageTrees, TheCrossFadeFadesInJumpsAndFadesOutOverItsDuration)
 {
     NSmartPtr<NGLPageRenderTree> tree = make(300, 1000);
