@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "NGLEvent.h"
 #include "NGLInterpolatableValues.h"
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
@@ -91,6 +92,45 @@ NTransform NGLPageNavHolder::prepare(NGLPrepareInfo* info)
     NSmartPtr<NGLPrepareInfo> fixed = NGLPrepareInfo::prepareInfo(info);
     fixed->parentTransform = m_fixedTransform;
     return NGLSceneObject::prepare(fixed);
+}
+
+bool NGLPageNavHolder::pointInObjectNonatomic(const NPoint& point) const
+{
+    if (m_worldTransform.determinant() != 0.0f) {
+        NVector v(float(point.x), float(point.y), 0.0f, 1.0f);
+        m_worldTransform.inverse().transform(v);
+        if (NRectContainsPoint(m_frame, NPoint{v.x, v.y}))
+            return true;
+    }
+    for (uint64_t i = 0; i < m_subObjects->count(); ++i) {
+        auto* holder = NQueryClass<NGLPageControlHolder>(m_subObjects->objectAtIndexNR(i));
+        if (!holder || !holder->shouldBeDisplayedNonatomic())
+            continue;
+        NArray* controls = holder->subObjectsNonatomic();
+        for (uint64_t k = 0; k < controls->count(); ++k) {
+            auto* control = NQueryClass<NGLSprite>(controls->objectAtIndexNR(k));
+            if (control && control->shouldBeDisplayedNonatomic() && control->pointInObject(point))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool NGLPageNavHolder::hitWithTouch(NGLTouch* touch) const { return pointInObjectNonatomic(touch->location()); }
+
+bool NGLPageNavHolder::hitWithMouseEvent(NGLMouseEvent* event) const
+{
+    return pointInObjectNonatomic(event->location());
+}
+
+bool NGLPageNavHolder::hitWithTabletEvent(NGLTabletEvent* event) const
+{
+    return pointInObjectNonatomic(event->location());
+}
+
+bool NGLPageNavHolder::hitWithHiLevelEvent(NGLHiLevelEvent* event) const
+{
+    return event->hasNoLocation() || pointInObjectNonatomic(event->location());
 }
 
 NRect NGLPageNavHolder::frame() const { return requiredValue<NGLRectValue>(NGLPageNavHolderFramePropKey)->value(); }

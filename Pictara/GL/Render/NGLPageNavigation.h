@@ -10,7 +10,11 @@
 // - NGLPageNavHolder: the bar's container. It keeps the bar's frame for
 //   callers and places its sub-objects with a transform the tree gives it
 //   before every prepare, so the bar stays where it is while the pages
-//   scroll under it.
+//   scroll under it. It is hit where its frame lies on the screen as last
+//   drawn, or where one of the controls of a shown control holder is hit,
+//   so that events reach the controls and the rest of the tree keeps the
+//   events elsewhere. Hit tests run where events are dispatched, the
+//   render side's thread.
 // - NGLPageControlHolder: the container of the page buttons and that of
 //   the counter group; every hit test answers true.
 //
@@ -73,6 +77,12 @@ public:
     NSmartPtr<NObject> getValueForProp(int key) const override;
     // The given transform (times the holder's own) instead of the parent's.
     NTransform prepare(NGLPrepareInfo* info) override;
+    bool hitWithTouch(NGLTouch* touch) const override;
+    bool hitWithMouseEvent(NGLMouseEvent* event) const override;
+    bool hitWithTabletEvent(NGLTabletEvent* event) const override;
+    // An event without location always hits.
+    bool hitWithHiLevelEvent(NGLHiLevelEvent* event) const override;
+    bool pointInObjectNonatomic(const NPoint& point) const;
 
     NRect frame() const;
     void setFrame(const NRect& frame);

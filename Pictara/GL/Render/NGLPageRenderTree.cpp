@@ -52,6 +52,14 @@ bool NGLPageRenderTree::setValueForProp(NObject* value, int key)
         return true;
     }
     switch (key) {
+    case NGLSubObjectsPropKey:
+    case NGLSceneObjectReplaceSubObjectsPropKey: {
+        // Objects added later go under the cover and the bar, which stay in
+        // the list whatever it is replaced by.
+        bool handled = NGLScrollRenderTree::setValueForProp(value, key);
+        bringNavigationToFrontNonatomic();
+        return handled;
+    }
     case NGLPageRenderTreeMarginPropKey: {
         NGLPageButtonsMarginValue* margin = NQueryClass<NGLPageButtonsMarginValue>(value);
         m_margin = margin ? margin->value() : NGLPageButtonsMargin{};
@@ -495,6 +503,12 @@ void NGLPageRenderTree::layoutCounterNonatomic(const NRect& rect, int32_t count)
 
 void NGLPageRenderTree::bringNavigationToFrontNonatomic()
 {
+    NArray* current = subObjectsNonatomic();
+    uint64_t count = current->count();
+    if (!m_crossFade || !m_navHolder
+        || (count >= 2 && current->objectAtIndexNR(count - 2) == m_crossFade.get()
+            && current->objectAtIndexNR(count - 1) == m_navHolder.get()))
+        return;
     NSmartPtr<NMutableArray> order = NMutableArray::mutableArray();
     NArray* children = subObjectsNonatomic();
     for (uint64_t i = 0; i < children->count(); ++i) {

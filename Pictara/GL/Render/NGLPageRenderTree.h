@@ -43,7 +43,9 @@
 // - then, unless the pivot is animated, the pivot moves to the current
 //   page at half the rectangle's height; the cover and the bar go to the
 //   end of the sub-objects (drawn last); a new page count is reported.
-// The bar stays in place while the content scrolls.
+// The bar stays in place while the content scrolls, and the cover and the
+// bar stay the last sub-objects (drawn over the content, and the first to
+// take events) whenever the sub-object list changes.
 //
 // Callbacks (performed where the change is made: main thread for the
 // thread-safe operations, render side for the jump of a cross-fade and

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GLTestSupport.h"
+#include "NGLEvent.h"
 #include "NGLPageRenderTree.h"
 #include "NGLRecordingStateManager.h"
 #include "NString.h"
@@ -24,6 +25,16 @@ NSmartPtr<NBitmap> blankBitmap(int32_t width, int32_t height)
     std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4, 0xFF);
     return NBitmap::bitmapWithBytes(NBitmapFormatRGBA32, NIntSize{width, height}, width * 4, false, bytes.data(), true);
 }
+
+N_DECLARE_CLASSNAME(ClickedSprite);
+N_DEFINE_CLASSNAME(ClickedSprite);
+
+// Content that counts the mouse events it takes.
+class ClickedSprite : public NInherits<ClickedSprite, NGLSprite, ClickedSprite_className> {
+public:
+    void handleMouseEvent(NGLMouseEvent*) override { ++events; }
+    int events = 0;
+};
 
 std::string textOf(NString* text) { return text ? testsupport::utf8(text) : std::string(); }
 
@@ -427,4 +438,32 @@ TEST_F(PageTrees, APageButtonHitsWithinHalfItsHitRadiusAndStaysPutWhileThePagesM
     EXPECT_DOUBLE_EQ(after.origin.x, before.origin.x) << "the bar does not scroll with the pages";
     EXPECT_DOUBLE_EQ(after.origin.y, before.origin.y);
     EXPECT_TRUE(hits(centre));
+}
+
+TEST_F(PageTrees, AClickOnAPageButtonReachesItThroughTheBarAndSlidesToItsPage)
+{
+    // Four buttons of 10 from x = 121, 16 apart, from y = 4.
+    NSmartPtr<NGLPageRenderTree> tree = make(300, 1200);
+    NSmartPtr<ClickedSprite> content = manager->createDefaultGLObject<ClickedSprite>();
+    content->setFrame(NRect{{0, 0}, {1200, 100}});
+    tree->addSubObject(content);
+    manager->addRenderer(tree);
+    frame(manager);
+    auto click = [&](double x, double y) {
+        manager->dispatchEvent(NGLMouseEvent::buttonEvent(NPoint{x, y}, NGLMouseButtonLeft, true));
+        manager->dispatchEvent(NGLMouseEvent::buttonEvent(NPoint{x, y}, NGLMouseButtonLeft, false));
+        run(tree, 0.5);
+    };
+    click(158, 9);
+    EXPECT_EQ(tree->currentPage(), 2);
+    EXPECT_DOUBLE_EQ(tree->pivot().x, 750);
+    click(174, 9);
+    EXPECT_EQ(tree->currentPage(), 3);
+    EXPECT_EQ(content->events, 0) << "the bar took the clicks on its buttons";
+    click(20, 50);
+    EXPECT_EQ(tree->currentPage(), 3) << "away from the bar";
+    EXPECT_EQ(content->events, 2) << "the content takes the clicks elsewhere";
+    click(134, 9); // 8 from either centre, beyond the reach of 7.5
+    EXPECT_EQ(tree->currentPage(), 3) << "between two buttons";
+    EXPECT_EQ(changes, std::vector<int32_t>({2, 3}));
 }
