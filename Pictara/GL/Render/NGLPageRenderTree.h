@@ -15,13 +15,16 @@
 // changes; beyond, the pan counts |x| / w pages (rounded half away from
 // zero, at least 1 until half a page was passed), back for a pan to the
 // right; the page it leads to is highlighted only once the pan has passed
-// half a page. Releasing the pan slides to that page when it exists.
+// half a page. Releasing the pan slides to that page, or to the end page
+// for a pan that led past either end, so the view always rests on a page.
 //
 // The navigation buttons slide over 0.25 s: first and last to their pages,
 // previous and next to the neighbour, crossing over from the first page to
 // the last (and back) by a cross-fade; a page button slides to its page.
 // Highlighting a page switches on its button (only that one) and writes
-// the counter.
+// the counter. The page buttons take the tree's eight bitmaps; the first,
+// previous, next and last buttons are the caller's to dress (their
+// bitmaps size them in the counter group).
 //
 // Layout of the bar (key 51, posted by prepare once something it depends
 // on changed: frame, content, scale, margins, bitmaps) for a rectangle,
@@ -47,11 +50,11 @@
 // bar stay the last sub-objects (drawn over the content, and the first to
 // take events) whenever the sub-object list changes.
 //
-// Callbacks (performed where the change is made: main thread for the
-// thread-safe operations, render side for the jump of a cross-fade and
-// the layout): pageChangedCallback with the page a slide, a jump or a
-// cross-fade goes to, when it differs from the current page;
-// pageCountChangedCallback with a new page count.
+// Callbacks: pageChangedCallback, on the thread that asks for a slide, a
+// jump or a cross-fade, with the page it goes to when that differs from
+// the current page (a cross-fade reports at once, before the jump under
+// the cover); pageCountChangedCallback, on the render side, with a page
+// count that differs from the one the last layout reported.
 //
 // Properties (keys 41 to 51; others go to NGLScrollRenderTree):
 //   41, 43, 45, 47 normal, pushed, disabled, hover bitmap of the on state
