@@ -467,3 +467,25 @@ TEST_F(PageTrees, AClickOnAPageButtonReachesItThroughTheBarAndSlidesToItsPage)
     EXPECT_EQ(tree->currentPage(), 3) << "between two buttons";
     EXPECT_EQ(changes, std::vector<int32_t>({2, 3}));
 }
+
+TEST_F(PageTrees, ATreeNestedInAnotherLaysItsBarOutOverItsOwnFrame)
+{
+    NGLRecording(manager->stateManager())->setViewPort(0, 0, 400, 200, false);
+    NSmartPtr<NGLRenderTree> root = manager->createDefaultGLObject<NGLRenderTree>();
+    root->setFrame(NRect{{0, 0}, {400, 200}});
+    NSmartPtr<NGLPageRenderTree> tree = manager->createDefaultGLObject<NGLPageRenderTree>();
+    tree->setFrame(NRect{{50, 20}, {300, 100}});
+    tree->setContentRect(NRect{{0, 0}, {1200, 100}});
+    tree->setPageButtonsMargin({8, 6, 4});
+    tree->setPageButtonsNormalBitmap(blankBitmap(10, 10), false);
+    root->addSubObject(tree);
+    frame(manager);
+    for (int i = 0; i < 2; ++i) {
+        root->prepareScene(kFrameStep);
+        frame(manager);
+    }
+    std::vector<NSmartPtr<NGLPageButton>> buttons = pageButtons(tree);
+    ASSERT_EQ(buttons.size(), 4u);
+    EXPECT_DOUBLE_EQ(buttons[0]->frame().origin.x, 121) << "centred in the tree's 300, not the view's 400";
+    EXPECT_DOUBLE_EQ(tree->pivot().y, 50) << "half the tree's height";
+}
