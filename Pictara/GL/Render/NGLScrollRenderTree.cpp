@@ -191,15 +191,21 @@ void NGLScrollRenderTree::setGUIScaleNonatomic(float scale)
 
 NTransform NGLScrollRenderTree::contentTransform(const NTransform& parent, const NRect& view) const
 {
+    return contentTransform(parent, view, m_pivot, m_zoom);
+}
+
+NTransform NGLScrollRenderTree::contentTransform(const NTransform& parent, const NRect& view, const NPoint& pivot,
+                                                 float zoom) const
+{
     bool round = m_atRest || m_pixelAligned;
     NRect frame = frameNonatomic();
     NTransform transform = parent;
     transform.translate(float(frame.origin.x), float(frame.origin.y), 0);
-    transform.translate(float(roundedIf(round, view.size.width / 2 - m_pivot.x - view.origin.x)),
-                        float(roundedIf(round, view.size.height / 2 - m_pivot.y - view.origin.y)), 0);
-    transform.translate(float(roundedIf(round, m_pivot.x)), float(roundedIf(round, m_pivot.y)), 0);
-    transform.scale(m_zoom, m_zoom, m_zoom);
-    transform.translate(float(roundedIf(round, -m_pivot.x)), float(roundedIf(round, -m_pivot.y)), 0);
+    transform.translate(float(roundedIf(round, view.size.width / 2 - pivot.x - view.origin.x)),
+                        float(roundedIf(round, view.size.height / 2 - pivot.y - view.origin.y)), 0);
+    transform.translate(float(roundedIf(round, pivot.x)), float(roundedIf(round, pivot.y)), 0);
+    transform.scale(zoom, zoom, zoom);
+    transform.translate(float(roundedIf(round, -pivot.x)), float(roundedIf(round, -pivot.y)), 0);
     return transform;
 }
 

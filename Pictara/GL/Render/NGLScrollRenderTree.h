@@ -180,6 +180,8 @@ protected:
     // The transform of the content for a view of `view`: pivot at the
     // view's centre, scaled by the zoom.
     NTransform contentTransform(const NTransform& parent, const NRect& view) const;
+    // The same for another pivot and zoom.
+    NTransform contentTransform(const NTransform& parent, const NRect& view, const NPoint& pivot, float zoom) const;
 
     NPoint m_panStartPivot{0, 0};
     NPoint m_panStartContentOrigin{0, 0};
