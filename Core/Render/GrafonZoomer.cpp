@@ -1,0 +1,91 @@
+#include "GrafonZoomer.h"
+
+#include "NGLInterpolatableValues.h"
+#include "NGLRenderManager.h"
+
+N_DEFINE_CLASSNAME(GrafonZoomer);
+N_DEFINE_CLASSNAME(GrafonCrosshairZoomer);
+N_DEFINE_CLASSNAME(GrafonPlanesZoomer);
+
+GrafonZoomer::GrafonZoomer() = default;
+
+GrafonZoomer::~GrafonZoomer() = default;
+
+bool GrafonZoomer::setValueForProp(NObject* value, int key)
+{
+    if (key != GrafonZoomerZoomingContentSizePropKey)
+        return NGLSceneObject::setValueForProp(value, key);
+    NGLNSizeValue* size = NQueryClass<NGLNSizeValue>(value);
+    m_zoomingContentSize = size ? size->value() : NSize{0, 0};
+    return true;
+}
+
+NSmartPtr<NObject> GrafonZoomer::getValueForProp(int key) const
+{
+    if (key != GrafonZoomerZoomingContentSizePropKey)
+        return NGLSceneObject::getValueForProp(key);
+    return NNew<NGLNSizeValue>(m_zoomingContentSize);
+}
+
+bool GrafonZoomer::hitWithTouch(NGLTouch*) const { return true; }
+
+bool GrafonZoomer::hitWithMouseEvent(NGLMouseEvent*) const { return true; }
+
+bool GrafonZoomer::hitWithHiLevelEvent(NGLHiLevelEvent*) const { return true; }
+
+void GrafonZoomer::applyTransform(NTransform& transform, GrafonZoomDirection direction, const NPoint& pivot,
+                                  const NPoint& zoom, const NSize& size)
+{
+    const float halfWidth = float(0.5 * size.width);
+    const float halfHeight = float(0.5 * size.height);
+    switch (direction) {
+    case GrafonZoomDirectionBoth: {
+        const float common = float((zoom.x + zoom.y) / 2);
+        transform.translate(halfWidth, halfHeight, 0);
+        transform.scale(common, common, 1);
+        transform.translate(float(-pivot.x), float(-pivot.y), 0);
+        break;
+    }
+    case GrafonZoomDirectionHorizontal:
+        transform.translate(halfWidth, 0, 0);
+        transform.scale(float(zoom.x), 1, 1);
+        transform.translate(float(-pivot.x), 0, 0);
+        break;
+    case GrafonZoomDirectionVertical:
+        transform.translate(0, halfHeight, 0);
+        transform.scale(1, float(zoom.y), 1);
+        transform.translate(0, float(-pivot.y), 0);
+        break;
+    case GrafonZoomDirectionIndependent:
+        transform.translate(halfWidth, halfHeight, 0);
+        transform.scale(float(zoom.x), float(zoom.y), 1);
+        transform.translate(float(-pivot.x), float(-pivot.y), 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void GrafonZoomer::setZoomingContentSize(const NSize& size)
+{
+    m_renderManager->addToTransaction(this, NNew<NGLNSizeValue>(size), GrafonZoomerZoomingContentSizePropKey);
+}
+
+NSize GrafonZoomer::zoomingContentSize() const
+{
+    return requiredValue<NGLNSizeValue>(GrafonZoomerZoomingContentSizePropKey)->value();
+}
+
+NSmartPtr<GrafonCrosshairZoomer> GrafonCrosshairZoomer::crosshairZoomer(NGLRenderManager* renderManager, bool placement)
+{
+    NSmartPtr<GrafonCrosshairZoomer> zoomer = renderManager->createDefaultGLObject<GrafonCrosshairZoomer>();
+    zoomer->m_placement = placement;
+    return zoomer;
+}
+
+NSmartPtr<GrafonPlanesZoomer> GrafonPlanesZoomer::planesZoomer(NGLRenderManager* renderManager, bool placement)
+{
+    NSmartPtr<GrafonPlanesZoomer> zoomer = renderManager->createDefaultGLObject<GrafonPlanesZoomer>();
+    zoomer->m_placement = placement;
+    return zoomer;
+}

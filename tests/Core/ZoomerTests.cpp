@@ -1,0 +1,119 @@
+// The zoomer's transform: what applyTransform makes of a point for each
+// zoom direction, and the matrix itself against GLM's translate and scale.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <string>
+
+#include "GrafonZoomer.h"
+
+namespace zoomertests {
+
+NVector mapped(const NTransform& transform, float x, float y)
+{
+    NVector v{x, y, 0, 1};
+    transform.transform(v);
+    return v;
+}
+
+// A transform that is neither identity nor a pure scale: rotated, scaled
+// and moved, so a step appended on the wrong side shows.
+NTransform skewedBase()
+{
+    NTransform base = NTransform::makeTranslation(0.25f, -0.5f, 0.75f);
+    base.scale(2, 3, 1);
+    base *= NTransform::makeRotationZ(0.3f);
+    return base;
+}
+
+glm::mat4 toGlm(const NTransform& transform) { return glm::make_mat4(transform.m); }
+
+} // namespace zoomertests
+
+using namespace zoomertests;
+
+// Each row maps one content point through applyTransform on identity: the
+// pivot lands on the centre of the size and distances from it grow by the
+// zoom, along the direction's axes only.
+TEST(ZoomerTransform, MovesThePivotToTheCentreAndScalesAlongTheDirection)
+{
+    const struct {
+        int32_t direction;
+        NPoint pivot, zoom;
+        NSize size;
+        float x, y;         // content point
+        float wantX, wantY; // where it lands
+    } rows[] = {
+        // Both axes by the mean of (2, 4): 3.
+        {1, {0.5, 0.5}, {2, 4}, {1, 1}, 0.5f, 0.5f, 0.5f, 0.5f},
+        {1, {0.5, 0.5}, {2, 4}, {1, 1}, 1.5f, 1.0f, 3.5f, 2.0f},
+        {1, {0.2, 0.7}, {2, 4}, {2, 4}, 0.2f, 0.7f, 1.0f, 2.0f},
+        // Horizontal: only x by 2, only x moved by the pivot.
+        {2, {0.25, 0.75}, {2, 4}, {1, 1}, 0.25f, 0.75f, 0.5f, 0.75f},
+        {2, {0.25, 0.75}, {2, 4}, {1, 1}, 1.0f, 0.1f, 2.0f, 0.1f},
+        // Vertical: only y by 4.
+        {3, {0.25, 0.75}, {2, 4}, {1, 1}, 0.3f, 0.75f, 0.3f, 0.5f},
+        {3, {0.25, 0.75}, {2, 4}, {1, 1}, 0.3f, 1.0f, 0.3f, 1.5f},
+        // Both axes independently.
+        {4, {0.25, 0.75}, {2, 4}, {1, 1}, 0.75f, 1.0f, 1.5f, 1.5f},
+        {4, {1, 2}, {3, 0.5}, {4, 2}, 2.0f, 4.0f, 5.0f, 2.0f},
+        // At rest (pivot on the centre, zoom 1) nothing moves.
+        {4, {0.5, 0.5}, {1, 1}, {1, 1}, 0.9f, 0.1f, 0.9f, 0.1f},
+        // A zero size (the null value of key 10) puts the pivot on the origin.
+        {4, {0.5, 0.5}, {2, 2}, {0, 0}, 0.5f, 0.5f, 0.0f, 0.0f},
+        // No zoom outside 1 to 4.
+        {0, {0.3, 0.3}, {5, 5}, {1, 1}, 0.9f, 0.1f, 0.9f, 0.1f},
+        {5, {0.3, 0.3}, {5, 5}, {1, 1}, 0.9f, 0.1f, 0.9f, 0.1f},
+        {-1, {0.3, 0.3}, {5, 5}, {1, 1}, 0.9f, 0.1f, 0.9f, 0.1f},
+    };
+    for (const auto& row : rows) {
+        NTransform transform;
+        GrafonZoomer::applyTransform(transform, GrafonZoomDirection(row.direction), row.pivot, row.zoom, row.size);
+        NVector v = mapped(transform, row.x, row.y);
+        SCOPED_TRACE("direction " + std::to_string(row.direction) + " point (" + std::to_string(row.x) + ", "
+                     + std::to_string(row.y) + ")");
+        EXPECT_NEAR(v.x, row.wantX, 1e-6);
+        EXPECT_NEAR(v.y, row.wantY, 1e-6);
+        EXPECT_NEAR(v.z, 0.0f, 1e-6);
+    }
+}
+
+// The zoom is appended on the right of the incoming transform, as GLM's
+// translate and scale append theirs; directions outside 1 to 4 and the
+// resting case (pivot (0.5, 0.5), zoom 1, size 1, direction 4) give T.
+TEST(ZoomerTransform, AppendsToTheIncomingTransformAsGlmDoes)
+{
+    const struct {
+        int32_t direction;
+        glm::vec3 first, scale, second;
+    } rows[] = {
+        {1, {0.75f, 1.0f, 0}, {3, 3, 1}, {-0.2f, -0.6f, 0}},
+        {2, {0.75f, 0, 0}, {2, 1, 1}, {-0.2f, 0, 0}},
+        {3, {0, 1.0f, 0}, {1, 4, 1}, {0, -0.6f, 0}},
+        {4, {0.75f, 1.0f, 0}, {2, 4, 1}, {-0.2f, -0.6f, 0}},
+    };
+    const NTransform base = skewedBase();
+    for (const auto& row : rows) {
+        NTransform transform = base;
+        GrafonZoomer::applyTransform(transform, GrafonZoomDirection(row.direction), NPoint{0.2, 0.6}, NPoint{2, 4},
+                                     NSize{1.5, 2.0});
+        glm::mat4 want = glm::translate(toGlm(base), row.first);
+        want = glm::scale(want, row.scale);
+        want = glm::translate(want, row.second);
+        const float* wanted = glm::value_ptr(want);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(transform.m[i], wanted[i], 1e-5) << "direction " << row.direction << " element " << i;
+    }
+    for (int32_t direction : {0, 5, 100}) {
+        NTransform transform = base;
+        GrafonZoomer::applyTransform(transform, GrafonZoomDirection(direction), NPoint{0.2, 0.6}, NPoint{2, 4},
+                                     NSize{1.5, 2.0});
+        EXPECT_TRUE(transform == base) << direction;
+    }
+    NTransform resting = base;
+    GrafonZoomer::applyTransform(resting, GrafonZoomDirectionIndependent, NPoint{0.5, 0.5}, NPoint{1, 1}, NSize{1, 1});
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(resting.m[i], base.m[i], 1e-6) << i;
+}
