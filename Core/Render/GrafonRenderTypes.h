@@ -1,18 +1,7 @@
-// Codes shared by the chart's render trees and the zoomers under them.
+// Codes shared by the chart's render trees.
 #pragma once
 
 #include <cstdint>
-
-// The axes along which a 2D zoom applies. Any other value applies none.
-enum GrafonZoomDirection : int32_t {
-    GrafonZoomDirectionNone = 0,
-    // Both axes by one factor, the mean of the horizontal and vertical zoom.
-    GrafonZoomDirectionBoth = 1,
-    GrafonZoomDirectionHorizontal = 2,
-    GrafonZoomDirectionVertical = 3,
-    // Both axes, each by its own factor.
-    GrafonZoomDirectionIndependent = 4,
-};
 
 // How a tree antialiases what it draws.
 enum GrafonAntialiasingMode : int32_t {

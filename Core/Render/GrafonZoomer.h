@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "GrafonRenderTypes.h"
+#include "GrafonUserInfo.h"
 #include "NGLSceneObject.h"
 
 N_DECLARE_CLASSNAME(GrafonZoomer);
