@@ -27,6 +27,14 @@ NSmartPtr<NObject> GrafonZoomer::getValueForProp(int key) const
     return NNew<NGLNSizeValue>(m_zoomingContentSize);
 }
 
+NTransform GrafonZoomer::prepare(NGLPrepareInfo* info)
+{
+    NGLSceneObject::prepare(info);
+    if (GrafonZoomInfo* zoom = NQueryClass<GrafonZoomInfo>(info->userInfo.get()))
+        applyTransform(m_worldTransform, m_direction, zoom->pivot, zoom->zoom, m_zoomingContentSize);
+    return m_worldTransform;
+}
+
 bool GrafonZoomer::hitWithTouch(NGLTouch*) const { return true; }
 
 bool GrafonZoomer::hitWithMouseEvent(NGLMouseEvent*) const { return true; }

@@ -42,6 +42,9 @@ public:
 
     bool setValueForProp(NObject* value, int key) override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
+    // The scene object's world transform, followed by the zoom of the
+    // frame's GrafonZoomInfo along the zoomer's direction when there is one.
+    NTransform prepare(NGLPrepareInfo* info) override;
     bool hitWithTouch(NGLTouch* touch) const override;
     bool hitWithMouseEvent(NGLMouseEvent* event) const override;
     bool hitWithHiLevelEvent(NGLHiLevelEvent* event) const override;

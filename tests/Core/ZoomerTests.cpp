@@ -1,5 +1,6 @@
 // The zoomer's transform: what applyTransform makes of a point for each
-// zoom direction, and the matrix itself against GLM's translate and scale.
+// zoom direction, the matrix itself against GLM's translate and scale, and
+// what prepare applies under each kind of per-frame record.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,6 +9,14 @@
 #include <string>
 
 #include "GrafonZoomer.h"
+#include "NGLContext.h"
+#include "NGLEvent.h"
+#include "NGLInterpolatableValues.h"
+#include "NGLRenderInfo.h"
+#include "NGLRenderManager.h"
+#include "NGLValueBoxes.h"
+#include "NMainThreadDispatcher.h"
+#include "NNumber.h"
 
 namespace zoomertests {
 
@@ -116,4 +125,130 @@ TEST(ZoomerTransform, AppendsToTheIncomingTransformAsGlmDoes)
     GrafonZoomer::applyTransform(resting, GrafonZoomDirectionIndependent, NPoint{0.5, 0.5}, NPoint{1, 1}, NSize{1, 1});
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(resting.m[i], base.m[i], 1e-6) << i;
+}
+
+namespace zoomertests {
+
+// A render manager over the recording back end, for objects that post
+// through its transactions.
+class Zoomers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NGLContextParams params;
+        params.api = NGLAPIRecording;
+        manager = NGLRenderManager::renderManager(NGLContext::context(params));
+    }
+    void TearDown() override
+    {
+        manager->cleanup();
+        NMainThreadDispatcher::shared().runUntilIdle();
+    }
+    void commit()
+    {
+        NMainThreadDispatcher::shared().runUntilIdle();
+        manager->commitTransaction();
+    }
+    NSmartPtr<NGLPrepareInfo> prepareInfo(const NTransform& parent, NObject* record)
+    {
+        NSmartPtr<NGLPrepareInfo> info = NGLPrepareInfo::prepareInfo(
+            parent, NTransform::makeScale(2, 2, 1), NTransform::makeIdentity(), NRect{{0, 0}, {100, 100}},
+            NRect{{0, 0}, {100, 100}}, 0, false, false, 1, NPoint{0, 0});
+        info->userInfo = record;
+        return info;
+    }
+
+    NSmartPtr<NGLRenderManager> manager;
+};
+
+} // namespace zoomertests
+
+// A zoomer of each direction under every kind of record: only a zoom
+// record zooms, by the zoomer's own direction (never the record's), with
+// its zooming content size; wheel and 3D records and none pass the
+// transform through.
+TEST_F(Zoomers, PrepareZoomsOnlyUnderAZoomRecordAlongItsOwnDirection)
+{
+    const NTransform parent = skewedBase();
+    const NTransform own = NTransform::makeTranslation(0.1f, 0.2f, 0);
+    const NPoint zoom{2, 4};
+    const NPoint pivot{0.25, 0.75};
+    const NSize size{1.5, 0.5};
+    NSmartPtr<NObject> zoomRecord = GrafonZoomInfo::zoomInfo(true, 0.01f, GrafonZoomDirectionVertical, zoom, pivot);
+    NSmartPtr<NObject> wheelRecord = GrafonWheelInfo::wheelInfo(false, 0.01f, 1.0f, false);
+    NSmartPtr<NObject> plainRecord = GrafonUserInfo::userInfo(false, 0.01f);
+    const struct {
+        NObject* record;
+        bool zooms;
+    } records[] = {{zoomRecord.get(), true}, {wheelRecord.get(), false}, {plainRecord.get(), false}, {nullptr, false}};
+    for (int32_t direction : {0, 1, 2, 3, 4}) {
+        for (const auto& row : records) {
+            NSmartPtr<GrafonZoomer> zoomer = manager->createDefaultGLObject<GrafonZoomer>();
+            zoomer->setDirection(GrafonZoomDirection(direction));
+            zoomer->setValueForProp(NNew<NGLNSizeValue>(size), GrafonZoomerZoomingContentSizePropKey);
+            zoomer->setValueForProp(NGLTransformValue::transformValue(own), NGLSceneObjectTransformPropKey);
+            NSmartPtr<NGLPrepareInfo> info = prepareInfo(parent, row.record);
+            NTransform want = parent * own;
+            if (row.zooms)
+                GrafonZoomer::applyTransform(want, GrafonZoomDirection(direction), pivot, zoom, size);
+            NTransform world = zoomer->prepare(info);
+            SCOPED_TRACE("direction " + std::to_string(direction) + " record "
+                         + (row.record ? std::string(row.record->className()) : "none"));
+            EXPECT_TRUE(world == want);
+            EXPECT_TRUE(zoomer->worldTransformNonatomic() == want);
+            EXPECT_TRUE(zoomer->projectionNonatomic() == NTransform::makeScale(2, 2, 1));
+            // The info itself is left for the zoomer's siblings.
+            EXPECT_TRUE(info->parentTransform == parent);
+        }
+    }
+}
+
+// Key 10 through the transactions, its null value, the defaults, the hit
+// tests and the two holders' factories.
+TEST_F(Zoomers, KeepTheirContentSizeAreHitByEveryPointerAndHoldersKeepPlacement)
+{
+    NSmartPtr<GrafonZoomer> zoomer = manager->createDefaultGLObject<GrafonZoomer>();
+    EXPECT_EQ(zoomer->direction(), GrafonZoomDirectionIndependent);
+    EXPECT_FALSE(zoomer->firstGroupingFlag());
+    EXPECT_FALSE(zoomer->secondGroupingFlag());
+    EXPECT_FALSE(zoomer->attached());
+    EXPECT_EQ(zoomer->zoomingContentSize().width, 1.0);
+    EXPECT_EQ(zoomer->zoomingContentSize().height, 1.0);
+    zoomer->setZoomingContentSize(NSize{3, 5});
+    // Pending: the getter sees it, the render side not yet.
+    EXPECT_EQ(zoomer->zoomingContentSize().width, 3.0);
+    EXPECT_EQ(zoomer->zoomingContentSizeNonatomic().width, 1.0);
+    commit();
+    EXPECT_EQ(zoomer->zoomingContentSizeNonatomic().width, 3.0);
+    EXPECT_EQ(zoomer->zoomingContentSizeNonatomic().height, 5.0);
+    zoomer->setValueForProp(nullptr, GrafonZoomerZoomingContentSizePropKey);
+    EXPECT_EQ(zoomer->zoomingContentSizeNonatomic().width, 0.0);
+    EXPECT_EQ(zoomer->zoomingContentSizeNonatomic().height, 0.0);
+    // Other keys reach the scene object.
+    EXPECT_TRUE(zoomer->setValueForProp(NNumber::numberWithBool(false), NGLSceneObjectVisiblePropKey));
+    EXPECT_FALSE(zoomer->visibleNonatomic());
+
+    NSmartPtr<NGLMouseEvent> mouse = NGLMouseEvent::buttonEvent(NPoint{-50, 1e6}, NGLMouseButtonLeft, true);
+    NSmartPtr<NGLTapEvent> tap = NGLTapEvent::tapEvent(NPoint{-50, 1e6}, 1, 1);
+    NSmartPtr<NGLSceneObject> plain = manager->createDefaultGLObject<NGLSceneObject>();
+    EXPECT_TRUE(zoomer->hitWithMouseEvent(mouse));
+    EXPECT_TRUE(zoomer->hitWithHiLevelEvent(tap));
+    EXPECT_TRUE(zoomer->hitWithTouch(nullptr));
+    EXPECT_FALSE(plain->hitWithMouseEvent(mouse));
+    EXPECT_FALSE(plain->hitWithHiLevelEvent(tap));
+    EXPECT_FALSE(zoomer->hitWithTabletEvent(nullptr));
+
+    for (bool placement : {false, true}) {
+        NSmartPtr<GrafonCrosshairZoomer> crosshairs = GrafonCrosshairZoomer::crosshairZoomer(manager, placement);
+        NSmartPtr<GrafonPlanesZoomer> planes = GrafonPlanesZoomer::planesZoomer(manager, placement);
+        EXPECT_EQ(crosshairs->placement(), placement);
+        EXPECT_EQ(planes->placement(), placement);
+        EXPECT_EQ(crosshairs->renderManager(), manager.get());
+        EXPECT_STREQ(crosshairs->className(), "GrafonCrosshairZoomer");
+        EXPECT_STREQ(planes->className(), "GrafonPlanesZoomer");
+        EXPECT_TRUE(NQueryClass<GrafonZoomer>(crosshairs.get()));
+        EXPECT_FALSE(NQueryClass<GrafonPlanesZoomer>(crosshairs.get()));
+    }
+    EXPECT_TRUE(NNew<GrafonCrosshairZoomer>()->placement());
+    EXPECT_FALSE(NNew<GrafonPlanesZoomer>()->placement());
 }
