@@ -4,6 +4,7 @@
 
 #include "GrafonTestSupport.h"
 #include "NClassFactory.h"
+#include "NGLMetalShaderCreatorGenerated.h"
 
 using namespace grafontest;
 using testsupport::str;
