@@ -94,11 +94,15 @@ void GrafonRotateRenderTree::handleWheel(NGLPanEvent* event)
         m_wheelDragDirection = 0;
         break;
     case NGLEventPhaseChanged: {
+        // A pointer on the centre (or a drag begun there) has no direction
+        // to measure a turn by: the wheel stays.
+        if (m_wheelStartVector.length() == 0 || d.length() == 0)
+            break;
         NVector start = m_wheelStartVector, now = d;
         start.normalize();
         now.normalize();
-        float dot = start.dot(now);
-        float a = dot >= 1 ? 0.0f : std::acos(dot);
+        // Rounding may take the product of two unit vectors past -1 or 1.
+        float a = std::acos(std::clamp(start.dot(now), -1.0f, 1.0f));
         float sign = m_wheelStartVector.cross(d).z < 0 ? 1.0f : -1.0f;
         if (std::fabs(a - m_wheelLastStep) < kWheelJitter && std::fabs(m_wheelStartVector.length() - d.length()) > 1)
             a = m_wheelLastStep;

@@ -191,3 +191,22 @@ TEST_F(Fitting, FittingCentresTheContentAndFillsThePlotAreaAlongTheAxisThatBinds
     EXPECT_NEAR((minX + maxX) / 2, (left + 1) / 2, 0.05);
     EXPECT_NEAR((minY + maxY) / 2, (bottom + 1) / 2, 0.05);
 }
+
+TEST_F(Wheel, APointerOnTheCentreOrStraightAcrossItLeavesAFiniteAngle)
+{
+    tree->setWheelAngle(1);
+    commit();
+    // On the centre there is no direction to measure a turn by: no turn.
+    drag(NPoint{100, 0}, NPoint{0, 0});
+    EXPECT_FLOAT_EQ(tree->wheelAngle(), 1);
+    pan(NGLEventPhaseEnded, NPoint{220, 140}, NPoint{0, 0}, NPoint{0, 0});
+
+    // Straight across, the normalised vectors' product rounds below -1 in
+    // single precision: half a turn.
+    tree->setWheelAngle(1);
+    commit();
+    drag(NPoint{1, 4}, NPoint{-2, -8});
+    float angle = tree->wheelAngle();
+    EXPECT_TRUE(std::isfinite(angle));
+    EXPECT_NEAR(std::fabs(angle - 1), kPi, 1e-5);
+}
