@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-// How a tree antialiases what it draws.
-enum GrafonAntialiasingMode : int32_t {
+// How a tree antialiases what it draws (the same type as the rotate tree's).
+typedef int32_t GrafonAntialiasingMode;
+
+enum : int32_t {
     // Straight to the screen at sample scale 1.
     GrafonAntialiasingModeOff = 0,
     // While active: into the tree's own target at the supersample scale,
