@@ -34,9 +34,9 @@ public:
     float superSampleScale() override { return 1.0f; }
     void applyRemapping(NGLPrepareInfo* info, bool offscreen) override
     {
-        info->parentTransform = offscreen ? NTransform::makeOrtho(0, float(frame.size.width), 0,
-                                                                  float(frame.size.height), -1, 1)
-                                          : NTransform::makeOrtho(0, float(kWidth), 0, float(kHeight), -1, 1);
+        info->parentTransform = offscreen
+            ? NTransform::makeOrtho(0, float(frame.size.width), 0, float(frame.size.height), -1, 1)
+            : NTransform::makeOrtho(0, float(kWidth), 0, float(kHeight), -1, 1);
         info->userInfo = GrafonZoomInfo::zoomInfo(true, 1, GrafonZoomDirectionBoth, NPoint{1, 1}, NPoint{0.5, 0.5});
     }
     NRect frame{};
