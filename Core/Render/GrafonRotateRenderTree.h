@@ -376,7 +376,8 @@ private:
     // render manager's mutex (set by gestures, read by the frame).
     NPoint m_lockedScreenPoint{-1, -1};
     // The zoom limits as the caller last gave them, and as fitting last
-    // set them, so that repeated fits scale the caller's limits.
+    // set them, so that repeated fits scale the caller's limits; used by
+    // the thread that lays the chart out.
     float m_callerMinZoom = 0;
     float m_callerMaxZoom = 0;
     float m_fittedMinZoom = -1;
