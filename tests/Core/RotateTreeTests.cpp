@@ -245,3 +245,28 @@ TEST_F(RotateTree, MainThreadNotificationsWaitForTheQueueAndDirectOnesArriveDuri
     EXPECT_EQ(chart->panBouncingCount, frames);
     EXPECT_EQ(chart->panBouncingEndedCount, 1);
 }
+
+TEST_F(RotateTree, KeysOnlyItsCallersWriteReadBackOnceNothingIsPending)
+{
+    tree->setValueForProp(NNumber::numberWithDouble(-350), GrafonRotateRenderTreeWheelSpeedPropKey);
+    tree->interactionsEnded();
+    tree->setFrameForBackgroundImage(NRect{{10, 20}, {30, 40}});
+    tree->playTransition(0, 0, true);
+    tree->setValueForProp(nullptr, GrafonRotateRenderTreeColorPickingCacheInvalidPropKey);
+    commit();
+    commit();
+    auto number = [&](int key) {
+        NSmartPtr<NNumber> value = manager->getAtomicValueFromObject<NNumber>(tree, key);
+        EXPECT_NE(value, nullptr) << key;
+        return value ? value->doubleValue() : -1.0;
+    };
+    EXPECT_EQ(number(GrafonRotateRenderTreeWheelSpeedPropKey), -350);
+    EXPECT_EQ(number(GrafonRotateRenderTreeInteractionsEndedPropKey), 1);
+    EXPECT_EQ(number(GrafonRotateRenderTreeTransitionPropKey), 0) << "the reversed transition ran to 0";
+    EXPECT_EQ(number(GrafonRotateRenderTreeColorPickingCacheInvalidPropKey), 1);
+    NSmartPtr<NGLRectValue> frame =
+        manager->getAtomicValueFromObject<NGLRectValue>(tree, GrafonRotateRenderTreeBackgroundImageFramePropKey);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->value().origin.x, 10);
+    EXPECT_EQ(frame->value().size.height, 40);
+}
