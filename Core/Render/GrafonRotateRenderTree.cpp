@@ -363,7 +363,9 @@ bool GrafonRotateRenderTree::updateTransformations2D(float dt)
         m_zoomBouncingReported = false;
         zoomChangedMainThreadNotification.perform();
     }
-    if (m_zoomToPoint && lockedPointNonatomic().x >= 0) {
+    // The engine's locked point is in content units of its own scroll
+    // model; the chart re-anchors on the gesture's screen point instead.
+    if (m_zoomToPoint) {
         NPoint point = lockedScreenPoint();
         if (point.x >= 0)
             snapToLockedPoint2D(point, NPoint{m_horizontalZoom, m_verticalZoom}, NPoint{h, v},
@@ -441,7 +443,9 @@ bool GrafonRotateRenderTree::updateTransformations3D(float dt)
             zoomChangedMainThreadNotification.perform();
         }
     }
-    if (m_zoomToPoint && lockedPointNonatomic().x >= 0) {
+    // The engine's locked point is in content units of its own scroll
+    // model; the chart re-anchors on the gesture's screen point instead.
+    if (m_zoomToPoint) {
         NPoint point = lockedScreenPoint();
         if (point.x >= 0)
             snapToLockedPoint3D(point, zoomNonatomic(), float(z), pivot, angleXNonatomic(), angleYNonatomic(),
