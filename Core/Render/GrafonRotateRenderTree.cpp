@@ -209,16 +209,24 @@ NSmartPtr<NObject> GrafonRotateRenderTree::getValueForProp(int key) const
         return NNumber::numberWithBool(m_wheelMode);
     case GrafonRotateRenderTreeWheelAnglePropKey:
         return NNumber::numberWithDouble(m_wheelAngle);
+    case GrafonRotateRenderTreeWheelSpeedPropKey:
+        return NNumber::numberWithDouble(m_wheelSpeed);
     case GrafonRotateRenderTreeAntialiasingModePropKey:
         return NNumber::numberWithInt(m_antialiasingMode);
+    case GrafonRotateRenderTreeInteractionsEndedPropKey:
+        return NNumber::numberWithBool(m_interactionsEnded);
     case GrafonRotateRenderTreeAntialiasingPropKey:
         return NNumber::numberWithBool(m_antialiasingActive && m_antialiasingMode != 0);
     case GrafonRotateRenderTreeAxesOffsetsPropKey:
         return NGLVectorValue::vectorValue(m_axesOffsetsTo);
+    case GrafonRotateRenderTreeBackgroundImageFramePropKey:
+        return NGLRectValue::rectValue(m_backgroundImageFrame);
     case GrafonRotateRenderTreePixelScalePropKey:
         return NNumber::numberWithFloat(m_pixelScale);
     case GrafonRotateRenderTreeZoomToPointPropKey:
         return NNumber::numberWithBool(m_zoomToPoint);
+    case GrafonRotateRenderTreeTransitionPropKey:
+        return NNumber::numberWithFloat(m_transition);
     case GrafonRotateRenderTreePermanentRotationXPropKey:
         return NNumber::numberWithBool(m_permanentRotationX);
     case GrafonRotateRenderTreePermanentRotationXSpeedPropKey:
@@ -229,6 +237,8 @@ NSmartPtr<NObject> GrafonRotateRenderTree::getValueForProp(int key) const
         return NNumber::numberWithFloat(m_permanentRotationYSpeed);
     case GrafonRotateRenderTreeStopAtCenterPropKey:
         return NNumber::numberWithBool(m_stopAtCenter);
+    case GrafonRotateRenderTreeColorPickingCacheInvalidPropKey:
+        return NNumber::numberWithBool(m_colorPickingCacheInvalid);
     default:
         return NWGradientRenderTree::getValueForProp(key);
     }
@@ -353,7 +363,9 @@ bool GrafonRotateRenderTree::updateTransformations2D(float dt)
         m_zoomBouncingReported = false;
         zoomChangedMainThreadNotification.perform();
     }
-    if (m_zoomToPoint && lockedPointNonatomic().x >= 0) {
+    // The engine's locked point is in content units of its own scroll
+    // model; the chart re-anchors on the gesture's screen point instead.
+    if (m_zoomToPoint) {
         NPoint point = lockedScreenPoint();
         if (point.x >= 0)
             snapToLockedPoint2D(point, NPoint{m_horizontalZoom, m_verticalZoom}, NPoint{h, v},
@@ -431,7 +443,9 @@ bool GrafonRotateRenderTree::updateTransformations3D(float dt)
             zoomChangedMainThreadNotification.perform();
         }
     }
-    if (m_zoomToPoint && lockedPointNonatomic().x >= 0) {
+    // The engine's locked point is in content units of its own scroll
+    // model; the chart re-anchors on the gesture's screen point instead.
+    if (m_zoomToPoint) {
         NPoint point = lockedScreenPoint();
         if (point.x >= 0)
             snapToLockedPoint3D(point, zoomNonatomic(), float(z), pivot, angleXNonatomic(), angleYNonatomic(),

@@ -30,8 +30,9 @@
 // it carries further), bounces back into the content and the zoom limits,
 // and the wheel runs down. With zoom to point on, pinches keep the content
 // under the pinch's screen point fixed: the tree remembers that screen
-// point and re-anchors on it every frame while the engine's locked point
-// is set (a pan clears both).
+// point and re-anchors on it every frame, through the bounce back into
+// the zoom limits, until a pan begins. (It still posts the engine's
+// locked point, whose content units are the scroll tree's own.)
 //
 // Notifications (zero-argument callbacks the chart connects, with connect
 // or connectMT as it wants them delivered): zoom changed, zoom changed for
@@ -376,7 +377,8 @@ private:
     // render manager's mutex (set by gestures, read by the frame).
     NPoint m_lockedScreenPoint{-1, -1};
     // The zoom limits as the caller last gave them, and as fitting last
-    // set them, so that repeated fits scale the caller's limits.
+    // set them, so that repeated fits scale the caller's limits; used by
+    // the thread that lays the chart out.
     float m_callerMinZoom = 0;
     float m_callerMaxZoom = 0;
     float m_fittedMinZoom = -1;

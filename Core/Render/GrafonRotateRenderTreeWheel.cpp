@@ -341,6 +341,18 @@ float GrafonRotateRenderTree::fitIn3D(bool position, bool zoom, float duration)
 void GrafonRotateRenderTree::fitToScreenIn3D(float duration, float scale)
 {
     float z = fitIn3D(true, true, duration);
-    setMinZoom(minZoom() * z / scale);
-    setMaxZoom(maxZoom() * z / scale);
+    // Nothing was fitted, or there is no scale to divide by.
+    if (z <= 0 || scale <= 0)
+        return;
+    // Every layout fits again: scale the limits the caller gave, not the
+    // ones the last fit left. Limits other than those were given since.
+    float minimum = minZoom(), maximum = maxZoom();
+    if (minimum != m_fittedMinZoom)
+        m_callerMinZoom = minimum;
+    if (maximum != m_fittedMaxZoom)
+        m_callerMaxZoom = maximum;
+    m_fittedMinZoom = m_callerMinZoom * z / scale;
+    m_fittedMaxZoom = m_callerMaxZoom * z / scale;
+    setMinZoom(m_fittedMinZoom);
+    setMaxZoom(m_fittedMaxZoom);
 }

@@ -245,3 +245,67 @@ TEST_F(RotateTree, MainThreadNotificationsWaitForTheQueueAndDirectOnesArriveDuri
     EXPECT_EQ(chart->panBouncingCount, frames);
     EXPECT_EQ(chart->panBouncingEndedCount, 1);
 }
+
+TEST_F(RotateTree, KeysOnlyItsCallersWriteReadBackOnceNothingIsPending)
+{
+    tree->setValueForProp(NNumber::numberWithDouble(-350), GrafonRotateRenderTreeWheelSpeedPropKey);
+    tree->interactionsEnded();
+    tree->setFrameForBackgroundImage(NRect{{10, 20}, {30, 40}});
+    tree->playTransition(0, 0, true);
+    tree->setValueForProp(nullptr, GrafonRotateRenderTreeColorPickingCacheInvalidPropKey);
+    commit();
+    commit();
+    auto number = [&](int key) {
+        NSmartPtr<NNumber> value = manager->getAtomicValueFromObject<NNumber>(tree, key);
+        EXPECT_NE(value, nullptr) << key;
+        return value ? value->doubleValue() : -1.0;
+    };
+    EXPECT_EQ(number(GrafonRotateRenderTreeWheelSpeedPropKey), -350);
+    EXPECT_EQ(number(GrafonRotateRenderTreeInteractionsEndedPropKey), 1);
+    EXPECT_EQ(number(GrafonRotateRenderTreeTransitionPropKey), 0) << "the reversed transition ran to 0";
+    EXPECT_EQ(number(GrafonRotateRenderTreeColorPickingCacheInvalidPropKey), 1);
+    NSmartPtr<NGLRectValue> frame =
+        manager->getAtomicValueFromObject<NGLRectValue>(tree, GrafonRotateRenderTreeBackgroundImageFramePropKey);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->value().origin.x, 10);
+    EXPECT_EQ(frame->value().size.height, 40);
+}
+
+TEST_F(RotateTree, ZoomToPointKeepsTheContentUnderThePinchWhileZoomingAndBouncingBack)
+{
+    tree->setZoomToPointMode(true);
+    commit();
+    // The content point under a screen point: the frame covers the screen,
+    // the zoomers put the pivot at the frame's centre and scale about it.
+    auto under = [&](const NPoint& screen) {
+        NPoint zoom = tree->directionalZoom(), pivot = tree->pivot();
+        return NPoint{pivot.x + (screen.x / 400 - 0.5) / zoom.x, pivot.y + (screen.y / 300 - 0.5) / zoom.y};
+    };
+    const NPoint at{300, 200};
+    const NPoint held = under(at);
+    pinch(NGLEventPhaseBegan, 1, 0.8f, at);
+    for (float scale : {1.5f, 3.0f, 100.0f}) {
+        pinch(NGLEventPhaseChanged, scale, 0.8f, at);
+        EXPECT_NEAR(under(at).x, held.x, 1e-5) << scale;
+        EXPECT_NEAR(under(at).y, held.y, 1e-5) << scale;
+    }
+    EXPECT_EQ(tree->directionalZoom().x, 30.0);
+    pinch(NGLEventPhaseEnded, 100, 0.8f, at);
+    // The zoom shrinks back to 10 over the next frames; the point stays.
+    for (int i = 0; i < 100 && prepareFrame(); ++i) {
+        EXPECT_NEAR(under(at).x, held.x, 1e-5) << i;
+        EXPECT_NEAR(under(at).y, held.y, 1e-5) << i;
+    }
+    EXPECT_EQ(tree->directionalZoom().x, 10.0);
+    EXPECT_NEAR(under(at).x, held.x, 1e-5);
+    EXPECT_NEAR(under(at).y, held.y, 1e-5);
+
+    // A pan lets go of the point: zoom changes after it keep the pivot.
+    tree->panBegan();
+    tree->panEnded();
+    commit();
+    NPoint pivot = tree->pivot();
+    tree->setValueForProp(NNumber::numberWithDouble(12), GrafonRotateRenderTreeHorizontalZoomPropKey);
+    prepareFrame();
+    EXPECT_NEAR(tree->pivot().x, pivot.x, 1e-9);
+}

@@ -210,3 +210,38 @@ TEST_F(Wheel, APointerOnTheCentreOrStraightAcrossItLeavesAFiniteAngle)
     EXPECT_TRUE(std::isfinite(angle));
     EXPECT_NEAR(std::fabs(angle - 1), kPi, 1e-5);
 }
+
+TEST_F(Fitting, FittingToTheScreenScalesTheGivenZoomLimitsOnceAndOnlyForARealFit)
+{
+    tree->setMinZoom(0.5f);
+    tree->setMaxZoom(4);
+    commit();
+    // No content yet, and a scale of 0: the limits stay as given.
+    tree->fitToScreenIn3D(0, 2);
+    commit();
+    EXPECT_EQ(tree->minZoom(), 0.5f);
+    EXPECT_EQ(tree->maxZoom(), 4.0f);
+    setBox(-1.2f, 1.5f, -0.6f, 0.6f, -1.2f, 0.3f);
+    tree->fitToScreenIn3D(0, 0);
+    commit();
+    EXPECT_EQ(tree->minZoom(), 0.5f);
+    EXPECT_EQ(tree->maxZoom(), 4.0f);
+
+    // Each layout fits again: the limits follow the given ones, they do
+    // not compound.
+    for (int layout = 0; layout < 3; ++layout) {
+        SCOPED_TRACE(layout);
+        tree->fitToScreenIn3D(0, 2);
+        commit();
+        float fitted = tree->zoom();
+        ASSERT_GT(fitted, 0.1f);
+        EXPECT_FLOAT_EQ(tree->minZoom(), 0.5f * fitted / 2);
+        EXPECT_FLOAT_EQ(tree->maxZoom(), 4.0f * fitted / 2);
+    }
+    // Limits the caller gives afterwards are the ones scaled from then on.
+    tree->setMaxZoom(8);
+    commit();
+    tree->fitToScreenIn3D(0, 2);
+    commit();
+    EXPECT_FLOAT_EQ(tree->maxZoom(), 8.0f * tree->zoom() / 2);
+}
