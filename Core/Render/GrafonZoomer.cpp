@@ -1,11 +1,39 @@
 #include "GrafonZoomer.h"
 
+#include "NDebug.h"
 #include "NGLInterpolatableValues.h"
 #include "NGLRenderManager.h"
 
 N_DEFINE_CLASSNAME(GrafonZoomer);
 N_DEFINE_CLASSNAME(GrafonCrosshairZoomer);
 N_DEFINE_CLASSNAME(GrafonPlanesZoomer);
+
+namespace {
+
+// The holder rule shared by the crosshair and planes zoomers: reuse the
+// end of the list the placement names when it holds a zoomer of the kind
+// with that placement, else put a new one there.
+template <class Holder>
+NSmartPtr<Holder> holderAtEnd(NMutableArray* zoomers, bool placement,
+                              NSmartPtr<Holder> (*make)(NGLRenderManager*, bool), NGLRenderManager* renderManager)
+{
+    NParameterAssert(zoomers != nullptr);
+    const uint64_t count = zoomers->count();
+    if (count > 0) {
+        NObject* end = zoomers->objectAtIndexNR(placement ? count - 1 : 0);
+        Holder* found = NQueryClass<Holder>(end);
+        if (found && found->placement() == placement)
+            return NSmartPtr<Holder>(found);
+    }
+    NSmartPtr<Holder> made = make(renderManager, placement);
+    if (placement || count == 0)
+        zoomers->addObject(made);
+    else
+        zoomers->insertObjectAtIndex(made, 0);
+    return made;
+}
+
+} // namespace
 
 GrafonZoomer::GrafonZoomer() = default;
 
@@ -96,4 +124,17 @@ NSmartPtr<GrafonPlanesZoomer> GrafonPlanesZoomer::planesZoomer(NGLRenderManager*
     NSmartPtr<GrafonPlanesZoomer> zoomer = renderManager->createDefaultGLObject<GrafonPlanesZoomer>();
     zoomer->m_placement = placement;
     return zoomer;
+}
+
+NSmartPtr<GrafonCrosshairZoomer> GrafonCrosshairZoomer::holder(NGLRenderManager* renderManager, NMutableArray* zoomers,
+                                                               bool placement)
+{
+    return holderAtEnd<GrafonCrosshairZoomer>(zoomers, placement, &GrafonCrosshairZoomer::crosshairZoomer,
+                                              renderManager);
+}
+
+NSmartPtr<GrafonPlanesZoomer> GrafonPlanesZoomer::holder(NGLRenderManager* renderManager, NMutableArray* zoomers,
+                                                         bool placement)
+{
+    return holderAtEnd<GrafonPlanesZoomer>(zoomers, placement, &GrafonPlanesZoomer::planesZoomer, renderManager);
 }

@@ -25,6 +25,7 @@
 
 #include "GrafonUserInfo.h"
 #include "NGLSceneObject.h"
+#include "NMutableArray.h"
 
 N_DECLARE_CLASSNAME(GrafonZoomer);
 N_DECLARE_CLASSNAME(GrafonCrosshairZoomer);
@@ -89,6 +90,12 @@ public:
     // Made through the render manager's object factory, which gives it the
     // render manager.
     static NSmartPtr<GrafonCrosshairZoomer> crosshairZoomer(NGLRenderManager* renderManager, bool placement);
+    // The chart's crosshair holder in its zoomer list: with placement true
+    // the last zoomer when it is a crosshair zoomer placed last, else a new
+    // one appended; with false the first when it is one placed first, else
+    // a new one inserted at the front.
+    static NSmartPtr<GrafonCrosshairZoomer> holder(NGLRenderManager* renderManager, NMutableArray* zoomers,
+                                                   bool placement);
     bool placement() const { return m_placement; }
     void setPlacement(bool placement) { m_placement = placement; }
 
@@ -100,6 +107,10 @@ private:
 class GrafonPlanesZoomer : public NInherits<GrafonPlanesZoomer, GrafonZoomer, GrafonPlanesZoomer_className> {
 public:
     static NSmartPtr<GrafonPlanesZoomer> planesZoomer(NGLRenderManager* renderManager, bool placement);
+    // The chart's planes holder in its zoomer list, found or made as the
+    // crosshair holder is.
+    static NSmartPtr<GrafonPlanesZoomer> holder(NGLRenderManager* renderManager, NMutableArray* zoomers,
+                                                bool placement);
     bool placement() const { return m_placement; }
     void setPlacement(bool placement) { m_placement = placement; }
 

@@ -94,7 +94,7 @@ TEST_F(CloningOverRotateTree, ZoomersSeeTheRotateTreeViewFromEitherTree)
         NPoint pivot;
         GrafonZoomDirection direction;
     } rows[] = {
-        {1, 1, {0.5, 0.5}, GrafonZoomDirectionIndependent}, {2, 2, {0.25, 0.75}, GrafonZoomDirectionIndependent},
+        {1, 1, {0.5, 0.5}, GrafonZoomDirectionIndependent},   {2, 2, {0.25, 0.75}, GrafonZoomDirectionIndependent},
         {3, 1.5, {0.4, 0.6}, GrafonZoomDirectionIndependent}, {3, 1.5, {0.4, 0.6}, GrafonZoomDirectionHorizontal},
         {3, 1.5, {0.4, 0.6}, GrafonZoomDirectionVertical},    {3, 1.5, {0.4, 0.6}, GrafonZoomDirectionBoth},
     };
@@ -109,7 +109,8 @@ TEST_F(CloningOverRotateTree, ZoomersSeeTheRotateTreeViewFromEitherTree)
         rotate->prepareScene(0);
         cloning->prepareScene(0);
         SCOPED_TRACE("zoom " + std::to_string(row.horizontal) + " direction " + std::to_string(row.direction));
-        for (auto [x, y] : {std::pair{0.0f, 0.0f}, {1.0f, 1.0f}, {0.3f, 0.8f}, {float(row.pivot.x), float(row.pivot.y)}}) {
+        for (auto [x, y] :
+             {std::pair{0.0f, 0.0f}, {1.0f, 1.0f}, {0.3f, 0.8f}, {float(row.pivot.x), float(row.pivot.y)}}) {
             NVector a = onScreen(inRotate, x, y);
             NVector b = onScreen(inCloning, x, y);
             EXPECT_NEAR(a.x, b.x, 1e-5);
@@ -143,7 +144,8 @@ TEST_F(CloningOverRotateTree, FollowsTheRotateTreeAdaptiveSwitch)
     for (bool off : {false, true}) {
         rotate->setAdaptiveAntialiasingOff(off);
         cloning->interactionsBegan();
-        EXPECT_EQ(manager->valueFromTransaction<NNumber>(cloning, GrafonCloningRenderTreeInteractionsEndedPropKey) != nullptr,
+        EXPECT_EQ(manager->valueFromTransaction<NNumber>(cloning, GrafonCloningRenderTreeInteractionsEndedPropKey)
+                      != nullptr,
                   !off);
         commit();
     }

@@ -252,3 +252,60 @@ TEST_F(Zoomers, KeepTheirContentSizeAreHitByEveryPointerAndHoldersKeepPlacement)
     EXPECT_TRUE(NNew<GrafonCrosshairZoomer>()->placement());
     EXPECT_FALSE(NNew<GrafonPlanesZoomer>()->placement());
 }
+
+// The chart's holder lookups over its zoomer list. Each row starts from a
+// list described by letters (Z plain zoomer, C/c crosshair zoomer placed
+// last/first, P/p planes zoomer placed last/first), asks for a holder and
+// shows the list after it with the holder in brackets.
+TEST_F(Zoomers, HoldersReuseTheEndTheirPlacementNamesOrPutANewOneThere)
+{
+    auto make = [&](char letter) -> NSmartPtr<GrafonZoomer> {
+        switch (letter) {
+        case 'C':
+        case 'c':
+            return GrafonCrosshairZoomer::crosshairZoomer(manager, letter == 'C');
+        case 'P':
+        case 'p':
+            return GrafonPlanesZoomer::planesZoomer(manager, letter == 'P');
+        default:
+            return manager->createDefaultGLObject<GrafonZoomer>();
+        }
+    };
+    auto describe = [](NMutableArray* list, NObject* holder) {
+        std::string text;
+        for (uint64_t i = 0; i < list->count(); ++i) {
+            NObject* object = list->objectAtIndexNR(i);
+            char letter = 'Z';
+            if (auto* crosshairs = NQueryClass<GrafonCrosshairZoomer>(object))
+                letter = crosshairs->placement() ? 'C' : 'c';
+            else if (auto* planes = NQueryClass<GrafonPlanesZoomer>(object))
+                letter = planes->placement() ? 'P' : 'p';
+            text += object == holder ? "[" + std::string(1, letter) + "]" : std::string(1, letter);
+        }
+        return text;
+    };
+    const struct {
+        const char* list;
+        char kind; // C crosshairs, P planes
+        bool placement;
+        const char* after;
+    } rows[] = {
+        {"", 'C', true, "[C]"},        {"", 'C', false, "[c]"},       {"ZZC", 'C', true, "ZZ[C]"},
+        {"ZZc", 'C', true, "ZZc[C]"},  {"ZZ", 'C', true, "ZZ[C]"},    {"cZZ", 'C', false, "[c]ZZ"},
+        {"CZZ", 'C', false, "[c]CZZ"}, {"ZZC", 'C', false, "[c]ZZC"}, {"cZC", 'C', true, "cZ[C]"},
+        {"PZ", 'C', false, "[c]PZ"},   {"ZP", 'P', true, "Z[P]"},     {"ZC", 'P', true, "ZC[P]"},
+        {"pZ", 'P', false, "[p]Z"},    {"cZ", 'P', false, "[p]cZ"},   {"", 'P', false, "[p]"},
+    };
+    for (const auto& row : rows) {
+        NSmartPtr<NMutableArray> list = NNew<NMutableArray>();
+        for (const char* letter = row.list; *letter; ++letter)
+            list->addObject(make(*letter));
+        NSmartPtr<GrafonZoomer> holder;
+        if (row.kind == 'C')
+            holder = GrafonCrosshairZoomer::holder(manager, list, row.placement);
+        else
+            holder = GrafonPlanesZoomer::holder(manager, list, row.placement);
+        EXPECT_EQ(describe(list, holder), row.after) << row.list << " " << row.kind << row.placement;
+        EXPECT_EQ(holder->renderManager(), manager.get());
+    }
+}
