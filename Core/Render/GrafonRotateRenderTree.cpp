@@ -11,6 +11,7 @@
 #include "NGLNotifierRenderer.h"
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
+#include "NGLStateManager.h"
 #include "NMutexInlineRec.h"
 #include "NNumber.h"
 
@@ -86,7 +87,16 @@ GrafonRotateRenderTree::GrafonRotateRenderTree()
     setPixelAligned(false);
 }
 
-GrafonRotateRenderTree::~GrafonRotateRenderTree() = default;
+GrafonRotateRenderTree::~GrafonRotateRenderTree()
+{
+    // Their GPU objects die on the render side.
+    if (m_renderManager) {
+        if (m_plainEffect)
+            m_renderManager->addToTransactionForDestruction(m_plainEffect);
+        if (m_spareFrameBuffer)
+            m_renderManager->addToTransactionForDestruction(m_spareFrameBuffer);
+    }
+}
 
 // ------------------------------------------------------------- properties
 
@@ -216,7 +226,7 @@ NSmartPtr<NObject> GrafonRotateRenderTree::getValueForProp(int key) const
     case GrafonRotateRenderTreeInteractionsEndedPropKey:
         return NNumber::numberWithBool(m_interactionsEnded);
     case GrafonRotateRenderTreeAntialiasingPropKey:
-        return NNumber::numberWithBool(m_antialiasingActive && m_antialiasingMode != 0);
+        return NNumber::numberWithBool(shouldPostprocessNonatomic());
     case GrafonRotateRenderTreeAxesOffsetsPropKey:
         return NGLVectorValue::vectorValue(m_axesOffsetsTo);
     case GrafonRotateRenderTreeBackgroundImageFramePropKey:
@@ -260,9 +270,14 @@ void GrafonRotateRenderTree::setContentCorners(const NVector (&corners)[8])
 
 NTransform GrafonRotateRenderTree::prepare(NGLPrepareInfo* info)
 {
+    // A picking pass draws without the filter; antialiasing comes back at rest.
+    if (info->picking)
+        switchAntialiasingNonatomic(false);
     bool animated = isAnimatingPropNonatomic(NGLScrollRenderTreePivotPropKey)
         || isAnimatingPropNonatomic(NGLScrollRenderTreeZoomPropKey);
-    NTransform content;
+    bool offscreen = shouldRenderOffscreen(info->picking);
+    NGLStateManager* manager = m_renderManager ? m_renderManager->stateManager() : nullptr;
+    NTransform incoming = info->parentTransform;
     if (drawIn3DNonatomic()) {
         if (!info->picking && !animated) {
             if (updateTransformations3D(info->frameDelta)) {
@@ -275,20 +290,31 @@ NTransform GrafonRotateRenderTree::prepare(NGLPrepareInfo* info)
         NVector offsets =
             m_axesOffsetsFrom.w > 0 ? m_axesOffsetsFrom.transit(m_axesOffsetsTo, m_transition) : m_axesOffsetsTo;
         info->userInfo = GrafonUserInfo::userInfo(false, m_pixelScale);
-        content.loadIdentity();
+        NTransform content;
         apply3DTransform(content, pivotNonatomic(), zoomNonatomic(), angleXNonatomic(), angleYNonatomic(), offsets);
-    } else {
-        if (!info->picking && !animated && updateTransformations2D(info->frameDelta))
-            info->needsRedraw = true;
-        NTransform parent = info->parentTransform;
-        applyRemapping(info, false);
-        content = info->parentTransform;
-        info->parentTransform = parent;
+        prepareContent(info, content);
+        if (!offscreen || !manager)
+            return incoming;
+        // The tree's own image is shown as a sprite over the viewport.
+        NSmartPtr<NGLPrepareInfo> flat = NGLPrepareInfo::prepareInfo(info);
+        flat->parentTransform = incoming;
+        flat->projection = manager->makeOrtho(info->viewport);
+        return NGLSprite::prepare(flat);
     }
+    if (!info->picking && !animated && updateTransformations2D(info->frameDelta))
+        info->needsRedraw = true;
+    applyRemapping(info, offscreen);
+    NTransform content = info->parentTransform;
+    info->parentTransform = incoming;
     prepareContent(info, content);
-    if (drawnAsSprite())
-        return NGLSprite::prepare(info);
-    return info->parentTransform;
+    if (!offscreen || !manager)
+        return incoming;
+    // The tree's own image is shown as a sprite over its frame.
+    NRect frame = frameNonatomic();
+    NSmartPtr<NGLPrepareInfo> flat = NGLPrepareInfo::prepareInfo(info);
+    flat->originOffset = NPoint{info->originOffset.x - frame.origin.x, info->originOffset.y - frame.origin.y};
+    flat->projection = manager->makeOrtho(screenRect());
+    return NGLSprite::prepare(flat);
 }
 
 void GrafonRotateRenderTree::prepareSubObjects(NGLPrepareInfo* info)
@@ -551,13 +577,8 @@ void GrafonRotateRenderTree::snapToLockedPoint2D(const NPoint& point, const NPoi
     if (sw <= 0 || sh <= 0)
         return;
     NVector s(float(2 * point.x / sw - 1), float(2 * point.y / sh - 1), 0, 1);
-    GrafonZoomDirection zoomerDirection =
-        direction == GrafonZoomDirectionBoth ? GrafonZoomDirectionIndependent : direction;
     auto contentUnder = [&](const NPoint& zoom) {
-        NTransform transform;
-        apply2DTransform(transform, frame, screen.size, pivot, zoom, 0, wheel, false);
-        if (!wheel)
-            applyZoomerTransform(transform, zoomerDirection, pivot, zoom, NSize{1, 1});
+        NTransform transform = contentTransform2D(frame, screen.size, pivot, zoom, direction, wheel);
         return divided((projection * transform).inverse(), s);
     };
     NVector a = contentUnder(oldZoom);
@@ -1003,8 +1024,6 @@ void GrafonRotateRenderTree::switchAntialiasing(bool on)
 {
     m_renderManager->addToTransaction(this, NNumber::numberWithBool(on), GrafonRotateRenderTreeAntialiasingPropKey);
 }
-
-void GrafonRotateRenderTree::switchAntialiasingNonatomic(bool on) { m_antialiasingActive = on; }
 
 bool GrafonRotateRenderTree::isAntialiasingOn() const
 {

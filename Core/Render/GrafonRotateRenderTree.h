@@ -21,6 +21,12 @@
 // fitIn3D finds the pivot and zoom that centre and fit the 3D content's
 // corners in the plot area.
 //
+// Antialiasing (mode 0 off, 1 a filter pass, 2 frame buffers of its own
+// with supersampling) is switched off while the user interacts and comes
+// back at the end of the first frame at rest, which asks for one more
+// frame; a colour-picking pass switches it off too. The labels layer is
+// drawn after the scene, unfiltered over the filtered image in 3D.
+//
 // Every prepared frame the tree hands its objects one per-frame record
 // (GrafonUserInfo.h): a GrafonUserInfo in 3D, a GrafonZoomInfo in 2D and a
 // GrafonWheelInfo in wheel mode, with the pixel scale in its value.
@@ -59,8 +65,9 @@
 //   55 antialiasing mode (NNumber int; null: 0); switches antialiasing on
 //      for a mode other than 0, else off
 //   56 interactions ended (NNumber bool; null: false)
-//   57 antialiasing on (NNumber bool; null: off); reads back whether it
-//      is, which is never while the mode is 0
+//   57 antialiasing on (NNumber bool; null: off); reads back whether the
+//      tree draws through its own target: never in mode 0, while active in
+//      mode 1, always in mode 2
 //   58 axes offsets (NGLVectorValue): a vector with w > 0 becomes the
 //      target and the previous valid target the start of the transition;
 //      w <= 0 clears the start only; null clears both. Reads the target.
@@ -142,6 +149,21 @@ public:
     // transform for the objects below; the labels layer last.
     NTransform prepare(NGLPrepareInfo* info) override;
     void prepareSubObjects(NGLPrepareInfo* info) override;
+    // The background, then the scene straight to the screen or through the
+    // tree's own target (with the labels pass in 3D), then the rest rule of
+    // adaptive antialiasing and a due colour-picking cache.
+    void render(NGLRenderInfo* info) override;
+    // The sub-objects, then, in 3D and on screen, the labels layer.
+    void renderSubObjects(NGLRenderInfo* info) override;
+    // The frame widened to whole points, in pixels.
+    NRect scissorRect() override;
+    void mainThreadTick() override;
+    // The effect, and the plain texturing effect beside it.
+    void setEffectNonatomic(NGLEffect* effect) override;
+    // 3D draws with a depth buffer, 2D without.
+    void setDrawIn3DNonatomic(bool draw) override;
+    // Mode 2 keeps its frame buffers itself (updateFrameBuffer).
+    void createInternalStructure() override;
 
     // ------------------------------------------------------------ events
     // Strictly inside the frame less the interaction margin.
@@ -217,6 +239,13 @@ public:
     void playTransition(float duration, float delay, bool reverse);
     void resetTransition();
     void stopTransition();
+
+    // Posts a null value as key 68: the colour-picking cache is out of date.
+    void invaidateColorPickingCahce();
+    // Screen points (y up) to the 2D content's coordinates, (0, 0) in 3D;
+    // content (or 3D world) coordinates to screen points.
+    NPoint convertPointFromScreenCoordsToGLCoords(const NPoint& point) const;
+    NPoint convertPointFromGLCoordsToScreenCoords(const NVector& vector) const;
 
     float pixelScale() const;
     void setPixelScale(float scale);
@@ -296,7 +325,22 @@ public:
                          const NGLMargin& margins, const NTransform& projection, float tolerance) const;
     void fitZoomIn3D(float& zoom, const NPoint& pivot, float angleX, float angleY, const NVector& offsets,
                      const NGLMargin& margins, const NTransform& projection, float tolerance) const;
+    // Active or not, by mode: 0 on screen at scale 1; 1 through the
+    // tree's target at the supersample scale and the filter while active,
+    // else on screen; 2 always through its own frame buffers, while active
+    // at the supersample scale through the filter, else at scale 1 through
+    // the plain effect.
     void switchAntialiasingNonatomic(bool on);
+    // The screen's larger pixel side scaled up to the back end's texture
+    // limit, between 1 and 2; the limit is asked once.
+    float superSampleScale();
+    static float superSampleScaleFor(const NSize& pixels, const NIntSize& textureLimits);
+    // Mode 2's two frame buffers: the current one gets a texture of the
+    // frame's pixel size at the sample scale, swapping with the spare one
+    // when that already has it; a texture is made only when neither has.
+    void updateFrameBuffer();
+    NGLFrameBuffer* spareFrameBufferNonatomic() const { return m_spareFrameBuffer.get(); }
+    bool antialiasingActiveNonatomic() const { return m_antialiasingActive; }
 
     double horizontalZoomNonatomic() const { return m_horizontalZoom; }
     double verticalZoomNonatomic() const { return m_verticalZoom; }
@@ -326,6 +370,13 @@ private:
     void setLockedScreenPoint(const NPoint& point);
     void lockZoomPoint(const NPoint& location);
     void applyPermanentRotation(float dt);
+    NGLEffect* effectForKey(int32_t key) const;
+    void renderOffscreen(NGLRenderInfo* info, NGLFrameBuffer* frameBuffer);
+    void applyAdaptiveAntialiasing();
+    // The 2D transform the conversions and the snap use: the frame's, then
+    // the zoomers' of the direction (1 as 4) outside wheel mode.
+    NTransform contentTransform2D(const NRect& frame, const NSize& screen, const NPoint& pivot, const NPoint& zoom,
+                                  GrafonZoomDirection direction, bool wheel) const;
     void beginZoomGesture();
     void endZoomGesture();
     void panChanged3D(const NPoint& translation, const NPoint& velocity);
@@ -373,6 +424,9 @@ private:
     float m_permanentRotationYSpeed = 0;
     bool m_stopAtCenter = false;
     bool m_colorPickingCacheInvalid = false;
+    NIntSize m_maxTextureSize{0, 0};
+    NSmartPtr<NGLEffect> m_plainEffect;
+    NSmartPtr<NGLFrameBuffer> m_spareFrameBuffer;
     // The screen point a zoom-to-point gesture keeps fixed; under the
     // render manager's mutex (set by gestures, read by the frame).
     NPoint m_lockedScreenPoint{-1, -1};

@@ -309,3 +309,138 @@ TEST_F(RotateTree, ZoomToPointKeepsTheContentUnderThePinchWhileZoomingAndBouncin
     prepareFrame();
     EXPECT_NEAR(tree->pivot().x, pivot.x, 1e-9);
 }
+
+TEST_F(RotateTree, GesturesHitOnlyStrictlyInsideTheInteractionArea)
+{
+    tree->setInteractionMargin(NGLMargin{10, 20, 30, 40});
+    const std::pair<NPoint, bool> cases[] = {
+        {{200, 150}, true}, {{10, 150}, false},  {{10.5, 150}, true}, {{380, 150}, false},
+        {{200, 30}, false}, {{200, 30.5}, true}, {{200, 260}, false}, {{200, 259.5}, true},
+    };
+    for (const auto& c : cases) {
+        NSmartPtr<NGLTapEvent> tap = NGLTapEvent::tapEvent(c.first, 1, 1);
+        EXPECT_EQ(tree->hitWithHiLevelEvent(tap), c.second) << c.first.x << ", " << c.first.y;
+    }
+}
+
+TEST_F(RotateTree, AHorizontalDragTurnsAboutYByTheSideOfTheScreenAndTheTilt)
+{
+    struct {
+        double y;
+        float angleX;
+        int32_t sign;
+    } cases[] = {{100, 0.5f, -1}, {149, -0.5f, -1}, {150, 0.5f, 1}, {250, -0.5f, -1}, {250, 0.0f, 1}};
+    for (const auto& c : cases) {
+        tree->setAngleX(c.angleX);
+        commit();
+        EXPECT_EQ(tree->rotationYDeltaSign(NPoint{200, c.y}), c.sign) << c.y << ", " << c.angleX;
+    }
+}
+
+TEST_F(RotateTree, PressingAButtonOrTouchingStopsTheInertiaWithoutTakingTheEvent)
+{
+    auto spinning = [&]() {
+        tree->setWheelMode(true);
+        commit();
+        tree->setValueForProp(NNumber::numberWithDouble(500), GrafonRotateRenderTreeWheelSpeedPropKey);
+        tree->setValueForProp(NNew<NGLNPointValue>(NPoint{40, 60}), NGLRotateRenderTreeGlideVelocityPropKey);
+    };
+    spinning();
+    NSmartPtr<NGLMouseEvent> press = NGLMouseEvent::buttonEvent(NPoint{200, 150}, NGLMouseButtonRight, true);
+    tree->handleMouseEvent(press);
+    commit();
+    EXPECT_TRUE(press->notHandled());
+    EXPECT_EQ(tree->wheelSpeedNonatomic(), 0) << "a wheel at zoom 1 stops";
+    EXPECT_EQ(tree->angleGlideVelocity().x, 40) << "the angles are not the wheel's";
+
+    spinning();
+    NSmartPtr<NGLMouseEvent> release = NGLMouseEvent::buttonEvent(NPoint{200, 150}, NGLMouseButtonLeft, false);
+    tree->handleMouseEvent(release);
+    commit();
+    EXPECT_EQ(tree->wheelSpeedNonatomic(), 500) << "only a button going down";
+
+    // Zoomed in, the wheel does not turn: the angles stop instead.
+    tree->setHorizontalZoom(2);
+    commit();
+    NSmartPtr<NGLMultiTouchEvent> touch =
+        NGLMultiTouchEvent::multiTouchEvent(NGLTouch::touch(NPoint{200, 150}, NGLEventPhaseBegan), 1);
+    tree->handleMultiTouchEvent(touch);
+    commit();
+    EXPECT_TRUE(touch->notHandled());
+    EXPECT_EQ(tree->wheelSpeedNonatomic(), 500);
+    EXPECT_EQ(tree->angleGlideVelocity().x, 0);
+    EXPECT_EQ(tree->angleGlideVelocity().y, 0);
+}
+
+TEST_F(RotateTree, A3DPinchScalesTheZoomFromItsStartWithTheSpringAndTellsTheChart)
+{
+    tree->setDrawIn3D(true);
+    tree->setContentRect(NRect{{-1, -1}, {2, 2}});
+    tree->setPivot(NPoint{0, 0});
+    tree->setZoom(2);
+    commit();
+    pinch(NGLEventPhaseBegan, 1, 0.8f);
+    const std::pair<float, float> cases[] = {{1.5f, 3.0f}, {2.5f, 5.0f}, {10.0f, 15.0f}, {40.0f, 30.0f}};
+    int changed = 0;
+    for (const auto& c : cases) {
+        pinch(NGLEventPhaseChanged, c.first, 0.8f);
+        ++changed;
+        EXPECT_FLOAT_EQ(tree->zoom(), c.second) << c.first;
+    }
+    EXPECT_EQ(chart->zoomChangedCount, changed);
+    EXPECT_EQ(chart->zoomSetCount, changed);
+    pinch(NGLEventPhaseEnded, 40, 0.8f);
+    EXPECT_FALSE(tree->isInPanning());
+    int frames = 0;
+    while (prepareFrame() && frames < 200)
+        ++frames;
+    EXPECT_EQ(tree->zoom(), 10.0f) << "back at the maximum";
+    commit();
+    EXPECT_EQ(chart->zoomChangedMainThreadCount, 1);
+}
+
+TEST_F(RotateTree, The3DContentMovesFromTheOldAxesOffsetsToTheNewByTheTransition)
+{
+    tree->setDrawIn3D(true);
+    tree->setPivot(NPoint{0, 0});
+    commit();
+    const NVector from(1, 2, 3, 1), to(-1, 0, 1, 1);
+    auto contentOrigin = [&]() {
+        prepareFrame();
+        NVector origin(0, 0, 0, 1);
+        reader->parentTransform.transform(origin);
+        return origin;
+    };
+    auto expectedOrigin = [&](const NVector& offsets) {
+        NTransform transform;
+        transform.lookAt(0, 3, 0, 0, 0, 0, 0, 0, 1);
+        transform.scale(tree->zoom(), tree->zoom(), tree->zoom());
+        transform.rotateX(tree->angleX());
+        transform.rotateY(tree->angleY());
+        transform.translate(offsets.x, offsets.y, offsets.z);
+        NVector origin(0, 0, 0, 1);
+        transform.transform(origin);
+        return origin;
+    };
+    tree->setAxesOffsets(from);
+    commit();
+    NVector first = contentOrigin(), firstExpected = expectedOrigin(from);
+    EXPECT_NEAR(first.x, firstExpected.x, 1e-5);
+    EXPECT_NEAR(first.z, firstExpected.z, 1e-5);
+    // A second target: the first becomes the start of the transition.
+    tree->setAxesOffsets(to);
+    tree->setValueForProp(NNumber::numberWithFloat(0.25f), GrafonRotateRenderTreeTransitionPropKey);
+    commit();
+    tree->setValueForProp(NNumber::numberWithFloat(0.25f), GrafonRotateRenderTreeTransitionPropKey);
+    NVector quarter = contentOrigin(), quarterExpected = expectedOrigin(from.transit(to, 0.25f));
+    EXPECT_NEAR(quarter.x, quarterExpected.x, 1e-5);
+    EXPECT_NEAR(quarter.y, quarterExpected.y, 1e-5);
+    EXPECT_NEAR(quarter.z, quarterExpected.z, 1e-5);
+    EXPECT_EQ(tree->axesOffsets().x, -1) << "the target reads back";
+    // Resetting forgets the start: the target is used as it is.
+    tree->resetTransition();
+    commit();
+    NVector reset = contentOrigin(), resetExpected = expectedOrigin(to);
+    EXPECT_NEAR(reset.x, resetExpected.x, 1e-5);
+    EXPECT_NEAR(reset.z, resetExpected.z, 1e-5);
+}
