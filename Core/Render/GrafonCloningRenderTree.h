@@ -39,6 +39,7 @@
 
 #include <cstdint>
 
+#include "GrafonCloningSource.h"
 #include "GrafonRenderTypes.h"
 #include "NGLRenderTree.h"
 
@@ -50,22 +51,6 @@ enum : int32_t {
     GrafonCloningRenderTreeAntialiasingPropKey = 31,
     GrafonCloningRenderTreeInvalidColorPickingCachePropKey = 32,
     GrafonCloningRenderTreeLastPropKey = 32,
-};
-
-// What a cloning tree takes from the tree whose view it copies: the
-// chart's rotate tree. The source must outlive its cloning trees.
-class GrafonCloningSource {
-public:
-    // Whether interaction leaves antialiasing alone (any thread).
-    virtual bool adaptiveAntialiasingOff() const = 0;
-    // Render side: the factor of supersampled frames, 1 to 2.
-    virtual float superSampleScale() = 0;
-    // Render side: sets the info's transform to the source's 2D transform
-    // and its per-frame record to the source's.
-    virtual void applyRemapping(NGLPrepareInfo* info, bool offscreen) = 0;
-
-protected:
-    ~GrafonCloningSource() = default;
 };
 
 class GrafonCloningRenderTree

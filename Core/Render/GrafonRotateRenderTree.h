@@ -84,6 +84,7 @@
 
 #include <cstdint>
 
+#include "GrafonCloningSource.h"
 #include "GrafonUserInfo.h"
 #include "NCallback.h"
 #include "NGLTypes.h"
@@ -135,7 +136,8 @@ enum : uint64_t {
 };
 
 class GrafonRotateRenderTree
-    : public NInherits<GrafonRotateRenderTree, NWGradientRenderTree, GrafonRotateRenderTree_className> {
+    : public NInherits<GrafonRotateRenderTree, NWGradientRenderTree, GrafonRotateRenderTree_className>,
+      public GrafonCloningSource {
 public:
     GrafonRotateRenderTree();
     ~GrafonRotateRenderTree() override;

@@ -3,7 +3,6 @@
 // is drawn where it was, and the zoom's pivot lands on the frame's centre.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "GrafonCloningRenderTree.h"
@@ -16,17 +15,6 @@
 #include "NNumber.h"
 
 namespace cloningsourcetests {
-
-// The rotate tree as a cloning tree's source, its own supersample factor
-// aside (1 here).
-class RotateTreeSource : public GrafonCloningSource {
-public:
-    explicit RotateTreeSource(GrafonRotateRenderTree* tree) : tree(tree) {}
-    bool adaptiveAntialiasingOff() const override { return tree->adaptiveAntialiasingOff(); }
-    float superSampleScale() override { return 1; }
-    void applyRemapping(NGLPrepareInfo* info, bool offscreen) override { tree->applyRemapping(info, offscreen); }
-    GrafonRotateRenderTree* tree;
-};
 
 // A 400 x 300 screen wholly covered by a 2D rotate tree over the unit
 // square and a cloning tree of the same frame copying it.
@@ -45,8 +33,7 @@ protected:
         rotate->setDrawIn3D(false);
         rotate->setContentRect(NRect{{0, 0}, {1, 1}});
         cloning = manager->createDefaultGLObject<GrafonCloningRenderTree>();
-        source = std::make_unique<RotateTreeSource>(rotate);
-        cloning->setSourceTree(source.get());
+        cloning->setSourceTree(rotate);
         cloning->setOrtho(-1, 1, -1, 1, -5, 5);
         cloning->setFrame(NRect{{0, 0}, {400, 300}});
         commit();
@@ -71,7 +58,6 @@ protected:
 
     NSmartPtr<NGLRenderManager> manager;
     NSmartPtr<GrafonRotateRenderTree> rotate;
-    std::unique_ptr<RotateTreeSource> source;
     NSmartPtr<GrafonCloningRenderTree> cloning;
 };
 
@@ -137,10 +123,16 @@ TEST_F(CloningOverRotateTree, ZoomersSeeTheRotateTreeViewFromEitherTree)
     }
 }
 
-// The tree follows the rotate tree's adaptive switch: with it off the
-// chart's interaction reports change nothing.
-TEST_F(CloningOverRotateTree, FollowsTheRotateTreeAdaptiveSwitch)
+// The tree follows the rotate tree's adaptive switch (with it off the
+// chart's interaction reports change nothing) and supersamples by the
+// rotate tree's factor: 4096 / 400 capped at 2.
+TEST_F(CloningOverRotateTree, FollowsTheRotateTreeAdaptiveSwitchAndSupersampleFactor)
 {
+    cloning->setValueForProp(NNumber::numberWithInt(GrafonAntialiasingModeFilter),
+                             GrafonCloningRenderTreeAntialiasingModePropKey);
+    EXPECT_EQ(cloning->sampleScaleNonatomic(), 2.0f);
+    cloning->switchAntialiasingNonatomic(false);
+    EXPECT_EQ(cloning->sampleScaleNonatomic(), 1.0f);
     for (bool off : {false, true}) {
         rotate->setAdaptiveAntialiasingOff(off);
         cloning->interactionsBegan();
