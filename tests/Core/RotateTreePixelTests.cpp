@@ -10,7 +10,9 @@
 #include "NBitmap.h"
 #include "NGLNotifierRenderer.h"
 #include "NGLRenderInfo.h"
+#include "NGLShaderRepo.h"
 #include "NGLSprite.h"
+#include "NGLVertexBuffer.h"
 #include "TestSupport.h"
 
 namespace rotatetreepixeltests {
@@ -155,4 +157,90 @@ TEST_F(RotateTreePixels, ModeTwoAtRestAndInteractingDrawsTheSamePictureThroughIt
     for (size_t i = 0; i < plain.rgba.size(); ++i)
         differing += std::abs(int(plain.rgba[i]) - int(inactive.rgba[i])) > 2 ? 1 : 0;
     EXPECT_EQ(differing, 0) << "scale 1 through the plain effect: the picture itself";
+}
+
+namespace rotatetreepixeltests {
+
+N_DECLARE_CLASSNAME(PickableBlock);
+N_DEFINE_CLASSNAME(PickableBlock);
+
+// Draws its picking colour over the left half of the target, in the
+// picking pass only, as a pickable chart object does.
+class PickableBlock : public NInherits<PickableBlock, NGLShadedObject, PickableBlock_className> {
+public:
+    void render(NGLRenderInfo* info) override
+    {
+        if (!info->picking)
+            return;
+        NGLStateManager* manager = m_renderManager->stateManager();
+        NSmartPtr<NGLEffect> filling = m_renderManager->shaderRepo()->effectForKey(4);
+        if (!filling || !filling->link(manager))
+            return;
+        if (!quad) {
+            const float corners[12] = {0, 0, 0, kWidth / 2, 0, 0, 0, kHeight, 0, kWidth / 2, kHeight, 0};
+            settings.vertexComponents = 3;
+            settings.vertexSize = 3;
+            quad = NGLVertexBuffer::createBuffer(manager, &settings, corners, 12, nullptr, 4);
+        }
+        std::array<float, 16> projection = metalgl::pixelProjection(kWidth, kHeight);
+        filling->activate();
+        filling->setMVP(projection.data());
+        filling->setColor(color);
+        quad->bind();
+        quad->connectToEffect(filling, 0);
+        quad->draw(NGLPolygonTypeTriangleStrip);
+        filling->deactivate();
+    }
+    float color[4] = {1, 0, 0, 1};
+    NGLModelSettings settings;
+    NSmartPtr<NGLVertexBuffer> quad;
+};
+
+} // namespace rotatetreepixeltests
+
+TEST_F(RotateTreePixels, AnOffscreenPickingPassClearsToWhiteAndLeavesOutTheLabels)
+{
+    tree->setDrawIn3D(true);
+    tree->setUseColorPicking(true);
+    tree->setAntialiasingMode(2);
+    addDiagonalEdge();
+    auto block = [&]() {
+        NSmartPtr<PickableBlock> made = renderManager()->createDefaultGLObject<PickableBlock>();
+        made->setSelectionEffectNonatomic(renderManager()->shaderRepo()->effectForKey(4));
+        made->setFrustumCullingEnabled(false);
+        return made;
+    };
+    NSmartPtr<PickableBlock> label = block();
+    tree->labelsLayer()->addSubObject(label);
+    commit();
+    draw();
+    NSmartPtr<NGLColorPickingCache> image;
+    tree->colorPickingCached.connect(
+        this, [&image](NSmartPtr<NGLRenderTree>, NSmartPtr<NGLColorPickingCache> cache) { image = cache; });
+    auto whiteAt = [&](int x, int y) {
+        const uint8_t* p = image->bytes() + (size_t(y) * size_t(image->size().width) + size_t(x)) * 4;
+        return p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255;
+    };
+    tree->cacheColorPicking();
+    commit();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->size().width, kWidth);
+    int white = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            white += whiteAt(x, y) ? 1 : 0;
+    EXPECT_EQ(white, kWidth * kHeight) << "neither the tree's picture nor the labels";
+    EXPECT_FALSE(tree->antialiasingActiveNonatomic()) << "a picking pass switches antialiasing off";
+
+    // The same object among the chart's own objects is picked.
+    tree->labelsLayer()->removeSubObject(label);
+    tree->addSubObject(block());
+    commit();
+    image = nullptr;
+    tree->cacheColorPicking();
+    commit();
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(whiteAt(4, kHeight / 2));
+    EXPECT_TRUE(whiteAt(kWidth - 4, kHeight / 2));
+    tree->colorPickingCached.disconnect(this);
 }
