@@ -37,8 +37,8 @@ constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 
 // Stands for the chart's rotate tree: its 2D view of a unit-square
-// content and the supersample factor of the rendering rule (the texture
-// limit over the larger screen side, 1 to 2).
+// content over the whole screen, at rest (zoom 1 about the centre), and
+// the supersample factor the benchmark asks for.
 class BenchSource : public GrafonCloningSource {
 public:
     bool adaptiveAntialiasingOff() const override { return false; }
@@ -46,7 +46,7 @@ public:
     void applyRemapping(NGLPrepareInfo* info, bool) override
     {
         info->parentTransform = NTransform::makeScaleTranslate(2, 2, 1, -1, -1, -3);
-        info->userInfo = GrafonZoomInfo::zoomInfo(true, 1.0f / kWidth, GrafonZoomDirectionIndependent, NPoint{2, 2},
+        info->userInfo = GrafonZoomInfo::zoomInfo(true, 1.0f / kWidth, GrafonZoomDirectionIndependent, NPoint{1, 1},
                                                   NPoint{0.5, 0.5});
     }
     float supersample = 1;
@@ -160,10 +160,15 @@ void BM_ZoomersAndCloningTrees(benchmark::State& state)
         scene.renderManager->addRenderer(tree);
         parents.push_back(tree);
     }
+    // The same 16 x 16 pixel quads in a row whatever tree holds them: in
+    // pixels under the background tree, in units of the content square
+    // under the cloning trees.
     for (int64_t z = 0; z < zoomers; ++z) {
+        const size_t parent = size_t(z % int64_t(parents.size()));
+        const double sx = parent == 0 ? 1.0 : 1.0 / kWidth, sy = parent == 0 ? 1.0 : 1.0 / kHeight;
         NSmartPtr<GrafonZoomer> zoomer = scene.renderManager->createDefaultGLObject<GrafonZoomer>();
-        zoomer->addSubObject(scene.sprite(NRect{{double(16 * (z % 60)), double(16 * (z / 60))}, {16, 16}}));
-        parents[size_t(z % int64_t(parents.size()))]->addSubObject(zoomer);
+        zoomer->addSubObject(scene.sprite(NRect{{16.0 * double(z) * sx, 16.0 * sy}, {16.0 * sx, 16.0 * sy}}));
+        parents[parent]->addSubObject(zoomer);
     }
     scene.commit();
     scene.runFrames(state);
@@ -176,6 +181,20 @@ BENCHMARK(BM_ZoomersAndCloningTrees)
     ->ArgsProduct({{1, 10, 50}, {1, 2, 3}, {1, 2}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same quads straight under the background tree, without zoomers: what
+// the zoomers themselves cost.
+void BM_QuadsWithoutZoomers(benchmark::State& state)
+{
+    Scene& scene = Scene::shared();
+    NSmartPtr<NGLRenderTree> tree = scene.background();
+    for (int64_t z = 0; z < state.range(0); ++z)
+        tree->addSubObject(scene.sprite(NRect{{16.0 * double(z), 16.0}, {16, 16}}));
+    scene.commit();
+    scene.runFrames(state);
+    scene.clear();
+}
+BENCHMARK(BM_QuadsWithoutZoomers)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullScreenPassReference(benchmark::State& state)
 {
