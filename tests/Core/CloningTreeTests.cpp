@@ -426,3 +426,33 @@ TEST_F(CloningTrees, AskForTheirPickingCacheAtTheFirstFrameWithoutRunningAnimati
     frame();
     EXPECT_EQ(cached, 1);
 }
+
+// A picking pass leaves its image bound to be read: even with the
+// source's adaptive antialiasing off, the tree switches back on only at the
+// end of the next ordinary frame, so the image keeps the size it was drawn
+// at. The cached image is the tree's whole buffer (its frame at scale 1),
+// however large the screen around it.
+TEST_F(CloningTrees, StayInactiveThroughAPickingPassAndCacheTheirWholeBuffer)
+{
+    source.adaptiveOff = true;
+    tree->setValueForProp(NNumber::numberWithInt(2), GrafonCloningRenderTreeAntialiasingModePropKey);
+    frame();
+    ASSERT_EQ(tree->textureNonatomic()->size().width, 200);
+    NSmartPtr<NGLColorPickingCache> picked;
+    tree->colorPickingCached.connect(
+        this, [&](NSmartPtr<NGLRenderTree>, NSmartPtr<NGLColorPickingCache> cache) { picked = cache; });
+    recording->clearCalls();
+    tree->cacheColorPickingNonatomic();
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->size().width, 100);
+    EXPECT_EQ(picked->size().height, 50);
+    const uint8_t* bytes = picked->bytes();
+    EXPECT_TRUE(std::all_of(bytes, bytes + 100 * 50 * 4, [](uint8_t byte) { return byte == 255; }));
+    EXPECT_FALSE(tree->antialiasingActiveNonatomic());
+    EXPECT_EQ(tree->textureNonatomic()->size().width, 100);
+    // The image was drawn into the buffer that is still current.
+    EXPECT_EQ(occurrences(recording->calls(), "bindFrameBuffer(" + std::string("frameBuffer#")), 1);
+    frame();
+    EXPECT_TRUE(tree->antialiasingActiveNonatomic());
+    EXPECT_EQ(tree->textureNonatomic()->size().width, 200);
+}
