@@ -553,8 +553,15 @@ void NGLRenderTree::cacheColorPickingNonatomic()
     if (!renderPickingImage(offscreen))
         return;
     NGLStateManager* manager = stateManager();
+    // The target the image went into: the tree's whole texture (the
+    // viewport is the screen's again by now), or the viewport.
     int32_t x = 0, y = 0, width = 0, height = 0;
-    manager->getViewPort(x, y, width, height);
+    if (offscreen && textureNonatomic()) {
+        width = int32_t(textureNonatomic()->size().width);
+        height = int32_t(textureNonatomic()->size().height);
+    } else {
+        manager->getViewPort(x, y, width, height);
+    }
     NSmartPtr<NGLColorPickingCache> cache = NGLColorPickingCache::colorPickingCache(NIntSize{width, height});
     NResult read = manager->readPixels(x, y, width, height, cache->bytes(), NGLTextureFormatRGBA8888);
     endPickingImage(offscreen);

@@ -136,6 +136,12 @@ public:
     void setOrthoFromFrame(bool ortho) { m_orthoFromFrame = ortho; }
     bool needsInternalStructure() const { return m_needsInternalStructure; }
     NGLFrameBuffer* frameBufferNonatomic() const { return m_frameBuffer; }
+    // For a subclass that keeps frame buffers of its own and hands the
+    // tree the one to draw into.
+    void setFrameBufferNonatomic(NGLFrameBuffer* frameBuffer) { m_frameBuffer = frameBuffer; }
+    bool writeZBufferNonatomic() const { return m_writeZBuffer; }
+    bool shouldPostprocessNonatomic() const { return m_shouldPostprocess; }
+    bool clipsToBoundsNonatomic() const { return m_clipsToBounds; }
     const NTransform& renderProjectionNonatomic() const { return m_renderProjection; }
     const NTransform& cullingProjectionNonatomic() const { return m_cullingProjection; }
     int32_t clearMaskNonatomic() const { return m_clearMask; }

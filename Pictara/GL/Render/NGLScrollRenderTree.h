@@ -100,6 +100,12 @@ public:
     float zoomNonatomic() const { return m_zoom; }
     const NPoint& glideVelocityNonatomic() const { return m_glideVelocity; }
     bool isAtRestNonatomic() const { return m_atRest; }
+    float minZoomNonatomic() const { return m_minZoom; }
+    float maxZoomNonatomic() const { return m_maxZoom; }
+    bool panBouncingEnabledNonatomic() const { return m_panBouncing; }
+    bool zoomBouncingEnabledNonatomic() const { return m_zoomBouncing; }
+    // x below 0: no point is locked.
+    const NPoint& lockedPointNonatomic() const { return m_lockedPoint; }
     bool pixelAligned() const { return m_pixelAligned; }
     void setPixelAligned(bool aligned) { m_pixelAligned = aligned; }
     bool alwaysPanHorizontally() const { return m_alwaysPanHorizontally; }
