@@ -12,7 +12,7 @@
 #include "TooltipTestSupport.h"
 
 using testsupport::str;
-using tooltiptest::FakeChart;
+using tooltiptest::FakeChartFixture;
 using tooltiptest::prepareInfo;
 
 namespace callouttests {
@@ -32,7 +32,7 @@ std::string calloutRect(const NRect& r)
     return text;
 }
 
-class Callouts : public FakeChart {
+class Callouts : public FakeChartFixture {
 protected:
     Callouts() : holder(manager->createGLObject<GrafonTooltipHolder>())
     {

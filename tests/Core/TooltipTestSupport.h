@@ -39,14 +39,14 @@ inline NSmartPtr<NGLPrepareInfo> prepareInfo(const NRect& clip, NObject* record,
     return info;
 }
 
-class FakeChart : public ::testing::Test {
+class FakeChartFixture : public ::testing::Test {
 protected:
-    FakeChart() : manager(NGLRenderManager::renderManager()), chart(NNew<nwtest::RecordingChartSettings>())
+    FakeChartFixture() : manager(NGLRenderManager::renderManager()), chart(NNew<nwtest::RecordingChartSettings>())
     {
         chart->renderManager = manager;
         chart->frame = NRect{NPoint{0, 0}, NSize{kViewWidth, kViewHeight}};
     }
-    ~FakeChart() override
+    ~FakeChartFixture() override
     {
         manager->cleanup();
         NMainThreadDispatcher::shared().runUntilIdle();

@@ -13,7 +13,7 @@
 #include "TooltipTestSupport.h"
 
 using testsupport::str;
-using tooltiptest::FakeChart;
+using tooltiptest::FakeChartFixture;
 using tooltiptest::prepareInfo;
 using tooltiptest::Reports;
 
@@ -37,7 +37,7 @@ std::string rectText(const NRect& r)
     return text;
 }
 
-class Tooltip : public FakeChart {
+class Tooltip : public FakeChartFixture {
 protected:
     // The tooltip's origin prepared once in the chart's tree: what it reported.
     std::vector<NVector> projectOnce(GrafonTooltip* tooltip, NObject* record, bool picking = false)
