@@ -59,11 +59,12 @@ public:
     // Attaches the series to the chart and lets it choose its drawer.
     void addSeries(GrafonSeries* series);
     NMutableArray* drawers() const { return m_drawers; }
-    // The drawer a series of these hosting flags takes: with `lastOnly`
-    // the most recently added drawer when it is a T, else the first T; it
-    // is reused in 2D, or in 3D when its group flag is `group`. Otherwise
-    // a new T, made through the render manager, with the chart link and
-    // the group flag.
+    // The drawer a series takes: with `lastOnly` the most recently added
+    // drawer when it is a T, else the first T; it is reused in 2D, or in
+    // 3D when its group flag is `group`. Otherwise a new T, made through
+    // the render manager, with the chart link and the group flag. The
+    // hosting flags will choose the zoomer the drawer hangs under; the
+    // chart has no zoomers yet, so drawers stay without parent.
     template <class T> NSmartPtr<T> getDrawerOfType(bool hostsOnSX, bool hostsOnSY, bool lastOnly, uint8_t group);
 
     // Resets the series counters (visible series per class, index 0),

@@ -86,7 +86,7 @@ struct Draw {
     std::vector<float> uniform(const std::string& name) const;
 };
 
-// A premultiplied solid brush.
+// A solid brush of that colour.
 NSmartPtr<NWSolidColorBrush> solidBrush(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
 
 class DrawerHarness {
