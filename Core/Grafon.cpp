@@ -26,6 +26,9 @@ Grafon::~Grafon()
     for (uint64_t i = 0, n = m_drawers ? m_drawers->count() : 0; i < n; ++i)
         if (GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i)))
             drawer->setChart(nullptr);
+    for (uint64_t i = 0, n = m_series ? m_series->count() : 0; i < n; ++i)
+        if (GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i)))
+            series->setChart(nullptr);
 }
 
 void Grafon::setStreamingMode(bool streaming)

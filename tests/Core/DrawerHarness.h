@@ -125,11 +125,12 @@ public:
 template <class S> NSmartPtr<S> DrawerHarness::addSeries(std::initializer_list<PointSpec> points, NWBrush* brush)
 {
     NSmartPtr<S> series = NNew<S>();
-    for (const PointSpec& spec : points)
-        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(spec.x, spec.y, spec.z)));
     if constexpr (std::is_base_of_v<GrafonSolidSeries, S>)
         series->setBrush(brush);
     chart->addSeries(series);
+    // Points take their chart from the series.
+    for (const PointSpec& spec : points)
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(spec.x, spec.y, spec.z)));
     return series;
 }
 

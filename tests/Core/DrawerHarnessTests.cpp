@@ -94,6 +94,10 @@ TEST(DrawerHarness, CapturesEveryDrawWithItsEffectUniformsAndDepthState)
     NSmartPtr<GrafonSolidSeries> first = h.addSeries({{1, 2}, {3, 4}, {5, 6}, {7, 8}});
     NSmartPtr<PointModelDrawer> drawer = h.drawerFor<PointModelDrawer>(first, 1);
     EXPECT_EQ(first->drawer(), drawer.get());
+    GrafonPoint* point = NQueryClass<GrafonPoint>(first->points()->objectAtIndexNR(3));
+    EXPECT_EQ(point->series(), first.get());
+    EXPECT_EQ(point->chart(), h.chart.get());
+    EXPECT_EQ(point->state(0)->flags(), GrafonPointStateHasX | GrafonPointStateHasY | GrafonPointStateHasZ);
     EXPECT_EQ(h.drawerFor<PointModelDrawer>(h.addSeries({{9, 9}})), drawer) << "one drawer of the class";
     h.update();
     drawer->setTransition(0.5f);
