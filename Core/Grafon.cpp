@@ -67,6 +67,7 @@ void Grafon::updateData()
         }
         ++counter->count;
     }
+    m_contentBox = GrafonContentBox();
     for (uint64_t i = 0; i < m_drawers->count(); ++i) {
         GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i));
         GrafonDrawerUpdateScope scope(drawer);

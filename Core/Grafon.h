@@ -67,8 +67,8 @@ public:
     // chart has no zoomers yet, so drawers stay without parent.
     template <class T> NSmartPtr<T> getDrawerOfType(bool hostsOnSX, bool hostsOnSY, bool lastOnly, uint8_t group);
 
-    // Resets the series counters (visible series per class, index 0),
-    // updates every drawer and merges their content boxes.
+    // Resets the series counters (visible series per class, index 0) and
+    // the content box, updates every drawer and merges their boxes.
     void updateData();
     void playTransition(float duration, bool reverse);
     void resetTransition();

@@ -191,3 +191,39 @@ TEST(ChartObjects, DrawersSelectPointsOnlyWhenTheChartAndTheSeriesBothDo)
     EXPECT_TRUE(drawer->cartesianSystemAllowed());
     EXPECT_FALSE(drawer->polarSystemAllowed());
 }
+
+namespace chartobjecttests {
+
+N_DECLARE_CLASSNAME(BoxDrawer);
+
+// A drawer whose content spans (0, 0, 0) to (extent, extent, extent).
+class BoxDrawer : public NInherits<BoxDrawer, GrafonDrawer, BoxDrawer_className> {
+public:
+    void updateData() override
+    {
+        GrafonDrawer::updateData();
+        for (int corner = 0; corner < 8; ++corner) {
+            NVector& v = contentBox().corners[corner];
+            v.x = GrafonContentBox::isMaximum(corner, 0) ? extent : 0;
+            v.y = GrafonContentBox::isMaximum(corner, 1) ? extent : 0;
+            v.z = GrafonContentBox::isMaximum(corner, 2) ? extent : 0;
+        }
+    }
+    float extent = 0;
+};
+
+N_DEFINE_CLASSNAME(BoxDrawer);
+
+} // namespace chartobjecttests
+
+TEST(ChartObjects, EachUpdateMakesTheChartsContentBoxAnew)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<chartobjecttests::BoxDrawer> drawer = h.drawerFor<chartobjecttests::BoxDrawer>(h.addSeries({{1, 1}}));
+    drawer->extent = 9;
+    h.update();
+    EXPECT_EQ(h.chart->contentBox().corners[6].x, 9);
+    drawer->extent = 4;
+    h.update();
+    EXPECT_EQ(h.chart->contentBox().corners[6].x, 4) << "the larger box of the last update is gone";
+}
