@@ -6,6 +6,8 @@
 
 #include "NBitmap.h"
 #include "NDebug.h"
+#include "NDictionaryIterator.h"
+#include "NGLEffectCode.h"
 
 N_DEFINE_CLASSNAME(NGLRecordingTexture);
 N_DEFINE_CLASSNAME(NGLRecordingFrameBuffer);
@@ -120,9 +122,31 @@ NResult NGLRecordingStateManager::bindMainFrameBuffer()
     return resultOf("bindMainFrameBuffer");
 }
 
+void NGLRecordingStateManager::noteDraw(const std::string& buffer, int32_t primitive, uint32_t count,
+                                        uint32_t firstIndex)
+{
+    gltest::RecordedDraw draw;
+    draw.buffer = buffer;
+    draw.program = m_activeProgram.get();
+    if (NGLRecordingProgram* program = NQueryClass<NGLRecordingProgram>(m_activeProgram.get())) {
+        draw.programName = program->name();
+        draw.uniforms = program->uniformValues();
+        draw.textures = program->textureNames();
+    }
+    draw.primitive = primitive;
+    draw.count = count;
+    draw.firstIndex = firstIndex;
+    draw.depthTest = m_depthTest;
+    draw.depthMask = m_depthMask;
+    draw.cullFace = m_cullFace;
+    draw.frontFaceCCW = m_frontFaceCCW;
+    m_draws.push_back(std::move(draw));
+}
+
 void NGLRecordingStateManager::cleanup()
 {
     record("cleanup");
+    m_activeProgram = nullptr;
     NGLStateManager::cleanup();
 }
 
@@ -407,8 +431,18 @@ NResult NGLRecordingTexture::setBitmap(NBitmap* bitmap)
     NResult result = call("setBitmap", bitmap ? "bitmap" : "null");
     m_filled = bitmap != nullptr && result == NResultOK;
     // A back end's texture takes the bitmap's pixel size.
-    if (m_filled)
+    if (m_filled) {
         m_size = bitmap->size();
+        // 32-bit bitmaps land in the pixels, as the byte uploads do.
+        const NBitmapFormat format = bitmap->format();
+        if (format == NBitmapFormatRGBA32 || format == NBitmapFormatBGRA32) {
+            bitmap->lock();
+            keepBytes(bitmap->pixels(), m_size,
+                      format == NBitmapFormatRGBA32 ? NGLTextureFormatRGBA8888 : NGLTextureFormatBGRA8888,
+                      bitmap->bytesPerRow(), bitmap->flipped());
+            bitmap->unlock();
+        }
+    }
     return result;
 }
 
@@ -537,11 +571,13 @@ NResult NGLRecordingVertexBuffer::bindIndices() { return call("bindIndices"); }
 
 NResult NGLRecordingVertexBuffer::draw(NGLPolygonType type, uint32_t count)
 {
+    NGLRecording(m_stateManager)->noteDraw(m_name, int32_t(type), count, 0);
     return call("draw", join({str(int64_t(type)), str(int64_t(count))}));
 }
 
 NResult NGLRecordingVertexBuffer::draw(NGLPolygonType type, uint32_t count, uint32_t offset)
 {
+    NGLRecording(m_stateManager)->noteDraw(m_name, int32_t(type), count, offset / 4);
     return call("draw", join({str(int64_t(type)), str(int64_t(count)), str(int64_t(offset))}));
 }
 
@@ -603,6 +639,16 @@ NResult NGLRecordingProgram::initWithVertexAndFragmentNames(NString* vertex, NSt
     return call("initWithVertexAndFragmentNames");
 }
 
+NResult NGLRecordingProgram::initWithVertexAndFragmentNamesInLibrary(NData* library, NString* vertex, NString* fragment,
+                                                                     NDictionary* uniforms)
+{
+    if (!NGLRecording(m_stateManager)->acceptsLibraryPrograms())
+        return NGLProgram::initWithVertexAndFragmentNamesInLibrary(library, vertex, fragment, uniforms);
+    keepTexts(vertex, fragment);
+    m_uniforms = uniforms;
+    return call("initWithVertexAndFragmentNamesInLibrary");
+}
+
 NResult NGLRecordingProgram::reload(NString* vertex, NString* fragment)
 {
     keepTexts(vertex, fragment);
@@ -616,8 +662,53 @@ NResult NGLRecordingProgram::reload(NString* vertex, NString* fragment, NDiction
     return call("reload");
 }
 
-NResult NGLRecordingProgram::activate() { return call("activate"); }
-NResult NGLRecordingProgram::deactivate() { return call("deactivate"); }
+NResult NGLRecordingProgram::activate()
+{
+    NGLRecording(m_stateManager)->noteActiveProgram(this);
+    return call("activate");
+}
+NResult NGLRecordingProgram::deactivate()
+{
+    NGLRecordingStateManager* manager = NGLRecording(m_stateManager);
+    if (manager->activeProgram() == this)
+        manager->noteActiveProgram(nullptr);
+    return call("deactivate");
+}
+
+void NGLRecordingProgram::keep(const NGLUniform& uniform, const float* values, uint32_t count)
+{
+    m_values[uniform.location] = values ? std::vector<float>(values, values + count) : std::vector<float>();
+}
+
+std::string NGLRecordingProgram::nameAt(int32_t location) const
+{
+    NDictionaryIterator keys(m_uniforms);
+    while (NObject* key = keys.nextObjectNR()) {
+        NString* name = NQueryClass<NString>(key);
+        NGLUniformValue* value = m_uniforms->objectForKey<NGLUniformValue>(name);
+        if (name && value && value->uniform().location == location)
+            return name->UTF8String();
+    }
+    return "";
+}
+
+std::map<std::string, std::vector<float>> NGLRecordingProgram::uniformValues() const
+{
+    std::map<std::string, std::vector<float>> values;
+    for (const auto& [location, floats] : m_values)
+        if (std::string name = nameAt(location); !name.empty())
+            values[name] = floats;
+    return values;
+}
+
+std::map<std::string, std::string> NGLRecordingProgram::textureNames() const
+{
+    std::map<std::string, std::string> textures;
+    for (const auto& [location, texture] : m_textures)
+        if (std::string name = nameAt(location); !name.empty())
+            textures[name] = texture;
+    return textures;
+}
 NResult NGLRecordingProgram::begin() { return call("begin"); }
 NResult NGLRecordingProgram::end() { return call("end"); }
 NResult NGLRecordingProgram::commit() { return call("commit"); }
@@ -632,43 +723,54 @@ NGLUniform NGLRecordingProgram::uniformLocation(const char* name)
 
 static std::string where(const NGLUniform& uniform) { return str(int64_t(uniform.location)); }
 
-NResult NGLRecordingProgram::setUniformMatrix4fv(const NGLUniform& uniform, const float*)
+NResult NGLRecordingProgram::setUniformMatrix4fv(const NGLUniform& uniform, const float* matrix)
 {
+    keep(uniform, matrix, 16);
     return call("setUniformMatrix4fv", where(uniform));
 }
-NResult NGLRecordingProgram::setUniformMatrix3fv(const NGLUniform& uniform, const float*)
+NResult NGLRecordingProgram::setUniformMatrix3fv(const NGLUniform& uniform, const float* matrix)
 {
+    keep(uniform, matrix, 9);
     return call("setUniformMatrix3fv", where(uniform));
 }
-NResult NGLRecordingProgram::setUniform4fv(const NGLUniform& uniform, const float*)
+NResult NGLRecordingProgram::setUniform4fv(const NGLUniform& uniform, const float* vector)
 {
+    keep(uniform, vector, 4);
     return call("setUniform4fv", where(uniform));
 }
-NResult NGLRecordingProgram::setUniform4fv(const NGLUniform& uniform, const float*, uint32_t count)
+NResult NGLRecordingProgram::setUniform4fv(const NGLUniform& uniform, const float* vectors, uint32_t count)
 {
+    keep(uniform, vectors, 4 * count);
     return call("setUniform4fv", join({where(uniform), str(int64_t(count))}));
 }
-NResult NGLRecordingProgram::setUniform2fv(const NGLUniform& uniform, const float*)
+NResult NGLRecordingProgram::setUniform2fv(const NGLUniform& uniform, const float* vector)
 {
+    keep(uniform, vector, 2);
     return call("setUniform2fv", where(uniform));
 }
-NResult NGLRecordingProgram::setUniform2fv(const NGLUniform& uniform, const float*, uint32_t count)
+NResult NGLRecordingProgram::setUniform2fv(const NGLUniform& uniform, const float* vectors, uint32_t count)
 {
+    keep(uniform, vectors, 2 * count);
     return call("setUniform2fv", join({where(uniform), str(int64_t(count))}));
 }
 NResult NGLRecordingProgram::setUniform1i(const NGLUniform& uniform, int32_t value)
 {
+    const float asFloat = float(value);
+    keep(uniform, &asFloat, 1);
     return call("setUniform1i", join({where(uniform), str(int64_t(value))}));
 }
 NResult NGLRecordingProgram::setUniform1f(const NGLUniform& uniform, float value)
 {
+    keep(uniform, &value, 1);
     return call("setUniform1f", join({where(uniform), str(value)}));
 }
-NResult NGLRecordingProgram::setUniform1f(const NGLUniform& uniform, const float*, uint32_t count)
+NResult NGLRecordingProgram::setUniform1f(const NGLUniform& uniform, const float* values, uint32_t count)
 {
+    keep(uniform, values, count);
     return call("setUniform1f", join({where(uniform), str(int64_t(count))}));
 }
 NResult NGLRecordingProgram::setTexture(const NGLUniform& uniform, NGLTexture* texture, uint8_t unit)
 {
+    m_textures[uniform.location] = textureName(texture);
     return call("setTexture", join({where(uniform), textureName(texture), str(int64_t(unit))}));
 }

@@ -17,7 +17,13 @@
 //   are RGBA bytes, row 0 at the bottom (the engine's y grows upwards), and
 //   tests paint with fill() to stand for drawing;
 // - failWith(operation, result) makes every later call of that operation
-//   (the name as logged after the resource's dot) answer the result.
+//   (the name as logged after the resource's dot) answer the result;
+// - every draw of a vertex buffer is also kept as a RecordedDraw: the
+//   primitive, index count and first index, the program activated last
+//   with the values of its uniforms (by name, from the program's uniform
+//   table) and textures at that moment, and the depth, cull and front-face
+//   state, so that tests of drawing code read what was drawn without
+//   parsing the log.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +53,25 @@ struct Pixels {
 // Packs four colour floats 0..1 as RGBA bytes, red in the low byte.
 uint32_t packRGBA(float red, float green, float blue, float alpha);
 
+// One draw as the recording back end saw it.
+struct RecordedDraw {
+    std::string buffer;        // "vertexbuffer#3"
+    const NGLProgram* program; // activated last; null when none
+    std::string programName;   // "program#2", empty when none
+    int32_t primitive = 0;     // NGLPolygonType
+    uint32_t count = 0;        // indices drawn
+    uint32_t firstIndex = 0;   // the byte offset / 4
+    // The program's uniforms set so far, by name: matrices 16 or 9 floats,
+    // vectors 4 or 2 (times the array count), scalars 1 (integers too).
+    std::map<std::string, std::vector<float>> uniforms;
+    // The texture names bound, by sampler name.
+    std::map<std::string, std::string> textures;
+    bool depthTest = false;
+    bool depthMask = true;
+    bool cullFace = false;
+    bool frontFaceCCW = true;
+};
+
 } // namespace gltest
 
 class NGLRecordingStateManager
@@ -57,6 +82,12 @@ public:
     // ------------------------------------------------------ the record
     const std::vector<std::string>& calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }
+    const std::vector<gltest::RecordedDraw>& draws() const { return m_draws; }
+    void clearDraws() { m_draws.clear(); }
+    // Called by the recording resources.
+    void noteActiveProgram(NGLProgram* program) { m_activeProgram = program; }
+    NGLProgram* activeProgram() const { return m_activeProgram; }
+    void noteDraw(const std::string& buffer, int32_t primitive, uint32_t count, uint32_t firstIndex);
     // How many recorded lines start with the text.
     int count(const std::string& prefix) const;
     void record(const std::string& line) { m_calls.push_back(line); }
@@ -64,6 +95,11 @@ public:
     // The interface graphicsAPI() answers from now on (NGLAPIRecording at
     // first), for code that acts by interface.
     void reportAPI(NGLAPI api) { m_reportedAPI = api; }
+    // Programs made from names in a library (the chart's Metal effects)
+    // are built like programs made from names from now on: their uniform
+    // tables answer locations, so their uniforms can be recorded.
+    void acceptLibraryPrograms(bool accept) { m_acceptsLibraryPrograms = accept; }
+    bool acceptsLibraryPrograms() const { return m_acceptsLibraryPrograms; }
     // readPixels counts rows from the top of the target from now on (the
     // pixels stay as they are), as a back end with top-first rows does.
     void setReadsRowsTopFirst(bool topFirst) { m_rowsTopFirst = topFirst; }
@@ -136,10 +172,13 @@ public:
 
 private:
     std::vector<std::string> m_calls;
+    std::vector<gltest::RecordedDraw> m_draws;
+    NSmartPtr<NGLProgram> m_activeProgram;
     std::map<std::string, NResult> m_failures;
     int m_resourceCount = 0;
     NGLAPI m_reportedAPI = NGLAPIRecording;
     bool m_rowsTopFirst = false;
+    bool m_acceptsLibraryPrograms = false;
     gltest::Pixels m_mainTarget;
     int32_t m_viewport[4] = {0, 0, 0, 0};
     float m_clearColor[4] = {0, 0, 0, 0};
@@ -249,6 +288,11 @@ public:
     NResult initWithVertexAndFragmentBytes(NData* vertex, NData* fragment, NDictionary* uniforms) override;
     NResult initWithEffectCode(NString* code) override;
     NResult initWithVertexAndFragmentNames(NString* vertex, NString* fragment, NDictionary* uniforms) override;
+    // Not implemented (the base's), unless the state manager accepts
+    // library programs: then it keeps the names and the uniform table, as
+    // the names init does.
+    NResult initWithVertexAndFragmentNamesInLibrary(NData* library, NString* vertex, NString* fragment,
+                                                    NDictionary* uniforms) override;
     NResult reload(NString* vertex, NString* fragment) override;
     NResult reload(NString* vertex, NString* fragment, NDictionary* uniforms) override;
     using NGLProgram::reload;
@@ -272,16 +316,25 @@ public:
 
     // What the last source or name init or reload was given (sources as
     // text, or function names); empty before. Library inits stay the
-    // base's (not implemented).
+    // base's (not implemented), but see acceptLibraryPrograms.
     const std::string& vertexText() const { return m_vertexText; }
     const std::string& fragmentText() const { return m_fragmentText; }
     // The uniform table the program answers uniformLocation from, whatever
     // its init (a GLSL program has none otherwise).
     void setUniforms(NDictionary* uniforms) { m_uniforms = uniforms; }
+    // The values set so far, by uniform name (locations the table does not
+    // name are left out), and the texture names by sampler name.
+    std::map<std::string, std::vector<float>> uniformValues() const;
+    std::map<std::string, std::string> textureNames() const;
 
 private:
     NResult call(const std::string& operation, const std::string& arguments = "");
     void keepTexts(NString* vertex, NString* fragment);
+    void keep(const NGLUniform& uniform, const float* values, uint32_t count);
+    std::string nameAt(int32_t location) const;
+
+    std::map<int32_t, std::vector<float>> m_values;
+    std::map<int32_t, std::string> m_textures;
 
     std::string m_name;
     NSmartPtr<NDictionary> m_uniforms;

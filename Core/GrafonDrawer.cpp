@@ -1,0 +1,340 @@
+#include "GrafonDrawer.h"
+
+#include <cmath>
+
+#include "Grafon.h"
+#include "GrafonSeries.h"
+#include "GrafonUserInfo.h"
+#include "NArray.h"
+#include "NColor.h"
+#include "NDebug.h"
+#include "NGLRenderManager.h"
+#include "NMutableArray.h"
+#include "NNumber.h"
+#include "NWBrush.h"
+#include "NWGradientBrush.h"
+
+N_DEFINE_CLASSNAME(GrafonVectorStorage);
+N_DEFINE_CLASSNAME(GrafonStructValue);
+N_DEFINE_CLASSNAME(GrafonDrawer);
+
+namespace {
+
+constexpr uint8_t kKeptStorage = GrafonVectorList::kGrowPowerOfTwo | GrafonVectorList::kNeverShrink;
+
+// The list becomes `count` vectors long, keeping its storage when it shrinks.
+void resizeKeeping(GrafonVectorList& list, uint64_t count)
+{
+    if (list.count() != count)
+        list.resize(count);
+}
+
+void copyList(GrafonVectorList& to, const GrafonVectorList& from)
+{
+    resizeKeeping(to, from.count());
+    if (from.count())
+        memcpy(to.items(), from.items(), from.count() * sizeof(GrafonVector));
+}
+
+void setPremultiplied(GrafonVector& vector, NColor* color)
+{
+    float components[4] = {0, 0, 0, 0};
+    if (color)
+        color->floatComponentsRGBAPremul(components);
+    vector.x = components[0];
+    vector.y = components[1];
+    vector.z = components[2];
+    vector.w = components[3];
+}
+
+NColor* stopColor(NArray* stops, uint64_t index)
+{
+    NWGradientStop* stop = NQueryClass<NWGradientStop>(stops->objectAtIndexNR(index));
+    return stop ? stop->color() : nullptr;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ storage
+
+GrafonVectorStorage::GrafonVectorStorage() : current(kKeptStorage), previous(kKeptStorage) {}
+
+void GrafonVectorStorage::initWithCount(int64_t n)
+{
+    const GrafonVector fresh(0, 0, 0, 1, true);
+    for (GrafonVectorList* list : {&current, &previous}) {
+        uint64_t existing = list->count();
+        for (uint64_t i = 0; i < existing; ++i)
+            (*list)[i] = fresh;
+        if (n > 0 && existing < uint64_t(n)) {
+            list->resize(uint64_t(n));
+            for (uint64_t i = existing; i < uint64_t(n); ++i)
+                (*list)[i] = fresh;
+        }
+    }
+}
+
+void GrafonVectorStorage::clear()
+{
+    current.resize(0);
+    previous.resize(0);
+}
+
+NSmartPtr<GrafonStructValue> GrafonStructValue::structValue() { return NNew<GrafonStructValue>(); }
+
+// Entries are written once: their vectors take exactly the room they need.
+GrafonStructValue::GrafonStructValue() = default;
+
+// ------------------------------------------------------------ update scope
+
+GrafonDrawerUpdateScope::GrafonDrawerUpdateScope(const GrafonDrawer* drawer) : m_drawer(drawer)
+{
+#ifndef NDEBUG
+    std::thread::id self = std::this_thread::get_id();
+    std::thread::id none;
+    if (!m_drawer->m_updateThread.compare_exchange_strong(none, self))
+        NAssert(none == self, "GrafonDrawer: updates of one drawer overlap: it is updated by two threads at once");
+    ++m_drawer->m_updateDepth;
+#endif
+}
+
+GrafonDrawerUpdateScope::~GrafonDrawerUpdateScope()
+{
+#ifndef NDEBUG
+    if (--m_drawer->m_updateDepth == 0)
+        m_drawer->m_updateThread.store(std::thread::id());
+#endif
+}
+
+// ------------------------------------------------------------ drawer
+
+GrafonDrawer::GrafonDrawer() : m_series(NMutableArray::mutableArray()), m_storage(NNew<GrafonVectorStorage>()) {}
+
+GrafonDrawer::~GrafonDrawer() = default;
+
+bool GrafonDrawer::setValueForProp(NObject* value, int key)
+{
+    switch (key) {
+    case GrafonDrawerSeriesPropKey: {
+        NArray* series = NQueryClass<NArray>(value);
+        m_renderSeries = series ? NArray::arrayWithArray(series) : nullptr;
+        return true;
+    }
+    case GrafonDrawerTransitionPropKey: {
+        NNumber* number = NQueryClass<NNumber>(value);
+        m_transition = number ? number->floatValue() : 1.0f;
+        return true;
+    }
+    default:
+        return NGLPolyObject::setValueForProp(value, key);
+    }
+}
+
+NSmartPtr<NObject> GrafonDrawer::getValueForProp(int key) const
+{
+    switch (key) {
+    case GrafonDrawerSeriesPropKey:
+        return m_renderSeries.get();
+    case GrafonDrawerTransitionPropKey:
+        return NNumber::numberWithFloat(m_transition);
+    default:
+        return NGLPolyObject::getValueForProp(key);
+    }
+}
+
+NTransform GrafonDrawer::prepare(NGLPrepareInfo* info)
+{
+    NTransform world = NGLPolyObject::prepare(info);
+    // Under a tree that hands no chart record (a drawer shown elsewhere)
+    // there is no one to pass the transition to.
+    if (GrafonUserInfo* userInfo = NQueryClass<GrafonUserInfo>(info->userInfo.get()))
+        userInfo->transition = m_transition;
+    return world;
+}
+
+bool GrafonDrawer::hitWithTouch(NGLTouch*) const { return true; }
+
+void GrafonDrawer::addSeries(GrafonSeries* series)
+{
+    GrafonDrawerUpdateScope scope(this);
+    series->setDrawer(this);
+    m_series->addObject(series);
+}
+
+void GrafonDrawer::removeSeries(GrafonSeries* series)
+{
+    GrafonDrawerUpdateScope scope(this);
+    series->setDrawer(nullptr);
+    m_series->removeObject(series);
+}
+
+void GrafonDrawer::removeAllSeries()
+{
+    GrafonDrawerUpdateScope scope(this);
+    for (uint64_t i = 0; i < m_series->count(); ++i)
+        if (GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i)))
+            series->setDrawer(nullptr);
+    m_series->removeAllObjects();
+    invalidateCache();
+}
+
+void GrafonDrawer::updateData()
+{
+    GrafonDrawerUpdateScope scope(this);
+    if (m_chart && m_chart->pointSelectionEnabled())
+        dropSelectionColors();
+    m_storage->clear();
+    if (!m_renderManager)
+        return;
+    removeAllSubObjects();
+    m_renderManager->addToTransaction(this, NArray::arrayWithArray(m_series), GrafonDrawerSeriesPropKey);
+}
+
+void GrafonDrawer::playTransition(float duration, float delay, bool reverse)
+{
+    GrafonDrawerUpdateScope scope(this);
+    if (!m_renderManager)
+        return;
+    NSmartPtr<NNumber> zero = NNumber::numberWithFloat(0);
+    NSmartPtr<NNumber> one = NNumber::numberWithFloat(1);
+    if (reverse) {
+        m_renderManager->addToTransaction(this, one, zero, GrafonDrawerTransitionPropKey, duration, delay, false,
+                                          false);
+        return;
+    }
+    if (!(delay > 0)) {
+        m_renderManager->addToTransaction(this, zero, GrafonDrawerTransitionPropKey);
+        delay = 0.001f;
+    }
+    m_renderManager->addToTransaction(this, zero, one, GrafonDrawerTransitionPropKey, duration, delay, false, false);
+}
+
+void GrafonDrawer::resetTransition()
+{
+    GrafonDrawerUpdateScope scope(this);
+    m_previousCache = nullptr;
+}
+
+void GrafonDrawer::stopTransition() { stopAnimatingProp(GrafonDrawerTransitionPropKey); }
+
+void GrafonDrawer::setTransition(float value)
+{
+    if (m_renderManager)
+        m_renderManager->addToTransaction(this, NNumber::numberWithFloat(value), GrafonDrawerTransitionPropKey);
+}
+
+float GrafonDrawer::transition() const
+{
+    NSmartPtr<NNumber> value = m_renderManager
+        ? m_renderManager->getAtomicValueFromObject<NNumber>(this, GrafonDrawerTransitionPropKey)
+        : nullptr;
+    NAssert(value != nullptr, NGL_NO_PROP_MESSAGE);
+    return value->floatValue();
+}
+
+void GrafonDrawer::setPreviousCache(NMutableArray* cache)
+{
+    GrafonDrawerUpdateScope scope(this);
+    m_previousCache = cache;
+}
+
+void GrafonDrawer::updateCachedStruct(NMutableArray* cache, uint64_t seriesIndex, uint64_t pointIndex,
+                                      float borderThickness, bool drawerFlag, bool growFromZero)
+{
+    if (!cache)
+        return;
+    GrafonDrawerUpdateScope scope(this);
+    GrafonVectorStorage& storage = *m_storage;
+
+    while (cache->count() <= seriesIndex)
+        cache->addObject(NMutableArray::mutableArray());
+    NMutableArray* entries = NQueryClass<NMutableArray>(cache->objectAtIndexNR(seriesIndex));
+    NAssert(entries != nullptr, "GrafonDrawer: the cache of series %llu is not an array",
+            (unsigned long long)seriesIndex);
+    while (entries->count() <= pointIndex)
+        entries->addObject(GrafonStructValue::structValue());
+    GrafonStructValue* entry = NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(pointIndex));
+    NAssert(entry != nullptr, "GrafonDrawer: cache entry %llu is not a cache entry", (unsigned long long)pointIndex);
+
+    copyList(entry->vectors, storage.current);
+    entry->borderThickness = borderThickness;
+    entry->drawerFlag = drawerFlag ? 1 : 0;
+    entry->extraValue = storage.currentExtraValue;
+    entry->extraFlag = storage.currentExtraFlag;
+    entry->stored = 1;
+
+    const uint64_t count = storage.current.count();
+    resizeKeeping(storage.previous, count);
+    GrafonStructValue* previous = nullptr;
+    if (NMutableArray* previousCache = m_previousCache; previousCache && seriesIndex < previousCache->count())
+        if (NMutableArray* previousEntries = NQueryClass<NMutableArray>(previousCache->objectAtIndexNR(seriesIndex)))
+            if (pointIndex < previousEntries->count())
+                previous = NQueryClass<GrafonStructValue>(previousEntries->objectAtIndexNR(pointIndex));
+    // An entry that holds no point, or fewer vectors than the point has
+    // now, gives no previous state: the point is new.
+    if (previous && previous->holdsPoint() && previous->vectors.count() >= count) {
+        storage.previousExtraValue = previous->extraValue;
+        storage.previousExtraFlag = previous->extraFlag;
+        for (uint64_t k = 0; k < count; ++k)
+            storage.previous[k] = storage.current[k].cached ? previous->vectors[k] : storage.current[k];
+        previous->used = 1;
+        return;
+    }
+    for (uint64_t k = 0; k < count; ++k) {
+        storage.previous[k] = storage.current[k];
+        storage.previous[k].cached = 0;
+    }
+    storage.previousExtraValue = storage.currentExtraValue;
+    storage.previousExtraFlag = storage.currentExtraFlag;
+    if (growFromZero && count > 0) {
+        storage.previous[0].y = 0;
+        storage.previous[0].w = 0;
+    }
+}
+
+void GrafonDrawer::restoredCachedStruct(GrafonStructValue* entry)
+{
+    GrafonDrawerUpdateScope scope(this);
+    GrafonVectorStorage& storage = *m_storage;
+    const uint64_t count = storage.current.count();
+    if (!entry || entry->vectors.count() < count)
+        return;
+    storage.currentExtraValue = storage.previousExtraValue = entry->extraValue;
+    storage.currentExtraFlag = storage.previousExtraFlag = entry->extraFlag;
+    resizeKeeping(storage.previous, count);
+    for (uint64_t k = 0; k < count; ++k)
+        storage.current[k] = storage.previous[k] = entry->vectors[k];
+}
+
+void GrafonDrawer::obtainColorsFromBrush(NWBrush* brush, GrafonVector& colorA, GrafonVector& colorB) const
+{
+    if (NWSolidColorBrush* solid = NQueryClass<NWSolidColorBrush>(brush)) {
+        setPremultiplied(colorA, solid->color());
+    } else if (NWLinearGradientBrush* gradient = NQueryClass<NWLinearGradientBrush>(brush)) {
+        NArray* stops = gradient->gradientStops();
+        uint64_t count = stops ? stops->count() : 0;
+        // A gradient without stops gives transparent black.
+        setPremultiplied(colorA, count > 0 ? stopColor(stops, 0) : nullptr);
+        if (count > 1) {
+            setPremultiplied(colorB, stopColor(stops, 1));
+            return;
+        }
+    } else {
+        NAssert(false, "GrafonDrawer: unsupported brush, cannot obtain colors");
+    }
+    // A copy: colour A's cache flag comes along.
+    colorB = colorA;
+}
+
+bool GrafonDrawer::pointSelectionEnabled(GrafonSeries* series) const
+{
+    return m_chart && m_chart->pointSelectionEnabled() && series && series->pointSelectionEnabled;
+}
+
+bool GrafonDrawer::labelsAllowed(int32_t& orientation)
+{
+    orientation = 3;
+    return true;
+}
+
+void GrafonDrawer::correctContentRect(NRect&, const NRect&) {}

@@ -1,0 +1,66 @@
+// A chart model: an engine model whose vertex and index arrays a drawer
+// built, naming the effect it is drawn with by key (-1: none) and
+// optionally carrying a bitmap for its texture (heatmap, surface).
+//
+// Built on the update side and not changed afterwards; once posted, only
+// the render side touches it: linkPreferredEffect takes the effect of the
+// key from the shader repository and links it, and makes a texture of the
+// bitmap (again on every call, releasing the previous one). A key the
+// repository does not know leaves the model without effect.
+//
+// Counts are in floats and indices, not vertices.
+//
+// The size limit. A drawer starts a new model before a vertex buffer would
+// hold floatLimit() floats or more: 2^32 (so that float counts fit 32
+// bits) unless a test lowered it with setFloatLimit to see model splitting
+// and carry-over at small sizes. Every drawer reads the limit here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "NGLModel.h"
+
+class NBitmap;
+class NGLEffect;
+class NGLRenderManager;
+class NGLTexture;
+
+N_DECLARE_CLASSNAME(GrafonModel);
+
+class GrafonModel : public NInherits<GrafonModel, NGLModel, GrafonModel_className> {
+public:
+    // Adopts both arrays as they are (either may be null with a count of 0).
+    static NSmartPtr<GrafonModel> modelSettingVI(const NGLModelSettings& settings, std::unique_ptr<float[]> vertices,
+                                                 uint32_t floatCount, std::unique_ptr<uint32_t[]> indices,
+                                                 uint32_t indexCount, int32_t effectKey);
+    // Copies both arrays; a count of 0 leaves that array absent.
+    static NSmartPtr<GrafonModel> modelCopyingVI(const NGLModelSettings& settings, const float* vertices,
+                                                 uint32_t floatCount, const uint32_t* indices, uint32_t indexCount,
+                                                 int32_t effectKey);
+
+    explicit GrafonModel(const NGLModelSettings& settings = NGLModelSettings());
+    ~GrafonModel() override;
+
+    // Render side.
+    void linkPreferredEffect(NGLRenderManager* renderManager);
+
+    int32_t preferredEffectKey() const { return m_preferredEffectKey; }
+    void setPreferredEffectKey(int32_t key) { m_preferredEffectKey = key; }
+    NGLEffect* preferredEffect() const { return m_preferredEffect; }
+    NGLTexture* texture() const { return m_texture; }
+    NBitmap* bitmap() const { return m_bitmap; }
+    void setBitmap(NBitmap* bitmap);
+
+    // Floats a vertex buffer must stay below.
+    static uint64_t floatLimit();
+    // 0 restores 2^32.
+    static void setFloatLimit(uint64_t limit);
+    static constexpr uint64_t kDefaultFloatLimit = uint64_t(1) << 32;
+
+private:
+    int32_t m_preferredEffectKey = -1;
+    NSmartPtr<NGLEffect> m_preferredEffect;
+    NSmartPtr<NGLTexture> m_texture;
+    NSmartPtr<NBitmap> m_bitmap;
+};

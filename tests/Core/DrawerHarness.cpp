@@ -1,0 +1,131 @@
+#include "DrawerHarness.h"
+
+#include "GrafonMetalShaderCreator.h"
+#include "Linux/NMainThreadDispatcher.h"
+#include "NColor.h"
+#include "NGLContext.h"
+#include "NGLEffect.h"
+#include "NGLRenderInfo.h"
+#include "NGLShaderRepo.h"
+#include "TestSupport.h"
+
+namespace drawertest {
+
+N_DEFINE_CLASSNAME(HarnessClock);
+
+namespace {
+
+constexpr double kAxisLength = 100;
+constexpr int32_t kLastEffectKey = 60;
+
+} // namespace
+
+std::vector<float> Draw::uniform(const std::string& name) const
+{
+    auto found = uniforms.find(name);
+    return found == uniforms.end() ? std::vector<float>() : found->second;
+}
+
+NSmartPtr<NWSolidColorBrush> solidBrush(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    return NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(r, g, b, a));
+}
+
+DrawerHarness::DrawerHarness()
+{
+    testsupport::routeDebugOutputToStderr();
+    NGLContextParams params;
+    params.api = NGLAPIRecording;
+    manager = NGLRenderManager::renderManager(NGLContext::context(params));
+    recording = NGLRecording(manager->stateManager());
+    recording->reportAPI(NGLAPIMetal);
+    recording->acceptLibraryPrograms(true);
+    GrafonMetalShaderCreator().createShaders(manager->shaderRepo());
+    clock = NNew<HarnessClock>();
+    manager->setClock(clock);
+    chart = Grafon::grafon(manager);
+    for (GrafonValueAxisKind kind = 0; kind < GrafonCartesianSystem::kAxisCount; ++kind) {
+        GrafonValueAxis* valueAxis = axis(kind);
+        valueAxis->m_min = 0;
+        valueAxis->m_max = kAxisLength;
+        valueAxis->m_length = kAxisLength;
+        valueAxis->m_step = 10;
+        valueAxis->m_tickCount = 11;
+        valueAxis->m_controlCellCount = 11;
+        valueAxis->m_cellStep = 10;
+    }
+}
+
+DrawerHarness::~DrawerHarness()
+{
+    chart = nullptr;
+    manager->cleanup();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+
+GrafonValueAxis* DrawerHarness::axis(GrafonValueAxisKind kind) const
+{
+    return chart->cartesianSystem()->valueAxisForKind(kind);
+}
+
+void DrawerHarness::setCellLength(GrafonValueAxisKind kind, double length)
+{
+    GrafonValueAxis* valueAxis = axis(kind);
+    // Intervals of `length` over the axis: resolveCellStep = length / intervals.
+    valueAxis->m_controlCellCount = int64_t(std::llround(kAxisLength / length)) + 1;
+    valueAxis->m_cellMin = 0;
+    valueAxis->m_cellStep = length;
+}
+
+void DrawerHarness::frame(double seconds)
+{
+    clock->advance(seconds);
+    NMainThreadDispatcher::shared().runUntilIdle();
+    manager->commitTransaction();
+}
+
+int32_t DrawerHarness::effectKeyOf(const NGLProgram* program) const
+{
+    if (!program)
+        return -1;
+    for (int32_t key = 0; key <= kLastEffectKey; ++key) {
+        NSmartPtr<NGLEffect> effect = manager->shaderRepo()->effectForKey(key);
+        if (effect && effect->program() == program)
+            return key;
+    }
+    return -1;
+}
+
+std::vector<Draw> DrawerHarness::draw(GrafonDrawer* drawer, GrafonUserInfo* userInfo)
+{
+    const NRect viewport{{0, 0}, {200, 100}};
+    NSmartPtr<GrafonUserInfo> record =
+        userInfo ? NSmartPtr<GrafonUserInfo>(userInfo) : GrafonUserInfo::userInfo(false, 1);
+    NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(NTransform(), NTransform(), NTransform(), viewport,
+                                                                    viewport, 0, false, false, 1, NPoint{0, 0});
+    prepare->userInfo = record;
+    drawer->prepare(prepare);
+    NSmartPtr<NGLRenderInfo> render = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, NTransform());
+    render->userInfo = record;
+    recording->clearDraws();
+    drawer->render(render);
+
+    std::vector<Draw> draws;
+    for (const gltest::RecordedDraw& recorded : recording->draws()) {
+        Draw d;
+        d.effectKey = effectKeyOf(recorded.program);
+        d.primitive = recorded.primitive;
+        d.firstIndex = recorded.firstIndex;
+        d.count = recorded.count;
+        d.uniforms = recorded.uniforms;
+        d.textures = recorded.textures;
+        d.depthTest = recorded.depthTest;
+        d.depthMask = recorded.depthMask;
+        d.cullFace = recorded.cullFace;
+        d.frontFaceCCW = recorded.frontFaceCCW;
+        draws.push_back(std::move(d));
+    }
+    return draws;
+}
+
+} // namespace drawertest
