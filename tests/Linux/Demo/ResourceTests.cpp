@@ -1,5 +1,5 @@
-// The demo's interface files checked with xmllint, the icons in the
-// chart-type popup and the About dialog.
+// The demo's interface and translation files checked with xmllint, the
+// icons in the chart-type popup, the translation and the About dialog.
 #include <QApplication>
 #include <QDate>
 #include <QIcon>
@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTranslator>
 
 #include <filesystem>
 
@@ -28,10 +29,14 @@ std::vector<std::string> demoFiles(const std::string& folder, const std::string&
     return files;
 }
 
-TEST(DemoFiles, XmllintAcceptsEveryInterfaceFile)
+TEST(DemoFiles, XmllintAcceptsEveryInterfaceAndTranslationFile)
 {
     std::vector<std::string> files = demoFiles(DEMO_SOURCE_DIR, ".ui");
-    EXPECT_EQ(files.size(), 2u);
+    size_t interfaces = files.size();
+    for (const std::string& file : demoFiles(DEMO_SOURCE_DIR, ".ts"))
+        files.push_back(file);
+    EXPECT_EQ(interfaces, 2u);
+    EXPECT_GT(files.size(), interfaces);
     for (const std::string& file : files) {
         int status = -1;
         std::string output =
@@ -48,6 +53,24 @@ TEST_F(ShellTest, ThePopupShowsEachTypesIconInBothSizes)
         EXPECT_TRUE(sizes.contains(QSize(32, 32))) << index;
         EXPECT_TRUE(sizes.contains(QSize(64, 64))) << index;
     }
+}
+
+TEST_F(ShellTest, TranslatedTextsShowAndMissingOnesShowTheirKey)
+{
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral(":/translations/vistrane-demo_de.qm")));
+    QApplication::installTranslator(&german);
+    // The texts are set again at every change of tab.
+    clickTab(1);
+    clickTab(0);
+    QComboBox* types = child<QComboBox>("chartTypesButton");
+    EXPECT_EQ(types->itemText(0), QString::fromUtf8("Säulen"));
+    EXPECT_EQ(child<QLabel>("numberOfYearsLabel")->text(), "Anzahl der Jahre");
+    // The formulas have no translation.
+    EXPECT_EQ(child<QComboBox>("functionTypesControl")->itemText(1), QString::fromUtf8("y = a·atan(b·x·z)"));
+    QApplication::removeTranslator(&german);
+    clickTab(1);
+    EXPECT_EQ(types->itemText(0), "Pie rotation");
 }
 
 TEST_F(ShellTest, AboutShowsTheCurrentYearAndCentredLinkedCredits)
