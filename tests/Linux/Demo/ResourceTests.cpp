@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include "AboutDialog.h"
+#include "ChartArea.h"
 #include "DemoTestSupport.h"
 #include "DemoTypes.h"
 #include "TestSupport.h"
@@ -53,6 +55,35 @@ TEST_F(ShellTest, ThePopupShowsEachTypesIconInBothSizes)
         EXPECT_TRUE(sizes.contains(QSize(32, 32))) << index;
         EXPECT_TRUE(sizes.contains(QSize(64, 64))) << index;
     }
+}
+
+TEST_F(ShellTest, TheWindowShowsTheToolbarsTypeIconAndAPlainChartArea)
+{
+    // The window drawn by Qt, read back pixel by pixel at the device-pixel
+    // ratio the tests run at.
+    QImage shot = m_controller->window()->grab().toImage();
+    ASSERT_EQ(shot.width(), int(m_controller->window()->width() * demotest::kScale));
+    auto pixelsIn = [&](QWidget* widget, auto&& test) {
+        QRect area(widget->mapTo(m_controller->window(), QPoint(0, 0)), widget->size());
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += test(shot.pixelColor(int(x * demotest::kScale), int(y * demotest::kScale)));
+        return count;
+    };
+    // Column's icon in the chart-type popup: its orange columns.
+    QComboBox* types = child<QComboBox>("chartTypesButton");
+    int orange =
+        pixelsIn(types, [](QColor c) { return c.red() > 220 && c.green() > 120 && c.green() < 170 && c.blue() < 80; });
+    EXPECT_GT(orange, 20);
+    // The chart area: its base colour all over, below the toolbar.
+    ChartArea* chart = m_controller->chartArea();
+    QColor base = chart->palette().color(QPalette::Base);
+    QRect inner = chart->rect().adjusted(2, 2, -2, -2);
+    int plain = pixelsIn(chart, [&](QColor c) { return c == base; });
+    EXPECT_GE(plain, inner.width() * inner.height());
+    EXPECT_GT(chart->mapTo(m_controller->window(), QPoint(0, 0)).y(),
+              types->mapTo(m_controller->window(), QPoint(0, types->height())).y());
 }
 
 TEST_F(ShellTest, TranslatedTextsShowAndMissingOnesShowTheirKey)
