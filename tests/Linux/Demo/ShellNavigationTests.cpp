@@ -239,4 +239,29 @@ TEST_F(ShellTest, AnotherTabEmptiesAndRefillsTheValueAxisAndFunctionMenus)
     EXPECT_EQ(axis->itemData(2).toLongLong(), 2);
 }
 
+TEST_F(ShellTest, WindowMenuItemsChangeTheWindowsStateAndQuitClosesIt)
+{
+    QMainWindow* window = m_controller->window();
+    struct Step {
+        const char* action;
+        Qt::WindowStates state;
+    };
+    const Step steps[] = {
+        {"actionZoom", Qt::WindowMaximized},        {"actionZoom", Qt::WindowNoState},
+        {"actionFullScreen", Qt::WindowFullScreen}, {"actionFullScreen", Qt::WindowNoState},
+        {"actionMinimize", Qt::WindowMinimized},
+    };
+    for (const Step& step : steps) {
+        child<QAction>(step.action)->trigger();
+        EXPECT_EQ(window->windowState(), step.state) << step.action;
+    }
+    window->showNormal();
+    child<QAction>("actionBringAllToFront")->trigger();
+    EXPECT_TRUE(window->isVisible());
+    takeCalls();
+    child<QAction>("actionQuit")->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(takeCalls(), Calls{});
+}
+
 } // namespace shellnavigation
