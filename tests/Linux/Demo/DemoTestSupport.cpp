@@ -1,0 +1,137 @@
+#include "DemoTestSupport.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DemoTypes.h"
+
+extern char** environ;
+
+namespace demotest {
+
+namespace {
+
+// The X server and the Qt application of the whole program: made before
+// the first test and gone after the last, the application first.
+class DisplayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(startServer()) << "Xvfb did not start";
+        setenv("DISPLAY", m_display.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("QT_SCALE_FACTOR", "2", 1);
+        unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+        unsetenv("QT_SCREEN_SCALE_FACTORS");
+        static int argc = 1;
+        static char name[] = "vistrane_demo_tests";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QApplication>(argc, argv);
+    }
+
+    void TearDown() override
+    {
+        m_application.reset();
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    // Xvfb writes the display number it took to the pipe (-displayfd).
+    bool startServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                              "3000x2000x24", "-nolisten",  "tcp",      nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            close(fds[0]);
+            m_pid = 0;
+            return false;
+        }
+        std::string number;
+        pollfd poller{fds[0], POLLIN, 0};
+        char c;
+        while (poll(&poller, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        m_display = ":" + number;
+        return !number.empty();
+    }
+
+    pid_t m_pid = 0;
+    std::string m_display;
+    std::unique_ptr<QApplication> m_application;
+};
+
+::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+} // namespace
+
+void ShellTest::SetUp()
+{
+    ASSERT_TRUE(QCoreApplication::instance()) << "no Qt application";
+    m_controller = std::make_unique<MainController>([this](ChartArea* chart) {
+        auto made = std::make_unique<demo::RecordingChartController>(chart);
+        m_chart = made.get();
+        return made;
+    });
+    m_controller->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->window()));
+}
+
+void ShellTest::TearDown()
+{
+    m_controller.reset();
+    QCoreApplication::processEvents();
+}
+
+void ShellTest::clickTab(int tab)
+{
+    const char* names[] = {"chartsTabButton", "effectsTabButton", "streamingTabButton"};
+    QTest::mouseClick(child<QToolButton>(names[tab]), Qt::LeftButton);
+}
+
+void ShellTest::showType(int64_t type)
+{
+    int64_t tab = demo::tabOfType(type);
+    if (tab != m_controller->selectedTab())
+        clickTab(int(tab));
+    choose(child<QComboBox>("chartTypesButton"), type);
+}
+
+void ShellTest::choose(QComboBox* combo, qlonglong data)
+{
+    int index = combo->findData(data);
+    ASSERT_GE(index, 0) << "no item " << data;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+void ShellTest::setDimension(bool in3D) { child<QToolButton>(in3D ? "button3D" : "button2D")->click(); }
+
+std::vector<std::string> ShellTest::takeCalls()
+{
+    std::vector<std::string> calls = m_chart->calls();
+    m_chart->clearCalls();
+    return calls;
+}
+
+} // namespace demotest

@@ -1,0 +1,59 @@
+// The demo shell's tests: a virtual X server of the test program's own
+// (Xvfb, on a display number it picks itself) that becomes DISPLAY before
+// the Qt application is made, at a device-pixel ratio of 2; a window
+// controller over the recording chart controller, its window shown; and
+// the moves of a user: clicking a tab, choosing a type from the popup,
+// clicking 2D or 3D, choosing a layout item.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QSlider>
+#include <QToolButton>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MainController.h"
+#include "RecordingChartController.h"
+
+namespace demotest {
+
+// The device-pixel ratio the tests run at.
+constexpr double kScale = 2.0;
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A named child of the window.
+    template <class T> T* child(const char* name)
+    {
+        T* found = m_controller->window()->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+
+    // Clicks the tab's button (0-2) with the mouse.
+    void clickTab(int tab);
+    // Shows the type as a user would: its tab first when another is
+    // selected, then the type from the chart-type popup.
+    void showType(int64_t type);
+    // Chooses the item with the data from a popup, as the user's choice.
+    void choose(QComboBox* combo, qlonglong data);
+    // Clicks the 2D or 3D button; the dimension group need not be shown.
+    void setDimension(bool in3D);
+
+    // The calls the chart controller received since the last take.
+    std::vector<std::string> takeCalls();
+
+    std::unique_ptr<MainController> m_controller;
+    demo::RecordingChartController* m_chart = nullptr;
+};
+
+} // namespace demotest
