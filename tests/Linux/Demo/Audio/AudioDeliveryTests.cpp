@@ -273,3 +273,17 @@ TEST(AudioDelivery, WithoutAMicrophoneTheCapturerLogsItAndHasNoSession)
     else
         unsetenv("PULSE_SERVER");
 }
+
+TEST(AudioDelivery, HandOverPostedBeforeTheCapturerWentRunsAndDeliversNothing)
+{
+    RecordingDelegate delegate;
+    {
+        Capture capture;
+        capture.capturer.setDelegate(&delegate);
+        capture.feed(binTone(N, 5, 0.5));
+        capture.capturer.waitForDeliveries();
+    }
+    // The run posted to the main thread keeps the hand-over alive, with no delegate.
+    runMainThreadQueue();
+    EXPECT_TRUE(delegate.spectra.empty());
+}
