@@ -21,6 +21,8 @@ namespace {
 
 constexpr double kDegreesFactor = 0.017453;
 constexpr double kQuarterPi = 0.7853981633974483;
+constexpr double kLatitudeLimit = 90;
+constexpr double kLongitudeLimit = 360;
 
 // The warnings that name the feature alone.
 void warnFeature(const char* format, NString* identifier) { NLogImpl(format, identifier); }
@@ -38,7 +40,8 @@ bool numberValue(NObject* object, double* value)
     return true;
 }
 
-// A position: [longitude, latitude, ...].
+// A position the map can show: [longitude, latitude, ...] with both in range
+// (which also leaves out what is not finite).
 bool readPosition(NObject* element, double* longitude, double* latitude)
 {
     NArray* position = NQueryClass<NArray>(element);
@@ -46,7 +49,7 @@ bool readPosition(NObject* element, double* longitude, double* latitude)
         return false;
     if (!numberValue(position->objectAtIndexNR(0), longitude) || !numberValue(position->objectAtIndexNR(1), latitude))
         return false;
-    return true;
+    return std::fabs(*longitude) <= kLongitudeLimit && std::fabs(*latitude) <= kLatitudeLimit;
 }
 
 } // namespace

@@ -17,8 +17,11 @@
 // The reader never fails on bad data: each problem is logged as one line
 // (NLogImpl) starting "GeoJSON warning! " and the offending position, ring,
 // polygon or feature is left out. A position is usable when its first two
-// entries are JSON numbers (true and false are not); a ring keeps its usable
-// positions and logs how many of how many it kept.
+// entries are JSON numbers (true and false are not), the latitude lies in
+// [-90, 90] and the longitude in [-360, 360] (data crossing the date line
+// may go past 180); a ring keeps its usable positions and logs how many of
+// how many it kept, so that nothing that is not finite, or is out of the
+// map's range, ever reaches a shape's points or bounds.
 #pragma once
 
 #include "NGeometry.h"

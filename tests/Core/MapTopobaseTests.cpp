@@ -280,3 +280,24 @@ TEST(MapTopobase, ProjectionMatchesPythonsMathWithTheShortenedDegreeFactor)
     EXPECT_NEAR(GrafonMapTopobase::mercator(0, 0).y, 0, 1e-15);
     EXPECT_DOUBLE_EQ(GrafonMapTopobase::mercator(180, 0).x, 3.14154);
 }
+
+TEST(MapTopobase, PositionsOutOfTheMapsRangeOrNotFiniteAreLeftOutWithTheCountWarning)
+{
+    // 1e400 reads as an infinite double; true is not a number.
+    Read read = readGeoJSON(featureA(R"({"type":"Polygon","coordinates":[[[0,0],[10,91],[1e400,0],[0,-1e400],)"
+                                     R"([0,-90.5],[5,true],[1e300,0],[361,0],[-180,-90],[360,90],[1,1]]]})"));
+    ASSERT_TRUE(read.topobase);
+    EXPECT_EQ(
+        read.lines,
+        std::vector<std::string>{"GeoJSON warning! Only 4 points parsed out of 11 for polygon of feature ID = A"});
+    GrafonMapShape* shape = shapeFor(read.topobase, "A");
+    ASSERT_TRUE(shape);
+    GrafonMapContour* outer = polygonAt(shape, 0)->area();
+    ASSERT_EQ(outer->count(), 4u);
+    EXPECT_TRUE(allFinite(outer));
+    EXPECT_EQ(outer->points()[1].x, GrafonMapTopobase::mercator(-180, -90).x);
+    EXPECT_EQ(outer->points()[2].y, GrafonMapTopobase::mercator(360, 90).y);
+    NRect bounds = shape->bounds();
+    EXPECT_TRUE(std::isfinite(bounds.origin.x) && std::isfinite(bounds.origin.y) && std::isfinite(bounds.size.width)
+                && std::isfinite(bounds.size.height));
+}
