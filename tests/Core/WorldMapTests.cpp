@@ -20,8 +20,8 @@
 namespace worldmaptests {
 
 // Python's reading: the feature count, then for the first ten features the
-// identifier, the polygon count and the projected first point of the first outer ring and the
-// last point of the last outer ring.
+// identifier, the polygon count, the projected first point of the first
+// outer ring and the projected last point of the last outer ring.
 const char* const kPythonScript = R"(import json, math, sys
 with open(sys.stdin.readline().strip(), encoding="utf-8") as f:
     world = json.load(f)
