@@ -1,0 +1,36 @@
+// A shape of a map (a country, a region): its identifier, display name and
+// polygons in projected map units, and the bounds of its outer contours.
+//
+// The bounds are the smallest rectangle holding the points of every outer
+// contour that has any: holes take no part, a polygon with an empty outer
+// contour is passed over, and a shape without any point has the zero
+// rectangle. They are computed once, when the shape is made.
+#pragma once
+
+#include "NGeometry.h"
+#include "NInherits.h"
+
+class NArray;
+class NString;
+
+N_DECLARE_CLASSNAME(GrafonMapShape);
+
+class GrafonMapShape : public NInherits<GrafonMapShape, NObject, GrafonMapShape_className> {
+public:
+    // `polygons` is an array of GrafonMapPolygon; `name` may be null.
+    static NSmartPtr<GrafonMapShape> shape(NString* identifier, NString* name, NArray* polygons);
+
+    GrafonMapShape(NString* identifier, NString* name, NArray* polygons);
+    ~GrafonMapShape() override;
+
+    NString* identifier() const { return m_identifier.get(); }
+    NString* name() const { return m_name.get(); }
+    NArray* polygons() const { return m_polygons.get(); }
+    NRect bounds() const { return m_bounds; }
+
+private:
+    NSmartPtr<NString> m_identifier;
+    NSmartPtr<NString> m_name;
+    NSmartPtr<NArray> m_polygons;
+    NRect m_bounds = NRect{NPoint{0, 0}, NSize{0, 0}};
+};
