@@ -190,6 +190,16 @@ void NRunLoopLinux::cancelPerformSelectors(const void* target)
                 ++it;
             }
         }
+        for (std::deque<Item>* pass : m_passes) {
+            for (auto it = pass->begin(); it != pass->end();) {
+                if (matches(*it)) {
+                    dropped.push_back(std::move(*it));
+                    it = pass->erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
         auto kept =
             std::stable_partition(m_delayed.begin(), m_delayed.end(), [&](const Item& item) { return !matches(item); });
         std::move(kept, m_delayed.end(), std::back_inserter(dropped));
@@ -388,8 +398,10 @@ int NRunLoopLinux::turn(double deadline)
         ++ran;
     }
 
-    // Selectors and timers due when this pass begins, in due order.
-    std::vector<Item> due;
+    // Selectors and timers due when this pass begins, in due order; each is
+    // taken from the pass's list only when its turn comes, so that one
+    // cancelled meanwhile never runs.
+    std::deque<Item> due;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         double current = now();
@@ -398,10 +410,27 @@ int NRunLoopLinux::turn(double deadline)
             m_ready.push_back(std::move(m_delayed.back()));
             m_delayed.pop_back();
         }
-        due.assign(std::make_move_iterator(m_ready.begin()), std::make_move_iterator(m_ready.end()));
-        m_ready.clear();
+        due.swap(m_ready);
+        m_passes.push_back(&due);
     }
-    for (Item& item : due) {
+    struct PassEnd {
+        NRunLoopLinux* loop;
+        std::deque<Item>* pass;
+        ~PassEnd()
+        {
+            std::lock_guard<std::mutex> lock(loop->m_mutex);
+            loop->m_passes.erase(std::find(loop->m_passes.begin(), loop->m_passes.end(), pass));
+        }
+    } passEnd{this, &due};
+    for (;;) {
+        Item item;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (due.empty())
+                break;
+            item = std::move(due.front());
+            due.pop_front();
+        }
         bool removed = false;
         if (item.timerId >= 0) {
             // A timer removed after it was taken from the queue does not run.

@@ -93,6 +93,9 @@ private:
     std::mutex m_mutex;
     std::deque<Item> m_ready;
     std::vector<Item> m_delayed; // a heap: earliest due, then earliest posted, on top
+    // The items each running pass (nested passes included) has taken and
+    // not yet performed; a cancellation reaches them too.
+    std::vector<std::deque<Item>*> m_passes;
     std::vector<std::shared_ptr<Source>> m_sources;
     std::set<int64_t> m_liveTimers;
     uint64_t m_sequence = 0;

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -185,6 +186,31 @@ TEST_F(RunLoop, CancelledSelectorsNeverRunAndLetGoOfTheirTarget)
     worker.loop()->performSelectorAfterDelay(noteOf(dropped, "delayed"), 0.01);
     worker.loop()->performSelectorAfterDelay(noteOf(kept, "delayed"), 0.01);
     EXPECT_EQ(dropped->retainCount(), 3);
+    worker.loop()->cancelPerformSelectors(dropped.get());
+    EXPECT_EQ(dropped->retainCount(), 1);
+    closed.unlock();
+    ASSERT_TRUE(kept->waitForCalls(1));
+    EXPECT_EQ(dropped->count(), 0u);
+}
+
+TEST_F(RunLoop, ASelectorCancelledWhileItsPassRunsAnEarlierOneNeverRuns)
+{
+    // One pass takes every selector due when it begins; the first one
+    // holds the loop while the second, already taken, is cancelled.
+    LoopThread worker;
+    NSmartPtr<LoopProbe> kept = NNew<LoopProbe>();
+    NSmartPtr<LoopProbe> dropped = NNew<LoopProbe>();
+    std::mutex gate;
+    std::unique_lock<std::mutex> closed(gate);
+    std::promise<void> entered;
+    worker.loop()->performSelectorAfterDelay(new NObjCSelector<>(kept.get(), std::function<void()>([&] {
+                                                                     entered.set_value();
+                                                                     std::lock_guard<std::mutex> pass(gate);
+                                                                 })),
+                                             0.05);
+    worker.loop()->performSelectorAfterDelay(noteOf(dropped, "taken"), 0.05);
+    worker.loop()->performSelectorAfterDelay(noteOf(kept, "after"), 0.05);
+    entered.get_future().wait();
     worker.loop()->cancelPerformSelectors(dropped.get());
     EXPECT_EQ(dropped->retainCount(), 1);
     closed.unlock();
