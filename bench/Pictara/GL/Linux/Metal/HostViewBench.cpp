@@ -21,12 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -42,8 +37,7 @@
 #include "NGLVertexBuffer.h"
 #include "NNumber.h"
 #include "NTransform.h"
-
-extern char** environ;
+#include "VirtualDisplay.h"
 
 namespace {
 
@@ -58,49 +52,6 @@ double processCpuSeconds()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
-
-// An Xvfb server of the benchmark's own.
-struct VirtualScreen {
-    pid_t pid = 0;
-    std::string name;
-
-    bool start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                              "1280x1024x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            pid = 0;
-            return false;
-        }
-        std::string number;
-        pollfd poller{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&poller, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        name = ":" + number;
-        return !number.empty();
-    }
-
-    ~VirtualScreen()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 N_DECLARE_CLASSNAME(CubeTree);
 N_DEFINE_CLASSNAME(CubeTree);
@@ -228,7 +179,7 @@ public:
 };
 
 struct Host {
-    VirtualScreen screen;
+    testsupport::VirtualDisplay screen;
     QApplication* application = nullptr;
     CubeView* view = nullptr;
 
@@ -237,11 +188,11 @@ struct Host {
         static Host* host = [] {
             auto* made = new Host();
             setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 0);
-            if (!made->screen.start()) {
+            if (!made->screen.start(1280, 1024)) {
                 std::fprintf(stderr, "Xvfb did not start\n");
                 std::exit(1);
             }
-            setenv("DISPLAY", made->screen.name.c_str(), 1);
+            setenv("DISPLAY", made->screen.name().c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             static int argc = 1;
             static char name[] = "pictara_gl_metal_qt_bench";
