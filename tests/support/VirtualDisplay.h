@@ -1,14 +1,26 @@
 // An Xvfb server of a test's or benchmark's own, on a display number the
 // server picks itself (-displayfd), stopped when the object goes. Header
 // only, so that benchmark programs can use it without the test library.
+//
+// The server must never outlive the program that started it, however the
+// program ends (a signal, a crash, a failed assertion that skips the
+// destructor): it is told to end (SIGTERM) when the thread that started it
+// goes, so start it on a thread that lives as long as the display (the
+// main thread). Nor may it hold any of the program's descriptors: its
+// standard input and outputs are /dev/null and nothing else is inherited,
+// or whoever reads the program's output (ctest, a pipe) would wait for the
+// server to end too.
 #pragma once
 
-#include <poll.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <poll.h>
 #include <string>
 
 extern char** environ;
@@ -22,24 +34,43 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     // Starts Xvfb with one screen of width x height at 24 bits; false when
-    // it cannot be spawned or names no display within 20 seconds.
+    // it cannot be found or spawned or names no display within 20 seconds.
     bool start(int width, int height)
     {
-        int fds[2];
-        if (pipe(fds) != 0)
+        std::string program = pathOf("Xvfb");
+        if (program.empty())
             return false;
-        std::string fd = std::to_string(fds[1]);
+        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        int fds[2];
+        if (null < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+            if (null >= 0)
+                close(null);
+            return false;
+        }
         std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        const char* argv[] = {"Xvfb",           "-displayfd", fd.c_str(), "-screen", "0",
-                              geometry.c_str(), "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        pid_t pid = 0;
-        int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", geometry.c_str(), "-nolisten", "tcp", nullptr};
+        pid_t parent = getpid();
+        pid_t pid = fork();
+        if (pid == 0) {
+            // Only calls that are safe between fork and exec in a program
+            // with threads. The end of the display number's pipe becomes
+            // descriptor 3, /dev/null the standard ones, and nothing else
+            // stays open.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(127);
+            int display = fcntl(fds[1], F_DUPFD, 10);
+            int quiet = fcntl(null, F_DUPFD, 10);
+            if (display < 0 || quiet < 0 || dup2(display, 3) != 3 || dup2(quiet, 0) != 0 || dup2(quiet, 1) != 1
+                || dup2(quiet, 2) != 2)
+                _exit(127);
+            closefrom(4);
+            execve(program.c_str(), const_cast<char**>(argv), environ);
+            _exit(127);
+        }
         close(fds[1]);
-        if (spawned != 0) {
+        close(null);
+        if (pid < 0) {
             close(fds[0]);
             return false;
         }
@@ -64,8 +95,30 @@ public:
 
     // The display name, ":<number>", once started.
     const std::string& name() const { return m_name; }
+    // The server's process, 0 before start.
+    pid_t pid() const { return m_pid; }
 
 private:
+    // The program's path on PATH (empty when it is on none).
+    static std::string pathOf(const char* name)
+    {
+        const char* path = std::getenv("PATH");
+        std::string directories = path ? path : "/usr/bin:/bin";
+        for (size_t at = 0; at <= directories.size();) {
+            size_t end = directories.find(':', at);
+            if (end == std::string::npos)
+                end = directories.size();
+            std::string candidate = directories.substr(at, end - at);
+            candidate = (candidate.empty() ? "." : candidate) + "/" + name;
+            struct stat status;
+            if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)
+                && access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+            at = end + 1;
+        }
+        return std::string();
+    }
+
     pid_t m_pid = 0;
     std::string m_name;
 };

@@ -183,31 +183,43 @@ struct Host {
     QApplication* application = nullptr;
     CubeView* view = nullptr;
 
+    static Host* s_made;
+
     static Host& shared()
     {
-        static Host* host = [] {
-            auto* made = new Host();
-            setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 0);
-            if (!made->screen.start(1280, 1024)) {
-                std::fprintf(stderr, "Xvfb did not start\n");
-                std::exit(1);
-            }
-            setenv("DISPLAY", made->screen.name().c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            static int argc = 1;
-            static char name[] = "pictara_gl_metal_qt_bench";
-            static char* argv[] = {name, nullptr};
-            made->application = new QApplication(argc, argv);
-            made->view = new CubeView();
-            made->view->show();
-            if (!QTest::qWaitForWindowExposed(made->view) || !made->view->device()) {
-                std::fprintf(stderr, "the host view did not come up\n");
-                std::exit(1);
-            }
-            waitForFrames(made->view, 10);
-            return made;
-        }();
-        return *host;
+        if (s_made)
+            return *s_made;
+        s_made = new Host();
+        setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 0);
+        if (!s_made->screen.start(1280, 1024)) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            std::exit(1);
+        }
+        setenv("DISPLAY", s_made->screen.name().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "pictara_gl_metal_qt_bench";
+        static char* argv[] = {name, nullptr};
+        s_made->application = new QApplication(argc, argv);
+        s_made->view = new CubeView();
+        s_made->view->show();
+        if (!QTest::qWaitForWindowExposed(s_made->view) || !s_made->view->device()) {
+            std::fprintf(stderr, "the host view did not come up\n");
+            std::exit(1);
+        }
+        waitForFrames(s_made->view, 10);
+        return *s_made;
+    }
+
+    // The view, then the application with its connection, then the server.
+    static void release()
+    {
+        if (!s_made)
+            return;
+        delete s_made->view;
+        delete s_made->application;
+        delete s_made;
+        s_made = nullptr;
     }
 
     static void waitForFrames(NGLOSXMetalView* view, uint64_t count)
@@ -217,6 +229,8 @@ struct Host {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
+
+Host* Host::s_made = nullptr;
 
 void reportPerFrame(benchmark::State& state, double wallSeconds, double cpuSeconds, double frames)
 {
@@ -292,5 +306,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Host::release();
     return 0;
 }
