@@ -97,7 +97,13 @@ NGLOSXOpenGLView::~NGLOSXOpenGLView()
         m_renderManager->cleanup();
         m_renderManager = nullptr;
     }
+    // The engine context may outlive the view (whoever still holds the
+    // state manager holds it): it must not stay current on a window whose
+    // surface is going.
     m_context->detachSurface();
+    if (QOpenGLContext* openGL = m_context->openGLContext())
+        if (QOpenGLContext::currentContext() == openGL)
+            openGL->doneCurrent();
     m_context = nullptr;
     destroy();
 }
