@@ -1,7 +1,11 @@
 #include "GLHostViewSupport.h"
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QTest>
+
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <memory>
@@ -67,6 +71,24 @@ void GLProbeTree::renderScene()
 
 namespace {
 
+// The window system unloads Mesa's driver as the application goes; the
+// leak checker would then count what the driver keeps for the process's
+// life as the program's. A first context loads the driver, which stays
+// mapped from then on.
+void keepOpenGLDriverLoaded()
+{
+    QOpenGLContext probe;
+    probe.create();
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.size() > 7 && path.compare(path.size() - 7, 7, "_dri.so") == 0)
+                dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 // The X server and the Qt application of the whole program: made before
 // the first test, and gone after the last one in the reverse order.
 class GLHostEnvironment : public ::testing::Environment {
@@ -85,6 +107,7 @@ public:
         static char name[] = "pictara_gl_opengl_qt_tests";
         static char* argv[] = {name, nullptr};
         m_application = std::make_unique<QApplication>(argc, argv);
+        keepOpenGLDriverLoaded();
         s_displayName = m_screen->name();
     }
 
