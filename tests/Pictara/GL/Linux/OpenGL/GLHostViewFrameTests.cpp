@@ -64,7 +64,7 @@ TEST_F(GLHostViewFrameTest, APausedViewIgnoresExposureAndBackingChangesWhileDisp
     EXPECT_EQ((std::vector<int32_t>{width, height}), (std::vector<int32_t>{300, 200}));
 }
 
-TEST_F(GLHostViewFrameTest, OnlyAFrameThatDrewSwapsTheBuffers)
+TEST_F(GLHostViewFrameTest, OnlyAFrameThatDrewSwapsTheBuffersAndAWindowOffTheScreenDrawsNone)
 {
     NGLOSXOpenGLView view(QRect(40, 40, 120, 90));
     NSmartPtr<GLProbeTree> tree = addProbe(&view);
@@ -96,6 +96,18 @@ TEST_F(GLHostViewFrameTest, OnlyAFrameThatDrewSwapsTheBuffers)
         EXPECT_EQ(view.swapCount(), swaps + row.swaps);
         EXPECT_EQ(tree->log, row.log);
     }
+
+    // A window off the screen (hidden, minimised) is not drawn at all.
+    view.hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isExposed(); }, 5000));
+    tree->log.clear();
+    view.renderManager()->setNeedsRender(true);
+    uint64_t rendered = view.renderedFrameCount();
+    uint64_t swaps = view.swapCount();
+    view.renderFrame();
+    EXPECT_EQ(view.renderedFrameCount(), rendered);
+    EXPECT_EQ(view.swapCount(), swaps);
+    EXPECT_EQ(tree->log, Log{});
 }
 
 // While the main thread is busy the display link goes on; the requests it
