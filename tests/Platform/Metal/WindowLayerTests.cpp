@@ -4,78 +4,24 @@
 #include <vulkan/vulkan.h>
 #include <xcb/xcb.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "MetalTestSupport.h"
+#include "VirtualDisplay.h"
 #include "VmtlDrawable.h"
 #include "VmtlLayer.h"
-
-extern char** environ;
 
 using namespace vmtl;
 using metaltest::bytesOf;
 
 namespace {
 
-// An Xvfb server on a display number it picks itself.
-class VirtualDisplay {
-public:
-    bool start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "320x240x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            m_pid = 0;
-            return false;
-        }
-        std::string number;
-        pollfd poller{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&poller, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        m_name = ":" + number;
-        return !number.empty();
-    }
-
-    ~VirtualDisplay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    const std::string& name() const { return m_name; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_name;
-};
-
 class WindowLayerTest : public metaltest::MetalTest {
 protected:
     void SetUp() override
     {
         metaltest::MetalTest::SetUp();
-        ASSERT_TRUE(m_display.start()) << "Xvfb did not start";
+        ASSERT_TRUE(m_display.start(320, 240)) << "Xvfb did not start";
         m_connection = xcb_connect(m_display.name().c_str(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(m_connection));
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
@@ -122,7 +68,7 @@ protected:
         return bytesOf(pixels.get());
     }
 
-    VirtualDisplay m_display;
+    testsupport::VirtualDisplay m_display;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = 0;
     VkSurfaceKHR m_surface = VK_NULL_HANDLE;

@@ -1,7 +1,8 @@
 // The same scenes drawn by the OpenGL back end (Mesa's llvmpipe, through an
 // EGL surfaceless context) and by the Metal back end (lavapipe): the
-// engine's effects 2 to 7, taken from each render manager's repository,
-// must give the same pixels within a small tolerance once the row order is
+// engine's effects 2 to 7 and a sample of the chart's effects (its
+// columns, alpha test, dashes, sankey edges and lines), taken from each
+// render manager's repository, must give the same pixels within a small tolerance once the row order is
 // the same (OpenGL reads the bottom row first, Metal the top row). Each
 // scene is also checked for having drawn something, so two blank targets
 // never pass as equal.
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "Linux/NMainThreadDispatcher.h"
 #include "MetalBackEndSupport.h"
@@ -174,10 +176,201 @@ void lines(const Target& target)
     drawWith(target, bent, line, NGLPolygonTypeTriangleStrip, 6);
 }
 
+// The chart's models list every sequence of a vertex in turn; the buffer
+// holds the sequences one after another, so that with a gap of all the
+// other vertices sequence s of vertex k is element k + s x count. The
+// buffer keeps pointing at the settings: they must outlive its draws.
+NSmartPtr<NGLVertexBuffer> chartModel(const Target& target, NGLModelSettings& settings, uint32_t sequences,
+                                      const std::vector<float>& vertices, const std::vector<uint32_t>& indices = {})
+{
+    uint32_t size = settings.vertexSize + settings.normalSize + settings.texCoordSize + settings.globalCoordSize
+        + settings.globalTexCoordSize + settings.diffuseSize + settings.specularSize + settings.ambientSize
+        + settings.borderDiffuseSize + settings.borderSpecularSize + settings.borderAmbientSize;
+    size_t count = vertices.size() / (size * sequences);
+    std::vector<float> elements;
+    for (uint32_t sequence = 0; sequence < sequences; ++sequence)
+        for (size_t vertex = 0; vertex < count; ++vertex) {
+            auto first = vertices.begin() + ptrdiff_t((vertex * sequences + sequence) * size);
+            elements.insert(elements.end(), first, first + size);
+        }
+    settings.vertexComponents = size;
+    settings.sequenceCount = uint8_t(sequences);
+    settings.sequenceGap = uint32_t(count - 1) * size;
+    uint32_t drawn = indices.empty() ? uint32_t(count) : uint32_t(indices.size());
+    return NGLVertexBuffer::createBuffer(target.manager, &settings, elements.data(), uint32_t(elements.size()),
+                                         indices.empty() ? nullptr : indices.data(), drawn);
+}
+
+NSmartPtr<NGLTexture> rowTexture(const Target& target, const std::vector<uint8_t>& texels)
+{
+    NSmartPtr<NGLTexture> made = NGLTexture::textureWithFilteringMode(target.manager, NGLTextureFilteringModeNearest);
+    EXPECT_EQ(made->setBytes(texels.data(), NIntSize{int64_t(texels.size() / 4), 1}, NGLTextureFormatRGBA8888,
+                             int64_t(texels.size()), false),
+              NResultOK);
+    target.manager->retainTillFrameRenderingComplete(made);
+    return made;
+}
+
+void chartLineUniforms(NGLEffect* effect, float up, float down)
+{
+    const float pixelSize[2] = {float(kWidth), float(kHeight)};
+    const float noOffset[4] = {0, 0, 0, 0};
+    const float width[4] = {up, 1, down, 1};
+    effect->setPixelSize(pixelSize);
+    effect->setPolygonOffset(noOffset);
+    effect->setWidth(width);
+}
+
+// One end of a separate segment: itself with its side, then the other end
+// with the side that pushes the same way.
+void chartSegmentEnd(std::vector<float>& out, std::vector<float> self, std::vector<float> other, float side,
+                     bool farEnd)
+{
+    self[3] = side;
+    other[3] = farEnd ? -side : side;
+    out.insert(out.end(), self.begin(), self.end());
+    out.insert(out.end(), other.begin(), other.end());
+}
+
+// Chart effect 43, a column half-way through its stagger, on the left;
+// effect 9 (alpha test) over a row of texels on the right, 8 pixels to a
+// texel so that no pixel centre falls on a texel edge.
+void chartColumnsAndAlphaTest(const Target& target)
+{
+    const NTransform ortho = NTransform::makeOrtho(0, float(kWidth), 0, float(kHeight), -1, 1);
+    NGLModelSettings columnLayout;
+    columnLayout.vertexSize = 4;
+    columnLayout.globalCoordSize = 3;
+    columnLayout.diffuseSize = 4;
+    columnLayout.specularSize = 4;
+    columnLayout.borderAmbientSize = 4;
+    std::vector<float> vertices;
+    for (auto [oldX, newX, y] :
+         {std::tuple{0.0f, 16.0f, 4.0f}, {8.0f, 24.0f, 4.0f}, {0.0f, 16.0f, 44.0f}, {8.0f, 24.0f, 44.0f}})
+        vertices.insert(vertices.end(), {newX, y, 0, 3, oldX, y, 0, 0.9f, 0.6f, 0.3f, 1, 1, 1, 1, 1, 0, 0, 0, 0});
+    NSmartPtr<NGLVertexBuffer> column = chartModel(target, columnLayout, 1, vertices);
+    NSmartPtr<NGLEffect> columns = effectOf(target, 43);
+    const float pixelSize[2] = {1.0f / kWidth, 1.0f / kHeight};
+    columns->activate();
+    columns->setMVP(ortho.m);
+    columns->setIndex(10);
+    columns->setTime(0.35f);
+    columns->setPixelSize(pixelSize);
+    drawWith(target, columns, column, NGLPolygonTypeTriangleStrip, 4);
+
+    NSmartPtr<NGLTexture> texels = rowTexture(target, {255, 0, 0, 0, 0, 255, 0, 1, 0, 0, 255, 128, 255, 255, 255, 255});
+    NGLModelSettings quadLayout;
+    quadLayout.vertexSize = 3;
+    quadLayout.texCoordSize = 2;
+    NSmartPtr<NGLVertexBuffer> quad =
+        chartModel(target, quadLayout, 1, {30, 4, 0, 0, 0, 62, 4, 0, 1, 0, 30, 44, 0, 0, 1, 62, 44, 0, 1, 1});
+    NSmartPtr<NGLEffect> alphaTest = effectOf(target, 9);
+    alphaTest->activate();
+    alphaTest->setMVP(ortho.m);
+    alphaTest->setTexture(texels, 0);
+    drawWith(target, alphaTest, quad, NGLPolygonTypeTriangleStrip, 4);
+}
+
+// Chart effects 54 (scene-space dashes) and 53 (screen-space dashes) along
+// two lines, over a pattern red on its first half, period 10.
+void chartDashes(const Target& target)
+{
+    const NTransform ortho = NTransform::makeOrtho(0, float(kWidth), 0, float(kHeight), -1, 1);
+    NSmartPtr<NGLTexture> halfRed = rowTexture(target, {255, 0, 0, 255, 0, 0, 0, 255});
+    const struct {
+        int32_t key;
+        float y;
+        float phase;
+    } rows[] = {{54, 14, 0}, {53, 34, 3}};
+    NGLModelSettings layouts[2];
+    for (const auto& row : rows) {
+        NGLModelSettings& layout = layouts[&row - rows];
+        layout.vertexSize = 4;
+        layout.texCoordSize = 2;
+        layout.diffuseSize = 4;
+        auto end = [&](float x, float length) {
+            return std::vector<float>{x, row.y, 0, 0, length, 0, 1, 0.8f, 0.4f, 1};
+        };
+        std::vector<float> vertices;
+        chartSegmentEnd(vertices, end(2, 0), end(62, 60), 1, false);
+        chartSegmentEnd(vertices, end(2, 0), end(62, 60), -1, false);
+        chartSegmentEnd(vertices, end(62, 60), end(2, 0), 1, true);
+        chartSegmentEnd(vertices, end(62, 60), end(2, 0), -1, true);
+        NSmartPtr<NGLVertexBuffer> line = chartModel(target, layout, 2, vertices, {0, 1, 2, 2, 1, 3});
+        NSmartPtr<NGLEffect> effect = effectOf(target, row.key);
+        effect->activate();
+        effect->setMVP(ortho.m);
+        chartLineUniforms(effect, 3, 3);
+        const float shift[4] = {row.phase, 10, 0, 0};
+        effect->setShift(shift);
+        effect->setTexture(halfRed, 0);
+        drawWith(target, effect, line, NGLPolygonTypeTriangles, 6);
+    }
+}
+
+// Chart effect 27, a sankey edge at half opacity blended premultiplied,
+// crossed by a slanted series line (effect 24).
+void chartSankeyAndLine(const Target& target)
+{
+    const NTransform ortho = NTransform::makeOrtho(0, float(kWidth), 0, float(kHeight), -1, 1);
+    NGLModelSettings layout;
+    layout.vertexSize = 4;
+    layout.globalCoordSize = 3;
+    layout.diffuseSize = 4;
+    layout.specularSize = 4;
+    auto point = [](float x, float y, float side, const float colour[4]) {
+        return std::vector<float>{x,         y,         0,         side,      x,         y,         0,        colour[0],
+                                  colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3]};
+    };
+    const float orange[4] = {1, 0.5f, 0, 1};
+    std::vector<float> strip;
+    for (auto [previous, current, next] : {std::tuple{8.0f, 8.0f, 56.0f}, {8.0f, 56.0f, 56.0f}})
+        for (float side : {1.0f, -1.0f})
+            for (float x : {previous, current, next}) {
+                std::vector<float> one = point(x, 24, side, orange);
+                strip.insert(strip.end(), one.begin(), one.end());
+            }
+    NSmartPtr<NGLVertexBuffer> edge = chartModel(target, layout, 3, strip, {0, 1, 2, 2, 1, 3});
+    NSmartPtr<NGLEffect> sankey = effectOf(target, 27);
+    target.manager->setBlend(NGLBlendingModePremultiplied);
+    sankey->activate();
+    sankey->setMVP(ortho.m);
+    chartLineUniforms(sankey, 6, 6);
+    sankey->setTime(1);
+    sankey->setHighlightColorTransition(0);
+    sankey->setAlpha(0.5f);
+    drawWith(target, sankey, edge, NGLPolygonTypeTriangles, 6);
+    target.manager->setBlend(NGLBlendingModeOff);
+
+    const float green[4] = {0.2f, 0.9f, 0.4f, 1};
+    std::vector<float> segment;
+    chartSegmentEnd(segment, point(6, 6, 0, green), point(58, 42, 0, green), 1, false);
+    chartSegmentEnd(segment, point(6, 6, 0, green), point(58, 42, 0, green), -1, false);
+    chartSegmentEnd(segment, point(58, 42, 0, green), point(6, 6, 0, green), 1, true);
+    chartSegmentEnd(segment, point(58, 42, 0, green), point(6, 6, 0, green), -1, true);
+    NGLModelSettings segmentLayout;
+    segmentLayout.vertexSize = 4;
+    segmentLayout.globalCoordSize = 3;
+    segmentLayout.diffuseSize = 4;
+    segmentLayout.specularSize = 4;
+    NSmartPtr<NGLVertexBuffer> line = chartModel(target, segmentLayout, 2, segment, {0, 1, 2, 2, 1, 3});
+    NSmartPtr<NGLEffect> series = effectOf(target, 24);
+    series->activate();
+    series->setMVP(ortho.m);
+    chartLineUniforms(series, 2, 2);
+    series->setTime(1);
+    drawWith(target, series, line, NGLPolygonTypeTriangles, 6);
+}
+
 const struct {
     const char* name;
     void (*draw)(const Target&);
-} kScenes[] = {{"filling and vertex colour", fillingAndVertexColour}, {"texturing", texturing}, {"lines", lines}};
+} kScenes[] = {{"filling and vertex colour", fillingAndVertexColour},
+               {"texturing", texturing},
+               {"lines", lines},
+               {"chart columns and alpha test", chartColumnsAndAlphaTest},
+               {"chart dashes", chartDashes},
+               {"chart sankey edge and line", chartSankeyAndLine}};
 
 class DifferentialPixels : public metalgl::MetalBackEndTest {
 protected:

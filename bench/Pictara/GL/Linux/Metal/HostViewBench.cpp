@@ -21,12 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -42,8 +37,7 @@
 #include "NGLVertexBuffer.h"
 #include "NNumber.h"
 #include "NTransform.h"
-
-extern char** environ;
+#include "VirtualDisplay.h"
 
 namespace {
 
@@ -58,49 +52,6 @@ double processCpuSeconds()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
-
-// An Xvfb server of the benchmark's own.
-struct VirtualScreen {
-    pid_t pid = 0;
-    std::string name;
-
-    bool start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                              "1280x1024x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            pid = 0;
-            return false;
-        }
-        std::string number;
-        pollfd poller{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&poller, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        name = ":" + number;
-        return !number.empty();
-    }
-
-    ~VirtualScreen()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 N_DECLARE_CLASSNAME(CubeTree);
 N_DEFINE_CLASSNAME(CubeTree);
@@ -228,35 +179,47 @@ public:
 };
 
 struct Host {
-    VirtualScreen screen;
+    testsupport::VirtualDisplay screen;
     QApplication* application = nullptr;
     CubeView* view = nullptr;
 
+    static Host* s_made;
+
     static Host& shared()
     {
-        static Host* host = [] {
-            auto* made = new Host();
-            setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 0);
-            if (!made->screen.start()) {
-                std::fprintf(stderr, "Xvfb did not start\n");
-                std::exit(1);
-            }
-            setenv("DISPLAY", made->screen.name.c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-            static int argc = 1;
-            static char name[] = "pictara_gl_metal_qt_bench";
-            static char* argv[] = {name, nullptr};
-            made->application = new QApplication(argc, argv);
-            made->view = new CubeView();
-            made->view->show();
-            if (!QTest::qWaitForWindowExposed(made->view) || !made->view->device()) {
-                std::fprintf(stderr, "the host view did not come up\n");
-                std::exit(1);
-            }
-            waitForFrames(made->view, 10);
-            return made;
-        }();
-        return *host;
+        if (s_made)
+            return *s_made;
+        s_made = new Host();
+        setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 0);
+        if (!s_made->screen.start(1280, 1024)) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            std::exit(1);
+        }
+        setenv("DISPLAY", s_made->screen.name().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "pictara_gl_metal_qt_bench";
+        static char* argv[] = {name, nullptr};
+        s_made->application = new QApplication(argc, argv);
+        s_made->view = new CubeView();
+        s_made->view->show();
+        if (!QTest::qWaitForWindowExposed(s_made->view) || !s_made->view->device()) {
+            std::fprintf(stderr, "the host view did not come up\n");
+            std::exit(1);
+        }
+        waitForFrames(s_made->view, 10);
+        return *s_made;
+    }
+
+    // The view, then the application with its connection, then the server.
+    static void release()
+    {
+        if (!s_made)
+            return;
+        delete s_made->view;
+        delete s_made->application;
+        delete s_made;
+        s_made = nullptr;
     }
 
     static void waitForFrames(NGLOSXMetalView* view, uint64_t count)
@@ -266,6 +229,8 @@ struct Host {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
+
+Host* Host::s_made = nullptr;
 
 void reportPerFrame(benchmark::State& state, double wallSeconds, double cpuSeconds, double frames)
 {
@@ -341,5 +306,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Host::release();
     return 0;
 }

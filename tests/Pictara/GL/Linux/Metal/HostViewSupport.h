@@ -15,23 +15,14 @@
 #include "NGLMetalProgram.h"
 #include "NGLMetalVertexBuffer.h"
 #include "NGLOSXMetalView.h"
+#include "VirtualDisplay.h"
 
 namespace hostview {
 
 // The device-pixel ratio the tests run at.
 constexpr double kScale = 2.0;
 
-// An Xvfb server of its own, on a display number it picks itself.
-class VirtualScreen {
-public:
-    bool start(int width, int height);
-    ~VirtualScreen();
-    const std::string& name() const { return m_name; }
-
-private:
-    int m_pid = 0;
-    std::string m_name;
-};
+using VirtualScreen = testsupport::VirtualDisplay;
 
 N_DECLARE_CLASSNAME(ProbeTree);
 

@@ -1,0 +1,163 @@
+#include "GLHostViewSupport.h"
+
+#include <QApplication>
+#include <QOpenGLContext>
+#include <QTest>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "Linux/NMainThreadDispatcher.h"
+#include "NGLStateManager.h"
+#include "NGLVertexBuffer.h"
+#include "NTransform.h"
+#include "TestSupport.h"
+#include "VirtualDisplay.h"
+
+namespace glhostview {
+
+N_DEFINE_CLASSNAME(GLProbeTree);
+
+bool GLProbeTree::prepareScene(float)
+{
+    log.push_back("prepare");
+    return false;
+}
+
+bool GLProbeTree::setValueForProp(NObject* value, int key)
+{
+    log.push_back("apply " + std::to_string(key));
+    return NGLObject::setValueForProp(value, key);
+}
+
+void GLProbeTree::renderScene()
+{
+    log.push_back("render");
+    NGLStateManager* manager = renderManager()->stateManager();
+    manager->setClearColor(clear[0], clear[1], clear[2], clear[3]);
+    manager->clearBuffer(NGLClearColor | NGLClearDepth);
+    if (quad[2] <= 0 || quad[3] <= 0)
+        return;
+    if (!m_effect) {
+        m_effect = renderManager()->shaderRepo()->effectForKey(4);
+        ASSERT_TRUE(m_effect);
+        ASSERT_TRUE(m_effect->link(manager));
+    }
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    manager->getViewPort(x, y, width, height);
+    float left = float(quad[0]), right = float(quad[0] + quad[2]);
+    float bottom = float(quad[1]), top = float(quad[1] + quad[3]);
+    std::vector<float> vertices = {left, bottom, 0, right, bottom, 0, left, top, 0, right, top, 0};
+    NGLModelSettings layout;
+    layout.vertexComponents = 3;
+    layout.vertexSize = 3;
+    NSmartPtr<NGLVertexBuffer> buffer =
+        NGLVertexBuffer::createBuffer(manager, &layout, vertices.data(), uint32_t(vertices.size()), nullptr, 4);
+    NTransform ortho = NTransform::makeOrtho(0, float(width), 0, float(height), -1, 1);
+    m_effect->activate();
+    m_effect->setMVP(ortho.m);
+    m_effect->setColor(quadColor);
+    buffer->bind();
+    buffer->connectToEffect(m_effect, 0);
+    buffer->draw(NGLPolygonTypeTriangleStrip, 4);
+    m_effect->deactivate();
+    manager->retainTillFrameRenderingComplete(buffer);
+}
+
+// ------------------------------------------------------------ the fixture
+
+namespace {
+
+// The window system unloads Mesa's driver as the application goes; the
+// leak checker would then count what the driver keeps for the process's
+// life as the program's. A first context loads the driver, which stays
+// mapped from then on.
+void keepOpenGLDriverLoaded()
+{
+    QOpenGLContext probe;
+    probe.create();
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.size() > 7 && path.compare(path.size() - 7, 7, "_dri.so") == 0)
+                dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+// The X server and the Qt application of the whole program: made before
+// the first test, and gone after the last one in the reverse order.
+class GLHostEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_screen = std::make_unique<testsupport::VirtualDisplay>();
+        ASSERT_TRUE(m_screen->start(640, 480)) << "Xvfb did not start";
+        setenv("DISPLAY", m_screen->name().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("QT_SCALE_FACTOR", "2", 1);
+        unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+        static int argc = 1;
+        static char name[] = "pictara_gl_opengl_qt_tests";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QApplication>(argc, argv);
+        keepOpenGLDriverLoaded();
+        s_displayName = m_screen->name();
+    }
+
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        m_application.reset();
+        m_screen.reset();
+    }
+
+    static std::string s_displayName;
+
+private:
+    std::unique_ptr<testsupport::VirtualDisplay> m_screen;
+    std::unique_ptr<QApplication> m_application;
+};
+
+std::string GLHostEnvironment::s_displayName;
+
+::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new GLHostEnvironment);
+
+} // namespace
+
+void GLHostViewTest::SetUpTestSuite() { ASSERT_TRUE(QCoreApplication::instance()) << "no Qt application"; }
+
+void GLHostViewTest::SetUp() { testsupport::routeDebugOutputToStderr(); }
+
+void GLHostViewTest::TearDown()
+{
+    QCoreApplication::processEvents();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+
+const std::string& GLHostViewTest::displayName() { return GLHostEnvironment::s_displayName; }
+
+void GLHostViewTest::showAndWaitForFrames(NGLOSXOpenGLView* view, uint64_t frames)
+{
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(view->isPrepared());
+    uint64_t target = view->frameRequestCount() + frames;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->frameRequestCount() >= target; }, 10000));
+}
+
+NSmartPtr<GLProbeTree> GLHostViewTest::addProbe(NGLOSXOpenGLView* view)
+{
+    NSmartPtr<GLProbeTree> tree = view->renderManager()->createGLObject<GLProbeTree>();
+    view->renderManager()->addRenderer(tree);
+    return tree;
+}
+
+} // namespace glhostview
