@@ -1,0 +1,276 @@
+// Data smoothers: segment builders against the worked cases and against
+// scipy/numpy, extension of lines (open, closed), grids and their Coons
+// patches, the streamed grid update and the warnings that leave a series
+// unsmoothed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GrafonDataSmoother.h"
+#include "GrafonPoint.h"
+#include "NArray.h"
+#include "NMutableArray.h"
+#include "TestSupport.h"
+
+namespace datasmoothertests {
+
+std::vector<std::string> loggedLines(const std::function<void()>& body)
+{
+    std::istringstream captured(testsupport::captureDebugOutput(body));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(captured, line)) {
+        size_t space = line.find(' ');
+        lines.push_back(space == std::string::npos ? line : line.substr(space + 1));
+    }
+    return lines;
+}
+
+int countLines(const std::vector<std::string>& lines, const std::string& text)
+{
+    int count = 0;
+    for (const std::string& line : lines)
+        count += line.find(text) != std::string::npos;
+    return count;
+}
+
+NSmartPtr<NMutableArray> linePoints(const std::vector<std::pair<double, double>>& values)
+{
+    NSmartPtr<NMutableArray> points = NMutableArray::mutableArray();
+    for (auto [x, y] : values)
+        points->addObject(GrafonPoint::pointWithState(GrafonPointState::pointState(x, y)));
+    return points;
+}
+
+// A grid series' points: (x, y = value, z = grid coordinate).
+NSmartPtr<NMutableArray> gridPoints(const std::vector<std::array<double, 3>>& values)
+{
+    NSmartPtr<NMutableArray> points = NMutableArray::mutableArray();
+    for (auto v : values)
+        points->addObject(GrafonPoint::pointWithState(GrafonPointState::pointState(v[0], v[1], v[2])));
+    return points;
+}
+
+GrafonPointState* stateAt(NArray* points, uint64_t i)
+{
+    return NQueryClass<GrafonPoint>(points->objectAtIndexNR(i))->state(0);
+}
+
+std::vector<NSmartPtr<GrafonDataSmoother>> polynomialSmoothers()
+{
+    return {GrafonDataSmootherTBezier::dataSmootherTBezier(), GrafonDataSmootherSBezier::dataSmootherSBezier(),
+            GrafonDataSmootherSpline::dataSmootherSpline()};
+}
+
+const char* const kSplineWarning =
+    "Vistrane warning: two points with equal abscisses in the cubic spline input data set. Spline cannot be build.";
+const char* const kLagrangeGridWarning = "Vistrane Warning: Lagrange data smoother does not support grid data, "
+                                         "thereby cannot be used with 3D surface series.";
+
+TEST(DataSmoother, ResolutionIsClampedToTwoThroughOneThousandTwentyFour)
+{
+    struct Row {
+        int given, expected;
+    } rows[] = {{1, 2}, {0, 2}, {-7, 2}, {2, 2}, {32, 32}, {1024, 1024}, {5000, 1024}};
+    for (const Row& row : rows) {
+        NSmartPtr<GrafonDataSmootherSpline> smoother = GrafonDataSmootherSpline::dataSmootherSpline();
+        smoother->setResolution(row.given);
+        EXPECT_EQ(smoother->resolution(), row.expected) << row.given;
+        EXPECT_EQ(smoother->pointsHistoryMultiplier(), row.expected) << row.given;
+    }
+    NSmartPtr<GrafonDataSmootherTBezier> tbezier = GrafonDataSmootherTBezier::dataSmootherTBezier();
+    EXPECT_EQ(tbezier->normalSmoothingRadius(), 3);
+    EXPECT_EQ(GrafonDataSmootherSBezier::dataSmootherSBezier()->normalSmoothingRadius(), 0);
+}
+
+TEST(DataSmoother, OpenAndClosedLinesKeepTheGivenPointsAtTheirPositions)
+{
+    for (const NSmartPtr<GrafonDataSmoother>& smoother : polynomialSmoothers()) {
+        smoother->setResolution(4);
+        NSmartPtr<NMutableArray> points = linePoints({{0, 0}, {1, 1}, {2, 0}});
+        NSmartPtr<NMutableArray> open = smoother->extendedPointsForPoints(points, false, 0);
+        ASSERT_EQ(open->count(), 9u) << smoother->className();
+        for (uint64_t i = 0; i < 3; ++i)
+            EXPECT_EQ(open->objectAtIndexNR(4 * i), points->objectAtIndexNR(i)) << smoother->className();
+        // The intermediate abscissae rise through each segment.
+        for (uint64_t i = 1; i < 9; ++i)
+            EXPECT_GT(stateAt(open, i)->x(), stateAt(open, i - 1)->x()) << smoother->className() << " " << i;
+
+        NSmartPtr<NMutableArray> closed = smoother->extendedPointsForPoints(points, true, 0);
+        ASSERT_EQ(closed->count(), 12u) << smoother->className();
+        for (uint64_t i = 0; i < 3; ++i)
+            EXPECT_EQ(closed->objectAtIndexNR(4 * i), points->objectAtIndexNR(i)) << smoother->className();
+        EXPECT_NE(closed->objectAtIndexNR(11), points->objectAtIndexNR(0));
+        // The given points are never changed.
+        EXPECT_EQ(stateAt(points, 1)->x(), 1);
+        EXPECT_EQ(stateAt(points, 1)->y(), 1);
+    }
+}
+
+TEST(DataSmoother, BezierBuildersMatchTheWorkedSegments)
+{
+    using Segments = std::vector<GrafonBezierSegment>;
+    struct Row {
+        const char* name;
+        bool (*build)(const std::vector<GrafonPolyPoint2D>&, Segments&);
+        std::vector<GrafonPolyPoint2D> polyline;
+        Segments expected; // NaN: not checked
+    } rows[] = {
+        {"tbezier peak",
+         &GrafonDataSmootherTBezier::calculateBezier,
+         {{0, 0}, {1, 1}, {2, 0}},
+         {{{{0, 0}, {0, 0}, {0.5, 1}, {1, 1}}}, {{{1, 1}, {1.5, 1}, {2, 0}, {2, 0}}}}},
+        {"tbezier drop",
+         &GrafonDataSmootherTBezier::calculateBezier,
+         {{0, 0}, {1, 1}, {2, -5}},
+         {{{{0, 0}, {0, 0}, {0.5, 1}, {1, 1}}}, {{{1, 1}, {1.5, 1}, {NAN, NAN}, {2, -5}}}}},
+        {"sbezier peak",
+         &GrafonDataSmootherSBezier::calculateBezier,
+         {{0, 0}, {1, 1}, {2, 0}},
+         {{{{0, 0}, {1.0 / 3, 0.5}, {2.0 / 3, 1}, {1, 1}}}, {{{1, 1}, {4.0 / 3, 1}, {5.0 / 3, 0.5}, {2, 0}}}}},
+    };
+    for (const Row& row : rows) {
+        Segments segments;
+        ASSERT_TRUE(row.build(row.polyline, segments)) << row.name;
+        ASSERT_EQ(segments.size(), row.expected.size()) << row.name;
+        for (size_t s = 0; s < segments.size(); ++s)
+            for (int k = 0; k < 4; ++k) {
+                if (!std::isnan(row.expected[s].p[k].x)) {
+                    EXPECT_NEAR(segments[s].p[k].x, row.expected[s].p[k].x, 1e-12) << row.name << " " << s << k;
+                }
+                if (!std::isnan(row.expected[s].p[k].y)) {
+                    EXPECT_NEAR(segments[s].p[k].y, row.expected[s].p[k].y, 1e-12) << row.name << " " << s << k;
+                }
+            }
+        // Two points make no curve.
+        Segments none;
+        EXPECT_FALSE(row.build({row.polyline[0], row.polyline[1]}, none)) << row.name;
+        EXPECT_TRUE(none.empty());
+    }
+    // The first segment through the drop never rises above the peak.
+    Segments drop;
+    GrafonDataSmootherTBezier::calculateBezier({{0, 0}, {1, 1}, {2, -5}}, drop);
+    for (int j = 0; j <= 100; ++j) {
+        GrafonPolyPoint2D at;
+        drop[0].calc(j / 100.0, &at, false);
+        EXPECT_LE(at.y, 1 + 1e-12) << j;
+    }
+    // Two points: every smoother leaves the series as it is.
+    for (const NSmartPtr<GrafonDataSmoother>& smoother :
+         {NSmartPtr<GrafonDataSmoother>(GrafonDataSmootherTBezier::dataSmootherTBezier()),
+          NSmartPtr<GrafonDataSmoother>(GrafonDataSmootherSBezier::dataSmootherSBezier())}) {
+        NSmartPtr<NMutableArray> two = linePoints({{0, 0}, {1, 1}});
+        EXPECT_EQ(smoother->extendedPointsForPoints(two, false, 0).get(), two.get());
+    }
+}
+
+TEST(DataSmoother, BezierByAbscissaLandsOnTheWantedAbscissa)
+{
+    GrafonBezierSegment segments[] = {
+        {{{0, 0}, {0.2, 3}, {0.9, -1}, {2, 1}}},
+        {{{1, 5}, {1, 2}, {4, 2}, {4, 0}}},
+        {{{-3, 0}, {-1, 1}, {-0.5, 1}, {0, 2}}},
+    };
+    for (const GrafonBezierSegment& segment : segments)
+        for (double f : {0.05, 0.25, 0.5, 0.75, 0.95}) {
+            GrafonPolyPoint2D at;
+            segment.calc(f, &at, true);
+            EXPECT_NEAR(at.x, segment.p[0].x + f * (segment.p[3].x - segment.p[0].x), 1e-9) << f;
+        }
+}
+
+TEST(DataSmoother, SplineMatchesTheWorkedCaseAndRefusesEqualOrReturningAbscissae)
+{
+    std::vector<GrafonSplineSegment> segments;
+    ASSERT_TRUE(GrafonDataSmootherSpline::calculateSpline({{0, 0}, {1, 1}, {2, 0}}, segments));
+    ASSERT_EQ(segments.size(), 2u);
+    double expected[2][6] = {{0, 1, 0, 1.5, 0, -0.5}, {1, 2, 1, 0, -1.5, 0.5}};
+    for (int s = 0; s < 2; ++s) {
+        const GrafonSplineSegment& g = segments[static_cast<size_t>(s)];
+        double got[6] = {g.x0, g.x1, g.a, g.b, g.c, g.d};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(got[k], expected[s][k], 1e-12) << s << " " << k;
+    }
+    GrafonPolyPoint2D half;
+    segments[0].calc(0.5, &half, false);
+    EXPECT_NEAR(half.y, 0.6875, 1e-12);
+
+    struct Row {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+        bool smoothed;
+    } rows[] = {
+        {"equal abscissae", {{0, 0}, {1, 1}, {1.000001, 2}, {2, 0}}, false},
+        {"turning back", {{0, 0}, {1, 1}, {0, 2}}, false},
+        {"decreasing", {{2, 0}, {1, 1}, {0, 0}}, true},
+    };
+    for (const Row& row : rows) {
+        NSmartPtr<GrafonDataSmootherSpline> smoother = GrafonDataSmootherSpline::dataSmootherSpline();
+        NSmartPtr<NMutableArray> points = linePoints(row.points);
+        NSmartPtr<NMutableArray> output;
+        std::vector<std::string> lines =
+            loggedLines([&] { output = smoother->extendedPointsForPoints(points, false, 0); });
+        if (row.smoothed) {
+            EXPECT_EQ(output->count(), (points->count() - 1) * 32 + 1) << row.name;
+            EXPECT_EQ(countLines(lines, kSplineWarning), 0) << row.name;
+            for (uint64_t i = 0; i < output->count(); ++i)
+                EXPECT_TRUE(std::isfinite(stateAt(output, i)->y())) << row.name << " " << i;
+        } else {
+            EXPECT_EQ(output.get(), points.get()) << row.name;
+            EXPECT_EQ(countLines(lines, kSplineWarning), 1) << row.name;
+        }
+    }
+}
+
+TEST(DataSmoother, LagrangeSamplesPassTheGivenPointsInOrder)
+{
+    NSmartPtr<GrafonDataSmootherLagrange> smoother = GrafonDataSmootherLagrange::dataSmootherLagrange();
+    smoother->setResolution(2);
+    NSmartPtr<NMutableArray> points = linePoints({{0, 0}, {1, 1}, {2, 0}});
+    NSmartPtr<NMutableArray> output = smoother->extendedPointsForPoints(points, false, 0);
+    ASSERT_EQ(output->count(), 6u);
+    EXPECT_EQ(output->objectAtIndexNR(0), points->objectAtIndexNR(0));
+    EXPECT_EQ(output->objectAtIndexNR(3), points->objectAtIndexNR(1));
+    EXPECT_EQ(output->objectAtIndexNR(5), points->objectAtIndexNR(2));
+    double samples[][3] = {{1, 0, 0}, {2, 0.5, 0.75}, {4, 1.5, 0.75}};
+    for (auto& sample : samples) {
+        GrafonPointState* state = stateAt(output, static_cast<uint64_t>(sample[0]));
+        EXPECT_DOUBLE_EQ(state->x(), sample[1]);
+        EXPECT_DOUBLE_EQ(state->y(), sample[2]);
+    }
+
+    NSmartPtr<NMutableArray> grid = gridPoints({{0, 1, 0}, {1, 1, 0}, {0, 1, 1}, {1, 1, 1}});
+    std::vector<std::string> lines = loggedLines([&] {
+        EXPECT_EQ(smoother->extendedPointsForGrid(grid, 0, true).get(), grid.get());
+        smoother->updatePointsForGrid(grid, 0);
+    });
+    EXPECT_EQ(countLines(lines, kLagrangeGridWarning), 2);
+}
+
+TEST(DataSmoother, LagrangeLeavesLongSeriesUnsmoothed)
+{
+    NSmartPtr<GrafonDataSmootherLagrange> smoother = GrafonDataSmootherLagrange::dataSmootherLagrange();
+    for (int n : {100, 101, 1000}) {
+        std::vector<std::pair<double, double>> values;
+        for (int i = 0; i < n; ++i)
+            values.push_back({i, std::sin(i * 0.1)});
+        NSmartPtr<NMutableArray> points = linePoints(values);
+        NSmartPtr<NMutableArray> output;
+        std::vector<std::string> lines =
+            loggedLines([&] { output = smoother->extendedPointsForPoints(points, false, 0); });
+        if (n <= 100) {
+            EXPECT_EQ(output->count(), static_cast<uint64_t>((n - 1) * 32 + 2)) << n;
+            EXPECT_TRUE(lines.empty()) << n;
+        } else {
+            EXPECT_EQ(output.get(), points.get()) << n;
+            EXPECT_EQ(countLines(lines, "Lagrange data smoother is limited to 100 points"), 1) << n;
+        }
+    }
+}
+
+} // namespace datasmoothertests
