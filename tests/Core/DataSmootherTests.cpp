@@ -4,6 +4,7 @@
 // unsmoothed.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -271,6 +272,137 @@ TEST(DataSmoother, LagrangeLeavesLongSeriesUnsmoothed)
             EXPECT_EQ(countLines(lines, "Lagrange data smoother is limited to 100 points"), 1) << n;
         }
     }
+}
+
+// A rows x columns grid at unit steps with the value given by the function.
+NSmartPtr<NMutableArray> regularGrid(int rows, int columns, const std::function<double(int, int)>& value)
+{
+    std::vector<std::array<double, 3>> values;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            values.push_back({double(c), value(r, c), double(r)});
+    return gridPoints(values);
+}
+
+TEST(DataSmoother, TwoByTwoGridBecomesOneCellThenItsEdgesThenTheLastCorner)
+{
+    for (const NSmartPtr<GrafonDataSmoother>& smoother : polynomialSmoothers()) {
+        NSmartPtr<NMutableArray> points = regularGrid(2, 2, [](int r, int c) { return r + 2.0 * c; });
+        NSmartPtr<NMutableArray> output = smoother->extendedPointsForGrid(points, 0, false);
+        ASSERT_EQ(output->count(), 289u) << smoother->className();
+        // The given corners open their blocks: 256, 16, 16, 1.
+        uint64_t starts[] = {0, 256, 272, 288};
+        uint64_t given[] = {0, 1, 2, 3};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(output->objectAtIndexNR(starts[i]), points->objectAtIndexNR(given[i])) << smoother->className();
+        // The edge along the last column runs in the grid coordinate, the
+        // one along the last row in the abscissa.
+        for (uint64_t i = 257; i < 272; ++i) {
+            EXPECT_DOUBLE_EQ(stateAt(output, i)->x(), 1) << i;
+            EXPECT_NEAR(stateAt(output, i)->z(), (i - 256) / 16.0, 1e-12) << i;
+        }
+        for (uint64_t i = 273; i < 288; ++i) {
+            EXPECT_DOUBLE_EQ(stateAt(output, i)->z(), 1) << i;
+            EXPECT_NEAR(stateAt(output, i)->x(), (i - 272) / 16.0, 1e-12) << i;
+        }
+    }
+}
+
+TEST(DataSmoother, PlaneGridIsReproducedByItsPatches)
+{
+    // A plane is its own Catmull-Rom and spline surface.
+    auto plane = [](double x, double z) { return 3 + 0.5 * x - 2 * z; };
+    NSmartPtr<GrafonDataSmootherSpline> smoother = GrafonDataSmootherSpline::dataSmootherSpline();
+    smoother->setResolution(8);
+    NSmartPtr<NMutableArray> points = regularGrid(4, 5, [&](int r, int c) { return plane(c, r); });
+    NSmartPtr<NMutableArray> output = smoother->extendedPointsForGrid(points, 0, false);
+    ASSERT_GT(output->count(), points->count());
+    for (uint64_t i = 0; i < output->count(); ++i) {
+        GrafonPointState* state = stateAt(output, i);
+        EXPECT_NEAR(state->y(), plane(state->x(), state->z()), 1e-9) << i;
+    }
+}
+
+TEST(DataSmoother, DataThatIsNoGridComesBackUnchanged)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::array<double, 3>> points;
+    } rows[] = {
+        {"one abscissa", {{1, 0, 0}, {1, 1, 1}, {1, 2, 2}, {1, 3, 3}}},
+        {"one grid coordinate", {{0, 0, 5}, {1, 1, 5}, {2, 2, 5}}},
+        // A tiny gap over a wide range: a billion cells for four points.
+        {"tiny gap", {{0, 0, 0}, {1e-5, 1, 0}, {1e4, 2, 1}, {0, 3, 1}}},
+        // Two points rounding into one cell.
+        {"shared cell", {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {0, 3, 1}, {1, 4, 1}, {2.2, 5, 1}, {2, 6, 1}}},
+    };
+    for (const Row& row : rows) {
+        NSmartPtr<GrafonDataSmootherSpline> smoother = GrafonDataSmootherSpline::dataSmootherSpline();
+        NSmartPtr<NMutableArray> points = gridPoints(row.points);
+        EXPECT_EQ(smoother->extendedPointsForGrid(points, 0, true).get(), points.get()) << row.name;
+        EXPECT_EQ(smoother->keptGrid(), nullptr) << row.name;
+    }
+}
+
+TEST(DataSmoother, EveryGivenGridPointStaysInTheSurface)
+{
+    // Holes leave cells with three corners or with two opposite ones.
+    for (const NSmartPtr<GrafonDataSmoother>& smoother : polynomialSmoothers()) {
+        std::vector<std::array<double, 3>> values;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (!((r == 1 && c == 2) || (r == 2 && c == 0)))
+                    values.push_back({double(c), double(r * c), double(r)});
+        NSmartPtr<NMutableArray> points = gridPoints(values);
+        smoother->setResolution(8);
+        NSmartPtr<NMutableArray> output = smoother->extendedPointsForGrid(points, 0, true);
+        ASSERT_NE(output.get(), points.get()) << smoother->className();
+        for (uint64_t i = 0; i < points->count(); ++i) {
+            bool found = false;
+            for (uint64_t j = 0; j < output->count() && !found; ++j)
+                found = output->objectAtIndexNR(j) == points->objectAtIndexNR(i);
+            EXPECT_TRUE(found) << smoother->className() << " point " << i;
+        }
+        for (uint64_t j = 0; j < output->count(); ++j)
+            EXPECT_TRUE(std::isfinite(stateAt(output, j)->y())) << smoother->className() << " " << j;
+        // The update walks the same sequence: nothing moves when nothing changed.
+        std::vector<double> before;
+        for (uint64_t j = 0; j < output->count(); ++j)
+            before.push_back(stateAt(output, j)->y());
+        smoother->updatePointsForGrid(output, 0);
+        for (uint64_t j = 0; j < output->count(); ++j)
+            EXPECT_DOUBLE_EQ(stateAt(output, j)->y(), before[j]) << smoother->className() << " " << j;
+    }
+}
+
+TEST(DataSmoother, StreamedGridFollowsTheUpdatedPoints)
+{
+    NSmartPtr<GrafonDataSmootherSpline> smoother = GrafonDataSmootherSpline::dataSmootherSpline();
+    smoother->setResolution(4);
+    NSmartPtr<NMutableArray> points = regularGrid(3, 3, [](int, int) { return 1.0; });
+    NSmartPtr<NMutableArray> output = smoother->extendedPointsForGrid(points, 0, true);
+    ASSERT_NE(smoother->keptGrid(), nullptr);
+    for (uint64_t i = 0; i < points->count(); ++i)
+        stateAt(points, i)->setY(7);
+    smoother->updatePointsForGrid(output, 0);
+    for (uint64_t j = 0; j < output->count(); ++j)
+        EXPECT_NEAR(stateAt(output, j)->y(), 7, 1e-12) << j;
+}
+
+TEST(DataSmoother, GridWarningsLeaveThePointsAlone)
+{
+    const std::string noCache = "Vistrane Warning: no grid cache found, probably you are calling streamData "
+                                "without initial updateData call";
+    const std::string timestamps = "Vistrane Warning: timestamps are not supported by grid data smoother, thereby "
+                                   "you cannot use them for smoothed 3D surface series.";
+    NSmartPtr<GrafonDataSmootherSpline> smoother = GrafonDataSmootherSpline::dataSmootherSpline();
+    NSmartPtr<NMutableArray> points = regularGrid(3, 3, [](int r, int c) { return r * c; });
+    std::vector<std::string> lines = loggedLines([&] { smoother->updatePointsForGrid(points, 0); });
+    EXPECT_EQ(countLines(lines, noCache), 1);
+    EXPECT_EQ(points->count(), 9u);
+    lines = loggedLines([&] { EXPECT_EQ(smoother->extendedPointsForGrid(points, 2, true).get(), points.get()); });
+    EXPECT_EQ(countLines(lines, timestamps), 1);
+    EXPECT_EQ(smoother->keptGrid(), nullptr);
 }
 
 } // namespace datasmoothertests
