@@ -405,4 +405,176 @@ TEST(DataSmoother, GridWarningsLeaveThePointsAlone)
     EXPECT_EQ(smoother->keptGrid(), nullptr);
 }
 
+// Random increasing abscissae with random values.
+std::vector<GrafonPolyPoint2D> randomPolyline(std::mt19937& random, int n)
+{
+    std::uniform_real_distribution<double> gap(0.1, 3), value(-20, 20);
+    std::vector<GrafonPolyPoint2D> polyline;
+    double x = value(random);
+    for (int i = 0; i < n; ++i) {
+        polyline.push_back({x, value(random)});
+        x += gap(random);
+    }
+    return polyline;
+}
+
+std::string polylineLine(const std::vector<GrafonPolyPoint2D>& polyline)
+{
+    std::ostringstream line;
+    line.precision(17);
+    for (const GrafonPolyPoint2D& q : polyline)
+        line << q.x << " " << q.y << " ";
+    return line.str();
+}
+
+TEST(DataSmoother, SplineOutputAgreesWithScipyNaturalSpline)
+{
+    std::mt19937 random(71);
+    std::ostringstream input;
+    input.precision(17);
+    std::vector<NSmartPtr<NMutableArray>> outputs;
+    for (int set = 0; set < 8; ++set) {
+        std::vector<GrafonPolyPoint2D> polyline = randomPolyline(random, 3 + set * 5);
+        std::vector<std::pair<double, double>> values;
+        for (const GrafonPolyPoint2D& q : polyline)
+            values.push_back({q.x, q.y});
+        NSmartPtr<GrafonDataSmootherSpline> smoother = GrafonDataSmootherSpline::dataSmootherSpline();
+        smoother->setResolution(7);
+        NSmartPtr<NMutableArray> output = smoother->extendedPointsForPoints(linePoints(values), false, 0);
+        ASSERT_EQ(output->count(), (polyline.size() - 1) * 7 + 1);
+        input << polylineLine(polyline) << "|";
+        for (uint64_t i = 0; i < output->count(); ++i)
+            input << stateAt(output, i)->x() << " ";
+        input << "\n";
+        outputs.push_back(output);
+    }
+    std::string printed = testsupport::runPython("import sys\n"
+                                                 "from scipy.interpolate import CubicSpline\n"
+                                                 "for line in sys.stdin:\n"
+                                                 "    a, b = line.split('|')\n"
+                                                 "    v = [float(t) for t in a.split()]\n"
+                                                 "    s = CubicSpline(v[0::2], v[1::2], bc_type='natural')\n"
+                                                 "    print(' '.join(repr(float(s(float(x)))) for x in b.split()))\n",
+                                                 input.str());
+    std::istringstream expected(printed);
+    for (size_t set = 0; set < outputs.size(); ++set)
+        for (uint64_t i = 0; i < outputs[set]->count(); ++i) {
+            double value = 0;
+            ASSERT_TRUE(expected >> value) << set << " " << i;
+            EXPECT_NEAR(stateAt(outputs[set], i)->y(), value, 1e-9 * std::max(1.0, std::fabs(value)))
+                << set << " " << i;
+        }
+}
+
+TEST(DataSmoother, SBezierControlPointsAreTheNaturalSplineByPointIndex)
+{
+    std::mt19937 random(1071);
+    std::ostringstream input;
+    input.precision(17);
+    std::vector<std::vector<GrafonBezierSegment>> built;
+    for (int set = 0; set < 8; ++set) {
+        std::vector<GrafonPolyPoint2D> polyline = randomPolyline(random, 3 + set * 4);
+        std::vector<GrafonBezierSegment> segments;
+        ASSERT_TRUE(GrafonDataSmootherSBezier::calculateBezier(polyline, segments));
+        built.push_back(segments);
+        input << polylineLine(polyline) << "\n";
+    }
+    // The Bezier form of a cubic piece on [i, i + 1]: P1 = Q(i) + S'(i) / 3,
+    // P2 = Q(i + 1) - S'(i + 1) / 3.
+    std::string printed = testsupport::runPython("import sys\n"
+                                                 "import numpy as np\n"
+                                                 "from scipy.interpolate import CubicSpline\n"
+                                                 "for line in sys.stdin:\n"
+                                                 "    v = np.array([float(t) for t in line.split()])\n"
+                                                 "    q = v.reshape(-1, 2)\n"
+                                                 "    t = np.arange(len(q))\n"
+                                                 "    s = CubicSpline(t, q, bc_type='natural')\n"
+                                                 "    d = s(t, 1)\n"
+                                                 "    out = []\n"
+                                                 "    for i in range(len(q) - 1):\n"
+                                                 "        p1 = q[i] + d[i] / 3\n"
+                                                 "        p2 = q[i + 1] - d[i + 1] / 3\n"
+                                                 "        out += [p1[0], p1[1], p2[0], p2[1]]\n"
+                                                 "    print(' '.join(repr(float(x)) for x in out))\n",
+                                                 input.str());
+    std::istringstream expected(printed);
+    for (size_t set = 0; set < built.size(); ++set)
+        for (size_t i = 0; i < built[set].size(); ++i) {
+            double p[4];
+            ASSERT_TRUE(expected >> p[0] >> p[1] >> p[2] >> p[3]) << set;
+            const GrafonBezierSegment& g = built[set][i];
+            double got[4] = {g.p[1].x, g.p[1].y, g.p[2].x, g.p[2].y};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[k], p[k], 1e-9 * std::max(1.0, std::fabs(p[k]))) << set << " " << i << " " << k;
+        }
+}
+
+TEST(DataSmoother, TBezierStaysBetweenTheEndsOfEverySegmentOfMonotoneData)
+{
+    std::mt19937 random(2071);
+    std::uniform_real_distribution<double> gap(0.01, 3);
+    for (int set = 0; set < 30; ++set) {
+        std::vector<GrafonPolyPoint2D> polyline;
+        double x = 0, y = 0, direction = set % 2 ? 1 : -1;
+        for (int i = 0; i < 4 + set; ++i) {
+            polyline.push_back({x, y});
+            x += gap(random);
+            y += direction * gap(random) * (i % 3 == 0 ? 10 : 1);
+        }
+        std::vector<GrafonBezierSegment> segments;
+        ASSERT_TRUE(GrafonDataSmootherTBezier::calculateBezier(polyline, segments));
+        for (const GrafonBezierSegment& segment : segments) {
+            double low = std::min(segment.p[0].y, segment.p[3].y), high = std::max(segment.p[0].y, segment.p[3].y);
+            for (int j = 0; j <= 64; ++j)
+                for (bool byAbscissa : {false, true}) {
+                    GrafonPolyPoint2D at;
+                    segment.calc(j / 64.0, &at, byAbscissa);
+                    EXPECT_GE(at.y, low - 1e-9) << set << " " << j;
+                    EXPECT_LE(at.y, high + 1e-9) << set << " " << j;
+                }
+        }
+    }
+}
+
+TEST(DataSmoother, LagrangeSamplesAgreeWithNumpyPolynomialFits)
+{
+    std::mt19937 random(3071);
+    std::ostringstream input;
+    input.precision(17);
+    std::vector<std::vector<GrafonPolyPoint2D>> polylines;
+    std::vector<std::vector<double>> abscissae;
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int n = 2; n <= 10; ++n) {
+        std::vector<GrafonPolyPoint2D> polyline;
+        for (int i = 0; i < n; ++i)
+            polyline.push_back({i + 0.8 * unit(random), 4 * unit(random) - 2});
+        std::vector<double> xs;
+        for (int j = 0; j <= 40; ++j)
+            xs.push_back(polyline.front().x + (polyline.back().x - polyline.front().x) * j / 40.0);
+        input << polylineLine(polyline) << "|";
+        for (double x : xs)
+            input << x << " ";
+        input << "\n";
+        polylines.push_back(polyline);
+        abscissae.push_back(xs);
+    }
+    std::string printed = testsupport::runPython("import sys\n"
+                                                 "from numpy.polynomial import Polynomial\n"
+                                                 "for line in sys.stdin:\n"
+                                                 "    a, b = line.split('|')\n"
+                                                 "    v = [float(t) for t in a.split()]\n"
+                                                 "    p = Polynomial.fit(v[0::2], v[1::2], len(v) // 2 - 1)\n"
+                                                 "    print(' '.join(repr(float(p(float(x)))) for x in b.split()))\n",
+                                                 input.str());
+    std::istringstream expected(printed);
+    for (size_t set = 0; set < polylines.size(); ++set)
+        for (double x : abscissae[set]) {
+            double value = 0;
+            ASSERT_TRUE(expected >> value) << set;
+            EXPECT_NEAR(GrafonDataSmootherLagrange::calcLagrange(polylines[set], x), value,
+                        1e-8 * std::max(1.0, std::fabs(value)))
+                << set << " " << x;
+        }
+}
+
 } // namespace datasmoothertests
