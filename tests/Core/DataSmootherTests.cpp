@@ -113,6 +113,34 @@ TEST(DataSmoother, OpenAndClosedLinesKeepTheGivenPointsAtTheirPositions)
     }
 }
 
+TEST(DataSmoother, LaterTimeIndicesAddTheirStatesToTheSameIntermediatePoints)
+{
+    // Two time indices: the second doubles every value.
+    NSmartPtr<NMutableArray> points = NMutableArray::mutableArray();
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {1, 1}, {2, 0}, {3, 2}}) {
+        NSmartPtr<NMutableArray> states = NMutableArray::mutableArray();
+        states->addObject(GrafonPointState::pointState(x, y));
+        states->addObject(GrafonPointState::pointState(x, 2 * y));
+        points->addObject(GrafonPoint::pointWithStates(states));
+    }
+    // Smoothers linear in the values (the TBezier's tangent directions are not).
+    std::vector<NSmartPtr<GrafonDataSmoother>> smoothers = {GrafonDataSmootherSBezier::dataSmootherSBezier(),
+                                                            GrafonDataSmootherSpline::dataSmootherSpline(),
+                                                            GrafonDataSmootherLagrange::dataSmootherLagrange()};
+    for (const NSmartPtr<GrafonDataSmoother>& smoother : smoothers) {
+        smoother->setResolution(4);
+        NSmartPtr<NMutableArray> output = smoother->extendedPointsForPoints(points, false, 2);
+        ASSERT_GT(output->count(), points->count()) << smoother->className();
+        for (uint64_t i = 0; i < output->count(); ++i) {
+            GrafonPoint* point = NQueryClass<GrafonPoint>(output->objectAtIndexNR(i));
+            ASSERT_NE(point->state(1), nullptr) << smoother->className() << " " << i;
+            EXPECT_NE(point->state(0), point->state(1)) << smoother->className() << " " << i;
+            EXPECT_NEAR(point->state(1)->y(), 2 * point->state(0)->y(), 1e-9) << smoother->className() << " " << i;
+            EXPECT_DOUBLE_EQ(point->state(1)->x(), point->state(0)->x()) << smoother->className() << " " << i;
+        }
+    }
+}
+
 TEST(DataSmoother, BezierBuildersMatchTheWorkedSegments)
 {
     using Segments = std::vector<GrafonBezierSegment>;
