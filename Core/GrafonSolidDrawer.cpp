@@ -8,6 +8,7 @@
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
 #include "GrafonPointHighlighter.h"
+#include "GrafonTooltip.h"
 #include "NGLEffect.h"
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
@@ -114,6 +115,16 @@ void GrafonSolidDrawer::registerPickingPoints(GrafonPoint* const* points, unsign
             m_lookup[id] = points[i];
         if (colors)
             NGLRenderManager::decodeLookupColor(id, colors + 4 * i);
+    }
+}
+
+void GrafonSolidDrawer::attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
+                                             const NVector& newPosition)
+{
+    GrafonDrawer::attachTooltipOfPoint(tooltip, point, oldPosition, newPosition);
+    if (GrafonTooltipOrigin* origin = tooltip ? tooltip->origin() : nullptr) {
+        origin->setOldPivot(oldPosition);
+        origin->setNewPivot(newPosition);
     }
 }
 

@@ -79,7 +79,10 @@ public:
     // Gives the previous update's picking ids back first, then the base.
     void updateData() override;
     void dropSelectionColors() override;
-    virtual void addPointHighlighter(GrafonPointHighlighter* /*highlighter*/) {}
+    // The base attachment; then the origin's old and new pivots are the
+    // positions, so the tooltip follows the point through the transition.
+    void attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
+                              const NVector& newPosition) override;
 
     // Takes one picking id per point from the render manager and enters
     // each point under its id; the ids' colours (four floats each) are

@@ -11,6 +11,8 @@
 #include "GrafonLineDash.h"
 #include "GrafonModel.h"
 #include "GrafonSolidDrawer.h"
+#include "GrafonTooltip.h"
+#include "GrafonTooltipHolder.h"
 #include "NGLEffect.h"
 #include "NGLShaderRepo.h"
 #include "NGLStateManager.h"
@@ -211,4 +213,29 @@ TEST(SolidDrawer, ShiftNullValueAndBorderThicknessChange)
     f.drawer->shiftNullValue(3, false, value);
     EXPECT_FLOAT_EQ(value, 1.0015f);
     EXPECT_TRUE(f.drawer->borderThicknessIsChanged(0, 0, 1.0f)) << "no previous update";
+}
+
+TEST(SolidDrawer, TooltipsOfPointsGoUnderTheHolderWithTheirOriginUnderTheDrawer)
+{
+    SolidFixture f;
+    NSmartPtr<GrafonTooltipHolder> holder = f.h.manager->createDefaultGLObject<GrafonTooltipHolder>();
+    f.h.chart->setTooltipHolder(holder);
+    NSmartPtr<GrafonTooltip> tooltip = f.h.manager->createDefaultGLObject<GrafonTooltip>();
+    ASSERT_TRUE(tooltip->origin());
+    GrafonPoint* point = NQueryClass<GrafonPoint>(f.series->points()->objectAtIndexNR(0));
+
+    f.drawer->setTooltipForPoint(nullptr, point, NVector(), NVector());
+    f.drawer->setTooltipForPoint(tooltip, point, NVector(1, 2, 0, 1), NVector(3, 4, 0, 1));
+    f.h.frame();
+    EXPECT_EQ(tooltip->parent().get(), holder.get());
+    EXPECT_EQ(tooltip->origin()->parent().get(), f.drawer.get());
+    NVector oldPivot = tooltip->origin()->oldPivot();
+    NVector newPivot = tooltip->origin()->newPivot();
+    EXPECT_EQ(std::vector<float>({oldPivot.x, oldPivot.y, newPivot.x, newPivot.y}), std::vector<float>({1, 2, 3, 4}));
+
+    f.drawer->unsetTooltipForPoint(tooltip);
+    f.h.frame();
+    EXPECT_FALSE(tooltip->parent());
+    EXPECT_FALSE(tooltip->origin()->parent());
+    EXPECT_EQ(holder->subObjects()->count(), 0u);
 }
