@@ -8,6 +8,7 @@
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
 #include "GrafonPointHighlighter.h"
+#include "GrafonSeries.h"
 #include "GrafonTooltip.h"
 #include "NGLEffect.h"
 #include "NGLRenderInfo.h"
@@ -15,6 +16,8 @@
 #include "NGLStateManager.h"
 #include "NGLVertexBuffer.h"
 #include "NNumber.h"
+#include "NWBrush.h"
+#include "NWBrushScale.h"
 
 N_DEFINE_CLASSNAME(GrafonSolidDrawer);
 
@@ -135,6 +138,33 @@ GrafonPoint* GrafonSolidDrawer::findPointForLookupColorKey(uint32_t key) const
 }
 
 // ------------------------------------------------------------ helpers
+
+void GrafonSolidDrawer::obtainColorsFromState(GrafonSolidSeries* series, GrafonPointState* state, double value,
+                                              GrafonVector& colorA, GrafonVector& colorB) const
+{
+    NSmartPtr<NWBrush> brush(state && state->brush() ? state->brush() : (series ? series->brush() : nullptr));
+    NWBrushScale* scale = series ? series->scale() : nullptr;
+    if (!brush && scale) {
+        if (scale->isGradient()) {
+            float rgba[4] = {0, 0, 0, 1};
+            scale->colorForValue(value, rgba);
+            colorA.x = colorB.x = rgba[0];
+            colorA.y = colorB.y = rgba[1];
+            colorA.z = colorB.z = rgba[2];
+            colorA.w = colorB.w = rgba[3];
+            return;
+        }
+        brush = scale->brushForValue(value);
+    }
+    if (brush) {
+        obtainColorsFromBrush(brush, colorA, colorB);
+        return;
+    }
+    colorA.x = colorB.x = 0.0f;
+    colorA.y = colorB.y = 0.0f;
+    colorA.z = colorB.z = 0.0f;
+    colorA.w = colorB.w = 1.0f;
+}
 
 void GrafonSolidDrawer::shiftNullValue(uint64_t index, bool enabled, float& value)
 {

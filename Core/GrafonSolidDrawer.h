@@ -46,6 +46,8 @@
 #include "GrafonDrawer.h"
 
 class GrafonPoint;
+class GrafonPointState;
+class GrafonSolidSeries;
 class GrafonPointHighlighter;
 class NGLEffect;
 
@@ -92,6 +94,12 @@ public:
     GrafonPoint* findPointForLookupColorKey(uint32_t key) const;
 
     // ------------------------------------------------ helpers for subclasses
+    // The two colours of a point: from the state's brush, else the
+    // series' brush, else the series' brush scale (a gradient scale's
+    // colour for the value twice, or its brush for the value); (0, 0, 0, 1)
+    // twice without any, the cache flags left as they were.
+    void obtainColorsFromState(GrafonSolidSeries* series, GrafonPointState* state, double value, GrafonVector& colorA,
+                               GrafonVector& colorB) const;
     // Adds index x 0.0005 when enabled.
     virtual void shiftNullValue(uint64_t index, bool enabled, float& value);
     // True when the previous cache has no point at the position or stored

@@ -239,3 +239,22 @@ TEST(SolidDrawer, TooltipsOfPointsGoUnderTheHolderWithTheirOriginUnderTheDrawer)
     EXPECT_FALSE(tooltip->origin()->parent());
     EXPECT_EQ(holder->subObjects()->count(), 0u);
 }
+
+TEST(SolidDrawer, PointColoursComeFromTheStateTheSeriesOrItsScale)
+{
+    SolidFixture f;
+    NSmartPtr<GrafonPointState> state = GrafonPointState::pointState(0, 5, 0);
+    auto colours = [&](GrafonSolidSeries* series, GrafonPointState* pointState) {
+        GrafonVector a(9, 9, 9, 9, true), b(9, 9, 9, 9, true);
+        f.drawer->obtainColorsFromState(series, pointState, 5, a, b);
+        return std::vector<float>{a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w, float(a.cached), float(b.cached)};
+    };
+    NSmartPtr<GrafonSolidSeries> bare = NNew<GrafonSolidSeries>();
+    EXPECT_EQ(colours(bare, state), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 1, 1})) << "nothing: opaque black";
+    EXPECT_EQ(colours(nullptr, nullptr), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 1, 1}));
+
+    bare->setBrush(drawertest::solidBrush(0, 0, 255));
+    EXPECT_EQ(colours(bare, state), (std::vector<float>{0, 0, 1, 1, 0, 0, 1, 1, 1, 1})) << "the series' brush";
+    state->setBrush(drawertest::solidBrush(255, 0, 0));
+    EXPECT_EQ(colours(bare, state), (std::vector<float>{1, 0, 0, 1, 1, 0, 0, 1, 1, 1})) << "the state's first";
+}
