@@ -47,6 +47,7 @@ GrafonSolidDrawer::GrafonSolidDrawer() = default;
 
 GrafonSolidDrawer::~GrafonSolidDrawer()
 {
+    // The picking ids go back with the shaded object's part.
     if (NGLRenderManager* manager = renderManager()) {
         for (NObject* object :
              {static_cast<NObject*>(m_models.get()), static_cast<NObject*>(m_attributes.get()),
@@ -55,8 +56,6 @@ GrafonSolidDrawer::~GrafonSolidDrawer()
               static_cast<NObject*>(m_pointHighlighters.get())})
             if (object)
                 manager->addToTransactionForDestruction(object);
-        if (pickingIds().count() != 0)
-            manager->removeFromLookupColorTable(pickingIds());
     }
 }
 
