@@ -1,5 +1,6 @@
 #include "Grafon.h"
 
+#include "GrafonTooltipHolder.h"
 #include "GrafonVertexRepo.h"
 
 N_DEFINE_CLASSNAME(Grafon);
@@ -93,3 +94,5 @@ void Grafon::stopTransition()
     for (uint64_t i = 0; i < m_drawers->count(); ++i)
         NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i))->stopTransition();
 }
+
+void Grafon::setTooltipHolder(GrafonTooltipHolder* holder) { m_tooltipHolder = holder; }

@@ -23,6 +23,8 @@
 #include "NMutableDictionary.h"
 #include "NString.h"
 
+class GrafonTooltipHolder;
+
 N_DECLARE_CLASSNAME(Grafon);
 
 class Grafon : public NInherits<Grafon, NObject, Grafon_className> {
@@ -45,6 +47,10 @@ public:
     int32_t shadingModel() const { return m_shadingModel; }
     void setShadingModel(int32_t model) { m_shadingModel = model; }
     float timeIndex() const { return m_timeIndex; }
+    // The scene object the drawers put tooltips and labels under; none
+    // until one is set.
+    GrafonTooltipHolder* tooltipHolder() const { return m_tooltipHolder; }
+    void setTooltipHolder(GrafonTooltipHolder* holder);
     void setTimeIndex(float index) { m_timeIndex = index; }
 
     // The chart's one settings object of the class, made with the class's
@@ -89,6 +95,7 @@ private:
     bool m_drawIn3D = false;
     bool m_streamingMode = false;
     bool m_pointSelectionEnabled = true;
+    NSmartPtr<GrafonTooltipHolder> m_tooltipHolder;
     int32_t m_shadingModel = 1;
     float m_timeIndex = 0;
 };

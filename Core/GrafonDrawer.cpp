@@ -4,6 +4,8 @@
 
 #include "Grafon.h"
 #include "GrafonSeries.h"
+#include "GrafonTooltip.h"
+#include "GrafonTooltipHolder.h"
 #include "GrafonUserInfo.h"
 #include "NArray.h"
 #include "NColor.h"
@@ -338,3 +340,39 @@ bool GrafonDrawer::labelsAllowed(int32_t& orientation)
 }
 
 void GrafonDrawer::correctContentRect(NRect&, const NRect&) {}
+
+void GrafonDrawer::setTooltipForPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
+                                      const NVector& newPosition)
+{
+    if (!tooltip)
+        return;
+    addToTooltipHolder(tooltip);
+    attachTooltipOfPoint(tooltip, point, oldPosition, newPosition);
+}
+
+void GrafonDrawer::attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint* /*point*/, const NVector& /*oldPosition*/,
+                                        const NVector& /*newPosition*/)
+{
+    if (GrafonTooltipOrigin* origin = tooltip ? tooltip->origin() : nullptr)
+        addSubObject(origin);
+}
+
+void GrafonDrawer::unsetTooltipForPoint(GrafonTooltip* tooltip)
+{
+    if (!tooltip)
+        return;
+    if (GrafonTooltipHolder* holder = m_chart ? m_chart->tooltipHolder() : nullptr)
+        holder->removeSubObject(tooltip);
+    if (GrafonTooltipOrigin* origin = tooltip->origin())
+        if (NSmartPtr<NGLSceneObject> parent = origin->parent())
+            parent->removeSubObject(origin);
+}
+
+void GrafonDrawer::addToTooltipHolder(NGLSceneObject* object)
+{
+    if (GrafonTooltipHolder* holder = m_chart ? m_chart->tooltipHolder() : nullptr)
+        if (object)
+            holder->addSubObject(object);
+}
+
+void GrafonDrawer::addPointHighlighter(GrafonPointHighlighter* /*highlighter*/) {}

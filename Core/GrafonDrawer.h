@@ -41,9 +41,13 @@
 #include "NGLPolyObject.h"
 #include "NMutableArray.h"
 #include "NTRawArray.h"
+#include "NVector.h"
 
 class Grafon;
+class GrafonPoint;
+class GrafonPointHighlighter;
 class GrafonSeries;
+class GrafonTooltip;
 class NArray;
 class NMutableArray;
 class NWBrush;
@@ -228,6 +232,22 @@ public:
     virtual void correctContentRect(NRect& contentRect, const NRect& bounds);
     virtual void invalidateCache() {}
     virtual void dropSelectionColors() {}
+
+    // ------------------------------------------------ tooltips and highlights
+    // Puts the tooltip under the chart's tooltip holder and attaches it to
+    // the point (attachTooltipOfPoint). Nothing for a null tooltip.
+    void setTooltipForPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
+                            const NVector& newPosition);
+    // The tooltip's origin becomes a sub-object of the drawer, so that it
+    // is prepared with the drawer's transform.
+    virtual void attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
+                                      const NVector& newPosition);
+    // Takes the tooltip out of the holder and its origin out of its parent.
+    void unsetTooltipForPoint(GrafonTooltip* tooltip);
+    // Adds a label or tooltip to the chart's tooltip holder.
+    void addToTooltipHolder(NGLSceneObject* object);
+    // Registers a point's highlighter; drawers that draw highlights define it.
+    virtual void addPointHighlighter(GrafonPointHighlighter* highlighter);
 
 private:
     friend class GrafonDrawerUpdateScope;

@@ -96,16 +96,16 @@ int32_t DrawerHarness::effectKeyOf(const NGLProgram* program) const
     return -1;
 }
 
-std::vector<Draw> DrawerHarness::draw(GrafonDrawer* drawer, GrafonUserInfo* userInfo)
+std::vector<Draw> DrawerHarness::draw(GrafonDrawer* drawer, GrafonUserInfo* userInfo, const NRect& viewport,
+                                      bool picking)
 {
-    const NRect viewport{{0, 0}, {200, 100}};
     NSmartPtr<GrafonUserInfo> record =
         userInfo ? NSmartPtr<GrafonUserInfo>(userInfo) : GrafonUserInfo::userInfo(false, 1);
     NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(NTransform(), NTransform(), NTransform(), viewport,
                                                                     viewport, 0, false, false, 1, NPoint{0, 0});
     prepare->userInfo = record;
     drawer->prepare(prepare);
-    NSmartPtr<NGLRenderInfo> render = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, NTransform());
+    NSmartPtr<NGLRenderInfo> render = NGLRenderInfo::renderInfo(picking, viewport, viewport, 1, NTransform());
     render->userInfo = record;
     recording->clearDraws();
     drawer->render(render);

@@ -111,8 +111,11 @@ public:
     // Moves the clock on, runs the posted main-thread ticks and commits.
     void frame(double seconds = 0);
     // Prepares the drawer under a frame record (a GrafonUserInfo unless
-    // one is given), renders it and answers what it drew.
-    std::vector<Draw> draw(GrafonDrawer* drawer, GrafonUserInfo* userInfo = nullptr);
+    // one is given), renders it on a viewport (and frame) of 200 x 100
+    // unless another is given, in the picking pass when asked, and answers
+    // what it drew.
+    std::vector<Draw> draw(GrafonDrawer* drawer, GrafonUserInfo* userInfo = nullptr,
+                           const NRect& viewport = NRect{{0, 0}, {200, 100}}, bool picking = false);
     // The key of the repository effect whose program that is; -1 for none.
     int32_t effectKeyOf(const NGLProgram* program) const;
 

@@ -1,0 +1,473 @@
+#include "GrafonSolidDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Grafon.h"
+#include "GrafonLineDash.h"
+#include "GrafonModel.h"
+#include "GrafonPoint.h"
+#include "GrafonPointHighlighter.h"
+#include "GrafonSeries.h"
+#include "GrafonTooltip.h"
+#include "NGLEffect.h"
+#include "NGLRenderInfo.h"
+#include "NGLRenderManager.h"
+#include "NGLStateManager.h"
+#include "NGLVertexBuffer.h"
+#include "NNumber.h"
+#include "NWBrush.h"
+#include "NWBrushScale.h"
+
+N_DEFINE_CLASSNAME(GrafonSolidDrawer);
+
+namespace {
+
+NSmartPtr<NArray> arrayOrNull(NObject* value) { return NSmartPtr<NArray>(NQueryClass<NArray>(value)); }
+
+void linkModels(NArray* models, NGLStateManager* stateManager)
+{
+    for (uint64_t i = 0, n = models ? models->count() : 0; i < n; ++i)
+        if (NGLModel* model = NQueryClass<NGLModel>(models->objectAtIndexNR(i)))
+            model->link(stateManager);
+}
+
+void finish(NGLEffect*& effect)
+{
+    if (effect) {
+        effect->deactivate();
+        effect->end();
+        effect = nullptr;
+    }
+}
+
+} // namespace
+
+GrafonSolidDrawer::GrafonSolidDrawer() = default;
+
+GrafonSolidDrawer::~GrafonSolidDrawer()
+{
+    // The picking ids go back with the shaded object's part.
+    if (NGLRenderManager* manager = renderManager()) {
+        for (NObject* object :
+             {static_cast<NObject*>(m_models.get()), static_cast<NObject*>(m_attributes.get()),
+              static_cast<NObject*>(m_borderModels.get()), static_cast<NObject*>(m_borderEffect.get()),
+              static_cast<NObject*>(m_dashedBorderEffect.get()), static_cast<NObject*>(m_borderDashes.get()),
+              static_cast<NObject*>(m_pointHighlighters.get())})
+            if (object)
+                manager->addToTransactionForDestruction(object);
+    }
+}
+
+// ------------------------------------------------------------ update side
+
+void GrafonSolidDrawer::setModels(NArray* models)
+{
+    if (NGLRenderManager* manager = renderManager())
+        manager->addToTransaction(this, models, GrafonSolidDrawerModelsPropKey);
+}
+
+void GrafonSolidDrawer::setAttributes(NArray* attributes)
+{
+    if (NGLRenderManager* manager = renderManager())
+        manager->addToTransaction(this, attributes, GrafonSolidDrawerAttributesPropKey);
+}
+
+void GrafonSolidDrawer::setModelRudimentIndex(int64_t index)
+{
+    if (NGLRenderManager* manager = renderManager())
+        manager->addToTransaction(this, NNumber::numberWithInt64(index), GrafonSolidDrawerModelRudimentPropKey);
+}
+
+void GrafonSolidDrawer::setBorderRudimentIndex(int64_t index)
+{
+    if (NGLRenderManager* manager = renderManager())
+        manager->addToTransaction(this, NNumber::numberWithInt64(index), GrafonSolidDrawerBorderRudimentPropKey);
+}
+
+void GrafonSolidDrawer::updateData()
+{
+    // The ids of the last update name points this update replaces: they go
+    // back even when point selection has been turned off since.
+    dropSelectionColors();
+    GrafonDrawer::updateData();
+}
+
+void GrafonSolidDrawer::dropSelectionColors()
+{
+    if (pickingIds().count() != 0) {
+        if (NGLRenderManager* manager = renderManager())
+            manager->removeFromLookupColorTable(pickingIds());
+        pickingIds().resize(0);
+    }
+    m_lookup.clear();
+}
+
+void GrafonSolidDrawer::registerPickingPoints(GrafonPoint* const* points, unsigned int count, float* colors)
+{
+    NGLRenderManager* manager = renderManager();
+    if (!manager || count == 0)
+        return;
+    NTRawArray<unsigned int> ids;
+    manager->addObjectToLookupColorTable(this, count, ids);
+    for (unsigned int i = 0; i < count; ++i) {
+        uint32_t id = ids[i];
+        pickingIds().addObject(id);
+        if (id != 0)
+            m_lookup[id] = points[i];
+        if (colors)
+            NGLRenderManager::decodeLookupColor(id, colors + 4 * i);
+    }
+}
+
+void GrafonSolidDrawer::attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
+                                             const NVector& newPosition)
+{
+    GrafonDrawer::attachTooltipOfPoint(tooltip, point, oldPosition, newPosition);
+    if (GrafonTooltipOrigin* origin = tooltip ? tooltip->origin() : nullptr) {
+        origin->setOldPivot(oldPosition);
+        origin->setNewPivot(newPosition);
+    }
+}
+
+GrafonPoint* GrafonSolidDrawer::findPointForLookupColorKey(uint32_t key) const
+{
+    auto found = m_lookup.find(key);
+    return found == m_lookup.end() ? nullptr : found->second;
+}
+
+// ------------------------------------------------------------ helpers
+
+void GrafonSolidDrawer::obtainColorsFromState(GrafonSolidSeries* series, GrafonPointState* state, double value,
+                                              GrafonVector& colorA, GrafonVector& colorB) const
+{
+    NSmartPtr<NWBrush> brush(state && state->brush() ? state->brush() : (series ? series->brush() : nullptr));
+    NWBrushScale* scale = series ? series->scale() : nullptr;
+    if (!brush && scale) {
+        if (scale->isGradient()) {
+            float rgba[4] = {0, 0, 0, 1};
+            scale->colorForValue(value, rgba);
+            colorA.x = colorB.x = rgba[0];
+            colorA.y = colorB.y = rgba[1];
+            colorA.z = colorB.z = rgba[2];
+            colorA.w = colorB.w = rgba[3];
+            return;
+        }
+        brush = scale->brushForValue(value);
+    }
+    if (brush) {
+        obtainColorsFromBrush(brush, colorA, colorB);
+        return;
+    }
+    colorA.x = colorB.x = 0.0f;
+    colorA.y = colorB.y = 0.0f;
+    colorA.z = colorB.z = 0.0f;
+    colorA.w = colorB.w = 1.0f;
+}
+
+void GrafonSolidDrawer::shiftNullValue(uint64_t index, bool enabled, float& value)
+{
+    if (enabled)
+        value += float(index) * 0.0005f;
+}
+
+bool GrafonSolidDrawer::borderThicknessIsChanged(uint64_t seriesIndex, uint64_t pointIndex, float thickness) const
+{
+    NMutableArray* cache = previousCache();
+    NMutableArray* entries = cache && seriesIndex < cache->count()
+        ? NQueryClass<NMutableArray>(cache->objectAtIndexNR(seriesIndex))
+        : nullptr;
+    GrafonStructValue* entry = entries && pointIndex < entries->count()
+        ? NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(pointIndex))
+        : nullptr;
+    if (!entry || !entry->holdsPoint())
+        return true;
+    return !(entry->borderThickness == thickness);
+}
+
+void GrafonSolidDrawer::makeUniformColorTransition(double value, double minimum, double maximum, GrafonVector& colorA,
+                                                   GrafonVector& colorB)
+{
+    double range = maximum - minimum;
+    // A flat series has no spread to place the value in: it takes colour A.
+    float t = (range == 0.0 || !std::isfinite(range)) ? 0.0f : float((value - minimum) / range);
+    colorB.x = colorA.x + (colorB.x - colorA.x) * t;
+    colorB.y = colorA.y + (colorB.y - colorA.y) * t;
+    colorB.z = colorA.z + (colorB.z - colorA.z) * t;
+    colorB.w = colorA.w + (colorB.w - colorA.w) * t;
+}
+
+bool GrafonSolidDrawer::processHighligthers(uint64_t& rangeStart, uint64_t& rangeEnd, uint64_t& nextStart,
+                                            int64_t& cursor, int64_t modelIndex, uint64_t indexCount, bool border,
+                                            bool highlightPass)
+{
+    NMutableArray* list = m_pointHighlighters;
+    if (!list || cursor < 0 || uint64_t(cursor) >= list->count()) {
+        rangeStart = nextStart;
+        rangeEnd = nextStart = indexCount;
+        return false;
+    }
+    GrafonPointHighlighter* highlighter = NQueryClass<GrafonPointHighlighter>(list->objectAtIndexNR(uint64_t(cursor)));
+    if (!highlighter) {
+        ++cursor;
+        return true;
+    }
+    const GrafonModelAddress& address = highlighter->addressNonatomic();
+    int64_t m = border ? address.borderModelIndex : address.modelIndex;
+    int64_t first = border ? 3 * address.borderFirstIndex : address.firstIndex;
+    int64_t length = border ? 3 * address.borderCount : address.count;
+    if (m == -1) {
+        ++cursor;
+        return true;
+    }
+    // The range as far as it lies inside the model.
+    uint64_t f = std::min<uint64_t>(uint64_t(std::max<int64_t>(first, 0)), indexCount);
+    uint64_t e = std::min<uint64_t>(f + uint64_t(std::max<int64_t>(length, 0)), indexCount);
+    if (highlightPass) {
+        if (m == modelIndex) {
+            rangeStart = f;
+            rangeEnd = nextStart = e;
+            ++cursor;
+            return false;
+        }
+        rangeStart = nextStart;
+        rangeEnd = nextStart = indexCount;
+        return true;
+    }
+    if (m != modelIndex) {
+        rangeStart = nextStart;
+        rangeEnd = nextStart = indexCount;
+        return false;
+    }
+    uint64_t s0 = rangeStart;
+    rangeStart = nextStart;
+    ++cursor;
+    if (s0 < f) {
+        rangeEnd = f;
+        nextStart = e;
+        return rangeEnd <= rangeStart;
+    }
+    rangeEnd = nextStart = e;
+    return true;
+}
+
+// ------------------------------------------------------------ render side
+
+bool GrafonSolidDrawer::setValueForProp(NObject* value, int key)
+{
+    NGLRenderManager* manager = renderManager();
+    NGLStateManager* stateManager = manager ? manager->stateManager() : nullptr;
+    NNumber* number = NQueryClass<NNumber>(value);
+    switch (key) {
+    case GrafonSolidDrawerModelsPropKey:
+        setModelsNonatomic(NQueryClass<NArray>(value));
+        return true;
+    case GrafonSolidDrawerAttributesPropKey:
+        m_attributes = arrayOrNull(value);
+        linkModels(m_attributes, stateManager);
+        return true;
+    case GrafonSolidDrawerModelRudimentPropKey:
+        m_modelRudimentIndex = number ? number->int64Value() : -1;
+        return true;
+    case GrafonSolidDrawerBorderModelsPropKey:
+        m_borderModels = arrayOrNull(value);
+        linkModels(m_borderModels, stateManager);
+        return true;
+    case GrafonSolidDrawerBorderEffectPropKey:
+        m_borderEffect = NQueryClass<NGLEffect>(value);
+        if (m_borderEffect && stateManager)
+            m_borderEffect->link(stateManager);
+        return true;
+    case GrafonSolidDrawerBorderThicknessesPropKey:
+        m_borderThicknesses = arrayOrNull(value);
+        return true;
+    case GrafonSolidDrawerBorderDashesPropKey:
+        m_borderDashes = arrayOrNull(value);
+        for (uint64_t i = 0, n = m_borderDashes ? m_borderDashes->count() : 0; i < n; ++i)
+            if (GrafonLineDashTex* dash = NQueryClass<GrafonLineDashTex>(m_borderDashes->objectAtIndexNR(i)))
+                if (stateManager)
+                    dash->link(stateManager);
+        return true;
+    case GrafonSolidDrawerDashedBorderEffectPropKey:
+        m_dashedBorderEffect = NQueryClass<NGLEffect>(value);
+        if (m_dashedBorderEffect && stateManager)
+            m_dashedBorderEffect->link(stateManager);
+        return true;
+    case GrafonSolidDrawerBorderPrimitivePropKey:
+        m_borderPrimitiveType = number ? number->intValue() : NGLPolygonType(2);
+        return true;
+    case GrafonSolidDrawerBorderRudimentPropKey:
+        m_borderRudimentIndex = number ? number->int64Value() : -1;
+        return true;
+    default:
+        return GrafonDrawer::setValueForProp(value, key);
+    }
+}
+
+void GrafonSolidDrawer::setModelsNonatomic(NArray* models)
+{
+    m_models = models;
+    NGLRenderManager* manager = renderManager();
+    if (!manager)
+        return;
+    for (uint64_t i = 0, n = models ? models->count() : 0; i < n; ++i) {
+        if (GrafonModel* model = NQueryClass<GrafonModel>(models->objectAtIndexNR(i))) {
+            model->link(manager->stateManager());
+            model->linkPreferredEffect(manager);
+        }
+    }
+}
+
+float GrafonSolidDrawer::polygonOffset() const
+{
+    NGLRenderManager* manager = renderManager();
+    NGLStateManager* stateManager = manager ? manager->stateManager() : nullptr;
+    if (m_borderModels && m_borderModels->count() > 0 && m_borderEffect && stateManager && stateManager->depthTest())
+        return 0.0005f;
+    return 0.0f;
+}
+
+void GrafonSolidDrawer::render(NGLRenderInfo* info)
+{
+    renderModel(info);
+    renderBorder(info, polygonOffset());
+}
+
+NTransform GrafonSolidDrawer::mvpTransform(NGLRenderInfo* info) const
+{
+    return info->viewTransform * projectionNonatomic() * worldTransformNonatomic();
+}
+
+void GrafonSolidDrawer::setModelUniforms(NGLEffect* effect, NGLRenderInfo* info, NGLTexture* texture)
+{
+    effect->setMVNTransform(worldTransformNonatomic());
+    effect->setMVP(mvpTransform(info).m);
+    effect->setTime(transitionNonatomic());
+    effect->setAlpha(contentScaleNonatomic() * info->sampleScale);
+    effect->setTexture(texture, 0);
+}
+
+void GrafonSolidDrawer::pixelSize(NGLRenderInfo* info, float* size) const
+{
+    double scale = contentScaleNonatomic();
+    size[0] = float(std::floor(double(info->viewport.size.width) * scale));
+    size[1] = float(std::floor(double(info->viewport.size.height) * scale));
+    // A quarter turn of the context swaps the sides.
+    if (int(info->viewTransform.m[4]) != 0)
+        std::swap(size[0], size[1]);
+}
+
+bool GrafonSolidDrawer::stopsAt(uint64_t index, int64_t rudimentIndex) const
+{
+    return rudimentIndex >= 0 && index == uint64_t(rudimentIndex) && transitionNonatomic() == 1.0f;
+}
+
+float GrafonSolidDrawer::borderThickness(uint64_t index) const
+{
+    NNumber* number = m_borderThicknesses && index < m_borderThicknesses->count()
+        ? NQueryClass<NNumber>(m_borderThicknesses->objectAtIndexNR(index))
+        : nullptr;
+    return number ? number->floatValue() : 0.0f;
+}
+
+void GrafonSolidDrawer::renderModel(NGLRenderInfo* info)
+{
+    NGLRenderManager* manager = renderManager();
+    NGLStateManager* stateManager = manager ? manager->stateManager() : nullptr;
+    bool depthOff = false;
+    if (!info->picking && groupFlag() == 1 && stateManager) {
+        stateManager->setDepthMask(false);
+        depthOff = true;
+    }
+    NGLEffect* current = nullptr;
+    for (uint64_t i = 0, n = m_models ? m_models->count() : 0; i < n; ++i) {
+        if (stopsAt(i, m_modelRudimentIndex))
+            break;
+        GrafonModel* model = NQueryClass<GrafonModel>(m_models->objectAtIndexNR(i));
+        if (!model || !model->vertexBuffer())
+            continue;
+        NGLEffect* wanted = info->picking ? selectionEffectNonatomic() : model->preferredEffect();
+        if (!wanted)
+            continue;
+        if (!current || (current != wanted && current->effectKey() != wanted->effectKey())) {
+            finish(current);
+            current = wanted;
+            current->activate();
+            current->begin();
+            setModelUniforms(current, info, info->picking ? nullptr : model->texture());
+        }
+        if (m_attributes && i < m_attributes->count())
+            if (NGLModel* attributes = NQueryClass<NGLModel>(m_attributes->objectAtIndexNR(i)))
+                if (attributes->vertexBuffer()) {
+                    attributes->vertexBuffer()->bind();
+                    attributes->vertexBuffer()->connectToEffect(current, 0);
+                }
+        model->vertexBuffer()->bind();
+        model->vertexBuffer()->connectToEffect(current, 0);
+        model->vertexBuffer()->draw(NGLPolygonType(4), model->indexCount(), 0);
+    }
+    finish(current);
+    if (depthOff)
+        stateManager->setDepthMask(true);
+}
+
+void GrafonSolidDrawer::renderBorder(NGLRenderInfo* info, float polygonOffset)
+{
+    if (!m_borderModels || m_borderModels->count() == 0 || (!m_borderEffect && !m_dashedBorderEffect))
+        return;
+    float size[2];
+    pixelSize(info, size);
+    float pixel[4] = {size[0], size[1], 0, 0};
+    float offset[4] = {0, 0, 0, polygonOffset};
+    NTransform mvp = mvpTransform(info);
+    float c = contentScaleNonatomic() * 0.5f;
+    NGLEffect* current = nullptr;
+    bool currentSet = false;
+    for (uint64_t i = 0, n = m_borderModels->count(); i < n; ++i) {
+        if (stopsAt(i, m_borderRudimentIndex))
+            break;
+        float t = borderThickness(i);
+        if (t < 0.00001f)
+            continue;
+        GrafonLineDashTex* dash = m_borderDashes && i < m_borderDashes->count()
+            ? NQueryClass<GrafonLineDashTex>(m_borderDashes->objectAtIndexNR(i))
+            : nullptr;
+        NGLEffect* wanted = dash ? m_dashedBorderEffect.get() : m_borderEffect.get();
+        if (!currentSet || wanted != current) {
+            finish(current);
+            current = wanted;
+            currentSet = true;
+            if (current) {
+                current->activate();
+                current->begin();
+                current->setMVP(mvp.m);
+                current->setPixelSize(pixel);
+                current->setPolygonOffset(offset);
+                current->setTime(transitionNonatomic());
+            }
+        }
+        if (!current)
+            continue;
+        if (dash) {
+            double side = std::min(info->viewport.size.width, info->viewport.size.height);
+            double s = side * (chart() && chart()->drawIn3D() ? 0.5 : 1.0);
+            float shift[4] = {float(dash->phase() / s), float(dash->patternLength() / s), 0, 0};
+            current->setShift(shift);
+            current->setTexture(dash->texture(), 0);
+        }
+        NGLModel* model = NQueryClass<NGLModel>(m_borderModels->objectAtIndexNR(i));
+        if (!model || !model->vertexBuffer())
+            continue;
+        model->vertexBuffer()->bind();
+        model->vertexBuffer()->connectToEffect(current, 0);
+        float width[4] = {t * c, 1, t * c, 1};
+        current->setWidth(width);
+        model->vertexBuffer()->draw(NGLPolygonType(m_borderPrimitiveType), model->indexCount(), 0);
+        if (m_borderPrimitiveType == 6) {
+            float back[4] = {-t * c, 1, -t * c, 1};
+            current->setWidth(back);
+            model->vertexBuffer()->draw(NGLPolygonType(m_borderPrimitiveType), model->indexCount(), 0);
+        }
+    }
+    finish(current);
+}

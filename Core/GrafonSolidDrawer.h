@@ -1,0 +1,154 @@
+// The base of the drawers whose points become triangle models with
+// optional border lines.
+//
+// A subclass builds vertex and index arrays on the update side, wraps them
+// in GrafonModels and posts them with the setters below; the render side
+// draws only what these properties hold.
+//
+// Rudiments. A subclass appends the models holding vanished points after
+// those of live points and posts the index of the first such model: while
+// the transition runs everything is drawn, and once it is exactly 1 the
+// drawing stops at that model (-1: nothing is skipped). Borders likewise.
+//
+// Borders are drawn with the border effect, or the dashed border effect
+// for an element of the dash list that is a GrafonLineDashTex; a border
+// thinner than 0.00001 is not drawn. Triangle strips (the default
+// primitive) are drawn twice, the second time with the widths negated, so
+// that the band is covered whatever the winding.
+//
+// Picking. When the chart's point selection is on, a subclass takes one
+// picking id per point (registerPickingPoints) while it builds; the ids
+// stay registered until the next update gives them back, whether point
+// selection is still on or not.
+//
+// Highlighted ranges. processHighligthers is one step of the cursor over
+// the sorted highlighter list that the separate-point drawer keeps: it
+// cuts a model's indices into the pieces drawn plainly and the ranges of
+// highlighted points. Every range is clamped to the model's index count.
+//
+// Properties (keys below 15 go to GrafonDrawer; null giving the value in
+// brackets):
+//   15 models (NArray of GrafonModel, each linked with its effect) [none]
+//   16 attribute models (NArray of NGLModel) [none]
+//   17 model rudiment index (NNumber) [-1]
+//   18 border models (NArray of NGLModel) [none]
+//   19 border effect (NGLEffect) [none]
+//   20 border thicknesses (NArray of NNumber) [none]
+//   21 border dashes (NArray: GrafonLineDashTex or a null object) [none]
+//   22 dashed border effect (NGLEffect) [none]
+//   23 border primitive type (NNumber; 6 at construction) [2]
+//   24 border rudiment index (NNumber) [-1]
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "GrafonDrawer.h"
+
+class GrafonPoint;
+class GrafonPointState;
+class GrafonSolidSeries;
+class GrafonPointHighlighter;
+class NGLEffect;
+
+N_DECLARE_CLASSNAME(GrafonSolidDrawer);
+
+enum : int32_t {
+    GrafonSolidDrawerModelsPropKey = 15,
+    GrafonSolidDrawerAttributesPropKey = 16,
+    GrafonSolidDrawerModelRudimentPropKey = 17,
+    GrafonSolidDrawerBorderModelsPropKey = 18,
+    GrafonSolidDrawerBorderEffectPropKey = 19,
+    GrafonSolidDrawerBorderThicknessesPropKey = 20,
+    GrafonSolidDrawerBorderDashesPropKey = 21,
+    GrafonSolidDrawerDashedBorderEffectPropKey = 22,
+    GrafonSolidDrawerBorderPrimitivePropKey = 23,
+    GrafonSolidDrawerBorderRudimentPropKey = 24,
+    GrafonSolidDrawerLastPropKey = 24,
+};
+static_assert(GrafonSolidDrawerModelsPropKey == GrafonDrawerLastPropKey + 1);
+
+class GrafonSolidDrawer : public NInherits<GrafonSolidDrawer, GrafonDrawer, GrafonSolidDrawer_className> {
+public:
+    GrafonSolidDrawer();
+    ~GrafonSolidDrawer() override;
+
+    // ------------------------------------------------ update side
+    void setModels(NArray* models);
+    void setAttributes(NArray* attributes);
+    void setModelRudimentIndex(int64_t index);
+    void setBorderRudimentIndex(int64_t index);
+    // Gives the previous update's picking ids back first, then the base.
+    void updateData() override;
+    void dropSelectionColors() override;
+    // The base attachment; then the origin's old and new pivots are the
+    // positions, so the tooltip follows the point through the transition.
+    void attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
+                              const NVector& newPosition) override;
+
+    // Takes one picking id per point from the render manager and enters
+    // each point under its id; the ids' colours (four floats each) are
+    // written to `colors` when given. Points are not retained.
+    void registerPickingPoints(GrafonPoint* const* points, unsigned int count, float* colors = nullptr);
+    // The point entered under the key, or null.
+    GrafonPoint* findPointForLookupColorKey(uint32_t key) const;
+
+    // ------------------------------------------------ helpers for subclasses
+    // The two colours of a point: from the state's brush, else the
+    // series' brush, else the series' brush scale (a gradient scale's
+    // colour for the value twice, or its brush for the value); (0, 0, 0, 1)
+    // twice without any, the cache flags left as they were.
+    void obtainColorsFromState(GrafonSolidSeries* series, GrafonPointState* state, double value, GrafonVector& colorA,
+                               GrafonVector& colorB) const;
+    // Adds index x 0.0005 when enabled.
+    virtual void shiftNullValue(uint64_t index, bool enabled, float& value);
+    // True when the previous cache has no point at the position or stored
+    // another thickness there.
+    bool borderThicknessIsChanged(uint64_t seriesIndex, uint64_t pointIndex, float thickness) const;
+    // colorB becomes colorA mixed towards colorB by (value - min) / (max -
+    // min); a flat range (max == min) leaves colorB at colorA.
+    static void makeUniformColorTransition(double value, double minimum, double maximum, GrafonVector& colorA,
+                                           GrafonVector& colorB);
+    // One step of the cursor over the highlighted ranges (see the top).
+    virtual bool processHighligthers(uint64_t& rangeStart, uint64_t& rangeEnd, uint64_t& nextStart, int64_t& cursor,
+                                     int64_t modelIndex, uint64_t indexCount, bool border, bool highlightPass);
+
+    // ------------------------------------------------ render side
+    bool setValueForProp(NObject* value, int key) override;
+    void render(NGLRenderInfo* info) override;
+    virtual void renderModel(NGLRenderInfo* info);
+    virtual void renderBorder(NGLRenderInfo* info, float polygonOffset);
+    // 0.0005 with border models, a border effect and depth testing on.
+    float polygonOffset() const;
+    void setModelsNonatomic(NArray* models);
+
+    NArray* modelsNonatomic() const { return m_models; }
+    NArray* borderModelsNonatomic() const { return m_borderModels; }
+    int32_t borderPrimitiveTypeNonatomic() const { return m_borderPrimitiveType; }
+    int64_t modelRudimentIndexNonatomic() const { return m_modelRudimentIndex; }
+    int64_t borderRudimentIndexNonatomic() const { return m_borderRudimentIndex; }
+    NMutableArray* pointHighlightersNonatomic() const { return m_pointHighlighters; }
+
+protected:
+    // The matrices, time, alpha and texture every model effect gets.
+    void setModelUniforms(NGLEffect* effect, NGLRenderInfo* info, NGLTexture* texture);
+    // The pixel size of the viewport (swapped for a quarter turn).
+    void pixelSize(NGLRenderInfo* info, float* size) const;
+    NTransform mvpTransform(NGLRenderInfo* info) const;
+    // Whether drawing stops at model i.
+    bool stopsAt(uint64_t index, int64_t rudimentIndex) const;
+    float borderThickness(uint64_t index) const;
+
+    NSmartPtr<NArray> m_models;
+    NSmartPtr<NArray> m_attributes;
+    NSmartPtr<NArray> m_borderModels;
+    NSmartPtr<NArray> m_borderThicknesses;
+    NSmartPtr<NArray> m_borderDashes;
+    NSmartPtr<NMutableArray> m_pointHighlighters;
+    NSmartPtr<NGLEffect> m_borderEffect;
+    NSmartPtr<NGLEffect> m_dashedBorderEffect;
+    int32_t m_borderPrimitiveType = 6;
+    std::map<uint32_t, GrafonPoint*> m_lookup; // points not retained
+    int64_t m_modelRudimentIndex = -1;
+    int64_t m_borderRudimentIndex = -1;
+};

@@ -1,0 +1,260 @@
+// The solid drawer on the recording back end: which models and borders it
+// draws (rudiment stop, thickness, strips drawn twice, dashes, polygon
+// offset), the colour mix helper and the picking ids it keeps between
+// updates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "DrawerHarness.h"
+#include "GrafonLineDash.h"
+#include "GrafonModel.h"
+#include "GrafonSolidDrawer.h"
+#include "GrafonTooltip.h"
+#include "GrafonTooltipHolder.h"
+#include "NGLEffect.h"
+#include "NGLShaderRepo.h"
+#include "NGLStateManager.h"
+#include "NMutableArray.h"
+#include "NNumber.h"
+
+namespace soliddrawertests {
+
+// A model of `indices` vertices, every index in order.
+NSmartPtr<GrafonModel> solidTriangles(uint32_t indices, int32_t effectKey)
+{
+    std::vector<float> floats(size_t(indices) * 3, 0.0f);
+    std::vector<uint32_t> order(indices);
+    for (uint32_t i = 0; i < indices; ++i)
+        order[i] = i;
+    NGLModelSettings settings;
+    settings.vertexComponents = 3;
+    settings.vertexSize = 3;
+    return GrafonModel::modelCopyingVI(settings, floats.data(), uint32_t(floats.size()), order.data(), indices,
+                                       effectKey);
+}
+
+NSmartPtr<NMutableArray> solidArray(std::initializer_list<NObject*> objects)
+{
+    NSmartPtr<NMutableArray> array = NMutableArray::mutableArray();
+    for (NObject* object : objects)
+        array->addObject(object);
+    return array;
+}
+
+struct SolidFixture {
+    drawertest::DrawerHarness h;
+    NSmartPtr<GrafonSolidSeries> series = h.addSeries({{0, 1}, {1, 2}, {2, 3}});
+    NSmartPtr<GrafonSolidDrawer> drawer = h.drawerFor<GrafonSolidDrawer>(series);
+
+    void post(NObject* value, int key) { h.manager->addToTransaction(drawer, value, key); }
+    NSmartPtr<NGLEffect> effect(int32_t key) { return h.manager->shaderRepo()->effectForKey(key); }
+    // One border model of 4 indices of that thickness, drawn with the line
+    // strip effect.
+    void postBorder(float thickness)
+    {
+        post(solidArray({solidTriangles(4, -1)}), GrafonSolidDrawerBorderModelsPropKey);
+        post(solidArray({NNumber::numberWithFloat(thickness)}), GrafonSolidDrawerBorderThicknessesPropKey);
+        post(effect(25), GrafonSolidDrawerBorderEffectPropKey);
+    }
+};
+
+} // namespace soliddrawertests
+
+using namespace soliddrawertests;
+
+TEST(SolidDrawer, RudimentModelsAreDrawnOnlyWhileTheTransitionRuns)
+{
+    struct Case {
+        int64_t rudiment;
+        float transition;
+        size_t draws;
+    };
+    const std::vector<Case> cases = {{2, 0.5f, 3}, {2, 1.0f, 2}, {-1, 1.0f, 3}, {0, 1.0f, 0}, {0, 0.999f, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rudiment << " at " << c.transition);
+        SolidFixture f;
+        f.drawer->setModels(solidArray({solidTriangles(3, 43), solidTriangles(6, 43), solidTriangles(9, 43)}));
+        f.drawer->setModelRudimentIndex(c.rudiment);
+        f.drawer->setTransition(c.transition);
+        f.h.frame();
+        std::vector<drawertest::Draw> draws = f.h.draw(f.drawer);
+        ASSERT_EQ(draws.size(), c.draws);
+        for (size_t i = 0; i < draws.size(); ++i) {
+            EXPECT_EQ(draws[i].effectKey, 43);
+            EXPECT_EQ(draws[i].primitive, 4);
+            EXPECT_EQ(draws[i].count, 3u * (i + 1));
+            EXPECT_EQ(draws[i].uniform("u_time"), std::vector<float>{c.transition});
+        }
+    }
+}
+
+TEST(SolidDrawer, BordersByThicknessPrimitiveAndContentScale)
+{
+    struct Case {
+        const char* name;
+        int primitive; // -1: posted as null
+        float thickness;
+        float contentScale;
+        std::vector<std::vector<float>> widths; // one per draw
+        int drawnPrimitive;
+    };
+    const std::vector<Case> cases = {
+        {"too thin", 6, 0.000005f, 1, {}, 6},
+        {"just thick enough", 6, 0.00001f, 2, {{0.00001f, 1, 0.00001f, 1}, {-0.00001f, 1, -0.00001f, 1}}, 6},
+        {"strip twice", 6, 2, 2, {{2, 1, 2, 1}, {-2, 1, -2, 1}}, 6},
+        {"null primitive is a line strip, once", -1, 2, 2, {{2, 1, 2, 1}}, 2},
+        {"lines once", 1, 3, 1, {{1.5f, 1, 1.5f, 1}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SolidFixture f;
+        f.postBorder(c.thickness);
+        f.post(c.primitive < 0 ? nullptr : NNumber::numberWithInt(c.primitive).get(),
+               GrafonSolidDrawerBorderPrimitivePropKey);
+        f.h.frame();
+        f.drawer->setContentScaleNonatomic(c.contentScale);
+        std::vector<drawertest::Draw> draws = f.h.draw(f.drawer);
+        ASSERT_EQ(draws.size(), c.widths.size());
+        for (size_t i = 0; i < draws.size(); ++i) {
+            EXPECT_EQ(draws[i].effectKey, 25);
+            EXPECT_EQ(draws[i].primitive, c.drawnPrimitive);
+            EXPECT_EQ(draws[i].count, 4u);
+            EXPECT_EQ(draws[i].uniform("u_width"), c.widths[i]);
+        }
+    }
+}
+
+TEST(SolidDrawer, DashedBordersUseTheDashedEffectAndTexture)
+{
+    for (bool in3D : {false, true}) {
+        SCOPED_TRACE(in3D ? "3D" : "2D");
+        SolidFixture f;
+        f.h.chart->setDrawIn3D(in3D);
+        // (The pattern's scale goes to a fragment uniform the recording
+        // back end does not capture.)
+        NSmartPtr<GrafonLineDash> dash = GrafonLineDash::lineDash();
+        ASSERT_EQ(dash->setPattern(solidArray({NNumber::numberWithFloat(6), NNumber::numberWithFloat(2)})), NResultOK);
+        dash->phase = 4;
+        f.post(solidArray({solidTriangles(4, -1)}), GrafonSolidDrawerBorderModelsPropKey);
+        f.post(solidArray({NNumber::numberWithFloat(1)}), GrafonSolidDrawerBorderThicknessesPropKey);
+        f.post(solidArray({GrafonLineDashTex::lineDashTex(dash, nullptr)}), GrafonSolidDrawerBorderDashesPropKey);
+        f.post(f.effect(59), GrafonSolidDrawerDashedBorderEffectPropKey);
+        f.h.frame();
+        std::vector<drawertest::Draw> draws = f.h.draw(f.drawer, nullptr, NRect{{0, 0}, {600, 400}});
+        ASSERT_EQ(draws.size(), 2u);
+        EXPECT_EQ(draws[0].effectKey, 59);
+        EXPECT_EQ(draws[0].uniform("u_pixelSize"), (std::vector<float>{600, 400}));
+        EXPECT_FALSE(draws[0].textures.empty()) << "the dash texture";
+    }
+}
+
+TEST(SolidDrawer, PolygonOffsetNeedsBorderModelsBorderEffectAndDepthTest)
+{
+    struct Case {
+        bool models, effect, dashedOnly, depth;
+        float offset;
+    };
+    const std::vector<Case> cases = {
+        {true, true, false, true, 0.0005f}, {false, true, false, true, 0}, {true, false, false, true, 0},
+        {true, true, false, false, 0},      {true, false, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.models << c.effect << c.dashedOnly << c.depth);
+        SolidFixture f;
+        if (c.models) {
+            f.post(solidArray({solidTriangles(4, -1)}), GrafonSolidDrawerBorderModelsPropKey);
+            f.post(solidArray({NNumber::numberWithFloat(1)}), GrafonSolidDrawerBorderThicknessesPropKey);
+        }
+        if (c.effect)
+            f.post(f.effect(25), GrafonSolidDrawerBorderEffectPropKey);
+        if (c.dashedOnly)
+            f.post(f.effect(59), GrafonSolidDrawerDashedBorderEffectPropKey);
+        f.h.frame();
+        f.h.manager->stateManager()->setDepthTest(c.depth);
+        EXPECT_EQ(f.drawer->polygonOffset(), c.offset);
+        if (c.offset > 0) {
+            std::vector<drawertest::Draw> draws = f.h.draw(f.drawer);
+            ASSERT_FALSE(draws.empty());
+            EXPECT_EQ(draws[0].uniform("u_polygonOffset"), (std::vector<float>{0, 0, 0, 0.0005f}));
+        }
+    }
+}
+
+TEST(SolidDrawer, UniformColorTransitionPlacesTheValueAndAFlatRangeKeepsColourA)
+{
+    struct Case {
+        double value, minimum, maximum;
+        float expectedX;
+    };
+    // Colour A x = 0.2, colour B x = 1.0.
+    const std::vector<Case> cases = {
+        {5, 0, 10, 0.6f}, {0, 0, 10, 0.2f}, {10, 0, 10, 1.0f}, {3, 3, 3, 0.2f}, {-7, -7, -7, 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " in " << c.minimum << ".." << c.maximum);
+        GrafonVector a(0.2f, 0.4f, 0.0f, 1.0f);
+        GrafonVector b(1.0f, 0.0f, 1.0f, 0.5f);
+        GrafonSolidDrawer::makeUniformColorTransition(c.value, c.minimum, c.maximum, a, b);
+        EXPECT_FLOAT_EQ(b.x, c.expectedX);
+        for (float component : {b.x, b.y, b.z, b.w})
+            EXPECT_FALSE(std::isnan(component));
+        EXPECT_EQ(a.x, 0.2f) << "colour A unchanged";
+    }
+}
+
+TEST(SolidDrawer, ShiftNullValueAndBorderThicknessChange)
+{
+    SolidFixture f;
+    float value = 1.0f;
+    f.drawer->shiftNullValue(3, true, value);
+    EXPECT_FLOAT_EQ(value, 1.0015f);
+    f.drawer->shiftNullValue(3, false, value);
+    EXPECT_FLOAT_EQ(value, 1.0015f);
+    EXPECT_TRUE(f.drawer->borderThicknessIsChanged(0, 0, 1.0f)) << "no previous update";
+}
+
+TEST(SolidDrawer, TooltipsOfPointsGoUnderTheHolderWithTheirOriginUnderTheDrawer)
+{
+    SolidFixture f;
+    NSmartPtr<GrafonTooltipHolder> holder = f.h.manager->createDefaultGLObject<GrafonTooltipHolder>();
+    f.h.chart->setTooltipHolder(holder);
+    NSmartPtr<GrafonTooltip> tooltip = f.h.manager->createDefaultGLObject<GrafonTooltip>();
+    ASSERT_TRUE(tooltip->origin());
+    GrafonPoint* point = NQueryClass<GrafonPoint>(f.series->points()->objectAtIndexNR(0));
+
+    f.drawer->setTooltipForPoint(nullptr, point, NVector(), NVector());
+    f.drawer->setTooltipForPoint(tooltip, point, NVector(1, 2, 0, 1), NVector(3, 4, 0, 1));
+    f.h.frame();
+    EXPECT_EQ(tooltip->parent().get(), holder.get());
+    EXPECT_EQ(tooltip->origin()->parent().get(), f.drawer.get());
+    NVector oldPivot = tooltip->origin()->oldPivot();
+    NVector newPivot = tooltip->origin()->newPivot();
+    EXPECT_EQ(std::vector<float>({oldPivot.x, oldPivot.y, newPivot.x, newPivot.y}), std::vector<float>({1, 2, 3, 4}));
+
+    f.drawer->unsetTooltipForPoint(tooltip);
+    f.h.frame();
+    EXPECT_FALSE(tooltip->parent());
+    EXPECT_FALSE(tooltip->origin()->parent());
+    EXPECT_EQ(holder->subObjects()->count(), 0u);
+}
+
+TEST(SolidDrawer, PointColoursComeFromTheStateTheSeriesOrItsScale)
+{
+    SolidFixture f;
+    NSmartPtr<GrafonPointState> state = GrafonPointState::pointState(0, 5, 0);
+    auto colours = [&](GrafonSolidSeries* series, GrafonPointState* pointState) {
+        GrafonVector a(9, 9, 9, 9, true), b(9, 9, 9, 9, true);
+        f.drawer->obtainColorsFromState(series, pointState, 5, a, b);
+        return std::vector<float>{a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w, float(a.cached), float(b.cached)};
+    };
+    NSmartPtr<GrafonSolidSeries> bare = NNew<GrafonSolidSeries>();
+    EXPECT_EQ(colours(bare, state), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 1, 1})) << "nothing: opaque black";
+    EXPECT_EQ(colours(nullptr, nullptr), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 1, 1}));
+
+    bare->setBrush(drawertest::solidBrush(0, 0, 255));
+    EXPECT_EQ(colours(bare, state), (std::vector<float>{0, 0, 1, 1, 0, 0, 1, 1, 1, 1})) << "the series' brush";
+    state->setBrush(drawertest::solidBrush(255, 0, 0));
+    EXPECT_EQ(colours(bare, state), (std::vector<float>{1, 0, 0, 1, 1, 0, 0, 1, 1, 1})) << "the state's first";
+}
