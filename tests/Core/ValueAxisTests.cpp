@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -268,4 +269,70 @@ TEST(ValueAxis, DataUpdatesReportChangesAndStreamingKeepsTheNewestTicks)
     EXPECT_TRUE(extended->extendData(NNumber::numberWithDouble(-5), nullptr, shiftMin, shiftMax));
     EXPECT_DOUBLE_EQ(shiftMin, 0.5);
     EXPECT_DOUBLE_EQ(shiftMax, 0);
+}
+
+namespace valueaxistests {
+
+// Makes a locale with a decimal comma in a private folder and switches the
+// process to it for the scope; empty when the system cannot make one.
+class ScopedCommaLocale {
+public:
+    ScopedCommaLocale()
+    {
+        char folder[] = "/tmp/valueaxis-locale-XXXXXX";
+        if (!mkdtemp(folder))
+            return;
+        m_folder = folder;
+        std::string command = "localedef -i de_DE -f UTF-8 " + m_folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            return;
+        setenv("LOCPATH", m_folder.c_str(), 1);
+        m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~ScopedCommaLocale()
+    {
+        std::setlocale(LC_ALL, "C");
+        unsetenv("LOCPATH");
+        if (!m_folder.empty())
+            std::system(("rm -rf " + m_folder).c_str());
+    }
+    bool active() const { return m_active; }
+
+private:
+    std::string m_folder;
+    bool m_active = false;
+};
+
+} // namespace valueaxistests
+
+// Python's "%.2f" is the reference, except that nothing that rounds to zero
+// carries a sign (tick values like min + i * step land a hair below zero).
+TEST(ValueAxis, LabelsPrintTwoDecimalsLikePythonInAnyLocale)
+{
+    const double values[] = {0.125, 2.675, 1e15 + 0.005, -1e-17, -0.0,   -0.004,    -0.005, 0.005,
+                             1.5,   -1.5,  123456.785,   1e300,  -1e300, 0.1 + 0.2, 1e-320, -2.5e-3};
+    std::ostringstream input;
+    input.precision(17);
+    for (double value : values)
+        input << std::hexfloat << value << '\n';
+    const std::string script = "import sys\n"
+                               "for line in sys.stdin:\n"
+                               "    text = '%.2f' % float.fromhex(line.strip())\n"
+                               "    print('0.00' if text == '-0.00' else text)\n";
+    std::istringstream expected(testsupport::runPython(script, input.str()));
+
+    valueaxistests::ScopedCommaLocale comma;
+    EXPECT_TRUE(comma.active()) << "no locale with a decimal comma: only the C locale is checked";
+    NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(nullptr, 2);
+    for (double value : values) {
+        std::string line;
+        std::getline(expected, line);
+        EXPECT_EQ(axis->doubleToString(value)->UTF8String(), line) << std::hexfloat << value;
+    }
+    axis->m_isPercent = true;
+    EXPECT_STREQ(axis->doubleToString(-0.0)->UTF8String(), "0.00%");
+    EXPECT_STREQ(axis->doubleToString(12.5)->UTF8String(), "12.50%");
+    axis->m_isPercent = false;
+    axis->m_hasDates = true;
+    EXPECT_STREQ(axis->doubleToString(0)->UTF8String(), "Thu, 1 Jan 1970 00:00:00 GMT");
 }
