@@ -64,6 +64,31 @@ NSmartPtr<GrafonValueAxis> GrafonValueAxis::valueAxis(Grafon* chart, GrafonValue
     return axis;
 }
 
+void GrafonValueAxis::setChart(Grafon* chart)
+{
+    GrafonAxis::setChart(chart);
+    m_majorTicks = GrafonAxisTick::axisTick(chart);
+    m_minorTicks = GrafonAxisTick::axisTick(chart);
+    m_tinyTicks = GrafonAxisTick::axisTick(chart);
+}
+
+void GrafonValueAxis::setKind(GrafonValueAxisKind kind)
+{
+    m_kind = kind;
+    if (kind < 0 || kind > 5)
+        return;
+    // Primary axes sit at the minimum of the other primary axes, secondary
+    // ones at the maximum of the other secondary axes.
+    const bool secondary = kind % 2 == 1;
+    const GrafonAxisPositionCoordValue end = secondary ? 2 : 1;
+    NSmartPtr<GrafonAxisPositionCoord>* positions[3] = {&m_positionX, &m_positionY, &m_positionZ};
+    for (int32_t along = 0; along < 3; ++along) {
+        if (along == kind / 2)
+            continue;
+        *positions[along] = GrafonAxisPositionCoord::axisPositionCoord(along * 2 + (secondary ? 1 : 0), end);
+    }
+}
+
 double GrafonValueAxis::calcLog(double value, double base)
 {
     if (value <= 0) {

@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-#include "GrafonObject.h"
+#include "GrafonAxis.h"
 #include "NArray.h"
 #include "NNumber.h"
 #include "NString.h"
@@ -104,7 +104,7 @@ public:
     double dataMin = 0;
 };
 
-class GrafonValueAxis : public NInherits<GrafonValueAxis, GrafonObject, GrafonValueAxis_className> {
+class GrafonValueAxis : public NInherits<GrafonValueAxis, GrafonAxis, GrafonValueAxis_className> {
 public:
     static NSmartPtr<GrafonValueAxis> valueAxis(Grafon* chart, GrafonValueAxisKind kind);
 
@@ -138,7 +138,9 @@ public:
     static double calcLog(double value, double base);
 
     GrafonValueAxisKind kind() const { return m_kind; }
-    void setKind(GrafonValueAxisKind kind) { m_kind = kind; }
+    // Kinds 0 to 5 also get their positions along the other two axes.
+    void setKind(GrafonValueAxisKind kind);
+    void setChart(Grafon* chart) override;
 
     // Data: the range from the data source, or the stored numbers (dates in
     // seconds since 1970 in date mode).
@@ -192,7 +194,6 @@ public:
     // Length of the axis in scene units.
     double m_length = 1;
     bool m_hasOffset = true;
-    bool m_hasData = false;
     bool m_alwaysShowZero = false;
     bool m_shouldBeautifyMinAndMax = true;
     bool m_isPercent = false;
@@ -209,6 +210,12 @@ public:
     double m_zoomShift = 0;
     double m_dataMin = 0;
     double m_dataMax = 0;
+    NSmartPtr<GrafonAxisTick> m_majorTicks;
+    NSmartPtr<GrafonAxisTick> m_minorTicks;
+    NSmartPtr<GrafonAxisTick> m_tinyTicks;
+    NSmartPtr<GrafonAxisPositionCoord> m_positionX;
+    NSmartPtr<GrafonAxisPositionCoord> m_positionY;
+    NSmartPtr<GrafonAxisPositionCoord> m_positionZ;
     // Until the data processor answers: what it would say about this axis.
     GrafonValueAxisDataAnswers m_dataAnswers;
 
