@@ -1,15 +1,95 @@
 #include "GrafonValueAxis.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
 
+#include "Grafon.h"
+#include "NDate.h"
 #include "NDebug.h"
+#include "NGLRenderManager.h"
+#include "NMutableArray.h"
 
 N_DEFINE_CLASSNAME(GrafonValueAxis);
+N_DEFINE_CLASSNAME(GrafonValueAxisAtomicCache);
 
 namespace {
 
-double logarithmOf(double value, double base)
+constexpr int kAtomicCachePropKey = 1;
+// Counts never exceed this: a step that is tiny against the range would
+// otherwise ask for more ticks than any integer holds.
+constexpr double kCountLimit = 9007199254740992.0; // 2^53
+// Divisors at or below this are treated as absent.
+constexpr double kSmallestDivisor = 1e-6;
+
+int64_t saturatedCount(double quotient)
+{
+    if (!(quotient >= 0))
+        return 0;
+    return int64_t(std::min(quotient, kCountLimit));
+}
+
+} // namespace
+
+NSmartPtr<GrafonValueAxisAtomicCache> GrafonValueAxisAtomicCache::atomicCache(
+    double offset, double stepLength, double length, bool hasTicks, double min, double max, double step, bool isFlipped,
+    bool isLogarithmic, double logarithmBase, int64_t tickCount, double zoomScale, double zoomShift, double dataMin)
+{
+    NSmartPtr<GrafonValueAxisAtomicCache> cache = NNew<GrafonValueAxisAtomicCache>();
+    cache->offset = offset;
+    cache->stepLength = stepLength;
+    cache->length = length;
+    cache->hasTicks = hasTicks;
+    cache->min = min;
+    cache->max = max;
+    cache->step = step;
+    cache->isFlipped = isFlipped;
+    cache->isLogarithmic = isLogarithmic;
+    cache->logarithmBase = logarithmBase;
+    cache->tickCount = tickCount;
+    cache->zoomScale = zoomScale;
+    cache->zoomShift = zoomShift;
+    cache->dataMin = dataMin;
+    return cache;
+}
+
+NSmartPtr<GrafonValueAxis> GrafonValueAxis::valueAxis(Grafon* chart, GrafonValueAxisKind kind)
+{
+    NSmartPtr<GrafonValueAxis> axis = NNew<GrafonValueAxis>();
+    axis->setChart(chart);
+    axis->setKind(kind);
+    return axis;
+}
+
+void GrafonValueAxis::setChart(Grafon* chart)
+{
+    GrafonAxis::setChart(chart);
+    m_majorTicks = GrafonAxisTick::axisTick(chart);
+    m_minorTicks = GrafonAxisTick::axisTick(chart);
+    m_tinyTicks = GrafonAxisTick::axisTick(chart);
+}
+
+void GrafonValueAxis::setKind(GrafonValueAxisKind kind)
+{
+    m_kind = kind;
+    if (kind < 0 || kind > 5)
+        return;
+    // Primary axes sit at the minimum of the other primary axes, secondary
+    // ones at the maximum of the other secondary axes.
+    const bool secondary = kind % 2 == 1;
+    const GrafonAxisPositionCoordValue end = secondary ? 2 : 1;
+    NSmartPtr<GrafonAxisPositionCoord>* positions[3] = {&m_positionX, &m_positionY, &m_positionZ};
+    for (int32_t along = 0; along < 3; ++along) {
+        if (along == kind / 2)
+            continue;
+        *positions[along] = GrafonAxisPositionCoord::axisPositionCoord(along * 2 + (secondary ? 1 : 0), end);
+    }
+}
+
+double GrafonValueAxis::calcLog(double value, double base)
 {
     if (value <= 0) {
         NLogImpl("Vistrane warning: inappropriate value for logarithmic axis %f is resolved to 0. The chart may be "
@@ -24,25 +104,12 @@ double logarithmOf(double value, double base)
     return std::log(value) / std::log(base);
 }
 
-} // namespace
-
-NSmartPtr<GrafonValueAxis> GrafonValueAxis::valueAxis(Grafon* chart, GrafonValueAxisKind kind)
-{
-    NSmartPtr<GrafonValueAxis> axis = NNew<GrafonValueAxis>();
-    axis->setChart(chart);
-    axis->setKind(kind);
-    return axis;
-}
-
 int64_t GrafonValueAxis::tickCountWithOffset(int64_t count, bool hasOffset)
 {
     return std::max<int64_t>(1, count - (hasOffset ? 0 : 1));
 }
 
-bool GrafonValueAxis::usesCategoryFormula() const
-{
-    return m_isCategory || (m_tickCount == 0 && m_step == 0 && m_min == 0 && m_max == 0);
-}
+bool GrafonValueAxis::usesCategoryFormula() const { return m_ticks || valueSpan() == 0; }
 
 double GrafonValueAxis::valueSpan() const { return m_max - m_min + (m_hasOffset ? m_step : 0); }
 
@@ -62,18 +129,18 @@ double GrafonValueAxis::inverseResolveDistance(double distance) const
 
 double GrafonValueAxis::resolveCoordinate(double value) const
 {
-    if (m_logarithmic)
-        value = logarithmOf(value, m_logarithmBase);
+    if (m_isLogarithmic)
+        value = calcLog(value, m_logarithmBase);
     double d = resolveDistance(value);
-    return m_flipped ? m_length - d : d;
+    return m_isFlipped ? m_length - d : d;
 }
 
 double GrafonValueAxis::inverseResolveCoordinate(double position) const
 {
-    if (m_flipped)
+    if (m_isFlipped)
         position = m_length - position;
     double value = inverseResolveDistance(position);
-    return m_logarithmic ? std::pow(m_logarithmBase, value) : value;
+    return m_isLogarithmic ? std::pow(m_logarithmBase, value) : value;
 }
 
 double GrafonValueAxis::resolveLength(double span) const
@@ -103,4 +170,405 @@ double GrafonValueAxis::resolveZero() const
     if (!(m_min > 0) && m_referenceValueInZero)
         zero = m_max > 0 ? 0 : m_max;
     return resolveCoordinate(zero);
+}
+
+namespace {
+
+// The render side's choice of formula, the same as usesCategoryFormula on
+// the fields the snapshot was made from: a degenerate axis has min == max
+// and either no step or no offset.
+bool cacheUsesCategoryFormula(const GrafonValueAxisAtomicCache& c)
+{
+    return c.hasTicks || (c.max == c.min && (c.step == 0 || c.offset == 0)) || c.max - c.min + 2 * c.offset == 0;
+}
+
+} // namespace
+
+double GrafonValueAxis::resolveCoordinateNonatomic(double value) const
+{
+    const GrafonValueAxisAtomicCache* c = m_atomicCache.get();
+    if (!c)
+        return 0;
+    if (c->isLogarithmic)
+        value = calcLog(value, c->logarithmBase);
+    double d;
+    if (cacheUsesCategoryFormula(*c))
+        d = (value + c->offset) * c->stepLength;
+    else
+        d = (value - c->min + c->offset) * c->length / (2 * c->offset + c->max - c->min);
+    return c->isFlipped ? c->length - d : d;
+}
+
+double GrafonValueAxis::inverseResolveCoordinateNonatomic(double position) const
+{
+    const GrafonValueAxisAtomicCache* c = m_atomicCache.get();
+    if (!c)
+        return 0;
+    if (c->isFlipped)
+        position = c->length - position;
+    double value;
+    if (cacheUsesCategoryFormula(*c)) {
+        bool hasOffset = c->offset != 0;
+        value = position * double(tickCountWithOffset(c->tickCount, hasOffset)) / c->length - (hasOffset ? 0.5 : 0);
+    } else {
+        value = c->min + position * (2 * c->offset + c->max - c->min) / c->length - c->offset;
+    }
+    return c->isLogarithmic ? std::pow(c->logarithmBase, value) : value;
+}
+
+double GrafonValueAxis::resolveStepNonatomic() const { return m_atomicCache ? m_atomicCache->stepLength : 0; }
+
+bool GrafonValueAxis::setValueForProp(NObject* value, int key)
+{
+    if (key == kAtomicCachePropKey)
+        m_atomicCache = NQueryClass<GrafonValueAxisAtomicCache>(value);
+    return true;
+}
+
+void GrafonValueAxis::updateAtomicCache()
+{
+    // The category formula's half cell stands for the offset of category
+    // and degenerate axes alike, so the render side places them the same.
+    double offset = 0;
+    if (m_hasOffset)
+        offset = usesCategoryFormula() ? 0.5 : 0.5 * m_step;
+    double stepLength = m_length / double(tickCountWithOffset(m_tickCount, m_hasOffset));
+    NSmartPtr<GrafonValueAxisAtomicCache> cache = GrafonValueAxisAtomicCache::atomicCache(
+        offset, stepLength, m_length, m_ticks != nullptr, m_min, m_max, m_step, m_isFlipped, m_isLogarithmic,
+        m_logarithmBase, m_tickCount, m_zoomScale, m_zoomShift, m_dataMin);
+    NGLRenderManager* manager = renderManager();
+    if (manager)
+        manager->addToTransaction(this, cache, kAtomicCachePropKey);
+    else
+        m_atomicCache = cache; // no render side: the snapshot is current at once
+}
+
+void GrafonValueAxis::updateTickCount()
+{
+    if (m_ticks) {
+        m_tickCount = int64_t(m_ticks->count());
+    } else if (m_step == 0 || (m_min == 0 && m_max == 0)) {
+        m_tickCount = 1;
+    } else {
+        double intervals = std::fabs((m_max - m_min) / m_step);
+        if (m_kind == 6)
+            m_tickCount = saturatedCount(std::ceil(intervals));
+        else
+            m_tickCount = saturatedCount(std::round(intervals)) + 1;
+    }
+    if (m_cellStep > kSmallestDivisor)
+        m_cellCount = saturatedCount((m_cellMax - m_cellMin) / m_cellStep) + 1;
+    else
+        m_cellCount = 1;
+    if (m_controlValuesCellStep > kSmallestDivisor) {
+        // The finer of the two spacings; a step too small to divide by leaves the control spacing alone.
+        double spacing =
+            m_step > kSmallestDivisor ? std::min(m_controlValuesCellStep, m_step) : m_controlValuesCellStep;
+        double span = std::max(m_max, m_cellMax) - std::min(m_min, m_cellMin);
+        m_controlCellCount = saturatedCount(span / spacing) + 1;
+    } else {
+        m_controlCellCount = m_tickCount;
+    }
+}
+
+NSmartPtr<NNumber> GrafonValueAxis::minFromDataSource()
+{
+    if (m_hasDates) {
+        NSmartPtr<NDate> date = m_dataSource ? m_dataSource->valueAxisDataSourceMinDateForValueAxis(this) : m_minDate;
+        return date ? NNumber::numberWithDouble(date->diffTimeIntervalSince1970()) : nullptr;
+    }
+    return m_dataSource ? m_dataSource->valueAxisDataSourceMinForValueAxis(this) : m_minNumber;
+}
+
+NSmartPtr<NNumber> GrafonValueAxis::maxFromDataSource()
+{
+    if (m_hasDates) {
+        NSmartPtr<NDate> date = m_dataSource ? m_dataSource->valueAxisDataSourceMaxDateForValueAxis(this) : m_maxDate;
+        return date ? NNumber::numberWithDouble(date->diffTimeIntervalSince1970()) : nullptr;
+    }
+    return m_dataSource ? m_dataSource->valueAxisDataSourceMaxForValueAxis(this) : m_maxNumber;
+}
+
+NSmartPtr<NNumber> GrafonValueAxis::stepFromDataSource()
+{
+    if (m_hasDates)
+        return m_dataSource ? m_dataSource->valueAxisDataSourceDateStepForValueAxis(this) : m_dateStepNumber;
+    return m_dataSource ? m_dataSource->valueAxisDataSourceStepForValueAxis(this) : m_stepNumber;
+}
+
+NSmartPtr<NArray> GrafonValueAxis::ticksFromDataSource()
+{
+    return m_dataSource ? m_dataSource->valueAxisDataSourceTicksForValueAxis(this) : m_ticks;
+}
+
+NSmartPtr<NArray> GrafonValueAxis::extendedTicksFromDataSource()
+{
+    return m_dataSource ? m_dataSource->valueAxisDataSourceExtraTicksForValueAxis(this) : nullptr;
+}
+
+bool GrafonValueAxis::updateData(NNumber* minimum, NNumber* maximum, bool percent)
+{
+    const double oldMin = m_min;
+    const double oldMax = m_max;
+    const double oldStep = m_step;
+    NSmartPtr<NArray> oldTicks = m_ticks;
+
+    const GrafonValueAxisDataAnswers& answers = m_dataAnswers;
+    m_ticks = answers.ticks;
+    m_cellMin = answers.cellMin;
+    m_cellMax = answers.cellMax;
+    m_cellStep = answers.cellStep;
+    m_controlValuesCellStep = answers.controlValuesCellStep;
+    m_ticksOffset = 0;
+
+    bool hasData;
+    if (m_ticks) {
+        m_min = 0;
+        m_max = double(m_ticks->count()) - 1;
+        m_step = 1;
+        m_tickTotal = int64_t(m_ticks->count());
+        hasData = true;
+    } else {
+        double lo = minimum ? minimum->doubleValue() : 0;
+        double hi = maximum ? maximum->doubleValue() : 0;
+        if (m_isLogarithmic) {
+            if (minimum)
+                lo = calcLog(lo, m_logarithmBase);
+            if (maximum)
+                hi = calcLog(hi, m_logarithmBase);
+        }
+        m_tickTotal = 0;
+        hasData = (minimum && maximum) || answers.hasData;
+        if (answers.step) {
+            // A step the data source fixed: the range stays exactly as given.
+            m_min = lo;
+            m_max = hi;
+            m_step = answers.step->doubleValue();
+        } else if (!hasData) {
+            m_min = lo;
+            m_max = hi;
+            m_step = 0;
+        } else if (m_hasDates) {
+            m_min = lo;
+            m_max = hi;
+            calcBeautifulDateMinMaxStep(lo, hi);
+        } else if (percent) {
+            calcPercentMinMaxStep(lo, hi);
+        } else {
+            calcBeautifulMinMaxStep(lo, hi);
+        }
+    }
+    m_hasData = hasData;
+    setDisplayAllowed(hasData);
+    m_isPercent = percent;
+    if (m_dataSource) {
+        NSmartPtr<NNumber> length = m_dataSource->valueAxisDataSourceLengthForValueAxis(this);
+        m_length = length ? length->doubleValue() : 1;
+    }
+    m_dataMin = m_min;
+    m_dataMax = m_max;
+    updateTickCount();
+    updateAtomicCache();
+
+    if (m_min != oldMin || m_max != oldMax || m_step != oldStep)
+        return true;
+    if ((m_ticks != nullptr) != (oldTicks != nullptr))
+        return true;
+    return m_ticks && oldTicks && !m_ticks->isEqual(oldTicks);
+}
+
+bool GrafonValueAxis::extendData(NNumber* minimum, NNumber* maximum, double& shiftMin, double& shiftMax)
+{
+    NArray* newTicks = m_dataAnswers.newTicks.get();
+    if (newTicks) {
+        m_tickTotal += int64_t(newTicks->count());
+        if (m_tickTotal == m_tickCount)
+            return false;
+        const double limit = double(m_dataAnswers.pointsHistoryLength);
+        const double total = double(m_tickTotal);
+        const double n = double(std::max<int64_t>(1, m_tickCount));
+        shiftMin = total > limit ? (limit - total) / n : 0;
+        shiftMax = (total - n) / n;
+        extendTicks(newTicks, m_dataAnswers.pointsHistoryLength);
+        return true;
+    }
+    double newMin = minimum ? minimum->doubleValue() : m_min;
+    double newMax = maximum ? maximum->doubleValue() : m_max;
+    if (newMin == m_min && newMax == m_max)
+        return false;
+    double range = m_max - m_min + (m_hasOffset ? m_step : 0);
+    shiftMin = (m_min - newMin) / range;
+    shiftMax = (newMax - m_max) / range;
+    return true;
+}
+
+void GrafonValueAxis::extendTicks(NArray* newTicks, unsigned long long limit)
+{
+    if (!newTicks)
+        return;
+    NSmartPtr<NMutableArray> ticks = NQueryClass<NMutableArray>(m_ticks.get());
+    if (!ticks)
+        ticks = m_ticks ? NMutableArray::mutableArrayWithArray(m_ticks) : NMutableArray::mutableArray();
+    const uint64_t existing = ticks->count();
+    const uint64_t added = newTicks->count();
+    uint64_t first = 0;
+    if (existing + added > limit) {
+        const uint64_t dropped = existing + added - limit;
+        m_ticksOffset += int64_t(dropped);
+        if (dropped <= existing) {
+            ticks->removeObjectsInRange(NRange{0, dropped});
+        } else {
+            ticks->removeObjectsInRange(NRange{0, existing});
+            first = added - limit;
+        }
+    }
+    for (uint64_t i = first; i < added; ++i)
+        ticks->addObject(newTicks->objectAtIndexNR(i));
+    m_ticks = ticks;
+}
+
+void GrafonValueAxis::beautifyMinMax(double lo, double hi, double& newMin, double& newMax, int& count) const
+{
+    if (m_isLogarithmic)
+        beautifyMinMaxLogarythmic(lo, hi, newMin, newMax, count);
+    else
+        beautifyMinMaxLinear(lo, hi, newMin, newMax, count);
+}
+
+void GrafonValueAxis::beautifyMinMaxLinear(double lo, double hi, double& newMin, double& newMax, int& count) const
+{
+    if (lo == hi) {
+        if (lo == 0) {
+            lo = -1;
+            hi = 1;
+        }
+        const double widening = 0.25 * std::pow(10.0, std::log10(std::fabs(lo)));
+        hi += widening;
+        if (!(lo >= 0 && lo - widening < 0))
+            lo -= widening;
+    }
+    if (m_alwaysShowZero) {
+        if (lo > 0 && hi > 0)
+            lo = 0;
+        else if (lo < 0 && hi < 0)
+            hi = 0;
+    }
+    static const double kFactors[10] = {0.2, 0.5, 0.5, 1, 1, 1, 2, 2, 2, 2};
+    const double range = hi - lo;
+    const double power = std::pow(10.0, std::round(std::log10(range)));
+    const double index = std::ceil(range / power) - 1;
+    const double step = power * (index >= 0 && index <= 9 ? kFactors[int(index)] : 2);
+
+    double bottom = std::floor(lo / step) * step;
+    if (lo <= bottom)
+        bottom -= step;
+    double top = std::round((hi - bottom) / step) * step + bottom;
+    if (hi > top || (!m_hasOffset && hi == top))
+        top += step;
+    int intervals = int((top - bottom) / step);
+    if (lo >= 0 && bottom < 0) {
+        bottom = 0;
+        intervals -= 1;
+    }
+    if (!m_hasOffset) {
+        const double interval = (top - bottom) / intervals;
+        if (std::fabs(interval) / 5 > std::fabs(hi - top)) {
+            top += step;
+            intervals += 1;
+        }
+    }
+    if (m_shouldBeautifyMinAndMax) {
+        newMin = bottom;
+        newMax = top;
+    } else {
+        newMin = lo;
+        newMax = hi;
+    }
+    count = intervals;
+}
+
+void GrafonValueAxis::beautifyMinMaxLogarythmic(double lo, double hi, double& newMin, double& newMax, int& count) const
+{
+    newMin = std::floor(lo);
+    newMax = std::ceil(hi);
+    const int exponents = int(newMax - newMin);
+    count = exponents;
+    if (exponents > 9) {
+        for (int divisor = 10; divisor >= 1; --divisor) {
+            if (exponents % divisor == 0) {
+                count = divisor;
+                break;
+            }
+        }
+    }
+}
+
+void GrafonValueAxis::calcBeautifulMinMaxStep(double lo, double hi)
+{
+    double newMin = 0;
+    double newMax = 0;
+    int count = 0;
+    int intervals;
+    if (m_kind == 6) {
+        // The circle closes one cell after the last value.
+        beautifyMinMax(lo, hi + m_cellStep, newMin, newMax, count);
+        intervals = count + 1;
+    } else {
+        beautifyMinMax(lo, hi, newMin, newMax, count);
+        intervals = count;
+    }
+    m_min = newMin;
+    m_max = newMax;
+    m_step = intervals != 0 ? (newMax - newMin) / intervals : 0;
+    updateTickCount();
+}
+
+void GrafonValueAxis::calcPercentMinMaxStep(double lo, double hi)
+{
+    m_min = std::max(-100.0, std::floor(lo / 10) * 10);
+    m_max = std::min(100.0, std::ceil(hi / 10) * 10);
+    m_step = 10;
+    updateTickCount();
+}
+
+void GrafonValueAxis::calcBeautifulDateMinMaxStep(double, double)
+{
+    m_step = m_controlValuesCellStep;
+    if (m_controlValuesCellStep < 1e-5) {
+        m_min = m_max;
+        m_controlValuesCellStep = m_max;
+        m_step = m_max;
+    }
+    updateTickCount();
+}
+
+NSmartPtr<NString> GrafonValueAxis::doubleToString(double value) { return doubleToString(value, m_step); }
+
+NSmartPtr<NString> GrafonValueAxis::doubleToString(double value, double interval)
+{
+    if (m_hasDates) {
+        NSmartPtr<NDate> date = NDate::dateWithTimeIntervalSince1970(value);
+        NSmartPtr<NString> text =
+            m_dataSource ? m_dataSource->valueAxisDataSourceDateToStringForAxis(this, date, interval) : nullptr;
+        return text ? text : date->rfcString();
+    }
+    if (value == 0)
+        value = 0; // -0 prints without a sign
+    NSmartPtr<NString> text =
+        m_dataSource ? m_dataSource->valueAxisDataSourceDoubleToStringForAxis(this, value) : nullptr;
+    if (!text) {
+        // "%.2f" in the C locale: a decimal point whatever the process
+        // locale, and no sign on a value that rounds to zero.
+        char buffer[400];
+        std::to_chars_result end =
+            std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, 2);
+        *end.ptr = 0;
+        const char* digits = buffer;
+        if (std::string_view(buffer) == "-0.00")
+            digits = buffer + 1;
+        text = NString::stringWithUTF8String(digits);
+    }
+    if (m_isPercent)
+        return NString::stringWithUTF8String((std::string(text->UTF8String()) + "%").c_str());
+    return text;
 }

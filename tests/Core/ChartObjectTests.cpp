@@ -12,9 +12,24 @@
 #include "GrafonPoint.h"
 #include "GrafonValueAxis.h"
 #include "NArray.h"
+#include "NMutableArray.h"
 #include "NMutableDictionary.h"
 #include "NNumber.h"
 #include "TestSupport.h"
+
+namespace chartobjecttests {
+
+NSmartPtr<NArray> elevenLabels()
+{
+    NSmartPtr<NMutableArray> labels = NMutableArray::mutableArray();
+    for (int i = 0; i <= 10; ++i)
+        labels->addObject(NString::stringWithFormat("%d", i));
+    return labels;
+}
+
+} // namespace chartobjecttests
+
+using chartobjecttests::elevenLabels;
 
 TEST(ChartObjects, ValueAxesMapValuesLinearlyLogarithmicallyByCategoryAndMirrored)
 {
@@ -27,13 +42,13 @@ TEST(ChartObjects, ValueAxesMapValuesLinearlyLogarithmicallyByCategoryAndMirrore
     const Case cases[] = {
         {"linear", [](GrafonValueAxis*) {}, 5, 50},
         {"cell-centred: half a step more at each end", [](GrafonValueAxis* a) { a->m_hasOffset = true; }, 0, 50.0 / 11},
-        {"inverted", [](GrafonValueAxis* a) { a->m_flipped = true; }, 2.5, 75},
-        {"logarithmic, base 10, range 0..10 as exponents", [](GrafonValueAxis* a) { a->m_logarithmic = true; }, 1000,
+        {"inverted", [](GrafonValueAxis* a) { a->m_isFlipped = true; }, 2.5, 75},
+        {"logarithmic, base 10, range 0..10 as exponents", [](GrafonValueAxis* a) { a->m_isLogarithmic = true; }, 1000,
          30},
-        {"category index over intervals", [](GrafonValueAxis* a) { a->m_isCategory = true; }, 2, 20},
+        {"category index over intervals", [](GrafonValueAxis* a) { a->m_ticks = elevenLabels(); }, 2, 20},
         {"category with offset",
          [](GrafonValueAxis* a) {
-             a->m_isCategory = true;
+             a->m_ticks = elevenLabels();
              a->m_hasOffset = true;
          },
          2, 2.5 * 100 / 11},
@@ -46,12 +61,13 @@ TEST(ChartObjects, ValueAxesMapValuesLinearlyLogarithmicallyByCategoryAndMirrore
         axis->m_step = 1;
         axis->m_tickCount = 11;
         axis->m_length = 100;
+        axis->m_hasOffset = false;
         c.configure(axis);
         EXPECT_NEAR(axis->resolveCoordinate(c.value), c.position, 1e-9);
         EXPECT_NEAR(axis->inverseResolveCoordinate(c.position), c.value, 1e-9);
     }
     NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(nullptr, 0);
-    axis->m_logarithmic = true;
+    axis->m_isLogarithmic = true;
     axis->m_max = 10;
     axis->m_length = 10;
     std::string log = testsupport::captureDebugOutput([&] { EXPECT_EQ(axis->resolveCoordinate(-4), 0); });

@@ -49,6 +49,7 @@ DrawerHarness::DrawerHarness()
         valueAxis->m_min = 0;
         valueAxis->m_max = kAxisLength;
         valueAxis->m_length = kAxisLength;
+        valueAxis->m_hasOffset = false;
         valueAxis->m_step = 10;
         valueAxis->m_tickCount = 11;
         valueAxis->m_controlCellCount = 11;

@@ -1,0 +1,105 @@
+// Resolution of values along a value axis, on the main side (from the
+// fields) and the render side (from the posted snapshot), for linear,
+// logarithmic and category axes, beside a plain multiply-add over the same
+// values; and a data update of a category axis with 10,000 labels.
+// Drawers resolve several times per vertex, so ns per value is the figure.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "GrafonValueAxis.h"
+#include "NMutableArray.h"
+#include "NNumber.h"
+#include "NString.h"
+
+namespace {
+
+constexpr int kValues = 1000000;
+
+std::vector<double> benchValues()
+{
+    std::vector<double> values(kValues);
+    for (int i = 0; i < kValues; ++i)
+        values[i] = 1 + (i % 997) * 0.25;
+    return values;
+}
+
+NSmartPtr<GrafonValueAxis> benchAxis(int shape)
+{
+    NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(nullptr, 0);
+    axis->m_length = 500;
+    if (shape == 2) {
+        NSmartPtr<NMutableArray> labels = NMutableArray::mutableArray();
+        for (int i = 0; i < 250; ++i)
+            labels->addObject(NString::stringWithFormat("%d", i));
+        axis->m_dataAnswers.ticks = labels;
+        axis->updateData(nullptr, nullptr, false);
+    } else {
+        axis->m_isLogarithmic = shape == 1;
+        axis->updateData(NNumber::numberWithDouble(1), NNumber::numberWithDouble(250), false);
+    }
+    return axis;
+}
+
+void BM_ValueAxisResolve(benchmark::State& state)
+{
+    NSmartPtr<GrafonValueAxis> axis = benchAxis(int(state.range(0)));
+    const bool renderSide = state.range(1) != 0;
+    std::vector<double> values = benchValues();
+    for (auto _ : state) {
+        double sum = 0;
+        if (renderSide) {
+            for (double v : values)
+                sum += axis->resolveCoordinateNonatomic(v);
+        } else {
+            for (double v : values)
+                sum += axis->resolveCoordinate(v);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+// Shapes: 0 linear, 1 logarithmic, 2 category; then 0 main side, 1 render side.
+BENCHMARK(BM_ValueAxisResolve)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"shape", "render"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ValueAxisMultiplyAddBaseline(benchmark::State& state)
+{
+    std::vector<double> values = benchValues();
+    double scale = 2.0;
+    double shift = 0.5;
+    benchmark::DoNotOptimize(scale);
+    benchmark::DoNotOptimize(shift);
+    for (auto _ : state) {
+        double sum = 0;
+        for (double v : values)
+            sum += v * scale + shift;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_ValueAxisMultiplyAddBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_ValueAxisUpdateDataTenThousandTicks(benchmark::State& state)
+{
+    NSmartPtr<NMutableArray> first = NMutableArray::mutableArray();
+    NSmartPtr<NMutableArray> second = NMutableArray::mutableArray();
+    for (int i = 0; i < 10000; ++i) {
+        first->addObject(NString::stringWithFormat("tick %d", i));
+        second->addObject(NString::stringWithFormat("tick %d", i));
+    }
+    NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(nullptr, 0);
+    bool flip = false;
+    for (auto _ : state) {
+        // Equal but distinct arrays in turn: every update compares all labels.
+        axis->m_dataAnswers.ticks = flip ? first : second;
+        flip = !flip;
+        benchmark::DoNotOptimize(axis->updateData(nullptr, nullptr, false));
+    }
+}
+BENCHMARK(BM_ValueAxisUpdateDataTenThousandTicks)->Unit(benchmark::kMicrosecond);
+
+} // namespace
