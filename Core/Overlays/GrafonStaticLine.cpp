@@ -97,6 +97,9 @@ double GrafonStaticLine::nearestPointIndices(GrafonSeries* series, int64_t& left
     const uint64_t t = uint64_t(timeIndex);
     const double xl = NQueryClass<GrafonPoint>(points->objectAtIndexNR(uint64_t(left)))->state(t)->x();
     const double xr = NQueryClass<GrafonPoint>(points->objectAtIndexNR(uint64_t(right)))->state(t)->x();
+    // Two points at the same x: the line lies on both, so no way between.
+    if (xr == xl)
+        return 0;
     return (position - xl) / (xr - xl);
 }
 

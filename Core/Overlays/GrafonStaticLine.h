@@ -9,7 +9,8 @@
 //   enclosing points and their indices; left -1 and right 0 (ratio -1)
 //   when the line lies before the first point, left n-1 and right -1
 //   when after the last. Points without a state at the chart's time index
-//   are skipped. A line exactly on a point gives ratio 0 or 1.
+//   are skipped. A line exactly on a point gives ratio 0 or 1; a pair of
+//   points with the same x gives ratio 0 (the line lies on both).
 // - underlyingPointState answers the nearer point's state, or a new
 //   state interpolated between the two (all OHLC fields when both are
 //   extended states), or null when there is no adjacent pair.

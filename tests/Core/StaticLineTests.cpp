@@ -234,3 +234,16 @@ for line in sys.stdin:
         ASSERT_EQ(right, wantRight) << "trial " << i << " at " << positions[i];
     }
 }
+
+TEST_F(StaticLineFixture, TwoPointsAtTheSameXUnderTheLineGiveRatioZero)
+{
+    auto series = seriesAt({0.5, 0.5});
+    int64_t left = 7;
+    int64_t right = 7;
+    EXPECT_EQ(line->nearestPointIndices(series, left, right), 0);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 1);
+    NSmartPtr<GrafonPointState> state = line->underlyingPointState(series, true);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->y(), 5);
+}
