@@ -119,6 +119,10 @@ NRect GrafonRangeDisplayer::hostFrame() const
 
 double GrafonRangeDisplayer::placeAlong(double x, const NRect& frame) const
 {
+    // A frame of no width has no places along it: every pointer is at its
+    // start, so a drag over it moves nothing.
+    if (frame.size.width == 0)
+        return 0;
     return (x - frame.origin.x) / frame.size.width;
 }
 

@@ -23,7 +23,8 @@
 //   whole range keeps its length;
 // - every step fires the range's rangeChanged callback; while dragging the
 //   main render tree's user interactions are off.
-// The overlay tree's frame gives the pointer's place.
+// The overlay tree's frame gives the pointer's place; a frame of width 0
+// places every pointer at 0 and moves nothing.
 #pragma once
 
 #include <cstdint>
@@ -93,7 +94,8 @@ public:
 private:
     friend class GrafonRange;
     NRect hostFrame() const;
-    // The pointer's place along the frame: 0 at its left edge, 1 at its right.
+    // The pointer's place along the frame: 0 at its left edge, 1 at its
+    // right; 0 for a frame of width 0.
     double placeAlong(double x, const NRect& frame) const;
     void drawScaled(NGLRenderInfo* info, const NTransform& scale);
 

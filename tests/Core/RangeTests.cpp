@@ -216,3 +216,14 @@ TEST_F(RangeFixture, AnimatedRangeMovesBothEndsOverItsDuration)
     h.frame(0.6);
     expectRange(0.1, 0.9);
 }
+
+TEST_F(RangeFixture, FrameOfWidthZeroMovesNothing)
+{
+    ASSERT_TRUE(laidOut());
+    host.frame = NRect{{0, 0}, {0, 300}};
+    for (double x : {-10.0, 0.0, 10.0}) {
+        SCOPED_TRACE(x);
+        drag(x, {x + 30});
+        expectRange(0.3, 0.5);
+    }
+}
