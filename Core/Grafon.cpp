@@ -1,22 +1,216 @@
 #include "Grafon.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "GrafonVertexRepo.h"
+#include "NDate.h"
+#include "NDebug.h"
+#include "NNumber.h"
 
 N_DEFINE_CLASSNAME(Grafon);
+
+namespace {
+
+// The instant this build reports, in seconds after 1970-01-01 00:00:00 UTC.
+constexpr double kBuildDate = 1745517675;
+
+} // namespace
 
 NSmartPtr<Grafon> Grafon::grafon(NGLRenderManager* renderManager)
 {
     NSmartPtr<Grafon> chart = NNew<Grafon>();
-    chart->m_renderManager = renderManager;
-    chart->m_settings = NMutableDictionary::mutableDictionary();
-    chart->m_counters = NMutableDictionary::mutableDictionary();
-    chart->m_series = NMutableArray::mutableArray();
-    chart->m_drawers = NMutableArray::mutableArray();
-    chart->m_cartesianSystem = GrafonCartesianSystem::cartesianSystem(chart);
-    if (renderManager && renderManager->vertexRepo())
-        GrafonVertexRepo::addModelToVertexRepo(renderManager->vertexRepo());
+    chart->init(renderManager);
     return chart;
 }
+
+void Grafon::init(NGLRenderManager* renderManager)
+{
+    setRenderManager(renderManager);
+    if (renderManager && renderManager->vertexRepo())
+        GrafonVertexRepo::addModelToVertexRepo(renderManager->vertexRepo());
+    m_series = NMutableArray::mutableArray();
+    m_settings = NMutableDictionary::mutableDictionary();
+    m_drawers = NMutableArray::mutableArray();
+    m_cartesianSystem = GrafonCartesianSystem::cartesianSystem(this);
+    m_sizeAxis = GrafonSizeAxis::sizeAxis(this);
+    m_timeAxis = NNew<GrafonTimeAxis>();
+    m_timeAxis->setDelegates(this, this);
+    m_counters = NMutableDictionary::mutableDictionary();
+}
+
+NSmartPtr<NString> Grafon::versionInfo()
+{
+    NSmartPtr<NString> date = NDate::dateWithTimeIntervalSince1970(kBuildDate)->rfcString();
+    return NString::stringWithFormat("Vistrane v%s; date of building: %s", "3.3",
+                                     date->cStringUsingEncoding(NUTF8StringEncoding));
+}
+
+// ---------------------------------------------------------------- properties
+
+bool Grafon::setValueForProp(NObject* value, int key)
+{
+    NNumber* number = NQueryClass<NNumber>(value);
+    switch (key) {
+    case GrafonTimeIndexPropKey:
+        m_timeIndex = number ? number->floatValue() : 0;
+        break;
+    case GrafonTimestampCountPropKey:
+        m_timestampCount = number ? number->int64Value() : 0;
+        break;
+    case GrafonShouldAutoScrollPropKey:
+        m_shouldAutoScroll = number ? number->boolValue() : false;
+        break;
+    case GrafonAutoScrollDurationPropKey:
+        m_autoScrollDuration = number ? number->floatValue() : 0;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+NSmartPtr<NObject> Grafon::getValueForProp(int key) const
+{
+    switch (key) {
+    case GrafonTimeIndexPropKey:
+        return NNumber::numberWithFloat(m_timeIndex);
+    case GrafonTimestampCountPropKey:
+        return NNumber::numberWithInt64(m_timestampCount);
+    case GrafonShouldAutoScrollPropKey:
+        return NNumber::numberWithBool(m_shouldAutoScroll);
+    case GrafonAutoScrollDurationPropKey:
+        return NNumber::numberWithFloat(m_autoScrollDuration);
+    default:
+        break;
+    }
+    NAssert(false, "Grafon fatal error: prop requested that is not in getValueForProp.");
+    return nullptr;
+}
+
+NSmartPtr<NNumber> Grafon::prop(int key) const
+{
+    NSmartPtr<NNumber> value = m_renderManager ? m_renderManager->getAtomicValueFromObject<NNumber>(this, key)
+                                               : NSmartPtr<NNumber>(NQueryClass<NNumber>(getValueForProp(key)));
+    NAssert(value,
+            "NGLRenderManager fatal error: no prop found by request, may be you forgot to add it to "
+            "getValueForProp method of your class");
+    return value;
+}
+
+float Grafon::timeIndex() const { return prop(GrafonTimeIndexPropKey)->floatValue(); }
+
+void Grafon::setTimeIndex(float index)
+{
+    m_renderManager->addToTransaction(this, NNumber::numberWithFloat(index), GrafonTimeIndexPropKey);
+}
+
+int64_t Grafon::timestampCount() const { return prop(GrafonTimestampCountPropKey)->int64Value(); }
+
+void Grafon::setTimestampCount(int64_t count)
+{
+    m_renderManager->addToTransaction(this, NNumber::numberWithInt64(count), GrafonTimestampCountPropKey);
+}
+
+bool Grafon::shouldAutoScroll() const { return prop(GrafonShouldAutoScrollPropKey)->boolValue(); }
+
+void Grafon::setShouldAutoScroll(bool autoScroll)
+{
+    m_renderManager->addToTransaction(this, NNumber::numberWithBool(autoScroll), GrafonShouldAutoScrollPropKey);
+}
+
+float Grafon::autoScrollDuration() const { return prop(GrafonAutoScrollDurationPropKey)->floatValue(); }
+
+void Grafon::setAutoScrollDuration(float duration)
+{
+    m_renderManager->addToTransaction(this, NNumber::numberWithFloat(duration), GrafonAutoScrollDurationPropKey);
+}
+
+// ---------------------------------------------------------------- chart settings delegate
+
+NSmartPtr<NGLRenderManager> Grafon::chartSettingsRenderManager() { return m_renderManager; }
+
+NRect Grafon::chartSettingsFrame() { return NRect{}; }
+
+bool Grafon::chartSettingsUsingRightToLeft() { return false; }
+
+NSmartPtr<NString> Grafon::chartSettingsNoDataText() { return nullptr; }
+
+NGLMargin Grafon::chartSettingsMargin() { return m_margin; }
+
+void Grafon::chartSettingsSetNeedsLayout() {}
+
+// ---------------------------------------------------------------- time-axis driven delegate
+
+void Grafon::timeAxisDrivenSetIndex(int index, bool) { timeIndexChangedCallback.perform(double(index)); }
+
+void Grafon::timeAxisDrivenSetDoubleIndex(double index, int) { timeIndexChangedCallback.perform(index); }
+
+void Grafon::timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(double index, int)
+{
+    setTimeIndex(float(index));
+    if (m_timeAxisSkipCount > 0) {
+        --m_timeAxisSkipCount;
+        return;
+    }
+    // The axes follow the time index once the cartesian system zooms by it.
+    int64_t next = int64_t(std::trunc(index + 1));
+    float transition = float((index + 1) - double(next));
+    if (std::fabs(transition) < 0.00001f) {
+        m_buildingFromIndex = true;
+        updateSeriesAccordingToTimeIndex(next - 1, false);
+        m_buildingFromIndex = false;
+        m_onWholeIndex = true;
+        transition = 1;
+    } else if (int64_t(std::trunc(m_buildingTimeIndex)) != next || m_onWholeIndex) {
+        m_buildingFromIndex = true;
+        m_onWholeIndex = false;
+        updateSeriesAccordingToTimeIndex(next - 1, false);
+        updateSeriesAccordingToTimeIndex(next, false);
+        m_buildingFromIndex = false;
+    }
+    for (uint64_t i = 0; i < m_drawers->count(); ++i) {
+        GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i));
+        // Bubble sizes do not blend between time indices.
+        if (drawer && std::strcmp(drawer->className(), "GrafonBubbleDrawer") != 0)
+            drawer->setTransition(transition);
+    }
+}
+
+void Grafon::updateSeriesAccordingToTimeIndex(int64_t index, bool) { m_buildingTimeIndex = float(index); }
+
+double Grafon::timeAxisDrivenIndex() { return timeIndex(); }
+
+int Grafon::timeAxisDrivenStartIndex() { return int(std::trunc(timeIndex())); }
+
+void Grafon::timeAxisDrivenSetStartIndex(int index) { setTimeIndex(float(index)); }
+
+int Grafon::timeAxisDrivenEndIndex() { return int(std::ceil(timeIndex())); }
+
+void Grafon::timeAxisDrivenSetEndIndex(int index) { setTimeIndex(float(index)); }
+
+double Grafon::timeAxisDrivenFraction()
+{
+    double index = timeIndex();
+    return index - std::trunc(index);
+}
+
+void Grafon::timeAxisDrivenSetFraction(double fraction) { setTimeIndex(float(fraction + timeAxisDrivenStartIndex())); }
+
+void Grafon::timeAxisDrivenPlaybackStarted() {}
+
+// The legend images follow the time index once the legend refresh exists.
+void Grafon::timeAxisDrivenPlaybackStopped() {}
+
+NSmartPtr<NArray> Grafon::timeAxisDrivenTimestampTitles() { return m_timeAxis->timestampsFromDataSource(); }
+
+void Grafon::timeAxisDrivenGoToFirstTick() { ++m_timeAxisSkipCount; }
+
+void Grafon::timeAxisDrivenGoToLastTick() { ++m_timeAxisSkipCount; }
+
+void Grafon::timeAxisDrivenGoToPreviousTick() { ++m_timeAxisSkipCount; }
+
+void Grafon::timeAxisDrivenGoToNextTick() { ++m_timeAxisSkipCount; }
 
 Grafon::~Grafon()
 {
