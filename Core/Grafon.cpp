@@ -1,5 +1,6 @@
 #include "Grafon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -154,19 +155,22 @@ void Grafon::timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(double index, int
         return;
     }
     // The axes follow the time index once the cartesian system zooms by it.
+    // A negative index (the slider before its first stamp) keeps its value
+    // and fraction, but the series never switch below the first index: the
+    // drawers read the index as unsigned.
     int64_t next = int64_t(std::trunc(index + 1));
     float transition = float((index + 1) - double(next));
     if (std::fabs(transition) < 0.00001f) {
         m_buildingFromIndex = true;
-        updateSeriesAccordingToTimeIndex(next - 1, false);
+        updateSeriesAccordingToTimeIndex(std::max<int64_t>(next - 1, 0), false);
         m_buildingFromIndex = false;
         m_onWholeIndex = true;
         transition = 1;
     } else if (int64_t(std::trunc(m_buildingTimeIndex)) != next || m_onWholeIndex) {
         m_buildingFromIndex = true;
         m_onWholeIndex = false;
-        updateSeriesAccordingToTimeIndex(next - 1, false);
-        updateSeriesAccordingToTimeIndex(next, false);
+        updateSeriesAccordingToTimeIndex(std::max<int64_t>(next - 1, 0), false);
+        updateSeriesAccordingToTimeIndex(std::max<int64_t>(next, 0), false);
         m_buildingFromIndex = false;
     }
     for (uint64_t i = 0; i < m_drawers->count(); ++i) {

@@ -198,6 +198,22 @@ TEST(ChartLife, AFractionalTimeIndexBuildsBothNeighboursOnceAndBlendsThem)
     EXPECT_EQ(chart->switches, (std::vector<int64_t>{7, 8}));
 }
 
+TEST(ChartLife, ANegativeFractionalIndexSwitchesTheSeriesNoLowerThanZero)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<SwitchLog> chart = SwitchLog::chart(h.manager);
+    NSmartPtr<BlendDrawer> blend = chart->getDrawerOfType<BlendDrawer>(false, false, false, 0);
+    chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(1, 9);
+    chart->switches.clear();
+    chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(-0.5, 9);
+    EXPECT_EQ(chart->switches, (std::vector<int64_t>{0, 0}));
+    EXPECT_FLOAT_EQ(chart->timeIndex(), -0.5f) << "the property keeps the negative index";
+    EXPECT_NEAR(blend->transition(), 0.5f, 1e-5);
+    chart->switches.clear();
+    chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(-1, 9);
+    EXPECT_EQ(chart->switches, (std::vector<int64_t>{0}));
+}
+
 TEST(ChartLife, TheVersionTextNamesTheReleaseAndTheBuildInstant)
 {
     std::string text = Grafon::versionInfo()->cStringUsingEncoding(NUTF8StringEncoding);
