@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "GrafonTooltipHolder.h"
 #include "GrafonVertexRepo.h"
+#include "NColor.h"
 #include "NDate.h"
 #include "NDebug.h"
+#include "NGLStateManager.h"
 #include "NNumber.h"
+#include "NWBrush.h"
 
 N_DEFINE_CLASSNAME(Grafon);
 
@@ -30,15 +34,70 @@ void Grafon::init(NGLRenderManager* renderManager)
     setRenderManager(renderManager);
     if (renderManager && renderManager->vertexRepo())
         GrafonVertexRepo::addModelToVertexRepo(renderManager->vertexRepo());
+
+    m_viewport = renderManager->createDefaultGLObject<GrafonRotateRenderTree>();
+    m_viewport->setBackgroundColor(NColor::colorWithRGBA(255, 255, 255, 255));
+    m_viewport->setUseZBuffer(true);
+    m_viewport->setClearMask(3);
+    m_viewport->setFrustumCulling(false);
+    m_viewport->setMinZoom(0.5f);
+    m_viewport->setMaxZoom(2.0f);
+    m_viewport->setAngleX(m_initialXAngle);
+    m_viewport->setAngleY(m_initialYAngle);
+    renderManager->addRenderer(m_viewport);
+
+    m_flatTree = renderManager->createDefaultGLObject<NGLRenderTree>();
+    m_flatTree->setOrthoFromFrame(false);
+    m_flatTree->setUseZBuffer(false);
+    m_flatTree->setClearMask(0);
+    renderManager->addRenderer(m_flatTree);
+    m_pickingTree = renderManager->createDefaultGLObject<NGLRenderTree>();
+    m_pickingTree->setUseZBuffer(false);
+    m_pickingTree->setClearMask(0);
+    m_pickingTree->setUseColorPicking(true);
+    renderManager->addRenderer(m_pickingTree);
+    m_overlayTree = renderManager->createDefaultGLObject<NGLRenderTree>();
+    m_overlayTree->setUseZBuffer(false);
+    m_overlayTree->setClearMask(0);
+    renderManager->addRenderer(m_overlayTree);
+
+    m_tooltipHolder = renderManager->createDefaultGLObject<GrafonTooltipHolder>();
+    m_tooltipHolder->setChartSettingsDelegate(this);
+    m_overlayTree->addSubObject(m_tooltipHolder);
+    // The layout manager, whose ticks run the chart's layout and
+    // auto-scroll, comes with the layout pass.
+
     m_series = NMutableArray::mutableArray();
     m_settings = NMutableDictionary::mutableDictionary();
     m_drawers = NMutableArray::mutableArray();
     m_cartesianSystem = GrafonCartesianSystem::cartesianSystem(this);
     m_sizeAxis = GrafonSizeAxis::sizeAxis(this);
-    m_timeAxis = NNew<GrafonTimeAxis>();
+
+    m_timeAxis = renderManager->createDefaultGLObject<GrafonTimeAxis>();
     m_timeAxis->setDelegates(this, this);
+    m_overlayTree->addSubObject(m_timeAxis);
+    m_legend = renderManager->createDefaultGLObject<NWScrollLegend>();
+    installWidget(m_legend);
+    m_caption = renderManager->createDefaultGLObject<NWCaption>();
+    installWidget(m_caption);
+    m_viewport->setBackground(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 255, 255, 255)));
+
     m_counters = NMutableDictionary::mutableDictionary();
 }
+
+void Grafon::installWidget(NWPlaced* widget)
+{
+    widget->setChartSettingsDelegate(this);
+    m_overlayTree->addSubObject(widget);
+}
+
+void Grafon::initGL()
+{
+    m_renderManager->stateManager()->setBlend(NGLBlendingMode(2));
+    m_renderManager->stateManager()->setCullFace(true);
+}
+
+void Grafon::setVisible(bool visible) { m_viewport->setVisible(visible); }
 
 NSmartPtr<NString> Grafon::versionInfo()
 {
@@ -131,7 +190,7 @@ void Grafon::setAutoScrollDuration(float duration)
 
 NSmartPtr<NGLRenderManager> Grafon::chartSettingsRenderManager() { return m_renderManager; }
 
-NRect Grafon::chartSettingsFrame() { return NRect{}; }
+NRect Grafon::chartSettingsFrame() { return m_viewport->frame(); }
 
 bool Grafon::chartSettingsUsingRightToLeft() { return false; }
 
@@ -221,12 +280,31 @@ Grafon::~Grafon()
     // The objects keep plain back pointers to the chart.
     if (m_cartesianSystem)
         m_cartesianSystem->setChart(nullptr);
+    if (m_sizeAxis)
+        m_sizeAxis->setChart(nullptr);
     for (uint64_t i = 0, n = m_drawers ? m_drawers->count() : 0; i < n; ++i)
         if (GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i)))
             drawer->setChart(nullptr);
     for (uint64_t i = 0, n = m_series ? m_series->count() : 0; i < n; ++i)
         if (GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i)))
             series->setChart(nullptr);
+
+    // Released in this order; the render trees stay in the render
+    // manager's renderer list.
+    m_counters = nullptr;
+    m_caption = nullptr;
+    m_legend = nullptr;
+    m_timeAxis = nullptr;
+    m_sizeAxis = nullptr;
+    m_cartesianSystem = nullptr;
+    m_drawers = nullptr;
+    m_settings = nullptr;
+    m_series = nullptr;
+    m_tooltipHolder = nullptr;
+    m_overlayTree = nullptr;
+    m_pickingTree = nullptr;
+    m_flatTree = nullptr;
+    m_viewport = nullptr;
 }
 
 void Grafon::setStreamingMode(bool streaming)

@@ -22,6 +22,7 @@
 #include "GrafonCartesianSystem.h"
 #include "GrafonContentBox.h"
 #include "GrafonDrawer.h"
+#include "GrafonRotateRenderTree.h"
 #include "GrafonSeries.h"
 #include "GrafonSeriesSettings.h"
 #include "GrafonSizeAxis.h"
@@ -34,8 +35,11 @@
 #include "NMutableArray.h"
 #include "NMutableDictionary.h"
 #include "NString.h"
+#include "NWCaption.h"
+#include "NWScrollLegend.h"
 
 class GrafonPoint;
+class GrafonTooltipHolder;
 
 // What an animation that ended was doing (animationEndedCallback).
 typedef int32_t GrafonAnimationType;
@@ -68,6 +72,19 @@ public:
 
     GrafonCartesianSystem* cartesianSystem() const { return m_cartesianSystem; }
     GrafonTimeAxis* timeAxis() const { return m_timeAxis; }
+    NWScrollLegend* legend() const { return m_legend; }
+    NWCaption* caption() const { return m_caption; }
+    GrafonTooltipHolder* tooltipHolder() const { return m_tooltipHolder; }
+    // The render trees, drawn in this order.
+    GrafonRotateRenderTree* viewport() const { return m_viewport; }
+    NGLRenderTree* flatTree() const { return m_flatTree; }
+    NGLRenderTree* pickingTree() const { return m_pickingTree; }
+    NGLRenderTree* overlayTree() const { return m_overlayTree; }
+
+    // Shows or hides the viewport (the chart has no flag of its own).
+    void setVisible(bool visible);
+    // The chart's render state: blending mode 2, faces culled.
+    void initGL();
     GrafonSizeAxis* sizeAxis() const { return m_sizeAxis; }
 
     // ------------------------------------------------ properties
@@ -184,9 +201,18 @@ private:
     void addDrawer(GrafonDrawer* drawer);
     NSmartPtr<NNumber> prop(int key) const;
 
+    void installWidget(NWPlaced* widget);
+
+    NSmartPtr<GrafonRotateRenderTree> m_viewport;
+    NSmartPtr<NGLRenderTree> m_flatTree;
+    NSmartPtr<NGLRenderTree> m_pickingTree;
+    NSmartPtr<NGLRenderTree> m_overlayTree;
+    NSmartPtr<GrafonTooltipHolder> m_tooltipHolder;
     NSmartPtr<GrafonCartesianSystem> m_cartesianSystem;
     NSmartPtr<GrafonSizeAxis> m_sizeAxis;
     NSmartPtr<GrafonTimeAxis> m_timeAxis;
+    NSmartPtr<NWScrollLegend> m_legend;
+    NSmartPtr<NWCaption> m_caption;
     NSmartPtr<NMutableDictionary> m_settings;
     NSmartPtr<NMutableDictionary> m_counters;
     NSmartPtr<NMutableArray> m_series;

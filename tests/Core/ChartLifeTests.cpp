@@ -12,6 +12,8 @@
 #include "Grafon.h"
 #include "GrafonSizeAxis.h"
 #include "GrafonTimeAxis.h"
+#include "GrafonTooltipHolder.h"
+#include "NColor.h"
 #include "NMutableDictionary.h"
 #include "NNumber.h"
 #include "NString.h"
@@ -84,6 +86,45 @@ TEST(ChartLife, ANewChartHasTheDocumentedDefaults)
     EXPECT_EQ(chart->queryClass(MWTimeAxisDrivenDelegate_className),
               static_cast<void*>(static_cast<MWTimeAxisDrivenDelegate*>(chart)));
     EXPECT_EQ(chart->queryClass(NGLObject_className), static_cast<void*>(static_cast<NGLObject*>(chart)));
+}
+
+TEST(ChartLife, TheChartBuildsItsTreesAndWidgetsInDrawingOrder)
+{
+    drawertest::DrawerHarness h;
+    Grafon* chart = h.chart;
+    NSmartPtr<NArray> renderers = h.manager->renderersHolder()->renderers();
+    ASSERT_EQ(renderers->count(), 5u) << "the four trees and the legend's scrolling tree";
+    EXPECT_EQ(renderers->objectAtIndexNR(0), static_cast<NObject*>(chart->viewport()));
+    EXPECT_EQ(renderers->objectAtIndexNR(1), static_cast<NObject*>(chart->flatTree()));
+    EXPECT_EQ(renderers->objectAtIndexNR(2), static_cast<NObject*>(chart->pickingTree()));
+    EXPECT_EQ(renderers->objectAtIndexNR(3), static_cast<NObject*>(chart->overlayTree()));
+
+    GrafonRotateRenderTree* viewport = chart->viewport();
+    NSmartPtr<NColor> clear = viewport->backgroundColor();
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->rgba32().word(), NColorRGBA32::withWord(0xffffffffu).word());
+    EXPECT_EQ(viewport->clearMask(), 3);
+    EXPECT_TRUE(viewport->useZBufferNonatomic());
+    EXPECT_FALSE(viewport->frustumCulling());
+    EXPECT_FLOAT_EQ(viewport->minZoom(), 0.5f);
+    EXPECT_FLOAT_EQ(viewport->maxZoom(), 2.0f);
+    EXPECT_FLOAT_EQ(viewport->angleX(), -0.87265f);
+    EXPECT_FLOAT_EQ(viewport->angleY(), 3.92692f);
+    for (NGLRenderTree* tree : {chart->flatTree(), chart->pickingTree(), chart->overlayTree()}) {
+        EXPECT_EQ(tree->clearMask(), 0);
+        EXPECT_FALSE(tree->useZBufferNonatomic());
+    }
+    EXPECT_TRUE(chart->pickingTree()->useColorPicking());
+    EXPECT_FALSE(chart->flatTree()->orthoFromFrame());
+
+    MWChartSettingsDelegate* settings = chart;
+    EXPECT_EQ(chart->legend()->chartSettingsDelegate(), settings);
+    EXPECT_EQ(chart->caption()->chartSettingsDelegate(), settings);
+    EXPECT_EQ(chart->timeAxis()->chartSettingsDelegate(), settings);
+    EXPECT_EQ(chart->tooltipHolder()->chartSettingsDelegate(), settings);
+    EXPECT_EQ(settings->chartSettingsRenderManager().get(), h.manager.get());
+    EXPECT_FALSE(settings->chartSettingsUsingRightToLeft());
+    EXPECT_FALSE(settings->chartSettingsNoDataText());
 }
 
 TEST(ChartLife, PropertiesGoThroughTransactions)
