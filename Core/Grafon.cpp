@@ -289,6 +289,19 @@ Grafon::~Grafon()
         if (GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i)))
             series->setChart(nullptr);
 
+    // The widgets hold the chart as a plain delegate and may be kept alive
+    // by others (the renderer list keeps the trees and what hangs in them,
+    // the public layer may keep a widget): none may reach the chart after
+    // this point.
+    if (m_timeAxis)
+        m_timeAxis->setDelegates(nullptr, nullptr);
+    if (m_legend)
+        m_legend->setChartSettingsDelegate(nullptr);
+    if (m_caption)
+        m_caption->setChartSettingsDelegate(nullptr);
+    if (m_tooltipHolder)
+        m_tooltipHolder->setChartSettingsDelegate(nullptr);
+
     // Released in this order; the render trees stay in the render
     // manager's renderer list.
     m_counters = nullptr;

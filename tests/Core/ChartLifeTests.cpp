@@ -331,3 +331,30 @@ TEST(ChartLife, TheTimeAxisCountsTheSourcesOrTheStoredTimestamps)
     EXPECT_EQ(axis->numberOfTimestampsFromDataSource(), 2);
     EXPECT_EQ(h.chart->timeAxisDrivenTimestampTitles().get(), stamps.get());
 }
+
+TEST(ChartLife, WidgetsKeptAfterTheChartNoLongerReachIt)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<NWScrollLegend> legend = h.chart->legend();
+    NSmartPtr<NWCaption> caption = h.chart->caption();
+    NSmartPtr<GrafonTimeAxis> timeAxis = h.chart->timeAxis();
+    NSmartPtr<GrafonTooltipHolder> tooltips = h.chart->tooltipHolder();
+    NSmartPtr<GrafonRotateRenderTree> viewport = h.chart->viewport();
+    h.chart = nullptr;
+
+    EXPECT_EQ(legend->chartSettingsDelegate(), nullptr);
+    EXPECT_EQ(caption->chartSettingsDelegate(), nullptr);
+    EXPECT_EQ(timeAxis->chartSettingsDelegate(), nullptr);
+    EXPECT_EQ(timeAxis->timeAxisDrivenDelegate(), nullptr);
+    EXPECT_EQ(tooltips->chartSettingsDelegate(), nullptr);
+    EXPECT_GE(h.manager->renderersHolder()->renderers()->count(), 4u) << "the trees stay with the render manager";
+
+    // The kept widgets and trees work on without the chart.
+    h.frame(0.1);
+    legend->setFrame(NRect{{10, 10}, {120, 40}});
+    legend->setVisible(false);
+    caption->setVisible(false);
+    legend->updateData();
+    viewport->zoomChangedNotification.perform();
+    h.frame(0.1);
+}
