@@ -358,3 +358,24 @@ TEST(ChartLife, WidgetsKeptAfterTheChartNoLongerReachIt)
     viewport->zoomChangedNotification.perform();
     h.frame(0.1);
 }
+
+TEST(ChartLife, InitGLSetsBlendingThenCulling)
+{
+    drawertest::DrawerHarness h;
+    h.recording->clearCalls();
+    h.chart->initGL();
+    std::vector<std::string> calls;
+    for (const std::string& call : h.recording->calls())
+        if (call.rfind("setBlend(", 0) == 0 || call.rfind("setCullFace(", 0) == 0)
+            calls.push_back(call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"setBlend(2)", "setCullFace(1)"}));
+    EXPECT_EQ(h.recording->blend(), NGLBlendingMode(2));
+    EXPECT_TRUE(h.recording->cullFace());
+
+    h.chart->setVisible(false);
+    h.frame();
+    EXPECT_FALSE(h.chart->viewport()->visible());
+    h.chart->setVisible(true);
+    h.frame();
+    EXPECT_TRUE(h.chart->viewport()->visible());
+}
