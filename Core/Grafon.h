@@ -9,6 +9,12 @@
 //
 // Update-side operations (series, updates, transitions) run on the main
 // thread.
+//
+// The chart is the settings delegate of the widgets it owns and the time
+// axis' driven delegate. Its own properties (1 time index, 2 timestamp
+// count, 3 auto-scroll switch, 4 auto-scroll duration) go through the
+// render manager's transactions, so a value posted and not yet committed is
+// what every reader sees.
 #pragma once
 
 #include <cstdint>
@@ -16,24 +22,119 @@
 #include "GrafonCartesianSystem.h"
 #include "GrafonContentBox.h"
 #include "GrafonDrawer.h"
+#include "GrafonRotateRenderTree.h"
 #include "GrafonSeries.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonSizeAxis.h"
+#include "GrafonTimeAxis.h"
+#include "MWChartSettingsDelegate.h"
+#include "MWTimeAxisDrivenDelegate.h"
+#include "NCallback.h"
+#include "NGLObject.h"
 #include "NGLRenderManager.h"
 #include "NMutableArray.h"
 #include "NMutableDictionary.h"
 #include "NString.h"
+#include "NWCaption.h"
+#include "NWScrollLegend.h"
+
+class GrafonPoint;
+class GrafonTooltipHolder;
+
+// What an animation that ended was doing (animationEndedCallback).
+typedef int32_t GrafonAnimationType;
+enum : GrafonAnimationType {
+    GrafonAnimationTypeTransition = 0,
+    GrafonAnimationTypePointHighlight = 1,
+    GrafonAnimationTypeZoom = 2,
+    GrafonAnimationTypePan = 3,
+    GrafonAnimationTypePolarRotation = 4,
+};
+
+enum : int {
+    GrafonTimeIndexPropKey = 1,
+    GrafonTimestampCountPropKey = 2,
+    GrafonShouldAutoScrollPropKey = 3,
+    GrafonAutoScrollDurationPropKey = 4,
+};
 
 class GrafonTooltipHolder;
 
 N_DECLARE_CLASSNAME(Grafon);
 
-class Grafon : public NInherits<Grafon, NObject, Grafon_className> {
+class Grafon : public NInheritsImplements2<Grafon, NGLObject, MWChartSettingsDelegate, MWTimeAxisDrivenDelegate,
+                                           Grafon_className> {
 public:
     static NSmartPtr<Grafon> grafon(NGLRenderManager* renderManager);
     ~Grafon() override;
 
-    NGLRenderManager* renderManager() const { return m_renderManager; }
+    // The build this library reports: "Vistrane v3.3; date of building: "
+    // and the build's instant as RFC date text.
+    static NSmartPtr<NString> versionInfo();
+
     GrafonCartesianSystem* cartesianSystem() const { return m_cartesianSystem; }
+    GrafonTimeAxis* timeAxis() const { return m_timeAxis; }
+    NWScrollLegend* legend() const { return m_legend; }
+    NWCaption* caption() const { return m_caption; }
+    GrafonTooltipHolder* tooltipHolder() const { return m_tooltipHolder; }
+    // The render trees, drawn in this order.
+    GrafonRotateRenderTree* viewport() const { return m_viewport; }
+    NGLRenderTree* flatTree() const { return m_flatTree; }
+    NGLRenderTree* pickingTree() const { return m_pickingTree; }
+    NGLRenderTree* overlayTree() const { return m_overlayTree; }
+
+    // Shows or hides the viewport (the chart has no flag of its own).
+    void setVisible(bool visible);
+    // The chart's render state: blending mode 2, faces culled.
+    void initGL();
+    GrafonSizeAxis* sizeAxis() const { return m_sizeAxis; }
+
+    // ------------------------------------------------ properties
+    // Keys 1 to 4 are the chart's; every other key is accepted and ignored.
+    bool setValueForProp(NObject* value, int key) override;
+    NSmartPtr<NObject> getValueForProp(int key) const override;
+
+    // ------------------------------------------------ callbacks
+    NCallback<NSmartPtr<GrafonPoint>> pointSelectedCallback;
+    NCallback<NSmartPtr<GrafonPoint>, int> pointHoveredCallback;
+    NCallback<double> timeIndexChangedCallback;
+    NCallback<NSmartPtr<NObject>, GrafonAnimationType> animationEndedCallback;
+    NCallback<int> zoomPhaseChangedCallback;
+    NCallback<> movedCallback;
+    NCallback<NSmartPtr<GrafonPoint>> accessibilityAreaBuiltCallback;
+
+    // ------------------------------------------------ chart settings delegate
+    NSmartPtr<NGLRenderManager> chartSettingsRenderManager() override;
+    NRect chartSettingsFrame() override;
+    bool chartSettingsUsingRightToLeft() override;
+    NSmartPtr<NString> chartSettingsNoDataText() override;
+    NGLMargin chartSettingsMargin() override;
+    void chartSettingsSetNeedsLayout() override;
+
+    // ------------------------------------------------ time-axis driven delegate
+    void timeAxisDrivenSetIndex(int index, bool byUser) override;
+    void timeAxisDrivenSetDoubleIndex(double index, int lastIndex) override;
+    // Posts the index; unless a tick jump asked to skip it, switches the
+    // series to the two neighbouring whole indices (once per pair) and sets
+    // the blend between them on every drawer but the bubble drawers.
+    void timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(double index, int lastIndex) override;
+    double timeAxisDrivenIndex() override;
+    int timeAxisDrivenStartIndex() override;
+    void timeAxisDrivenSetStartIndex(int index) override;
+    int timeAxisDrivenEndIndex() override;
+    void timeAxisDrivenSetEndIndex(int index) override;
+    double timeAxisDrivenFraction() override;
+    void timeAxisDrivenSetFraction(double fraction) override;
+    void timeAxisDrivenPlaybackStarted() override;
+    void timeAxisDrivenPlaybackStopped() override;
+    NSmartPtr<NArray> timeAxisDrivenTimestampTitles() override;
+    void timeAxisDrivenGoToFirstTick() override;
+    void timeAxisDrivenGoToLastTick() override;
+    void timeAxisDrivenGoToPreviousTick() override;
+    void timeAxisDrivenGoToNextTick() override;
+
+    // Moves every series to the state of the whole time index.
+    virtual void updateSeriesAccordingToTimeIndex(int64_t index, bool animated);
 
     // ------------------------------------------------ settings
     bool drawIn3D() const { return m_drawIn3D; }
@@ -46,12 +147,26 @@ public:
     // 0 selects the unlit effects.
     int32_t shadingModel() const { return m_shadingModel; }
     void setShadingModel(int32_t model) { m_shadingModel = model; }
-    float timeIndex() const { return m_timeIndex; }
-    // The scene object the drawers put tooltips and labels under; none
-    // until one is set.
-    GrafonTooltipHolder* tooltipHolder() const { return m_tooltipHolder; }
+    // Tests put their own holder in place of the chart's.
     void setTooltipHolder(GrafonTooltipHolder* holder);
-    void setTimeIndex(float index) { m_timeIndex = index; }
+    // Property 1, through pending transactions.
+    float timeIndex() const;
+    void setTimeIndex(float index);
+    int64_t timestampCount() const;
+    void setTimestampCount(int64_t count);
+    bool shouldAutoScroll() const;
+    void setShouldAutoScroll(bool autoScroll);
+    float autoScrollDuration() const;
+    void setAutoScrollDuration(float duration);
+
+    bool useParallelProjection() const { return m_useParallelProjection; }
+    bool shouldAntialias() const { return m_shouldAntialias; }
+    bool hoverEnabled() const { return m_hoverEnabled; }
+    int64_t pointsHistoryLength() const { return m_pointsHistoryLength; }
+    int32_t colorTheme() const { return m_colorTheme; }
+    float initialXAngle() const { return m_initialXAngle; }
+    float initialYAngle() const { return m_initialYAngle; }
+    float initialPolarAngle() const { return m_initialPolarAngle; }
 
     // The chart's one settings object of the class, made with the class's
     // defaults when absent.
@@ -82,22 +197,54 @@ public:
 
     const GrafonContentBox& contentBox() const { return m_contentBox; }
 
+protected:
+    // Construction on the render manager; grafon() calls it on a new chart.
+    void init(NGLRenderManager* renderManager);
+
 private:
     void addDrawer(GrafonDrawer* drawer);
+    NSmartPtr<NNumber> prop(int key) const;
 
-    NSmartPtr<NGLRenderManager> m_renderManager;
+    void installWidget(NWPlaced* widget);
+
+    NSmartPtr<GrafonRotateRenderTree> m_viewport;
+    NSmartPtr<NGLRenderTree> m_flatTree;
+    NSmartPtr<NGLRenderTree> m_pickingTree;
+    NSmartPtr<NGLRenderTree> m_overlayTree;
+    NSmartPtr<GrafonTooltipHolder> m_tooltipHolder;
     NSmartPtr<GrafonCartesianSystem> m_cartesianSystem;
+    NSmartPtr<GrafonSizeAxis> m_sizeAxis;
+    NSmartPtr<GrafonTimeAxis> m_timeAxis;
+    NSmartPtr<NWScrollLegend> m_legend;
+    NSmartPtr<NWCaption> m_caption;
     NSmartPtr<NMutableDictionary> m_settings;
     NSmartPtr<NMutableDictionary> m_counters;
     NSmartPtr<NMutableArray> m_series;
     NSmartPtr<NMutableArray> m_drawers;
     GrafonContentBox m_contentBox;
+    NGLMargin m_margin = {0, 0, 0, 0};
     bool m_drawIn3D = false;
+    bool m_useParallelProjection = false;
+    bool m_shouldAntialias = false;
+    bool m_hoverEnabled = false;
     bool m_streamingMode = false;
     bool m_pointSelectionEnabled = true;
-    NSmartPtr<GrafonTooltipHolder> m_tooltipHolder;
     int32_t m_shadingModel = 1;
+    int32_t m_colorTheme = 1;
+    int64_t m_pointsHistoryLength = 1000;
+    float m_initialXAngle = -0.87265f;
+    float m_initialYAngle = 3.92692f;
+    float m_initialPolarAngle = 0;
+    // Properties 1 to 4 as applied.
     float m_timeIndex = 0;
+    int64_t m_timestampCount = 0;
+    bool m_shouldAutoScroll = false;
+    float m_autoScrollDuration = 0.25f;
+    // Moving to a fractional time index.
+    int m_timeAxisSkipCount = 0;
+    float m_buildingTimeIndex = 0;
+    bool m_buildingFromIndex = false;
+    bool m_onWholeIndex = false;
 };
 
 template <class T> NSmartPtr<T> Grafon::seriesSettings()

@@ -36,8 +36,9 @@ protected:
         tree->setFrame(NRect{{0, 0}, {double(kWidth), double(kHeight)}});
         tree->setOrtho(0, 1, 0, 1, -5, 5);
         tree->setBackgroundColor(NColor::colorWithRGBAFloat(0, 0, 1, 1));
-        renderManager()->addRenderer(tree);
+        // The chart adds its own trees; this one draws after them.
         chart = Grafon::grafon(renderManager());
+        renderManager()->addRenderer(tree);
         host.chart = chart;
         host.tree = tree;
         host.frame = NRect{{0, 0}, {double(kWidth), double(kHeight)}};

@@ -1,0 +1,381 @@
+// The chart object's own state: defaults, its four properties through the
+// render manager's transactions, the time-axis delegate, moving to a
+// fractional time index, the version text; the object base's visibility
+// and dictionary; the time and size axes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "DrawerHarness.h"
+#include "Grafon.h"
+#include "GrafonSizeAxis.h"
+#include "GrafonTimeAxis.h"
+#include "GrafonTooltipHolder.h"
+#include "NColor.h"
+#include "NMutableDictionary.h"
+#include "NNumber.h"
+#include "NString.h"
+#include "TestSupport.h"
+
+namespace chartlifetests {
+
+N_DECLARE_CLASSNAME(SwitchLog);
+N_DECLARE_CLASSNAME(BlendDrawer);
+
+// A chart that records the indices its series are switched to.
+class SwitchLog : public NInherits<SwitchLog, Grafon, SwitchLog_className> {
+public:
+    static NSmartPtr<SwitchLog> chart(NGLRenderManager* manager)
+    {
+        NSmartPtr<SwitchLog> chart = NNew<SwitchLog>();
+        chart->init(manager);
+        return chart;
+    }
+    void updateSeriesAccordingToTimeIndex(int64_t index, bool animated) override
+    {
+        switches.push_back(index);
+        Grafon::updateSeriesAccordingToTimeIndex(index, animated);
+    }
+    std::vector<int64_t> switches;
+};
+
+// A drawer that only holds its transition; it may pose as a bubble drawer.
+class BlendDrawer : public NInherits<BlendDrawer, GrafonDrawer, BlendDrawer_className> {
+public:
+    const char* className() const override { return bubble ? "GrafonBubbleDrawer" : BlendDrawer_className; }
+    bool bubble = false;
+};
+
+N_DEFINE_CLASSNAME(SwitchLog);
+N_DEFINE_CLASSNAME(BlendDrawer);
+
+} // namespace chartlifetests
+
+using chartlifetests::BlendDrawer;
+using chartlifetests::SwitchLog;
+
+TEST(ChartLife, ANewChartHasTheDocumentedDefaults)
+{
+    drawertest::DrawerHarness h;
+    Grafon* chart = h.chart;
+    EXPECT_FALSE(chart->drawIn3D());
+    EXPECT_FALSE(chart->useParallelProjection());
+    EXPECT_FALSE(chart->shouldAntialias());
+    EXPECT_TRUE(chart->pointSelectionEnabled());
+    EXPECT_FALSE(chart->hoverEnabled());
+    EXPECT_FALSE(chart->streamingMode());
+    EXPECT_EQ(chart->pointsHistoryLength(), 1000);
+    EXPECT_EQ(chart->shadingModel(), 1);
+    EXPECT_EQ(chart->colorTheme(), 1);
+    EXPECT_FALSE(chart->shouldAutoScroll());
+    EXPECT_FLOAT_EQ(chart->autoScrollDuration(), 0.25f);
+    EXPECT_FLOAT_EQ(chart->initialXAngle(), -0.87265f);
+    EXPECT_FLOAT_EQ(chart->initialYAngle(), 3.92692f);
+    EXPECT_EQ(chart->initialPolarAngle(), 0);
+    EXPECT_EQ(chart->timestampCount(), 0);
+    EXPECT_EQ(chart->timeIndex(), 0);
+    ASSERT_TRUE(chart->timeAxis());
+    EXPECT_EQ(chart->timeAxis()->timeAxisDrivenDelegate(), static_cast<MWTimeAxisDrivenDelegate*>(chart));
+    ASSERT_TRUE(chart->sizeAxis());
+    EXPECT_EQ(chart->sizeAxis()->chart(), chart);
+    EXPECT_EQ(chart->sizeAxis()->renderManager(), h.manager.get());
+    void* settings = static_cast<MWChartSettingsDelegate*>(chart);
+    EXPECT_EQ(chart->queryClass(MWChartSettingsDelegate_className), settings);
+    EXPECT_EQ(chart->queryClass(MWTimeAxisDrivenDelegate_className),
+              static_cast<void*>(static_cast<MWTimeAxisDrivenDelegate*>(chart)));
+    EXPECT_EQ(chart->queryClass(NGLObject_className), static_cast<void*>(static_cast<NGLObject*>(chart)));
+}
+
+TEST(ChartLife, TheChartBuildsItsTreesAndWidgetsInDrawingOrder)
+{
+    drawertest::DrawerHarness h;
+    Grafon* chart = h.chart;
+    NSmartPtr<NArray> renderers = h.manager->renderersHolder()->renderers();
+    ASSERT_EQ(renderers->count(), 5u) << "the four trees and the legend's scrolling tree";
+    EXPECT_EQ(renderers->objectAtIndexNR(0), static_cast<NObject*>(chart->viewport()));
+    EXPECT_EQ(renderers->objectAtIndexNR(1), static_cast<NObject*>(chart->flatTree()));
+    EXPECT_EQ(renderers->objectAtIndexNR(2), static_cast<NObject*>(chart->pickingTree()));
+    EXPECT_EQ(renderers->objectAtIndexNR(3), static_cast<NObject*>(chart->overlayTree()));
+
+    GrafonRotateRenderTree* viewport = chart->viewport();
+    NSmartPtr<NColor> clear = viewport->backgroundColor();
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->rgba32().word(), NColorRGBA32::withWord(0xffffffffu).word());
+    EXPECT_EQ(viewport->clearMask(), 3);
+    EXPECT_TRUE(viewport->useZBufferNonatomic());
+    EXPECT_FALSE(viewport->frustumCulling());
+    EXPECT_FLOAT_EQ(viewport->minZoom(), 0.5f);
+    EXPECT_FLOAT_EQ(viewport->maxZoom(), 2.0f);
+    EXPECT_FLOAT_EQ(viewport->angleX(), -0.87265f);
+    EXPECT_FLOAT_EQ(viewport->angleY(), 3.92692f);
+    for (NGLRenderTree* tree : {chart->flatTree(), chart->pickingTree(), chart->overlayTree()}) {
+        EXPECT_EQ(tree->clearMask(), 0);
+        EXPECT_FALSE(tree->useZBufferNonatomic());
+    }
+    EXPECT_TRUE(chart->pickingTree()->useColorPicking());
+    EXPECT_FALSE(chart->flatTree()->orthoFromFrame());
+
+    MWChartSettingsDelegate* settings = chart;
+    EXPECT_EQ(chart->legend()->chartSettingsDelegate(), settings);
+    EXPECT_EQ(chart->caption()->chartSettingsDelegate(), settings);
+    EXPECT_EQ(chart->timeAxis()->chartSettingsDelegate(), settings);
+    EXPECT_EQ(chart->tooltipHolder()->chartSettingsDelegate(), settings);
+    EXPECT_EQ(settings->chartSettingsRenderManager().get(), h.manager.get());
+    EXPECT_FALSE(settings->chartSettingsUsingRightToLeft());
+    EXPECT_FALSE(settings->chartSettingsNoDataText());
+}
+
+TEST(ChartLife, PropertiesGoThroughTransactions)
+{
+    drawertest::DrawerHarness h;
+    Grafon* chart = h.chart;
+    EXPECT_TRUE(chart->setValueForProp(NNumber::numberWithFloat(9), 5));
+    EXPECT_EQ(chart->timeIndex(), 0);
+    EXPECT_EQ(chart->timestampCount(), 0);
+    EXPECT_FALSE(chart->shouldAutoScroll());
+    EXPECT_FLOAT_EQ(chart->autoScrollDuration(), 0.25f);
+    for (int key = 1; key <= 4; ++key)
+        EXPECT_TRUE(chart->setValueForProp(nullptr, key)) << key;
+    EXPECT_EQ(NQueryClass<NNumber>(chart->getValueForProp(4))->floatValue(), 0) << "a null duration is 0";
+
+    h.chart->setTimeIndex(3.5f);
+    h.frame();
+    h.manager->addToTransaction(chart, nullptr, GrafonTimeIndexPropKey);
+    h.frame();
+    EXPECT_EQ(chart->timeIndex(), 0) << "property 1 posted as null";
+
+    // A value posted inside another thread's transaction is what that
+    // thread reads back before the commit.
+    float seen = -1;
+    std::thread writer([&] {
+        h.manager->beginTransaction();
+        chart->setTimeIndex(6.25f);
+        seen = chart->timeIndex();
+        h.manager->endTransaction();
+    });
+    writer.join();
+    EXPECT_EQ(seen, 6.25f);
+    h.frame();
+    EXPECT_EQ(chart->timeIndex(), 6.25f);
+}
+
+TEST(ChartLifeDeathTest, AnUnknownPropertyIsABrokenInvariant)
+{
+    drawertest::DrawerHarness h;
+    EXPECT_DEATH(h.chart->getValueForProp(5), "Grafon fatal error: prop requested that is not in getValueForProp.");
+}
+
+TEST(ChartLife, TheTimeAxisReadsTheIndexAsStartEndAndFraction)
+{
+    struct Case {
+        float index;
+        int start, end;
+        double fraction;
+    };
+    drawertest::DrawerHarness h;
+    for (const Case& c : {Case{2.25f, 2, 3, 0.25}, Case{-0.5f, 0, 0, -0.5}, Case{4, 4, 4, 0}}) {
+        SCOPED_TRACE(c.index);
+        h.chart->setTimeIndex(c.index);
+        EXPECT_EQ(h.chart->timeAxisDrivenStartIndex(), c.start);
+        EXPECT_EQ(h.chart->timeAxisDrivenEndIndex(), c.end);
+        EXPECT_DOUBLE_EQ(h.chart->timeAxisDrivenFraction(), c.fraction);
+        EXPECT_DOUBLE_EQ(h.chart->timeAxisDrivenIndex(), c.index);
+    }
+    h.chart->setTimeIndex(2.75f);
+    h.chart->timeAxisDrivenSetFraction(0.5);
+    EXPECT_EQ(h.chart->timeIndex(), 2.5f);
+    h.chart->timeAxisDrivenSetEndIndex(7);
+    EXPECT_EQ(h.chart->timeIndex(), 7);
+
+    std::vector<double> reported;
+    h.chart->timeIndexChangedCallback.connect(&reported, [&](double index) { reported.push_back(index); });
+    h.chart->timeAxisDrivenSetIndex(3, true);
+    h.chart->timeAxisDrivenSetDoubleIndex(3.5, 9);
+    EXPECT_EQ(reported, (std::vector<double>{3, 3.5}));
+    h.chart->timeIndexChangedCallback.disconnect(&reported);
+}
+
+TEST(ChartLife, AFractionalTimeIndexBuildsBothNeighboursOnceAndBlendsThem)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<SwitchLog> chart = SwitchLog::chart(h.manager);
+    NSmartPtr<BlendDrawer> blend = chart->getDrawerOfType<BlendDrawer>(false, false, false, 0);
+    NSmartPtr<BlendDrawer> bubble = h.manager->createDefaultGLObject<BlendDrawer>();
+    bubble->bubble = true;
+    bubble->setTransition(0.125f);
+    chart->drawers()->addObject(bubble);
+
+    struct Step {
+        double index;
+        std::vector<int64_t> switches;
+        float transition;
+    };
+    const Step steps[] = {
+        {2.0, {2}, 1}, {2.4, {2, 3}, 0.4f}, {2.6, {}, 0.6f}, {3.0, {3}, 1}, {3.2, {3, 4}, 0.2f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.index);
+        chart->switches.clear();
+        chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(step.index, 9);
+        EXPECT_EQ(chart->switches, step.switches);
+        EXPECT_NEAR(blend->transition(), step.transition, 1e-5);
+        EXPECT_EQ(bubble->transition(), 0.125f) << "bubble drawers do not blend";
+        EXPECT_FLOAT_EQ(chart->timeIndex(), float(step.index));
+    }
+
+    // Two tick jumps: the next two updates only post the index.
+    chart->timeAxisDrivenGoToNextTick();
+    chart->timeAxisDrivenGoToFirstTick();
+    for (double index : {5.5, 6.5}) {
+        chart->switches.clear();
+        chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(index, 9);
+        EXPECT_TRUE(chart->switches.empty()) << index;
+        EXPECT_NEAR(blend->transition(), 0.2f, 1e-5) << index;
+        EXPECT_FLOAT_EQ(chart->timeIndex(), float(index));
+    }
+    chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(7.5, 9);
+    EXPECT_EQ(chart->switches, (std::vector<int64_t>{7, 8}));
+}
+
+TEST(ChartLife, ANegativeFractionalIndexSwitchesTheSeriesNoLowerThanZero)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<SwitchLog> chart = SwitchLog::chart(h.manager);
+    NSmartPtr<BlendDrawer> blend = chart->getDrawerOfType<BlendDrawer>(false, false, false, 0);
+    chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(1, 9);
+    chart->switches.clear();
+    chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(-0.5, 9);
+    EXPECT_EQ(chart->switches, (std::vector<int64_t>{0, 0}));
+    EXPECT_FLOAT_EQ(chart->timeIndex(), -0.5f) << "the property keeps the negative index";
+    EXPECT_NEAR(blend->transition(), 0.5f, 1e-5);
+    chart->switches.clear();
+    chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(-1, 9);
+    EXPECT_EQ(chart->switches, (std::vector<int64_t>{0}));
+}
+
+TEST(ChartLife, TheVersionTextNamesTheReleaseAndTheBuildInstant)
+{
+    std::string text = Grafon::versionInfo()->cStringUsingEncoding(NUTF8StringEncoding);
+    EXPECT_EQ(text, "Vistrane v3.3; date of building: Thu, 24 Apr 2025 18:01:15 GMT");
+    std::string prefix = "Vistrane v3.3; date of building: ";
+    ASSERT_EQ(text.compare(0, prefix.size(), prefix), 0);
+    std::string seconds =
+        testsupport::runPython("import sys, email.utils\n"
+                               "print(int(email.utils.parsedate_to_datetime(sys.stdin.read()).timestamp()))\n",
+                               text.substr(prefix.size()));
+    EXPECT_EQ(seconds, "1745517675\n");
+}
+
+TEST(ChartLife, TheObjectBaseKeepsItsVisibilityThroughDictionaries)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<GrafonObject> object = NNew<GrafonObject>();
+    EXPECT_TRUE(object->visible());
+    EXPECT_TRUE(object->displayAllowed());
+    object->setVisible(false);
+    object->deserializeFromDict(NMutableDictionary::mutableDictionary());
+    EXPECT_FALSE(object->visible()) << "no \"visible\" key leaves the flag";
+
+    NSmartPtr<NMutableDictionary> dict = NMutableDictionary::mutableDictionary();
+    object->serializeToDict(dict);
+    NSmartPtr<GrafonObject> fresh = NNew<GrafonObject>();
+    fresh->deserializeFromDict(dict);
+    EXPECT_FALSE(fresh->visible());
+
+    fresh->setChart(h.chart);
+    EXPECT_EQ(fresh->renderManager(), h.manager.get());
+    fresh->setChart(nullptr);
+    EXPECT_EQ(fresh->renderManager(), nullptr);
+    EXPECT_EQ(fresh->chart(), nullptr);
+}
+
+TEST(ChartLife, TheSizeAxisMapsValuesLinearlyOntoMarkerSizes)
+{
+    struct Case {
+        const char* name;
+        float minValue, maxValue, minSize, maxSize, value, size;
+    };
+    const Case cases[] = {
+        {"no sizes: the value itself", 0, 100, 0, 0, 7.5f, 7.5f},
+        {"empty data range: the smallest size", 10, 10, 5, 25, 12, 5},
+        {"empty data range, below it", 10, 10, 5, 25, -3, 5},
+        {"inside the range", 0, 100, 5, 25, 50, 15},
+        {"extrapolated past the range", 0, 100, 5, 25, 150, 35},
+        {"extrapolated below the range", 0, 100, 5, 25, -50, -5},
+    };
+    drawertest::DrawerHarness h;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSmartPtr<GrafonSizeAxis> axis = GrafonSizeAxis::sizeAxis(h.chart);
+        axis->m_minSize = c.minSize;
+        axis->m_maxSize = c.maxSize;
+        EXPECT_EQ(axis->resolveSizeNonatomic(c.value), 0) << "no snapshot yet";
+        axis->updateData(c.minValue, c.maxValue);
+        EXPECT_FLOAT_EQ(axis->resolveSize(c.value), c.size);
+        h.frame();
+        EXPECT_FLOAT_EQ(axis->resolveSizeNonatomic(c.value), c.size) << "the committed snapshot";
+    }
+}
+
+TEST(ChartLife, TheTimeAxisCountsTheSourcesOrTheStoredTimestamps)
+{
+    drawertest::DrawerHarness h;
+    GrafonTimeAxis* axis = h.chart->timeAxis();
+    EXPECT_EQ(axis->numberOfTimestampsFromDataSource(), 0);
+    EXPECT_FALSE(h.chart->timeAxisDrivenTimestampTitles());
+    NSmartPtr<NArray> stamps =
+        NArray::arrayWithObjectsS(NString::stringWithUTF8String("2019"), NString::stringWithUTF8String("2020"));
+    axis->setTimestamps(stamps);
+    EXPECT_EQ(axis->numberOfTimestampsFromDataSource(), 2);
+    EXPECT_EQ(h.chart->timeAxisDrivenTimestampTitles().get(), stamps.get());
+}
+
+TEST(ChartLife, WidgetsKeptAfterTheChartNoLongerReachIt)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<NWScrollLegend> legend = h.chart->legend();
+    NSmartPtr<NWCaption> caption = h.chart->caption();
+    NSmartPtr<GrafonTimeAxis> timeAxis = h.chart->timeAxis();
+    NSmartPtr<GrafonTooltipHolder> tooltips = h.chart->tooltipHolder();
+    NSmartPtr<GrafonRotateRenderTree> viewport = h.chart->viewport();
+    h.chart = nullptr;
+
+    EXPECT_EQ(legend->chartSettingsDelegate(), nullptr);
+    EXPECT_EQ(caption->chartSettingsDelegate(), nullptr);
+    EXPECT_EQ(timeAxis->chartSettingsDelegate(), nullptr);
+    EXPECT_EQ(timeAxis->timeAxisDrivenDelegate(), nullptr);
+    EXPECT_EQ(tooltips->chartSettingsDelegate(), nullptr);
+    EXPECT_GE(h.manager->renderersHolder()->renderers()->count(), 4u) << "the trees stay with the render manager";
+
+    // The kept widgets and trees work on without the chart.
+    h.frame(0.1);
+    legend->setFrame(NRect{{10, 10}, {120, 40}});
+    legend->setVisible(false);
+    caption->setVisible(false);
+    legend->updateData();
+    viewport->zoomChangedNotification.perform();
+    h.frame(0.1);
+}
+
+TEST(ChartLife, InitGLSetsBlendingThenCulling)
+{
+    drawertest::DrawerHarness h;
+    h.recording->clearCalls();
+    h.chart->initGL();
+    std::vector<std::string> calls;
+    for (const std::string& call : h.recording->calls())
+        if (call.rfind("setBlend(", 0) == 0 || call.rfind("setCullFace(", 0) == 0)
+            calls.push_back(call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"setBlend(2)", "setCullFace(1)"}));
+    EXPECT_EQ(h.recording->blend(), NGLBlendingMode(2));
+    EXPECT_TRUE(h.recording->cullFace());
+
+    h.chart->setVisible(false);
+    h.frame();
+    EXPECT_FALSE(h.chart->viewport()->visible());
+    h.chart->setVisible(true);
+    h.frame();
+    EXPECT_TRUE(h.chart->viewport()->visible());
+}
