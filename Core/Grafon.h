@@ -46,6 +46,12 @@ public:
     void setShadingModel(int32_t model) { m_shadingModel = model; }
     float timeIndex() const { return m_timeIndex; }
     void setTimeIndex(float index) { m_timeIndex = index; }
+    // Points a series keeps when extended (times its smoother's multiplier).
+    int64_t pointsHistoryLength() const { return m_pointsHistoryLength; }
+    void setPointsHistoryLength(int64_t length) { m_pointsHistoryLength = length; }
+    // Set by a series whose extension dropped its oldest points.
+    bool pointsDropped() const { return m_pointsDropped; }
+    void setPointsDropped(bool dropped) { m_pointsDropped = dropped; }
 
     // The chart's one settings object of the class, made with the class's
     // defaults when absent.
@@ -91,6 +97,8 @@ private:
     bool m_pointSelectionEnabled = true;
     int32_t m_shadingModel = 1;
     float m_timeIndex = 0;
+    int64_t m_pointsHistoryLength = 1000;
+    bool m_pointsDropped = false;
 };
 
 template <class T> NSmartPtr<T> Grafon::seriesSettings()
