@@ -162,7 +162,12 @@ public:
     bool useParallelProjection() const { return m_useParallelProjection; }
     bool shouldAntialias() const { return m_shouldAntialias; }
     bool hoverEnabled() const { return m_hoverEnabled; }
+    // Points a series keeps when extended (times its smoother's multiplier).
     int64_t pointsHistoryLength() const { return m_pointsHistoryLength; }
+    void setPointsHistoryLength(int64_t length) { m_pointsHistoryLength = length; }
+    // Set by a series whose extension dropped its oldest points.
+    bool pointsDropped() const { return m_pointsDropped; }
+    void setPointsDropped(bool dropped) { m_pointsDropped = dropped; }
     int32_t colorTheme() const { return m_colorTheme; }
     float initialXAngle() const { return m_initialXAngle; }
     float initialYAngle() const { return m_initialYAngle; }
@@ -245,6 +250,7 @@ private:
     float m_buildingTimeIndex = 0;
     bool m_buildingFromIndex = false;
     bool m_onWholeIndex = false;
+    bool m_pointsDropped = false;
 };
 
 template <class T> NSmartPtr<T> Grafon::seriesSettings()

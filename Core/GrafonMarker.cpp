@@ -21,9 +21,6 @@ GrafonMarker::~GrafonMarker() = default;
     }
 
 GRAFON_MARKER_GETTER(GrafonMarkerShape, getShape, m_shape, kShapeSet, 0)
-GRAFON_MARKER_GETTER(NGLModel*, getModel, m_model.get(), kModelSet, nullptr)
-GRAFON_MARKER_GETTER(NWBrush*, getBrush, m_brush.get(), kBrushSet, nullptr)
-GRAFON_MARKER_GETTER(NWBrush*, getBorderBrush, m_borderBrush.get(), kBorderBrushSet, nullptr)
 GRAFON_MARKER_GETTER(double, getBorderThickness, m_borderThickness, kBorderThicknessSet, 0)
 GRAFON_MARKER_GETTER(float, getAngleX, m_angleX, kAngleXSet, 0)
 GRAFON_MARKER_GETTER(float, getAngleY, m_angleY, kAngleYSet, 0)
@@ -34,6 +31,21 @@ GRAFON_MARKER_GETTER(uint64_t, getResolution, m_resolution, kResolutionSet, 32)
 
 #undef GRAFON_MARKER_GETTER
 
+NGLModel* GrafonMarker::getModel(GrafonMarker* fallback) const
+{
+    return m_model ? m_model.get() : fallback ? fallback->m_model.get() : nullptr;
+}
+
+NWBrush* GrafonMarker::getBrush(GrafonMarker* fallback) const
+{
+    return m_brush ? m_brush.get() : fallback ? fallback->m_brush.get() : nullptr;
+}
+
+NWBrush* GrafonMarker::getBorderBrush(GrafonMarker* fallback) const
+{
+    return m_borderBrush ? m_borderBrush.get() : fallback ? fallback->m_borderBrush.get() : nullptr;
+}
+
 void GrafonMarker::setShape(GrafonMarkerShape shape)
 {
     m_shape = shape;
@@ -43,20 +55,13 @@ void GrafonMarker::setShape(GrafonMarkerShape shape)
 void GrafonMarker::setModel(NGLModel* model)
 {
     m_model = model;
-    m_setFlags |= kModelSet;
+    m_shape = 3;
+    m_setFlags |= kShapeSet;
 }
 
-void GrafonMarker::setBrush(NWBrush* brush)
-{
-    m_brush = brush;
-    m_setFlags |= kBrushSet;
-}
+void GrafonMarker::setBrush(NWBrush* brush) { m_brush = brush; }
 
-void GrafonMarker::setBorderBrush(NWBrush* brush)
-{
-    m_borderBrush = brush;
-    m_setFlags |= kBorderBrushSet;
-}
+void GrafonMarker::setBorderBrush(NWBrush* brush) { m_borderBrush = brush; }
 
 void GrafonMarker::setBorderThickness(double thickness)
 {
@@ -96,6 +101,8 @@ void GrafonMarker::setSelectionSize(float size)
 
 void GrafonMarker::setResolution(uint64_t resolution)
 {
+    if (resolution < 3 || resolution > 32)
+        return;
     m_resolution = resolution;
     m_setFlags |= kResolutionSet;
 }

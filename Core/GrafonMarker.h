@@ -2,11 +2,16 @@
 // custom model), model, fill and border brushes, border thickness, the
 // three rotation angles, size, selection size and resolution.
 //
-// Every setting is either set or unset. Each getter takes a fallback marker
-// (the series' marker for a point's, may be null) and answers, in order:
-// this marker's setting when set, the fallback's when set there, else 0 or
-// null (resolution: 32). Size and selection size share one set flag:
-// setting either sets it.
+// Every value setting is either set or unset. Each getter takes a fallback
+// marker (the series' marker for a point's, may be null) and answers, in
+// order: this marker's setting when set, the fallback's when set there,
+// else 0 (resolution: 32). Size and selection size share one set flag:
+// setting either sets it. The model and the brushes count as set when not
+// null: the own object, else the fallback's.
+//
+// A new marker stores size 1 and resolution 32 with nothing marked set.
+// setModel also sets the shape to 3 (drawn with the model); setResolution
+// takes only 3 to 32 and ignores other values.
 #pragma once
 
 #include <cstdint>
@@ -49,18 +54,20 @@ public:
     void setSelectionSize(float size);
     void setResolution(uint64_t resolution);
 
+    // The stored values, set or not.
+    float size() const { return m_size; }
+    float selectionSize() const { return m_selectionSize; }
+    uint64_t resolution() const { return m_resolution; }
+
 protected:
     enum : uint32_t {
-        kShapeSet = 0x1,
-        kModelSet = 0x2,
-        kBrushSet = 0x4,
-        kBorderBrushSet = 0x8,
-        kBorderThicknessSet = 0x10,
-        kAngleXSet = 0x20,
-        kAngleYSet = 0x40,
-        kAngleZSet = 0x80,
-        kSizeSet = 0x100,
-        kResolutionSet = 0x200,
+        kAngleXSet = 0x08,
+        kAngleYSet = 0x10,
+        kAngleZSet = 0x20,
+        kSizeSet = 0x40,
+        kBorderThicknessSet = 0x4000,
+        kShapeSet = 0x8000,
+        kResolutionSet = 0x10000,
     };
     bool isSet(uint32_t flag) const { return (m_setFlags & flag) != 0; }
 
@@ -73,7 +80,7 @@ protected:
     float m_angleX = 0;
     float m_angleY = 0;
     float m_angleZ = 0;
-    float m_size = 0;
+    float m_size = 1;
     float m_selectionSize = 0;
     uint64_t m_resolution = 32;
 };

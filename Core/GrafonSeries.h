@@ -7,8 +7,22 @@
 // cleared by removeSeries; a series chooses its drawer in chooseDrawer
 // (the base chooses none).
 //
+// The data comes from a GrafonSeriesDataSource (not owned): updateData
+// reloads the points, the legend name and images; extendData appends the
+// source's extra points and keeps the newest pointsHistoryMultiplier x the
+// chart's history length of them, dropping the oldest (which sets the
+// chart's pointsDropped and counts them in indexOffset; firstNewPointIndex
+// is where the appended points begin). Without a data source both do
+// nothing. image/disabledImage answer the source's images or draw one:
+// a square of legendMarkerSize x the content scale pixels, none when that
+// side is below 1 or above 100.
+//
 // GrafonSolidSeries: adds the fill and border brushes and the border
-// thickness.
+// thickness; its legend image is a square filled with the brush (at
+// opacity 0.3 when disabled; the brush's own opacity is restored).
+//
+// GrafonHosting: the hosting flags as handed to the render side
+// (property 1 of the series).
 //
 // GrafonSeriesCounter: per chart and series class, the number of visible
 // series (filled by the chart's update) and a running index that drawers
@@ -21,19 +35,80 @@
 
 class GrafonDrawer;
 class GrafonPoint;
+class GrafonSeries;
 class NArray;
+class NBitmap;
+class NBitmapCanvas;
 class NMutableArray;
+class NString;
 class NWBrush;
 class NWBrushScale;
 
 N_DECLARE_CLASSNAME(GrafonSeries);
+N_DECLARE_CLASSNAME(GrafonHosting);
 N_DECLARE_CLASSNAME(GrafonSolidSeries);
 N_DECLARE_CLASSNAME(GrafonSeriesCounter);
+
+// Where a series reads its data. Each answer is handed over; null for
+// none.
+class GrafonSeriesDataSource {
+public:
+    virtual ~GrafonSeriesDataSource() = default;
+    // Every point of the series (GrafonPoints).
+    virtual NSmartPtr<NArray> seriesDataSourcePointsForSeries(GrafonSeries* series) = 0;
+    virtual NSmartPtr<NString> seriesDataSourceNameForSeries(GrafonSeries* series) = 0;
+    virtual NSmartPtr<NBitmap> seriesDataSourceImageForSeries(GrafonSeries* series) = 0;
+    virtual NSmartPtr<NBitmap> seriesDataSourceDisabledImageForSeries(GrafonSeries* series) = 0;
+    // Points to append (GrafonPoints).
+    virtual NSmartPtr<NArray> seriesDataSourceExtraPointsForSeries(GrafonSeries* series) = 0;
+};
+
+class GrafonHosting : public NInherits<GrafonHosting, NObject, GrafonHosting_className> {
+public:
+    static NSmartPtr<GrafonHosting> hosting(bool sx, bool sy, bool sz);
+
+    bool hostsOnSX = false;
+    bool hostsOnSY = false;
+    bool hostsOnSZ = false;
+};
 
 class GrafonSeries : public NInherits<GrafonSeries, GrafonObject, GrafonSeries_className> {
 public:
     GrafonSeries();
     ~GrafonSeries() override;
+
+    GrafonSeriesDataSource* dataSource() const { return m_dataSource; }
+    void setDataSource(GrafonSeriesDataSource* dataSource) { m_dataSource = dataSource; }
+    void* userObject() const { return m_userObject; }
+    void setUserObject(void* object) { m_userObject = object; }
+
+    void updateData();
+    void updateDataInternal();
+    void extendData();
+
+    uint64_t firstNewPointIndex() const { return m_firstNewPointIndex; }
+    uint64_t indexOffset() const { return m_indexOffset; }
+    uint64_t pointsHistoryMultiplier() const { return m_pointsHistoryMultiplier; }
+
+    NString* name() const { return m_name; }
+    GrafonHosting* hosting() const { return m_hosting; }
+    // Key 1: the hosting (null clears). Every key answers true.
+    bool setValueForProp(NObject* value, int key) override;
+
+    // The source's legend image, else one drawn.
+    virtual NSmartPtr<NBitmap> image(float timeIndex);
+    virtual NSmartPtr<NBitmap> disabledImage(float timeIndex);
+    // A drawn legend image; null when the side is out of 1..100 pixels.
+    NSmartPtr<NBitmap> getImage(float timeIndex, bool disabled);
+    // Draws the legend image of `side` x `side` pixels; the base draws nothing.
+    virtual void drawImage(NBitmapCanvas* canvas, float side, float timeIndex, bool disabled);
+
+    virtual bool hostsOnCartesianSystem() { return true; }
+    virtual bool isVerticalDimension() { return true; }
+    virtual bool shouldCalculateCells() { return true; }
+    virtual bool requiresDeferredSmoothing() { return false; }
+
+    float legendMarkerSize = 20;
 
     // Takes a drawer of the chart and adds itself to it; the base takes none.
     virtual void chooseDrawer() {}
@@ -54,13 +129,25 @@ public:
     bool hostsOnSY = false;
     bool hostsOnSZ = false;
     bool forceAbsolute = false;
-    bool needsSeparateSums = false;
+    bool needsSeparateSums = true;
     bool pointSelectionEnabled = true;
     int64_t tag = 0;
 
 private:
-    GrafonDrawer* m_drawer = nullptr; // not owned
+    // Sets this series as every point's series.
+    void attachPoints();
+
+    GrafonDrawer* m_drawer = nullptr;               // not owned
+    GrafonSeriesDataSource* m_dataSource = nullptr; // not owned
+    void* m_userObject = nullptr;                   // not owned
+    uint64_t m_firstNewPointIndex = 0;
+    uint64_t m_indexOffset = 0;
+    uint64_t m_pointsHistoryMultiplier = 1;
     NSmartPtr<NMutableArray> m_points;
+    NSmartPtr<NString> m_name;
+    NSmartPtr<NBitmap> m_image;
+    NSmartPtr<NBitmap> m_disabledImage;
+    NSmartPtr<GrafonHosting> m_hosting;
     NSmartPtr<NWBrushScale> m_scale;
 };
 
@@ -74,6 +161,8 @@ public:
     void setBorderBrush(NWBrush* brush);
     float borderThickness() const { return m_borderThickness; }
     void setBorderThickness(float thickness) { m_borderThickness = thickness; }
+
+    void drawImage(NBitmapCanvas* canvas, float side, float timeIndex, bool disabled) override;
 
 private:
     NSmartPtr<NWBrush> m_brush;

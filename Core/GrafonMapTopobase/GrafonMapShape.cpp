@@ -5,7 +5,9 @@
 #include "GrafonMapContour.h"
 #include "GrafonMapPolygon.h"
 #include "NArray.h"
+#include "NGLModel.h"
 #include "NString.h"
+#include "NWBrush.h"
 
 N_DEFINE_CLASSNAME(GrafonMapShape);
 

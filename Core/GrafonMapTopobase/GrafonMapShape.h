@@ -1,5 +1,7 @@
-// A shape of a map (a country, a region): its identifier, display name and
-// polygons in projected map units, and the bounds of its outer contours.
+// A shape of a map (a country, a region): a point marker that also carries
+// its identifier, display name and polygons in projected map units, and the
+// bounds of its outer contours. The marker settings keep their defaults
+// (nothing set, size 1, resolution 32) until the application sets them.
 //
 // The bounds are the smallest rectangle holding the points of every outer
 // contour that has any: holes take no part, a polygon with an empty outer
@@ -7,6 +9,7 @@
 // rectangle. They are computed once, when the shape is made.
 #pragma once
 
+#include "GrafonMarker.h"
 #include "NGeometry.h"
 #include "NInherits.h"
 
@@ -15,7 +18,7 @@ class NString;
 
 N_DECLARE_CLASSNAME(GrafonMapShape);
 
-class GrafonMapShape : public NInherits<GrafonMapShape, NObject, GrafonMapShape_className> {
+class GrafonMapShape : public NInherits<GrafonMapShape, GrafonMarker, GrafonMapShape_className> {
 public:
     // `polygons` is an array of GrafonMapPolygon; `name` may be null.
     static NSmartPtr<GrafonMapShape> shape(NString* identifier, NString* name, NArray* polygons);

@@ -1,6 +1,5 @@
 #include "GrafonStaticLine.h"
 
-#include "GrafonExtendedPointState.h"
 #include "GrafonPoint.h"
 #include "GrafonSeries.h"
 #include "GrafonValueAxis.h"

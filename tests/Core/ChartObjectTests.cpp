@@ -127,10 +127,10 @@ TEST(ChartObjects, MarkerSettingsFallBackToAnotherMarkerThenToDefaults)
     series->setShape(2);
     series->setSize(8);
     series->setResolution(12);
-    own->setSelectionSize(3); // sets the shared size flag: size reads 0
+    own->setSelectionSize(3); // sets the shared size flag: size reads the stored 1
     own->setAngleZ(1.5f);
     EXPECT_EQ(own->getShape(series), 2);
-    EXPECT_EQ(own->getSize(series), 0);
+    EXPECT_EQ(own->getSize(series), 1);
     EXPECT_EQ(own->getSelectionSize(series), 3);
     EXPECT_EQ(own->getAngleZ(series), 1.5f);
     EXPECT_EQ(own->getResolution(series), 12u);

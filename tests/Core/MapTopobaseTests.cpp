@@ -13,7 +13,9 @@
 #include "GrafonMapPolygon.h"
 #include "GrafonMapShape.h"
 #include "GrafonMapTopobase.h"
+#include "GrafonMarker.h"
 #include "NArray.h"
+#include "NMutableArray.h"
 #include "NMutableDictionary.h"
 #include "NString.h"
 #include "TestSupport.h"
@@ -300,4 +302,18 @@ TEST(MapTopobase, PositionsOutOfTheMapsRangeOrNotFiniteAreLeftOutWithTheCountWar
     NRect bounds = shape->bounds();
     EXPECT_TRUE(std::isfinite(bounds.origin.x) && std::isfinite(bounds.origin.y) && std::isfinite(bounds.size.width)
                 && std::isfinite(bounds.size.height));
+}
+
+TEST(MapTopobase, AShapeIsAMarkerWithTheMarkerDefaults)
+{
+    NSmartPtr<GrafonMapShape> shape =
+        GrafonMapShape::shape(NString::stringWithUTF8String("FR"), nullptr, NMutableArray::mutableArray());
+    GrafonMarker* marker = NQueryClass<GrafonMarker>(shape.get());
+    ASSERT_EQ(marker, shape.get());
+    EXPECT_EQ(marker->size(), 1);
+    EXPECT_EQ(marker->selectionSize(), 0);
+    EXPECT_EQ(marker->resolution(), 32u);
+    EXPECT_EQ(marker->getSize(nullptr), 0) << "nothing marked set";
+    EXPECT_EQ(marker->getShape(nullptr), 0);
+    EXPECT_EQ(marker->getBorderThickness(nullptr), 0);
 }

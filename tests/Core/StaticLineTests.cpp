@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "DrawerHarness.h"
-#include "GrafonExtendedPointState.h"
 #include "GrafonPoint.h"
 #include "GrafonStaticLine.h"
 #include "NArray.h"
