@@ -13,6 +13,7 @@
 #include "Linux/NMainThreadDispatcher.h"
 #include "NNumber.h"
 #include "TestSupport.h"
+#include "VirtualDisplay.h"
 
 using namespace glhostview;
 
@@ -131,31 +132,6 @@ TEST_F(GLHostViewFrameTest, DisplayLinkRequestsCoalesceWhileTheMainThreadIsBusy)
     EXPECT_LE(view.frameRequestCount(), requests + 1);
 }
 
-// Decodes an xwd dump of the screen (standard input) and prints the RGB
-// bytes of one rectangle, row by row, as hexadecimal.
-std::string glScreenRegionScript(int x, int y, int width, int height)
-{
-    return "import struct, sys\n"
-           "data = sys.stdin.buffer.read()\n"
-           "h = struct.unpack('>25I', data[:100])\n"
-           "header, bpp, bpl, order = h[0], h[11], h[12], h[7]\n"
-           "masks, colours = h[14:17], h[19]\n"
-           "start = header + colours * 12\n"
-           "def channel(value, mask):\n"
-           "    return (value & mask) >> ((mask & -mask).bit_length() - 1)\n"
-           "out = bytearray()\n"
-           "x0, y0, w, hh = "
-        + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(width) + ", " + std::to_string(height)
-        + "\n"
-          "step = bpp // 8\n"
-          "for row in range(y0, y0 + hh):\n"
-          "    for column in range(x0, x0 + w):\n"
-          "        at = start + row * bpl + column * step\n"
-          "        value = int.from_bytes(data[at:at + step], 'little' if order == 0 else 'big')\n"
-          "        out += bytes(channel(value, mask) for mask in masks)\n"
-          "sys.stdout.write(out.hex())\n";
-}
-
 TEST_F(GLHostViewFrameTest, TheWindowsCompatibilityContextOnLlvmpipeShowsTheFrameOnTheXScreen)
 {
     // The view inside a widget window, as an application embeds it.
@@ -227,7 +203,8 @@ TEST_F(GLHostViewFrameTest, TheWindowsCompatibilityContextOnLlvmpipeShowsTheFram
     std::string dump =
         testsupport::runCommand(std::string(VISTRANE_XWD) + " -root -silent -display " + displayName(), "", &status);
     ASSERT_EQ(status, 0);
-    std::string screen = testsupport::runPython(glScreenRegionScript(origin.x(), origin.y(), width, height), dump);
+    std::string screen =
+        testsupport::runPython(testsupport::xwdRegionScript(origin.x(), origin.y(), width, height), dump);
     std::string expected;
     for (size_t at = 0; at < shotBytes.size(); at += 4)
         expected += testsupport::toHex(&shotBytes[at], 3);
