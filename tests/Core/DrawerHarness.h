@@ -64,7 +64,7 @@ public:
     ScopedFloatLimit& operator=(const ScopedFloatLimit&) = delete;
 };
 
-struct PointSpec {
+struct PointValues {
     double x = 0;
     double y = 0;
     double z = 0;
@@ -99,10 +99,10 @@ public:
     GrafonValueAxis* axis(GrafonValueAxisKind kind) const;
     void setCellLength(GrafonValueAxisKind kind, double length);
 
-    // A series of the chart with one point per spec (x, y and z set), the
+    // A series of the chart with one point per entry (x, y and z set), the
     // brush given to a solid series.
     template <class S = GrafonSolidSeries>
-    NSmartPtr<S> addSeries(std::initializer_list<PointSpec> points, NWBrush* brush = nullptr);
+    NSmartPtr<S> addSeries(std::initializer_list<PointValues> points, NWBrush* brush = nullptr);
     // The chart's drawer of the class (made on first use) with the series added.
     template <class D> NSmartPtr<D> drawerFor(GrafonSeries* series, uint8_t group = 0);
 
@@ -125,14 +125,14 @@ public:
     NSmartPtr<Grafon> chart;
 };
 
-template <class S> NSmartPtr<S> DrawerHarness::addSeries(std::initializer_list<PointSpec> points, NWBrush* brush)
+template <class S> NSmartPtr<S> DrawerHarness::addSeries(std::initializer_list<PointValues> points, NWBrush* brush)
 {
     NSmartPtr<S> series = NNew<S>();
     if constexpr (std::is_base_of_v<GrafonSolidSeries, S>)
         series->setBrush(brush);
     chart->addSeries(series);
     // Points take their chart from the series.
-    for (const PointSpec& spec : points)
+    for (const PointValues& spec : points)
         series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(spec.x, spec.y, spec.z)));
     return series;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AudioSpectrumHandoff.h"
+#include "AudioMainThreadHandoff.h"
 #include "NDebug.h"
 #include "NModuleLog.h"
 #include "PulseAudioInput.h"
@@ -16,7 +16,8 @@ constexpr int64_t kSpectrumSizes[] = {96, 160, 192, 320, 384, 640, 768, 1280, 15
 
 AudioCapturer::AudioCapturer(std::unique_ptr<AudioInput> input, AudioClock* clock)
     : m_input(input ? std::move(input) : std::make_unique<PulseAudioInput>()),
-      m_clock(clock ? clock : &AudioClock::system()), m_readBuffer(kReadChunk), m_handoff(NNew<AudioSpectrumHandoff>()),
+      m_clock(clock ? clock : &AudioClock::system()), m_readBuffer(kReadChunk),
+      m_handoff(NNew<AudioMainThreadHandoff>()),
       m_frameDroppingQueue(std::make_unique<AudioSerialQueue>("AudioCapturer::FrameDropper")),
       m_captureQueue(std::make_unique<AudioSerialQueue>("AudioCapturer"))
 {
@@ -123,7 +124,7 @@ void AudioCapturer::setSpectrumSize(int64_t size)
         m_dftI.assign(half, 0.0f);
         m_spectrum.assign(half, 0.0f);
         m_spectrumToSend.assign(half, 0.0f);
-        m_transform = std::make_unique<AudioSpectrumTransform>(size);
+        m_transform = std::make_unique<AudioFourierTransform>(size);
         m_handoff->resize(int64_t(half));
         m_bufferCursor = 0;
         m_bufferID = 0;

@@ -4,13 +4,13 @@
 // "AudioCapturer" and stores the samples into a ring of 8 buffers of
 // spectrum-size samples. Each time a buffer fills, and once more at the end
 // of every chunk of samples, it averages the 8 buffers sample by sample,
-// transforms the average (AudioSpectrumTransform) and adds the magnitudes
+// transforms the average (AudioFourierTransform) and adds the magnitudes
 // |X[k]| / N (bin 0 set to 0) to an accumulation. When the delivery permit
 // is free it takes it, divides the accumulation by the number of spectra in
 // it and queues a delivery on its second serial queue
 // "AudioCapturer::FrameDropper"; otherwise the magnitudes wait for the
 // next delivery, so dropped frames lose no data. A delivery hands the
-// spectrum over to the main thread (AudioSpectrumHandoff), where the
+// spectrum over to the main thread (AudioMainThreadHandoff), where the
 // delegate receives it, lasts at least 1/30 s of the capturer's clock, and
 // gives the permit back: at most one delivery at a time, about 30 a second.
 //
@@ -32,15 +32,15 @@
 #include <vector>
 
 #include "AudioClock.h"
+#include "AudioFourierTransform.h"
 #include "AudioInput.h"
 #include "AudioPermit.h"
 #include "AudioSerialQueue.h"
-#include "AudioSpectrumTransform.h"
 #include "NSmartPtr.h"
 
 namespace demo {
 
-class AudioSpectrumHandoff;
+class AudioMainThreadHandoff;
 
 class AudioCapturerDelegate {
 public:
@@ -130,13 +130,13 @@ private:
     std::vector<float> m_spectrum;
     std::vector<float> m_spectrumToSend;
     std::vector<float> m_readBuffer;
-    std::unique_ptr<AudioSpectrumTransform> m_transform;
+    std::unique_ptr<AudioFourierTransform> m_transform;
     uint64_t m_bufferCursor = 0;
     uint64_t m_bufferID = 0;
     int64_t m_countOfSpectra = 0;
     int64_t m_spectrumSize = 0;
     AudioPermit m_frameDroppingPermit;
-    NSmartPtr<AudioSpectrumHandoff> m_handoff;
+    NSmartPtr<AudioMainThreadHandoff> m_handoff;
     // Last, so that they end (running what is queued) before the rest goes.
     std::unique_ptr<AudioSerialQueue> m_frameDroppingQueue;
     std::unique_ptr<AudioSerialQueue> m_captureQueue;

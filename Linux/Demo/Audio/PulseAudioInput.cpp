@@ -17,10 +17,10 @@ PulseAudioInput::~PulseAudioInput() { close(); }
 NResult PulseAudioInput::open(int64_t sampleRate)
 {
     close();
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_FLOAT32LE;
-    spec.rate = uint32_t(sampleRate);
-    spec.channels = 1;
+    pa_sample_spec format;
+    format.format = PA_SAMPLE_FLOAT32LE;
+    format.rate = uint32_t(sampleRate);
+    format.channels = 1;
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
     attributes.tlength = uint32_t(-1);
@@ -28,8 +28,8 @@ NResult PulseAudioInput::open(int64_t sampleRate)
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = kFragmentSamples * sizeof(float);
     int error = 0;
-    m_stream = pa_simple_new(nullptr, "Vistrane demo", PA_STREAM_RECORD, nullptr, "Microphone spectrum", &spec, nullptr,
-                             &attributes, &error);
+    m_stream = pa_simple_new(nullptr, "Vistrane demo", PA_STREAM_RECORD, nullptr, "Microphone spectrum", &format,
+                             nullptr, &attributes, &error);
     if (m_stream)
         return NResultOK;
     NModuleLog("PulseAudioInput", this, NLogLevelDetail, "no recording stream: %s", pa_strerror(error));

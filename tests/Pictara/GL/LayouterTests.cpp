@@ -33,7 +33,7 @@ public:
 };
 
 // Width, minimum width, height; stretch flags.
-struct Spec {
+struct ItemShape {
     double width, minWidth, height;
     bool stretchWidth = false, stretchHeight = false;
     bool visible = true;
@@ -52,19 +52,19 @@ protected:
         manager->cleanup();
         NMainThreadDispatcher::shared().runUntilIdle();
     }
-    NSmartPtr<SizedItem> container(double width, double height, const std::vector<Spec>& specs)
+    NSmartPtr<SizedItem> container(double width, double height, const std::vector<ItemShape>& shapes)
     {
         NSmartPtr<SizedItem> parent = manager->createDefaultGLObject<SizedItem>();
         parent->setFrame(NRect{{0, 0}, {width, height}});
         items.clear();
-        for (const Spec& spec : specs) {
+        for (const ItemShape& shape : shapes) {
             NSmartPtr<SizedItem> item = manager->createDefaultGLObject<SizedItem>();
-            item->size.width = spec.width;
-            item->size.minWidth = spec.minWidth;
-            item->size.height = spec.height;
-            item->size.flags[0] = spec.stretchWidth;
-            item->size.flags[1] = spec.stretchHeight;
-            item->setVisible(spec.visible);
+            item->size.width = shape.width;
+            item->size.minWidth = shape.minWidth;
+            item->size.height = shape.height;
+            item->size.flags[0] = shape.stretchWidth;
+            item->size.flags[1] = shape.stretchHeight;
+            item->setVisible(shape.visible);
             parent->addSubObject(item);
             items.push_back(item);
         }
@@ -99,7 +99,7 @@ TEST_F(Layouters, AQueueStretchesCompressesAndOverflows)
         const char* what;
         double width;
         int64_t reserved;
-        std::vector<Spec> specs;
+        std::vector<ItemShape> shapes;
         bool overflowed;
         Row expected;
     };
@@ -130,7 +130,7 @@ TEST_F(Layouters, AQueueStretchesCompressesAndOverflows)
          {{5, 50}, {-2, -2}, {65, 50}}},
     };
     for (const Case& c : cases) {
-        NSmartPtr<SizedItem> parent = container(c.width, 50, c.specs);
+        NSmartPtr<SizedItem> parent = container(c.width, 50, c.shapes);
         parent->reservedWidth = c.reserved;
         NSmartPtr<NGLLayouterQueue> queue = NNew<NGLLayouterQueue>();
         queue->setMargin(NGLMargin{5, 5, 0, 0});
@@ -169,7 +169,7 @@ TEST_F(Layouters, AStackPilesItemsFromTheTopAndNeverStretchesBelowZero)
     struct Case {
         const char* what;
         double height;
-        std::vector<Spec> specs;
+        std::vector<ItemShape> shapes;
         std::vector<double> ys, heights;
     };
     const Case cases[] = {
@@ -190,7 +190,7 @@ TEST_F(Layouters, AStackPilesItemsFromTheTopAndNeverStretchesBelowZero)
          {20, 30, 20}},
     };
     for (const Case& c : cases) {
-        NSmartPtr<SizedItem> parent = container(60, c.height, c.specs);
+        NSmartPtr<SizedItem> parent = container(60, c.height, c.shapes);
         NSmartPtr<NGLLayouterStack> stack = NNew<NGLLayouterStack>();
         stack->setAlignment(2);
         stack->layoutSubObjectsOfObject(parent);

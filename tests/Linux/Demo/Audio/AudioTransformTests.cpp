@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "AudioSpectrumTransform.h"
+#include "AudioFourierTransform.h"
 #include "TestSupport.h"
 
 using namespace demo;
@@ -59,7 +59,7 @@ TEST(AudioTransform, TransformIsTwiceNumpysRealDftPackedWithNyquistInTheFirstIma
             lines >> value;
         ASSERT_TRUE(lines) << "numpy's answer for size " << size;
 
-        AudioSpectrumTransform transform(size);
+        AudioFourierTransform transform(size);
         std::memcpy(transform.input(), inputs[s].data(), size_t(size) * sizeof(float));
         std::vector<float> re(static_cast<size_t>(half)), im(static_cast<size_t>(half));
         transform.forward(re.data(), im.data());

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "AudioBinValues.h"
 #include "AudioCapturer.h"
-#include "AudioSpectrumValues.h"
 #include "TestSupport.h"
 
 using namespace demo;
 
-TEST(AudioSpectrumValues, PointsTakeValuesOnlyUpToTheSpectrumsLastBin)
+TEST(AudioBinValues, PointsTakeValuesOnlyUpToTheSpectrumsLastBin)
 {
     struct Case {
         int64_t points;
@@ -39,7 +39,7 @@ TEST(AudioSpectrumValues, PointsTakeValuesOnlyUpToTheSpectrumsLastBin)
     }
 }
 
-TEST(AudioSpectrumValuesDeathTest, ReadingPastTheLastBinAsserts)
+TEST(AudioBinValuesDeathTest, ReadingPastTheLastBinAsserts)
 {
     testsupport::routeDebugOutputToStderr();
     std::vector<float> spectrum(384, 0.01f);

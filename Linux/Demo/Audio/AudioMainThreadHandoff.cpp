@@ -1,4 +1,4 @@
-#include "AudioSpectrumHandoff.h"
+#include "AudioMainThreadHandoff.h"
 
 #include <algorithm>
 
@@ -7,23 +7,23 @@
 
 namespace demo {
 
-N_DEFINE_CLASSNAME(AudioSpectrumHandoff);
+N_DEFINE_CLASSNAME(AudioMainThreadHandoff);
 
-AudioSpectrumHandoff::AudioSpectrumHandoff()
-    : m_run(NSmartPtr<NSelector>(new NSelector0<AudioSpectrumHandoff>(this, &AudioSpectrumHandoff::apply)))
+AudioMainThreadHandoff::AudioMainThreadHandoff()
+    : m_run(NSmartPtr<NSelector>(new NSelector0<AudioMainThreadHandoff>(this, &AudioMainThreadHandoff::apply)))
 {
 }
 
-AudioSpectrumHandoff::~AudioSpectrumHandoff() = default;
+AudioMainThreadHandoff::~AudioMainThreadHandoff() = default;
 
-void AudioSpectrumHandoff::resize(int64_t count)
+void AudioMainThreadHandoff::resize(int64_t count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sum.assign(size_t(count), 0.0f);
     m_offers = 0;
 }
 
-void AudioSpectrumHandoff::offer(const float* spectrum, int64_t count)
+void AudioMainThreadHandoff::offer(const float* spectrum, int64_t count)
 {
     bool post = false;
     {
@@ -40,19 +40,19 @@ void AudioSpectrumHandoff::offer(const float* spectrum, int64_t count)
         NObject::performSelectorOnMainThread(m_run.get(), false);
 }
 
-void AudioSpectrumHandoff::setDelegate(AudioCapturerDelegate* delegate)
+void AudioMainThreadHandoff::setDelegate(AudioCapturerDelegate* delegate)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_delegate = delegate;
 }
 
-AudioCapturerDelegate* AudioSpectrumHandoff::delegate()
+AudioCapturerDelegate* AudioMainThreadHandoff::delegate()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_delegate;
 }
 
-void AudioSpectrumHandoff::apply()
+void AudioMainThreadHandoff::apply()
 {
     AudioCapturerDelegate* delegate;
     {

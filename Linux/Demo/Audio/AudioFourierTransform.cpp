@@ -1,4 +1,4 @@
-#include "AudioSpectrumTransform.h"
+#include "AudioFourierTransform.h"
 
 #include <fftw3.h>
 #include <mutex>
@@ -15,20 +15,20 @@ std::mutex& plannerMutex()
 }
 } // namespace
 
-AudioSpectrumTransform::AudioSpectrumTransform(int64_t size) : m_size(size)
+AudioFourierTransform::AudioFourierTransform(int64_t size) : m_size(size)
 {
-    NAssert(size >= 2 && size % 2 == 0, "AudioSpectrumTransform: size %lld is not even", (long long)size);
+    NAssert(size >= 2 && size % 2 == 0, "AudioFourierTransform: size %lld is not even", (long long)size);
     std::lock_guard<std::mutex> lock(plannerMutex());
     m_input = fftwf_alloc_real(size_t(size));
     fftwf_complex* output = fftwf_alloc_complex(size_t(size / 2 + 1));
     m_output = output;
     m_plan = fftwf_plan_dft_r2c_1d(int(size), m_input, output, FFTW_ESTIMATE);
-    NAssert(m_plan != nullptr, "AudioSpectrumTransform: no plan for size %lld", (long long)size);
+    NAssert(m_plan != nullptr, "AudioFourierTransform: no plan for size %lld", (long long)size);
     for (int64_t i = 0; i < size; ++i)
         m_input[i] = 0;
 }
 
-AudioSpectrumTransform::~AudioSpectrumTransform()
+AudioFourierTransform::~AudioFourierTransform()
 {
     std::lock_guard<std::mutex> lock(plannerMutex());
     fftwf_destroy_plan(static_cast<fftwf_plan>(m_plan));
@@ -36,7 +36,7 @@ AudioSpectrumTransform::~AudioSpectrumTransform()
     fftwf_free(m_input);
 }
 
-void AudioSpectrumTransform::forward(float* re, float* im)
+void AudioFourierTransform::forward(float* re, float* im)
 {
     fftwf_execute(static_cast<fftwf_plan>(m_plan));
     const fftwf_complex* output = static_cast<const fftwf_complex*>(m_output);

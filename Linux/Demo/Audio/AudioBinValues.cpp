@@ -1,4 +1,4 @@
-#include "AudioSpectrumValues.h"
+#include "AudioBinValues.h"
 
 #include <cmath>
 

@@ -16,7 +16,7 @@ const int64_t kSizes[] = {96, 160, 192, 320, 384, 640, 768, 1280, 1536, 2560, 30
 
 } // namespace audiospectrumtests
 
-TEST(AudioSpectrum, ToneMadeBySoxPeaksInItsBinAtEverySize)
+TEST(AudioTone, ToneMadeBySoxPeaksInItsBinAtEverySize)
 {
     using audiospectrumtests::kSizes;
     testsupport::TemporaryDirectory directory;

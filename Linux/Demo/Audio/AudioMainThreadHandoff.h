@@ -24,12 +24,12 @@ namespace demo {
 
 class AudioCapturerDelegate;
 
-N_DECLARE_CLASSNAME(AudioSpectrumHandoff);
+N_DECLARE_CLASSNAME(AudioMainThreadHandoff);
 
-class AudioSpectrumHandoff : public NInherits<AudioSpectrumHandoff, NObject, AudioSpectrumHandoff_className> {
+class AudioMainThreadHandoff : public NInherits<AudioMainThreadHandoff, NObject, AudioMainThreadHandoff_className> {
 public:
-    AudioSpectrumHandoff();
-    ~AudioSpectrumHandoff() override;
+    AudioMainThreadHandoff();
+    ~AudioMainThreadHandoff() override;
 
     // Spectra of `count` values from now on; drops what waits.
     void resize(int64_t count);

@@ -17,13 +17,13 @@
 
 namespace demo {
 
-class AudioSpectrumTransform {
+class AudioFourierTransform {
 public:
     // `size` even, at least 2.
-    explicit AudioSpectrumTransform(int64_t size);
-    ~AudioSpectrumTransform();
-    AudioSpectrumTransform(const AudioSpectrumTransform&) = delete;
-    AudioSpectrumTransform& operator=(const AudioSpectrumTransform&) = delete;
+    explicit AudioFourierTransform(int64_t size);
+    ~AudioFourierTransform();
+    AudioFourierTransform(const AudioFourierTransform&) = delete;
+    AudioFourierTransform& operator=(const AudioFourierTransform&) = delete;
 
     int64_t size() const { return m_size; }
     // The `size` samples to transform; the caller fills them before forward.
