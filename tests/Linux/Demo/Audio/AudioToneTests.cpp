@@ -10,15 +10,15 @@
 using namespace demo;
 using namespace audiotest;
 
-namespace audiospectrumtests {
+namespace audiotonetests {
 
 const int64_t kSizes[] = {96, 160, 192, 320, 384, 640, 768, 1280, 1536, 2560, 3072};
 
-} // namespace audiospectrumtests
+} // namespace audiotonetests
 
 TEST(AudioTone, ToneMadeBySoxPeaksInItsBinAtEverySize)
 {
-    using audiospectrumtests::kSizes;
+    using audiotonetests::kSizes;
     testsupport::TemporaryDirectory directory;
     const std::string wav = directory.file("tone.wav"), raw = directory.file("tone.f32");
     int status = -1;
