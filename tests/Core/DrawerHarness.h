@@ -88,6 +88,11 @@ struct Draw {
 
 // A solid brush of that colour.
 NSmartPtr<NWSolidColorBrush> solidBrush(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+// A model of `indices` vertices at the origin, every index in order, with
+// that preferred effect.
+NSmartPtr<GrafonModel> orderedModel(uint32_t indices, int32_t effectKey);
+// A mutable array of those objects, in order.
+NSmartPtr<NMutableArray> objectArray(std::initializer_list<NObject*> objects);
 
 class DrawerHarness {
 public:

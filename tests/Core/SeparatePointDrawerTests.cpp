@@ -46,27 +46,6 @@ public:
 
 N_DEFINE_CLASSNAME(PickingBoxDrawer);
 
-NSmartPtr<GrafonModel> boxTriangles(uint32_t indices, int32_t effectKey)
-{
-    std::vector<float> floats(size_t(indices) * 3, 0.0f);
-    std::vector<uint32_t> order(indices);
-    for (uint32_t i = 0; i < indices; ++i)
-        order[i] = i;
-    NGLModelSettings settings;
-    settings.vertexComponents = 3;
-    settings.vertexSize = 3;
-    return GrafonModel::modelCopyingVI(settings, floats.data(), uint32_t(floats.size()), order.data(), indices,
-                                       effectKey);
-}
-
-NSmartPtr<NMutableArray> boxArray(std::initializer_list<NObject*> objects)
-{
-    NSmartPtr<NMutableArray> array = NMutableArray::mutableArray();
-    for (NObject* object : objects)
-        array->addObject(object);
-    return array;
-}
-
 NSmartPtr<GrafonPointHighlighter> rangeHighlighter(int64_t model, int64_t first, int64_t count)
 {
     NSmartPtr<GrafonPointHighlighter> highlighter = GrafonPointHighlighter::pointHighlighter();
@@ -113,7 +92,7 @@ struct BoxFixture {
     {
         NSmartPtr<NMutableArray> models = NMutableArray::mutableArray();
         for (uint32_t count : counts)
-            models->addObject(boxTriangles(count, 43));
+            models->addObject(drawertest::orderedModel(count, 43));
         drawer->setModels(models);
     }
 };
@@ -217,8 +196,9 @@ TEST(SeparatePointDrawer, BordersOfAnyPositiveThicknessAreDrawnOnce)
     for (const Case& c : std::vector<Case>{{0, 0}, {0.000005f, 1}, {2, 1}}) {
         SCOPED_TRACE(c.thickness);
         BoxFixture f;
-        f.post(boxArray({boxTriangles(6, -1)}), GrafonSolidDrawerBorderModelsPropKey);
-        f.post(boxArray({NNumber::numberWithFloat(c.thickness)}), GrafonSolidDrawerBorderThicknessesPropKey);
+        f.post(drawertest::objectArray({drawertest::orderedModel(6, -1)}), GrafonSolidDrawerBorderModelsPropKey);
+        f.post(drawertest::objectArray({NNumber::numberWithFloat(c.thickness)}),
+               GrafonSolidDrawerBorderThicknessesPropKey);
         f.post(f.effect(25), GrafonSolidDrawerBorderEffectPropKey);
         f.h.frame();
         std::vector<drawertest::Draw> draws = f.h.draw(f.drawer);
