@@ -244,12 +244,8 @@ void GrafonSeparatePointDrawer::drawModelRanges(NGLRenderInfo* info, NGLEffect* 
         NGLEffect* effect = highlightPass ? fixedEffect : current;
         if (!effect)
             count = 0;
-        if (count > 0 && m_attributes && i < m_attributes->count())
-            if (NGLModel* attributes = NQueryClass<NGLModel>(m_attributes->objectAtIndexNR(i)))
-                if (attributes->vertexBuffer()) {
-                    attributes->vertexBuffer()->bind();
-                    attributes->vertexBuffer()->connectToEffect(effect, 0);
-                }
+        if (count > 0)
+            bindAttributes(i, effect);
         if (count > 0)
             buffer->bind();
         if (!cut) {
