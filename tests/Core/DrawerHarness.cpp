@@ -52,6 +52,17 @@ NSmartPtr<NMutableArray> objectArray(std::initializer_list<NObject*> objects)
     return array;
 }
 
+NSmartPtr<GrafonPointHighlighter> rangeHighlighter(int64_t model, int64_t first, int64_t count)
+{
+    NSmartPtr<GrafonPointHighlighter> highlighter = GrafonPointHighlighter::pointHighlighter();
+    GrafonModelAddress address;
+    address.modelIndex = model;
+    address.firstIndex = first;
+    address.count = count;
+    highlighter->setAddress(address);
+    return highlighter;
+}
+
 DrawerHarness::DrawerHarness()
 {
     testsupport::routeDebugOutputToStderr();
