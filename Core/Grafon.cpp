@@ -9,6 +9,7 @@
 #include "NColor.h"
 #include "NDate.h"
 #include "NDebug.h"
+#include "NGLSceneObject.h"
 #include "NGLStateManager.h"
 #include "NNumber.h"
 #include "NWBrush.h"
@@ -152,9 +153,7 @@ NSmartPtr<NNumber> Grafon::prop(int key) const
 {
     NSmartPtr<NNumber> value = m_renderManager ? m_renderManager->getAtomicValueFromObject<NNumber>(this, key)
                                                : NSmartPtr<NNumber>(NQueryClass<NNumber>(getValueForProp(key)));
-    NAssert(value,
-            "NGLRenderManager fatal error: no prop found by request, may be you forgot to add it to "
-            "getValueForProp method of your class");
+    NAssert(value, NGL_NO_PROP_MESSAGE);
     return value;
 }
 

@@ -65,22 +65,7 @@ int keySlot(GrafonValues key) { return key == 1 ? 0 : 1; }
 
 double GrafonPointState_valueForKey(GrafonPointState* state, GrafonValues key)
 {
-    if (!state || !key || (state->flags() & key) != key)
-        return 0;
-    switch (key) {
-    case 1:
-    case 128:
-        return state->x();
-    case 2:
-    case 512:
-        return state->y();
-    case 4:
-        return state->z();
-    case 256:
-        return state->value();
-    default:
-        return 0;
-    }
+    return state ? state->valueForKey(key) : 0;
 }
 
 void GrafonPointState_setValueForKey(GrafonPointState* state, double value, GrafonValues key)

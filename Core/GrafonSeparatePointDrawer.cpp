@@ -200,6 +200,25 @@ void GrafonSeparatePointDrawer::setHighlightUniforms(NGLEffect* effect, GrafonPo
     effect->setHighlightColorTransition(highlighter->colorTransitionNonatomic());
 }
 
+template <class DrawRange>
+void GrafonSeparatePointDrawer::drawHighlightRanges(int64_t model, uint64_t count, bool border, bool highlightPass,
+                                                    NGLEffect* effect, int64_t& cursor, DrawRange draw)
+{
+    // Even a model that draws nothing moves the cursor past its ranges.
+    uint64_t rangeStart = 0, rangeEnd = 0, nextStart = 0;
+    uint64_t steps = 0;
+    while (rangeEnd < count || (count == 0 && steps == 0)) {
+        ++steps;
+        GrafonPointHighlighter* noted = highlightPass ? highlighterAt(m_pointHighlighters, cursor) : nullptr;
+        bool skip = processHighligthers(rangeStart, rangeEnd, nextStart, cursor, model, count, border, highlightPass);
+        if (skip || (highlightPass && !noted) || rangeEnd <= rangeStart)
+            continue;
+        if (highlightPass)
+            setHighlightUniforms(effect, noted);
+        draw(rangeStart, rangeEnd);
+    }
+}
+
 void GrafonSeparatePointDrawer::drawModelRanges(NGLRenderInfo* info, NGLEffect* fixedEffect, bool highlightPass,
                                                 bool cut, const float* pixelScale, NGLEffect*& current)
 {
@@ -225,12 +244,8 @@ void GrafonSeparatePointDrawer::drawModelRanges(NGLRenderInfo* info, NGLEffect* 
         NGLEffect* effect = highlightPass ? fixedEffect : current;
         if (!effect)
             count = 0;
-        if (count > 0 && m_attributes && i < m_attributes->count())
-            if (NGLModel* attributes = NQueryClass<NGLModel>(m_attributes->objectAtIndexNR(i)))
-                if (attributes->vertexBuffer()) {
-                    attributes->vertexBuffer()->bind();
-                    attributes->vertexBuffer()->connectToEffect(effect, 0);
-                }
+        if (count > 0)
+            bindAttributes(i, effect);
         if (count > 0)
             buffer->bind();
         if (!cut) {
@@ -240,21 +255,10 @@ void GrafonSeparatePointDrawer::drawModelRanges(NGLRenderInfo* info, NGLEffect* 
             }
             continue;
         }
-        // Even a model that draws nothing moves the cursor past its ranges.
-        uint64_t rangeStart = 0, rangeEnd = 0, nextStart = 0;
-        uint64_t steps = 0;
-        while (rangeEnd < count || (count == 0 && steps == 0)) {
-            ++steps;
-            GrafonPointHighlighter* noted = highlightPass ? highlighterAt(m_pointHighlighters, cursor) : nullptr;
-            bool skip =
-                processHighligthers(rangeStart, rangeEnd, nextStart, cursor, int64_t(i), count, false, highlightPass);
-            if (skip || (highlightPass && !noted) || rangeEnd <= rangeStart)
-                continue;
-            if (highlightPass)
-                setHighlightUniforms(effect, noted);
+        drawHighlightRanges(int64_t(i), count, false, highlightPass, effect, cursor, [&](uint64_t start, uint64_t end) {
             buffer->connectToEffect(effect, 0);
-            buffer->draw(NGLPolygonType(4), uint32_t(rangeEnd - rangeStart), uint32_t(rangeStart * sizeof(uint32_t)));
-        }
+            buffer->draw(NGLPolygonType(4), uint32_t(end - start), uint32_t(start * sizeof(uint32_t)));
+        });
     }
 }
 
@@ -319,20 +323,10 @@ void GrafonSeparatePointDrawer::drawBorderRanges(NGLRenderInfo* /*info*/, NGLEff
                 buffer->draw(NGLPolygonType(m_borderPrimitiveType), uint32_t(count), 0);
             continue;
         }
-        uint64_t rangeStart = 0, rangeEnd = 0, nextStart = 0;
-        uint64_t steps = 0;
-        while (rangeEnd < count || (count == 0 && steps == 0)) {
-            ++steps;
-            GrafonPointHighlighter* noted = highlightPass ? highlighterAt(m_pointHighlighters, cursor) : nullptr;
-            bool skip =
-                processHighligthers(rangeStart, rangeEnd, nextStart, cursor, int64_t(i), count, true, highlightPass);
-            if (skip || (highlightPass && !noted) || rangeEnd <= rangeStart)
-                continue;
-            if (highlightPass)
-                setHighlightUniforms(effect, noted);
-            buffer->draw(NGLPolygonType(m_borderPrimitiveType), uint32_t(rangeEnd - rangeStart),
-                         uint32_t(rangeStart * sizeof(uint32_t)));
-        }
+        drawHighlightRanges(int64_t(i), count, true, highlightPass, effect, cursor, [&](uint64_t start, uint64_t end) {
+            buffer->draw(NGLPolygonType(m_borderPrimitiveType), uint32_t(end - start),
+                         uint32_t(start * sizeof(uint32_t)));
+        });
     }
 }
 

@@ -72,6 +72,14 @@ private:
     void drawModelRanges(NGLRenderInfo* info, NGLEffect* fixedEffect, bool highlightPass, bool cut,
                          const float* pixelScale, NGLEffect*& current);
     void drawBorderRanges(NGLRenderInfo* info, NGLEffect* effect, bool highlightPass, float c);
+    // Walks the `count` indices of model `model` range by range as the
+    // highlighters cut them, moving `cursor` past their ranges (even when
+    // the model draws nothing), and hands each range to draw(start, end);
+    // in the highlight pass only the highlighted ranges, each with its
+    // highlighter's uniforms set on `effect`.
+    template <class DrawRange>
+    void drawHighlightRanges(int64_t model, uint64_t count, bool border, bool highlightPass, NGLEffect* effect,
+                             int64_t& cursor, DrawRange draw);
 
     NSmartPtr<NGLEffect> m_highlightEffect;
     NSmartPtr<NGLEffect> m_highlightSelectionEffect;

@@ -370,6 +370,17 @@ float GrafonSolidDrawer::borderThickness(uint64_t index) const
     return number ? number->floatValue() : 0.0f;
 }
 
+void GrafonSolidDrawer::bindAttributes(uint64_t index, NGLEffect* effect) const
+{
+    NGLModel* attributes = m_attributes && index < m_attributes->count()
+        ? NQueryClass<NGLModel>(m_attributes->objectAtIndexNR(index))
+        : nullptr;
+    if (attributes && attributes->vertexBuffer()) {
+        attributes->vertexBuffer()->bind();
+        attributes->vertexBuffer()->connectToEffect(effect, 0);
+    }
+}
+
 void GrafonSolidDrawer::renderModel(NGLRenderInfo* info)
 {
     NGLRenderManager* manager = renderManager();
@@ -396,12 +407,7 @@ void GrafonSolidDrawer::renderModel(NGLRenderInfo* info)
             current->begin();
             setModelUniforms(current, info, info->picking ? nullptr : model->texture());
         }
-        if (m_attributes && i < m_attributes->count())
-            if (NGLModel* attributes = NQueryClass<NGLModel>(m_attributes->objectAtIndexNR(i)))
-                if (attributes->vertexBuffer()) {
-                    attributes->vertexBuffer()->bind();
-                    attributes->vertexBuffer()->connectToEffect(current, 0);
-                }
+        bindAttributes(i, current);
         model->vertexBuffer()->bind();
         model->vertexBuffer()->connectToEffect(current, 0);
         model->vertexBuffer()->draw(NGLPolygonType(4), model->indexCount(), 0);

@@ -138,6 +138,8 @@ protected:
     // Whether drawing stops at model i.
     bool stopsAt(uint64_t index, int64_t rudimentIndex) const;
     float borderThickness(uint64_t index) const;
+    // Binds the attribute buffer of model i, if it has one, to the effect.
+    void bindAttributes(uint64_t index, NGLEffect* effect) const;
 
     NSmartPtr<NArray> m_models;
     NSmartPtr<NArray> m_attributes;

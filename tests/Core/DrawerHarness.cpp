@@ -31,6 +31,38 @@ NSmartPtr<NWSolidColorBrush> solidBrush(uint8_t r, uint8_t g, uint8_t b, uint8_t
     return NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(r, g, b, a));
 }
 
+NSmartPtr<GrafonModel> orderedModel(uint32_t indices, int32_t effectKey)
+{
+    std::vector<float> floats(size_t(indices) * 3, 0.0f);
+    std::vector<uint32_t> order(indices);
+    for (uint32_t i = 0; i < indices; ++i)
+        order[i] = i;
+    NGLModelSettings settings;
+    settings.vertexComponents = 3;
+    settings.vertexSize = 3;
+    return GrafonModel::modelCopyingVI(settings, floats.data(), uint32_t(floats.size()), order.data(), indices,
+                                       effectKey);
+}
+
+NSmartPtr<NMutableArray> objectArray(std::initializer_list<NObject*> objects)
+{
+    NSmartPtr<NMutableArray> array = NMutableArray::mutableArray();
+    for (NObject* object : objects)
+        array->addObject(object);
+    return array;
+}
+
+NSmartPtr<GrafonPointHighlighter> rangeHighlighter(int64_t model, int64_t first, int64_t count)
+{
+    NSmartPtr<GrafonPointHighlighter> highlighter = GrafonPointHighlighter::pointHighlighter();
+    GrafonModelAddress address;
+    address.modelIndex = model;
+    address.firstIndex = first;
+    address.count = count;
+    highlighter->setAddress(address);
+    return highlighter;
+}
+
 DrawerHarness::DrawerHarness()
 {
     testsupport::routeDebugOutputToStderr();

@@ -34,6 +34,7 @@
 #include "Grafon.h"
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
+#include "GrafonPointHighlighter.h"
 #include "GrafonSeries.h"
 #include "GrafonUserInfo.h"
 #include "NGLClock.h"
@@ -88,6 +89,13 @@ struct Draw {
 
 // A solid brush of that colour.
 NSmartPtr<NWSolidColorBrush> solidBrush(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+// A model of `indices` vertices at the origin, every index in order, with
+// that preferred effect.
+NSmartPtr<GrafonModel> orderedModel(uint32_t indices, int32_t effectKey);
+// A mutable array of those objects, in order.
+NSmartPtr<NMutableArray> objectArray(std::initializer_list<NObject*> objects);
+// A point highlighter of the `count` indices from `first` of model `model`.
+NSmartPtr<GrafonPointHighlighter> rangeHighlighter(int64_t model, int64_t first, int64_t count);
 
 class DrawerHarness {
 public:

@@ -193,15 +193,6 @@ TEST(PointHighlighter, PropertyValuesReadBack)
 
 TEST(PointHighlighter, EqualHighlightersShareTheirModelRangeAndFreshOnesNeverMatch)
 {
-    auto make = [](int64_t model, int64_t first, int64_t count) {
-        NSmartPtr<GrafonPointHighlighter> highlighter = GrafonPointHighlighter::pointHighlighter();
-        GrafonModelAddress address;
-        address.modelIndex = model;
-        address.firstIndex = first;
-        address.count = count;
-        highlighter->setAddress(address);
-        return highlighter;
-    };
     struct Case {
         int64_t m1, f1, m2, f2;
         bool equal;
@@ -211,8 +202,8 @@ TEST(PointHighlighter, EqualHighlightersShareTheirModelRangeAndFreshOnesNeverMat
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.m1 << "," << c.f1 << " / " << c.m2 << "," << c.f2);
-        NSmartPtr<GrafonPointHighlighter> a = make(c.m1, c.f1, 3);
-        NSmartPtr<GrafonPointHighlighter> b = make(c.m2, c.f2, 9);
+        NSmartPtr<GrafonPointHighlighter> a = drawertest::rangeHighlighter(c.m1, c.f1, 3);
+        NSmartPtr<GrafonPointHighlighter> b = drawertest::rangeHighlighter(c.m2, c.f2, 9);
         EXPECT_EQ(a->isEqual(b), c.equal);
         EXPECT_EQ(b->isEqual(a), c.equal);
         EXPECT_TRUE(a->isEqual(a));

@@ -46,38 +46,6 @@ public:
 
 N_DEFINE_CLASSNAME(PickingBoxDrawer);
 
-NSmartPtr<GrafonModel> boxTriangles(uint32_t indices, int32_t effectKey)
-{
-    std::vector<float> floats(size_t(indices) * 3, 0.0f);
-    std::vector<uint32_t> order(indices);
-    for (uint32_t i = 0; i < indices; ++i)
-        order[i] = i;
-    NGLModelSettings settings;
-    settings.vertexComponents = 3;
-    settings.vertexSize = 3;
-    return GrafonModel::modelCopyingVI(settings, floats.data(), uint32_t(floats.size()), order.data(), indices,
-                                       effectKey);
-}
-
-NSmartPtr<NMutableArray> boxArray(std::initializer_list<NObject*> objects)
-{
-    NSmartPtr<NMutableArray> array = NMutableArray::mutableArray();
-    for (NObject* object : objects)
-        array->addObject(object);
-    return array;
-}
-
-NSmartPtr<GrafonPointHighlighter> rangeHighlighter(int64_t model, int64_t first, int64_t count)
-{
-    NSmartPtr<GrafonPointHighlighter> highlighter = GrafonPointHighlighter::pointHighlighter();
-    GrafonModelAddress address;
-    address.modelIndex = model;
-    address.firstIndex = first;
-    address.count = count;
-    highlighter->setAddress(address);
-    return highlighter;
-}
-
 struct Range {
     int32_t effectKey;
     uint32_t first;
@@ -113,7 +81,7 @@ struct BoxFixture {
     {
         NSmartPtr<NMutableArray> models = NMutableArray::mutableArray();
         for (uint32_t count : counts)
-            models->addObject(boxTriangles(count, 43));
+            models->addObject(drawertest::orderedModel(count, 43));
         drawer->setModels(models);
     }
 };
@@ -125,13 +93,13 @@ using namespace separatepointdrawertests;
 TEST(SeparatePointDrawer, HighlightersAreKeptSortedAndOnce)
 {
     BoxFixture f;
-    NSmartPtr<GrafonPointHighlighter> a = rangeHighlighter(1, 6, 3);
-    NSmartPtr<GrafonPointHighlighter> b = rangeHighlighter(0, 9, 3);
-    NSmartPtr<GrafonPointHighlighter> c = rangeHighlighter(0, 3, 3);
+    NSmartPtr<GrafonPointHighlighter> a = drawertest::rangeHighlighter(1, 6, 3);
+    NSmartPtr<GrafonPointHighlighter> b = drawertest::rangeHighlighter(0, 9, 3);
+    NSmartPtr<GrafonPointHighlighter> c = drawertest::rangeHighlighter(0, 3, 3);
     for (GrafonPointHighlighter* highlighter : {a.get(), b.get(), c.get(), c.get()})
         f.drawer->addPointHighlighterNonatomic(highlighter);
     // Another highlighter of the same range is the same entry.
-    f.drawer->addPointHighlighterNonatomic(rangeHighlighter(0, 3, 3));
+    f.drawer->addPointHighlighterNonatomic(drawertest::rangeHighlighter(0, 3, 3));
     NMutableArray* list = f.drawer->pointHighlightersNonatomic();
     ASSERT_EQ(list->count(), 3u);
     EXPECT_EQ(list->objectAtIndexNR(0), c.get());
@@ -171,7 +139,7 @@ TEST(SeparatePointDrawer, HighlightedRangesAreCutFromThePlainPassAndDrawnInTheSe
             f.post(f.effect(48), GrafonSeparatePointDrawerHighlightEffectPropKey);
         f.h.frame();
         for (auto [first, count] : c.highlighted)
-            f.drawer->addPointHighlighterNonatomic(rangeHighlighter(0, first, count));
+            f.drawer->addPointHighlighterNonatomic(drawertest::rangeHighlighter(0, first, count));
         EXPECT_EQ(rangesOf(f.h.draw(f.drawer)), c.draws);
     }
 }
@@ -217,8 +185,9 @@ TEST(SeparatePointDrawer, BordersOfAnyPositiveThicknessAreDrawnOnce)
     for (const Case& c : std::vector<Case>{{0, 0}, {0.000005f, 1}, {2, 1}}) {
         SCOPED_TRACE(c.thickness);
         BoxFixture f;
-        f.post(boxArray({boxTriangles(6, -1)}), GrafonSolidDrawerBorderModelsPropKey);
-        f.post(boxArray({NNumber::numberWithFloat(c.thickness)}), GrafonSolidDrawerBorderThicknessesPropKey);
+        f.post(drawertest::objectArray({drawertest::orderedModel(6, -1)}), GrafonSolidDrawerBorderModelsPropKey);
+        f.post(drawertest::objectArray({NNumber::numberWithFloat(c.thickness)}),
+               GrafonSolidDrawerBorderThicknessesPropKey);
         f.post(f.effect(25), GrafonSolidDrawerBorderEffectPropKey);
         f.h.frame();
         std::vector<drawertest::Draw> draws = f.h.draw(f.drawer);
@@ -247,7 +216,7 @@ TEST(SeparatePointDrawer, PixelScaleIsTheFrameAspect)
 TEST(SeparatePointDrawer, FadedHighlightersLeaveTheListAndGoneDrawersAreNotCalled)
 {
     BoxFixture f;
-    NSmartPtr<GrafonPointHighlighter> highlighter = rangeHighlighter(0, 0, 3);
+    NSmartPtr<GrafonPointHighlighter> highlighter = drawertest::rangeHighlighter(0, 0, 3);
     f.drawer->addPointHighlighter(highlighter);
     highlighter->setHighlightColor(NColor::colorWithRGBA(255, 0, 0, 255));
     highlighter->highlight(1, 0.2f, 0.0f, GrafonPoint::pointWithState(GrafonPointState::pointState(0, 1, 0)));
@@ -261,7 +230,7 @@ TEST(SeparatePointDrawer, FadedHighlightersLeaveTheListAndGoneDrawersAreNotCalle
     EXPECT_EQ(highlighter->removalCallback.count(), 0u) << "the drawer stopped listening";
 
     // A highlighter whose point went away is dropped at the next update.
-    NSmartPtr<GrafonPointHighlighter> orphan = rangeHighlighter(0, 3, 3);
+    NSmartPtr<GrafonPointHighlighter> orphan = drawertest::rangeHighlighter(0, 3, 3);
     f.drawer->addPointHighlighter(orphan);
     f.h.frame();
     ASSERT_EQ(f.drawer->pointHighlightersNonatomic()->count(), 1u);
@@ -276,7 +245,7 @@ TEST(SeparatePointDrawer, ADrawerHoldingHighlightersIsFreed)
 {
     drawertest::DrawerHarness h;
     bool destroyed = false;
-    NSmartPtr<GrafonPointHighlighter> highlighter = rangeHighlighter(0, 0, 3);
+    NSmartPtr<GrafonPointHighlighter> highlighter = drawertest::rangeHighlighter(0, 0, 3);
     {
         NSmartPtr<PickingBoxDrawer> drawer = NNew<PickingBoxDrawer>();
         drawer->destroyed = &destroyed;

@@ -21,28 +21,6 @@
 
 namespace soliddrawertests {
 
-// A model of `indices` vertices, every index in order.
-NSmartPtr<GrafonModel> solidTriangles(uint32_t indices, int32_t effectKey)
-{
-    std::vector<float> floats(size_t(indices) * 3, 0.0f);
-    std::vector<uint32_t> order(indices);
-    for (uint32_t i = 0; i < indices; ++i)
-        order[i] = i;
-    NGLModelSettings settings;
-    settings.vertexComponents = 3;
-    settings.vertexSize = 3;
-    return GrafonModel::modelCopyingVI(settings, floats.data(), uint32_t(floats.size()), order.data(), indices,
-                                       effectKey);
-}
-
-NSmartPtr<NMutableArray> solidArray(std::initializer_list<NObject*> objects)
-{
-    NSmartPtr<NMutableArray> array = NMutableArray::mutableArray();
-    for (NObject* object : objects)
-        array->addObject(object);
-    return array;
-}
-
 struct SolidFixture {
     drawertest::DrawerHarness h;
     NSmartPtr<GrafonSolidSeries> series = h.addSeries({{0, 1}, {1, 2}, {2, 3}});
@@ -54,8 +32,8 @@ struct SolidFixture {
     // strip effect.
     void postBorder(float thickness)
     {
-        post(solidArray({solidTriangles(4, -1)}), GrafonSolidDrawerBorderModelsPropKey);
-        post(solidArray({NNumber::numberWithFloat(thickness)}), GrafonSolidDrawerBorderThicknessesPropKey);
+        post(drawertest::objectArray({drawertest::orderedModel(4, -1)}), GrafonSolidDrawerBorderModelsPropKey);
+        post(drawertest::objectArray({NNumber::numberWithFloat(thickness)}), GrafonSolidDrawerBorderThicknessesPropKey);
         post(effect(25), GrafonSolidDrawerBorderEffectPropKey);
     }
 };
@@ -75,7 +53,8 @@ TEST(SolidDrawer, RudimentModelsAreDrawnOnlyWhileTheTransitionRuns)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rudiment << " at " << c.transition);
         SolidFixture f;
-        f.drawer->setModels(solidArray({solidTriangles(3, 43), solidTriangles(6, 43), solidTriangles(9, 43)}));
+        f.drawer->setModels(drawertest::objectArray(
+            {drawertest::orderedModel(3, 43), drawertest::orderedModel(6, 43), drawertest::orderedModel(9, 43)}));
         f.drawer->setModelRudimentIndex(c.rudiment);
         f.drawer->setTransition(c.transition);
         f.h.frame();
@@ -135,11 +114,13 @@ TEST(SolidDrawer, DashedBordersUseTheDashedEffectAndTexture)
         // (The pattern's scale goes to a fragment uniform the recording
         // back end does not capture.)
         NSmartPtr<GrafonLineDash> dash = GrafonLineDash::lineDash();
-        ASSERT_EQ(dash->setPattern(solidArray({NNumber::numberWithFloat(6), NNumber::numberWithFloat(2)})), NResultOK);
+        ASSERT_EQ(dash->setPattern(drawertest::objectArray({NNumber::numberWithFloat(6), NNumber::numberWithFloat(2)})),
+                  NResultOK);
         dash->phase = 4;
-        f.post(solidArray({solidTriangles(4, -1)}), GrafonSolidDrawerBorderModelsPropKey);
-        f.post(solidArray({NNumber::numberWithFloat(1)}), GrafonSolidDrawerBorderThicknessesPropKey);
-        f.post(solidArray({GrafonLineDashTex::lineDashTex(dash, nullptr)}), GrafonSolidDrawerBorderDashesPropKey);
+        f.post(drawertest::objectArray({drawertest::orderedModel(4, -1)}), GrafonSolidDrawerBorderModelsPropKey);
+        f.post(drawertest::objectArray({NNumber::numberWithFloat(1)}), GrafonSolidDrawerBorderThicknessesPropKey);
+        f.post(drawertest::objectArray({GrafonLineDashTex::lineDashTex(dash, nullptr)}),
+               GrafonSolidDrawerBorderDashesPropKey);
         f.post(f.effect(59), GrafonSolidDrawerDashedBorderEffectPropKey);
         f.h.frame();
         std::vector<drawertest::Draw> draws = f.h.draw(f.drawer, nullptr, NRect{{0, 0}, {600, 400}});
@@ -164,8 +145,8 @@ TEST(SolidDrawer, PolygonOffsetNeedsBorderModelsBorderEffectAndDepthTest)
         SCOPED_TRACE(testing::Message() << c.models << c.effect << c.dashedOnly << c.depth);
         SolidFixture f;
         if (c.models) {
-            f.post(solidArray({solidTriangles(4, -1)}), GrafonSolidDrawerBorderModelsPropKey);
-            f.post(solidArray({NNumber::numberWithFloat(1)}), GrafonSolidDrawerBorderThicknessesPropKey);
+            f.post(drawertest::objectArray({drawertest::orderedModel(4, -1)}), GrafonSolidDrawerBorderModelsPropKey);
+            f.post(drawertest::objectArray({NNumber::numberWithFloat(1)}), GrafonSolidDrawerBorderThicknessesPropKey);
         }
         if (c.effect)
             f.post(f.effect(25), GrafonSolidDrawerBorderEffectPropKey);
