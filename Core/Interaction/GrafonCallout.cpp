@@ -81,6 +81,17 @@ bool contains(const NRect& r, const NPoint& p)
         && p.y < r.origin.y + r.size.height;
 }
 
+// The manager's effect of that key, linked for drawing (none without a manager).
+NSmartPtr<NGLEffect> linkedEffect(NGLRenderManager* manager, int32_t key)
+{
+    if (!manager)
+        return nullptr;
+    NSmartPtr<NGLEffect> effect = manager->shaderRepo()->effectForKey(key);
+    if (effect)
+        effect->link(manager->stateManager());
+    return effect;
+}
+
 } // namespace
 
 GrafonCallout::GrafonCallout() { NWTooltip::setDefaultArrowOrientation(NWTooltipArrowOrientationNone); }
@@ -113,11 +124,7 @@ bool GrafonCallout::setValueForProp(NObject* value, int key)
     case GrafonCalloutLineEffectKeyPropKey:
         m_lineEffect = nullptr;
         if (NNumber* number = NQueryClass<NNumber>(value))
-            if (m_renderManager) {
-                m_lineEffect = m_renderManager->shaderRepo()->effectForKey(number->intValue());
-                if (m_lineEffect)
-                    m_lineEffect->link(m_renderManager->stateManager());
-            }
+            m_lineEffect = linkedEffect(m_renderManager, number->intValue());
         return true;
     case GrafonCalloutLineToLabelConnectionPosPropKey: {
         int32_t position = numberInt(value);
@@ -303,9 +310,7 @@ void GrafonCallout::takeLineEffect()
         return;
     int32_t key = m_lineType == GrafonCalloutLineTypeBroken ? GrafonCalloutBrokenLineEffectKey
                                                             : GrafonCalloutStraightLineEffectKey;
-    m_lineEffect = m_renderManager->shaderRepo()->effectForKey(key);
-    if (m_lineEffect)
-        m_lineEffect->link(m_renderManager->stateManager());
+    m_lineEffect = linkedEffect(m_renderManager, key);
 }
 
 void GrafonCallout::projectToPoint(NSmartPtr<NGLProjectionOrigin> origin, const NVector& point)
