@@ -9,6 +9,7 @@
 #include "NGLInterpolatableValues.h"
 #include "NGLRenderManager.h"
 #include "NGLVertexBuffer.h"
+#include "NGeometry.h"
 #include "NGeometryRoutines.h"
 #include "NModuleLog.h"
 #include "NNumber.h"
@@ -73,12 +74,6 @@ NPoint connectionPoint(int32_t position, const NRect& r)
     default:
         return {x + w, y + h};
     }
-}
-
-bool contains(const NRect& r, const NPoint& p)
-{
-    return r.origin.x <= p.x && p.x < r.origin.x + r.size.width && r.origin.y <= p.y
-        && p.y < r.origin.y + r.size.height;
 }
 
 // The manager's effect of that key, linked for drawing (none without a manager).
@@ -525,7 +520,7 @@ void GrafonCallout::projectFree(NGLProjectionOrigin* origin, const NVector& poin
     } else {
         labelOrigin = {std::trunc(anchor.x + v.x), std::trunc(anchor.y + v.y)};
     }
-    if (!contains(frame, anchor))
+    if (!NRectContainsPoint(frame, anchor))
         return;
     setVisibleInternalNonatomic(true);
     setFrameNonatomic(NRect{labelOrigin, NSize{std::trunc(size.width), std::trunc(size.height)}});
