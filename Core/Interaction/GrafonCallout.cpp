@@ -9,6 +9,7 @@
 #include "NGLInterpolatableValues.h"
 #include "NGLRenderManager.h"
 #include "NGLVertexBuffer.h"
+#include "NGeometry.h"
 #include "NGeometryRoutines.h"
 #include "NModuleLog.h"
 #include "NNumber.h"
@@ -75,10 +76,15 @@ NPoint connectionPoint(int32_t position, const NRect& r)
     }
 }
 
-bool contains(const NRect& r, const NPoint& p)
+// The manager's effect of that key, linked for drawing (none without a manager).
+NSmartPtr<NGLEffect> linkedEffect(NGLRenderManager* manager, int32_t key)
 {
-    return r.origin.x <= p.x && p.x < r.origin.x + r.size.width && r.origin.y <= p.y
-        && p.y < r.origin.y + r.size.height;
+    if (!manager)
+        return nullptr;
+    NSmartPtr<NGLEffect> effect = manager->shaderRepo()->effectForKey(key);
+    if (effect)
+        effect->link(manager->stateManager());
+    return effect;
 }
 
 } // namespace
@@ -113,11 +119,7 @@ bool GrafonCallout::setValueForProp(NObject* value, int key)
     case GrafonCalloutLineEffectKeyPropKey:
         m_lineEffect = nullptr;
         if (NNumber* number = NQueryClass<NNumber>(value))
-            if (m_renderManager) {
-                m_lineEffect = m_renderManager->shaderRepo()->effectForKey(number->intValue());
-                if (m_lineEffect)
-                    m_lineEffect->link(m_renderManager->stateManager());
-            }
+            m_lineEffect = linkedEffect(m_renderManager, number->intValue());
         return true;
     case GrafonCalloutLineToLabelConnectionPosPropKey: {
         int32_t position = numberInt(value);
@@ -303,9 +305,7 @@ void GrafonCallout::takeLineEffect()
         return;
     int32_t key = m_lineType == GrafonCalloutLineTypeBroken ? GrafonCalloutBrokenLineEffectKey
                                                             : GrafonCalloutStraightLineEffectKey;
-    m_lineEffect = m_renderManager->shaderRepo()->effectForKey(key);
-    if (m_lineEffect)
-        m_lineEffect->link(m_renderManager->stateManager());
+    m_lineEffect = linkedEffect(m_renderManager, key);
 }
 
 void GrafonCallout::projectToPoint(NSmartPtr<NGLProjectionOrigin> origin, const NVector& point)
@@ -520,7 +520,7 @@ void GrafonCallout::projectFree(NGLProjectionOrigin* origin, const NVector& poin
     } else {
         labelOrigin = {std::trunc(anchor.x + v.x), std::trunc(anchor.y + v.y)};
     }
-    if (!contains(frame, anchor))
+    if (!NRectContainsPoint(frame, anchor))
         return;
     setVisibleInternalNonatomic(true);
     setFrameNonatomic(NRect{labelOrigin, NSize{std::trunc(size.width), std::trunc(size.height)}});

@@ -155,7 +155,7 @@ void GrafonRangeDisplayer::move(const NPoint& point)
 {
     const NRect frame = hostFrame();
     const double t = placeAlong(point.x, frame);
-    const double d = placeAlong(point.x, frame) - placeAlong(m_grabPoint.x, frame);
+    const double d = t - placeAlong(m_grabPoint.x, frame);
     const float minimal = minLength();
     switch (m_interaction) {
     case GrafonRangeInteractionStart: {

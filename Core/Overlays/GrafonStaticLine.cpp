@@ -86,20 +86,20 @@ double GrafonStaticLine::nearestPointIndices(GrafonSeries* series, int64_t& left
         const int64_t mid = validIndex(points, timeIndex, (left + right) / 2, left, right, xm);
         if (mid == -1 || mid == left || mid == right)
             break;
-        if (position > xm)
+        if (position > xm) {
             left = mid;
-        else
+            x0 = xm;
+        } else {
             right = mid;
+            x1 = xm;
+        }
     }
     if (left == right)
         return 0;
-    const uint64_t t = uint64_t(timeIndex);
-    const double xl = NQueryClass<GrafonPoint>(points->objectAtIndexNR(uint64_t(left)))->state(t)->x();
-    const double xr = NQueryClass<GrafonPoint>(points->objectAtIndexNR(uint64_t(right)))->state(t)->x();
     // Two points at the same x: the line lies on both, so no way between.
-    if (xr == xl)
+    if (x1 == x0)
         return 0;
-    return (position - xl) / (xr - xl);
+    return (position - x0) / (x1 - x0);
 }
 
 double GrafonStaticLine::nearestPointIndices(GrafonSeries* series, int64_t& left, int64_t& right) const

@@ -311,9 +311,7 @@ void GrafonCloningRenderTree::render(NGLRenderInfo* info)
                 background->floatComponentsRGBA(rgba);
             manager->setClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
         }
-        NSmartPtr<NNumber> clips =
-            NQueryClass<NNumber>(NGLRenderTree::getValueForProp(NGLRenderTreeClipsToBoundsPropKey).get());
-        if (clips && clips->boolValue()) {
+        if (clipsToBoundsNonatomic()) {
             manager->setScissorTest(true);
             manager->setScissor(scissorRect());
         } else {

@@ -363,39 +363,6 @@ void GrafonRotateRenderTree::apply2DTransform(NTransform& transform, const NRect
     }
 }
 
-void GrafonRotateRenderTree::applyZoomerTransform(NTransform& transform, GrafonZoomDirection direction,
-                                                  const NPoint& pivot, const NPoint& zoom, const NSize& size)
-{
-    float hw = float(0.5 * size.width), hh = float(0.5 * size.height);
-    float px = float(pivot.x), py = float(pivot.y);
-    switch (direction) {
-    case GrafonZoomDirectionBoth: {
-        float s = float((zoom.x + zoom.y) / 2);
-        transform.translate(hw, hh, 0);
-        transform.scale(s, s, 1);
-        transform.translate(-px, -py, 0);
-        break;
-    }
-    case GrafonZoomDirectionHorizontal:
-        transform.translate(hw, 0, 0);
-        transform.scale(float(zoom.x), 1, 1);
-        transform.translate(-px, 0, 0);
-        break;
-    case GrafonZoomDirectionVertical:
-        transform.translate(0, hh, 0);
-        transform.scale(1, float(zoom.y), 1);
-        transform.translate(0, -py, 0);
-        break;
-    case GrafonZoomDirectionIndependent:
-        transform.translate(hw, hh, 0);
-        transform.scale(float(zoom.x), float(zoom.y), 1);
-        transform.translate(-px, -py, 0);
-        break;
-    default:
-        break;
-    }
-}
-
 void GrafonRotateRenderTree::snapToLockedPoint2D(const NPoint& point, const NPoint& oldZoom, const NPoint& newZoom,
                                                  GrafonZoomDirection direction, NPoint& pivot, const NRect& frame,
                                                  const NRect& screen, const NRect& content, bool wheel,

@@ -313,10 +313,6 @@ public:
                                  const NVector& offsets);
     static void apply2DTransform(NTransform& transform, const NRect& frame, const NSize& screen, const NPoint& pivot,
                                  const NPoint& zoom, float unused, bool wheel, bool offscreen);
-    // The zoomers' step for a zoom direction (1, 2, 3 or 4; others add
-    // nothing) about the pivot, for a zooming content of `size`.
-    static void applyZoomerTransform(NTransform& transform, GrafonZoomDirection direction, const NPoint& pivot,
-                                     const NPoint& zoom, const NSize& size);
     // Identity through apply2DTransform, and the 2D or wheel record.
     void applyRemapping(NGLPrepareInfo* info, bool offscreen);
     void directionalZoomChanged(NGLDirectionalZoomEvent* event);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "GrafonRotateRenderTree.h"
+#include "GrafonZoomer.h"
 #include "NGLEffect.h"
 #include "NGLFrameBuffer.h"
 #include "NGLNotifierRenderer.h"
@@ -317,9 +318,9 @@ NTransform GrafonRotateRenderTree::contentTransform2D(const NRect& frame, const 
     NTransform transform;
     apply2DTransform(transform, frame, screen, pivot, zoom, 0, wheel, false);
     if (!wheel)
-        applyZoomerTransform(transform,
-                             direction == GrafonZoomDirectionBoth ? GrafonZoomDirectionIndependent : direction, pivot,
-                             zoom, NSize{1, 1});
+        GrafonZoomer::applyTransform(transform,
+                                     direction == GrafonZoomDirectionBoth ? GrafonZoomDirectionIndependent : direction,
+                                     pivot, zoom, NSize{1, 1});
     return transform;
 }
 
