@@ -373,8 +373,7 @@ void NGLPageRenderTree::layoutNavigationNonatomic(const NRect& rect)
     int32_t count = pageCountNonatomic();
     if (count > 1) {
         m_navHolder->setVisibleNonatomic(true);
-        NBitmap* normalOff =
-            m_bitmaps[NGLPageRenderTreeNormalOffBitmapPropKey - NGLPageRenderTreeNormalOnBitmapPropKey];
+        NBitmap* normalOff = pageBitmap(NGLButtonStateNormal, false).get();
         double width = normalOff ? normalOff->size().width / double(m_contentScale) : 0;
         bool buttonsFit = rect.size.width > 0 && rect.size.height > 0 && normalOff
             && rect.size.width > 2 * m_margin.sideMargin + (count - 1) * m_margin.spacing + count * width;
@@ -411,8 +410,7 @@ void NGLPageRenderTree::setPageButtonCountNonatomic(int32_t count)
         buttons = m_buttonsHolder->subObjectsNonatomic();
     }
     double extent = 0;
-    if (NBitmap* normalOff =
-            m_bitmaps[NGLPageRenderTreeNormalOffBitmapPropKey - NGLPageRenderTreeNormalOnBitmapPropKey])
+    if (NBitmap* normalOff = pageBitmap(NGLButtonStateNormal, false).get())
         extent = normalOff->size().width / double(m_contentScale);
     for (int32_t i = int32_t(buttons->count()); i < count; ++i) {
         NSmartPtr<NGLPageButton> button = m_renderManager->createDefaultGLObject<NGLPageButton>();
@@ -445,7 +443,7 @@ void NGLPageRenderTree::layoutPageButtonsNonatomic(const NRect& rect, int32_t co
     m_buttonsHolder->setVisibleNonatomic(true);
     m_counterHolder->setVisibleNonatomic(false);
     setPageButtonCountNonatomic(count);
-    NBitmap* normalOff = m_bitmaps[NGLPageRenderTreeNormalOffBitmapPropKey - NGLPageRenderTreeNormalOnBitmapPropKey];
+    NBitmap* normalOff = pageBitmap(NGLButtonStateNormal, false).get();
     double scale = m_contentScale;
     double width = normalOff->size().width / scale;
     double height = normalOff->size().height / scale;

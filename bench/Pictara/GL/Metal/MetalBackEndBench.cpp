@@ -33,8 +33,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 1024;
-constexpr int32_t kHeight = 768;
+using backendscenes::kHeight;
+using backendscenes::kWidth;
 using Clock = std::chrono::steady_clock;
 
 struct Backend {
@@ -84,6 +84,7 @@ struct Backend {
     }
 };
 
+using backendscenes::ChartScene;
 using backendscenes::layout;
 
 // The frame loop shared by the scenes: encode() issues the frame's draws.
@@ -127,100 +128,16 @@ template <class Encode> void runFrames(benchmark::State& state, Encode encode, b
         double(backend.device->pipelineCreationCount() - vulkanPipelines) / frames;
 }
 
-// The chart-like scene: ten kinds of draw (five effects, blending off and
-// on), 2,000 draws in all, each moved to its own cell with its own colour.
-struct ChartScene {
-    struct Kind {
-        NSmartPtr<NGLEffect> effect;
-        NSmartPtr<NGLVertexBuffer> buffer;
-        NGLPolygonType type;
-        uint32_t count;
-        NGLBlendingMode blend;
-    };
-    std::vector<Kind> kinds;
-    NSmartPtr<NGLTexture> texture;
-    NGLModelSettings positions = layout(3, 0, 0);
-    NGLModelSettings coloured = layout(3, 0, 4);
-    NGLModelSettings textured = layout(3, 2, 0);
-    NGLModelSettings segments = layout(4, 0, 4, 2);
-    NGLModelSettings strips = layout(4, 0, 4, 3);
-
-    ChartScene()
-    {
-        Backend& backend = Backend::shared();
-        std::vector<uint8_t> pixels(16 * 16 * 4, 200);
-        texture = NGLTexture::texture(backend.manager);
-        texture->setBytes(pixels.data(), NIntSize{16, 16}, NGLTextureFormatRGBA8888, 64, false);
-        NSmartPtr<NGLVertexBuffer> quad = backend.buffer(positions, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {});
-        NSmartPtr<NGLVertexBuffer> colourQuad = backend.buffer(
-            coloured, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0, 1, 1, 0, 1}, {});
-        NSmartPtr<NGLVertexBuffer> texturedQuad =
-            backend.buffer(textured, {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 1}, {});
-        std::vector<float> segment;
-        for (auto [x, side] :
-             {std::pair{0.0f, 1.0f}, {0.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}})
-            segment.insert(segment.end(), {x, 0.5f, 0, side, 0.2f, 0.3f, 0.8f, 1});
-        NSmartPtr<NGLVertexBuffer> segmentBuffer = backend.buffer(segments, segment, {0, 1, 3, 0, 3, 2});
-        std::vector<float> strip;
-        for (int point = -1; point <= 20; ++point) {
-            float x = float(std::clamp(point, 0, 19)) / 19.0f;
-            float y = 0.5f + 0.4f * std::sin(x * 6.0f);
-            for (float side : {1.0f, -1.0f})
-                strip.insert(strip.end(), {x, y, 0, side, 0.8f, 0.2f, 0.1f, 1});
-        }
-        NSmartPtr<NGLVertexBuffer> stripBuffer = backend.buffer(strips, strip, {});
-        for (NGLBlendingMode blend : {NGLBlendingModeOff, NGLBlendingModeAlpha}) {
-            kinds.push_back({backend.effect(4), quad, NGLPolygonTypeTriangleStrip, 4, blend});
-            kinds.push_back({backend.effect(5), colourQuad, NGLPolygonTypeTriangleStrip, 4, blend});
-            kinds.push_back({backend.effect(2), texturedQuad, NGLPolygonTypeTriangleStrip, 4, blend});
-            kinds.push_back({backend.effect(6), segmentBuffer, NGLPolygonTypeTriangles, 6, blend});
-            kinds.push_back({backend.effect(7), stripBuffer, NGLPolygonTypeTriangleStrip, 40, blend});
-        }
-    }
-
-    // Draws 2,000 cells; in the picking pass every cell is a filled quad in
-    // its identifier colour, blending off.
-    void encode(bool picking)
-    {
-        NGLMetalStateManager* manager = Backend::shared().manager;
-        NTransform ortho = NTransform::makeOrtho(0, float(kWidth), 0, float(kHeight), -1, 1);
-        const float pixelSize[2] = {float(kWidth), float(kHeight)};
-        const float width[4] = {1, 1, 1, 1};
-        const float offset[4] = {0, 0, 0, 0};
-        for (int i = 0; i < 2000; ++i) {
-            const Kind& kind = picking ? kinds[0] : kinds[size_t(i) % kinds.size()];
-            float x = float(i % 50) * 20.0f + 4.0f;
-            float y = float(i / 50) * 19.0f + 2.0f;
-            NTransform mvp = ortho * NTransform::makeScaleTranslate(16, 16, 1, x, y, 0);
-            const float colour[4] = {float(i & 0xFF) / 255.0f, float(i >> 8) / 255.0f, 0.5f, 1.0f};
-            manager->setBlend(picking ? NGLBlendingModeOff : kind.blend);
-            NGLEffect* effect = kind.effect;
-            effect->activate();
-            effect->setMVP(mvp.m);
-            effect->setColor(colour);
-            effect->setAlpha(0.8f);
-            effect->setTexture(texture, 0);
-            effect->setPixelSize(pixelSize);
-            effect->setWidth(width);
-            effect->setPolygonOffset(offset);
-            kind.buffer->bind();
-            kind.buffer->connectToEffect(effect, 0);
-            kind.buffer->draw(kind.type, kind.count);
-        }
-        manager->setBlend(NGLBlendingModeOff);
-    }
-};
-
 ChartScene& chartScene()
 {
-    static ChartScene* scene = new ChartScene();
+    static ChartScene* scene = new ChartScene(Backend::shared());
     return *scene;
 }
 
 void BM_ChartLikeFrameOf2000DrawsOverTenEffects(benchmark::State& state)
 {
     ChartScene& scene = chartScene();
-    runFrames(state, [&] { scene.encode(false); });
+    runFrames(state, [&] { scene.encode(Backend::shared().manager, false, false); });
 }
 BENCHMARK(BM_ChartLikeFrameOf2000DrawsOverTenEffects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -251,13 +168,7 @@ void BM_LitModelOf10000Boxes(benchmark::State& state)
         manager->setCullFace(false);
     });
     state.counters["triangles"] = double(indices.size() / 3);
-    // How much of the middle row the grid covers (the clear colour is white).
-    std::vector<uint8_t> row(4 * kWidth);
-    manager->readPixels(0, kHeight / 2, kWidth, 1, row.data(), NGLTextureFormatRGBA8888);
-    int covered = 0;
-    for (int x = 0; x < kWidth; ++x)
-        covered += row[4 * x] != 255 || row[4 * x + 1] != 255 || row[4 * x + 2] != 255;
-    state.counters["middle_row_covered"] = double(covered) / kWidth;
+    state.counters["middle_row_covered"] = backendscenes::middleRowCovered(manager);
 }
 BENCHMARK(BM_LitModelOf10000Boxes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -265,7 +176,7 @@ void BM_ColorPickingRoundTrip(benchmark::State& state)
 {
     ChartScene& scene = chartScene();
     runFrames(
-        state, [&] { scene.encode(true); }, true);
+        state, [&] { scene.encode(Backend::shared().manager, true, false); }, true);
 }
 BENCHMARK(BM_ColorPickingRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 

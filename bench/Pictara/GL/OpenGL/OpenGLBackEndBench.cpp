@@ -33,8 +33,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 1024;
-constexpr int32_t kHeight = 768;
+using backendscenes::kHeight;
+using backendscenes::kWidth;
 using Clock = std::chrono::steady_clock;
 
 struct Backend {
@@ -117,6 +117,7 @@ struct Backend {
     }
 };
 
+using backendscenes::ChartScene;
 using backendscenes::layout;
 
 template <class Encode> void runFrames(benchmark::State& state, Backend& backend, Encode encode)
@@ -142,87 +143,6 @@ template <class Encode> void runFrames(benchmark::State& state, Backend& backend
     state.SetLabel(manager->graphicsAPI() == NGLAPIOpenGL ? "OpenGL (llvmpipe)" : "Metal (lavapipe)");
 }
 
-struct ChartScene {
-    struct Kind {
-        NSmartPtr<NGLEffect> effect;
-        NSmartPtr<NGLVertexBuffer> buffer;
-        NGLPolygonType type;
-        uint32_t count;
-        NGLBlendingMode blend;
-    };
-    Backend& backend;
-    std::vector<Kind> kinds;
-    NSmartPtr<NGLTexture> texture;
-    NGLModelSettings positions = layout(3, 0, 0);
-    NGLModelSettings coloured = layout(3, 0, 4);
-    NGLModelSettings textured = layout(3, 2, 0);
-    NGLModelSettings segments = layout(4, 0, 4, 2);
-    NGLModelSettings strips = layout(4, 0, 4, 3);
-
-    explicit ChartScene(Backend& on) : backend(on)
-    {
-        std::vector<uint8_t> pixels(16 * 16 * 4, 200);
-        texture = NGLTexture::texture(backend.manager);
-        texture->setBytes(pixels.data(), NIntSize{16, 16}, NGLTextureFormatRGBA8888, 64, false);
-        NSmartPtr<NGLVertexBuffer> quad = backend.buffer(positions, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {});
-        NSmartPtr<NGLVertexBuffer> colourQuad = backend.buffer(
-            coloured, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0, 1, 1, 0, 1}, {});
-        NSmartPtr<NGLVertexBuffer> texturedQuad =
-            backend.buffer(textured, {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 1}, {});
-        std::vector<float> segment;
-        for (auto [x, side] :
-             {std::pair{0.0f, 1.0f}, {0.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}})
-            segment.insert(segment.end(), {x, 0.5f, 0, side, 0.2f, 0.3f, 0.8f, 1});
-        NSmartPtr<NGLVertexBuffer> segmentBuffer = backend.buffer(segments, segment, {0, 1, 3, 0, 3, 2});
-        std::vector<float> strip;
-        for (int point = -1; point <= 20; ++point) {
-            float x = float(std::clamp(point, 0, 19)) / 19.0f;
-            float y = 0.5f + 0.4f * std::sin(x * 6.0f);
-            for (float side : {1.0f, -1.0f})
-                strip.insert(strip.end(), {x, y, 0, side, 0.8f, 0.2f, 0.1f, 1});
-        }
-        NSmartPtr<NGLVertexBuffer> stripBuffer = backend.buffer(strips, strip, {});
-        for (NGLBlendingMode blend : {NGLBlendingModeOff, NGLBlendingModeAlpha}) {
-            kinds.push_back({backend.effect(4), quad, NGLPolygonTypeTriangleStrip, 4, blend});
-            kinds.push_back({backend.effect(5), colourQuad, NGLPolygonTypeTriangleStrip, 4, blend});
-            kinds.push_back({backend.effect(2), texturedQuad, NGLPolygonTypeTriangleStrip, 4, blend});
-            kinds.push_back({backend.effect(6), segmentBuffer, NGLPolygonTypeTriangles, 6, blend});
-            kinds.push_back({backend.effect(7), stripBuffer, NGLPolygonTypeTriangleStrip, 40, blend});
-        }
-    }
-
-    void encode()
-    {
-        NGLStateManager* manager = backend.manager;
-        NTransform ortho = NTransform::makeOrtho(0, float(kWidth), 0, float(kHeight), -1, 1);
-        const float pixelSize[2] = {float(kWidth), float(kHeight)};
-        const float width[4] = {1, 1, 1, 1};
-        const float offset[4] = {0, 0, 0, 0};
-        for (int i = 0; i < 2000; ++i) {
-            const Kind& kind = kinds[size_t(i) % kinds.size()];
-            float x = float(i % 50) * 20.0f + 4.0f;
-            float y = float(i / 50) * 19.0f + 2.0f;
-            NTransform mvp = ortho * NTransform::makeScaleTranslate(16, 16, 1, x, y, 0);
-            const float colour[4] = {float(i & 0xFF) / 255.0f, float(i >> 8) / 255.0f, 0.5f, 1.0f};
-            manager->setBlend(kind.blend);
-            NGLEffect* effect = kind.effect;
-            effect->activate();
-            effect->setMVP(mvp.m);
-            effect->setColor(colour);
-            effect->setAlpha(0.8f);
-            effect->setTexture(texture, 0);
-            effect->setPixelSize(pixelSize);
-            effect->setWidth(width);
-            effect->setPolygonOffset(offset);
-            kind.buffer->bind();
-            kind.buffer->connectToEffect(effect, 0);
-            kind.buffer->draw(kind.type, kind.count);
-            effect->deactivate();
-        }
-        manager->setBlend(NGLBlendingModeOff);
-    }
-};
-
 void BM_ChartLikeFrameOf2000DrawsOverTenEffects(benchmark::State& state)
 {
     Backend& backend = Backend::of(state.range(0));
@@ -230,7 +150,7 @@ void BM_ChartLikeFrameOf2000DrawsOverTenEffects(benchmark::State& state)
     ChartScene*& scene = scenes[state.range(0) == NGLAPIOpenGL ? 0 : 1];
     if (!scene)
         scene = new ChartScene(backend);
-    runFrames(state, backend, [&] { scene->encode(); });
+    runFrames(state, backend, [&] { scene->encode(backend.manager, false, true); });
 }
 BENCHMARK(BM_ChartLikeFrameOf2000DrawsOverTenEffects)
     ->Arg(NGLAPIOpenGL)
@@ -267,12 +187,7 @@ void BM_LitModelOf10000Boxes(benchmark::State& state)
         manager->setCullFace(false);
     });
     state.counters["triangles"] = double(indices.size() / 3);
-    std::vector<uint8_t> row(4 * kWidth);
-    manager->readPixels(0, kHeight / 2, kWidth, 1, row.data(), NGLTextureFormatRGBA8888);
-    int covered = 0;
-    for (int x = 0; x < kWidth; ++x)
-        covered += row[4 * x] != 255 || row[4 * x + 1] != 255 || row[4 * x + 2] != 255;
-    state.counters["middle_row_covered"] = double(covered) / kWidth;
+    state.counters["middle_row_covered"] = backendscenes::middleRowCovered(manager);
 }
 BENCHMARK(BM_LitModelOf10000Boxes)->Arg(NGLAPIOpenGL)->Arg(NGLAPIMetal)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,6 +7,7 @@
 
 #include "HostViewSupport.h"
 #include "Linux/NMainThreadDispatcher.h"
+#include "MouseGestures.h"
 
 using namespace hostview;
 
@@ -15,30 +16,28 @@ namespace hostviewmouse {
 std::string describe(NGLEvent* event)
 {
     char text[160];
-    auto at = [](const NPoint& point) {
-        return "(" + std::to_string(int(point.x)) + "," + std::to_string(int(point.y)) + ")";
-    };
+    using testsupport::describePoint;
     if (NGLTapEvent* tap = NQueryClass<NGLTapEvent>(event)) {
         std::snprintf(text, sizeof text, "tap %d %d%s %s", int(tap->touchCount()), int(tap->tapCount()),
-                      tap->useColorPicking() ? " picking" : "", at(tap->location()).c_str());
+                      tap->useColorPicking() ? " picking" : "", describePoint(tap->location()).c_str());
     } else if (NGLPanEvent* pan = NQueryClass<NGLPanEvent>(event)) {
         static const char* const phases[] = {"began", "changed", "ended"};
         std::snprintf(text, sizeof text, "pan %s %d %s %s", phases[pan->phase()], int(pan->touchCount()),
-                      at(pan->translation()).c_str(), at(pan->location()).c_str());
+                      describePoint(pan->translation()).c_str(), describePoint(pan->location()).c_str());
     } else if (NGLMouseOverWindowEvent* over = NQueryClass<NGLMouseOverWindowEvent>(event)) {
         std::snprintf(text, sizeof text, "%s", over->phase() == NGLEventPhaseBegan ? "entered" : "exited");
     } else if (NGLMouseEvent* mouse = NQueryClass<NGLMouseEvent>(event)) {
         switch (mouse->type()) {
         case NGLMouseEventTypeButton:
             std::snprintf(text, sizeof text, "button %d %s %s", int(mouse->button()), mouse->pressed() ? "down" : "up",
-                          at(mouse->location()).c_str());
+                          describePoint(mouse->location()).c_str());
             break;
         case NGLMouseEventTypeCursorMoved:
-            std::snprintf(text, sizeof text, "move %s", at(mouse->location()).c_str());
+            std::snprintf(text, sizeof text, "move %s", describePoint(mouse->location()).c_str());
             break;
         default:
             std::snprintf(text, sizeof text, "%s %g %s", mouse->type() == NGLMouseEventTypeWheel ? "wheel" : "hwheel",
-                          mouse->wheelDelta(), at(mouse->location()).c_str());
+                          mouse->wheelDelta(), describePoint(mouse->location()).c_str());
         }
     } else {
         std::snprintf(text, sizeof text, "other");
@@ -70,15 +69,10 @@ class HostViewMouseTest : public HostViewTest {};
 // (and moves it to where a button goes down first).
 TEST_F(HostViewMouseTest, ButtonsDragsAndMovesBecomeEngineEventsAndOnlyAStillClickPicks)
 {
-    struct Step {
-        char kind; // p press, m move, r release
-        Qt::MouseButton button;
-        QPoint at;
-    };
     struct Row {
         const char* name;
         bool selectsByClick;
-        std::vector<Step> steps;
+        std::vector<testsupport::MouseStep> steps;
         std::vector<std::string> events;
         std::vector<std::string> picked;
     };
@@ -138,14 +132,7 @@ TEST_F(HostViewMouseTest, ButtonsDragsAndMovesBecomeEngineEventsAndOnlyAStillCli
         // Qt drops a move to where the pointer already is: start elsewhere.
         QTest::mouseMove(&view, QPoint(5, 5));
         view.events.clear();
-        for (const Step& step : row.steps) {
-            if (step.kind == 'p')
-                QTest::mousePress(&view, step.button, Qt::NoModifier, step.at);
-            else if (step.kind == 'r')
-                QTest::mouseRelease(&view, step.button, Qt::NoModifier, step.at);
-            else
-                QTest::mouseMove(&view, step.at);
-        }
+        testsupport::playMouseSteps(&view, row.steps);
         EXPECT_EQ(view.events, row.events);
         // The picking pass runs on the render side at a later commit.
         uint64_t frames = view.drawnFrameCount() + 3;

@@ -12,6 +12,7 @@
 #include "NMutableDictionary.h"
 #include "NTransform.h"
 #include "NValue.h"
+#include "QtHostEnvironment.h"
 
 namespace hostview {
 
@@ -87,44 +88,9 @@ void ProbeTree::renderScene()
 
 namespace {
 
-// The X server and the Qt application of the whole program: made before
-// the first test, and gone after the last one in the reverse order, the
-// application (with its connection to the server) first.
-class HostEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        m_screen = std::make_unique<VirtualScreen>();
-        ASSERT_TRUE(m_screen->start(640, 480)) << "Xvfb did not start";
-        setenv("DISPLAY", m_screen->name().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        setenv("QT_SCALE_FACTOR", "2", 1);
-        unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-        static int argc = 1;
-        static char name[] = "pictara_gl_metal_qt_tests";
-        static char* argv[] = {name, nullptr};
-        m_application = std::make_unique<QApplication>(argc, argv);
-        s_displayName = m_screen->name();
-    }
-
-    void TearDown() override
-    {
-        QCoreApplication::processEvents();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        m_application.reset();
-        m_screen.reset();
-    }
-
-    static std::string s_displayName;
-
-private:
-    std::unique_ptr<VirtualScreen> m_screen;
-    std::unique_ptr<QApplication> m_application;
-};
-
-std::string HostEnvironment::s_displayName;
-
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
+// The X server and the Qt application of the whole program.
+testsupport::QtHostEnvironment* const s_environment = static_cast<testsupport::QtHostEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new testsupport::QtHostEnvironment("pictara_gl_metal_qt_tests")));
 
 } // namespace
 
@@ -141,7 +107,7 @@ void HostViewTest::TearDown()
     metaltest::MetalTest::TearDown();
 }
 
-const std::string& HostViewTest::displayName() { return HostEnvironment::s_displayName; }
+const std::string& HostViewTest::displayName() { return s_environment->displayName(); }
 
 void HostViewTest::showAndWaitForFrames(NGLOSXMetalView* view, uint64_t frames)
 {

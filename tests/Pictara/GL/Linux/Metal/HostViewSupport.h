@@ -22,8 +22,6 @@ namespace hostview {
 // The device-pixel ratio the tests run at.
 constexpr double kScale = 2.0;
 
-using VirtualScreen = testsupport::VirtualDisplay;
-
 N_DECLARE_CLASSNAME(ProbeTree);
 
 // A render tree that logs "prepare", "render", "apply <key>" (a property

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "GLHostViewSupport.h"
+#include "MouseGestures.h"
 #include "TestSupport.h"
 
 using namespace glhostview;
@@ -16,18 +17,16 @@ namespace glhostviewinput {
 std::string describeGL(NGLEvent* event)
 {
     char text[160];
-    auto at = [](const NPoint& point) {
-        return "(" + std::to_string(int(point.x)) + "," + std::to_string(int(point.y)) + ")";
-    };
+    using testsupport::describePoint;
     if (NGLMouseOverWindowEvent* over = NQueryClass<NGLMouseOverWindowEvent>(event)) {
         std::snprintf(text, sizeof text, "%s %s", over->phase() == NGLEventPhaseBegan ? "entered" : "exited",
-                      at(over->location()).c_str());
+                      describePoint(over->location()).c_str());
     } else if (NGLMouseEvent* mouse = NQueryClass<NGLMouseEvent>(event)) {
         if (mouse->type() == NGLMouseEventTypeButton)
             std::snprintf(text, sizeof text, "button %d %s %s", int(mouse->button()), mouse->pressed() ? "down" : "up",
-                          at(mouse->location()).c_str());
+                          describePoint(mouse->location()).c_str());
         else if (mouse->type() == NGLMouseEventTypeCursorMoved)
-            std::snprintf(text, sizeof text, "move %s", at(mouse->location()).c_str());
+            std::snprintf(text, sizeof text, "move %s", describePoint(mouse->location()).c_str());
         else
             std::snprintf(text, sizeof text, "mouse %d", int(mouse->type()));
     } else {
@@ -54,14 +53,9 @@ class GLHostViewInputTest : public GLHostViewTest {};
 // The view is 120 x 90 points; QTest places the pointer from the top left.
 TEST_F(GLHostViewInputTest, TheLeftButtonAndMovesBecomeEngineEventsAtTheConvertedPoint)
 {
-    struct Step {
-        char kind; // p press, m move, r release
-        Qt::MouseButton button;
-        QPoint at;
-    };
     struct Row {
         const char* name;
-        std::vector<Step> steps;
+        std::vector<testsupport::MouseStep> steps;
         std::vector<std::string> events;
     };
     const Row rows[] = {
@@ -85,14 +79,7 @@ TEST_F(GLHostViewInputTest, TheLeftButtonAndMovesBecomeEngineEventsAtTheConverte
         // Qt drops a move to where the pointer already is: start elsewhere.
         QTest::mouseMove(&view, QPoint(5, 5));
         view.events.clear();
-        for (const Step& step : row.steps) {
-            if (step.kind == 'p')
-                QTest::mousePress(&view, step.button, Qt::NoModifier, step.at);
-            else if (step.kind == 'r')
-                QTest::mouseRelease(&view, step.button, Qt::NoModifier, step.at);
-            else
-                QTest::mouseMove(&view, step.at);
-        }
+        testsupport::playMouseSteps(&view, row.steps);
         EXPECT_EQ(view.events, row.events);
     }
 }

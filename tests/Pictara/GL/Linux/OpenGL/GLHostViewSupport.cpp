@@ -14,6 +14,7 @@
 #include "NGLStateManager.h"
 #include "NGLVertexBuffer.h"
 #include "NTransform.h"
+#include "QtHostEnvironment.h"
 #include "TestSupport.h"
 #include "VirtualDisplay.h"
 
@@ -89,46 +90,11 @@ void keepOpenGLDriverLoaded()
         nullptr);
 }
 
-// The X server and the Qt application of the whole program: made before
-// the first test, and gone after the last one in the reverse order.
-class GLHostEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        m_screen = std::make_unique<testsupport::VirtualDisplay>();
-        ASSERT_TRUE(m_screen->start(640, 480)) << "Xvfb did not start";
-        setenv("DISPLAY", m_screen->name().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("QT_SCALE_FACTOR", "2", 1);
-        unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-        static int argc = 1;
-        static char name[] = "pictara_gl_opengl_qt_tests";
-        static char* argv[] = {name, nullptr};
-        m_application = std::make_unique<QApplication>(argc, argv);
-        keepOpenGLDriverLoaded();
-        s_displayName = m_screen->name();
-    }
-
-    void TearDown() override
-    {
-        QCoreApplication::processEvents();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        m_application.reset();
-        m_screen.reset();
-    }
-
-    static std::string s_displayName;
-
-private:
-    std::unique_ptr<testsupport::VirtualDisplay> m_screen;
-    std::unique_ptr<QApplication> m_application;
-};
-
-std::string GLHostEnvironment::s_displayName;
-
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new GLHostEnvironment);
+// The X server and the Qt application of the whole program.
+testsupport::QtHostEnvironment* const s_environment =
+    static_cast<testsupport::QtHostEnvironment*>(::testing::AddGlobalTestEnvironment(new testsupport::QtHostEnvironment(
+        "pictara_gl_opengl_qt_tests", {{"QT_XCB_GL_INTEGRATION", "xcb_glx"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}},
+        keepOpenGLDriverLoaded)));
 
 } // namespace
 
@@ -142,7 +108,7 @@ void GLHostViewTest::TearDown()
     NMainThreadDispatcher::shared().runUntilIdle();
 }
 
-const std::string& GLHostViewTest::displayName() { return GLHostEnvironment::s_displayName; }
+const std::string& GLHostViewTest::displayName() { return s_environment->displayName(); }
 
 void GLHostViewTest::showAndWaitForFrames(NGLOSXOpenGLView* view, uint64_t frames)
 {
