@@ -13,8 +13,6 @@
 #include "NGLValueBoxes.h"
 #include "NMutableDictionary.h"
 #include "NNumber.h"
-#include "NWGradientBrush.h"
-#include "NWTextureBrush.h"
 
 N_DEFINE_CLASSNAME(NWTooltip);
 
@@ -67,19 +65,6 @@ void writeMargin(NMutableDictionary* dict, const char* prefix, const NGLMargin& 
     for (const auto& [suffix, value] : parts)
         dict->setObjectForKey(NNumber::numberWithDouble(value).get(),
                               NString::stringWithUTF8String((base + suffix).c_str()).get());
-}
-
-NSmartPtr<NWBrush> brushOfType(NString* type)
-{
-    if (!type)
-        return nullptr;
-    if (type->isEqual(NSTR("solidColorBrush")))
-        return NWSolidColorBrush::solidColorBrush();
-    if (type->isEqual(NSTR("linearGradientBrush")))
-        return NWLinearGradientBrush::linearGradientBrush();
-    if (type->isEqual(NSTR("textureBrush")))
-        return NWTextureBrush::textureBrush();
-    return nullptr;
 }
 
 } // namespace
@@ -770,7 +755,7 @@ void NWTooltip::deserializeFromDict(NDictionary* dict)
 
     NSmartPtr<NWBrush> brush;
     if (NSmartPtr<NDictionary> nested = dict->objectForKey<NDictionary>(NSTR("background"))) {
-        brush = brushOfType(nested->objectForKey<NString>(NSTR("type")).get());
+        brush = NWBrush::brushOfType(nested->objectForKey<NString>(NSTR("type")).get());
         if (brush)
             brush->deserializeFromDict(nested.get());
     }
