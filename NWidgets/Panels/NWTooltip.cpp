@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MBitmapDrawing.h"
 #include "NBitmapCanvas.h"
 #include "NDebug.h"
 #include "NDictionary.h"
@@ -13,6 +12,7 @@
 #include "NGLValueBoxes.h"
 #include "NMutableDictionary.h"
 #include "NNumber.h"
+#include "NWHelper.h"
 
 N_DEFINE_CLASSNAME(NWTooltip);
 
@@ -436,23 +436,6 @@ NSize NWTooltip::pinSizeNonatomic() const
     return m_pinSize;
 }
 
-NSize NWTooltip::sizeOfText(NString* text, NFont* font, _NLineBreakMode mode, NSize limit)
-{
-    if (NGLRenderManager* manager = renderManager())
-        return manager->sizeOfStringConstrainedToSize(text, font, mode, limit);
-    if (!m_measuringBitmap) {
-        m_measuringBitmap = NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, nullptr);
-        m_measuringBitmap->setSize(NIntSize{1, 1});
-    }
-    MBitmapDrawing* drawing = NQueryClass<MBitmapDrawing>(m_measuringBitmap.get());
-    if (!drawing)
-        return NSize{0, 0};
-    m_measuringBitmap->lock();
-    NSize size = drawing->sizeOfStringConstrainedToSize(text, font, mode, limit);
-    m_measuringBitmap->unlock();
-    return size;
-}
-
 NSize NWTooltip::measure(const MeasureInput& in, NSize* textSize)
 {
     bool withText = in.text && in.font;
@@ -464,7 +447,8 @@ NSize NWTooltip::measure(const MeasureInput& in, NSize* textSize)
     double width = 0, height = 0;
     if (withText) {
         double bound = in.maxWidth == 0 ? kUnboundedPixels : double(in.maxWidth) * s;
-        NSize size = sizeOfText(in.text, in.font, in.wrapping, NSize{bound, kUnboundedPixels});
+        NSize size = NWHelper::sizeOfText(renderManager(), m_measuringBitmap, in.text, in.font, in.wrapping,
+                                          NSize{bound, kUnboundedPixels});
         width = size.width + in.font->size() / 2;
         height = size.height;
     }
