@@ -752,13 +752,12 @@ void NWTooltip::deserializeFromDict(NDictionary* dict)
     NSmartPtr<NNumber> thickness = dict->objectForKey<NNumber>(NSTR("borderThickness"));
     setBorderThickness(thickness ? thickness->floatValue() : 0);
 
+    // A margin with a key missing reads as zero.
     NGLMargin margin{0, 0, 0, 0};
-    if (!readFourFloats(dict, "margin", margin))
-        margin = NGLMargin{0, 0, 0, 0};
+    readFourFloats(dict, "margin", margin);
     setMargin(margin);
     NGLMargin padding{0, 0, 0, 0};
-    if (!readFourFloats(dict, "padding", padding))
-        padding = NGLMargin{0, 0, 0, 0};
+    readFourFloats(dict, "padding", padding);
     setPadding(padding);
 
     NSmartPtr<NNumber> opacity = dict->objectForKey<NNumber>(NSTR("opacity"));
