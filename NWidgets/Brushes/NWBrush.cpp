@@ -8,6 +8,8 @@
 #include "NMutableDictionary.h"
 #include "NNumber.h"
 #include "NString.h"
+#include "NWGradientBrush.h"
+#include "NWTextureBrush.h"
 
 N_DEFINE_CLASSNAME(NWBrush);
 N_DEFINE_CLASSNAME(NWSolidColorBrush);
@@ -47,6 +49,19 @@ NSmartPtr<NNumber> NWBrush::numberWithColor(NColor* color) { return NNumber::num
 NSmartPtr<NColor> NWBrush::colorWithNumber(NNumber* number)
 {
     return NColor::colorWithRGBAInt(uint32_t(number->integerValue()));
+}
+
+NSmartPtr<NWBrush> NWBrush::brushOfType(NString* type)
+{
+    if (!type)
+        return nullptr;
+    if (type->isEqual(NSTR("solidColorBrush")))
+        return NWSolidColorBrush::solidColorBrush();
+    if (type->isEqual(NSTR("linearGradientBrush")))
+        return NWLinearGradientBrush::linearGradientBrush();
+    if (type->isEqual(NSTR("textureBrush")))
+        return NWTextureBrush::textureBrush();
+    return nullptr;
 }
 
 NSmartPtr<NColor> NWBrush::colorScaled(NColor* color, float r, float g, float b)

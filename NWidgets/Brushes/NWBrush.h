@@ -26,6 +26,7 @@ class NBitmapCanvas;
 class NDictionary;
 class NMutableDictionary;
 class NNumber;
+class NString;
 
 N_DECLARE_CLASSNAME(NWBrush);
 N_DECLARE_CLASSNAME(NWSolidColorBrush);
@@ -64,6 +65,9 @@ public:
     static NSmartPtr<NColor> colorScaledHSV(NColor* color, float h, float s, float v);
     // A new colour: the RGB scaling above applied to `color`.
     static NSmartPtr<NColor> colorScaled(NColor* color, float r, float g, float b);
+    // A new default brush of the kind a settings dictionary's "type" names
+    // ("solidColorBrush", "linearGradientBrush", "textureBrush"), or null.
+    static NSmartPtr<NWBrush> brushOfType(NString* type);
 
 protected:
     double m_opacity = 1.0;

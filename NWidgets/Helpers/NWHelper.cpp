@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "NArray.h"
+#include "NBitmap.h"
 #include "NColor.h"
+#include "NGLRenderManager.h"
 #include "NWBrush.h"
 #include "NWGradientBrush.h"
 
@@ -107,4 +109,22 @@ NSmartPtr<NGLModel> NWHelper::createModelForLinearGradient(NWLinearGradientBrush
     model->copyVertices(vertices.data(), uint32_t(vertices.size()), true);
     model->copyIndices(indices.data(), uint32_t(indices.size()));
     return model;
+}
+
+NSize NWHelper::sizeOfText(NGLRenderManager* manager, NSmartPtr<NBitmap>& scratch, NString* text, NFont* font,
+                           _NLineBreakMode mode, NSize limit)
+{
+    if (manager)
+        return manager->sizeOfStringConstrainedToSize(text, font, mode, limit);
+    if (!scratch) {
+        scratch = NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, nullptr);
+        scratch->setSize(NIntSize{1, 1});
+    }
+    MBitmapDrawing* drawing = NQueryClass<MBitmapDrawing>(scratch.get());
+    if (!drawing)
+        return NSize{0, 0};
+    scratch->lock();
+    NSize size = drawing->sizeOfStringConstrainedToSize(text, font, mode, limit);
+    scratch->unlock();
+    return size;
 }

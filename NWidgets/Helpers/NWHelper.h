@@ -1,5 +1,5 @@
 // Functions shared by the widgets and the chart: thinning a tick count so
-// that labels do not crowd, and turning solid and linear-gradient brushes
+// that labels do not crowd, measuring a widget's text, and turning solid and linear-gradient brushes
 // into coloured models that the engine draws without a texture.
 //
 // The models lie in the unit square (x and y from 0 to 1, z = 0; the sprite
@@ -10,8 +10,13 @@
 
 #include <cstdint>
 
+#include "MBitmapDrawing.h"
 #include "NGLModel.h"
 
+class NBitmap;
+class NFont;
+class NGLRenderManager;
+class NString;
 class NWLinearGradientBrush;
 class NWSolidColorBrush;
 
@@ -23,6 +28,13 @@ public:
     // that rounded quotient is returned. A count or maxCount of 0 or less
     // gives step -1 and 0.
     static long long clampTickCount(long long maxCount, long long count, long long& step, bool oddStep);
+
+    // The size of the text as the render manager measures it; without one
+    // (a detached widget), as a bitmap of the platform measures it. That
+    // bitmap is made at the first such call and kept in `scratch` for the
+    // next; (0, 0) when it cannot draw.
+    static NSize sizeOfText(NGLRenderManager* manager, NSmartPtr<NBitmap>& scratch, NString* text, NFont* font,
+                            _NLineBreakMode mode, NSize limit);
 
     // The model layout of both builders.
     static NGLModelSettings modelSettings();

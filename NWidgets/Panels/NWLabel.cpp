@@ -8,6 +8,7 @@
 #include "NGLRenderManager.h"
 #include "NMutableDictionary.h"
 #include "NNumber.h"
+#include "NWHelper.h"
 
 N_DEFINE_CLASSNAME(NWLabel);
 
@@ -94,19 +95,8 @@ void NWLabel::updateScaledFont(float contentScale, float fontScale)
 
 NSize NWLabel::sizeOfText(NSize limit)
 {
-    if (NGLRenderManager* manager = renderManager())
-        return manager->sizeOfStringConstrainedToSize(m_text.get(), m_scaledFont.get(), m_textWrapping, limit);
-    if (!m_measuringBitmap) {
-        m_measuringBitmap = NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, nullptr);
-        m_measuringBitmap->setSize(NIntSize{1, 1});
-    }
-    MBitmapDrawing* drawing = NQueryClass<MBitmapDrawing>(m_measuringBitmap.get());
-    if (!drawing)
-        return NSize{0, 0};
-    m_measuringBitmap->lock();
-    NSize size = drawing->sizeOfStringConstrainedToSize(m_text.get(), m_scaledFont.get(), m_textWrapping, limit);
-    m_measuringBitmap->unlock();
-    return size;
+    return NWHelper::sizeOfText(renderManager(), m_measuringBitmap, m_text.get(), m_scaledFont.get(), m_textWrapping,
+                                limit);
 }
 
 NSize NWLabel::measure(double width, double height)

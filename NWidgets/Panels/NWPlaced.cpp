@@ -9,8 +9,6 @@
 #include "NMutableDictionary.h"
 #include "NNumber.h"
 #include "NString.h"
-#include "NWGradientBrush.h"
-#include "NWTextureBrush.h"
 
 N_DEFINE_CLASSNAME(NWPlaced);
 
@@ -32,20 +30,6 @@ bool readMargin(NDictionary* dict, NString* left, NString* right, NString* botto
 void writeDouble(NMutableDictionary* dict, double value, NString* key)
 {
     dict->setObjectForKey(NNumber::numberWithDouble(value).get(), key);
-}
-
-// A new default brush of the named kind, or null.
-NSmartPtr<NWBrush> brushOfType(NString* type)
-{
-    if (!type)
-        return nullptr;
-    if (type->isEqual(NSTR("solidColorBrush")))
-        return NWSolidColorBrush::solidColorBrush();
-    if (type->isEqual(NSTR("linearGradientBrush")))
-        return NWLinearGradientBrush::linearGradientBrush();
-    if (type->isEqual(NSTR("textureBrush")))
-        return NWTextureBrush::textureBrush();
-    return nullptr;
 }
 
 } // namespace
@@ -191,7 +175,7 @@ void NWPlaced::deserializeFromDict(NDictionary* dict)
 
     if (NSmartPtr<NDictionary> background = dict->objectForKey<NDictionary>(NSTR("background"))) {
         NSmartPtr<NString> type = background->objectForKey<NString>(NSTR("type"));
-        if (NSmartPtr<NWBrush> brush = brushOfType(type.get()))
+        if (NSmartPtr<NWBrush> brush = NWBrush::brushOfType(type.get()))
             m_background = brush;
         if (m_background)
             m_background->deserializeFromDict(background.get());

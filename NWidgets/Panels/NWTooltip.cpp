@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MBitmapDrawing.h"
 #include "NBitmapCanvas.h"
 #include "NDebug.h"
 #include "NDictionary.h"
@@ -13,8 +12,7 @@
 #include "NGLValueBoxes.h"
 #include "NMutableDictionary.h"
 #include "NNumber.h"
-#include "NWGradientBrush.h"
-#include "NWTextureBrush.h"
+#include "NWHelper.h"
 
 N_DEFINE_CLASSNAME(NWTooltip);
 
@@ -67,19 +65,6 @@ void writeMargin(NMutableDictionary* dict, const char* prefix, const NGLMargin& 
     for (const auto& [suffix, value] : parts)
         dict->setObjectForKey(NNumber::numberWithDouble(value).get(),
                               NString::stringWithUTF8String((base + suffix).c_str()).get());
-}
-
-NSmartPtr<NWBrush> brushOfType(NString* type)
-{
-    if (!type)
-        return nullptr;
-    if (type->isEqual(NSTR("solidColorBrush")))
-        return NWSolidColorBrush::solidColorBrush();
-    if (type->isEqual(NSTR("linearGradientBrush")))
-        return NWLinearGradientBrush::linearGradientBrush();
-    if (type->isEqual(NSTR("textureBrush")))
-        return NWTextureBrush::textureBrush();
-    return nullptr;
 }
 
 } // namespace
@@ -451,23 +436,6 @@ NSize NWTooltip::pinSizeNonatomic() const
     return m_pinSize;
 }
 
-NSize NWTooltip::sizeOfText(NString* text, NFont* font, _NLineBreakMode mode, NSize limit)
-{
-    if (NGLRenderManager* manager = renderManager())
-        return manager->sizeOfStringConstrainedToSize(text, font, mode, limit);
-    if (!m_measuringBitmap) {
-        m_measuringBitmap = NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, nullptr);
-        m_measuringBitmap->setSize(NIntSize{1, 1});
-    }
-    MBitmapDrawing* drawing = NQueryClass<MBitmapDrawing>(m_measuringBitmap.get());
-    if (!drawing)
-        return NSize{0, 0};
-    m_measuringBitmap->lock();
-    NSize size = drawing->sizeOfStringConstrainedToSize(text, font, mode, limit);
-    m_measuringBitmap->unlock();
-    return size;
-}
-
 NSize NWTooltip::measure(const MeasureInput& in, NSize* textSize)
 {
     bool withText = in.text && in.font;
@@ -479,7 +447,8 @@ NSize NWTooltip::measure(const MeasureInput& in, NSize* textSize)
     double width = 0, height = 0;
     if (withText) {
         double bound = in.maxWidth == 0 ? kUnboundedPixels : double(in.maxWidth) * s;
-        NSize size = sizeOfText(in.text, in.font, in.wrapping, NSize{bound, kUnboundedPixels});
+        NSize size = NWHelper::sizeOfText(renderManager(), m_measuringBitmap, in.text, in.font, in.wrapping,
+                                          NSize{bound, kUnboundedPixels});
         width = size.width + in.font->size() / 2;
         height = size.height;
     }
@@ -770,7 +739,7 @@ void NWTooltip::deserializeFromDict(NDictionary* dict)
 
     NSmartPtr<NWBrush> brush;
     if (NSmartPtr<NDictionary> nested = dict->objectForKey<NDictionary>(NSTR("background"))) {
-        brush = brushOfType(nested->objectForKey<NString>(NSTR("type")).get());
+        brush = NWBrush::brushOfType(nested->objectForKey<NString>(NSTR("type")).get());
         if (brush)
             brush->deserializeFromDict(nested.get());
     }
@@ -783,13 +752,12 @@ void NWTooltip::deserializeFromDict(NDictionary* dict)
     NSmartPtr<NNumber> thickness = dict->objectForKey<NNumber>(NSTR("borderThickness"));
     setBorderThickness(thickness ? thickness->floatValue() : 0);
 
+    // A margin with a key missing reads as zero.
     NGLMargin margin{0, 0, 0, 0};
-    if (!readFourFloats(dict, "margin", margin))
-        margin = NGLMargin{0, 0, 0, 0};
+    readFourFloats(dict, "margin", margin);
     setMargin(margin);
     NGLMargin padding{0, 0, 0, 0};
-    if (!readFourFloats(dict, "padding", padding))
-        padding = NGLMargin{0, 0, 0, 0};
+    readFourFloats(dict, "padding", padding);
     setPadding(padding);
 
     NSmartPtr<NNumber> opacity = dict->objectForKey<NNumber>(NSTR("opacity"));

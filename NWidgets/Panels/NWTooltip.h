@@ -214,7 +214,6 @@ private:
         NSize pin;
     };
     NSize measure(const MeasureInput& input, NSize* textSize);
-    NSize sizeOfText(NString* text, NFont* font, _NLineBreakMode mode, NSize limit);
     NSmartPtr<NFont> fontScaled(NFont* font, float contentScale, float fontScale) const;
     void renewScaledFont();
     float currentContentScale() const;

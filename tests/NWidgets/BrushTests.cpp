@@ -17,6 +17,7 @@
 #include "NWBrush.h"
 #include "NWGradientBrush.h"
 #include "NWPixels.h"
+#include "NWPlistListing.h"
 #include "NWTestSupport.h"
 #include "NWTextureBrush.h"
 #include "PinnedFonts.h"
@@ -374,19 +375,7 @@ TEST(Brush, DictionariesReadByPythonPlistlib)
     NSmartPtr<NMutableData> data = NPropertyList::dataWithPropertyList(root.get(), true);
     ASSERT_TRUE(data);
 
-    std::string output = testsupport::runPython(R"(
-import plistlib, sys
-root = plistlib.loads(bytes.fromhex(sys.stdin.read()))
-def show(prefix, value):
-    if isinstance(value, dict):
-        for key in sorted(value): show(prefix + key + '/', value[key])
-    elif isinstance(value, list):
-        for i, item in enumerate(value): show(prefix + str(i) + '/', item)
-    else:
-        print(prefix + type(value).__name__ + ' ' + (hex(value) if isinstance(value, int) else repr(value)))
-show('', root)
-)",
-                                                testsupport::toHex(data->bytes(), data->length()));
+    std::string output = nwtest::plistListing(data.get());
     EXPECT_EQ(output,
               "linear/endPoint.x/float 0.0\n"
               "linear/endPoint.y/float 1.0\n"

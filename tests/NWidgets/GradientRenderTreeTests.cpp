@@ -6,13 +6,11 @@
 #include <string>
 
 #include "NBitmap.h"
-#include "NGLContext.h"
 #include "NGLEffect.h"
 #include "NGLRecordingStateManager.h"
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
 #include "NGLShaderRepo.h"
-#include "NMainThreadDispatcher.h"
 #include "NNumber.h"
 #include "NWGradientBrush.h"
 #include "NWGradientRenderTree.h"
@@ -48,11 +46,7 @@ protected:
     void SetUp() override
     {
         testsupport::routeDebugOutputToStderr();
-        NGLContextParams params;
-        params.api = NGLAPIRecording;
-        manager = NGLRenderManager::renderManager(NGLContext::context(params));
         recording = NGLRecording(manager->stateManager());
-        recording->setViewPort(0, 0, 200, 100, false);
         for (int32_t key : {3, 5})
             manager->shaderRepo()->registerEffect(NGLEffect::effectWithCode(NGLEffectTypedSourceCode::typedSourceCode(
                                                       NSTR("void main() {}"), NSTR("void main() {}"))),
@@ -61,17 +55,8 @@ protected:
         tree->setFrame(NRect{{0, 0}, {200, 100}});
         frame();
     }
-    void TearDown() override
-    {
-        tree = nullptr;
-        manager->cleanup();
-        NMainThreadDispatcher::shared().runUntilIdle();
-    }
-    void frame()
-    {
-        NMainThreadDispatcher::shared().runUntilIdle();
-        manager->commitTransaction();
-    }
+    void TearDown() override { tree = nullptr; }
+    void frame() { engine.frame(); }
     // One ordinary frame of the tree, with the calls it made.
     void draw()
     {
@@ -88,7 +73,8 @@ protected:
     }
     uint32_t centrePixel() { return recording->target().at(100, 50); }
 
-    NSmartPtr<NGLRenderManager> manager;
+    nwtest::WidgetEngine engine{nwtest::WidgetEngine::WithRecordingContext{200, 100}};
+    NSmartPtr<NGLRenderManager>& manager = engine.manager;
     NGLRecordingStateManager* recording = nullptr;
     NSmartPtr<NWGradientRenderTree> tree;
 };

@@ -39,6 +39,20 @@ protected:
         return made;
     }
 
+    // Three 12 x 8 images: opaque red, green and blue.
+    static NSmartPtr<NMutableArray> redGreenBlueImages()
+    {
+        NSmartPtr<NColor> colors[] = {NColor::colorWithRGBAFloat(1, 0, 0, 1), NColor::colorWithRGBAFloat(0, 1, 0, 1),
+                                      NColor::colorWithRGBAFloat(0, 0, 1, 1)};
+        NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
+        for (auto& color : colors) {
+            NSmartPtr<NBitmap> image = nwtest::drawingBitmap(12, 8);
+            NBitmapCanvas::canvasWithBitmap(image.get())->clearWithColor(color.get());
+            images->addObject(image.get());
+        }
+        return images;
+    }
+
     nwtest::FixedTextMetrics metrics;
     nwtest::WidgetEngine engine;
     NSmartPtr<nwtest::RecordingChartSettings> settings = NNew<nwtest::RecordingChartSettings>();
@@ -184,15 +198,7 @@ TEST_F(LegendLayout, EachEntryImageIsDrawnAtItsReportedPositionAndNothingElse)
 {
     NSmartPtr<NWScrollLegend> three = legend({"red", "green", "blue"});
     three->setColumnCount(3);
-    NSmartPtr<NColor> colors[] = {NColor::colorWithRGBAFloat(1, 0, 0, 1), NColor::colorWithRGBAFloat(0, 1, 0, 1),
-                                  NColor::colorWithRGBAFloat(0, 0, 1, 1)};
-    NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
-    for (auto& color : colors) {
-        NSmartPtr<NBitmap> image = nwtest::drawingBitmap(12, 8);
-        NBitmapCanvas::canvasWithBitmap(image.get())->clearWithColor(color.get());
-        images->addObject(image.get());
-    }
-    three->setImages(images.get());
+    three->setImages(redGreenBlueImages().get());
     three->sizeOfLegendInRect(kBox, 1, 1);
     NIntSize size = three->entriesPixelSize();
     NSmartPtr<NBitmap> entries = nwtest::drawingBitmap(size.width, size.height);
@@ -240,15 +246,7 @@ TEST_F(LegendLayout, TheEntriesReachTheTiledSpriteOfTheLegendsOwnViewport)
     NSmartPtr<NWScrollLegend> three = legend({"red", "green", "blue"});
     ASSERT_NE(three->scrollRenderTree(), nullptr);
     ASSERT_NE(three->tiledSprite(), nullptr);
-    NSmartPtr<NColor> colors[] = {NColor::colorWithRGBAFloat(1, 0, 0, 1), NColor::colorWithRGBAFloat(0, 1, 0, 1),
-                                  NColor::colorWithRGBAFloat(0, 0, 1, 1)};
-    NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
-    for (auto& color : colors) {
-        NSmartPtr<NBitmap> image = nwtest::drawingBitmap(12, 8);
-        NBitmapCanvas::canvasWithBitmap(image.get())->clearWithColor(color.get());
-        images->addObject(image.get());
-    }
-    three->setImages(images.get());
+    three->setImages(redGreenBlueImages().get());
     three->sizeOfLegendInRect(kBox, 1, 1);
     engine.frame();
     NIntSize size = three->entriesPixelSize();

@@ -13,6 +13,7 @@
 #include "NPropertyList.h"
 #include "NWBrush.h"
 #include "NWPixels.h"
+#include "NWPlistListing.h"
 #include "NWTestSupport.h"
 #include "NWTooltip.h"
 #include "TestSupport.h"
@@ -300,17 +301,7 @@ TEST_F(TooltipTest, DictionaryReadByPythonPlistlib)
     NSmartPtr<NMutableData> data = NPropertyList::dataWithPropertyList(dict.get(), true);
     ASSERT_TRUE(data);
 
-    std::string output = testsupport::runPython(R"(
-import plistlib, sys
-root = plistlib.loads(bytes.fromhex(sys.stdin.read()))
-def show(prefix, value):
-    if isinstance(value, dict):
-        for key in sorted(value): show(prefix + key + '/', value[key])
-    else:
-        print(prefix + type(value).__name__ + ' ' + (hex(value) if isinstance(value, int) and not isinstance(value, bool) else repr(value)))
-show('', root)
-)",
-                                                testsupport::toHex(data->bytes(), data->length()));
+    std::string output = nwtest::plistListing(data.get());
     EXPECT_EQ(output,
               "background/color/int 0xff0000ff\n"
               "background/opacity/float 1.0\n"
