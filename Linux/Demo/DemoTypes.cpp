@@ -101,7 +101,8 @@ constexpr DemoType kTypes[kTypeCount] = {
     {"Surface", "surface", 2, 1, groups({G::Resolution}), false, {kStreamingItems | bits({10}), 0, 0, false, false}},
 };
 
-// Items 11-15 and separator 24, whatever the type.
+// Items 11-20 (themes, anti-aliasing, slices) and separator 24, whatever
+// the type.
 constexpr uint32_t kAlwaysShown = bits({11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 24});
 
 } // namespace

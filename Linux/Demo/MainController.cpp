@@ -197,14 +197,12 @@ void MainController::switchTabs(int segment)
 
 void MainController::switchTabsInMenu(int tag)
 {
-    if (tag - kFirstTabTag == m_prevSegmentNumber)
+    const int segment = tag - kFirstTabTag;
+    if (segment == m_prevSegmentNumber)
         return;
-    m_prevSegmentNumber = tag - kFirstTabTag;
-    selectTabInMenu(tag);
-    if (QAbstractButton* button = m_tabsGroup->button(tag - kFirstTabTag))
+    if (QAbstractButton* button = m_tabsGroup->button(segment))
         button->setChecked(true);
-    reconstructWithTab(tag - kFirstTabTag);
-    m_chartController->resetTransformations();
+    switchTabs(segment);
 }
 
 void MainController::switchChartType(int index)
@@ -363,9 +361,14 @@ void MainController::reconstructWithTab(int64_t tab)
 {
     if (tab < 0 || tab >= kTabCount)
         return;
-    int64_t type = tab == 0 ? m_prevChartType : tab == 1 ? m_prevEffectType : m_prevStreamingType;
+    int64_t type = rememberedType(tab);
     reconstructWithChartType(type);
     reconstructToolbarMenuWithChartType(type);
+}
+
+int64_t MainController::rememberedType(int64_t tab) const
+{
+    return tab == 0 ? m_prevChartType : tab == 1 ? m_prevEffectType : m_prevStreamingType;
 }
 
 void MainController::reconstructToolbarMenuWithChartType(int64_t type)
@@ -373,7 +376,7 @@ void MainController::reconstructToolbarMenuWithChartType(int64_t type)
     localizeMe();
     int64_t tab = tabOfType(type);
     TypeRange range = typesOfTab(tab);
-    int64_t remembered = tab == 0 ? m_prevChartType : tab == 1 ? m_prevEffectType : m_prevStreamingType;
+    int64_t remembered = rememberedType(tab);
     QComboBox* combo = m_ui->chartTypesButton;
     QSignalBlocker blocker(combo);
     combo->clear();

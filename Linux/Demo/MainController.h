@@ -112,6 +112,8 @@ private:
 
     void reconstructWithChartType(int64_t type);
     void reconstructWithTab(int64_t tab);
+    // The type last shown on the tab (0-2).
+    int64_t rememberedType(int64_t tab) const;
     void reconstructToolbarMenuWithChartType(int64_t type);
     void reconstructLayout(int64_t type, bool in3D);
     void reconstructSettingsView(int64_t type, bool in3D);

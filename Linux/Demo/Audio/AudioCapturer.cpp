@@ -181,7 +181,7 @@ void AudioCapturer::processSpectrum()
         float sum = 0;
         for (int b = 0; b < kBufferCount; ++b)
             sum += m_audioSpectrumBuffers[size_t(b)][size_t(i)];
-        average[i] = 0.125f * sum;
+        average[i] = sum / float(kBufferCount);
     }
     m_transform->forward(m_dftR.data(), m_dftI.data());
     const float scale = 1.0f / float(size);

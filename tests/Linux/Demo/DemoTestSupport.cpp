@@ -4,15 +4,8 @@
 #include <QMainWindow>
 #include <QTest>
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "DemoTypes.h"
-
-extern char** environ;
+#include "VirtualDisplay.h"
 
 namespace demotest {
 
@@ -24,8 +17,9 @@ class DisplayEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(startServer()) << "Xvfb did not start";
-        setenv("DISPLAY", m_display.c_str(), 1);
+        m_display = std::make_unique<testsupport::VirtualDisplay>();
+        ASSERT_TRUE(m_display->start(3000, 2000)) << "Xvfb did not start";
+        setenv("DISPLAY", m_display->name().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("QT_SCALE_FACTOR", "2", 1);
         unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
@@ -39,45 +33,11 @@ public:
     void TearDown() override
     {
         m_application.reset();
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
+        m_display.reset();
     }
 
 private:
-    // Xvfb writes the display number it took to the pipe (-displayfd).
-    bool startServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                              "3000x2000x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            m_pid = 0;
-            return false;
-        }
-        std::string number;
-        pollfd poller{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&poller, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        m_display = ":" + number;
-        return !number.empty();
-    }
-
-    pid_t m_pid = 0;
-    std::string m_display;
+    std::unique_ptr<testsupport::VirtualDisplay> m_display;
     std::unique_ptr<QApplication> m_application;
 };
 
