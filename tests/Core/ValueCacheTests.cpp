@@ -25,6 +25,26 @@ namespace valuecachetests {
 
 N_DECLARE_CLASSNAME(PosingBarSeries);
 N_DECLARE_CLASSNAME(IndexLog);
+N_DECLARE_CLASSNAME(StackingDrawer);
+
+// A drawer that stacks one value per update at x and reaches up to its
+// top; it may pose as a bubble drawer.
+class StackingDrawer : public NInherits<StackingDrawer, GrafonDrawer, StackingDrawer_className> {
+public:
+    const char* className() const override { return bubble ? "GrafonBubbleDrawer" : StackingDrawer_className; }
+    void updateData() override
+    {
+        ++updates;
+        float bottom = 0;
+        chart()->addValueToCache(5, 0, 0, false, false, false, false, false, bottom, top);
+        contentBox() = GrafonContentBox();
+        contentBox().corners[2] = NVector(x, top, 0, 1);
+    }
+    bool bubble = false;
+    int updates = 0;
+    float x = 0;
+    float top = 0;
+};
 
 // A series the chart's update counts as a bar series.
 class PosingBarSeries : public NInherits<PosingBarSeries, GrafonSeries, PosingBarSeries_className> {
@@ -51,6 +71,7 @@ public:
 
 N_DEFINE_CLASSNAME(PosingBarSeries);
 N_DEFINE_CLASSNAME(IndexLog);
+N_DEFINE_CLASSNAME(StackingDrawer);
 
 void setStamps(Grafon* chart, int count)
 {
@@ -189,6 +210,7 @@ void appendArray(std::ostringstream& out, const std::vector<double>& values)
 using valuecachetests::IndexLog;
 using valuecachetests::PosingBarSeries;
 using valuecachetests::setStamps;
+using valuecachetests::StackingDrawer;
 
 TEST(ValueCache, EachValueOfACellStartsWhereTheStackReached)
 {
@@ -356,6 +378,33 @@ TEST(ValueCache, TheTimeIndexWhileSwitchingStaysWithinTheStamps)
         ASSERT_EQ(chart->seen.size(), 1u);
         EXPECT_EQ(chart->seen[0], c.seen);
         EXPECT_EQ(chart->timeIndex(), float(c.index)) << "outside the switch, the posted index";
+    }
+}
+
+TEST(ValueCache, SwitchingToATimeIndexRebuildsEveryDrawerButTheBubblesOnFreshStacks)
+{
+    drawertest::DrawerHarness h;
+    h.chart->cartesianSystem()->setValueAxesType(1);
+    NSmartPtr<StackingDrawer> drawers[3];
+    for (int i = 0; i < 3; ++i) {
+        drawers[i] = h.manager->createDefaultGLObject<StackingDrawer>();
+        drawers[i]->setChart(h.chart);
+        drawers[i]->x = float(10 * (i + 1));
+        h.chart->drawers()->addObject(drawers[i]);
+    }
+    drawers[1]->bubble = true;
+    drawers[1]->x = 99;
+    h.chart->seriesCounterOfType<GrafonSeries>()->index = 4;
+    for (int round = 0; round < 2; ++round) {
+        h.chart->updateSeriesAccordingToTimeIndex(3, false);
+        EXPECT_EQ(drawers[0]->updates, round + 1);
+        EXPECT_EQ(drawers[1]->updates, 0) << "bubble drawers are not rebuilt";
+        EXPECT_EQ(drawers[0]->top, 5) << "the stacks start anew at each switch";
+        EXPECT_EQ(drawers[2]->top, 10);
+        EXPECT_EQ(h.chart->seriesCounterOfType<GrafonSeries>()->index, 0u);
+        const GrafonContentBox& box = h.chart->contentBox();
+        EXPECT_EQ(box.corners[2].x, 30) << "the boxes of the rebuilt drawers merged";
+        EXPECT_EQ(box.corners[2].y, 10);
     }
 }
 
