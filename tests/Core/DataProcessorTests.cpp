@@ -89,6 +89,7 @@ using dataprocessortests::column;
 using dataprocessortests::pointsFrom;
 using dataprocessortests::setStamps;
 using dataprocessortests::value;
+using dataprocessortests::YByPointAndStamp;
 
 TEST(DataProcessor, ExtremesIncludeZeroForOneValueAndYieldToTheUsersOverrides)
 {
@@ -254,6 +255,51 @@ TEST(DataProcessor, AnExtensionThatChangesThePointCountGathersTheTotalsAgain)
     EXPECT_EQ(value(processor->sumMaxForValueAxis(2)), 110);
     EXPECT_EQ(processor->separatedSumMaxAtIndex(2, 0), 11);
     EXPECT_EQ(processor->separatedSumMaxAtIndex(2, 1), 110);
+}
+
+// An extension that leaves the point count as it is (a shorter series
+// grows, or nothing arrives) still finds the other series' new points from
+// where their last update or extension left them: their earlier values
+// must not be added to the totals a second time.
+TEST(DataProcessor, AnExtensionThatKeepsThePointCountAddsNoValueTwice)
+{
+    drawertest::DrawerHarness h;
+    h.chart->cartesianSystem()->setValueAxesType(1);
+    AppendingSource longSource, shortSource;
+    longSource.points = pointsFrom(column({1, 2, 3, 4}));
+    shortSource.points = pointsFrom(column({10, 20}));
+    NSmartPtr<GrafonSeries> longer = addSeries(h.chart, {});
+    NSmartPtr<GrafonSeries> shorter = addSeries(h.chart, {});
+    longer->setDataSource(&longSource);
+    shorter->setDataSource(&shortSource);
+    longer->updateData();
+    shorter->updateData();
+    GrafonDataProcessor* processor = h.chart->dataProcessor();
+    processor->prepareData();
+
+    struct Step {
+        const char* name;
+        std::vector<double> extra; // appended to the shorter series
+        double totals[4];
+    };
+    const Step steps[] = {
+        {"the shorter series grows", {30}, {11, 22, 33, 4}},
+        {"nothing arrives", {}, {11, 22, 33, 4}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        YByPointAndStamp extra;
+        for (double y : step.extra)
+            extra.push_back({y});
+        shortSource.extra = step.extra.empty() ? nullptr : pointsFrom(extra, 2);
+        longSource.extra = nullptr;
+        longer->extendData();
+        shorter->extendData();
+        processor->extendData();
+        for (uint64_t i = 0; i < 4; ++i)
+            EXPECT_EQ(processor->localMaxForPoint(i, 0, 2, false, false, false), step.totals[i]) << i;
+        EXPECT_EQ(value(processor->sumMaxForValueAxis(2)), 33);
+    }
 }
 
 // A stream pass outside incremental mode starts its extremes over and so
