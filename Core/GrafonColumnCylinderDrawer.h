@@ -35,7 +35,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "GrafonColumnDrawer.h"
 #include "GrafonDrawer.h"
 #include "NGLTypes.h"
 #include "NTRawArray.h"
@@ -112,4 +114,133 @@ private:
     uint64_t m_resolution;
     bool m_smooth;
     bool m_swap;
+};
+
+N_DECLARE_CLASSNAME(GrafonColumnCylinderDrawer);
+
+enum : int32_t {
+    GrafonColumnCylinderDrawerLiteRenderingPropKey = GrafonSeparatePointDrawerLastPropKey + 1,
+};
+static_assert(GrafonColumnCylinderDrawerLiteRenderingPropKey == 32);
+
+// The drawer of column-like series in a 3D chart: every visible point
+// becomes one prism from its bottom to its top along the value axis (see
+// GrafonCylinderGeometry) with the previous and the new geometry and
+// colours in each vertex and its picking colour. In a 2D chart it runs the
+// plain column drawer unchanged.
+//
+// Every update rebuilds all models. A counting pass first finds the
+// drawable points (visible series, a state at the time index, a fill that
+// is not fully transparent), so that each model's buffers are allocated
+// once at their final size and adopted by the model. A model holds whole
+// bodies and stays below GrafonModel::floatLimit() floats; the next body
+// starts a new model. A point whose two fill colours are fully transparent
+// makes no body, takes no picking colour and leaves no cache entry.
+//
+// Effects: 44 when lit (the chart's shadingModel not 0); unlit, 42 when a
+// visible series has a border thickness above 0, else 43. Highlighted
+// points are drawn with 49, their picking with 46.
+//
+// Placement. Grouped series (absolute values with shouldGroupColumns) stand
+// on a grid inside each cell (GrafonCylinderGeometry::groupOffset); a body
+// is columnGroupFillRatio of its slot. A point without previous state grows
+// from the baseline (animationType 0) or from its own bottom; when the
+// layout changed, previous geometry is shrunk or shifted a little so that
+// bodies moving between layouts do not meet in one place.
+//
+// Rudiments: with the settings' isRudimentEnabled, points of the previous
+// update that no point took as its previous state are drawn once more,
+// collapsing to the baseline, in models after the rudiment index. Entries
+// that the cache grew only to fill gaps (a point skipped for its
+// transparency, or without a state) are not points: they are neither
+// counted nor drawn.
+//
+// Streaming mode keeps no cache: no previous states, no rudiments, no
+// layout change.
+//
+// Property 32: the lite rendering flag (NNumber bool; null: false); this
+// drawer's updates post false, the lite variant's streaming path true.
+class GrafonColumnCylinderDrawer
+    : public NInherits<GrafonColumnCylinderDrawer, GrafonColumnDrawer, GrafonColumnCylinderDrawer_className> {
+public:
+    static constexpr int32_t kLitEffectKey = 44;
+    static constexpr int32_t kLiteBodyEffectKey = 45;
+    static constexpr int32_t kHighlight3DEffectKey = 49;
+
+    GrafonColumnCylinderDrawer();
+    ~GrafonColumnCylinderDrawer() override;
+
+    bool setValueForProp(NObject* value, int key) override;
+    void updateData() override;
+    // The column drawer's settings, then cylindersResolution (at least 3)
+    // and shouldSmoothCylinders.
+    void getSettings() override;
+    // The half-width of a body: the settings' thickness resolved on its
+    // axis when above 0, else the category axis' cell length x fillRatio x
+    // 0.5. The drawing sizes bodies with calcColumnSize instead.
+    virtual float obtainWidth() const;
+
+    bool liteRenderingNonatomic() const { return m_liteRendering; }
+    uint64_t vertexStride() const { return m_vertexStride; }
+    uint64_t cylindersResolution() const { return m_cylindersResolution; }
+    bool smoothCylinders() const { return m_smoothCylinders; }
+
+protected:
+    // Copies the six settings of the object.
+    void takeSettings(GrafonColumnSeriesSettings* settings);
+    // Posts property 32.
+    void postLiteRendering(bool lite);
+    // Rebuilds the tables when their length is not resolution + 1.
+    void prepareTables();
+    // The state index of the chart's time index (0 below 0).
+    uint64_t stateIndex() const;
+    // Stores the value-axes type, the grouping flag and the tick counts of
+    // the X, SX, Z and SZ axes; and whether they differ from the stored ones.
+    void storeLayoutKeys(int32_t valueAxesType);
+    bool layoutKeysChanged(int32_t valueAxesType) const;
+    // Whether a visible series has a border thickness above 0.
+    bool anyVisibleBorder() const;
+
+    // The models being built: buffers of `capacity` vertices that go to a
+    // model once full, then the next pair for what remains.
+    struct ModelBuild {
+        NGLModelSettings settings;
+        uint64_t stride = GrafonCylinderGeometry::kStride;
+        uint64_t bodyVertices = 0;
+        uint64_t bodyIndices = 0;
+        uint64_t maxVertices = 0;
+        uint64_t remaining = 0;
+        uint64_t capacity = 0;
+        uint64_t vertexCount = 0;
+        uint64_t indexCount = 0;
+        int32_t effectKey = 0;
+        NSmartPtr<NMutableArray> models;
+    };
+    // Allocates buffers of min(maxVertices, total) vertices.
+    void beginModels(ModelBuild& build, uint64_t total);
+    // When the vertex count reached the capacity: the model, then the
+    // buffers for what remains.
+    void flushIfFull(ModelBuild& build);
+    // Appends the working vectors' body in the full format.
+    void addPoint3D(ModelBuild& build, uint64_t animationIndex);
+
+    uint64_t m_vertexStride = GrafonCylinderGeometry::kStride;
+    bool m_liteRendering = false; // render side
+    uint64_t m_cylindersResolution = 4;
+    bool m_smoothCylinders = false;
+    NTRawArray<float> m_cylinderCos;
+    NTRawArray<float> m_cylinderSin;
+
+private:
+    void drawPoint(ModelBuild& build, GrafonSolidSeries* series, uint64_t seriesIndex, uint64_t pointIndex,
+                   GrafonPoint* point, GrafonPointState* state, NMutableArray* cache, float size, bool shiftStart,
+                   bool singleLayout, bool layoutChanged, int32_t axesType, float rowShift, float columnShift);
+    void drawRudiments(ModelBuild& build);
+
+    // Picking colours reserved for this update, in drawing order.
+    std::vector<float> m_pickColors;
+    std::vector<uint32_t> m_pickIds;
+    uint64_t m_drawnCount = 0;
+    uint64_t m_counterTotal = 0;
+    uint64_t m_counterIndex = 0;
 };

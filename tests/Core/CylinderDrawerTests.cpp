@@ -8,8 +8,14 @@
 #include <map>
 #include <vector>
 
+#include "DrawerHarness.h"
+#include "GrafonBarCylinderDrawer.h"
 #include "GrafonColumnCylinderDrawer.h"
+#include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonModel.h"
+#include "GrafonTooltip.h"
+#include "NArray.h"
+#include "NMutableArray.h"
 
 namespace cylinderdrawertests {
 
@@ -99,6 +105,56 @@ double signedVolume(const Body& body, uint64_t stride, bool& closed)
     }
     return volume;
 }
+
+// A 3D chart on the harness: one category cell per unit along X, Y and Z.
+struct Chart3D {
+    drawertest::DrawerHarness h;
+
+    Chart3D()
+    {
+        for (GrafonValueAxisKind kind = 0; kind < 6; ++kind) {
+            h.setCellLength(kind, 1);
+            h.axis(kind)->m_cellCount = 100;
+        }
+        h.chart->setDrawIn3D(true);
+    }
+    NSmartPtr<GrafonColumnSeriesSettings> settings() { return h.chart->seriesSettings<GrafonColumnSeriesSettings>(); }
+    void run()
+    {
+        h.update();
+        h.frame();
+    }
+    static std::vector<GrafonModel*> models(GrafonSolidDrawer* drawer)
+    {
+        std::vector<GrafonModel*> out;
+        NArray* posted = drawer->modelsNonatomic();
+        for (uint64_t i = 0; posted && i < posted->count(); ++i)
+            out.push_back(NQueryClass<GrafonModel>(posted->objectAtIndexNR(i)));
+        return out;
+    }
+    static uint64_t vertexTotal(GrafonSolidDrawer* drawer)
+    {
+        uint64_t total = 0;
+        for (GrafonModel* model : models(drawer))
+            total += model->vertexCount();
+        return total;
+    }
+};
+
+// The floats of vertex `index` of a model.
+const float* vertexOf(GrafonModel* model, uint64_t index)
+{
+    return model->vertices() + index * model->settings().vertexComponents;
+}
+
+NSmartPtr<GrafonPoint> pointAt(GrafonSeries* series, uint64_t index)
+{
+    return NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(index));
+}
+
+// Body counts of r = 4, faceted.
+constexpr uint64_t kBoxVertices = 26;
+constexpr uint64_t kBoxIndices = 48;
 
 } // namespace cylinderdrawertests
 
@@ -308,4 +364,335 @@ TEST(CylinderGeometry, GroupedSeriesStandOnARoundedGrid)
         EXPECT_FLOAT_EQ(row, shifts[i][0]) << i;
         EXPECT_FLOAT_EQ(column, shifts[i][1]) << i;
     }
+}
+
+// In 2D the cylinder drawers draw exactly what the plain column and bar
+// drawers draw: same models, vertices, indices and effects.
+TEST(CylinderDrawer, In2DTheOutputIsThePlainDrawersByteForByte)
+{
+    for (bool bar : {false, true})
+        for (float corner : {0.0f, 0.4f})
+            for (float border : {0.0f, 2.0f}) {
+                SCOPED_TRACE(testing::Message() << "bar " << bar << " corner " << corner << " border " << border);
+                std::vector<std::vector<float>> floats[2];
+                std::vector<std::vector<uint32_t>> indices[2];
+                std::vector<int32_t> keys[2];
+                for (int which = 0; which < 2; ++which) {
+                    Chart3D f;
+                    f.h.chart->setDrawIn3D(false);
+                    f.settings()->cornerRadius = corner;
+                    f.h.chart->seriesSettings<GrafonBarSeriesSettings>()->cornerRadius = corner;
+                    auto series = f.h.addSeries({{0, 2}, {1, -5}, {2, 8}}, drawertest::solidBrush(255, 0, 0));
+                    series->setBorderBrush(drawertest::solidBrush(0, 0, 255));
+                    series->setBorderThickness(border);
+                    auto other = f.h.addSeries({{0, 1}, {1, 4}}, drawertest::solidBrush(0, 255, 0));
+                    NSmartPtr<GrafonSolidDrawer> drawer;
+                    if (which == 0)
+                        drawer = bar ? NSmartPtr<GrafonSolidDrawer>(f.h.drawerFor<GrafonBarDrawer>(series))
+                                     : NSmartPtr<GrafonSolidDrawer>(f.h.drawerFor<GrafonColumnDrawer>(series));
+                    else
+                        drawer = bar
+                            ? NSmartPtr<GrafonSolidDrawer>(f.h.drawerFor<GrafonBarCylinderDrawer>(series))
+                            : NSmartPtr<GrafonSolidDrawer>(f.h.drawerFor<GrafonColumnCylinderDrawerLite>(series));
+                    drawer->addSeries(other);
+                    f.run();
+                    for (GrafonModel* model : Chart3D::models(drawer)) {
+                        floats[which].emplace_back(model->vertices(), model->vertices() + model->vertexFloatCount());
+                        indices[which].emplace_back(model->indices(), model->indices() + model->indexCount());
+                        keys[which].push_back(model->preferredEffectKey());
+                    }
+                }
+                ASSERT_FALSE(floats[0].empty());
+                EXPECT_EQ(floats[0], floats[1]);
+                EXPECT_EQ(indices[0], indices[1]);
+                EXPECT_EQ(keys[0], keys[1]);
+            }
+}
+
+// Lit bodies use 44 whatever the borders; unlit ones 42 when a visible
+// series has a border thickness above 0, else 43.
+TEST(CylinderDrawer, EffectFollowsShadingAndVisibleBorders)
+{
+    const struct {
+        int32_t shading;
+        float thickness;
+        bool borderedSeriesVisible;
+        int32_t key;
+    } cases[] = {{1, 0, true, 44}, {1, 2, true, 44},  {0, 2, true, 42},
+                 {0, 0, true, 43}, {0, 2, false, 43}, {2, 0, true, 44}};
+    for (const auto& c : cases) {
+        Chart3D f;
+        f.h.chart->setShadingModel(c.shading);
+        auto plain = f.h.addSeries({{1, 2}}, drawertest::solidBrush(255, 0, 0));
+        auto bordered = f.h.addSeries({{2, 3}}, drawertest::solidBrush(0, 255, 0));
+        bordered->setBorderBrush(drawertest::solidBrush(0, 0, 255));
+        bordered->setBorderThickness(c.thickness);
+        bordered->setVisible(c.borderedSeriesVisible);
+        auto drawer = f.h.drawerFor<GrafonColumnCylinderDrawer>(plain);
+        drawer->addSeries(bordered);
+        f.run();
+        std::vector<GrafonModel*> models = Chart3D::models(drawer);
+        ASSERT_EQ(models.size(), 1u);
+        EXPECT_EQ(models[0]->preferredEffectKey(), c.key) << c.shading << " " << c.thickness;
+        EXPECT_EQ(models[0]->vertexCount(), (c.borderedSeriesVisible ? 2 : 1) * kBoxVertices);
+        EXPECT_FALSE(drawer->liteRenderingNonatomic());
+    }
+}
+
+// T = P x V vertices in models of at most M = floor(floor(limit / 30) / V) x
+// V; with a lowered limit one more body starts the next model, and every
+// model's buffers are exactly full.
+TEST(CylinderDrawer, BuffersAreExactAndOneMoreBodyStartsTheNextModel)
+{
+    const struct {
+        uint64_t limit;
+        uint64_t points;
+        std::vector<uint64_t> bodiesPerModel;
+    } cases[] = {
+        {0, 5, {5}},
+        {2 * kBoxVertices * 30 + 1, 2, {2}},
+        {2 * kBoxVertices * 30 + 1, 3, {2, 1}},
+        {2 * kBoxVertices * 30 + 1, 5, {2, 2, 1}},
+        {kBoxVertices * 30 + 1, 3, {1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        drawertest::ScopedFloatLimit limit(c.limit);
+        Chart3D f;
+        auto series = f.h.addSeries({}, drawertest::solidBrush(255, 0, 0));
+        for (uint64_t p = 0; p < c.points; ++p)
+            series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(double(p), 1 + double(p), 0)));
+        auto drawer = f.h.drawerFor<GrafonColumnCylinderDrawerLite>(series);
+        f.run();
+        std::vector<GrafonModel*> models = Chart3D::models(drawer);
+        ASSERT_EQ(models.size(), c.bodiesPerModel.size()) << c.limit << " " << c.points;
+        for (size_t m = 0; m < models.size(); ++m) {
+            EXPECT_EQ(models[m]->vertexFloatCount(), c.bodiesPerModel[m] * kBoxVertices * 30);
+            EXPECT_EQ(models[m]->indexCount(), c.bodiesPerModel[m] * kBoxIndices);
+            for (uint32_t i = 0; i < models[m]->indexCount(); ++i)
+                EXPECT_LT(models[m]->indices()[i], models[m]->vertexCount());
+        }
+        EXPECT_EQ(drawer->modelRudimentIndexNonatomic(), int64_t(models.size()));
+    }
+}
+
+// Three grouped series stand on a 2 x 2 grid inside the cell, five on 2
+// rows of 3; each body is columnGroupFillRatio of its slot.
+TEST(CylinderDrawer, GroupedSeriesStandOnTheirGridInsideTheCell)
+{
+    const struct {
+        uint64_t series;
+        std::vector<std::pair<float, float>> offsets;
+    } cases[] = {
+        {3, {{-1, -1}, {1, -1}, {0, 1}}},
+        {5, {{-2, -1}, {0, -1}, {2, -1}, {-1, 1}, {1, 1}}},
+    };
+    for (const auto& c : cases) {
+        Chart3D f;
+        f.settings()->columnGroupFillRatio = 0.5f;
+        NSmartPtr<GrafonColumnCylinderDrawer> drawer;
+        for (uint64_t s = 0; s < c.series; ++s) {
+            auto series = f.h.addSeries({{10, 4, 20}}, drawertest::solidBrush(255, 0, 0));
+            if (!drawer)
+                drawer = f.h.drawerFor<GrafonColumnCylinderDrawer>(series);
+            else
+                drawer->addSeries(series);
+        }
+        f.run();
+        std::vector<GrafonModel*> models = Chart3D::models(drawer);
+        ASSERT_EQ(models.size(), 1u);
+        // Cell 1 x fillRatio 0.7 x 0.5, divided by ceil(sqrt(n)) = 2 or 3.
+        const float size = 0.35f / float(std::ceil(std::sqrt(double(c.series))));
+        for (uint64_t s = 0; s < c.series; ++s) {
+            const float* centre = vertexOf(models[0], s * kBoxVertices);
+            EXPECT_NEAR(centre[0], 10 + c.offsets[s].first * size, 1e-5) << c.series << " " << s;
+            EXPECT_NEAR(centre[2], 20 + c.offsets[s].second * size, 1e-5) << c.series << " " << s;
+            // Corner 0 of the top cap lies at (+1, +1) x the drawn half-width.
+            const float* corner = vertexOf(models[0], s * kBoxVertices + 1);
+            EXPECT_NEAR(corner[0] - centre[0], 0.5f * size, 1e-5) << c.series << " " << s;
+        }
+    }
+}
+
+// A fully transparent point makes nothing: no vertices, no picking colour,
+// no cache entry. A negative value still has its top cap at the larger
+// coordinate. New bodies grow from the baseline.
+TEST(CylinderDrawer, TransparentPointsAreSkippedAndNegativeValuesKeepTheirTopCapUp)
+{
+    Chart3D f;
+    auto series = f.h.addSeries({{1, -3}, {2, 4}, {3, 5}}, drawertest::solidBrush(255, 0, 0));
+    pointAt(series, 1)->state(0)->setBrush(drawertest::solidBrush(0, 255, 0, 0));
+    auto drawer = f.h.drawerFor<GrafonColumnCylinderDrawer>(series);
+    f.run();
+    std::vector<GrafonModel*> models = Chart3D::models(drawer);
+    ASSERT_EQ(models.size(), 1u);
+    ASSERT_EQ(models[0]->vertexCount(), 2 * kBoxVertices);
+    EXPECT_EQ(drawer->pickingIds().count(), 2u);
+    EXPECT_EQ(pointAt(series, 1)->key(), 0u);
+    EXPECT_EQ(drawer->findPointForLookupColorKey(pointAt(series, 2)->key()), pointAt(series, 2).get());
+    NMutableArray* cached = NQueryClass<NMutableArray>(drawer->previousCache()->objectAtIndexNR(0));
+    ASSERT_EQ(cached->count(), 3u);
+    EXPECT_FALSE(NQueryClass<GrafonStructValue>(cached->objectAtIndexNR(1))->holdsPoint());
+    // Body 0: top cap centre at the larger end (0), bottom cap at -3; both
+    // start at the baseline.
+    const float* top = vertexOf(models[0], 0);
+    const float* bottom = vertexOf(models[0], kBoxVertices - 5);
+    EXPECT_FLOAT_EQ(top[1], 0);
+    EXPECT_FLOAT_EQ(top[5], 1);
+    EXPECT_FLOAT_EQ(bottom[1], -3);
+    EXPECT_FLOAT_EQ(bottom[5], -1);
+    EXPECT_FLOAT_EQ(top[8], 0);
+    EXPECT_FLOAT_EQ(bottom[8], 0);
+}
+
+// Cache entries that only fill gaps (a point skipped for its transparency,
+// a hidden series' place) are not points: the next update draws no body
+// for them, while a point that really vanished is drawn once more.
+TEST(CylinderDrawer, GapEntriesOfTheCacheDrawNoGhostBodies)
+{
+    const struct {
+        const char* what;
+        bool transparentMiddlePoint;
+        bool hideMiddleSeries;
+        uint64_t liveBodies;
+        uint64_t rudiments;
+    } cases[] = {
+        {"transparent middle point", true, false, 6, 0},
+        {"hidden middle series", false, true, 5, 2},
+        {"both", true, true, 4, 2},
+    };
+    for (const auto& c : cases) {
+        Chart3D f;
+        auto first = f.h.addSeries({{1, 1}, {2, 2}, {3, 3}}, drawertest::solidBrush(255, 0, 0));
+        auto middle = f.h.addSeries({{1, 4}, {2, 5}}, drawertest::solidBrush(0, 255, 0));
+        auto last = f.h.addSeries({{1, 6}, {2, 7}}, drawertest::solidBrush(0, 0, 255));
+        if (c.transparentMiddlePoint)
+            pointAt(first, 1)->state(0)->setBrush(drawertest::solidBrush(0, 0, 0, 0));
+        auto drawer = f.h.drawerFor<GrafonColumnCylinderDrawer>(first);
+        drawer->addSeries(middle);
+        drawer->addSeries(last);
+        f.run();
+        middle->setVisible(!c.hideMiddleSeries);
+        f.run();
+        EXPECT_EQ(drawer->modelRudimentIndexNonatomic(), 1) << c.what;
+        EXPECT_EQ(Chart3D::vertexTotal(drawer), (c.liveBodies + c.rudiments) * kBoxVertices) << c.what;
+        // And once more: what vanished is gone, the gaps still draw nothing.
+        f.run();
+        EXPECT_EQ(Chart3D::vertexTotal(drawer), c.liveBodies * kBoxVertices) << c.what;
+    }
+}
+
+// A vanished point is drawn once more after the rudiment index, from its
+// last geometry down to the baseline, with animation index 0.
+TEST(CylinderDrawer, AVanishedPointCollapsesToTheBaselineAfterTheRudimentIndex)
+{
+    for (bool enabled : {true, false}) {
+        Chart3D f;
+        f.settings()->isRudimentEnabled = enabled;
+        f.settings()->animationType = 1;
+        auto series = f.h.addSeries({{1, 2}, {2, 8}}, drawertest::solidBrush(255, 0, 0));
+        auto drawer = f.h.drawerFor<GrafonColumnCylinderDrawer>(series);
+        f.run();
+        NSmartPtr<NMutableArray> kept = NMutableArray::mutableArray();
+        kept->addObject(series->points()->objectAtIndexNR(0));
+        series->setPoints(kept);
+        f.run();
+        std::vector<GrafonModel*> models = Chart3D::models(drawer);
+        ASSERT_EQ(models.size(), enabled ? 2u : 1u);
+        EXPECT_EQ(drawer->modelRudimentIndexNonatomic(), 1);
+        if (!enabled)
+            continue;
+        GrafonModel* rudiment = models[1];
+        ASSERT_EQ(rudiment->vertexCount(), kBoxVertices);
+        for (uint64_t v = 0; v < kBoxVertices; ++v) {
+            const float* vertex = vertexOf(rudiment, v);
+            EXPECT_FLOAT_EQ(vertex[1], 0) << v;
+            EXPECT_FLOAT_EQ(vertex[3], 0) << v;
+            EXPECT_EQ(vertex[21] + vertex[22] + vertex[23], 0) << v;
+        }
+        EXPECT_FLOAT_EQ(vertexOf(rudiment, 0)[8], 8);
+        EXPECT_FLOAT_EQ(vertexOf(rudiment, 0)[7], 2);
+    }
+}
+
+// In 3D streaming the lite drawer builds 11-float bodies drawn with effect
+// 45 at every shading model: no picking colour, no cache, no highlight or
+// border pass; the bar drawer keeps the full format.
+TEST(CylinderDrawer, StreamingLiteBodiesAreElevenFloatsWithTheirOwnEffect)
+{
+    for (int32_t shading : {0, 1}) {
+        Chart3D f;
+        f.h.chart->setStreamingMode(true);
+        f.h.chart->setPointSelectionEnabled(true);
+        f.h.chart->setShadingModel(shading);
+        auto series = f.h.addSeries({{1, 2}, {2, 8}}, drawertest::solidBrush(255, 0, 0));
+        series->setBorderBrush(drawertest::solidBrush(0, 0, 255));
+        series->setBorderThickness(2);
+        auto drawer = f.h.drawerFor<GrafonColumnCylinderDrawerLite>(series);
+        f.run();
+        EXPECT_TRUE(drawer->liteRenderingNonatomic());
+        EXPECT_EQ(drawer->vertexStride(), 11u);
+        std::vector<GrafonModel*> models = Chart3D::models(drawer);
+        ASSERT_EQ(models.size(), 1u);
+        EXPECT_EQ(models[0]->preferredEffectKey(), 45) << shading;
+        EXPECT_EQ(models[0]->settings().vertexComponents, 11u);
+        EXPECT_EQ(models[0]->vertexFloatCount(), 2 * kBoxVertices * 11);
+        EXPECT_EQ(drawer->pickingIds().count(), 0u);
+        EXPECT_EQ(drawer->previousCache(), nullptr);
+        std::vector<drawertest::Draw> draws = f.h.draw(drawer);
+        ASSERT_EQ(draws.size(), 1u) << shading;
+        EXPECT_EQ(draws[0].effectKey, 45);
+        EXPECT_EQ(draws[0].count, 2 * kBoxIndices);
+
+        // Back out of streaming: the full path, 30 floats, flag down.
+        f.h.chart->setStreamingMode(false);
+        f.run();
+        EXPECT_FALSE(drawer->liteRenderingNonatomic());
+        ASSERT_EQ(Chart3D::models(drawer).size(), 1u);
+        EXPECT_EQ(Chart3D::models(drawer)[0]->settings().vertexComponents, 30u);
+    }
+}
+
+// The bar drawer: bodies lie along X (a box's half-width along Y and Z),
+// new bars grow from the X axis' zero, and its answers to the highlight
+// pass, labels and tooltips are the swapped ones.
+TEST(CylinderDrawer, BarsLieAlongXAndAnswerSwapped)
+{
+    Chart3D f;
+    auto series = f.h.addSeries({{6, 3, 2}}, drawertest::solidBrush(255, 0, 0));
+    auto drawer = f.h.drawerFor<GrafonBarCylinderDrawer>(series);
+    f.h.axis(0)->m_min = -10;
+    f.run();
+    std::vector<GrafonModel*> models = Chart3D::models(drawer);
+    ASSERT_EQ(models.size(), 1u);
+    float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+    for (uint64_t v = 0; v < kBoxVertices; ++v)
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], vertexOf(models[0], v)[k]);
+            high[k] = std::max(high[k], vertexOf(models[0], v)[k]);
+        }
+    const float half = 0.35f;
+    EXPECT_FLOAT_EQ(high[0], float(f.h.axis(0)->resolveCoordinate(6)));
+    EXPECT_NEAR(low[1], 3 - half, 1e-5);
+    EXPECT_NEAR(high[1], 3 + half, 1e-5);
+    EXPECT_NEAR(low[2], 2 - half, 1e-5);
+    EXPECT_NEAR(high[2], 2 + half, 1e-5);
+    // Previous positions start at the X axis' zero.
+    EXPECT_FLOAT_EQ(vertexOf(models[0], 0)[7], float(f.h.axis(0)->resolveZero()));
+
+    EXPECT_TRUE(drawer->needSwap());
+    int32_t orientation = 0;
+    EXPECT_TRUE(drawer->labelsAllowed(orientation));
+    EXPECT_EQ(orientation, 1);
+    float x = 0, y = 0;
+    drawer->obtainPixelScale(NRect{{0, 0}, {200, 100}}, x, y);
+    EXPECT_FLOAT_EQ(x, 0.5f);
+    EXPECT_FLOAT_EQ(y, 1.0f);
+    NSmartPtr<GrafonTooltip> tooltip = f.h.manager->createDefaultGLObject<GrafonTooltip>();
+    ASSERT_TRUE(tooltip->origin());
+    drawer->attachTooltipOfPoint(tooltip, pointAt(series, 0), NVector(1, 2, 3, 1), NVector(4, 5, 6, 1));
+    f.h.frame();
+    NVector oldPivot = tooltip->origin()->oldPivot();
+    NVector newPivot = tooltip->origin()->newPivot();
+    EXPECT_EQ(std::vector<float>({oldPivot.x, oldPivot.y, oldPivot.z, oldPivot.w}), std::vector<float>({2, 1, 3, 1}));
+    EXPECT_EQ(std::vector<float>({newPivot.x, newPivot.y, newPivot.z, newPivot.w}), std::vector<float>({5, 4, 6, 1}));
 }
