@@ -696,3 +696,59 @@ TEST(CylinderDrawer, BarsLieAlongXAndAnswerSwapped)
     EXPECT_EQ(std::vector<float>({oldPivot.x, oldPivot.y, oldPivot.z, oldPivot.w}), std::vector<float>({2, 1, 3, 1}));
     EXPECT_EQ(std::vector<float>({newPivot.x, newPivot.y, newPivot.z, newPivot.w}), std::vector<float>({5, 4, 6, 1}));
 }
+
+// On the first update a stacked body grows from the baseline (animation
+// type 0) or from its own bottom (any other type).
+TEST(CylinderDrawer, NewBodiesGrowFromTheBaselineOrFromTheirOwnBottom)
+{
+    for (int32_t type : {0, 1, 2}) {
+        Chart3D f;
+        f.h.chart->cartesianSystem()->setValueAxesType(1);
+        f.settings()->animationType = type;
+        auto lower = f.h.addSeries({{1, 2, 0}}, drawertest::solidBrush(255, 0, 0));
+        auto upper = f.h.addSeries({{1, 3, 0}}, drawertest::solidBrush(0, 255, 0));
+        auto drawer = f.h.drawerFor<GrafonColumnCylinderDrawer>(lower);
+        drawer->addSeries(upper);
+        f.run();
+        std::vector<GrafonModel*> models = Chart3D::models(drawer);
+        ASSERT_EQ(models.size(), 1u);
+        // The upper body: top cap centre at 5, bottom cap centre at 2.
+        const float* top = vertexOf(models[0], kBoxVertices);
+        const float* bottom = vertexOf(models[0], 2 * kBoxVertices - 5);
+        EXPECT_FLOAT_EQ(top[1], 5) << type;
+        EXPECT_FLOAT_EQ(bottom[1], 2) << type;
+        const float start = type == 0 ? 0.0f : 2.0f;
+        // A new point's previous top is nudged by its series index x 0.0005.
+        EXPECT_FLOAT_EQ(top[8], start + 0.0005f) << type;
+        EXPECT_FLOAT_EQ(bottom[8], start) << type;
+    }
+}
+
+// Bars in streaming mode keep the full format (there is no lite bar) but
+// no cache; every bar drawn is a closed body wound outwards after the
+// exchange of x and y.
+TEST(CylinderDrawer, StreamingBarsKeepTheFullFormatAndCloseOutwards)
+{
+    Chart3D f;
+    f.h.chart->setStreamingMode(true);
+    auto series = f.h.addSeries({{4, 1, 1}, {7, 2, 1}}, drawertest::solidBrush(255, 0, 0));
+    auto drawer = f.h.drawerFor<GrafonBarCylinderDrawer>(series);
+    f.run();
+    EXPECT_FALSE(drawer->liteRenderingNonatomic());
+    EXPECT_EQ(drawer->previousCache(), nullptr);
+    std::vector<GrafonModel*> models = Chart3D::models(drawer);
+    ASSERT_EQ(models.size(), 1u);
+    ASSERT_EQ(models[0]->settings().vertexComponents, 30u);
+    for (uint64_t b = 0; b < 2; ++b) {
+        Body body;
+        body.vertices.assign(vertexOf(models[0], b * kBoxVertices), vertexOf(models[0], (b + 1) * kBoxVertices));
+        body.vertexCount = kBoxVertices;
+        for (uint64_t i = b * kBoxIndices; i < (b + 1) * kBoxIndices; ++i)
+            body.indices.push_back(models[0]->indices()[i] - uint32_t(b * kBoxVertices));
+        bool closed = false;
+        double volume = signedVolume(body, 30, closed);
+        EXPECT_TRUE(closed) << b;
+        // A box 0.7 x 0.7 across, as long as the bar's value.
+        EXPECT_NEAR(volume, 0.49 * double(b == 0 ? 4 : 7), 1e-4) << b;
+    }
+}
