@@ -179,6 +179,7 @@ public:
     // axis when above 0, else the category axis' cell length x fillRatio x
     // 0.5. The drawing sizes bodies with calcColumnSize instead.
     virtual float obtainWidth() const;
+    using GrafonColumnDrawer::obtainWidth;
 
     bool liteRenderingNonatomic() const { return m_liteRendering; }
     uint64_t vertexStride() const { return m_vertexStride; }
