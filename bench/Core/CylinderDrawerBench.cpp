@@ -178,6 +178,7 @@ void runFrames(benchmark::State& state, bool streaming)
         NSmartPtr<GrafonColumnCylinderDrawerLite> drawer = makeGrid(chart, n, uint64_t(state.range(1)), streaming);
         NSmartPtr<NGLRenderTree> tree = manager->createDefaultGLObject<NGLRenderTree>();
         tree->setFrame(NRect{{0, 0}, {double(kWidth), double(kHeight)}});
+        tree->setUseZBuffer(true);
         // The grid from above and in front, the whole of it in view.
         tree->setPerspective(45, float(kWidth) / float(kHeight), 1, 1000);
         NTransform view = NTransform::makeTranslation(-float(n) / 2, -float(n) / 2, -2.2f * float(n));
