@@ -181,8 +181,9 @@ void runFrames(benchmark::State& state, bool streaming)
         tree->setUseZBuffer(true);
         // The grid from above and in front, the whole of it in view.
         tree->setPerspective(45, float(kWidth) / float(kHeight), 1, 1000);
-        NTransform view = NTransform::makeTranslation(-float(n) / 2, -float(n) / 2, -2.2f * float(n));
-        view = NTransform::makeRotation(0.5f, 1, 0, 0) * view;
+        const float size = float(n);
+        NTransform view;
+        view.lookAt(size / 2, 1.3f * size, 2.2f * size, size / 2, size / 3, size / 2, 0, 1, 0);
         drawer->setTransform(view);
         tree->addSubObject(drawer);
         manager->addRenderer(tree);
