@@ -181,6 +181,12 @@ public:
     // The counter of the series class, made when absent.
     template <class T> NSmartPtr<GrafonSeriesCounter> seriesCounterOfType();
 
+    // ------------------------------------------------ series counters by class name
+    // The counter of the series class of that name (a className pointer
+    // or its text), made when absent; what seriesCounterOfType answers for
+    // the class.
+    NSmartPtr<GrafonSeriesCounter> seriesCounterNamed(const char* className);
+
     // ------------------------------------------------ series and drawers
     NMutableArray* series() const { return m_series; }
     // Attaches the series to the chart and lets it choose its drawer.

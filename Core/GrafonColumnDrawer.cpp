@@ -1,0 +1,883 @@
+#include "GrafonColumnDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "Grafon.h"
+#include "GrafonModel.h"
+#include "GrafonPoint.h"
+#include "NGLEffect.h"
+#include "NGLShaderRepo.h"
+#include "NModuleLog.h"
+#include "NNumber.h"
+
+N_DEFINE_CLASSNAME(GrafonColumnDrawer);
+N_DEFINE_CLASSNAME(GrafonBarDrawer);
+
+namespace {
+
+constexpr uint32_t kColumnRawIndices[GrafonColumnDrawer::kRawIndexCount] = {
+    0,  1,  3,  3,  1,  2,  4,  5,  7,  7,  5,  6,  8,  9,  11, 11, 9,  10,
+    12, 13, 15, 15, 13, 14, 16, 19, 17, 17, 19, 18, 20, 21, 23, 23, 21, 22,
+};
+
+constexpr uint32_t kBarRawIndices[GrafonColumnDrawer::kRawIndexCount] = {
+    0,  3,  1,  1,  3,  2,  4,  7,  5,  5,  7,  6,  8,  11, 9,  9,  11, 10,
+    12, 15, 13, 13, 15, 14, 16, 17, 19, 19, 17, 18, 20, 23, 21, 21, 23, 22,
+};
+
+constexpr uint32_t kBodyVertices = 4;
+constexpr uint32_t kBodyIndices = 6;
+constexpr uint32_t kCapVertices = 22;
+constexpr uint32_t kCapIndices = 60;
+constexpr uint64_t kFloats = GrafonColumnDrawer::kFloatsPerVertex;
+
+// Corner codes as (u, v).
+void cornerCodeUV(int64_t code, float& u, float& v)
+{
+    switch (code) {
+    case 0:
+        u = -1, v = -1;
+        break;
+    case 1:
+        u = 1, v = -1;
+        break;
+    case 2:
+        u = -1, v = 1;
+        break;
+    case 3:
+        u = 1, v = 1;
+        break;
+    case 4:
+        u = -1, v = 0;
+        break;
+    case 5:
+        u = 1, v = 0;
+        break;
+    default:
+        u = 0, v = 0;
+        break;
+    }
+}
+
+} // namespace
+
+// The working state of one update.
+struct GrafonColumnDrawer::Build {
+    NSmartPtr<NMutableArray> cache;
+    NSmartPtr<NMutableArray> models;
+    NSmartPtr<GrafonSeriesCounter> counter;
+    NGLModelSettings modelSettings;
+    const uint32_t* raw = nullptr;
+    int32_t axesType = 0;
+    int32_t effectKey = kLiteEffectKey;
+    bool overlap = false;
+    bool rounded = false;
+    float cornerRadius = 0;
+    uint32_t verticesPerColumn = kBodyVertices;
+    uint32_t indicesPerColumn = kBodyIndices;
+    // Columns still to be given a model, and the most one model holds.
+    uint64_t columnsLeft = 0;
+    uint64_t capacity = 1;
+    // The model under construction: columns placed, columns planned, and
+    // whether it has buffers (a refused allocation leaves it without).
+    uint64_t modelColumns = 0;
+    uint64_t modelCapacity = 0;
+    bool modelOpen = false;
+    // Picking colours reserved for this update, four floats per column.
+    std::vector<float> pickColors;
+    std::vector<uint32_t> pickIds;
+    uint64_t nextPick = 0;
+    // Radii and bottom shifts, old and new.
+    float oldRadius = 0;
+    float newRadius = 0;
+    float oldShift = 0;
+    float newShift = 0;
+    // Start offsets of the series being laid out.
+    double startA = 0;
+    double startB = 0;
+    float size = 0;
+    bool selectable = false;
+    bool sx = false;
+    bool sy = false;
+    bool sz = false;
+    bool forceAbsolute = false;
+    bool separateSums = true;
+};
+
+GrafonColumnDrawer::GrafonColumnDrawer() = default;
+
+GrafonColumnDrawer::~GrafonColumnDrawer() { freeBuffers(); }
+
+void GrafonColumnDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
+{
+    setRenderManager(renderManager);
+    setSelectionEffectKey(kSelectionEffectKey);
+}
+
+const uint32_t* GrafonColumnDrawer::obtainRawIndices() const { return kColumnRawIndices; }
+
+void GrafonColumnDrawer::getSettings()
+{
+    m_settings = chart()->seriesSettings<GrafonColumnSeriesSettings>();
+    m_columnGroupFillRatio = m_settings->columnGroupFillRatio;
+    m_shouldGroupColumns = m_settings->shouldGroupColumns;
+    m_fillRatio = m_settings->fillRatio;
+    m_animationType = uint64_t(int64_t(m_settings->animationType));
+}
+
+NSmartPtr<GrafonSeriesCounter> GrafonColumnDrawer::getSeriesCounter()
+{
+    Grafon* grafon = chart();
+    if (!grafon)
+        return nullptr;
+    // Every series of a drawer is of the one class the drawer was chosen by.
+    for (uint64_t i = 0; i < series()->count(); ++i)
+        if (GrafonSeries* one = NQueryClass<GrafonSeries>(series()->objectAtIndexNR(i)))
+            return grafon->seriesCounterNamed(one->className());
+    return nullptr;
+}
+
+void GrafonColumnDrawer::obtainZeroValue(GrafonVector& vector, bool, bool sy, bool) const
+{
+    const float zero = float(chart()->cartesianSystem()->valueAxisForKind(sy ? 3 : 2)->resolveZero());
+    vector.y = zero;
+    vector.w = zero;
+}
+
+// ------------------------------------------------------------ axes
+
+GrafonValueAxis* GrafonColumnDrawer::categoryAxis(bool sx, bool sy) const
+{
+    GrafonCartesianSystem* system = chart()->cartesianSystem();
+    return m_swapped ? system->valueAxisForKind(sy ? 3 : 2) : system->valueAxisForKind(sx ? 1 : 0);
+}
+
+GrafonValueAxis* GrafonColumnDrawer::valueAxis(bool sx, bool sy) const
+{
+    GrafonCartesianSystem* system = chart()->cartesianSystem();
+    return m_swapped ? system->valueAxisForKind(sx ? 1 : 0) : system->valueAxisForKind(sy ? 3 : 2);
+}
+
+GrafonValueAxis* GrafonColumnDrawer::depthAxis(bool sz) const
+{
+    return chart()->cartesianSystem()->valueAxisForKind(sz ? 5 : 4);
+}
+
+// ------------------------------------------------------------ geometry
+
+float GrafonColumnDrawer::obtainWidth(bool sx, bool sy, bool sz) const
+{
+    GrafonColumnSeriesSettings* own = m_settings;
+    if (own && own->thickness > 0) {
+        const GrafonValueAxisKind kind = GrafonValueAxisKind(own->thicknessResolvingValueAxis);
+        // A kind outside the cartesian system names no axis: the cell
+        // step decides as without a thickness.
+        if (kind >= 0 && kind < GrafonCartesianSystem::kAxisCount)
+            return float(0.5 * chart()->cartesianSystem()->valueAxisForKind(kind)->resolveLength(own->thickness));
+    }
+    const float width = float(categoryAxis(sx, sy)->resolveCellStep()) * m_fillRatio * 0.5f;
+    if (!m_drawIn3D)
+        return width;
+    const float depth = float(depthAxis(sz)->resolveCellStep()) * m_fillRatio * 0.5f;
+    return std::min(width, depth);
+}
+
+void GrafonColumnDrawer::calcColumnSize(float& size, uint64_t seriesCount, bool sx, bool sy, bool sz,
+                                        bool forceAbsolute) const
+{
+    const bool grouped = m_shouldGroupColumns && (forceAbsolute || chart()->cartesianSystem()->valueAxesType() == 0);
+    size = obtainWidth(sx, sy, sz);
+    if (!grouped)
+        return;
+    const uint64_t n = std::max<uint64_t>(seriesCount, 1);
+    size /= m_drawIn3D ? float(std::ceil(std::sqrt(double(n)))) : float(n);
+}
+
+void GrafonColumnDrawer::obtainValues(GrafonPointState* state, bool sx, bool sy, bool sz, bool forceAbsolute,
+                                      bool separateSums)
+{
+    GrafonVectorStorage& storage = *vectorStorage();
+    GrafonVector& position = storage.current[0];
+    const double value = m_swapped ? state->x() : state->y();
+    const double category = m_swapped ? state->y() : state->x();
+    GrafonValueAxis* along = categoryAxis(sx, sy);
+    GrafonValueAxis* depth = depthAxis(sz);
+    GrafonValueAxis* up = valueAxis(sx, sy);
+
+    float bottom = 0;
+    float top = 0;
+    stackValue(float(value), along->resolveCell(category), depth->resolveCell(state->z()), sx, sy, sz, forceAbsolute,
+               separateSums, bottom, top);
+    storage.currentExtraFlag = float(value) < 0 ? 1 : 0;
+    position.w = float(up->resolveCoordinate(bottom));
+    position.y = float(up->resolveCoordinate(top));
+    position.x = float(along->resolveCoordinate(category));
+    if (m_drawIn3D)
+        position.z = float(depth->resolveCoordinate(state->z()));
+}
+
+uint32_t GrafonColumnDrawer::shiftArray(bool sx, bool sy, bool negative) const
+{
+    const bool secondary = m_swapped ? sy : sx;
+    return (secondary ? 2u : 0u) + (negative ? 1u : 0u);
+}
+
+void GrafonColumnDrawer::obtainBottomShift(float oldRadius, float newRadius, float& oldShift, float& newShift, bool sx,
+                                           bool sy, GrafonPointState* state)
+{
+    const GrafonVectorStorage& storage = *vectorStorage();
+    const double category = m_swapped ? state->y() : state->x();
+    const int64_t cell = categoryAxis(sx, sy)->resolveCell(category);
+
+    const bool oldNegative = storage.previousExtraFlag != 0;
+    NTRawArray<GrafonCornerShift>& oldRecords = m_cornerShifts[shiftArray(sx, sy, oldNegative)];
+    if (cell >= 0 && uint64_t(cell) < oldRecords.count()) {
+        GrafonCornerShift& record = oldRecords[uint64_t(cell)];
+        float& kept = oldNegative ? record.oldNegative : record.oldPositive;
+        oldShift = kept;
+        kept = oldRadius;
+    }
+    const bool newNegative = storage.currentExtraFlag != 0;
+    NTRawArray<GrafonCornerShift>& newRecords = m_cornerShifts[shiftArray(sx, sy, newNegative)];
+    if (cell >= 0 && uint64_t(cell) < newRecords.count()) {
+        GrafonCornerShift& record = newRecords[uint64_t(cell)];
+        float& kept = newNegative ? record.newNegative : record.newPositive;
+        newShift = kept;
+        kept = newRadius;
+    }
+}
+
+uint64_t GrafonColumnDrawer::animationIndex(uint64_t seriesIndex, bool sx, bool sy)
+{
+    switch (m_animationType) {
+    case 1:
+        return seriesIndex;
+    case 2: {
+        GrafonValueAxis* axis = categoryAxis(sx, sy);
+        const int64_t cell = axis->resolveCell(axis->inverseResolveCoordinate(vectorStorage()->current[0].x));
+        const uint64_t index = cell < 0 ? 0 : uint64_t(cell);
+        m_maxAnimationIndex = std::max(m_maxAnimationIndex, index);
+        return index;
+    }
+    default:
+        return 0;
+    }
+}
+
+void GrafonColumnDrawer::setAnimationIndexCount()
+{
+    NGLRenderManager* manager = renderManager();
+    if (!manager)
+        return;
+    uint64_t count = 0;
+    switch (m_animationType) {
+    case 0:
+        count = 1;
+        break;
+    case 1:
+        count = series()->count();
+        break;
+    case 2:
+        count = m_maxAnimationIndex + 1;
+        break;
+    default:
+        return;
+    }
+    manager->addToTransaction(this, NNumber::numberWithUInt64(count), GrafonSeparatePointDrawerIndexCountPropKey);
+}
+
+// ------------------------------------------------------------ stacking
+
+void GrafonColumnDrawer::stackValue(float value, int64_t cell, int64_t depthCell, bool sx, bool sy, bool sz,
+                                    bool absolute, bool separate, float& bottom, float& top)
+{
+    if (absolute || chart()->cartesianSystem()->valueAxesType() == 0) {
+        bottom = 0;
+        top = value;
+        return;
+    }
+    StackSums& sums = m_stackSums[{int32_t(sx) + 2 * int32_t(sy) + 4 * int32_t(sz), cell, depthCell}];
+    if (!separate) {
+        bottom = sums.positive + sums.negative;
+        (value < 0 ? sums.negative : sums.positive) += value;
+        top = sums.positive + sums.negative;
+    } else if (value < 0) {
+        top = sums.negative;
+        sums.negative += value;
+        bottom = sums.negative;
+    } else {
+        bottom = sums.positive;
+        sums.positive += value;
+        top = sums.positive;
+    }
+}
+
+// ------------------------------------------------------------ vertices
+
+void GrafonColumnDrawer::addVertex2D(const NPoint& oldFootprint, const NPoint& newFootprint, float oldHeight,
+                                     float newHeight, float oldOffsetX, float oldOffsetY, float newOffsetX,
+                                     float newOffsetY, const GrafonVector& oldFill, const GrafonVector& newFill,
+                                     const GrafonVector& oldBorder, const GrafonVector& newBorder,
+                                     uint64_t staggerIndex, int64_t cornerCode)
+{
+    float* v = m_vertices + m_vertexCursor;
+    float newX = float(newFootprint.x), newY = newHeight, oldX = float(oldFootprint.x), oldY = oldHeight;
+    if (m_swapped) {
+        std::swap(newX, newY);
+        std::swap(oldX, oldY);
+        std::swap(newOffsetX, newOffsetY);
+        std::swap(oldOffsetX, oldOffsetY);
+    }
+    v[0] = newX;
+    v[1] = newY;
+    v[2] = float(newFootprint.y);
+    v[3] = float(staggerIndex);
+    v[4] = oldX;
+    v[5] = oldY;
+    v[6] = float(oldFootprint.y);
+    cornerCodeUV(cornerCode, v[7], v[8]);
+    v[9] = m_borderThickness;
+    v[10] = newFill.x, v[11] = newFill.y, v[12] = newFill.z, v[13] = newFill.w;
+    v[14] = oldFill.x, v[15] = oldFill.y, v[16] = oldFill.z, v[17] = oldFill.w;
+    v[18] = m_lookupColor[0], v[19] = m_lookupColor[1], v[20] = m_lookupColor[2];
+    v[21] = newBorder.x, v[22] = newBorder.y, v[23] = newBorder.z;
+    v[24] = oldBorder.x, v[25] = oldBorder.y, v[26] = oldBorder.z;
+    v[27] = newOffsetX, v[28] = newOffsetY, v[29] = oldOffsetX, v[30] = oldOffsetY;
+    m_vertexCursor += kFloatsPerVertex;
+}
+
+void GrafonColumnDrawer::addRoundedCorners(const NPoint& oldA, const NPoint& oldB, const NPoint& newA,
+                                           const NPoint& newB, float oldHeight, float newHeight, float oldRadius,
+                                           float newRadius, const GrafonVector& oldFill, const GrafonVector& newFill,
+                                           const GrafonVector& oldBorder, const GrafonVector& newBorder,
+                                           uint64_t staggerIndex, unsigned int floatsPerVertex)
+{
+    const GrafonVectorStorage& storage = *vectorStorage();
+    const bool oldNegative = storage.previousExtraFlag != 0;
+    const bool newNegative = storage.currentExtraFlag != 0;
+    const float oldD = oldNegative ? oldRadius : -oldRadius;
+    const float newD = newNegative ? newRadius : -newRadius;
+    const float oldSigma = oldNegative ? -1.0f : 1.0f;
+    const float newSigma = newNegative ? -1.0f : 1.0f;
+    const uint64_t oldStart = oldNegative ? 19 : 0;
+    const uint64_t newStart = newNegative ? 19 : 0;
+    const int64_t arcCode = m_borderThickness > 0 ? 4 : -1;
+    const uint64_t c = m_vertexCursor / floatsPerVertex;
+
+    addVertex2D(oldA, newA, oldHeight, newHeight, oldD, oldD, newD, newD, oldFill, newFill, oldBorder, newBorder,
+                staggerIndex, -1);
+    for (uint64_t k = 0; k < 10; ++k) {
+        const uint64_t eo = oldStart + k, en = newStart + k;
+        addVertex2D(oldA, newA, oldHeight, newHeight, (1 - oldSigma * m_cornerCos[eo]) * oldD,
+                    (1 - m_cornerSin[eo]) * oldD, (1 - newSigma * m_cornerCos[en]) * newD, (1 - m_cornerSin[en]) * newD,
+                    oldFill, newFill, oldBorder, newBorder, staggerIndex, arcCode);
+    }
+    addVertex2D(oldB, newB, oldHeight, newHeight, -oldD, oldD, -newD, newD, oldFill, newFill, oldBorder, newBorder,
+                staggerIndex, -1);
+    for (uint64_t k = 0; k < 10; ++k) {
+        const uint64_t eo = oldStart + 9 + k, en = newStart + 9 + k;
+        addVertex2D(oldB, newB, oldHeight, newHeight, -(1 + oldSigma * m_cornerCos[eo]) * oldD,
+                    (1 - m_cornerSin[eo]) * oldD, -(1 + newSigma * m_cornerCos[en]) * newD,
+                    (1 - m_cornerSin[en]) * newD, oldFill, newFill, oldBorder, newBorder, staggerIndex, arcCode);
+    }
+
+    uint32_t* out = m_indices + m_indexCursor;
+    auto triangle = [&](uint64_t a, uint64_t b, uint64_t d) {
+        out[0] = uint32_t(a);
+        out[1] = uint32_t(m_swapped ? d : b);
+        out[2] = uint32_t(m_swapped ? b : d);
+        out += 3;
+    };
+    for (uint64_t i = 1; i <= 9; ++i)
+        triangle(c, c + i, c + i + 1);
+    triangle(c, c + 10, c + 12);
+    triangle(c, c + 12, c + 11);
+    for (uint64_t j = 12; j <= 20; ++j)
+        triangle(c + 11, c + j, c + j + 1);
+    m_indexCursor += kCapIndices;
+}
+
+// ------------------------------------------------------------ buffers
+
+bool GrafonColumnDrawer::allocateModelBuffers(uint64_t floatCount, uint64_t indexCount)
+{
+    freeBuffers();
+    constexpr uint64_t kMaxBytes = std::numeric_limits<size_t>::max();
+    if (floatCount > kMaxBytes / sizeof(float) || indexCount > kMaxBytes / sizeof(uint32_t)) {
+        NModuleLog("GrafonColumnDrawer", this, NLogLevelError,
+                   "model of %llu floats and %llu indices left out: too large for a byte count",
+                   (unsigned long long)floatCount, (unsigned long long)indexCount);
+        return false;
+    }
+    m_vertices = new (std::nothrow) float[size_t(floatCount)];
+    m_indices = new (std::nothrow) uint32_t[size_t(indexCount)];
+    if (!m_vertices || !m_indices) {
+        freeBuffers();
+        NModuleLog("GrafonColumnDrawer", this, NLogLevelError,
+                   "model of %llu floats and %llu indices left out: no memory", (unsigned long long)floatCount,
+                   (unsigned long long)indexCount);
+        return false;
+    }
+    return true;
+}
+
+void GrafonColumnDrawer::freeBuffers()
+{
+    delete[] m_vertices;
+    delete[] m_indices;
+    m_vertices = nullptr;
+    m_indices = nullptr;
+}
+
+// ------------------------------------------------------------ update
+
+void GrafonColumnDrawer::buildArcTables()
+{
+    m_cornerCos.resize(kArcEntries);
+    m_cornerSin.resize(kArcEntries);
+    for (uint64_t i = 0; i <= 18; ++i) {
+        const double up = double(i) * M_PI / 18;
+        m_cornerCos[i] = float(std::cos(up));
+        m_cornerSin[i] = float(std::sin(up));
+        const double down = M_PI - double(i) * M_PI / 18;
+        m_cornerCos[19 + i] = float(std::cos(down));
+        m_cornerSin[19 + i] = float(std::sin(down));
+    }
+}
+
+void GrafonColumnDrawer::resetShiftArrays(int32_t axesType)
+{
+    for (NTRawArray<GrafonCornerShift>& records : m_cornerShifts)
+        records.resize(0);
+    if (axesType == 0)
+        return;
+    GrafonCartesianSystem* system = chart()->cartesianSystem();
+    for (uint32_t a = 0; a < 4; ++a) {
+        const bool secondary = a >= 2;
+        GrafonValueAxis* axis =
+            m_swapped ? system->valueAxisForKind(secondary ? 3 : 2) : system->valueAxisForKind(secondary ? 1 : 0);
+        const uint64_t cells = axis->m_cellCount > 0 ? uint64_t(axis->m_cellCount) : 0;
+        m_cornerShifts[a].resize(cells);
+        for (uint64_t c = 0; c < cells; ++c)
+            m_cornerShifts[a][c] = GrafonCornerShift();
+    }
+}
+
+void GrafonColumnDrawer::updateData()
+{
+    GrafonSeparatePointDrawer::updateData();
+    Grafon* grafon = chart();
+    if (!grafon || series()->count() == 0) {
+        setModels(nullptr);
+        return;
+    }
+
+    // A negative (or NaN) time index reads the first state.
+    const float time = grafon->timeIndex();
+    const uint64_t timeIndex = time > 0 ? uint64_t(time) : 0;
+    GrafonVectorStorage& storage = *vectorStorage();
+    storage.initWithCount(5);
+    m_maxAnimationIndex = 0;
+    m_stackSums.clear();
+    m_drawIn3D = grafon->drawIn3D();
+    const bool streaming = grafon->streamingMode();
+    Build build;
+    build.axesType = grafon->cartesianSystem()->valueAxesType();
+    getSettings();
+    m_swapped = needSwap();
+
+    const uint64_t seriesCount = series()->count();
+    build.overlap = seriesCount > 1 && (build.axesType != 0 || !m_shouldGroupColumns);
+
+    build.cornerRadius = m_settings->cornerRadius;
+    build.rounded = build.cornerRadius > 0 && !m_drawIn3D;
+    if (!build.rounded) {
+        m_cornerCos.resize(0);
+        m_cornerSin.resize(0);
+        resetShiftArrays(0);
+    } else {
+        buildArcTables();
+        resetShiftArrays(build.axesType);
+        build.verticesPerColumn = kBodyVertices + kCapVertices;
+        build.indicesPerColumn = kBodyIndices + kCapIndices;
+    }
+
+    build.modelSettings.vertexComponents = kFloatsPerVertex;
+    build.modelSettings.vertexSize = 4;
+    build.modelSettings.globalCoordSize = 3;
+    build.modelSettings.globalTexCoordSize = 3;
+    build.modelSettings.diffuseSize = 4;
+    build.modelSettings.specularSize = 4;
+    build.modelSettings.ambientSize = 3;
+    build.modelSettings.borderDiffuseSize = 3;
+    build.modelSettings.borderSpecularSize = 3;
+    build.modelSettings.borderAmbientSize = 4;
+    m_borderThickness = 0;
+    if (!streaming)
+        build.cache = NMutableArray::mutableArray();
+    build.counter = getSeriesCounter();
+
+    // Count the columns, note any border, and collect the points in the
+    // order their columns are built (null for a series that is not
+    // selectable: its colour is reserved but names nothing).
+    std::vector<GrafonPoint*> pickPoints;
+    bool anyBorder = false;
+    uint64_t columns = 0;
+    for (uint64_t i = 0; i < seriesCount; ++i) {
+        GrafonSolidSeries* one = NQueryClass<GrafonSolidSeries>(series()->objectAtIndexNR(i));
+        if (!one || !one->visible() || !one->points())
+            continue;
+        const bool selectable = pointSelectionEnabled(one);
+        uint64_t withState = 0;
+        for (uint64_t j = 0; j < one->points()->count(); ++j) {
+            GrafonPoint* point = NQueryClass<GrafonPoint>(one->points()->objectAtIndexNR(j));
+            if (point && point->state(timeIndex)) {
+                ++withState;
+                pickPoints.push_back(selectable ? point : nullptr);
+            }
+        }
+        if (withState > 0 && one->borderThickness() > 0)
+            anyBorder = true;
+        columns += withState;
+    }
+    if (columns == 0) {
+        setModels(nullptr);
+        return;
+    }
+
+    if (grafon->pointSelectionEnabled()) {
+        const uint64_t first = pickingIds().count();
+        build.pickColors.resize(pickPoints.size() * 4);
+        registerPickingPoints(pickPoints.data(), unsigned(pickPoints.size()), build.pickColors.data());
+        for (uint64_t p = first; p < pickingIds().count(); ++p)
+            build.pickIds.push_back(pickingIds()[p]);
+    }
+
+    const uint64_t limit = GrafonModel::floatLimit();
+    build.capacity = std::max<uint64_t>(1, ((limit - 1) / kFloatsPerVertex) / build.verticesPerColumn);
+    build.columnsLeft = columns;
+    build.models = NMutableArray::mutableArray();
+    build.raw = obtainRawIndices();
+    build.effectKey = anyBorder ? kBorderEffectKey : kLiteEffectKey;
+
+    // The series grid that spreads the start offsets of new columns.
+    const int64_t side = std::max<int64_t>(1, std::lround(std::sqrt(double(seriesCount))));
+    const int64_t perRow = std::max<int64_t>(1, std::lround(double(seriesCount) / double(side)));
+
+    for (uint64_t i = 0; i < seriesCount; ++i) {
+        GrafonSolidSeries* one = NQueryClass<GrafonSolidSeries>(series()->objectAtIndexNR(i));
+        if (!one || !one->visible() || !one->points())
+            continue;
+        build.sx = one->hostsOnSX;
+        build.sy = one->hostsOnSY;
+        build.sz = one->hostsOnSZ;
+        build.forceAbsolute = one->forceAbsolute;
+        build.separateSums = one->needsSeparateSums;
+        build.selectable = pointSelectionEnabled(one);
+        calcColumnSize(build.size, build.counter ? build.counter->count : 1, build.sx, build.sy, build.sz,
+                       build.forceAbsolute);
+        storage.currentExtraValue = build.size;
+
+        const int64_t row = std::min<int64_t>(int64_t(i) / perRow, side - 1);
+        const int64_t col = int64_t(i) - row * perRow;
+        build.startA = 0.01 * double(row) / double(side);
+        build.startB = 0.01 * double(col) / double(perRow);
+
+        for (uint64_t j = 0; j < one->points()->count(); ++j) {
+            GrafonPoint* point = NQueryClass<GrafonPoint>(one->points()->objectAtIndexNR(j));
+            GrafonPointState* state = point ? point->state(timeIndex) : nullptr;
+            if (state)
+                buildColumn(build, one, i, j, point, state);
+        }
+        if (build.counter)
+            ++build.counter->index;
+    }
+
+    const int64_t rudimentIndex = int64_t(build.models->count());
+    setModelRudimentIndex(rudimentIndex);
+
+    if (m_settings->isRudimentEnabled && previousCache()) {
+        uint64_t vanished = 0;
+        forEachVanishedEntry([&vanished](uint64_t, uint64_t, GrafonStructValue*) { ++vanished; });
+        if (vanished > 0) {
+            m_lookupColor[0] = m_lookupColor[1] = m_lookupColor[2] = m_lookupColor[3] = 0;
+            build.oldShift = build.newShift = 0;
+            build.columnsLeft = vanished;
+            NMutableArray* old = previousCache();
+            for (uint64_t r = 0; r < old->count(); ++r) {
+                NMutableArray* entries = NQueryClass<NMutableArray>(old->objectAtIndexNR(r));
+                for (uint64_t e = 0, n = entries ? entries->count() : 0; e < n; ++e) {
+                    GrafonStructValue* entry = NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(e));
+                    if (e == 0 && entry)
+                        m_borderThickness = entry->borderThickness;
+                    if (entry && entry->holdsPoint() && !entry->used)
+                        buildRudiment(build, r, entry);
+                }
+            }
+        }
+    }
+
+    setPreviousCache(build.cache);
+    m_lastValueAxesType = build.axesType;
+    m_lastShouldGroupColumns = m_shouldGroupColumns;
+    GrafonCartesianSystem* system = grafon->cartesianSystem();
+    m_lastTickCountX = uint64_t(system->valueAxisForKind(0)->m_tickCount);
+    m_lastTickCountSX = uint64_t(system->valueAxisForKind(1)->m_tickCount);
+    m_lastTickCountZ = uint64_t(system->valueAxisForKind(4)->m_tickCount);
+    m_lastTickCountSZ = uint64_t(system->valueAxisForKind(5)->m_tickCount);
+
+    const int32_t selectionKey = build.rounded ? kCornerSelectionEffectKey : kSelectionEffectKey;
+    setSelectionEffectKey(selectionKey);
+    if (NGLRenderManager* manager = renderManager()) {
+        NGLShaderRepo* repository = manager->shaderRepo();
+        manager->addToTransaction(this, repository ? repository->effectForKey(kHighlightEffectKey) : nullptr,
+                                  GrafonSeparatePointDrawerHighlightEffectPropKey);
+        manager->addToTransaction(this, repository ? repository->effectForKey(selectionKey) : nullptr,
+                                  GrafonSeparatePointDrawerHighlightSelectionEffectPropKey);
+    }
+    setAnimationIndexCount();
+    setModels(build.models);
+    freeBuffers();
+}
+
+bool GrafonColumnDrawer::beginColumn(Build& build)
+{
+    if (!build.modelOpen) {
+        build.modelCapacity = std::min(build.columnsLeft, build.capacity);
+        build.columnsLeft -= build.modelCapacity;
+        build.modelColumns = 0;
+        build.modelOpen = true;
+        m_vertexCursor = 0;
+        allocateModelBuffers(build.modelCapacity * build.verticesPerColumn * kFloats,
+                             build.modelCapacity * build.indicesPerColumn);
+    }
+    ++build.modelColumns;
+    m_indexCursor = (build.modelCapacity - build.modelColumns) * build.indicesPerColumn;
+    return m_vertices != nullptr;
+}
+
+void GrafonColumnDrawer::finishColumn(Build& build)
+{
+    if (build.modelColumns < build.modelCapacity)
+        return;
+    build.modelOpen = false;
+    if (!m_vertices)
+        return;
+    const uint64_t floats = build.modelCapacity * build.verticesPerColumn * kFloats;
+    const uint64_t indices = build.modelCapacity * build.indicesPerColumn;
+    std::unique_ptr<float[]> vertices(m_vertices);
+    std::unique_ptr<uint32_t[]> indexBuffer(m_indices);
+    m_vertices = nullptr;
+    m_indices = nullptr;
+    build.models->addObject(GrafonModel::modelSettingVI(build.modelSettings, std::move(vertices), uint32_t(floats),
+                                                        std::move(indexBuffer), uint32_t(indices), build.effectKey));
+}
+
+void GrafonColumnDrawer::addBody(Build& build, const NPoint* oldFoot, const NPoint* newFoot, float oldShift,
+                                 float newShift, float oldRadius, float newRadius, uint64_t staggerIndex)
+{
+    const GrafonVectorStorage& storage = *vectorStorage();
+    const GrafonVector* now = storage.current.items();
+    const GrafonVector* before = storage.previous.items();
+    const bool newNegative = storage.currentExtraFlag != 0;
+    const bool oldNegative = storage.previousExtraFlag != 0;
+    const bool border = m_borderThickness > 0;
+    auto code = [&](int64_t plain, int64_t rounded) { return !border ? -1 : (build.rounded ? rounded : plain); };
+
+    const uint64_t first = m_vertexCursor / kFloats;
+    const float oldBottom = oldNegative ? oldRadius : -oldShift;
+    const float newBottom = newNegative ? newRadius : -newShift;
+    const float oldTop = oldNegative ? oldShift : -oldRadius;
+    const float newTop = newNegative ? newShift : -newRadius;
+    // oldFoot / newFoot: [0] left (x - h), [1] right (x + h).
+    addVertex2D(oldFoot[0], newFoot[0], before[0].w, now[0].w, 0, oldBottom, 0, newBottom, before[1], now[1], before[4],
+                now[4], staggerIndex, code(0, 4));
+    addVertex2D(oldFoot[1], newFoot[1], before[0].w, now[0].w, 0, oldBottom, 0, newBottom, before[1], now[1], before[4],
+                now[4], staggerIndex, code(1, 5));
+    addVertex2D(oldFoot[1], newFoot[1], before[0].y, now[0].y, 0, oldTop, 0, newTop, before[2], now[2], before[3],
+                now[3], staggerIndex, code(3, 5));
+    addVertex2D(oldFoot[0], newFoot[0], before[0].y, now[0].y, 0, oldTop, 0, newTop, before[2], now[2], before[3],
+                now[3], staggerIndex, code(2, 4));
+
+    uint32_t* out = m_indices + m_indexCursor;
+    for (uint32_t k = 0; k < kBodyIndices; ++k)
+        out[k] = build.raw[k] + uint32_t(first);
+    m_indexCursor += kBodyIndices;
+
+    if (!build.rounded)
+        return;
+    GrafonVectorStorage& mutableStorage = *vectorStorage();
+    if (mutableStorage.previousExtraFlag != mutableStorage.currentExtraFlag) {
+        mutableStorage.previousExtraFlag = mutableStorage.currentExtraFlag;
+        oldRadius = 0;
+    }
+    const bool oldEndNegative = mutableStorage.previousExtraFlag != 0;
+    const NPoint& oldA = oldEndNegative ? oldFoot[0] : oldFoot[1];
+    const NPoint& oldB = oldEndNegative ? oldFoot[1] : oldFoot[0];
+    const NPoint& newA = newNegative ? newFoot[0] : newFoot[1];
+    const NPoint& newB = newNegative ? newFoot[1] : newFoot[0];
+    addRoundedCorners(oldA, oldB, newA, newB, oldEndNegative ? before[0].w : before[0].y,
+                      newNegative ? now[0].w : now[0].y, oldRadius, newRadius, oldEndNegative ? before[1] : before[2],
+                      newNegative ? now[1] : now[2], oldEndNegative ? before[4] : before[3],
+                      newNegative ? now[4] : now[3], staggerIndex, kFloatsPerVertex);
+}
+
+void GrafonColumnDrawer::buildColumn(Build& build, GrafonSolidSeries* one, uint64_t seriesIndex, uint64_t pointIndex,
+                                     GrafonPoint* point, GrafonPointState* state)
+{
+    GrafonVectorStorage& storage = *vectorStorage();
+    const bool writing = beginColumn(build);
+    const bool sx = build.sx, sy = build.sy, sz = build.sz;
+
+    obtainValues(state, sx, sy, sz, build.forceAbsolute, build.separateSums);
+    storage.current[0].cached = 1;
+
+    obtainColorsFromState(one, state, state->y(), storage.current[1], storage.current[2]);
+
+    NWBrush* borderBrush = state->borderBrush() ? state->borderBrush() : one->borderBrush();
+    if (borderBrush) {
+        m_borderThickness = one->borderThickness();
+        obtainColorsFromBrush(borderBrush, storage.current[4], storage.current[3]);
+        storage.current[3].cached = 1;
+        storage.current[4].cached = 1;
+    } else {
+        m_borderThickness = 0;
+        storage.current[3].cached = 0;
+        storage.current[4].cached = 0;
+    }
+
+    // Every column takes its reserved colour, selectable or not.
+    const uint64_t pick = build.nextPick++;
+    if (build.selectable && pick < build.pickIds.size()) {
+        std::copy_n(build.pickColors.data() + 4 * pick, 4, m_lookupColor);
+        point->setKey(build.pickIds[pick]);
+    }
+
+    GrafonVector& now0 = storage.current[0];
+    if (build.axesType == 0 && m_shouldGroupColumns && build.counter) {
+        const double k = double(build.counter->index);
+        const double n = double(build.counter->count);
+        now0.x = float(double(now0.x) + 2.0 * double(build.size) * (k - 0.5 * (n - 1)));
+    }
+    storage.currentExtraValue = m_columnGroupFillRatio * build.size;
+    if (now0.w > now0.y)
+        std::swap(now0.w, now0.y);
+
+    if (borderThicknessIsChanged(seriesIndex, pointIndex, m_borderThickness)) {
+        storage.current[3].cached = 0;
+        storage.current[4].cached = 0;
+    }
+    if (build.cache) {
+        updateCachedStruct(build.cache, seriesIndex, pointIndex, m_borderThickness, false, true);
+    } else {
+        // Without a cache every point is new.
+        for (uint64_t k = 0; k < storage.current.count(); ++k) {
+            storage.previous[k] = storage.current[k];
+            storage.previous[k].cached = 0;
+        }
+        storage.previousExtraValue = storage.currentExtraValue;
+        storage.previousExtraFlag = storage.currentExtraFlag;
+    }
+    GrafonVector& was0 = storage.previous[0];
+    const bool isNew = was0.cached == 0;
+    if (isNew) {
+        if (m_animationType == 0) {
+            obtainZeroValue(was0, sx, sy, sz);
+        } else {
+            was0.y = now0.w;
+            was0.w = now0.w;
+        }
+    }
+
+    if (isNew && build.overlap) {
+        const int32_t lastType = m_lastValueAxesType;
+        if ((build.axesType != 0 && lastType != 0) || (lastType == 0 && !m_lastShouldGroupColumns)
+            || (build.axesType == 0 && !m_shouldGroupColumns)) {
+            storage.previousExtraValue *= 0.99f - 0.01f * (1 - was0.y);
+        } else {
+            const float x = was0.x;
+            was0.x -= float(double(was0.z) * 0.01 + build.startA);
+            was0.z -= float(double(x) * 0.01 + build.startB);
+        }
+    }
+
+    if (!build.selectable)
+        m_lookupColor[0] = m_lookupColor[1] = m_lookupColor[2] = m_lookupColor[3] = 0;
+
+    const float h = storage.currentExtraValue;
+    const float hOld = storage.previousExtraValue;
+    const NPoint newFoot[2] = {{double(now0.x - h), double(now0.z + h)}, {double(now0.x + h), double(now0.z + h)}};
+    const NPoint oldFoot[2] = {{double(was0.x - hOld), double(was0.z + hOld)},
+                               {double(was0.x + hOld), double(was0.z + hOld)}};
+
+    if (build.rounded) {
+        build.newRadius = std::min(h * build.cornerRadius, (now0.y - now0.w) / 3);
+        build.oldRadius = std::min(hOld * build.cornerRadius, (was0.y - was0.w) / 3);
+        if (build.axesType != 0 && !build.forceAbsolute)
+            obtainBottomShift(build.oldRadius, build.newRadius, build.oldShift, build.newShift, sx, sy, state);
+    }
+
+    if (writing)
+        addBody(build, oldFoot, newFoot, build.oldShift, build.newShift, build.oldRadius, build.newRadius,
+                animationIndex(seriesIndex, sx, sy));
+    else
+        animationIndex(seriesIndex, sx, sy);
+    finishColumn(build);
+    storage.currentExtraValue = build.size;
+}
+
+void GrafonColumnDrawer::buildRudiment(Build& build, uint64_t seriesIndex, GrafonStructValue* entry)
+{
+    GrafonVectorStorage& storage = *vectorStorage();
+    const bool writing = beginColumn(build);
+    restoredCachedStruct(entry);
+    obtainZeroValue(storage.current[0], false, false, false);
+
+    const GrafonVector& now0 = storage.current[0];
+    const GrafonVector& was0 = storage.previous[0];
+    const float h = storage.currentExtraValue;
+    const float hOld = storage.previousExtraValue;
+    const NPoint newFoot[2] = {{double(now0.x - h), double(now0.z + h)}, {double(now0.x + h), double(now0.z + h)}};
+    const NPoint oldFoot[2] = {{double(was0.x - hOld), double(was0.z + hOld)},
+                               {double(was0.x + hOld), double(was0.z + hOld)}};
+    float oldRadius = 0;
+    if (build.rounded)
+        oldRadius = std::min(hOld * build.cornerRadius, (was0.y - was0.w) / 3);
+    const uint64_t stagger = animationIndex(seriesIndex, false, false);
+    if (writing)
+        addBody(build, oldFoot, newFoot, 0, 0, oldRadius, 0, stagger);
+    finishColumn(build);
+}
+
+// ------------------------------------------------------------ bars
+
+const uint32_t* GrafonBarDrawer::barRawIndices() { return kBarRawIndices; }
+
+void GrafonBarDrawer::getSettings()
+{
+    NSmartPtr<GrafonBarSeriesSettings> bar = chart()->seriesSettings<GrafonBarSeriesSettings>();
+    m_settings = bar;
+    m_columnGroupFillRatio = bar->columnGroupFillRatio;
+    m_shouldGroupColumns = bar->shouldGroupColumns;
+    m_fillRatio = bar->fillRatio;
+    m_animationType = uint64_t(int64_t(bar->animationType));
+}
+
+void GrafonBarDrawer::obtainZeroValue(GrafonVector& vector, bool sx, bool, bool) const
+{
+    const float zero = float(chart()->cartesianSystem()->valueAxisForKind(sx ? 1 : 0)->resolveZero());
+    vector.y = zero;
+    vector.w = zero;
+}
+
+bool GrafonBarDrawer::labelsAllowed(int32_t& orientation)
+{
+    orientation = 1;
+    return true;
+}
