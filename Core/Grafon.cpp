@@ -289,6 +289,8 @@ void Grafon::timeAxisDrivenGoToPreviousTick() { ++m_timeAxisSkipCount; }
 
 void Grafon::timeAxisDrivenGoToNextTick() { ++m_timeAxisSkipCount; }
 
+Grafon::Grafon() = default;
+
 Grafon::~Grafon()
 {
     // The objects keep plain back pointers to the chart.

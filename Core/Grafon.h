@@ -67,6 +67,9 @@ class Grafon : public NInheritsImplements2<Grafon, NGLObject, MWChartSettingsDel
                                            Grafon_className> {
 public:
     static NSmartPtr<Grafon> grafon(NGLRenderManager* renderManager);
+    // Out of line, so that classes deriving from the chart need not see the
+    // complete types of its members.
+    Grafon();
     ~Grafon() override;
 
     // The build this library reports: "Vistrane v3.3; date of building: "
