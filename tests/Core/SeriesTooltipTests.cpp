@@ -176,6 +176,9 @@ TEST(SeriesTooltip, HighlightsRunThroughTheDrawerAndMadeUpPointsTakeNothing)
     h.frame(0.25);
     EXPECT_GT(highlighter->colorTransitionNonatomic(), 0.2f);
     EXPECT_LT(highlighter->colorTransitionNonatomic(), 0.8f);
+    // The highlight ends; the highlighter lets go of the point.
+    h.frame(1.0);
+    EXPECT_EQ(highlighter->colorTransitionNonatomic(), 1.0f);
 
     // A point a smoother made up: no highlighter, tooltip, label or highlight.
     NSmartPtr<GrafonPoint> madeUp = GrafonPoint::intermediatePointWithSingleState(GrafonPointState::pointState(1.5, 2));
