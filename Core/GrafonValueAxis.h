@@ -43,6 +43,7 @@
 
 class NDate;
 class NGLSceneObject;
+class GrafonModel;
 class NWLabel;
 
 N_DECLARE_CLASSNAME(GrafonValueAxis);
@@ -276,6 +277,35 @@ public:
     void alignCaptionInRect(const NRect& rect);
     // Fires tickTappedCallback.
     void labelTapped(NSmartPtr<NString> text, double value);
+
+    // Building, per layout (GrafonValueAxisBuilders.cpp): the axis start,
+    // the starts of the first and second rows of ticks and grid lines, the
+    // mirrored flag (ticks point the other way), the outward direction
+    // (towards the labels), the two grids, whether to drop the first
+    // label, and the scenes for ticks and grid lines, for the axis line,
+    // and for stripes and labels. Nothing (and no tick scene kept) while
+    // the axis is hidden, has no ticks, no label font or no text colour.
+    void addAxisLabels(const NVector& start, const NVector& firstRow, const NVector& secondRow, bool mirrored,
+                       const NVector& outward, GrafonAxisGrid* firstGrid, GrafonAxisGrid* secondGrid,
+                       bool suppressLabels, NGLSceneObject* tickScene, NGLSceneObject* lineScene,
+                       NGLSceneObject* stripeScene);
+    // One row: its stripes (the row's stepper), grid lines, ticks and,
+    // when asked, labels.
+    void addAxisStuff(GrafonAxisGrid* grid, const NVector& outward, const NVector& stripeOrigin,
+                      const NVector& rowStart, bool noLine, bool mirrored, float half, float markOffset,
+                      bool suppressLabels, float pixelScale, bool withLabels, NGLSceneObject* stripeScene,
+                      bool withTicks);
+    NSmartPtr<GrafonValueAxisLineDisplayer> createAxisLine(const NVector& position) const;
+    NSmartPtr<GrafonModel> createAxisTickModel(const NVector& outward, const NVector& position, bool mirrored,
+                                               GrafonAxisTick* tick) const;
+    NSmartPtr<GrafonValueAxisTickDisplayer> createAxisTick(const NVector& outward, const NVector& position,
+                                                           bool mirrored, GrafonAxisTick* tick, int64_t count,
+                                                           int32_t discarder, float pixelScale) const;
+    NSmartPtr<GrafonValueAxisGridDisplayer> createGridLines(GrafonAxisGrid* grid, GrafonAxisGridLines* lines,
+                                                            int64_t count, int32_t discarder,
+                                                            const NVector& start) const;
+    NSmartPtr<GrafonValueAxisInterlacedDisplayer> createInterlacedBackground(float half, GrafonAxisGrid* grid,
+                                                                             const NVector& stripeOrigin, bool noLine);
 
     NVector m_direction{0, 0, 0, 1};
     NVector m_labelsRotation{0, 0, 0, 1};

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "DrawerHarness.h"
 #include "GrafonValueAxis.h"
 #include "NGLRenderManager.h"
+#include "NGLSceneObject.h"
 #include "NMutableArray.h"
 #include "NWHelper.h"
 #include "NWLabel.h"
@@ -211,4 +215,112 @@ TEST(AxisDecoration, TickTapsReachTheAxisListenersWithTextAndValue)
     ASSERT_EQ(taps.size(), 1u);
     EXPECT_EQ(taps[0].first, "12.50");
     EXPECT_EQ(taps[0].second, 12.5);
+}
+
+namespace axisdecorationtests {
+
+struct BuiltMark {
+    bool isTick;
+    int64_t divisor;
+    int32_t filter;
+    bool operator==(const BuiltMark& other) const
+    {
+        return isTick == other.isTick && divisor == other.divisor && filter == other.filter;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const BuiltMark& mark)
+{
+    return out << (mark.isTick ? "tick " : "line ") << mark.divisor << "/" << mark.filter;
+}
+
+} // namespace axisdecorationtests
+
+TEST(AxisDecoration, RowsBuildTheMarkClassesWithTheirDivisorsAndDiscarders)
+{
+    using axisdecorationtests::BuiltMark;
+    struct Case {
+        int64_t tiny;
+        bool minorShown;
+        std::vector<BuiltMark> expected;
+    };
+    const Case cases[] = {
+        // n = 4 with minor marks: the tiny ones also leave the minor places.
+        {4, true, {{false, 1, 0}, {false, 2, 1}, {false, 4, 2}, {true, 1, 0}, {true, 2, 1}, {true, 4, 2}}},
+        // An odd count has no minor places to leave.
+        {3, true, {{false, 1, 0}, {false, 2, 1}, {false, 3, 1}, {true, 1, 0}, {true, 2, 1}, {true, 3, 1}}},
+        // Without minor marks only the major places are left out.
+        {4, false, {{false, 1, 0}, {false, 4, 1}, {true, 1, 0}, {true, 4, 1}}},
+        {0, true, {{false, 1, 0}, {false, 2, 1}, {true, 1, 0}, {true, 2, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tiny " << c.tiny << " minor " << c.minorShown);
+        drawertest::DrawerHarness h;
+        GrafonValueAxis* x = h.axis(0);
+        x->setDirection(NVector(1, 0, 0, 1));
+        x->m_tinyTickIntervalsPerInterval = c.tiny;
+        x->m_minorTicks->setVisible(c.minorShown);
+        NSmartPtr<GrafonAxisGrid> grid = GrafonAxisGrid::axisGrid(x, h.axis(2), nullptr, NVector(0, 0, 0, 1));
+        grid->minorGridLines()->setVisible(c.minorShown);
+        grid->tinyGridLines()->setVisible(true);
+        NSmartPtr<NGLSceneObject> ticks = h.manager->createGLObject<NGLSceneObject>();
+        NSmartPtr<NGLSceneObject> stripes = h.manager->createGLObject<NGLSceneObject>();
+        x->m_stuffScene = ticks;
+        x->addAxisStuff(grid, NVector(0, -1, 0, 1), NVector(0, 0, 0, 1), NVector(0, 0, 0, 1), true, false, 5, 10, false,
+                        0.01f, false, stripes, true);
+
+        std::vector<BuiltMark> built;
+        NSmartPtr<NArray> children = ticks->subObjects();
+        for (uint64_t i = 0; i < children->count(); ++i) {
+            auto* grid = NQueryClass<GrafonValueAxisGridDisplayer>(children->objectAtIndexNR(i));
+            ASSERT_TRUE(grid);
+            ASSERT_TRUE(grid->m_stepper);
+            bool isTick = NQueryClass<GrafonValueAxisTickDisplayer>(grid) != nullptr;
+            built.push_back(BuiltMark{isTick, grid->m_divisor, grid->m_filter});
+        }
+        EXPECT_EQ(built, c.expected);
+        // The row's stepper went to the stripe scene, and every mark follows it.
+        NSmartPtr<NArray> stripeChildren = stripes->subObjects();
+        ASSERT_EQ(stripeChildren->count(), 1u);
+        auto* stepper = NQueryClass<GrafonValueAxisInterlacedDisplayer>(stripeChildren->objectAtIndexNR(0));
+        ASSERT_TRUE(stepper);
+        EXPECT_EQ(stepper->m_directionIndex, 0);
+        EXPECT_FLOAT_EQ(stepper->m_step.x, 10);
+        for (uint64_t i = 0; i < children->count(); ++i)
+            EXPECT_EQ(NQueryClass<GrafonValueAxisGridDisplayer>(children->objectAtIndexNR(i))->m_stepper.get(),
+                      stepper);
+    }
+}
+
+TEST(AxisDecoration, AnAxisWithoutTicksFontOrColourBuildsNothing)
+{
+    drawertest::DrawerHarness h;
+    GrafonValueAxis* x = h.axis(0);
+    x->setDirection(NVector(1, 0, 0, 1));
+    NSmartPtr<NGLSceneObject> scene = h.manager->createGLObject<NGLSceneObject>();
+    NSmartPtr<GrafonAxisGrid> grid = GrafonAxisGrid::axisGrid(x, h.axis(2), nullptr, NVector(0, 0, 0, 1));
+    const NVector origin(0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"no ticks", [&] { x->m_tickCount = 0; }},
+        {"no font", [&] { x->setFont(nullptr); }},
+        {"no text colour", [&] { x->setTextColor(nullptr); }},
+        {"hidden", [&] { x->setVisible(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x->m_tickCount = 11;
+        x->setFont(NFont::systemFontOfSize(16));
+        x->setTextColor(NColor::blackColor());
+        x->setVisible(true);
+        x->m_stuffScene = scene;
+        c.spoil();
+        x->addAxisLabels(origin, origin, origin, false, NVector(0, -1, 0, 1), grid, nullptr, false, scene, scene,
+                         scene);
+        EXPECT_EQ(x->m_stuffScene, nullptr);
+        EXPECT_EQ(scene->subObjects()->count(), 0u);
+    }
 }
