@@ -43,7 +43,7 @@
 
 class NDate;
 class NGLSceneObject;
-class GrafonModel;
+class NGLModel;
 class NWLabel;
 
 N_DECLARE_CLASSNAME(GrafonValueAxis);
@@ -296,8 +296,8 @@ public:
                       bool suppressLabels, float pixelScale, bool withLabels, NGLSceneObject* stripeScene,
                       bool withTicks);
     NSmartPtr<GrafonValueAxisLineDisplayer> createAxisLine(const NVector& position) const;
-    NSmartPtr<GrafonModel> createAxisTickModel(const NVector& outward, const NVector& position, bool mirrored,
-                                               GrafonAxisTick* tick) const;
+    NSmartPtr<NGLModel> createAxisTickModel(const NVector& outward, const NVector& position, bool mirrored,
+                                            GrafonAxisTick* tick) const;
     NSmartPtr<GrafonValueAxisTickDisplayer> createAxisTick(const NVector& outward, const NVector& position,
                                                            bool mirrored, GrafonAxisTick* tick, int64_t count,
                                                            int32_t discarder, float pixelScale) const;

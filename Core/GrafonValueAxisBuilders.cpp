@@ -23,6 +23,7 @@
 #include "GrafonValueAxisDisplayer.h"
 #include "GrafonValueAxisLabel.h"
 #include "NColor.h"
+#include "NGLModel.h"
 #include "NGLRenderManager.h"
 #include "NGLSceneObject.h"
 #include "NGLStateManager.h"
@@ -58,10 +59,10 @@ void* drawingContext(NGLRenderManager* manager)
     return stateManager ? stateManager->context() : nullptr;
 }
 
-// Vertices of 4 position floats (w = 0), an optional distance along the
-// line and 4 colour floats, drawn in order.
-NSmartPtr<GrafonModel> lineModel(const std::vector<NVector>& points, NColor* color, bool withDistance,
-                                 int32_t effectKey)
+// Wide-line models of the engine from points of 4 position floats (the
+// w carries the side), an optional distance along the line and 4 colour
+// floats: separate segments (pairs of points) or one strip.
+NSmartPtr<NGLModel> lineModel(const std::vector<NVector>& points, NColor* color, bool withDistance, bool strip)
 {
     NGLModelSettings settings;
     settings.vertexSize = 4;
@@ -71,7 +72,6 @@ NSmartPtr<GrafonModel> lineModel(const std::vector<NVector>& points, NColor* col
     float rgba[4];
     premultiplied(color, rgba);
     std::vector<float> vertices;
-    std::vector<uint32_t> indices;
     float distance = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         if (i > 0)
@@ -80,10 +80,10 @@ NSmartPtr<GrafonModel> lineModel(const std::vector<NVector>& points, NColor* col
         if (withDistance)
             vertices.push_back(distance);
         vertices.insert(vertices.end(), rgba, rgba + 4);
-        indices.push_back(uint32_t(i));
     }
-    return GrafonModel::modelCopyingVI(settings, vertices.data(), uint32_t(vertices.size()), indices.data(),
-                                       uint32_t(indices.size()), effectKey);
+    if (strip)
+        return NGLModel::lineStripModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0, false);
+    return NGLModel::linesModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0);
 }
 
 bool isUnit(const NVector& v, int axis)
@@ -105,8 +105,7 @@ NSmartPtr<GrafonValueAxisLineDisplayer> GrafonValueAxis::createAxisLine(const NV
     NVector end = position + m_direction * to;
     bool withDash = dashed(m_lineDash);
     NSmartPtr<GrafonValueAxisLineDisplayer> line = manager->createDefaultGLObject<GrafonValueAxisLineDisplayer>();
-    line->setModel(lineModel({start, end}, m_color, withDash, -1));
-    line->setPolygonType(NGLPolygonTypeLines);
+    line->setModel(lineModel({start, end}, m_color, withDash, false));
     line->setEffectKey(withDash ? (is3D ? kDashedLineEffectKey3D : kDashedLineEffectKey2D) : kTickEffectKey);
     if (withDash) {
         line->setBitmap(m_lineDash->generateDash(drawingContext(manager)));
@@ -119,14 +118,14 @@ NSmartPtr<GrafonValueAxisLineDisplayer> GrafonValueAxis::createAxisLine(const NV
     return line;
 }
 
-NSmartPtr<GrafonModel> GrafonValueAxis::createAxisTickModel(const NVector& outward, const NVector& position,
-                                                            bool mirrored, GrafonAxisTick* tick) const
+NSmartPtr<NGLModel> GrafonValueAxis::createAxisTickModel(const NVector& outward, const NVector& position, bool mirrored,
+                                                         GrafonAxisTick* tick) const
 {
     if (!tick || !tick->visible() || !tick->color() || !(tick->m_thickness > 0) || !(tick->m_length > 0))
         return nullptr;
     NVector from, to;
     tick->segment(position, outward, mirrored, from, to);
-    return lineModel({from, to}, tick->color(), false, -1);
+    return lineModel({from, to}, tick->color(), false, false);
 }
 
 NSmartPtr<GrafonValueAxisTickDisplayer> GrafonValueAxis::createAxisTick(const NVector& outward, const NVector& position,
@@ -135,7 +134,7 @@ NSmartPtr<GrafonValueAxisTickDisplayer> GrafonValueAxis::createAxisTick(const NV
                                                                         float pixelScale) const
 {
     NGLRenderManager* manager = renderManager();
-    NSmartPtr<GrafonModel> model = manager ? createAxisTickModel(outward, position, mirrored, tick) : nullptr;
+    NSmartPtr<NGLModel> model = manager ? createAxisTickModel(outward, position, mirrored, tick) : nullptr;
     if (!model)
         return nullptr;
     NSmartPtr<GrafonValueAxisTickDisplayer> ticks = manager->createDefaultGLObject<GrafonValueAxisTickDisplayer>();
@@ -169,8 +168,7 @@ NSmartPtr<GrafonValueAxisGridDisplayer> GrafonValueAxis::createGridLines(GrafonA
     }
     bool withDash = dashed(lines->lineDash());
     NSmartPtr<GrafonValueAxisGridDisplayer> displayer = manager->createDefaultGLObject<GrafonValueAxisGridDisplayer>();
-    displayer->setModel(lineModel(points, lines->color(), withDash, -1));
-    displayer->setPolygonType(NGLPolygonTypeLineStrip);
+    displayer->setModel(lineModel(points, lines->color(), withDash, true));
     if (withDash) {
         displayer->setBitmap(lines->lineDash()->generateDash(drawingContext(manager)));
         displayer->m_dashScale = lines->lineDash()->phase;
