@@ -165,7 +165,8 @@ NSize GrafonValueAxis::calcMaxLabelSize(double length)
             measure(NQueryClass<NString>(m_ticks->objectAtIndex(uint64_t(i))));
     } else if (m_step > 0 && std::isfinite(m_step)) {
         // The same bound as the tick count: never more labels than ticks.
-        int64_t last = std::min<int64_t>(int64_t((m_max - m_min) / m_step), std::max<int64_t>(m_tickCount, 0));
+        double span = std::min((m_max - m_min) / m_step, double(std::max<int64_t>(m_tickCount, 0)));
+        int64_t last = span > 0 ? int64_t(span) : 0;
         for (int64_t i = step / 2; i <= last; i += step) {
             double value = m_min + double(i) * m_step;
             if (m_isLogarithmic)
