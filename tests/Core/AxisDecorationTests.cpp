@@ -43,6 +43,14 @@ struct DecoratedAxis {
         axis->setLabelsAngle(0);
         axis->m_caption->setRenderManager(manager);
     }
+    ~DecoratedAxis()
+    {
+        // Pending entries hold the caption, which holds the manager.
+        axis = nullptr;
+        manager->cleanup();
+    }
+    DecoratedAxis(const DecoratedAxis&) = delete;
+    DecoratedAxis& operator=(const DecoratedAxis&) = delete;
     void setTexts(const std::vector<std::string>& texts)
     {
         axis->m_ticks = categoryTexts(texts);
@@ -199,6 +207,7 @@ TEST(AxisDecoration, CaptionsTurnWithTheirAxis)
         EXPECT_DOUBLE_EQ(frame.size.width, std::trunc(content.width));
         EXPECT_DOUBLE_EQ(frame.size.height, std::trunc(content.height));
     }
+    manager->cleanup();
 }
 
 TEST(AxisDecoration, TickTapsReachTheAxisListenersWithTextAndValue)
