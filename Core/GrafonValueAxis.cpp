@@ -12,6 +12,7 @@
 #include "NDebug.h"
 #include "NGLRenderManager.h"
 #include "NMutableArray.h"
+#include "NWLabel.h"
 
 N_DEFINE_CLASSNAME(GrafonValueAxis);
 N_DEFINE_CLASSNAME(GrafonValueAxisAtomicCache);
@@ -61,6 +62,7 @@ NSmartPtr<GrafonValueAxis> GrafonValueAxis::valueAxis(Grafon* chart, GrafonValue
     NSmartPtr<GrafonValueAxis> axis = NNew<GrafonValueAxis>();
     axis->setChart(chart);
     axis->setKind(kind);
+    axis->setFont(NFont::systemFontOfSize(16));
     return axis;
 }
 
@@ -70,6 +72,8 @@ void GrafonValueAxis::setChart(Grafon* chart)
     m_majorTicks = GrafonAxisTick::axisTick(chart);
     m_minorTicks = GrafonAxisTick::axisTick(chart);
     m_tinyTicks = GrafonAxisTick::axisTick(chart);
+    m_caption = NNew<NWLabel>();
+    m_caption->setChartSettingsDelegate(chart);
 }
 
 void GrafonValueAxis::setKind(GrafonValueAxisKind kind)

@@ -28,18 +28,31 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "GrafonAxis.h"
+#include "GrafonValueAxisLabel.h"
+#include "MBitmapDrawing.h"
 #include "NArray.h"
+#include "NCallback.h"
+#include "NFont.h"
+#include "NGLTypes.h"
 #include "NNumber.h"
 #include "NString.h"
+#include "NTransform.h"
 
 class NDate;
+class NGLSceneObject;
+class NGLModel;
+class NWLabel;
 
 N_DECLARE_CLASSNAME(GrafonValueAxis);
 N_DECLARE_CLASSNAME(GrafonValueAxisAtomicCache);
 
 // 0 X, 1 secondary X, 2 Y, 3 secondary Y, 4 Z, 5 secondary Z, 6 azimuth, 7 radius.
 typedef int32_t GrafonValueAxisKind;
+// How a label lies within the widest label: 0 centred, 1 left, 2 right.
+typedef int32_t GrafonAxisLabelsAlignment;
 
 class GrafonValueAxis;
 
@@ -92,6 +105,7 @@ public:
 class GrafonValueAxis : public NInherits<GrafonValueAxis, GrafonAxis, GrafonValueAxis_className> {
 public:
     static NSmartPtr<GrafonValueAxis> valueAxis(Grafon* chart, GrafonValueAxisKind kind);
+    ~GrafonValueAxis() override;
 
     double resolveCoordinate(double value) const;
     double inverseResolveCoordinate(double position) const;
@@ -205,6 +219,115 @@ public:
     NSmartPtr<GrafonAxisPositionCoord> m_positionX;
     NSmartPtr<GrafonAxisPositionCoord> m_positionY;
     NSmartPtr<GrafonAxisPositionCoord> m_positionZ;
+
+    // ------------------------------------------------ look and decorations
+    // (GrafonValueAxisDecorations.cpp.) Settings: the setters below retain
+    // their objects; the visibility setters also ask the chart for a layout.
+    // The labels' rotation is m_labelsRotation, its Z component the labels
+    // angle; m_labelsTransform is the rotation about Z by the angle folded
+    // into 0..pi/2 (|asin(sin a)|), negated on an axis whose direction has
+    // a non-zero X.
+    void setDirection(const NVector& direction) { m_direction = direction; }
+    void setLabelsRotation(const NVector& rotation);
+    void setLabelsAngle(float angle);
+    float labelsAngle() const { return m_labelsRotation.z; }
+    void setLabelsVisible(bool visible);
+    void setLineVisible(bool visible);
+    void setColor(NColor* color) { m_color = color; }
+    void setFont(NFont* font) { m_font = font; }
+    void setTextColor(NColor* color) { m_textColor = color; }
+    void setLineDash(GrafonLineDash* dash) { m_lineDash = dash; }
+    // The label font at the render manager's content and font scales,
+    // cached while it matches; none without a font or a render manager.
+    NSmartPtr<NFont> scaledFont();
+
+    // Measuring, for the chart's layout (length: the screen length of the
+    // axis in points). All zero while the axis or its display is off.
+    NGLMargin marginForSubscriptions(double length);
+    float outerLengthOfTicks() const;
+    bool tickOnBorder(double length) const;
+    // The largest label (points) when every label-step-th tick is labelled.
+    NSize calcMaxLabelSize(double length);
+    // The box one label is measured in: (maxLength, 9999) with a maximum
+    // label length; else by kind: X axes (ceil(length / labels), 9999),
+    // Y and Z axes (300, ceil(length / labels)), polar axes (9999, 9999).
+    NSize calcMaxLabelSizeAllowed(double length, double labels, float maxLabelLength) const;
+    float labelsLengthForSize(const NSize& size, const NTransform& transform) const;
+    // In 2D the length times the rotate tree's zoom along the direction.
+    double calcAxisScreenLength(double length) const;
+    // The label step of calcMaxLabelSize: every step-th tick is labelled,
+    // from tick step / 2.
+    int64_t labelStep(double length) const;
+    // Places the caption in the room that marginForSubscriptions left
+    // around `rect` (the plot area).
+    void alignCaptionBasedOnRect(const NRect& rect, const NGLMargin& margin);
+    void alignCaptionInRect(const NRect& rect);
+    // Fires tickTappedCallback.
+    void labelTapped(NSmartPtr<NString> text, double value);
+
+    // Building, per layout (GrafonValueAxisBuilders.cpp): the axis start,
+    // the starts of the first and second rows of ticks and grid lines, the
+    // mirrored flag (ticks point the other way), the outward direction
+    // (towards the labels), the two grids, whether to drop the first
+    // label, and the scenes for ticks and grid lines, for the axis line,
+    // and for stripes and labels. Nothing (and no tick scene kept) while
+    // the axis is hidden, has no ticks, no label font or no text colour.
+    void addAxisLabels(const NVector& start, const NVector& firstRow, const NVector& secondRow, bool mirrored,
+                       const NVector& outward, GrafonAxisGrid* firstGrid, GrafonAxisGrid* secondGrid,
+                       bool suppressLabels, NGLSceneObject* tickScene, NGLSceneObject* lineScene,
+                       NGLSceneObject* stripeScene);
+    // One row: its stripes (the row's stepper), grid lines, ticks and,
+    // when asked, labels.
+    void addAxisStuff(GrafonAxisGrid* grid, const NVector& outward, const NVector& stripeOrigin,
+                      const NVector& rowStart, bool noLine, bool mirrored, float half, float markOffset,
+                      bool suppressLabels, float pixelScale, bool withLabels, NGLSceneObject* stripeScene,
+                      bool withTicks);
+    NSmartPtr<GrafonValueAxisLineDisplayer> createAxisLine(const NVector& position) const;
+    NSmartPtr<NGLModel> createAxisTickModel(const NVector& outward, const NVector& position, bool mirrored,
+                                            GrafonAxisTick* tick) const;
+    NSmartPtr<GrafonValueAxisTickDisplayer> createAxisTick(const NVector& outward, const NVector& position,
+                                                           bool mirrored, GrafonAxisTick* tick, int64_t count,
+                                                           int32_t discarder, float pixelScale) const;
+    NSmartPtr<GrafonValueAxisGridDisplayer> createGridLines(GrafonAxisGrid* grid, GrafonAxisGridLines* lines,
+                                                            int64_t count, int32_t discarder,
+                                                            const NVector& start) const;
+    NSmartPtr<GrafonValueAxisInterlacedDisplayer> createInterlacedBackground(float half, GrafonAxisGrid* grid,
+                                                                             const NVector& stripeOrigin, bool noLine);
+
+    NVector m_direction{0, 0, 0, 1};
+    NVector m_labelsRotation{0, 0, 0, 1};
+    NVector m_labelsOffsetW{0, 0, 0, 1};
+    NVector m_labelsOffsetH{0, 0, 0, 1};
+    NVector m_captionRotation{0, 0, 0, 1};
+    bool m_isCaptionReversed = false;
+    NTransform m_labelsTransform;
+    NSmartPtr<NColor> m_color = NColor::blackColor();
+    NSmartPtr<NFont> m_font;
+    NSmartPtr<NFont> m_scaledFont;
+    NSmartPtr<NColor> m_textColor = NColor::blackColor();
+    float m_minTickSpacing = 50;
+    float m_maxLabelLength = 0;
+    _NLineBreakMode m_labelsLineBreakMode = NLineBreakModeWordWrap;
+    GrafonAxisLabelsAlignment m_labelsAlignment = 0;
+    float m_thickness = 1;
+    NSmartPtr<GrafonLineDash> m_lineDash;
+    int64_t m_tinyTickIntervalsPerInterval = 0;
+    NSmartPtr<NWLabel> m_caption;
+    bool m_labelsVisible = true;
+    bool m_lineVisible = false;
+    bool m_labelsIn3D = true;
+    bool m_captionIn3D = true;
+    bool m_isContinuous = true;
+    // Set by the layout.
+    double m_maxLabelWidth = 0;
+    double m_subscriptionsLength = 0;
+    double m_captionSpace = 0;
+    NGLSceneObject* m_stuffScene = nullptr; // not owned
+    NSmartPtr<GrafonValueAxisLabelDisplayer> m_labelDisplayer;
+    NVector m_origin{0, 0, 0, 1};
+    // Render side: screen frames series marks took in the current frame.
+    std::vector<NRect> m_markFrames;
+    NCallback<NSmartPtr<GrafonValueAxis>, NSmartPtr<NString>, double> tickTappedCallback;
 
 private:
     bool usesCategoryFormula() const;

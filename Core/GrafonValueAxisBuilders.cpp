@@ -1,0 +1,375 @@
+// What a value axis builds on every layout: the axis line, and per row of
+// ticks (a grid and a start) the interlaced stripes, which also step the
+// axis, the grid lines and ticks of the major, minor and tiny classes, and
+// the tick labels. Each is a render-side displayer handed its model and
+// numbers here (GrafonValueAxisDisplayer.h, GrafonValueAxisLabel.h).
+//
+// Classes: major marks draw every step (divisor 1, discarder 0); minor
+// marks halve it (divisor 2, discarder 1: not on the major places); n tiny
+// marks per step (divisor n) leave out the major places, and also the minor
+// ones (discarder 2) when minor marks are drawn and n is even.
+//
+// Where the chart keeps no scene of its own for a piece yet, the piece
+// goes into the scenes the caller hands in: ticks and grid lines into the
+// tick scene, stripes and labels into the stripe scene.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "Grafon.h"
+#include "GrafonCartesianSystem.h"
+#include "GrafonModel.h"
+#include "GrafonValueAxis.h"
+#include "GrafonValueAxisDisplayer.h"
+#include "GrafonValueAxisLabel.h"
+#include "NColor.h"
+#include "NGLModel.h"
+#include "NGLRenderManager.h"
+#include "NGLSceneObject.h"
+#include "NGLStateManager.h"
+#include "NMutableArray.h"
+#include "NWBrush.h"
+
+namespace {
+
+constexpr int32_t kTickEffectKey = 6;
+constexpr int32_t kGridEffectKey = 7;
+constexpr int32_t kDashedGridEffectKey2D = 55;
+constexpr int32_t kDashedGridEffectKey3D = 56;
+constexpr int32_t kDashedLineEffectKey2D = 53;
+constexpr int32_t kDashedLineEffectKey3D = 54;
+constexpr int32_t kLabelEffectKey2D = 3;
+constexpr int32_t kLabelEffectKey3D = 9;
+// The half length of a 2D axis line, which the 2D view clips.
+constexpr float kLineHalfLength2D = 10;
+
+void premultiplied(NColor* color, float* rgba)
+{
+    if (color)
+        color->floatComponentsRGBAPremul(rgba);
+    else
+        rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
+}
+
+bool dashed(GrafonLineDash* dash) { return dash && dash->pattern().count() > 0; }
+
+void* drawingContext(NGLRenderManager* manager)
+{
+    NGLStateManager* stateManager = manager ? manager->stateManager() : nullptr;
+    return stateManager ? stateManager->context() : nullptr;
+}
+
+// Wide-line models of the engine from points of 4 position floats (the
+// w carries the side), an optional distance along the line and 4 colour
+// floats: separate segments (pairs of points) or one strip.
+NSmartPtr<NGLModel> lineModel(const std::vector<NVector>& points, NColor* color, bool withDistance, bool strip)
+{
+    NGLModelSettings settings;
+    settings.vertexSize = 4;
+    settings.texCoordSize = withDistance ? 1 : 0;
+    settings.diffuseSize = 4;
+    settings.vertexComponents = settings.vertexSize + settings.texCoordSize + settings.diffuseSize;
+    float rgba[4];
+    premultiplied(color, rgba);
+    std::vector<float> vertices;
+    float distance = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i > 0)
+            distance += (points[i] - points[i - 1]).length();
+        vertices.insert(vertices.end(), {points[i].x, points[i].y, points[i].z, 0});
+        if (withDistance)
+            vertices.push_back(distance);
+        vertices.insert(vertices.end(), rgba, rgba + 4);
+    }
+    if (strip)
+        return NGLModel::lineStripModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0, false);
+    return NGLModel::linesModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0);
+}
+
+bool isUnit(const NVector& v, int axis)
+{
+    return (axis == 0 && v.x == 1) || (axis == 1 && v.y == 1) || (axis == 2 && v.z == 1);
+}
+
+} // namespace
+
+NSmartPtr<GrafonValueAxisLineDisplayer> GrafonValueAxis::createAxisLine(const NVector& position) const
+{
+    NGLRenderManager* manager = renderManager();
+    if (m_kind < 0 || m_kind > 5 || !manager)
+        return nullptr;
+    bool is3D = m_chart && m_chart->drawIn3D();
+    float from = is3D ? 0 : -kLineHalfLength2D;
+    float to = is3D ? float(m_length) : kLineHalfLength2D;
+    NVector start = position + m_direction * from;
+    NVector end = position + m_direction * to;
+    bool withDash = dashed(m_lineDash);
+    NSmartPtr<GrafonValueAxisLineDisplayer> line = manager->createDefaultGLObject<GrafonValueAxisLineDisplayer>();
+    line->setModel(lineModel({start, end}, m_color, withDash, false));
+    line->setEffectKey(withDash ? (is3D ? kDashedLineEffectKey3D : kDashedLineEffectKey2D) : kTickEffectKey);
+    if (withDash) {
+        line->setBitmap(m_lineDash->generateDash(drawingContext(manager)));
+        line->m_dashScale = m_lineDash->phase;
+        line->m_dashLength = m_lineDash->patternLength();
+    }
+    line->m_is3D = is3D;
+    line->setLineWidth(m_thickness);
+    line->setMode(m_kind == 2 || m_kind == 3 ? 2 : 1);
+    return line;
+}
+
+NSmartPtr<NGLModel> GrafonValueAxis::createAxisTickModel(const NVector& outward, const NVector& position, bool mirrored,
+                                                         GrafonAxisTick* tick) const
+{
+    if (!tick || !tick->visible() || !tick->color() || !(tick->m_thickness > 0) || !(tick->m_length > 0))
+        return nullptr;
+    NVector from, to;
+    tick->segment(position, outward, mirrored, from, to);
+    return lineModel({from, to}, tick->color(), false, false);
+}
+
+NSmartPtr<GrafonValueAxisTickDisplayer> GrafonValueAxis::createAxisTick(const NVector& outward, const NVector& position,
+                                                                        bool mirrored, GrafonAxisTick* tick,
+                                                                        int64_t count, int32_t discarder,
+                                                                        float pixelScale) const
+{
+    NGLRenderManager* manager = renderManager();
+    NSmartPtr<NGLModel> model = manager ? createAxisTickModel(outward, position, mirrored, tick) : nullptr;
+    if (!model)
+        return nullptr;
+    NSmartPtr<GrafonValueAxisTickDisplayer> ticks = manager->createDefaultGLObject<GrafonValueAxisTickDisplayer>();
+    ticks->setEffectKey(kTickEffectKey);
+    ticks->setModel(model);
+    ticks->setLineWidth(tick->m_thickness);
+    ticks->m_filter = discarder;
+    ticks->m_divisor = count;
+    ticks->m_tickScale = pixelScale;
+    // In 2D the primary axes' ticks would move out by half the system's
+    // border, which the cartesian system does not draw yet.
+    ticks->m_pixelOffset = 0;
+    return ticks;
+}
+
+NSmartPtr<GrafonValueAxisGridDisplayer> GrafonValueAxis::createGridLines(GrafonAxisGrid* grid,
+                                                                         GrafonAxisGridLines* lines, int64_t count,
+                                                                         int32_t discarder, const NVector& start) const
+{
+    NGLRenderManager* manager = renderManager();
+    GrafonValueAxis* cross = grid ? grid->crossAxis() : nullptr;
+    if (!manager || !lines || !cross || !lines->visible() || !lines->displayAllowed())
+        return nullptr;
+    bool is3D = m_chart && m_chart->drawIn3D();
+    std::vector<NVector> points{start, start + cross->m_direction * float(cross->m_length * (is3D ? 1 : 2))};
+    GrafonObject* plane = NQueryClass<GrafonObject>(grid->axesPlane());
+    if (is3D && plane && plane->visible() && plane->displayAllowed()) {
+        float width = grid->m_widthDirection.length();
+        if (width > 0)
+            points.push_back(points.back() + grid->m_widthDirection);
+    }
+    bool withDash = dashed(lines->lineDash());
+    NSmartPtr<GrafonValueAxisGridDisplayer> displayer = manager->createDefaultGLObject<GrafonValueAxisGridDisplayer>();
+    displayer->setModel(lineModel(points, lines->color(), withDash, true));
+    if (withDash) {
+        displayer->setBitmap(lines->lineDash()->generateDash(drawingContext(manager)));
+        displayer->m_dashScale = lines->lineDash()->phase;
+        displayer->m_dashLength = lines->lineDash()->patternLength();
+        displayer->setEffectKey(is3D ? kDashedGridEffectKey3D : kDashedGridEffectKey2D);
+    } else {
+        displayer->setEffectKey(kGridEffectKey);
+    }
+    displayer->setLineWidth(lines->m_thickness);
+    displayer->m_divisor = count;
+    displayer->m_filter = discarder;
+    return displayer;
+}
+
+NSmartPtr<GrafonValueAxisInterlacedDisplayer>
+GrafonValueAxis::createInterlacedBackground(float half, GrafonAxisGrid* grid, const NVector& stripeOrigin, bool noLine)
+{
+    NGLRenderManager* manager = renderManager();
+    if (!manager)
+        return nullptr;
+    bool is3D = m_chart && m_chart->drawIn3D();
+    NSmartPtr<GrafonValueAxisInterlacedDisplayer> stripes =
+        manager->createDefaultGLObject<GrafonValueAxisInterlacedDisplayer>();
+    stripes->m_axis = this;
+    GrafonValueAxis* cross = grid ? grid->crossAxis() : nullptr;
+    NArray* brushes = grid ? grid->interlacedBackground() : nullptr;
+    if (grid && cross && grid->visible() && grid->displayAllowed() && brushes && brushes->count() > 0) {
+        NSmartPtr<NMutableArray> colors = NMutableArray::mutableArray();
+        for (uint64_t i = 0; i < brushes->count(); ++i) {
+            NObject* brush = brushes->objectAtIndexNR(i);
+            NColor* color = NQueryClass<NColor>(brush);
+            if (!color)
+                if (NWSolidColorBrush* solid = NQueryClass<NWSolidColorBrush>(brush))
+                    color = solid->color();
+            colors->addObject(color ? static_cast<NObject*>(color) : NColor::clearColor().get());
+        }
+        stripes->m_colors = colors;
+        NVector across = cross->m_direction * float(cross->m_length);
+        std::vector<NVector> points{NVector(0, 0, 0, 1), m_direction, across, across + m_direction};
+        GrafonObject* plane = NQueryClass<GrafonObject>(grid->axesPlane());
+        if (is3D && plane && plane->visible() && plane->displayAllowed() && grid->m_widthDirection.length() > 0) {
+            points.push_back(grid->m_widthDirection);
+            points.push_back(grid->m_widthDirection + m_direction);
+        }
+        std::vector<float> vertices;
+        std::vector<uint32_t> indices;
+        for (size_t i = 0; i < points.size(); ++i) {
+            vertices.insert(vertices.end(), {points[i].x, points[i].y, points[i].z});
+            indices.push_back(uint32_t(i));
+        }
+        const NVector& d = m_direction;
+        const NVector& c = cross->m_direction;
+        if ((isUnit(d, 0) && isUnit(c, 2)) || (isUnit(d, 1) && isUnit(c, 0)) || (isUnit(d, 2) && isUnit(c, 1)))
+            std::swap(indices[1], indices[2]);
+        NGLModelSettings settings;
+        settings.vertexSize = 3;
+        settings.vertexComponents = 3;
+        stripes->setModel(GrafonModel::modelCopyingVI(settings, vertices.data(), uint32_t(vertices.size()),
+                                                      indices.data(), uint32_t(indices.size()), -1));
+    }
+    stripes->setStepNonatomic(m_direction * (2 * half));
+    stripes->m_origin = m_origin;
+    stripes->m_offset = stripeOrigin;
+    stripes->m_minSpacing = m_minTickSpacing;
+    stripes->m_refinesStep = m_isContinuous && !m_ticks;
+    stripes->m_is3D = is3D;
+    stripes->m_ignoresZoomer = is3D || noLine;
+    if (is3D) {
+        stripes->m_tickCount = tickCountWithOffset(m_tickCount, m_hasOffset);
+    } else {
+        stripes->m_tickCount = m_tickCount;
+        stripes->m_isHorizontal = m_direction.x > 0;
+    }
+    return stripes;
+}
+
+void GrafonValueAxis::addAxisStuff(GrafonAxisGrid* grid, const NVector& outward, const NVector& stripeOrigin,
+                                   const NVector& rowStart, bool noLine, bool mirrored, float half, float markOffset,
+                                   bool suppressLabels, float pixelScale, bool withLabels, NGLSceneObject* stripeScene,
+                                   bool withTicks)
+{
+    NGLRenderManager* manager = renderManager();
+    if (!manager)
+        return;
+    bool is3D = m_chart && m_chart->drawIn3D();
+    NSmartPtr<GrafonValueAxisInterlacedDisplayer> stepper =
+        createInterlacedBackground(half, grid, stripeOrigin, noLine);
+    if (stripeScene)
+        stripeScene->addSubObject(stepper);
+    auto hang = [&](GrafonValueAxisProjectedDisplayer* displayer) {
+        displayer->m_axis = this;
+        displayer->m_stepper = stepper;
+        if (m_stuffScene)
+            m_stuffScene->addSubObject(displayer);
+    };
+
+    if (grid && grid->visible() && grid->displayAllowed()) {
+        GrafonAxisGridLines* major = grid->majorGridLines();
+        GrafonAxisGridLines* minor = grid->minorGridLines();
+        if (major && major->visible() && major->displayAllowed())
+            if (auto lines = createGridLines(grid, major, 1, 0, rowStart))
+                hang(lines);
+        if (auto lines = createGridLines(grid, minor, 2, 1, rowStart))
+            hang(lines);
+        if (m_tinyTickIntervalsPerInterval > 0) {
+            bool minorShown = minor && minor->visible() && minor->displayAllowed();
+            int32_t discarder = !minorShown || m_tinyTickIntervalsPerInterval % 2 != 0 ? 1 : 2;
+            if (auto lines =
+                    createGridLines(grid, grid->tinyGridLines(), m_tinyTickIntervalsPerInterval, discarder, rowStart))
+                hang(lines);
+        }
+    }
+
+    if (withTicks) {
+        if (auto ticks = createAxisTick(outward, rowStart, mirrored, m_majorTicks, 1, 0, pixelScale))
+            hang(ticks);
+        NSmartPtr<GrafonValueAxisTickDisplayer> minorTicks =
+            createAxisTick(outward, rowStart, mirrored, m_minorTicks, 2, 1, pixelScale);
+        if (minorTicks)
+            hang(minorTicks);
+        if (m_tinyTickIntervalsPerInterval > 0) {
+            int32_t discarder = !minorTicks || m_tinyTickIntervalsPerInterval % 2 != 0 ? 1 : 2;
+            if (auto ticks = createAxisTick(outward, rowStart, mirrored, m_tinyTicks, m_tinyTickIntervalsPerInterval,
+                                            discarder, pixelScale))
+                hang(ticks);
+        }
+    }
+
+    if (withLabels && m_labelsVisible && m_textColor) {
+        NSmartPtr<NFont> font = scaledFont();
+        if (!font)
+            return;
+        NSmartPtr<GrafonValueAxisLabelDisplayer> labels =
+            manager->createDefaultGLObject<GrafonValueAxisLabelDisplayer>();
+        labels->setEffectKey(is3D ? kLabelEffectKey3D : kLabelEffectKey2D);
+        labels->m_tickCount = m_tickCount;
+        labels->m_is3D = is3D && m_labelsIn3D;
+        labels->m_isFlipped = m_isFlipped;
+        labels->m_lineBreakMode = m_labelsLineBreakMode;
+        labels->m_font = font;
+        labels->m_textColor = m_textColor;
+        labels->m_labelsAlignment = m_labelsAlignment;
+        labels->m_angles[0] = m_labelsRotation.x;
+        labels->m_angles[1] = m_labelsRotation.y;
+        labels->m_angles[2] = m_labelsRotation.z;
+        labels->m_labelsAngle = m_maxLabelLength;
+        labels->m_flipsOffset = mirrored;
+        labels->m_offsetDirection = outward;
+        labels->m_offsetDistance = markOffset;
+        labels->m_labelsTransform = m_labelsTransform;
+        labels->m_hidesFirstLabel = suppressLabels;
+        labels->m_tickStrings = m_ticks;
+        labels->m_firstTickIndex = m_ticksOffset;
+        labels->m_axis = this;
+        labels->m_labelScale = is3D ? pixelScale : 0;
+        labels->m_stepper = stepper;
+        labels->m_maxLabelWidth = m_maxLabelWidth;
+        labels->m_labelTapped.connect(this, &GrafonValueAxis::labelTapped);
+        m_labelDisplayer = labels;
+        if (stripeScene)
+            stripeScene->addSubObject(labels);
+    }
+}
+
+void GrafonValueAxis::addAxisLabels(const NVector& start, const NVector& firstRow, const NVector& secondRow,
+                                    bool mirrored, const NVector& outward, GrafonAxisGrid* firstGrid,
+                                    GrafonAxisGrid* secondGrid, bool suppressLabels, NGLSceneObject* tickScene,
+                                    NGLSceneObject* lineScene, NGLSceneObject* stripeScene)
+{
+    if (!m_visible || !m_displayAllowed || m_tickCount == 0 || !m_textColor || !scaledFont()) {
+        m_stuffScene = nullptr;
+        return;
+    }
+    m_stuffScene = tickScene;
+    m_origin = start;
+    float half = float(resolveDistance(m_min + (m_hasOffset ? 0 : 0.5 * m_step)));
+    NGLRenderManager* manager = renderManager();
+    NRect screen = manager ? manager->viewRectNonatomic() : NRect{};
+    double side = std::min(screen.size.width, screen.size.height);
+    float pixelScale = side > 0 ? float(1 / side) : 0;
+
+    NVector linePosition(0, 0, 0, 1);
+    GrafonCartesianSystem* system = m_chart ? m_chart->cartesianSystem() : nullptr;
+    if (system) {
+        linePosition.x = m_positionX ? float(m_positionX->resolveCoord(system)) : 0;
+        linePosition.y = m_positionY ? float(m_positionY->resolveCoord(system)) : 0;
+        linePosition.z = m_positionZ ? float(m_positionZ->resolveCoord(system)) : 0;
+    }
+    bool noLine = true;
+    if (m_lineVisible && m_color && m_thickness > 0) {
+        if (NSmartPtr<GrafonValueAxisLineDisplayer> line = createAxisLine(linePosition)) {
+            if (lineScene)
+                lineScene->addSubObject(line);
+            noLine = false;
+        }
+    }
+    m_maxLabelWidth = std::round(calcMaxLabelSize(side).width);
+    float markOffset = outerLengthOfTicks();
+    addAxisStuff(firstGrid, outward, linePosition, firstRow, noLine, mirrored, half, markOffset, suppressLabels,
+                 pixelScale, true, stripeScene, true);
+    bool secondTicks = secondRow.x != firstRow.x || secondRow.y != firstRow.y || secondRow.z != firstRow.z;
+    addAxisStuff(secondGrid, outward, linePosition, secondRow, noLine, mirrored, half, markOffset, suppressLabels,
+                 pixelScale, false, stripeScene, secondTicks);
+}
