@@ -29,8 +29,13 @@ public:
 
     GrafonValueAxesType valueAxesType() const { return m_valueAxesType; }
     void setValueAxesType(GrafonValueAxesType type) { m_valueAxesType = type; }
+    // The value axis the 2D automatic zoom measures: 0 the primary, 1 the
+    // secondary, any other value both.
+    uint32_t autoZoomAxes() const { return m_autoZoomAxes; }
+    void setAutoZoomAxes(uint32_t axes) { m_autoZoomAxes = axes; }
 
 private:
     NSmartPtr<GrafonValueAxis> m_axes[kAxisCount];
     GrafonValueAxesType m_valueAxesType = 0;
+    uint32_t m_autoZoomAxes = 0;
 };
