@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "GrafonObject.h"
+#include "NColor.h"
 
 class GrafonDrawer;
 class GrafonPoint;
@@ -103,6 +104,15 @@ public:
     // Draws the legend image of `side` x `side` pixels; the base draws nothing.
     virtual void drawImage(NBitmapCanvas* canvas, float side, float timeIndex, bool disabled);
 
+    // Legend text colours of the series shown and hidden (none: the
+    // legend's own).
+    NColor* nameColor() const { return m_nameColor; }
+    void setNameColor(NColor* color) { m_nameColor = color; }
+    NColor* disabledNameColor() const { return m_disabledNameColor; }
+    void setDisabledNameColor(NColor* color) { m_disabledNameColor = color; }
+    // Values changed in place (the chart's streaming road).
+    virtual void streamData() {}
+
     virtual bool hostsOnCartesianSystem() { return true; }
     virtual bool isVerticalDimension() { return true; }
     virtual bool shouldCalculateCells() { return true; }
@@ -152,6 +162,8 @@ private:
     NSmartPtr<NBitmap> m_disabledImage;
     NSmartPtr<GrafonHosting> m_hosting;
     NSmartPtr<NWBrushScale> m_scale;
+    NSmartPtr<NColor> m_nameColor;
+    NSmartPtr<NColor> m_disabledNameColor;
 };
 
 class GrafonSolidSeries : public NInherits<GrafonSolidSeries, GrafonSeries, GrafonSolidSeries_className> {

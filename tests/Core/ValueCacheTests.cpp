@@ -16,6 +16,7 @@
 #include "GrafonDataProcessor.h"
 #include "GrafonPoint.h"
 #include "GrafonSeries.h"
+#include "GrafonTooltipHolder.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 #include "NString.h"
