@@ -764,7 +764,9 @@ void GrafonColumnDrawer::buildColumn(Build& build, GrafonSolidSeries* one, uint6
     GrafonVector& now0 = storage.current[0];
     if (build.axesType == 0 && m_shouldGroupColumns && build.counter) {
         const double k = double(build.counter->index);
-        const double n = double(build.counter->count);
+        // A series the counter does not know counts as the only one, as
+        // in calcColumnSize.
+        const double n = double(std::max<uint64_t>(build.counter->count, 1));
         now0.x = float(double(now0.x) + 2.0 * double(build.size) * (k - 0.5 * (n - 1)));
     }
     storage.currentExtraValue = m_columnGroupFillRatio * build.size;
