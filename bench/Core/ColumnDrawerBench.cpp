@@ -9,7 +9,9 @@
 //  - BM_Streaming: the demo's streaming case, 5 column series of 512
 //    values streamed at 30 Hz for 10 s on this thread (new values, then
 //    streamData and a frame, 300 times). Its counter cpu_s_per_s is the
-//    process CPU time spent per second of streamed data.
+//    process CPU time spent per second of streamed data, which on lavapipe
+//    includes the rasteriser's threads; main_cpu_s_per_s is this thread's
+//    share (the updates, the models and the encoding of the frames).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,13 +24,14 @@
 #include "GrafonColumnDrawer.h"
 #include "GrafonColumnSeries.h"
 #include "GrafonPoint.h"
+#include "GrafonUserInfo.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "NColor.h"
 #include "NGLMetalContext.h"
 #include "NGLMetalStateManager.h"
 #include "NGLNotifierRenderer.h"
+#include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
-#include "NGLRenderTree.h"
 #include "NWBrush.h"
 
 namespace {
@@ -62,20 +65,22 @@ struct Backend {
     }
 };
 
-double processSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// A chart of `seriesCount` column series of `values` values each under a
-// the chart's main tree over the whole target; the axes span the plot.
+// A chart of `seriesCount` column series of `values` values each, drawn
+// over the whole target; the axes span the plot.
 struct ColumnChart {
     NSmartPtr<NGLRenderManager> manager;
     NGLMetalStateManager* backEnd = nullptr;
     NSmartPtr<Grafon> chart;
-    NSmartPtr<NGLRenderTree> tree;
+    // The plot's unit square over the target; footprints stand at depth
+    // z + half width, in front of the plane.
+    float panX = 0;
     NSmartPtr<GrafonColumnDrawer> drawer;
     std::vector<NSmartPtr<GrafonColumnSeries>> series;
 
@@ -88,12 +93,8 @@ struct ColumnChart {
         chart = Grafon::grafon(manager);
         chart->setStreamingMode(streaming);
         chart->cartesianSystem()->setValueAxesType(axesType);
-        place(0, double(values), kWidth);
-        place(2, 10.0 * double(seriesCount), kHeight);
-        // The chart's main tree over the target; the drawer hangs under
-        // its zoomer.
-        tree = chart->viewport();
-        tree->setFrame(NRect{{0, 0}, {double(kWidth), double(kHeight)}});
+        place(0, double(values), 1);
+        place(2, 10.0 * double(seriesCount), 1);
         drawer = chart->getDrawerOfType<GrafonColumnDrawer>(false, false, false, false);
         drawer->setFrustumCullingEnabled(false);
         for (int64_t s = 0; s < seriesCount; ++s) {
@@ -112,7 +113,6 @@ struct ColumnChart {
         backEnd->waitIdle();
         series.clear();
         drawer = nullptr;
-        tree = nullptr;
         chart = nullptr;
         manager->cleanup();
         NMainThreadDispatcher::shared().runUntilIdle();
@@ -145,12 +145,29 @@ struct ColumnChart {
             lit += (rgba[i] != rgba[0] || rgba[i + 1] != rgba[1] || rgba[i + 2] != rgba[2]) ? 1 : 0;
         return lit;
     }
+    // Commits what the update posted and draws the drawer on a frame of
+    // the back end, as the chart's tree does: prepare, then render.
     void frame()
     {
         NMainThreadDispatcher::shared().runUntilIdle();
         manager->commitTransaction();
-        manager->setNeedsRender(true);
-        benchmark::DoNotOptimize(manager->renderFrame());
+        const NRect viewport{{0, 0}, {double(kWidth), double(kHeight)}};
+        const NTransform projection = NTransform::makeOrtho(panX, panX + 1, 0, 1, -10, 1);
+        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
+        NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
+            NTransform(), projection, NTransform(), viewport, viewport, 0, false, false, 1, NPoint{0, 0});
+        prepare->userInfo = record;
+        drawer->prepare(prepare);
+        if (backEnd->beginRendering(false) != NResultOK)
+            return;
+        backEnd->setViewPort(0, 0, kWidth, kHeight, false);
+        backEnd->setClearColor(0, 0, 0, 1);
+        backEnd->clearBuffer(NGLClearColor | NGLClearDepth);
+        backEnd->setDepthTest(false);
+        NSmartPtr<NGLRenderInfo> info = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, NTransform());
+        info->userInfo = record;
+        drawer->render(info);
+        backEnd->endRendering(false);
     }
 };
 
@@ -177,7 +194,7 @@ void BM_PanFrame(benchmark::State& state)
     double shift = 0;
     for (auto _ : state) {
         shift = std::fmod(shift + 3, 200);
-        c.tree->setOrtho(float(shift), float(shift + kWidth), 0, float(kHeight), -float(kWidth), float(kWidth));
+        c.panX = float(shift / kWidth);
         c.frame();
     }
     c.backEnd->waitIdle();
@@ -194,9 +211,11 @@ void BM_Streaming(benchmark::State& state)
     c.frame();
     c.backEnd->waitIdle();
     double cpu = 0;
+    double mainCpu = 0;
     int64_t step = 0;
     for (auto _ : state) {
-        const double start = processSeconds();
+        const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double mainStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         for (int tick = 0; tick < kRate * kSeconds; ++tick, ++step) {
             for (int64_t s = 0; s < kSeries; ++s) {
                 NMutableArray* points = c.series[size_t(s)]->points();
@@ -209,9 +228,11 @@ void BM_Streaming(benchmark::State& state)
             c.frame();
         }
         c.backEnd->waitIdle();
-        cpu += processSeconds() - start;
+        mainCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainStart;
+        cpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
     }
     state.counters["cpu_s_per_s"] = cpu / (double(state.iterations()) * kSeconds);
+    state.counters["main_cpu_s_per_s"] = mainCpu / (double(state.iterations()) * kSeconds);
 }
 
 } // namespace
