@@ -15,8 +15,10 @@
 #include "GrafonColumnSeries.h"
 #include "GrafonModel.h"
 #include "NArray.h"
+#include "NColor.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
+#include "NWGradientBrush.h"
 
 namespace columndrawertests {
 
@@ -659,4 +661,27 @@ TEST(ColumnDrawer, AModelWhoseBuffersCannotBeHadIsLeftOutAndTheOthersAreBuilt)
     EXPECT_FLOAT_EQ(bodyBox(models[1], 0).top, 5.0f);
     // Every point still has its picking colour.
     EXPECT_EQ(drawer->pickingIds().count(), 5u);
+}
+
+TEST(ColumnDrawer, AUniformGradientSpansTheSeriesInsteadOfEachColumn)
+{
+    for (bool uniform : {false, true}) {
+        Column f;
+        NSmartPtr<NWBrush> gradient = NWLinearGradientBrush::linearGradientBrush(
+            NColor::colorWithRGBA(0, 0, 0, 255), NColor::colorWithRGBA(255, 255, 255, 255));
+        auto series = f.h.addSeries<GrafonColumnSeries>({{0, 2}, {1, 5}, {2, 8}}, gradient);
+        series->m_uniformGradient = uniform;
+        auto drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
+        f.run();
+        GrafonModel* model = Column::models(drawer).at(0);
+        // Bottom corners take the first colour; the tops the second, or
+        // with the uniform gradient the share of the way from the series'
+        // smallest value (2) to its largest (8).
+        const float tops[3] = {0, 0.5f, 1};
+        for (uint32_t p = 0; p < 3; ++p) {
+            EXPECT_NEAR(Column::vertex(model, 4 * p).newFill()[0], 0.0f, 1e-6) << p;
+            EXPECT_NEAR(Column::vertex(model, 4 * p + 2).newFill()[0], uniform ? tops[p] : 1.0f, 1e-6) << p;
+            EXPECT_NEAR(Column::vertex(model, 4 * p + 2).newFill()[3], 1.0f, 1e-6) << p;
+        }
+    }
 }
