@@ -71,6 +71,8 @@ void Grafon::init(NGLRenderManager* renderManager)
     m_series = NMutableArray::mutableArray();
     m_settings = NMutableDictionary::mutableDictionary();
     m_drawers = NMutableArray::mutableArray();
+    m_zoomers = NMutableArray::mutableArray();
+    m_cloningTrees = NMutableArray::mutableArray();
     m_cartesianSystem = GrafonCartesianSystem::cartesianSystem(this);
     m_sizeAxis = GrafonSizeAxis::sizeAxis(this);
 
@@ -90,6 +92,7 @@ void Grafon::init(NGLRenderManager* renderManager)
         m_negativeSums[combination] = NMutableDictionary::mutableDictionary();
         m_absoluteSums[combination] = NMutableDictionary::mutableDictionary();
     }
+    installLayoutRequest();
 }
 
 void Grafon::installWidget(NWPlaced* widget)
@@ -319,6 +322,7 @@ Grafon::~Grafon()
         m_caption->setChartSettingsDelegate(nullptr);
     if (m_tooltipHolder)
         m_tooltipHolder->setChartSettingsDelegate(nullptr);
+    uninstallLayoutRequest();
 
     // Released in this order; the render trees stay in the render
     // manager's renderer list.
@@ -343,44 +347,6 @@ void Grafon::setStreamingMode(bool streaming)
     m_streamingMode = streaming;
     if (streaming)
         m_pointSelectionEnabled = false;
-}
-
-void Grafon::addSeriesSettings(GrafonSeriesSettings* settings)
-{
-    m_settings->setObjectForKey(settings, NString::stringWithUTF8String(settings->className()));
-}
-
-void Grafon::addSeries(GrafonSeries* series)
-{
-    series->setChart(this);
-    m_series->addObject(series);
-    series->chooseDrawer();
-}
-
-void Grafon::addDrawer(GrafonDrawer* drawer) { m_drawers->addObject(drawer); }
-
-void Grafon::updateData()
-{
-    m_counters->removeAllObjects();
-    for (uint64_t i = 0; i < m_series->count(); ++i) {
-        GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i));
-        if (!series || !series->visible())
-            continue;
-        NSmartPtr<NString> key = NString::stringWithUTF8String(series->className());
-        NSmartPtr<GrafonSeriesCounter> counter = m_counters->objectForKey<GrafonSeriesCounter>(key);
-        if (!counter) {
-            counter = GrafonSeriesCounter::seriesCounter();
-            m_counters->setObjectForKey(counter, key);
-        }
-        ++counter->count;
-    }
-    m_contentBox = GrafonContentBox();
-    for (uint64_t i = 0; i < m_drawers->count(); ++i) {
-        GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i));
-        GrafonDrawerUpdateScope scope(drawer);
-        drawer->updateData();
-        m_contentBox += drawer->contentBox();
-    }
 }
 
 void Grafon::playTransition(float duration, bool reverse)

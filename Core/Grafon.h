@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "GrafonCartesianSystem.h"
 #include "GrafonContentBox.h"
@@ -28,6 +29,7 @@
 #include "GrafonSeriesSettings.h"
 #include "GrafonSizeAxis.h"
 #include "GrafonTimeAxis.h"
+#include "GrafonZoomer.h"
 #include "MWChartSettingsDelegate.h"
 #include "MWTimeAxisDrivenDelegate.h"
 #include "NCallback.h"
@@ -177,35 +179,86 @@ public:
     float initialYAngle() const { return m_initialYAngle; }
     float initialPolarAngle() const { return m_initialPolarAngle; }
 
+    // ------------------------------------------------ the data road
+    // (GrafonDataRoad.cpp)
+    //
+    // Series, their per-class settings and counters, the drawers the
+    // series choose and the zoomers those hang under, and the roads that
+    // turn the series' data sources into statistics, axes, drawer geometry
+    // and a layout.
+    //
+    // Threads: the roads run on the main thread only (debug builds assert
+    // it). Data computed elsewhere is handed to the main thread (its queue)
+    // and applied there, inside a transaction when it comes in batches.
+    // Inside a transaction no road lays out at once: each asks for one
+    // layout, which runs on the next main-thread tick, once for the batch.
+
     // The chart's one settings object of the class, made with the class's
     // defaults when absent.
     template <class T> NSmartPtr<T> seriesSettings();
+    // Registers the object under its class name, replacing an earlier one
+    // of the class; null is ignored.
     void addSeriesSettings(GrafonSeriesSettings* settings);
     // The counter of the series class, made when absent.
     template <class T> NSmartPtr<GrafonSeriesCounter> seriesCounterOfType();
+    // Whether the last updateData counted a visible series of class T
+    // (exactly; derived classes have their own counters).
+    template <class T> bool hasSeriesOfType() const;
+    // Series class name -> GrafonSeriesCounter.
+    NMutableDictionary* seriesCounters() const { return m_counters; }
 
-    // ------------------------------------------------ series counters by class name
-    // The counter of the series class of that name (a className pointer
-    // or its text), made when absent; what seriesCounterOfType answers for
-    // the class.
-    NSmartPtr<GrafonSeriesCounter> seriesCounterNamed(const char* className);
-
-    // ------------------------------------------------ series and drawers
     NMutableArray* series() const { return m_series; }
-    // Attaches the series to the chart and lets it choose its drawer.
+    // Attaches the series to the chart and appends it; the next updateData
+    // loads it and lets it choose a drawer.
     void addSeries(GrafonSeries* series);
-    NMutableArray* drawers() const { return m_drawers; }
-    // The drawer a series takes: with `lastOnly` the most recently added
-    // drawer when it is a T, else the first T; it is reused in 2D, or in
-    // 3D when its group flag is `group`. Otherwise a new T, made through
-    // the render manager, with the chart link and the group flag. The
-    // hosting flags will choose the zoomer the drawer hangs under; the
-    // chart has no zoomers yet, so drawers stay without parent.
-    template <class T> NSmartPtr<T> getDrawerOfType(bool hostsOnSX, bool hostsOnSY, bool lastOnly, uint8_t group);
+    // Takes the series out of its drawer and the chart (null: nothing). Its
+    // chart link stays. The drawer, when left empty, goes at the next
+    // updateData.
+    void removeSeries(GrafonSeries* series);
+    void removeAllSeries();
 
-    // Resets the series counters (visible series per class, index 0) and
-    // the content box, updates every drawer and merges their boxes.
+    NMutableArray* drawers() const { return m_drawers; }
+    NMutableArray* zoomers() const { return m_zoomers; }
+    NMutableArray* cloningTrees() const { return m_cloningTrees; }
+    // The drawer a series takes: with `lastOnly` the drawer added last when
+    // it is a T or derives from one, else the first drawer of exactly class
+    // T. It is reused in 2D, and in 3D when its translucency is the one
+    // asked for; a reused drawer without parent goes under the zoomer of
+    // (antialiased, radial). Otherwise a new T, made through the render
+    // manager, with the chart link and the translucency, goes under that
+    // zoomer and is appended to the drawers. The zoomer is fetched first
+    // in every case.
+    template <class T> NSmartPtr<T> getDrawerOfType(bool antialiased, bool radial, bool lastOnly, bool translucent);
+    // The zoomer that drawers of the flag pair hang under: the chart's
+    // zoomer of that pair, else a new one appended (one zoomer per pair).
+    NSmartPtr<GrafonZoomer> getZoomer(bool antialiased, bool radial);
+
+    // The full road: counts the visible series per class, lets each choose
+    // a drawer and reload its data, drops drawers without series and empty
+    // zoomers (and cloning trees left empty), reloads the time axis,
+    // prepares the statistics, updates the systems and the size axis, then
+    // updateSeries, posts the time stamp count and lays out (or asks for a
+    // layout inside a transaction).
     void updateData();
+    // Rebuilds every drawer from the loaded data, the content box and the
+    // legend (one entry per named series).
+    void updateSeries();
+    // Reloads every visible series, then updateSeries.
+    void rebuildSeries();
+    // Values changed in place: new extremes update the systems; every
+    // series and drawer rebuilds; a changed system asks for a layout.
+    void streamData();
+    // Points appended: the visible series take them, then as streamData
+    // with the systems extended (2D) or updated (3D).
+    void extendData();
+
+    // Lays the chart out; a stand-in that places nothing until the layout
+    // pass lands.
+    virtual void layout();
+    // Scrolls the axes to the newest data when auto-scroll is on; a
+    // stand-in that does nothing until the viewport lands.
+    virtual void autoScrollAxes();
+
     void playTransition(float duration, bool reverse);
     void resetTransition();
     void stopTransition();
@@ -218,6 +271,14 @@ protected:
 
 private:
     void addDrawer(GrafonDrawer* drawer);
+    // The data road's helpers (GrafonDataRoad.cpp).
+    void assertOnMainThread(const char* road) const;
+    void countSeries(GrafonSeries* series);
+    void dropEmptyDrawersAndZoomers();
+    void rebuildLegend();
+    void requestLayout(bool autoScroll);
+    void installLayoutRequest();
+    void uninstallLayoutRequest();
     NSmartPtr<NNumber> prop(int key) const;
 
     void installWidget(NWPlaced* widget);
@@ -236,6 +297,10 @@ private:
     NSmartPtr<NMutableDictionary> m_counters;
     NSmartPtr<NMutableArray> m_series;
     NSmartPtr<NMutableArray> m_drawers;
+    // The data road's (GrafonDataRoad.cpp).
+    NSmartPtr<NMutableArray> m_zoomers;
+    NSmartPtr<NMutableArray> m_cloningTrees;
+    NSmartPtr<NGLSceneObject> m_layoutRequest;
     GrafonContentBox m_contentBox;
     NGLMargin m_margin = {0, 0, 0, 0};
     bool m_drawIn3D = false;
@@ -349,21 +414,36 @@ template <class T> NSmartPtr<GrafonSeriesCounter> Grafon::seriesCounterOfType()
     return counter;
 }
 
-template <class T> NSmartPtr<T> Grafon::getDrawerOfType(bool, bool, bool lastOnly, uint8_t group)
+template <class T> bool Grafon::hasSeriesOfType() const
 {
+    NSmartPtr<GrafonSeriesCounter> counter =
+        m_counters->objectForKey<GrafonSeriesCounter>(NString::stringWithUTF8String(T::kClassName));
+    return counter && counter->count != 0;
+}
+
+template <class T> NSmartPtr<T> Grafon::getDrawerOfType(bool antialiased, bool radial, bool lastOnly, bool translucent)
+{
+    NSmartPtr<GrafonZoomer> zoomer = getZoomer(antialiased, radial);
     NSmartPtr<T> candidate;
     if (lastOnly) {
         if (m_drawers->count() > 0)
             candidate = NQueryClass<T>(m_drawers->objectAtIndexNR(m_drawers->count() - 1));
     } else {
-        for (uint64_t i = 0; i < m_drawers->count() && !candidate; ++i)
-            candidate = NQueryClass<T>(m_drawers->objectAtIndexNR(i));
+        for (uint64_t i = 0; i < m_drawers->count() && !candidate; ++i) {
+            NObject* drawer = m_drawers->objectAtIndexNR(i);
+            if (std::strcmp(drawer->className(), T::kClassName) == 0)
+                candidate = NQueryClass<T>(drawer);
+        }
     }
-    if (candidate && (!m_drawIn3D || candidate->groupFlag() == group))
+    if (candidate && (!m_drawIn3D || (candidate->groupFlag() != 0) == translucent)) {
+        if (!candidate->parent())
+            zoomer->addSubObject(candidate);
         return candidate;
+    }
     NSmartPtr<T> drawer = m_renderManager->createDefaultGLObject<T>();
     drawer->setChart(this);
-    drawer->setGroupFlag(group);
+    drawer->setGroupFlag(translucent ? 1 : 0);
+    zoomer->addSubObject(drawer);
     addDrawer(drawer);
     return drawer;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Grafon.h"
+#include "GrafonColumnSeries.h"
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
 #include "NGLEffect.h"
@@ -108,6 +109,10 @@ struct GrafonColumnDrawer::Build {
     bool sz = false;
     bool forceAbsolute = false;
     bool separateSums = true;
+    // The series' uniform gradient and the range of its values' positions.
+    bool uniform = false;
+    double minimum = 0;
+    double maximum = 0;
 };
 
 GrafonColumnDrawer::GrafonColumnDrawer() = default;
@@ -133,14 +138,7 @@ void GrafonColumnDrawer::getSettings()
 
 NSmartPtr<GrafonSeriesCounter> GrafonColumnDrawer::getSeriesCounter()
 {
-    Grafon* grafon = chart();
-    if (!grafon)
-        return nullptr;
-    // Every series of a drawer is of the one class the drawer was chosen by.
-    for (uint64_t i = 0; i < series()->count(); ++i)
-        if (GrafonSeries* one = NQueryClass<GrafonSeries>(series()->objectAtIndexNR(i)))
-            return grafon->seriesCounterNamed(one->className());
-    return nullptr;
+    return chart() ? chart()->seriesCounterOfType<GrafonColumnSeries>() : nullptr;
 }
 
 void GrafonColumnDrawer::obtainZeroValue(GrafonVector& vector, bool, bool sy, bool) const
@@ -297,25 +295,7 @@ void GrafonColumnDrawer::setAnimationIndexCount()
 void GrafonColumnDrawer::stackValue(float value, int64_t cell, int64_t depthCell, bool sx, bool sy, bool sz,
                                     bool absolute, bool separate, float& bottom, float& top)
 {
-    if (absolute || chart()->cartesianSystem()->valueAxesType() == 0) {
-        bottom = 0;
-        top = value;
-        return;
-    }
-    StackSums& sums = m_stackSums[{int32_t(sx) + 2 * int32_t(sy) + 4 * int32_t(sz), cell, depthCell}];
-    if (!separate) {
-        bottom = sums.positive + sums.negative;
-        (value < 0 ? sums.negative : sums.positive) += value;
-        top = sums.positive + sums.negative;
-    } else if (value < 0) {
-        top = sums.negative;
-        sums.negative += value;
-        bottom = sums.negative;
-    } else {
-        bottom = sums.positive;
-        sums.positive += value;
-        top = sums.positive;
-    }
+    chart()->addValueToCache(value, cell, depthCell, sx, sy, sz, absolute, separate, bottom, top);
 }
 
 // ------------------------------------------------------------ vertices
@@ -484,7 +464,6 @@ void GrafonColumnDrawer::updateData()
     GrafonVectorStorage& storage = *vectorStorage();
     storage.initWithCount(5);
     m_maxAnimationIndex = 0;
-    m_stackSums.clear();
     m_drawIn3D = grafon->drawIn3D();
     const bool streaming = grafon->streamingMode();
     Build build;
@@ -584,6 +563,11 @@ void GrafonColumnDrawer::updateData()
                        build.forceAbsolute);
         storage.currentExtraValue = build.size;
 
+        GrafonColumnSeries* column = NQueryClass<GrafonColumnSeries>(one);
+        build.uniform = column && column->m_uniformGradient;
+        if (build.uniform)
+            findPositionRange(build, one, timeIndex);
+
         const int64_t row = std::min<int64_t>(int64_t(i) / perRow, side - 1);
         const int64_t col = int64_t(i) - row * perRow;
         build.startA = 0.01 * double(row) / double(side);
@@ -644,6 +628,21 @@ void GrafonColumnDrawer::updateData()
     setAnimationIndexCount();
     setModels(build.models);
     freeBuffers();
+}
+
+void GrafonColumnDrawer::findPositionRange(Build& build, GrafonSolidSeries* one, uint64_t timeIndex) const
+{
+    GrafonValueAxis* up = valueAxis(one->hostsOnSX, one->hostsOnSY);
+    bool first = true;
+    for (uint64_t j = 0; j < one->points()->count(); ++j) {
+        GrafonPoint* point = NQueryClass<GrafonPoint>(one->points()->objectAtIndexNR(j));
+        GrafonPointState* state = point ? point->state(timeIndex) : nullptr;
+        const double value = !state ? 0 : m_swapped ? state->x() : state->y();
+        const double position = up->resolveCoordinate(value);
+        build.minimum = first ? position : std::min(build.minimum, position);
+        build.maximum = first ? position : std::max(build.maximum, position);
+        first = false;
+    }
 }
 
 bool GrafonColumnDrawer::beginColumn(Build& build)
@@ -739,6 +738,9 @@ void GrafonColumnDrawer::buildColumn(Build& build, GrafonSolidSeries* one, uint6
     storage.current[0].cached = 1;
 
     obtainColorsFromState(one, state, state->y(), storage.current[1], storage.current[2]);
+    if (build.uniform)
+        makeUniformColorTransition(storage.current[0].y, build.minimum, build.maximum, storage.current[1],
+                                   storage.current[2]);
 
     NWBrush* borderBrush = state->borderBrush() ? state->borderBrush() : one->borderBrush();
     if (borderBrush) {
@@ -762,7 +764,9 @@ void GrafonColumnDrawer::buildColumn(Build& build, GrafonSolidSeries* one, uint6
     GrafonVector& now0 = storage.current[0];
     if (build.axesType == 0 && m_shouldGroupColumns && build.counter) {
         const double k = double(build.counter->index);
-        const double n = double(build.counter->count);
+        // A series the counter does not know counts as the only one, as
+        // in calcColumnSize.
+        const double n = double(std::max<uint64_t>(build.counter->count, 1));
         now0.x = float(double(now0.x) + 2.0 * double(build.size) * (k - 0.5 * (n - 1)));
     }
     storage.currentExtraValue = m_columnGroupFillRatio * build.size;
@@ -874,6 +878,11 @@ void GrafonBarDrawer::obtainZeroValue(GrafonVector& vector, bool sx, bool, bool)
     const float zero = float(chart()->cartesianSystem()->valueAxisForKind(sx ? 1 : 0)->resolveZero());
     vector.y = zero;
     vector.w = zero;
+}
+
+NSmartPtr<GrafonSeriesCounter> GrafonBarDrawer::getSeriesCounter()
+{
+    return chart() ? chart()->seriesCounterOfType<GrafonBarSeries>() : nullptr;
 }
 
 bool GrafonBarDrawer::labelsAllowed(int32_t& orientation)

@@ -54,8 +54,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <tuple>
 
 #include "GrafonSeparatePointDrawer.h"
 #include "GrafonSeries.h"
@@ -109,8 +107,8 @@ public:
     // Copies fillRatio, shouldGroupColumns, columnGroupFillRatio and
     // animationType of the chart's column settings.
     virtual void getSettings();
-    // The chart's counter of the series class this drawer draws (null
-    // without a chart).
+    // The chart's counter of column series (bar series for bars); null
+    // without a chart.
     virtual NSmartPtr<GrafonSeriesCounter> getSeriesCounter();
     // y and w become the zero of the value axis (Y, or SY when sy).
     virtual void obtainZeroValue(GrafonVector& vector, bool sx, bool sy, bool sz) const;
@@ -194,6 +192,9 @@ private:
     struct Build;
     void buildArcTables();
     void resetShiftArrays(int32_t axesType);
+    // The smallest and largest position of the series' values along the
+    // value axis (a point without state counts as 0).
+    void findPositionRange(Build& build, GrafonSolidSeries* series, uint64_t timeIndex) const;
     bool beginColumn(Build& build);
     void buildColumn(Build& build, GrafonSolidSeries* series, uint64_t seriesIndex, uint64_t pointIndex,
                      GrafonPoint* point, GrafonPointState* state);
@@ -202,18 +203,9 @@ private:
                  float oldRadius, float newRadius, uint64_t staggerIndex);
     void finishColumn(Build& build);
     void freeBuffers();
-    // The bottom and top of the value's slice: from 0 in absolute mode or
-    // for a forceAbsolute series, else on the running positive or negative
-    // sum of its stack (one per axis combination, cell and depth cell),
-    // or on their total without separate sums. Sums start empty at every
-    // update.
+    // The bottom and top of the value's slice on the chart's stacks.
     void stackValue(float value, int64_t cell, int64_t depthCell, bool sx, bool sy, bool sz, bool absolute,
                     bool separate, float& bottom, float& top);
-    struct StackSums {
-        float positive = 0;
-        float negative = 0;
-    };
-    std::map<std::tuple<int32_t, int64_t, int64_t>, StackSums> m_stackSums;
     // Index of the shift array of a category cell's side.
     uint32_t shiftArray(bool sx, bool sy, bool negative) const;
 };
@@ -229,6 +221,7 @@ public:
     bool needSwap() override { return true; }
     // The four settings from the chart's GrafonBarSeriesSettings.
     void getSettings() override;
+    NSmartPtr<GrafonSeriesCounter> getSeriesCounter() override;
     // y and w become the zero of the X axis (SX when sx).
     void obtainZeroValue(GrafonVector& vector, bool sx, bool sy, bool sz) const override;
     // Orientation 1.

@@ -42,6 +42,7 @@
 #include <cstdint>
 
 #include "GrafonObject.h"
+#include "NColor.h"
 
 class GrafonDataSmoother;
 class GrafonDrawer;

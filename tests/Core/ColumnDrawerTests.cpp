@@ -12,10 +12,13 @@
 
 #include "DrawerHarness.h"
 #include "GrafonColumnDrawer.h"
+#include "GrafonColumnSeries.h"
 #include "GrafonModel.h"
 #include "NArray.h"
+#include "NColor.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
+#include "NWGradientBrush.h"
 
 namespace columndrawertests {
 
@@ -134,7 +137,8 @@ TEST(ColumnDrawer, NoSeriesOrNoStateAtTheTimeIndexGivesNoModelsAndTakesNoPicking
         Column f;
         NSmartPtr<GrafonColumnDrawer> drawer = f.h.chart->getDrawerOfType<GrafonColumnDrawer>(false, false, false, 0);
         if (c.addSeries) {
-            NSmartPtr<GrafonSolidSeries> series = f.h.addSeries({}, drawertest::solidBrush(255, 0, 0));
+            NSmartPtr<GrafonColumnSeries> series =
+                f.h.addSeries<GrafonColumnSeries>({}, drawertest::solidBrush(255, 0, 0));
             series->addPoint(GrafonPoint::point());
             series->addPoint(GrafonPoint::point());
             drawer->addSeries(series);
@@ -148,7 +152,7 @@ TEST(ColumnDrawer, NoSeriesOrNoStateAtTheTimeIndexGivesNoModelsAndTakesNoPicking
 TEST(ColumnDrawer, ThreePlainColumnsMakeOneModelWhoseLastColumnIsDrawnFirst)
 {
     Column f;
-    auto series = f.h.addSeries({{0, 2}, {1, 5}, {2, 8}}, drawertest::solidBrush(255, 0, 0));
+    auto series = f.h.addSeries<GrafonColumnSeries>({{0, 2}, {1, 5}, {2, 8}}, drawertest::solidBrush(255, 0, 0));
     auto drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
     f.run();
 
@@ -198,7 +202,8 @@ TEST(ColumnDrawer, ModelsAreCutAtWholeColumnsBelowTheFloatLimit)
 {
     Column f;
     drawertest::ScopedFloatLimit limit(2 * 4 * kF + 1); // two plain columns a model
-    auto series = f.h.addSeries({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}, drawertest::solidBrush(0, 0, 255));
+    auto series =
+        f.h.addSeries<GrafonColumnSeries>({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}, drawertest::solidBrush(0, 0, 255));
     auto drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
     f.run();
     std::vector<GrafonModel*> models = Column::models(drawer);
@@ -217,8 +222,8 @@ TEST(ColumnDrawer, AnyBorderMakesEveryModelBorderedAndAPointWithoutBrushDrawsNon
 {
     Column f;
     drawertest::ScopedFloatLimit limit(2 * 4 * kF + 1);
-    auto plain = f.h.addSeries({{0, 1}, {1, 1}}, drawertest::solidBrush(0, 255, 0));
-    auto bordered = f.h.addSeries({{0, 2}, {1, 2}, {2, 2}}, drawertest::solidBrush(0, 0, 255));
+    auto plain = f.h.addSeries<GrafonColumnSeries>({{0, 1}, {1, 1}}, drawertest::solidBrush(0, 255, 0));
+    auto bordered = f.h.addSeries<GrafonColumnSeries>({{0, 2}, {1, 2}, {2, 2}}, drawertest::solidBrush(0, 0, 255));
     bordered->setBorderThickness(2);
     // The series has no border brush: its first and last point bring their own.
     NSmartPtr<NWBrush> edge = drawertest::solidBrush(255, 255, 255);
@@ -256,7 +261,7 @@ TEST(ColumnDrawer, RoundedEndsAreQuarterCirclesOfTheClampedRadius)
     f.h.setCellLength(0, 2);
     f.settings()->fillRatio = 1; // half width 1
     f.settings()->cornerRadius = 0.5f;
-    auto series = f.h.addSeries({{4, 0.9}}, drawertest::solidBrush(255, 0, 0));
+    auto series = f.h.addSeries<GrafonColumnSeries>({{4, 0.9}}, drawertest::solidBrush(255, 0, 0));
     auto drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
     f.run();
 
@@ -312,8 +317,8 @@ TEST(ColumnDrawer, AStackedRoundedColumnReachesIntoTheCapsOfTheOneBelow)
     Column f;
     f.setAxesType(1);
     f.settings()->cornerRadius = 1;
-    auto lower = f.h.addSeries({{3, 1.5}}, drawertest::solidBrush(255, 0, 0));
-    auto upper = f.h.addSeries({{3, 3}}, drawertest::solidBrush(0, 255, 0));
+    auto lower = f.h.addSeries<GrafonColumnSeries>({{3, 1.5}}, drawertest::solidBrush(255, 0, 0));
+    auto upper = f.h.addSeries<GrafonColumnSeries>({{3, 3}}, drawertest::solidBrush(0, 255, 0));
     auto drawer = f.h.drawerFor<GrafonColumnDrawer>(lower);
     drawer->addSeries(upper);
     f.run();
@@ -339,7 +344,7 @@ TEST(ColumnDrawer, AValueTurningNegativeStartsFromFlatCapsOnTheNewEndsSide)
 {
     Column f;
     f.settings()->cornerRadius = 0.5f;
-    auto series = f.h.addSeries({{1, 2}}, drawertest::solidBrush(255, 0, 0));
+    auto series = f.h.addSeries<GrafonColumnSeries>({{1, 2}}, drawertest::solidBrush(255, 0, 0));
     auto drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
     f.run();
     NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(0))->state(0)->setY(-2);
@@ -406,7 +411,7 @@ TEST(ColumnDrawer, WidthsAndPlacesOfGroupedAndStackedColumns)
         f.settings()->columnGroupFillRatio = c.groupFillRatio;
         NSmartPtr<GrafonColumnDrawer> drawer;
         for (size_t i = 0; i < c.values.size(); ++i) {
-            auto series = f.h.addSeries({{5, c.values[i]}}, drawertest::solidBrush(10, 20, 30));
+            auto series = f.h.addSeries<GrafonColumnSeries>({{5, c.values[i]}}, drawertest::solidBrush(10, 20, 30));
             series->forceAbsolute = c.absolute[i];
             if (!drawer)
                 drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
@@ -428,7 +433,7 @@ TEST(ColumnDrawer, WidthsAndPlacesOfGroupedAndStackedColumns)
 TEST(ColumnDrawer, HalfWidthsFromThicknessAndIn3D)
 {
     Column f;
-    auto series = f.h.addSeries({{5, 2}}, drawertest::solidBrush(10, 20, 30));
+    auto series = f.h.addSeries<GrafonColumnSeries>({{5, 2}}, drawertest::solidBrush(10, 20, 30));
     auto drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
     f.h.setCellLength(4, 0.5); // the depth cells are narrower than the X cells
     f.h.chart->setDrawIn3D(true);
@@ -463,7 +468,8 @@ TEST(ColumnDrawer, StaggerIndicesByCategoryOrBySeriesAndTheirPostedCount)
     {
         Column f;
         f.settings()->animationType = 2;
-        auto series = f.h.addSeries({{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, drawertest::solidBrush(1, 2, 3));
+        auto series = f.h.addSeries<GrafonColumnSeries>({{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}},
+                                                        drawertest::solidBrush(1, 2, 3));
         auto drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
         f.run();
         GrafonModel* model = Column::models(drawer).at(0);
@@ -477,7 +483,7 @@ TEST(ColumnDrawer, StaggerIndicesByCategoryOrBySeriesAndTheirPostedCount)
         f.settings()->animationType = 1;
         NSmartPtr<GrafonColumnDrawer> drawer;
         for (int i = 0; i < 3; ++i) {
-            auto series = f.h.addSeries({{7, 1}}, drawertest::solidBrush(1, 2, 3));
+            auto series = f.h.addSeries<GrafonColumnSeries>({{7, 1}}, drawertest::solidBrush(1, 2, 3));
             if (!drawer)
                 drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
             else
@@ -504,8 +510,9 @@ TEST(ColumnDrawer, ABarIsTheColumnWithItsAxesExchangedAndItsOwnSettings)
         // The bar reads the bar settings only.
         bars.settings()->columnGroupFillRatio = 0.2f;
         bars.settings()->fillRatio = 0.1f;
-        auto columnSeries = columns.h.addSeries({{1, 2}, {3, -1}, {3, 4}}, drawertest::solidBrush(9, 9, 9));
-        auto barSeries = bars.h.addSeries({{2, 1}, {-1, 3}, {4, 3}}, drawertest::solidBrush(9, 9, 9));
+        auto columnSeries =
+            columns.h.addSeries<GrafonColumnSeries>({{1, 2}, {3, -1}, {3, 4}}, drawertest::solidBrush(9, 9, 9));
+        auto barSeries = bars.h.addSeries<GrafonBarSeries>({{2, 1}, {-1, 3}, {4, 3}}, drawertest::solidBrush(9, 9, 9));
         auto columnDrawer = columns.h.drawerFor<GrafonColumnDrawer>(columnSeries);
         auto barDrawer = bars.h.drawerFor<GrafonBarDrawer>(barSeries);
         columns.run();
@@ -550,7 +557,7 @@ TEST(ColumnDrawer, AVanishedPointShrinksToTheBaselineAfterTheRudimentIndex)
     for (bool enabled : {true, false}) {
         Column f;
         f.settings()->isRudimentEnabled = enabled;
-        auto series = f.h.addSeries({{0, 2}, {1, 5}, {2, 8}}, drawertest::solidBrush(255, 0, 0));
+        auto series = f.h.addSeries<GrafonColumnSeries>({{0, 2}, {1, 5}, {2, 8}}, drawertest::solidBrush(255, 0, 0));
         auto drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
         f.run();
         NSmartPtr<NMutableArray> kept = NMutableArray::mutableArray();
@@ -582,7 +589,7 @@ TEST(ColumnDrawer, StreamingKeepsNoCacheSoEveryColumnGrowsAndNoneLingers)
 {
     Column f;
     f.h.chart->setStreamingMode(true);
-    auto series = f.h.addSeries({{0, 2}, {1, 5}}, drawertest::solidBrush(255, 0, 0));
+    auto series = f.h.addSeries<GrafonColumnSeries>({{0, 2}, {1, 5}}, drawertest::solidBrush(255, 0, 0));
     auto drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
     f.run();
     NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(0))->state(0)->setY(3);
@@ -603,7 +610,7 @@ TEST(ColumnDrawer, StreamingKeepsNoCacheSoEveryColumnGrowsAndNoneLingers)
 TEST(ColumnDrawer, ANegativeTimeIndexReadsTheFirstState)
 {
     Column f;
-    auto series = f.h.addSeries({}, drawertest::solidBrush(255, 0, 0));
+    auto series = f.h.addSeries<GrafonColumnSeries>({}, drawertest::solidBrush(255, 0, 0));
     NSmartPtr<NMutableArray> states = NMutableArray::mutableArray();
     states->addObject(GrafonPointState::pointState(1, 4));
     states->addObject(GrafonPointState::pointState(1, 6));
@@ -644,7 +651,8 @@ TEST(ColumnDrawer, AModelWhoseBuffersCannotBeHadIsLeftOutAndTheOthersAreBuilt)
 {
     Column f;
     drawertest::ScopedFloatLimit limit(2 * 4 * kF + 1);
-    auto series = f.h.addSeries({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}, drawertest::solidBrush(0, 0, 255));
+    auto series =
+        f.h.addSeries<GrafonColumnSeries>({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}, drawertest::solidBrush(0, 0, 255));
     auto drawer = f.h.drawerFor<OversizedColumnDrawer>(series);
     f.run();
     std::vector<GrafonModel*> models = Column::models(drawer);
@@ -653,4 +661,27 @@ TEST(ColumnDrawer, AModelWhoseBuffersCannotBeHadIsLeftOutAndTheOthersAreBuilt)
     EXPECT_FLOAT_EQ(bodyBox(models[1], 0).top, 5.0f);
     // Every point still has its picking colour.
     EXPECT_EQ(drawer->pickingIds().count(), 5u);
+}
+
+TEST(ColumnDrawer, AUniformGradientSpansTheSeriesInsteadOfEachColumn)
+{
+    for (bool uniform : {false, true}) {
+        Column f;
+        NSmartPtr<NWBrush> gradient = NWLinearGradientBrush::linearGradientBrush(
+            NColor::colorWithRGBA(0, 0, 0, 255), NColor::colorWithRGBA(255, 255, 255, 255));
+        auto series = f.h.addSeries<GrafonColumnSeries>({{0, 2}, {1, 5}, {2, 8}}, gradient);
+        series->m_uniformGradient = uniform;
+        auto drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
+        f.run();
+        GrafonModel* model = Column::models(drawer).at(0);
+        // Bottom corners take the first colour; the tops the second, or
+        // with the uniform gradient the share of the way from the series'
+        // smallest value (2) to its largest (8).
+        const float tops[3] = {0, 0.5f, 1};
+        for (uint32_t p = 0; p < 3; ++p) {
+            EXPECT_NEAR(Column::vertex(model, 4 * p).newFill()[0], 0.0f, 1e-6) << p;
+            EXPECT_NEAR(Column::vertex(model, 4 * p + 2).newFill()[0], uniform ? tops[p] : 1.0f, 1e-6) << p;
+            EXPECT_NEAR(Column::vertex(model, 4 * p + 2).newFill()[3], 1.0f, 1e-6) << p;
+        }
+    }
 }

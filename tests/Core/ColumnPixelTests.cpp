@@ -1,0 +1,242 @@
+// Columns drawn by the column drawer through the real Metal back end
+// (offscreen on the processor's Vulkan renderer) at 1024 x 768, read back
+// pixel by pixel: where each column's colour lies is computed here from
+// the plot's frame and the axes, not from the drawer's vertices.
+#include <cstdint>
+#include <vector>
+
+#include "Grafon.h"
+#include "GrafonColumnDrawer.h"
+#include "GrafonColumnSeries.h"
+#include "GrafonUserInfo.h"
+#include "Linux/NMainThreadDispatcher.h"
+#include "MetalTestSupport.h"
+#include "NColor.h"
+#include "NGLMetalContext.h"
+#include "NGLMetalStateManager.h"
+#include "NGLNotifierRenderer.h"
+#include "NGLRenderInfo.h"
+#include "NWBrush.h"
+
+namespace columnpixeltests {
+
+constexpr int32_t kW = 1024;
+constexpr int32_t kH = 768;
+// The plot: categories 0, 1, 2 in cells of 1 over X from -0.5 to 2.5,
+// values 0 to 10 over Y, each axis one scene unit long and the scene's
+// unit square the whole target.
+constexpr double kXMin = -0.5;
+constexpr double kXMax = 2.5;
+constexpr double kYMax = 10;
+
+struct Pixel {
+    uint8_t r, g, b, a;
+};
+
+class ColumnPixels : public metaltest::MetalTest {
+protected:
+    void SetUp() override
+    {
+        MetalTest::SetUp();
+        NGLContextParams params;
+        params.api = NGLAPIMetal;
+        params.depthBuffer = true;
+        params.offscreen = true;
+        context = NGLMetalLayerContext::layerContext(params, device(), nullptr);
+        manager = NGLRenderManager::renderManager(context);
+        backEnd = NGLMetal(manager->stateManager());
+        backEnd->setViewPort(0, 0, kW, kH, false);
+        manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {double(kW), double(kH)}});
+        chart = Grafon::grafon(manager);
+        placeAxis(0, kXMin, kXMax, 1, 1);
+        placeAxis(2, 0, kYMax, 1, 1);
+    }
+    void TearDown() override
+    {
+        backEnd->waitIdle();
+        drawer = nullptr;
+        chart = nullptr;
+        manager->cleanup();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        MetalTest::TearDown();
+    }
+    // An axis from min to max over `length` scene units.
+    void placeAxis(GrafonValueAxisKind kind, double min, double max, double length, double cell)
+    {
+        GrafonValueAxis* axis = chart->cartesianSystem()->valueAxisForKind(kind);
+        axis->m_min = min;
+        axis->m_max = max;
+        axis->m_length = length;
+        axis->m_hasOffset = false;
+        axis->m_cellMin = min + cell / 2;
+        axis->m_cellStep = cell;
+        axis->m_controlCellCount = int64_t((max - min) / cell) + 1;
+    }
+    void commit()
+    {
+        NMainThreadDispatcher::shared().runUntilIdle();
+        manager->commitTransaction();
+    }
+    // Prepares and draws the drawer on a frame of its own (cleared to the
+    // background, or to white for the picking pass) under an orthographic
+    // projection of the target in pixels, and reads the frame back.
+    std::vector<Pixel> render(bool picking = false)
+    {
+        commit();
+        const NRect viewport{{0, 0}, {double(kW), double(kH)}};
+        // The plot fills the target. Footprints stand at depth z + half
+        // width in front of the plane: the depth range keeps them inside
+        // the clip volume of either convention (-1..1 and 0..1).
+        const NTransform projection = NTransform::makeOrtho(0, 1, 0, 1, -10, 1);
+        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
+        NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
+            NTransform(), projection, NTransform(), viewport, viewport, 0, false, picking, 1, NPoint{0, 0});
+        prepare->userInfo = record;
+        drawer->prepare(prepare);
+        EXPECT_EQ(backEnd->beginRendering(false), NResultOK);
+        backEnd->setViewPort(0, 0, kW, kH, false);
+        if (picking)
+            backEnd->setClearColor(1, 1, 1, 1);
+        else
+            backEnd->setClearColor(0, 0, 77.0f / 255, 1);
+        backEnd->clearBuffer(NGLClearColor | NGLClearDepth);
+        backEnd->setBlend(NGLBlendingModeOff);
+        backEnd->setDepthTest(false);
+        NSmartPtr<NGLRenderInfo> info = NGLRenderInfo::renderInfo(picking, viewport, viewport, 1, NTransform());
+        info->userInfo = record;
+        drawer->render(info);
+        EXPECT_EQ(backEnd->endRendering(false), NResultOK);
+        backEnd->waitIdle();
+        std::vector<Pixel> read(size_t(kW) * kH);
+        EXPECT_EQ(backEnd->readPixels(0, 0, kW, kH, read.data(), NGLTextureFormatRGBA8888), NResultOK);
+        backEnd->waitIdle();
+        // Rows come top first: turn them to bottom first.
+        std::vector<Pixel> pixels(read.size());
+        for (int32_t row = 0; row < kH; ++row)
+            std::copy_n(&read[size_t(kW) * row], kW, &pixels[size_t(kW) * (kH - 1 - row)]);
+        return pixels;
+    }
+    // Pixel columns and rows of a value on the X and Y axes as the chart's
+    // update left them: the scene's unit square is the whole target.
+    int32_t pixelX(double x) const
+    {
+        GrafonValueAxis* axis = chart->cartesianSystem()->valueAxisForKind(0);
+        return int32_t(std::lround(axis->resolveCoordinate(x) * kW));
+    }
+    int32_t pixelY(double y) const
+    {
+        GrafonValueAxis* axis = chart->cartesianSystem()->valueAxisForKind(2);
+        return int32_t(std::lround(axis->resolveCoordinate(y) * kH));
+    }
+    // The pixel columns of a column's sides: fillRatio 0.7 of the X
+    // axis' cell, centred on its category.
+    int32_t sideX(double category, double side) const
+    {
+        GrafonValueAxis* axis = chart->cartesianSystem()->valueAxisForKind(0);
+        return int32_t(std::lround((axis->resolveCoordinate(category) + side * 0.35 * axis->resolveCellStep()) * kW));
+    }
+
+    NSmartPtr<GrafonColumnSeries> addColumns(const std::vector<double>& values, const NColor* color)
+    {
+        NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
+        series->setBrush(NWSolidColorBrush::solidColorBrush(const_cast<NColor*>(color)));
+        chart->addSeries(series);
+        for (size_t i = 0; i < values.size(); ++i)
+            series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(double(i), values[i])));
+        drawer = chart->getDrawerOfType<GrafonColumnDrawer>(false, false, false, 0);
+        drawer->addSeries(series);
+        return series;
+    }
+
+    NSmartPtr<NGLMetalLayerContext> context;
+    NSmartPtr<NGLRenderManager> manager;
+    NGLMetalStateManager* backEnd = nullptr;
+    NSmartPtr<Grafon> chart;
+    NSmartPtr<GrafonColumnDrawer> drawer;
+};
+
+} // namespace columnpixeltests
+
+using namespace columnpixeltests;
+
+TEST_F(ColumnPixels, EachColumnFillsItsRectangleAndTheBackgroundShowsAround)
+{
+    NSmartPtr<NColor> red = NColor::colorWithRGBA(255, 0, 0, 255);
+    const std::vector<double> values = {2, 5, 8};
+    addColumns(values, red);
+    chart->updateData();
+    std::vector<Pixel> pixels = render();
+    int64_t inside = 0, outside = 0, wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const Pixel& p = pixels[size_t(y) * kW + size_t(x)];
+            // Which column's rectangle holds the pixel centre, if any; a
+            // pixel within one of an edge may go either way.
+            bool in = false, edge = false;
+            for (size_t c = 0; c < values.size(); ++c) {
+                const int32_t left = sideX(double(c), -1), right = sideX(double(c), 1);
+                const int32_t top = pixelY(values[c]);
+                if (x >= left && x < right && y < top)
+                    in = true;
+                if (x >= left - 1 && x <= right && y <= top)
+                    edge =
+                        edge || x == left - 1 || x == left || x == right - 1 || x == right || y == top || y == top - 1;
+            }
+            if (edge)
+                continue;
+            const bool isRed = p.r == 255 && p.g == 0 && p.b == 0;
+            const bool isBackground = p.r == 0 && p.g == 0 && p.b == 77;
+            if (in)
+                ++inside, wrong += isRed ? 0 : 1;
+            else
+                ++outside, wrong += isBackground ? 0 : 1;
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(outside, 0);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(ColumnPixels, HalfwayThroughTheTransitionTheTopStandsHalfway)
+{
+    NSmartPtr<NColor> green = NColor::colorWithRGBA(0, 255, 0, 255);
+    NSmartPtr<GrafonColumnSeries> series = addColumns({4}, green);
+    chart->updateData();
+    render();
+    const int32_t before = pixelY(4);
+    NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(0))->state(0)->setY(8);
+    chart->updateData();
+    drawer->setTransition(0.5f);
+    std::vector<Pixel> pixels = render();
+
+    // The column's middle pixel column: green up to halfway between the
+    // old top and the new one (the update may rescale the value axis),
+    // the background above.
+    const int32_t x = pixelX(0);
+    const int32_t top = (before + pixelY(8)) / 2;
+    for (int32_t y = 0; y < kH; ++y) {
+        if (y == top || y == top - 1)
+            continue;
+        const Pixel& p = pixels[size_t(y) * kW + size_t(x)];
+        ASSERT_EQ(p.g, y < top ? 255 : 0) << "row " << y;
+        ASSERT_EQ(p.b, y < top ? 0 : 77) << "row " << y;
+    }
+}
+
+TEST_F(ColumnPixels, ThePickingPassNamesThePointUnderEachColumnsCentre)
+{
+    NSmartPtr<NColor> blue = NColor::colorWithRGBA(0, 0, 255, 255);
+    const std::vector<double> values = {2, 5, 8};
+    NSmartPtr<GrafonColumnSeries> series = addColumns(values, blue);
+    chart->updateData();
+    render();
+
+    std::vector<Pixel> picked = render(true);
+    for (size_t c = 0; c < values.size(); ++c) {
+        const int32_t x = pixelX(double(c)), y = pixelY(values[c] / 2);
+        const Pixel& p = picked[size_t(y) * kW + size_t(x)];
+        unsigned int key = 0;
+        const unsigned char pixel[4] = {p.r, p.g, p.b, 255};
+        EXPECT_EQ(manager->objectFromLookupColorTable(pixel, key), drawer.get()) << c;
+        EXPECT_EQ(drawer->findPointForLookupColorKey(key), series->points()->objectAtIndexNR(c)) << c;
+    }
+}
