@@ -451,7 +451,6 @@ void GrafonColumnCylinderDrawer::updateData()
     GrafonVectorStorage& storage = *vectorStorage();
     storage.initWithCount(int64_t(GrafonCylinderGeometry::kVectorCount));
     m_maxAnimationIndex = 0;
-    resetStackSums();
     m_drawIn3D = grafon->drawIn3D();
     NAssert(m_drawIn3D, "GrafonColumnCylinderDrawer: Not supported cylinder in 2d");
 

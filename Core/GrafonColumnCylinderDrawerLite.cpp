@@ -49,7 +49,6 @@ void GrafonColumnCylinderDrawerLite::updateLite()
     GrafonVectorStorage& storage = *vectorStorage();
     storage.initWithCount(int64_t(GrafonCylinderGeometry::kLiteVectorCount));
     m_maxAnimationIndex = 0;
-    resetStackSums();
     m_drawIn3D = grafon->drawIn3D();
     NAssert(m_drawIn3D, "GrafonColumnCylinderDrawerLite: Not supported cylinder in 2d");
     const int32_t axesType = grafon->cartesianSystem()->valueAxesType();

@@ -160,9 +160,6 @@ protected:
     virtual bool allocateModelBuffers(uint64_t floatCount, uint64_t indexCount);
     // The settings of the drawer's kind, as getSettings last took them.
     GrafonColumnSeriesSettings* settings() const { return m_settings; }
-    // Empties the stacking sums; an update that builds its own bodies
-    // calls it before its first obtainValues.
-    void resetStackSums() { m_stackSums.clear(); }
 
     int32_t m_lastValueAxesType = 0;
     bool m_lastShouldGroupColumns = true;

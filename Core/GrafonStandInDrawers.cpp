@@ -1,13 +1,5 @@
 #include "GrafonStandInDrawers.h"
 
-#if !__has_include("GrafonColumnCylinderDrawerLite.h")
-N_DEFINE_CLASSNAME(GrafonColumnCylinderDrawerLite);
-#endif
-
-#if !__has_include("GrafonBarCylinderDrawer.h")
-N_DEFINE_CLASSNAME(GrafonBarCylinderDrawer);
-#endif
-
 #if !__has_include("GrafonSequenceDrawer.h")
 N_DEFINE_CLASSNAME(GrafonSequenceDrawer);
 #endif

@@ -12,21 +12,9 @@
 
 #include "GrafonDrawer.h"
 
-#if __has_include("GrafonColumnCylinderDrawerLite.h")
 #include "GrafonColumnCylinderDrawerLite.h"
-#else
-N_DECLARE_CLASSNAME(GrafonColumnCylinderDrawerLite);
-class GrafonColumnCylinderDrawerLite
-    : public NInherits<GrafonColumnCylinderDrawerLite, GrafonDrawer, GrafonColumnCylinderDrawerLite_className> {};
-#endif
 
-#if __has_include("GrafonBarCylinderDrawer.h")
 #include "GrafonBarCylinderDrawer.h"
-#else
-N_DECLARE_CLASSNAME(GrafonBarCylinderDrawer);
-class GrafonBarCylinderDrawer
-    : public NInherits<GrafonBarCylinderDrawer, GrafonDrawer, GrafonBarCylinderDrawer_className> {};
-#endif
 
 #if __has_include("GrafonSequenceDrawer.h")
 #include "GrafonSequenceDrawer.h"

@@ -219,18 +219,6 @@ public:
     NSmartPtr<GrafonAxisPositionCoord> m_positionX;
     NSmartPtr<GrafonAxisPositionCoord> m_positionY;
     NSmartPtr<GrafonAxisPositionCoord> m_positionZ;
-    // Where the axis runs and how its labels and caption turn (angles in
-    // radians); the cartesian system sets them per kind when it makes the
-    // axis, the decorations read them.
-    NVector m_direction{0, 0, 0, 1};
-    NVector m_labelsRotation{0, 0, 0, 1};
-    NVector m_labelsOffsetW{0, 0, 0, 1};
-    NVector m_labelsOffsetH{0, 0, 0, 1};
-    NVector m_captionRotation{0, 0, 0, 1};
-    // Smallest distance between labelled ticks, in points.
-    float m_minTickSpacing = 50;
-    // 0 for X axes, 2 for Y axes, 1 for Z axes (the label displayer's).
-    int32_t m_labelsAlignment = 0;
 
     // ------------------------------------------------ look and decorations
     // (GrafonValueAxisDecorations.cpp.) Settings: the setters below retain
