@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "GrafonAutoScrollLabel.h"
+#include "GrafonPoint.h"
+#include "GrafonRange.h"
+#include "GrafonStaticLine.h"
 #include "GrafonTooltipHolder.h"
 #include "GrafonVertexRepo.h"
 #include "NColor.h"
@@ -11,6 +15,7 @@
 #include "NDebug.h"
 #include "NGLSceneObject.h"
 #include "NGLStateManager.h"
+#include "NMutableSet.h"
 #include "NNumber.h"
 #include "NWBrush.h"
 
@@ -84,6 +89,11 @@ void Grafon::init(NGLRenderManager* renderManager)
     m_viewport->setBackground(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 255, 255, 255)));
 
     m_counters = NMutableDictionary::mutableDictionary();
+
+    m_activeInteractions = NMutableSet::mutableSet();
+    m_zoomers = NMutableArray::mutableArray();
+    m_cloningTrees = NMutableArray::mutableArray();
+    connectViewportNotifications();
 }
 
 void Grafon::installWidget(NWPlaced* widget)
@@ -276,6 +286,14 @@ void Grafon::timeAxisDrivenGoToNextTick() { ++m_timeAxisSkipCount; }
 
 Grafon::~Grafon()
 {
+    disconnectViewportNotifications();
+    removeAllStaticLines();
+    if (m_range) {
+        m_range->setHost(nullptr);
+        m_range->setChart(nullptr);
+    }
+    if (m_autoScrollLabel)
+        m_autoScrollLabel->setChartSettingsDelegate(nullptr);
     // The objects keep plain back pointers to the chart.
     if (m_cartesianSystem)
         m_cartesianSystem->setChart(nullptr);
@@ -368,18 +386,22 @@ void Grafon::playTransition(float duration, bool reverse)
 {
     for (uint64_t i = 0; i < m_drawers->count(); ++i)
         NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i))->playTransition(duration, 0, reverse);
+    m_viewport->playTransition(duration, 0, reverse);
+    switchAntialiasing();
 }
 
 void Grafon::resetTransition()
 {
     for (uint64_t i = 0; i < m_drawers->count(); ++i)
         NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i))->resetTransition();
+    m_viewport->resetTransition();
 }
 
 void Grafon::stopTransition()
 {
     for (uint64_t i = 0; i < m_drawers->count(); ++i)
         NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i))->stopTransition();
+    m_viewport->stopTransition();
 }
 
 void Grafon::setTooltipHolder(GrafonTooltipHolder* holder) { m_tooltipHolder = holder; }

@@ -19,9 +19,13 @@
 
 #include <cstdint>
 
+#include "GrafonAutoScrollLabel.h"
 #include "GrafonCartesianSystem.h"
 #include "GrafonContentBox.h"
 #include "GrafonDrawer.h"
+#include "GrafonOverlayHost.h"
+#include "GrafonPoint.h"
+#include "GrafonRange.h"
 #include "GrafonRotateRenderTree.h"
 #include "GrafonSeries.h"
 #include "GrafonSeriesSettings.h"
@@ -34,12 +38,18 @@
 #include "NGLRenderManager.h"
 #include "NMutableArray.h"
 #include "NMutableDictionary.h"
+#include "NMutableSet.h"
 #include "NString.h"
 #include "NWCaption.h"
 #include "NWScrollLegend.h"
 
+class GrafonAutoZoomSource;
 class GrafonPoint;
+class GrafonStaticLine;
 class GrafonTooltipHolder;
+class GrafonZoomer;
+class NGLColorPickingCache;
+class NGLEvent;
 
 // What an animation that ended was doing (animationEndedCallback).
 typedef int32_t GrafonAnimationType;
@@ -63,7 +73,8 @@ class GrafonTooltipHolder;
 N_DECLARE_CLASSNAME(Grafon);
 
 class Grafon : public NInheritsImplements2<Grafon, NGLObject, MWChartSettingsDelegate, MWTimeAxisDrivenDelegate,
-                                           Grafon_className> {
+                                           Grafon_className>,
+               public GrafonOverlayHost {
 public:
     static NSmartPtr<Grafon> grafon(NGLRenderManager* renderManager);
     ~Grafon() override;
@@ -96,10 +107,10 @@ public:
 
     // ------------------------------------------------ callbacks
     NCallback<NSmartPtr<GrafonPoint>> pointSelectedCallback;
-    NCallback<NSmartPtr<GrafonPoint>, int> pointHoveredCallback;
+    NCallback<NSmartPtr<GrafonPoint>, NGLEventPhase> pointHoveredCallback;
     NCallback<double> timeIndexChangedCallback;
     NCallback<NSmartPtr<NObject>, GrafonAnimationType> animationEndedCallback;
-    NCallback<int> zoomPhaseChangedCallback;
+    NCallback<NGLEventPhase> zoomPhaseCallback;
     NCallback<> movedCallback;
     NCallback<NSmartPtr<GrafonPoint>> accessibilityAreaBuiltCallback;
 
@@ -201,6 +212,185 @@ public:
     void stopTransition();
 
     const GrafonContentBox& contentBox() const { return m_contentBox; }
+
+    // ================================================ events, viewport and holders
+    // GrafonEvents.cpp: what the chart adds on the way of input from the
+    // views to the render manager, and the viewport's notifications.
+    // GrafonViewport.cpp: the view operations over the viewport tree, the
+    // platform gestures, the zoomers drawers and crosshairs hang under, the
+    // static lines and the range. Main thread.
+
+    // Every engine event from the views. While adaptive antialiasing is on,
+    // the first interaction that begins switches the viewport and cloning
+    // trees to their interacting state and the last one that ends switches
+    // them back. An interaction is keyed by the event's class name, with
+    // "_left", "_middle" or "_right" for mouse buttons 1 to 3: a
+    // multi-touch event ends when every touch has ended, else takes its
+    // first touch's phase; a mouse button event begins when pressed and
+    // ends when released; other mouse events are movement; high-level
+    // events carry their phase; other events keep no record. The event
+    // then goes to the render manager and to reportEvent.
+    void dispatchEvent(NGLEvent* event);
+    // A zoom event (directional ones too) reports its phase through
+    // zoomPhaseCallback.
+    void reportEvent(NGLEvent* event);
+    // The render manager's picking events that no object took: a tap that
+    // hits the viewport reports a null selected point; a mouse-over ends
+    // the hover when hover is on.
+    void noPointSelected(NSmartPtr<NGLHiLevelEvent> event);
+    // Reports through pointHoveredCallback: the same point again (p, 1);
+    // another point (previous or null, 2) then (p, 0); null after a point
+    // (previous, 2); null after none nothing.
+    void setHoveredPoint(GrafonPoint* point);
+    GrafonPoint* hoveredPoint() const { return m_hoveredPoint; }
+    void setHoverEnabled(bool enabled) { m_hoverEnabled = enabled; }
+    // The viewport's animation of zoom (35) reports type 2, of the pivot
+    // (50, 51) type 3, of the wheel angle (53) type 4, of the transition
+    // (62) type 0; other keys report nothing.
+    void animationEnded(NSmartPtr<NGLObject> object, int key);
+    void zoomChanged();
+    void zoomBouncing();
+    void zoomSet();
+    // In 2D with toggling by pan: a pivot moved back from the newest data
+    // switches auto-scroll off (label, property 3, pivot animation
+    // stopped); the end of a pan at the newest data switches it on.
+    void panChanged();
+    void panEnded();
+    void panBouncing();
+    void panBouncingEnded();
+    // Drawers found under the tree build their accessibility areas from
+    // the cache; other objects are descended.
+    void colorPickingCached(NSmartPtr<NGLRenderTree> tree, NSmartPtr<NGLColorPickingCache> cache);
+    void tryBuildingAccessibilityArea(NGLSceneObject* object, NGLColorPickingCache* cache);
+    // Whether the viewport animates its transition (property 62).
+    bool isTransitionPlaying() const;
+    // Restarts adaptive antialiasing after a change of the view made by
+    // code: antialiasing off, then interactions ended on the viewport and
+    // every cloning tree (nothing while adaptive antialiasing is off).
+    void switchAntialiasing();
+    // The interactions running, by key (see dispatchEvent).
+    uint64_t activeInteractionCount();
+    NMutableArray* cloningTrees() const { return m_cloningTrees; }
+
+    // ------------------------------------------------ viewport
+    // Zoom values are relative to the fitted 3D zoom (baseZoom); in 2D
+    // zoom() is the larger directional factor, minZoom() the larger
+    // minimal one and maxZoom() the smaller maximal one.
+    float zoom() const;
+    void setZoom(float zoom);
+    void setZoomAnimated(float zoom, float duration, float delay);
+    float minZoom() const;
+    float maxZoom() const;
+    void setMinZoom(float zoom);
+    void setMaxZoom(float zoom);
+    void setXAngleAnimated(float angle, float duration, float delay);
+    void setYAngleAnimated(float angle, float duration, float delay);
+    void setPolarAngleAnimated(float angle, float duration, float delay);
+    void setXAngleAnimatedWithInterpolator(float angle, float duration, float delay, const NInterpolator& interpolator);
+    void setYAngleAnimatedWithInterpolator(float angle, float duration, float delay, const NInterpolator& interpolator);
+    void setPolarAngleAnimatedWithInterpolator(float angle, float duration, float delay,
+                                               const NInterpolator& interpolator);
+    // Animated over `duration` seconds when above 0, else at once.
+    void fitToScreen(float duration);
+    void alignCenter(float duration);
+    // Back to the view of the last layout; nothing before the first
+    // layout, nor (animated) while the zoom animates.
+    void resetTransformations(float duration);
+    bool shouldStopAtCenter() const;
+    void setShouldStopAtCenter(bool stop);
+    GrafonAutoScrollLabel* autoScrollLabel() const { return m_autoScrollLabel; }
+    // Moves the label (null allowed) under the overlay tree, the chart its
+    // settings delegate; the previous one leaves.
+    void setAutoScrollLabel(GrafonAutoScrollLabel* label);
+    bool shouldToggleAutoScrollByPan() const { return m_shouldToggleAutoScrollByPan; }
+    void setShouldToggleAutoScrollByPan(bool toggle) { m_shouldToggleAutoScrollByPan = toggle; }
+    bool shouldConvertZoomToAllowed() const { return m_shouldConvertZoomToAllowed; }
+    void setShouldConvertZoomToAllowed(bool convert) { m_shouldConvertZoomToAllowed = convert; }
+    // 2D with auto-scroll on: the pivot glides so that the newest data
+    // ends the visible window, then the value axis follows.
+    void autoScrollAxes();
+    // 2D: the value axis zooms to the data inside the visible window;
+    // a window without values leaves the axis as it is.
+    void autoZoomAxes(float duration);
+    // What the automatic zoom reads and drives (not owned; null: no
+    // automatic zoom).
+    void setAutoZoomSource(GrafonAutoZoomSource* source) { m_autoZoomSource = source; }
+    // Trackpad scrolls, magnifications and the wheel, in view points with
+    // y downward, made into engine events for dispatchEvent. A scroll
+    // pans in 2D or with two touches, else rotates, along the axes the
+    // interaction mask allows. A pinch becomes a directional zoom of a kind
+    // the mask allows (its angle adapted first unless conversion is off);
+    // others, and pinches without a direction, are dropped.
+    void performScroll(const NPoint& location, const NPoint& translation, const NPoint& velocity, int touchesCount,
+                       NGLEventPhase phase);
+    void performScale(const NPoint& location, const NPoint& direction, float scale, float velocity,
+                      NGLEventPhase phase);
+
+    // The zoomer a drawer hangs under: the last one (crosshair zoomers
+    // skipped) when its flags match, else a new one, kept before a front
+    // crosshair zoomer. The next layout attaches new holders.
+    NSmartPtr<GrafonZoomer> getZoomer(bool antialiased, bool radial);
+    // Null without drawers; the viewport in 3D; else the front (last) or
+    // back (first) crosshair zoomer, made when absent.
+    NSmartPtr<NGLSceneObject> crosshairHolder(bool front);
+    // Null without drawers and in 2D; else as crosshairHolder with a
+    // planes zoomer.
+    NSmartPtr<NGLSceneObject> planesHolder(bool front);
+    NMutableArray* zoomers() const { return m_zoomers; }
+    void addStaticLine(GrafonStaticLine* line);
+    void removeAllStaticLines();
+    NMutableArray* staticLines() const { return m_staticLines; }
+    GrafonRange* range();
+
+    // What the layout leaves for the view operations: the fitted 3D zoom,
+    // the view to reset to, whether a pie was laid out, whether the
+    // category axis is vertical.
+    float baseZoom() const { return m_baseZoom; }
+    void setBaseZoom(float zoom) { m_baseZoom = zoom; }
+    bool hasInitialView() const { return m_hasInitialView; }
+    void setInitialView(float xAngle, float yAngle, const NPoint& pivot);
+    bool lastLayoutHadPie() const { return m_lastLayoutHadPie; }
+    void setLastLayoutHadPie(bool pie) { m_lastLayoutHadPie = pie; }
+    bool swapAxes() const { return m_swapAxes; }
+    void setSwapAxes(bool swap) { m_swapAxes = swap; }
+
+    // ------------------------------------------------ overlay host
+    GrafonValueAxis* overlayXAxis(bool secondary) override;
+    double mainTreePivotX() override;
+    float overlayTimeIndex() override;
+    NGLRenderTree* overlayRenderTree() override;
+    NRect overlayTreeFrame() override;
+    void setMainTreeUserInteractionsEnabled(bool enabled) override;
+
+private:
+    // Connects the viewport's and render manager's notifications to the
+    // handlers above; disconnect undoes it.
+    void connectViewportNotifications();
+    void disconnectViewportNotifications();
+    void interactionBegan(NString* key);
+    void interactionEnded(NString* key);
+    // The category coordinate of the pivot, and the pivot that shows the
+    // newest data at the end of the visible window.
+    double categoryPivot() const;
+    NPoint autoScrollTarget() const;
+    void setAutoScroll(bool on);
+
+    NSmartPtr<NMutableSet> m_activeInteractions;
+    NSmartPtr<GrafonPoint> m_hoveredPoint;
+    NSmartPtr<NMutableArray> m_zoomers;
+    NSmartPtr<NMutableArray> m_cloningTrees;
+    NSmartPtr<NMutableArray> m_staticLines;
+    NSmartPtr<GrafonRange> m_range;
+    NSmartPtr<GrafonAutoScrollLabel> m_autoScrollLabel;
+    GrafonAutoZoomSource* m_autoZoomSource = nullptr; // not owned
+    float m_baseZoom = 1;
+    NPoint m_initialPivot{0, 0};
+    bool m_hasInitialView = false;
+    bool m_lastLayoutHadPie = false;
+    bool m_swapAxes = false;
+    bool m_shouldToggleAutoScrollByPan = false;
+    bool m_shouldConvertZoomToAllowed = true;
+    bool m_scrollPans = false;
 
 protected:
     // Construction on the render manager; grafon() calls it on a new chart.

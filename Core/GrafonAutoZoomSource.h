@@ -1,0 +1,35 @@
+// What the automatic zoom of a 2D chart's value axis (Grafon::autoZoomAxes)
+// reads and drives: the cartesian system's switch and choice of axis, the
+// extremes of the data between two ranges of point indices, and the value
+// axis' zoom to a region. The chart's data processor and value axes answer
+// these; tests hand the chart a stand-in that records the calls.
+#pragma once
+
+#include <cstdint>
+
+class GrafonValueAxis;
+
+// A range of point indices, first and last included; empty when last <
+// first.
+struct GrafonDataBounds {
+    int64_t first = 0;
+    int64_t last = -1;
+    bool empty() const { return last < first; }
+};
+
+class GrafonAutoZoomSource {
+public:
+    virtual ~GrafonAutoZoomSource() = default;
+
+    // The cartesian system's automatic-zoom switch.
+    virtual bool shouldAutoZoom() = 0;
+    // 0 zooms the primary value axis, 1 the secondary one, any other value
+    // none.
+    virtual uint32_t autoZoomAxes() = 0;
+    // The smallest and largest value of the series inside the bounds (the
+    // primary category axis' and the secondary one's). Leaves both outputs
+    // as they were when no value lies inside.
+    virtual void prepareDataInBounds(const GrafonDataBounds& primary, const GrafonDataBounds& secondary,
+                                     double& minimum, double& maximum) = 0;
+    virtual void zoomToRegion(GrafonValueAxis* axis, double from, double to, float duration, float delay) = 0;
+};
