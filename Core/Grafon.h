@@ -23,6 +23,7 @@
 #include "GrafonCartesianSystem.h"
 #include "GrafonContentBox.h"
 #include "GrafonDrawer.h"
+#include "GrafonLayoutManager.h"
 #include "GrafonOverlayHost.h"
 #include "GrafonPoint.h"
 #include "GrafonRange.h"
@@ -50,6 +51,8 @@ class GrafonTooltipHolder;
 class GrafonZoomer;
 class NGLColorPickingCache;
 class NGLEvent;
+class NSelector;
+class NWScaleLegend;
 
 // What an animation that ended was doing (animationEndedCallback).
 typedef int32_t GrafonAnimationType;
@@ -149,7 +152,7 @@ public:
 
     // ------------------------------------------------ settings
     bool drawIn3D() const { return m_drawIn3D; }
-    void setDrawIn3D(bool drawIn3D) { m_drawIn3D = drawIn3D; }
+    void setDrawIn3D(bool drawIn3D);
     bool streamingMode() const { return m_streamingMode; }
     // Turning it on also turns point selection off.
     void setStreamingMode(bool streaming);
@@ -213,6 +216,82 @@ public:
 
     const GrafonContentBox& contentBox() const { return m_contentBox; }
 
+    // ------------------------------------------------ layout and projection
+    // (GrafonLayout.cpp) The layout pass turns the frame, the margins, the
+    // widgets, the coordinate systems and the drawers into the geometry of
+    // the render trees: the plot rectangle, the projections, the
+    // antialiasing modes, the 3D fit and where the zoomers hang. It runs on
+    // the main thread, directly or from the layout manager's tick.
+    void layout();
+    // The notifier renderer's device screen rect, and the same inset by
+    // the chart's margin.
+    NRect frame() const;
+    NRect boundsWithMargin() const;
+    // Sets the device screen rect and the frames of the picking and
+    // overlay trees, and requests a layout.
+    void setFrame(const NRect& frame);
+    // Both sides of the device screen rect, truncated, above 0.
+    bool isFrameValid() const;
+    // The call runs once, at the end of the next complete layout.
+    void queueCallRequiringValidFrame(NSelector* call);
+    // Shows or hides the flat, picking and overlay trees and the tooltip
+    // holder; hiding also hides the legends until their next placement.
+    void setChartVisibility(bool visible);
+    // Restarts adaptive antialiasing on the viewport and the cloning trees.
+    void switchAntialiasing();
+    // The next layout rebuilds where the zoomers hang.
+    void setShouldAntialias(bool antialias);
+    void setUseParallelProjection(bool parallel) { m_useParallelProjection = parallel; }
+    bool alwaysPreserveZoomAndPosition() const { return m_alwaysPreserveZoomAndPosition; }
+    void setAlwaysPreserveZoomAndPosition(bool preserve) { m_alwaysPreserveZoomAndPosition = preserve; }
+    bool shouldCalculate2DZoomBoundsAutomatically() const { return m_shouldCalculate2DZoomBoundsAutomatically; }
+    void setShouldCalculate2DZoomBoundsAutomatically(bool calculate)
+    {
+        m_shouldCalculate2DZoomBoundsAutomatically = calculate;
+    }
+    void setMargin(const NGLMargin& margin) { m_margin = margin; }
+    GrafonLayoutManager* layoutManager() const { return m_layoutManager; }
+    // The drawer holders in drawing order, and the antialiasing trees the
+    // 2D layout made for them.
+    NMutableArray* zoomers() const { return m_zoomers; }
+    NMutableArray* cloningTrees() const { return m_cloningTrees; }
+    // What the last layout that reached its end chose.
+    NRect plotRect() const { return m_plotRect; }
+    NPoint initialPivot() const { return m_initialPivot; }
+    float baseZoom() const { return m_baseZoom; }
+    bool hasInitialView() const { return m_hasInitialView; }
+    bool lastLayoutHadPie() const { return m_lastLayoutHadPie; }
+
+    // What a pie or radar drawer shows: its ring count (a radar: the radius
+    // axis' tick count), its highest 3D sector and whether it is a radar.
+    struct PolarContent {
+        int64_t count = 0;
+        float height = 0;
+        bool radar = false;
+    };
+    // False for a drawer that is neither.
+    virtual bool polarContentOfDrawer(GrafonDrawer* drawer, PolarContent& content);
+
+    // ------------------------------------------------ widgets in layout
+    // Each setter detaches the widget it replaces (off the overlay tree, no
+    // delegate, no drag handlers) and attaches the new one.
+    void setLegend(NWScrollLegend* legend);
+    void setCaption(NWCaption* caption);
+    void setTimeAxis(GrafonTimeAxis* timeAxis);
+    void addScaleLegend(NWScaleLegend* legend);
+    void removeScaleLegend(NWScaleLegend* legend);
+    void removeAllScaleLegends();
+    NMutableArray* scaleLegends() const { return m_scaleLegends; }
+    // Dragging a legend does not pan or rotate the chart.
+    void legendDragWillStart();
+    void legendDragDidEnd();
+    // Places the legend in the rectangle; answers the margin it takes.
+    NGLMargin layoutLegend(const NRect& rect, NWScrollLegend* legend, bool hasPie);
+    void autodetectLegendColumnCount(NWScrollLegend* legend);
+    void updateImagesInLegend(unsigned long long timeIndex, NWScrollLegend* legend);
+    NGLMargin layoutCaption(const NRect& rect);
+    float layoutTimeAxis(const NRect& rect);
+
     // ================================================ events, viewport and holders
     // GrafonEvents.cpp: what the chart adds on the way of input from the
     // views to the render manager, and the viewport's notifications.
@@ -264,13 +343,8 @@ public:
     void tryBuildingAccessibilityArea(NGLSceneObject* object, NGLColorPickingCache* cache);
     // Whether the viewport animates its transition (property 62).
     bool isTransitionPlaying() const;
-    // Restarts adaptive antialiasing after a change of the view made by
-    // code: antialiasing off, then interactions ended on the viewport and
-    // every cloning tree (nothing while adaptive antialiasing is off).
-    void switchAntialiasing();
     // The interactions running, by key (see dispatchEvent).
     uint64_t activeInteractionCount();
-    NMutableArray* cloningTrees() const { return m_cloningTrees; }
 
     // ------------------------------------------------ viewport
     // Zoom values are relative to the fitted 3D zoom (baseZoom); in 2D
@@ -336,20 +410,16 @@ public:
     // Null without drawers and in 2D; else as crosshairHolder with a
     // planes zoomer.
     NSmartPtr<NGLSceneObject> planesHolder(bool front);
-    NMutableArray* zoomers() const { return m_zoomers; }
     void addStaticLine(GrafonStaticLine* line);
     void removeAllStaticLines();
     NMutableArray* staticLines() const { return m_staticLines; }
     GrafonRange* range();
 
-    // What the layout leaves for the view operations: the fitted 3D zoom,
-    // the view to reset to, whether a pie was laid out, whether the
-    // category axis is vertical.
-    float baseZoom() const { return m_baseZoom; }
+    // What the layout leaves for the view operations, set by hand where
+    // no layout runs: the fitted 3D zoom, the view to reset to, whether a
+    // pie was laid out; and whether the category axis is vertical.
     void setBaseZoom(float zoom) { m_baseZoom = zoom; }
-    bool hasInitialView() const { return m_hasInitialView; }
     void setInitialView(float xAngle, float yAngle, const NPoint& pivot);
-    bool lastLayoutHadPie() const { return m_lastLayoutHadPie; }
     void setLastLayoutHadPie(bool pie) { m_lastLayoutHadPie = pie; }
     bool swapAxes() const { return m_swapAxes; }
     void setSwapAxes(bool swap) { m_swapAxes = swap; }
@@ -373,20 +443,13 @@ private:
     // newest data at the end of the visible window.
     double categoryPivot() const;
     NPoint autoScrollTarget() const;
-    void setAutoScroll(bool on);
 
     NSmartPtr<NMutableSet> m_activeInteractions;
     NSmartPtr<GrafonPoint> m_hoveredPoint;
-    NSmartPtr<NMutableArray> m_zoomers;
-    NSmartPtr<NMutableArray> m_cloningTrees;
     NSmartPtr<NMutableArray> m_staticLines;
     NSmartPtr<GrafonRange> m_range;
     NSmartPtr<GrafonAutoScrollLabel> m_autoScrollLabel;
     GrafonAutoZoomSource* m_autoZoomSource = nullptr; // not owned
-    float m_baseZoom = 1;
-    NPoint m_initialPivot{0, 0};
-    bool m_hasInitialView = false;
-    bool m_lastLayoutHadPie = false;
     bool m_swapAxes = false;
     bool m_shouldToggleAutoScrollByPan = false;
     bool m_shouldConvertZoomToAllowed = true;
@@ -400,7 +463,27 @@ private:
     void addDrawer(GrafonDrawer* drawer);
     NSmartPtr<NNumber> prop(int key) const;
 
-    void installWidget(NWPlaced* widget);
+    // Layout and projection (GrafonLayout.cpp).
+    void layout2D(const NRect& screen, const NRect& bounds, const NGLMargin& legends, const NGLMargin& caption,
+                  float timeStrip, bool cartActive, bool polarActive, bool usesCartesian, bool hasPie,
+                  const PolarContent& pie, int32_t scanMode);
+    void layout3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption, float timeStrip,
+                  bool cartActive, bool polarActive, bool hasPie, const PolarContent& pie);
+    void detachLegend(NWScrollLegend* legend);
+    void attachLegend(NWScrollLegend* legend);
+    NSmartPtr<GrafonLayoutManager> m_layoutManager;
+    NSmartPtr<NMutableArray> m_zoomers;
+    NSmartPtr<NMutableArray> m_cloningTrees;
+    NSmartPtr<NMutableArray> m_queuedCalls;
+    NSmartPtr<NMutableArray> m_scaleLegends;
+    NRect m_plotRect{{0, 0}, {0, 0}};
+    NPoint m_initialPivot{0, 0};
+    float m_baseZoom = 1.0f;
+    bool m_needsModeRelayout = false;
+    bool m_lastLayoutHadPie = false;
+    bool m_hasInitialView = false;
+    bool m_alwaysPreserveZoomAndPosition = false;
+    bool m_shouldCalculate2DZoomBoundsAutomatically = false;
 
     NSmartPtr<GrafonRotateRenderTree> m_viewport;
     NSmartPtr<NGLRenderTree> m_flatTree;

@@ -103,17 +103,6 @@ void Grafon::reportEvent(NGLEvent* event)
         zoomPhaseCallback.perform(zoom->phase());
 }
 
-void Grafon::switchAntialiasing()
-{
-    if (m_viewport->adaptiveAntialiasingOff())
-        return;
-    m_viewport->switchAntialiasing(false);
-    m_viewport->interactionsEnded();
-    for (uint64_t i = 0; i < m_cloningTrees->count(); ++i)
-        if (GrafonCloningRenderTree* tree = NQueryClass<GrafonCloningRenderTree>(m_cloningTrees->objectAtIndexNR(i)))
-            tree->interactionsEnded();
-}
-
 // ---------------------------------------------------------------- taps and hovers
 
 void Grafon::noPointSelected(NSmartPtr<NGLHiLevelEvent> event)

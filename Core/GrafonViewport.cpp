@@ -232,8 +232,10 @@ void Grafon::setAutoScrollLabel(GrafonAutoScrollLabel* label)
         m_autoScrollLabel->setChartSettingsDelegate(nullptr);
     }
     m_autoScrollLabel = label;
-    if (label)
-        installWidget(label);
+    if (label) {
+        label->setChartSettingsDelegate(this);
+        m_overlayTree->addSubObject(label);
+    }
 }
 
 double Grafon::categoryPivot() const

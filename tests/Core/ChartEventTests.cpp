@@ -108,7 +108,7 @@ TEST(ChartEvents, WhichEventsBeginAndEndAnInteraction)
         for (const NSmartPtr<NGLEvent>& event : test.events)
             c.chart->dispatchEvent(event);
         EXPECT_EQ(c.chart->activeInteractionCount(), test.running) << test.name;
-        EXPECT_EQ(c.interactionsEnded(), test.running == 0 && test.events.size() > 1) << test.name;
+        EXPECT_EQ(c.interactionsEnded(), test.running == 0) << test.name;
     }
 }
 

@@ -1,5 +1,6 @@
-// A chart of the drawer harness whose trees cover a 400 x 300 screen (2D,
-// content the unit square, pivot at its centre), with every report of the
+// A chart of the drawer harness laid out once on a 400 x 300 screen, then
+// with every tree covering the screen (2D, content the unit square, pivot
+// at its centre), with every report of the
 // chart recorded in order: hovers, selections, zoom phases, animation ends
 // and moves.
 #pragma once
@@ -33,8 +34,11 @@ struct EventChart {
 
     EventChart()
     {
-        h.manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {400, 300}});
         h.recording->setViewPort(0, 0, 400, 300, false);
+        // The chart's own layout runs once first; the view the tests start
+        // from is set over it.
+        chart->setFrame(NRect{{0, 0}, {400, 300}});
+        h.frame();
         for (NGLRenderTree* tree :
              {static_cast<NGLRenderTree*>(viewport), chart->flatTree(), chart->pickingTree(), chart->overlayTree()})
             tree->setFrame(NRect{{0, 0}, {400, 300}});
