@@ -349,6 +349,9 @@ void Grafon::layout2D(const NRect& screen, const NRect& bounds, const NGLMargin&
     overlays->addObject(m_pickingTree);
     overlays->addObject(m_overlayTree);
     placement.overlayTrees = overlays;
+    placement.treeCreated = [this](GrafonCloningRenderTree* tree) {
+        tree->colorPickingCached.connectMT(this, &Grafon::colorPickingCached);
+    };
     if (GrafonPlaceZoomers(placement, m_zoomers, m_cloningTrees)) {
         if (m_legend)
             m_legend->bringToFront();

@@ -13,6 +13,7 @@
 #include "DrawerHarness.h"
 #include "Grafon.h"
 #include "GrafonAutoScrollLabel.h"
+#include "GrafonCloningRenderTree.h"
 #include "GrafonMouseOverEvent.h"
 #include "GrafonPoint.h"
 #include "GrafonZoomer.h"
@@ -280,4 +281,23 @@ TEST(ChartEvents, AccessibilityAreasAreBuiltByDrawersFoundUnderTheTree)
     EXPECT_EQ(outer->lastCache, cache.get());
     EXPECT_EQ(deep->builds, 1);
     EXPECT_EQ(inner->builds, 0) << "a drawer is not descended";
+}
+
+TEST(ChartEvents, ACloningTreeTheLayoutMakesReportsItsPickingImageToTheChart)
+{
+    EventChart c;
+    NSmartPtr<AccessibleDrawer> drawer = c.h.manager->createDefaultGLObject<AccessibleDrawer>();
+    NSmartPtr<GrafonZoomer> zoomer = c.chart->getZoomer(true, false);
+    zoomer->addSubObject(drawer);
+    c.chart->setShouldAntialias(true);
+    c.chart->layout();
+    c.h.frame();
+    ASSERT_EQ(c.chart->cloningTrees()->count(), 1u);
+    GrafonCloningRenderTree* tree = NQueryClass<GrafonCloningRenderTree>(c.chart->cloningTrees()->objectAtIndexNR(0));
+    ASSERT_TRUE(tree);
+    tree->colorPickingCached.perform(NSmartPtr<NGLRenderTree>(tree),
+                                     NGLColorPickingCache::colorPickingCache(NIntSize{4, 4}));
+    EXPECT_EQ(drawer->builds, 0) << "delivered on the main thread's queue";
+    c.h.frame();
+    EXPECT_EQ(drawer->builds, 1);
 }

@@ -545,3 +545,15 @@ TEST(ChartViewport, TheAutoScrollLabelHangsInTheOverlayTree)
     c.h.frame();
     EXPECT_EQ(second->parent(), nullptr);
 }
+
+TEST(ChartViewport, TheLayoutManagerScrollsAfterTheLayoutItWasAskedFor)
+{
+    EventChart c;
+    c.chart->setShouldAutoScroll(true);
+    c.h.frame();
+    c.chart->layoutManager()->setAutoScrollRequested(true);
+    c.chart->layoutManager()->setNeedsLayout();
+    c.h.frame();
+    EXPECT_FALSE(c.chart->layoutManager()->autoScrollRequested());
+    EXPECT_TRUE(c.viewport->isAnimatingProp(NGLScrollRenderTreePivotPropKey));
+}
