@@ -13,7 +13,17 @@
 // chart's history length of them, dropping the oldest (which sets the
 // chart's pointsDropped and counts them in indexOffset; firstNewPointIndex
 // is where the appended points begin). Without a data source both do
-// nothing. image/disabledImage answer the source's images or draw one:
+// nothing.
+//
+// With a data smoother, updateData hands it the chart's frame and the
+// smoother dimensions and keeps its output: the grid form (the chart's
+// streaming mode keeping the grid) for a series that smooths grids, else
+// the line form (closed for cyclic smoothing), both given the time axis'
+// number of timestamps. extendData smooths the extra points by the line
+// form and keeps the smoother's multiplier of the history. A series that
+// requires deferred smoothing gets its points unsmoothed (multiplier 1).
+// streamData lets a grid-smoothing series' smoother rewrite the
+// intermediate points after the points of its kept grid changed in place. image/disabledImage answer the source's images or draw one:
 // a square of legendMarkerSize x the content scale pixels, none when that
 // side is below 1 or above 100.
 //
@@ -32,14 +42,15 @@
 #include <cstdint>
 
 #include "GrafonObject.h"
-#include "NColor.h"
 
+class GrafonDataSmoother;
 class GrafonDrawer;
 class GrafonPoint;
 class GrafonSeries;
 class NArray;
 class NBitmap;
 class NBitmapCanvas;
+class NColor;
 class NMutableArray;
 class NString;
 class NWBrush;
@@ -86,12 +97,17 @@ public:
     void updateData();
     void updateDataInternal();
     void extendData();
+    void streamData();
 
     uint64_t firstNewPointIndex() const { return m_firstNewPointIndex; }
     uint64_t indexOffset() const { return m_indexOffset; }
     uint64_t pointsHistoryMultiplier() const { return m_pointsHistoryMultiplier; }
 
     NString* name() const { return m_name; }
+    NColor* nameColor() const { return m_nameColor; }
+    void setNameColor(NColor* color);
+    NColor* disabledNameColor() const { return m_disabledNameColor; }
+    void setDisabledNameColor(NColor* color);
     GrafonHosting* hosting() const { return m_hosting; }
     // Key 1: the hosting (null clears). Every key answers true.
     bool setValueForProp(NObject* value, int key) override;
@@ -103,15 +119,6 @@ public:
     NSmartPtr<NBitmap> getImage(float timeIndex, bool disabled);
     // Draws the legend image of `side` x `side` pixels; the base draws nothing.
     virtual void drawImage(NBitmapCanvas* canvas, float side, float timeIndex, bool disabled);
-
-    // Legend text colours of the series shown and hidden (none: the
-    // legend's own).
-    NColor* nameColor() const { return m_nameColor; }
-    void setNameColor(NColor* color) { m_nameColor = color; }
-    NColor* disabledNameColor() const { return m_disabledNameColor; }
-    void setDisabledNameColor(NColor* color) { m_disabledNameColor = color; }
-    // Values changed in place (the chart's streaming road).
-    virtual void streamData() {}
 
     virtual bool hostsOnCartesianSystem() { return true; }
     virtual bool isVerticalDimension() { return true; }
@@ -138,6 +145,15 @@ public:
     NWBrushScale* scale() const { return m_scale; }
     void setScale(NWBrushScale* scale);
 
+    GrafonDataSmoother* dataSmoother() const { return m_dataSmoother; }
+    void setDataSmoother(GrafonDataSmoother* smoother);
+    // Handed to the smoother's line form (the radar series sets it).
+    bool cyclicSmoothing = false;
+    // Smooth by the smoother's grid forms (surface and heatmap series).
+    bool smoothsGrid = false;
+    // Abscissa, grid and value keys given to the smoother before smoothing.
+    uint32_t smootherDimensions[3] = {1, 4, 2};
+
     bool hostsOnSX = false;
     bool hostsOnSY = false;
     bool hostsOnSZ = false;
@@ -147,8 +163,12 @@ public:
     int64_t tag = 0;
 
 private:
-    // Sets this series as every point's series.
-    void attachPoints();
+    // Sets this series as the series of the points from `first` on.
+    void attachPoints(uint64_t first = 0);
+    // The time axis' number of timestamps; 0 without a chart.
+    uint64_t timestampCount() const;
+    // The points as a mutable array the smoother may answer with.
+    static NSmartPtr<NMutableArray> mutablePoints(NArray* points);
 
     GrafonDrawer* m_drawer = nullptr;               // not owned
     GrafonSeriesDataSource* m_dataSource = nullptr; // not owned
@@ -158,12 +178,13 @@ private:
     uint64_t m_pointsHistoryMultiplier = 1;
     NSmartPtr<NMutableArray> m_points;
     NSmartPtr<NString> m_name;
+    NSmartPtr<NColor> m_nameColor;
+    NSmartPtr<NColor> m_disabledNameColor;
     NSmartPtr<NBitmap> m_image;
     NSmartPtr<NBitmap> m_disabledImage;
     NSmartPtr<GrafonHosting> m_hosting;
     NSmartPtr<NWBrushScale> m_scale;
-    NSmartPtr<NColor> m_nameColor;
-    NSmartPtr<NColor> m_disabledNameColor;
+    NSmartPtr<GrafonDataSmoother> m_dataSmoother;
 };
 
 class GrafonSolidSeries : public NInherits<GrafonSolidSeries, GrafonSeries, GrafonSolidSeries_className> {
