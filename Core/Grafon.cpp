@@ -83,6 +83,12 @@ void Grafon::init(NGLRenderManager* renderManager)
     m_viewport->setBackground(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 255, 255, 255)));
 
     m_counters = NMutableDictionary::mutableDictionary();
+    m_dataProcessor = GrafonDataProcessor::dataProcessor(this);
+    for (int combination = 0; combination < 8; ++combination) {
+        m_positiveSums[combination] = NMutableDictionary::mutableDictionary();
+        m_negativeSums[combination] = NMutableDictionary::mutableDictionary();
+        m_absoluteSums[combination] = NMutableDictionary::mutableDictionary();
+    }
 }
 
 void Grafon::initGL()
@@ -150,7 +156,18 @@ NSmartPtr<NNumber> Grafon::prop(int key) const
     return value;
 }
 
-float Grafon::timeIndex() const { return prop(GrafonTimeIndexPropKey)->floatValue(); }
+float Grafon::timeIndex() const
+{
+    // While the series switch to an index, they read that index, within
+    // the stamps.
+    if (m_buildingFromIndex) {
+        const int64_t count = timestampCount();
+        if (count == 0)
+            return 0;
+        return int64_t(m_buildingTimeIndex) < count ? m_buildingTimeIndex : float(count - 1);
+    }
+    return prop(GrafonTimeIndexPropKey)->floatValue();
+}
 
 void Grafon::setTimeIndex(float index)
 {
@@ -232,8 +249,6 @@ void Grafon::timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(double index, int
     }
 }
 
-void Grafon::updateSeriesAccordingToTimeIndex(int64_t index, bool) { m_buildingTimeIndex = float(index); }
-
 double Grafon::timeAxisDrivenIndex() { return timeIndex(); }
 
 int Grafon::timeAxisDrivenStartIndex() { return int(std::trunc(timeIndex())); }
@@ -274,6 +289,8 @@ Grafon::~Grafon()
         m_cartesianSystem->setChart(nullptr);
     if (m_sizeAxis)
         m_sizeAxis->setChart(nullptr);
+    if (m_dataProcessor)
+        m_dataProcessor->setChart(nullptr);
     for (uint64_t i = 0, n = m_drawers ? m_drawers->count() : 0; i < n; ++i)
         if (GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i)))
             drawer->setChart(nullptr);

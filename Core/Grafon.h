@@ -21,6 +21,7 @@
 
 #include "GrafonCartesianSystem.h"
 #include "GrafonContentBox.h"
+#include "GrafonDataProcessor.h"
 #include "GrafonDrawer.h"
 #include "GrafonLayoutManager.h"
 #include "GrafonRotateRenderTree.h"
@@ -351,6 +352,71 @@ private:
     bool m_buildingFromIndex = false;
     bool m_onWholeIndex = false;
     bool m_pointsDropped = false;
+
+    // ------------------------------------------------ data statistics, stacking caches and time index
+    // (Core/GrafonValueCache.cpp)
+    //
+    // Stacked series draw each value of a cell from where the previous
+    // value of the same cell ended. The running sums live per hosting
+    // combination c = 4 x (on SX) + 2 x (on SY) + (on SZ): the sums of the
+    // values 0 or above, of the negative values, and of the absolute
+    // values that percent stacking divides by, each keyed by hashCoord of
+    // the cell; the baseline of a combination is where its stacks start.
+    // The cartesian system's axes type chooses the stacking: 1 additive,
+    // 2 percent; 0 and any unknown type place every value on its own.
+public:
+    // The chart's statistics of its data.
+    GrafonDataProcessor* dataProcessor() const { return m_dataProcessor; }
+    // Streaming keeps the extremes collected so far, so that they only grow.
+    bool incrementalMinMaxMode() const { return m_incrementalMinMaxMode; }
+    void setIncrementalMinMaxMode(bool incremental) { m_incrementalMinMaxMode = incremental; }
+
+    static int hostingCombination(bool sx, bool sy, bool sz) { return (sx ? 4 : 0) + (sy ? 2 : 0) + (sz ? 1 : 0); }
+    // The key of the cell (x, z): an unsigned 64-bit number whose high 32
+    // bits are the low 32 bits of x and whose low 32 bits those of z.
+    static NSmartPtr<NNumber> hashCoord(int64_t x, int64_t z);
+    // The dictionary's number for the key as a float, else the fallback.
+    static float valueFromDict(NDictionary* dict, NObject* key, float fallback);
+    // Whether bar series (values along X) were counted by the last update;
+    // the answer is kept until the next update clears m_swapAxesKnown.
+    bool needsSwapAxes();
+    // Takes the baselines from the value axes, empties every sum and, for
+    // percent stacking, fills the absolute sums at the current time index.
+    void resetValueCache();
+    // Places one value of the cell on its stack and answers the body's
+    // bottom and top. With `absolute`, or without stacking, the body stands
+    // on the baseline. Additive stacking keeps running sums of the values
+    // themselves, so a stack reaches its total even when the axis starts
+    // above 0 (bodies below the baseline start at the baseline); percent
+    // stacking places v / (the cell's absolute sum) x 100 from the
+    // baseline. `separated` stacks negative values down from 0, apart from
+    // the positive ones.
+    void addValueToCache(float value, int64_t x, int64_t z, bool sx, bool sy, bool sz, bool absolute, bool separated,
+                         float& bottom, float& top);
+    // Adds |value| to the cell's absolute sum.
+    void addValueToSum(float value, int64_t x, int64_t z, bool sx, bool sy, bool sz);
+    // The data processor's stacked total of the point's cell.
+    double localMaxForPoint(uint64_t pointIndex, uint64_t timeIndex, GrafonValueAxisKind kind, bool negative,
+                            bool absolute, bool separated) const;
+    float stackBase(int combination) const { return m_stackBases[combination]; }
+    NMutableDictionary* positiveSums(int combination) const { return m_positiveSums[combination]; }
+    NMutableDictionary* negativeSums(int combination) const { return m_negativeSums[combination]; }
+    NMutableDictionary* absoluteSums(int combination) const { return m_absoluteSums[combination]; }
+
+private:
+    // Where a stack on the axis starts: its minimum when above 0; with the
+    // axis' baseline in zero, 0 (or the maximum when that is not above 0);
+    // otherwise the minimum.
+    static float stackBaseOfAxis(const GrafonValueAxis* axis);
+
+    NSmartPtr<GrafonDataProcessor> m_dataProcessor;
+    NSmartPtr<NMutableDictionary> m_positiveSums[8];
+    NSmartPtr<NMutableDictionary> m_negativeSums[8];
+    NSmartPtr<NMutableDictionary> m_absoluteSums[8];
+    float m_stackBases[8] = {};
+    bool m_swapAxes = false;
+    bool m_swapAxesKnown = false;
+    bool m_incrementalMinMaxMode = false;
 };
 
 template <class T> NSmartPtr<T> Grafon::seriesSettings()

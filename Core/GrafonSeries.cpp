@@ -52,6 +52,22 @@ void GrafonSeries::setPoints(NArray* points)
 
 void GrafonSeries::setScale(NWBrushScale* scale) { m_scale = scale; }
 
+void GrafonSeries::assembleAbsSums(uint64_t timeIndex)
+{
+    if (!m_chart || !m_points)
+        return;
+    GrafonCartesianSystem* system = m_chart->cartesianSystem();
+    GrafonValueAxis* xAxis = system->valueAxisForKind(hostsOnSX ? 1 : 0);
+    GrafonValueAxis* zAxis = system->valueAxisForKind(hostsOnSZ ? 5 : 4);
+    for (uint64_t i = 0; i < m_points->count(); ++i) {
+        GrafonPoint* point = NQueryClass<GrafonPoint>(m_points->objectAtIndexNR(i));
+        GrafonPointState* state = point ? point->state(timeIndex) : nullptr;
+        if (state)
+            m_chart->addValueToSum(float(state->y()), xAxis->resolveCell(state->x()), zAxis->resolveCell(state->z()),
+                                   hostsOnSX, hostsOnSY, hostsOnSZ);
+    }
+}
+
 void GrafonSeries::attachPoints()
 {
     for (uint64_t i = 0, n = m_points->count(); i < n; ++i)

@@ -107,6 +107,9 @@ public:
     virtual bool isVerticalDimension() { return true; }
     virtual bool shouldCalculateCells() { return true; }
     virtual bool requiresDeferredSmoothing() { return false; }
+    // Percent stacking: adds y of every state at the time index to the
+    // chart's absolute sum of its cell (x on X or SX, z on Z or SZ).
+    virtual void assembleAbsSums(uint64_t timeIndex);
 
     float legendMarkerSize = 20;
 
