@@ -329,6 +329,7 @@ Grafon::~Grafon()
     // manager's renderer list.
     m_counters = nullptr;
     m_queuedCalls = nullptr;
+    m_dataProcessor = nullptr;
     m_caption = nullptr;
     m_scaleLegends = nullptr;
     m_legend = nullptr;
@@ -337,6 +338,12 @@ Grafon::~Grafon()
     m_zoomers = nullptr;
     m_sizeAxis = nullptr;
     m_cartesianSystem = nullptr;
+    for (int combination = 7; combination >= 0; --combination)
+        m_absoluteSums[combination] = nullptr;
+    for (int combination = 7; combination >= 0; --combination)
+        m_negativeSums[combination] = nullptr;
+    for (int combination = 7; combination >= 0; --combination)
+        m_positiveSums[combination] = nullptr;
     m_drawers = nullptr;
     m_settings = nullptr;
     m_series = nullptr;
