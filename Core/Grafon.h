@@ -24,6 +24,7 @@
 #include "GrafonContentBox.h"
 #include "GrafonDataProcessor.h"
 #include "GrafonDrawer.h"
+#include "GrafonLayoutManager.h"
 #include "GrafonRotateRenderTree.h"
 #include "GrafonSeries.h"
 #include "GrafonSeriesSettings.h"
@@ -43,6 +44,9 @@
 
 class GrafonPoint;
 class GrafonTooltipHolder;
+class GrafonZoomer;
+class NSelector;
+class NWScaleLegend;
 
 // What an animation that ended was doing (animationEndedCallback).
 typedef int32_t GrafonAnimationType;
@@ -141,7 +145,7 @@ public:
 
     // ------------------------------------------------ settings
     bool drawIn3D() const { return m_drawIn3D; }
-    void setDrawIn3D(bool drawIn3D) { m_drawIn3D = drawIn3D; }
+    void setDrawIn3D(bool drawIn3D);
     bool streamingMode() const { return m_streamingMode; }
     // Turning it on also turns point selection off.
     void setStreamingMode(bool streaming);
@@ -215,8 +219,6 @@ public:
     void removeAllSeries();
 
     NMutableArray* drawers() const { return m_drawers; }
-    NMutableArray* zoomers() const { return m_zoomers; }
-    NMutableArray* cloningTrees() const { return m_cloningTrees; }
     // The drawer a series takes: with `lastOnly` the drawer added last when
     // it is a T or derives from one, else the first drawer of exactly class
     // T. It is reused in 2D, and in 3D when its translucency is the one
@@ -249,9 +251,6 @@ public:
     // with the systems extended (2D) or updated (3D).
     void extendData();
 
-    // Lays the chart out; a stand-in that places nothing until the layout
-    // pass lands.
-    virtual void layout();
     // Scrolls the axes to the newest data when auto-scroll is on; a
     // stand-in that does nothing until the viewport lands.
     virtual void autoScrollAxes();
@@ -261,6 +260,82 @@ public:
     void stopTransition();
 
     const GrafonContentBox& contentBox() const { return m_contentBox; }
+
+    // ------------------------------------------------ layout and projection
+    // (GrafonLayout.cpp) The layout pass turns the frame, the margins, the
+    // widgets, the coordinate systems and the drawers into the geometry of
+    // the render trees: the plot rectangle, the projections, the
+    // antialiasing modes, the 3D fit and where the zoomers hang. It runs on
+    // the main thread, directly or from the layout manager's tick.
+    virtual void layout();
+    // The notifier renderer's device screen rect, and the same inset by
+    // the chart's margin.
+    NRect frame() const;
+    NRect boundsWithMargin() const;
+    // Sets the device screen rect and the frames of the picking and
+    // overlay trees, and requests a layout.
+    void setFrame(const NRect& frame);
+    // Both sides of the device screen rect, truncated, above 0.
+    bool isFrameValid() const;
+    // The call runs once, at the end of the next complete layout.
+    void queueCallRequiringValidFrame(NSelector* call);
+    // Shows or hides the flat, picking and overlay trees and the tooltip
+    // holder; hiding also hides the legends until their next placement.
+    void setChartVisibility(bool visible);
+    // Restarts adaptive antialiasing on the viewport and the cloning trees.
+    void switchAntialiasing();
+    // The next layout rebuilds where the zoomers hang.
+    void setShouldAntialias(bool antialias);
+    void setUseParallelProjection(bool parallel) { m_useParallelProjection = parallel; }
+    bool alwaysPreserveZoomAndPosition() const { return m_alwaysPreserveZoomAndPosition; }
+    void setAlwaysPreserveZoomAndPosition(bool preserve) { m_alwaysPreserveZoomAndPosition = preserve; }
+    bool shouldCalculate2DZoomBoundsAutomatically() const { return m_shouldCalculate2DZoomBoundsAutomatically; }
+    void setShouldCalculate2DZoomBoundsAutomatically(bool calculate)
+    {
+        m_shouldCalculate2DZoomBoundsAutomatically = calculate;
+    }
+    void setMargin(const NGLMargin& margin) { m_margin = margin; }
+    GrafonLayoutManager* layoutManager() const { return m_layoutManager; }
+    // The drawer holders in drawing order, and the antialiasing trees the
+    // 2D layout made for them.
+    NMutableArray* zoomers() const { return m_zoomers; }
+    NMutableArray* cloningTrees() const { return m_cloningTrees; }
+    // What the last layout that reached its end chose.
+    NRect plotRect() const { return m_plotRect; }
+    NPoint initialPivot() const { return m_initialPivot; }
+    float baseZoom() const { return m_baseZoom; }
+    bool hasInitialView() const { return m_hasInitialView; }
+    bool lastLayoutHadPie() const { return m_lastLayoutHadPie; }
+
+    // What a pie or radar drawer shows: its ring count (a radar: the radius
+    // axis' tick count), its highest 3D sector and whether it is a radar.
+    struct PolarContent {
+        int64_t count = 0;
+        float height = 0;
+        bool radar = false;
+    };
+    // False for a drawer that is neither.
+    virtual bool polarContentOfDrawer(GrafonDrawer* drawer, PolarContent& content);
+
+    // ------------------------------------------------ widgets in layout
+    // Each setter detaches the widget it replaces (off the overlay tree, no
+    // delegate, no drag handlers) and attaches the new one.
+    void setLegend(NWScrollLegend* legend);
+    void setCaption(NWCaption* caption);
+    void setTimeAxis(GrafonTimeAxis* timeAxis);
+    void addScaleLegend(NWScaleLegend* legend);
+    void removeScaleLegend(NWScaleLegend* legend);
+    void removeAllScaleLegends();
+    NMutableArray* scaleLegends() const { return m_scaleLegends; }
+    // Dragging a legend does not pan or rotate the chart.
+    void legendDragWillStart();
+    void legendDragDidEnd();
+    // Places the legend in the rectangle; answers the margin it takes.
+    NGLMargin layoutLegend(const NRect& rect, NWScrollLegend* legend, bool hasPie);
+    void autodetectLegendColumnCount(NWScrollLegend* legend);
+    void updateImagesInLegend(unsigned long long timeIndex, NWScrollLegend* legend);
+    NGLMargin layoutCaption(const NRect& rect);
+    float layoutTimeAxis(const NRect& rect);
 
 protected:
     // Construction on the render manager; grafon() calls it on a new chart.
@@ -274,11 +349,29 @@ private:
     void dropEmptyDrawersAndZoomers();
     void rebuildLegend();
     void requestLayout(bool autoScroll);
-    void installLayoutRequest();
-    void uninstallLayoutRequest();
     NSmartPtr<NNumber> prop(int key) const;
 
-    void installWidget(NWPlaced* widget);
+    // Layout and projection (GrafonLayout.cpp).
+    void layout2D(const NRect& screen, const NRect& bounds, const NGLMargin& legends, const NGLMargin& caption,
+                  float timeStrip, bool cartActive, bool polarActive, bool usesCartesian, bool hasPie,
+                  const PolarContent& pie, int32_t scanMode);
+    void layout3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption, float timeStrip,
+                  bool cartActive, bool polarActive, bool hasPie, const PolarContent& pie);
+    void detachLegend(NWScrollLegend* legend);
+    void attachLegend(NWScrollLegend* legend);
+    NSmartPtr<GrafonLayoutManager> m_layoutManager;
+    NSmartPtr<NMutableArray> m_zoomers;
+    NSmartPtr<NMutableArray> m_cloningTrees;
+    NSmartPtr<NMutableArray> m_queuedCalls;
+    NSmartPtr<NMutableArray> m_scaleLegends;
+    NRect m_plotRect{{0, 0}, {0, 0}};
+    NPoint m_initialPivot{0, 0};
+    float m_baseZoom = 1.0f;
+    bool m_needsModeRelayout = false;
+    bool m_lastLayoutHadPie = false;
+    bool m_hasInitialView = false;
+    bool m_alwaysPreserveZoomAndPosition = false;
+    bool m_shouldCalculate2DZoomBoundsAutomatically = false;
 
     NSmartPtr<GrafonRotateRenderTree> m_viewport;
     NSmartPtr<NGLRenderTree> m_flatTree;
@@ -294,10 +387,6 @@ private:
     NSmartPtr<NMutableDictionary> m_counters;
     NSmartPtr<NMutableArray> m_series;
     NSmartPtr<NMutableArray> m_drawers;
-    // The data road's (GrafonDataRoad.cpp).
-    NSmartPtr<NMutableArray> m_zoomers;
-    NSmartPtr<NMutableArray> m_cloningTrees;
-    NSmartPtr<NGLSceneObject> m_layoutRequest;
     GrafonContentBox m_contentBox;
     NGLMargin m_margin = {0, 0, 0, 0};
     bool m_drawIn3D = false;
