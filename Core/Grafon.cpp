@@ -72,6 +72,7 @@ void Grafon::init(NGLRenderManager* renderManager)
     m_overlayTree->addSubObject(m_tooltipHolder);
     m_layoutManager = renderManager->createDefaultGLObject<GrafonLayoutManager>();
     m_layoutManager->layoutCallback.connect(this, &Grafon::layout);
+    m_layoutManager->autoScrollCallback.connect(this, &Grafon::autoScrollAxes);
     m_viewport->addSubObject(m_layoutManager);
 
     m_series = NMutableArray::mutableArray();
@@ -88,6 +89,12 @@ void Grafon::init(NGLRenderManager* renderManager)
     m_viewport->setBackground(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 255, 255, 255)));
 
     m_counters = NMutableDictionary::mutableDictionary();
+    m_dataProcessor = GrafonDataProcessor::dataProcessor(this);
+    for (int combination = 0; combination < 8; ++combination) {
+        m_positiveSums[combination] = NMutableDictionary::mutableDictionary();
+        m_negativeSums[combination] = NMutableDictionary::mutableDictionary();
+        m_absoluteSums[combination] = NMutableDictionary::mutableDictionary();
+    }
 
     m_activeInteractions = NMutableSet::mutableSet();
     connectViewportNotifications();
@@ -158,7 +165,18 @@ NSmartPtr<NNumber> Grafon::prop(int key) const
     return value;
 }
 
-float Grafon::timeIndex() const { return prop(GrafonTimeIndexPropKey)->floatValue(); }
+float Grafon::timeIndex() const
+{
+    // While the series switch to an index, they read that index, within
+    // the stamps.
+    if (m_buildingFromIndex) {
+        const int64_t count = timestampCount();
+        if (count == 0)
+            return 0;
+        return int64_t(m_buildingTimeIndex) < count ? m_buildingTimeIndex : float(count - 1);
+    }
+    return prop(GrafonTimeIndexPropKey)->floatValue();
+}
 
 void Grafon::setTimeIndex(float index)
 {
@@ -240,8 +258,6 @@ void Grafon::timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(double index, int
     }
 }
 
-void Grafon::updateSeriesAccordingToTimeIndex(int64_t index, bool) { m_buildingTimeIndex = float(index); }
-
 double Grafon::timeAxisDrivenIndex() { return timeIndex(); }
 
 int Grafon::timeAxisDrivenStartIndex() { return int(std::trunc(timeIndex())); }
@@ -290,6 +306,8 @@ Grafon::~Grafon()
         m_cartesianSystem->setChart(nullptr);
     if (m_sizeAxis)
         m_sizeAxis->setChart(nullptr);
+    if (m_dataProcessor)
+        m_dataProcessor->setChart(nullptr);
     for (uint64_t i = 0, n = m_drawers ? m_drawers->count() : 0; i < n; ++i)
         if (GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i)))
             drawer->setChart(nullptr);
@@ -328,6 +346,7 @@ Grafon::~Grafon()
     // manager's renderer list.
     m_counters = nullptr;
     m_queuedCalls = nullptr;
+    m_dataProcessor = nullptr;
     m_caption = nullptr;
     m_scaleLegends = nullptr;
     m_legend = nullptr;
@@ -336,6 +355,12 @@ Grafon::~Grafon()
     m_zoomers = nullptr;
     m_sizeAxis = nullptr;
     m_cartesianSystem = nullptr;
+    for (int combination = 7; combination >= 0; --combination)
+        m_absoluteSums[combination] = nullptr;
+    for (int combination = 7; combination >= 0; --combination)
+        m_negativeSums[combination] = nullptr;
+    for (int combination = 7; combination >= 0; --combination)
+        m_positiveSums[combination] = nullptr;
     m_drawers = nullptr;
     m_settings = nullptr;
     m_series = nullptr;
@@ -352,44 +377,6 @@ void Grafon::setStreamingMode(bool streaming)
     m_streamingMode = streaming;
     if (streaming)
         m_pointSelectionEnabled = false;
-}
-
-void Grafon::addSeriesSettings(GrafonSeriesSettings* settings)
-{
-    m_settings->setObjectForKey(settings, NString::stringWithUTF8String(settings->className()));
-}
-
-void Grafon::addSeries(GrafonSeries* series)
-{
-    series->setChart(this);
-    m_series->addObject(series);
-    series->chooseDrawer();
-}
-
-void Grafon::addDrawer(GrafonDrawer* drawer) { m_drawers->addObject(drawer); }
-
-void Grafon::updateData()
-{
-    m_counters->removeAllObjects();
-    for (uint64_t i = 0; i < m_series->count(); ++i) {
-        GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i));
-        if (!series || !series->visible())
-            continue;
-        NSmartPtr<NString> key = NString::stringWithUTF8String(series->className());
-        NSmartPtr<GrafonSeriesCounter> counter = m_counters->objectForKey<GrafonSeriesCounter>(key);
-        if (!counter) {
-            counter = GrafonSeriesCounter::seriesCounter();
-            m_counters->setObjectForKey(counter, key);
-        }
-        ++counter->count;
-    }
-    m_contentBox = GrafonContentBox();
-    for (uint64_t i = 0; i < m_drawers->count(); ++i) {
-        GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i));
-        GrafonDrawerUpdateScope scope(drawer);
-        drawer->updateData();
-        m_contentBox += drawer->contentBox();
-    }
 }
 
 void Grafon::playTransition(float duration, bool reverse)

@@ -18,10 +18,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "GrafonAutoScrollLabel.h"
 #include "GrafonCartesianSystem.h"
 #include "GrafonContentBox.h"
+#include "GrafonDataProcessor.h"
 #include "GrafonDrawer.h"
 #include "GrafonLayoutManager.h"
 #include "GrafonOverlayHost.h"
@@ -32,6 +34,8 @@
 #include "GrafonSeriesSettings.h"
 #include "GrafonSizeAxis.h"
 #include "GrafonTimeAxis.h"
+#include "GrafonTooltipHolder.h"
+#include "GrafonZoomer.h"
 #include "MWChartSettingsDelegate.h"
 #include "MWTimeAxisDrivenDelegate.h"
 #include "NCallback.h"
@@ -187,29 +191,74 @@ public:
     float initialYAngle() const { return m_initialYAngle; }
     float initialPolarAngle() const { return m_initialPolarAngle; }
 
+    // ------------------------------------------------ the data road
+    // (GrafonDataRoad.cpp)
+    //
+    // Series, their per-class settings and counters, the drawers the
+    // series choose and the zoomers those hang under, and the roads that
+    // turn the series' data sources into statistics, axes, drawer geometry
+    // and a layout.
+    //
+    // Threads: the roads run on the main thread only (debug builds assert
+    // it). Data computed elsewhere is handed to the main thread (its queue)
+    // and applied there, inside a transaction when it comes in batches.
+    // Inside a transaction no road lays out at once: each asks for one
+    // layout, which runs on the next main-thread tick, once for the batch.
+
     // The chart's one settings object of the class, made with the class's
     // defaults when absent.
     template <class T> NSmartPtr<T> seriesSettings();
+    // Registers the object under its class name, replacing an earlier one
+    // of the class; null is ignored.
     void addSeriesSettings(GrafonSeriesSettings* settings);
     // The counter of the series class, made when absent.
     template <class T> NSmartPtr<GrafonSeriesCounter> seriesCounterOfType();
+    // Whether the last updateData counted a visible series of class T
+    // (exactly; derived classes have their own counters).
+    template <class T> bool hasSeriesOfType() const;
+    // Series class name -> GrafonSeriesCounter.
+    NMutableDictionary* seriesCounters() const { return m_counters; }
 
-    // ------------------------------------------------ series and drawers
     NMutableArray* series() const { return m_series; }
-    // Attaches the series to the chart and lets it choose its drawer.
+    // Attaches the series to the chart and appends it; the next updateData
+    // loads it and lets it choose a drawer.
     void addSeries(GrafonSeries* series);
-    NMutableArray* drawers() const { return m_drawers; }
-    // The drawer a series takes: with `lastOnly` the most recently added
-    // drawer when it is a T, else the first T; it is reused in 2D, or in
-    // 3D when its group flag is `group`. Otherwise a new T, made through
-    // the render manager, with the chart link and the group flag. The
-    // hosting flags will choose the zoomer the drawer hangs under; the
-    // chart has no zoomers yet, so drawers stay without parent.
-    template <class T> NSmartPtr<T> getDrawerOfType(bool hostsOnSX, bool hostsOnSY, bool lastOnly, uint8_t group);
+    // Takes the series out of its drawer and the chart (null: nothing). Its
+    // chart link stays. The drawer, when left empty, goes at the next
+    // updateData.
+    void removeSeries(GrafonSeries* series);
+    void removeAllSeries();
 
-    // Resets the series counters (visible series per class, index 0) and
-    // the content box, updates every drawer and merges their boxes.
+    NMutableArray* drawers() const { return m_drawers; }
+    // The drawer a series takes: with `lastOnly` the drawer added last when
+    // it is a T or derives from one, else the first drawer of exactly class
+    // T. It is reused in 2D, and in 3D when its translucency is the one
+    // asked for; a reused drawer without parent goes under the zoomer of
+    // (antialiased, radial). Otherwise a new T, made through the render
+    // manager, with the chart link and the translucency, goes under that
+    // zoomer and is appended to the drawers. The zoomer is fetched first
+    // in every case.
+    template <class T> NSmartPtr<T> getDrawerOfType(bool antialiased, bool radial, bool lastOnly, bool translucent);
+
+    // The full road: counts the visible series per class, lets each choose
+    // a drawer and reload its data, drops drawers without series and empty
+    // zoomers (and cloning trees left empty), reloads the time axis,
+    // prepares the statistics, updates the systems and the size axis, then
+    // updateSeries, posts the time stamp count and lays out (or asks for a
+    // layout inside a transaction).
     void updateData();
+    // Rebuilds every drawer from the loaded data, the content box and the
+    // legend (one entry per named series).
+    void updateSeries();
+    // Reloads every visible series, then updateSeries.
+    void rebuildSeries();
+    // Values changed in place: new extremes update the systems; every
+    // series and drawer rebuilds; a changed system asks for a layout.
+    void streamData();
+    // Points appended: the visible series take them, then as streamData
+    // with the systems extended (2D) or updated (3D).
+    void extendData();
+
     void playTransition(float duration, bool reverse);
     void resetTransition();
     void stopTransition();
@@ -222,7 +271,7 @@ public:
     // the render trees: the plot rectangle, the projections, the
     // antialiasing modes, the 3D fit and where the zoomers hang. It runs on
     // the main thread, directly or from the layout manager's tick.
-    void layout();
+    virtual void layout();
     // The notifier renderer's device screen rect, and the same inset by
     // the chart's margin.
     NRect frame() const;
@@ -382,7 +431,7 @@ public:
     void setShouldConvertZoomToAllowed(bool convert) { m_shouldConvertZoomToAllowed = convert; }
     // 2D with auto-scroll on: the pivot glides so that the newest data
     // ends the visible window, then the value axis follows.
-    void autoScrollAxes();
+    virtual void autoScrollAxes();
     // 2D: the value axis zooms to the data inside the visible window;
     // a window without values leaves the axis as it is.
     void autoZoomAxes(float duration);
@@ -422,7 +471,12 @@ public:
     void setInitialView(float xAngle, float yAngle, const NPoint& pivot);
     void setLastLayoutHadPie(bool pie) { m_lastLayoutHadPie = pie; }
     bool swapAxes() const { return m_swapAxes; }
-    void setSwapAxes(bool swap) { m_swapAxes = swap; }
+    // Sets the answer needsSwapAxes keeps until the next update.
+    void setSwapAxes(bool swap)
+    {
+        m_swapAxes = swap;
+        m_swapAxesKnown = true;
+    }
 
     // ------------------------------------------------ overlay host
     GrafonValueAxis* overlayXAxis(bool secondary) override;
@@ -450,7 +504,6 @@ private:
     NSmartPtr<GrafonRange> m_range;
     NSmartPtr<GrafonAutoScrollLabel> m_autoScrollLabel;
     GrafonAutoZoomSource* m_autoZoomSource = nullptr; // not owned
-    bool m_swapAxes = false;
     bool m_shouldToggleAutoScrollByPan = false;
     bool m_shouldConvertZoomToAllowed = true;
     bool m_scrollPans = false;
@@ -461,6 +514,12 @@ protected:
 
 private:
     void addDrawer(GrafonDrawer* drawer);
+    // The data road's helpers (GrafonDataRoad.cpp).
+    void assertOnMainThread(const char* road) const;
+    void countSeries(GrafonSeries* series);
+    void dropEmptyDrawersAndZoomers();
+    void rebuildLegend();
+    void requestLayout(bool autoScroll);
     NSmartPtr<NNumber> prop(int key) const;
 
     // Layout and projection (GrafonLayout.cpp).
@@ -524,6 +583,71 @@ private:
     bool m_buildingFromIndex = false;
     bool m_onWholeIndex = false;
     bool m_pointsDropped = false;
+
+    // ------------------------------------------------ data statistics, stacking caches and time index
+    // (Core/GrafonValueCache.cpp)
+    //
+    // Stacked series draw each value of a cell from where the previous
+    // value of the same cell ended. The running sums live per hosting
+    // combination c = 4 x (on SX) + 2 x (on SY) + (on SZ): the sums of the
+    // values 0 or above, of the negative values, and of the absolute
+    // values that percent stacking divides by, each keyed by hashCoord of
+    // the cell; the baseline of a combination is where its stacks start.
+    // The cartesian system's axes type chooses the stacking: 1 additive,
+    // 2 percent; 0 and any unknown type place every value on its own.
+public:
+    // The chart's statistics of its data.
+    GrafonDataProcessor* dataProcessor() const { return m_dataProcessor; }
+    // Streaming keeps the extremes collected so far, so that they only grow.
+    bool incrementalMinMaxMode() const { return m_incrementalMinMaxMode; }
+    void setIncrementalMinMaxMode(bool incremental) { m_incrementalMinMaxMode = incremental; }
+
+    static int hostingCombination(bool sx, bool sy, bool sz) { return (sx ? 4 : 0) + (sy ? 2 : 0) + (sz ? 1 : 0); }
+    // The key of the cell (x, z): an unsigned 64-bit number whose high 32
+    // bits are the low 32 bits of x and whose low 32 bits those of z.
+    static NSmartPtr<NNumber> hashCoord(int64_t x, int64_t z);
+    // The dictionary's number for the key as a float, else the fallback.
+    static float valueFromDict(NDictionary* dict, NObject* key, float fallback);
+    // Whether bar series (values along X) were counted by the last update;
+    // the answer is kept until the next update clears m_swapAxesKnown.
+    bool needsSwapAxes();
+    // Takes the baselines from the value axes, empties every sum and, for
+    // percent stacking, fills the absolute sums at the current time index.
+    void resetValueCache();
+    // Places one value of the cell on its stack and answers the body's
+    // bottom and top. With `absolute`, or without stacking, the body stands
+    // on the baseline. Additive stacking keeps running sums of the values
+    // themselves, so a stack reaches its total even when the axis starts
+    // above 0 (bodies below the baseline start at the baseline); percent
+    // stacking places v / (the cell's absolute sum) x 100 from the
+    // baseline. `separated` stacks negative values down from 0, apart from
+    // the positive ones.
+    void addValueToCache(float value, int64_t x, int64_t z, bool sx, bool sy, bool sz, bool absolute, bool separated,
+                         float& bottom, float& top);
+    // Adds |value| to the cell's absolute sum.
+    void addValueToSum(float value, int64_t x, int64_t z, bool sx, bool sy, bool sz);
+    // The data processor's stacked total of the point's cell.
+    double localMaxForPoint(uint64_t pointIndex, uint64_t timeIndex, GrafonValueAxisKind kind, bool negative,
+                            bool absolute, bool separated) const;
+    float stackBase(int combination) const { return m_stackBases[combination]; }
+    NMutableDictionary* positiveSums(int combination) const { return m_positiveSums[combination]; }
+    NMutableDictionary* negativeSums(int combination) const { return m_negativeSums[combination]; }
+    NMutableDictionary* absoluteSums(int combination) const { return m_absoluteSums[combination]; }
+
+private:
+    // Where a stack on the axis starts: its minimum when above 0; with the
+    // axis' baseline in zero, 0 (or the maximum when that is not above 0);
+    // otherwise the minimum.
+    static float stackBaseOfAxis(const GrafonValueAxis* axis);
+
+    NSmartPtr<GrafonDataProcessor> m_dataProcessor;
+    NSmartPtr<NMutableDictionary> m_positiveSums[8];
+    NSmartPtr<NMutableDictionary> m_negativeSums[8];
+    NSmartPtr<NMutableDictionary> m_absoluteSums[8];
+    float m_stackBases[8] = {};
+    bool m_swapAxes = false;
+    bool m_swapAxesKnown = false;
+    bool m_incrementalMinMaxMode = false;
 };
 
 template <class T> NSmartPtr<T> Grafon::seriesSettings()
@@ -547,21 +671,36 @@ template <class T> NSmartPtr<GrafonSeriesCounter> Grafon::seriesCounterOfType()
     return counter;
 }
 
-template <class T> NSmartPtr<T> Grafon::getDrawerOfType(bool, bool, bool lastOnly, uint8_t group)
+template <class T> bool Grafon::hasSeriesOfType() const
 {
+    NSmartPtr<GrafonSeriesCounter> counter =
+        m_counters->objectForKey<GrafonSeriesCounter>(NString::stringWithUTF8String(T::kClassName));
+    return counter && counter->count != 0;
+}
+
+template <class T> NSmartPtr<T> Grafon::getDrawerOfType(bool antialiased, bool radial, bool lastOnly, bool translucent)
+{
+    NSmartPtr<GrafonZoomer> zoomer = getZoomer(antialiased, radial);
     NSmartPtr<T> candidate;
     if (lastOnly) {
         if (m_drawers->count() > 0)
             candidate = NQueryClass<T>(m_drawers->objectAtIndexNR(m_drawers->count() - 1));
     } else {
-        for (uint64_t i = 0; i < m_drawers->count() && !candidate; ++i)
-            candidate = NQueryClass<T>(m_drawers->objectAtIndexNR(i));
+        for (uint64_t i = 0; i < m_drawers->count() && !candidate; ++i) {
+            NObject* drawer = m_drawers->objectAtIndexNR(i);
+            if (std::strcmp(drawer->className(), T::kClassName) == 0)
+                candidate = NQueryClass<T>(drawer);
+        }
     }
-    if (candidate && (!m_drawIn3D || candidate->groupFlag() == group))
+    if (candidate && (!m_drawIn3D || (candidate->groupFlag() != 0) == translucent)) {
+        if (!candidate->parent())
+            zoomer->addSubObject(candidate);
         return candidate;
+    }
     NSmartPtr<T> drawer = m_renderManager->createDefaultGLObject<T>();
     drawer->setChart(this);
-    drawer->setGroupFlag(group);
+    drawer->setGroupFlag(translucent ? 1 : 0);
+    zoomer->addSubObject(drawer);
     addDrawer(drawer);
     return drawer;
 }

@@ -2,20 +2,16 @@
 // reads and drives: the cartesian system's switch and choice of axis, the
 // extremes of the data between two ranges of point indices, and the value
 // axis' zoom to a region. The chart's data processor and value axes answer
-// these; tests hand the chart a stand-in that records the calls.
+// these once the value axis zooms to a region; tests hand the chart a
+// stand-in that records the calls. Bounds are point indices, first and last
+// included.
 #pragma once
 
 #include <cstdint>
 
-class GrafonValueAxis;
+#include "GrafonDataProcessor.h"
 
-// A range of point indices, first and last included; empty when last <
-// first.
-struct GrafonDataBounds {
-    int64_t first = 0;
-    int64_t last = -1;
-    bool empty() const { return last < first; }
-};
+class GrafonValueAxis;
 
 class GrafonAutoZoomSource {
 public:

@@ -1,36 +1,166 @@
-// The chart's cartesian coordinate system: six value axes by kind (X,
-// secondary X, Y, secondary Y, Z, secondary Z) and how values of several
-// series stack on them (valueAxesType: 0 absolute, 1 additive, 2 percent).
+// The chart's cartesian coordinate system: six value axes (X, secondary X,
+// Y, secondary Y, Z, secondary Z: kinds 0 to 5), the three background
+// planes XY, XZ and YZ, twelve grids (an axis' lines along a cross axis on
+// one plane), four 2D zoomers (horizontal and vertical, for the content
+// and for the labels), the border's settings, the crosshairs and user
+// planes added to it, and where the three background planes cross.
+//
+// setChart makes all of it anew, once per chart: the axes with their
+// directions and label turns (the table in the source), Y and SY with
+// values on the ticks and labelled ticks at least 20 points apart, the
+// other four cell-centred and 50 points apart; the planes hidden in their
+// default colours; the zoomers with directions 2, 3, 2, 3.
+//
+// updateData takes the data processor's extremes: the category axes (X
+// and SX, or Y and SY when the chart swaps its axes for bar series) their
+// plain minimum and maximum; the value axes by the stacking mode (0 plain,
+// 1 the separated sums, 2 the negative and positive percentages with the
+// percent flag); Z and SZ their plain extremes. A stacking mode outside 0
+// to 2 updates Z and SZ only. It then builds the content box from the axis
+// lengths and sets the content rectangle. extendData is the streaming
+// form: the category axes grow instead, and the content rectangle follows
+// their growth. Both answer whether some axis changed its range.
+//
+// Settings fields without setters (border visibility and thickness, the
+// stacking mode, the automatic zoom) are written in place by the public
+// layer. Dictionary: the base's keys, each owned member's dictionary under
+// its key ("xAxis" ... "szAxis", "xyPlane", "xzPlane", "yzPlane",
+// "xAlongY" ... "szAlongY"), "borderVsiible" (spelled so in stored
+// settings), "borderColor" (packed, red low; only when set),
+// "borderThickness", "axesType". Reading skips a key that is missing or
+// holds another class; the stacking mode is read as it stands.
 #pragma once
 
 #include <cstdint>
 
-#include "GrafonObject.h"
+#include "GrafonAxesPlane.h"
+#include "GrafonAxis.h"
+#include "GrafonCoordSystem.h"
 #include "GrafonValueAxis.h"
+#include "GrafonZoomer.h"
+#include "NColor.h"
+#include "NMutableArray.h"
 
 N_DECLARE_CLASSNAME(GrafonCartesianSystem);
+N_DECLARE_CLASSNAME(GrafonCartesianPlanesIntersectionCoord);
 
 typedef int32_t GrafonValueAxesType;
 
-class GrafonCartesianSystem : public NInherits<GrafonCartesianSystem, GrafonObject, GrafonCartesianSystem_className> {
+// Where the background planes cross along one direction: computed from
+// the axes, or at a value on the primary or secondary axis. Setting a
+// value through setValue also stops the automatic placement.
+class GrafonCartesianPlanesIntersectionCoord : public NInherits<GrafonCartesianPlanesIntersectionCoord, NObject,
+                                                                GrafonCartesianPlanesIntersectionCoord_className> {
+public:
+    static NSmartPtr<GrafonCartesianPlanesIntersectionCoord> intersectionCoord();
+    void setValue(double value)
+    {
+        m_value = value;
+        m_calcAutomatically = false;
+    }
+
+    bool m_calcAutomatically = true;
+    double m_value = 0;
+    bool m_hostsOnSAxis = false;
+};
+
+class GrafonCartesianSystem
+    : public NInherits<GrafonCartesianSystem, GrafonCoordSystem, GrafonCartesianSystem_className> {
 public:
     static constexpr int kAxisCount = 6;
+    static constexpr int kGridCount = 12;
 
-    // A system of the chart with six new axes, kinds 0 to 5.
+    // A system made and attached to the chart (setChart).
     static NSmartPtr<GrafonCartesianSystem> cartesianSystem(Grafon* chart);
+    GrafonCartesianSystem();
+    ~GrafonCartesianSystem() override;
 
     void setChart(Grafon* chart) override;
+    // The base's, then every crosshair and user plane in list order.
+    void setDisplayAllowed(bool allowed) override;
+    void serializeToDict(NMutableDictionary* dict) override;
+    void deserializeFromDict(NDictionary* dict) override;
 
-    // Kinds 0 to 5; any other kind is a contract violation.
+    bool updateData() override;
+    bool extendData();
+
+    // Kinds 0 to 5; any other kind (the polar ones) gives null.
     GrafonValueAxis* valueAxisForKind(GrafonValueAxisKind kind) const;
-    GrafonValueAxis* xAxis() const { return valueAxisForKind(0); }
-    GrafonValueAxis* yAxis() const { return valueAxisForKind(2); }
-    GrafonValueAxis* zAxis() const { return valueAxisForKind(4); }
+    GrafonValueAxis* xAxis() const { return m_axes[0]; }
+    GrafonValueAxis* sxAxis() const { return m_axes[1]; }
+    GrafonValueAxis* yAxis() const { return m_axes[2]; }
+    GrafonValueAxis* syAxis() const { return m_axes[3]; }
+    GrafonValueAxis* zAxis() const { return m_axes[4]; }
+    GrafonValueAxis* szAxis() const { return m_axes[5]; }
 
-    GrafonValueAxesType valueAxesType() const { return m_valueAxesType; }
-    void setValueAxesType(GrafonValueAxesType type) { m_valueAxesType = type; }
+    GrafonAxesPlane* xyPlane() const { return m_xyPlane; }
+    GrafonAxesPlane* xzPlane() const { return m_xzPlane; }
+    GrafonAxesPlane* yzPlane() const { return m_yzPlane; }
+
+    // In the order xAlongY, xAlongZ, sxAlongY, sxAlongZ, yAlongX, yAlongZ,
+    // syAlongX, syAlongZ, zAlongX, zAlongY, szAlongX, szAlongY.
+    GrafonAxisGrid* grid(int index) const { return m_grids[index]; }
+    GrafonAxisGrid* xAlongY() const { return m_grids[0]; }
+    GrafonAxisGrid* yAlongX() const { return m_grids[4]; }
+    GrafonAxisGrid* zAlongX() const { return m_grids[8]; }
+
+    GrafonZoomer* horizontalZoomer() const { return m_horizontalZoomer; }
+    GrafonZoomer* verticalZoomer() const { return m_verticalZoomer; }
+    GrafonZoomer* horizontalLabelsZoomer() const { return m_horizontalLabelsZoomer; }
+    GrafonZoomer* verticalLabelsZoomer() const { return m_verticalLabelsZoomer; }
+
+    GrafonCartesianPlanesIntersectionCoord* planesIntersectionCoordX() const { return m_planesIntersectionCoordX; }
+    GrafonCartesianPlanesIntersectionCoord* planesIntersectionCoordY() const { return m_planesIntersectionCoordY; }
+    GrafonCartesianPlanesIntersectionCoord* planesIntersectionCoordZ() const { return m_planesIntersectionCoordZ; }
+
+    NColor* borderColor() const { return m_borderColor; }
+    void setBorderColor(NColor* color) { m_borderColor = color; }
+
+    // The stacking mode: 0 absolute, 1 additive, 2 percent.
+    GrafonValueAxesType valueAxesType() const { return m_axesType; }
+    void setValueAxesType(GrafonValueAxesType type) { m_axesType = type; }
+    // The value axis the 2D automatic zoom measures: 0 the primary, 1 the
+    // secondary, any other value both.
+    uint32_t autoZoomAxes() const { return m_autoZoomAxes; }
+    void setAutoZoomAxes(uint32_t axes) { m_autoZoomAxes = axes; }
+
+    // Crosshairs and user planes (GrafonObjects), null until the first is added.
+    NMutableArray* crosshairs() const { return m_crosshairs; }
+    NMutableArray* planes() const { return m_planes; }
+
+    // With swapped axes X or SX has data, else Y or SY.
+    bool hasDataOnAxes() const;
+    // True when an axis with data has a length (as a float) other than the
+    // one remembered, in the order X .. SZ; then remembers all six.
+    bool didLengthsOfAxesChange();
+
+    bool m_borderVisible = true;
+    float m_borderThickness = 2.0f;
+    GrafonValueAxesType m_axesType = 0;
+    bool m_shouldAutoZoom = false;
+    uint32_t m_autoZoomAxes = 0;
 
 private:
+    // Updates X, SX, Y, SY (extending the category axes when `extend`),
+    // then Z and SZ; answers the OR of the axes' answers and the category
+    // axes' growth (start and end fractions of the X pair, then the Y pair).
+    bool updateAxes(bool extend, double growth[2][2], bool grew[2]);
+    void buildContentBox();
+
     NSmartPtr<GrafonValueAxis> m_axes[kAxisCount];
-    GrafonValueAxesType m_valueAxesType = 0;
+    NSmartPtr<GrafonAxesPlane> m_xyPlane;
+    NSmartPtr<GrafonAxesPlane> m_xzPlane;
+    NSmartPtr<GrafonAxesPlane> m_yzPlane;
+    NSmartPtr<GrafonAxisGrid> m_grids[kGridCount];
+    NSmartPtr<NColor> m_borderColor;
+    NSmartPtr<GrafonZoomer> m_horizontalZoomer;
+    NSmartPtr<GrafonZoomer> m_verticalZoomer;
+    NSmartPtr<GrafonZoomer> m_horizontalLabelsZoomer;
+    NSmartPtr<GrafonZoomer> m_verticalLabelsZoomer;
+    float m_lastAxisLengths[kAxisCount] = {0, 0, 0, 0, 0, 0};
+    NSmartPtr<NMutableArray> m_crosshairs;
+    NSmartPtr<NMutableArray> m_planes;
+    NSmartPtr<GrafonCartesianPlanesIntersectionCoord> m_planesIntersectionCoordX;
+    NSmartPtr<GrafonCartesianPlanesIntersectionCoord> m_planesIntersectionCoordY;
+    NSmartPtr<GrafonCartesianPlanesIntersectionCoord> m_planesIntersectionCoordZ;
 };

@@ -25,3 +25,10 @@ GrafonContentBox& GrafonContentBox::operator+=(const GrafonContentBox& other)
     }
     return *this;
 }
+
+void GrafonContentBox::buildBox(float x, float y, float z, float width, float height, float depth)
+{
+    for (int corner = 0; corner < 8; ++corner)
+        corners[corner] = NVector(isMaximum(corner, 0) ? x + width : x, isMaximum(corner, 1) ? y + height : y,
+                                  isMaximum(corner, 2) ? z + depth : z, 1);
+}

@@ -13,6 +13,9 @@ struct GrafonContentBox {
     NVector corners[8];
 
     GrafonContentBox& operator+=(const GrafonContentBox& other);
+    // The axis-aligned box from (x, y, z) to (x + width, y + height, z +
+    // depth), in the corner order above, w = 1.
+    void buildBox(float x, float y, float z, float width, float height, float depth);
     // True when corner i's x (0), y (1) or z (2) is a maximum.
     static bool isMaximum(int corner, int axis);
 };

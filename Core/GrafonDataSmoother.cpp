@@ -35,28 +35,17 @@ const char* const kLagrangeTooManyWarning =
 // state is the first of an array the later indices add to.
 NSmartPtr<GrafonPoint> intermediatePoint(GrafonPointState* state, bool severalTimestamps)
 {
-    if (!severalTimestamps)
-        return GrafonPoint::pointWithState(state);
-    NSmartPtr<NMutableArray> states = NMutableArray::mutableArrayWithObject(state);
-    return GrafonPoint::pointWithStates(states);
+    return severalTimestamps ? GrafonPoint::intermediatePointWithFirstState(state)
+                             : GrafonPoint::intermediatePointWithSingleState(state);
 }
 
-// Adds a later time index's state to an intermediate point.
+// Adds a later time index's state to a point made up before; a given
+// point the walk lands on keeps its own states.
 void addStateIfPossible(NObject* object, GrafonPointState* state)
 {
     GrafonPoint* point = NQueryClass<GrafonPoint>(object);
-    if (!point || !state)
-        return;
-    // An intermediate point made for several timestamps holds only its
-    // states array, so the states run out past its end.
-    NSmartPtr<NMutableArray> states = NMutableArray::mutableArray();
-    for (uint64_t t = 0; point->state(t); ++t) {
-        if (t > 0 && point->state(t) == point->state(t - 1))
-            return; // a single-state point
-        states->addObject(point->state(t));
-    }
-    states->addObject(state);
-    point->setStates(states);
+    if (point && state && !point->isControlPoint())
+        point->addStateIfPossible(state);
 }
 
 int keySlot(GrafonValues key) { return key == 1 ? 0 : 1; }
@@ -70,46 +59,10 @@ double GrafonPointState_valueForKey(GrafonPointState* state, GrafonValues key)
 
 void GrafonPointState_setValueForKey(GrafonPointState* state, double value, GrafonValues key)
 {
-    switch (key) {
-    case 1:
-    case 128:
-        state->setX(value);
-        break;
-    case 2:
-    case 512:
-        state->setY(value);
-        break;
-    case 4:
-        state->setZ(value);
-        break;
-    case 256:
-        state->setValue(value);
-        break;
-    default:
-        break;
-    }
+    state->setValueForKey(value, key);
 }
 
-NSmartPtr<GrafonPointState> GrafonPointState_copy(GrafonPointState* state)
-{
-    NSmartPtr<GrafonPointState> copy = GrafonPointState::pointState();
-    if (state->has(GrafonPointStateHasX))
-        copy->setX(state->x());
-    if (state->has(GrafonPointStateHasY))
-        copy->setY(state->y());
-    if (state->has(GrafonPointStateHasZ))
-        copy->setZ(state->z());
-    if (state->has(GrafonPointStateHasValue))
-        copy->setValue(state->value());
-    if (state->has(GrafonPointStateHasCircle))
-        copy->setCircle(state->circle());
-    if (state->has(GrafonPointStateHasHeight))
-        copy->setHeight(state->height());
-    copy->setBrush(state->brush());
-    copy->setBorderBrush(state->borderBrush());
-    copy->setMarker(state->marker());
-    return copy;
-}
+NSmartPtr<GrafonPointState> GrafonPointState_copy(GrafonPointState* state) { return state->copy(); }
 
 // Segments -----------------------------------------------------------------
 

@@ -1,8 +1,10 @@
 // Data smoothers: a series hands its points to its smoother, which returns
 // a longer array with intermediate points on a smooth curve between them
 // (line-like series) or a finer grid on a smooth surface (grid series).
-// The given points are never changed; intermediate points carry copies of
-// the given points' states.
+// The given points are never changed; intermediate points (never control
+// points) carry copies of the given points' states (GrafonPointState::copy:
+// the class, flags, values, prices, segment indices and brush), with only
+// the abscissa and the value rewritten.
 //
 // GrafonDataSmootherPolynomial holds the shared machinery: a polyline per
 // time index, extension segment by segment, grid detection (at most 16
@@ -31,9 +33,9 @@ typedef uint32_t GrafonValues;
 
 // The component of a state for a key; 0 when the state lacks the key.
 double GrafonPointState_valueForKey(GrafonPointState* state, GrafonValues key);
-// Sets the component for a key (and its flag).
+// The state's own setValueForKey: the component for a key and the key's flag.
 void GrafonPointState_setValueForKey(GrafonPointState* state, double value, GrafonValues key);
-// A new state with every field of the given one.
+// The state's own copy().
 NSmartPtr<GrafonPointState> GrafonPointState_copy(GrafonPointState* state);
 
 struct GrafonPolyPoint2D {

@@ -141,7 +141,6 @@ void Grafon::setHoveredPoint(GrafonPoint* point)
 void Grafon::connectViewportNotifications()
 {
     m_renderManager->unhandledColorPickingCallback.connect(this, &Grafon::noPointSelected);
-    m_layoutManager->autoScrollCallback.connect(this, &Grafon::autoScrollAxes);
     m_viewport->propAnimationEndedCallback.connect(this, &Grafon::animationEnded);
     m_viewport->zoomChangedNotification.connect(this, &Grafon::zoomChanged);
     m_viewport->zoomChangedMainThreadNotification.connectMT(this, &Grafon::zoomChanged);

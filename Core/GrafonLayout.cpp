@@ -42,27 +42,34 @@ bool marginsEqual(const NGLMargin& a, const NGLMargin& b)
     return a.left == b.left && a.right == b.right && a.bottom == b.bottom && a.top == b.top;
 }
 
-// What the layout reads of the coordinate systems. The systems' own layout
-// (their margins for the axis labels, the frame for the axes, the zoom
-// fitting, crosshairs and planes) keeps its base behaviour here: a margin
-// of 10 on every side, the unit content rectangle, nothing placed.
+// What the layout reads of the coordinate systems. The cartesian system's
+// own layout (the margins for the axis labels, the frame for the axes, the
+// zoom fitting, crosshairs and planes) keeps its base behaviour until it
+// is built: no room for labels, nothing placed. The polar system (radar
+// charts) is not made yet: its margin is the base's 10 on every side and
+// its radius axis has unit length.
 namespace systems {
 
-NGLMargin margin(GrafonCartesianSystem*) { return NGLMargin{10, 10, 10, 10}; }
+NGLMargin margin(GrafonCartesianSystem* system) { return system->margin(); }
 NGLMargin polarMargin() { return NGLMargin{10, 10, 10, 10}; }
 NGLMargin marginForSubscriptions(GrafonCartesianSystem*, const NSize&) { return NGLMargin{0, 0, 0, 0}; }
-NRect contentRect(GrafonCartesianSystem*) { return NRect{{0, 0}, {1, 1}}; }
-GrafonContentBox contentBox(GrafonCartesianSystem*) { return GrafonContentBox(); }
-bool hasDataOnAxes(GrafonCartesianSystem* system)
+NRect contentRect(GrafonCartesianSystem* system) { return system->contentRect(); }
+GrafonContentBox contentBox(GrafonCartesianSystem* system) { return system->contentBox(); }
+bool hasDataOnAxes(GrafonCartesianSystem* system) { return system->hasDataOnAxes(); }
+// The grids of the primary axes, in the order X with Y, X with Z, Y with
+// X, Y with Z, Z with X, Z with Y.
+constexpr int kPrimaryGrids[] = {0, 1, 4, 5, 8, 9};
+bool hasTransparentBackgrounds(GrafonCartesianSystem* system)
 {
-    return system->valueAxisForKind(2)->m_hasData || system->valueAxisForKind(3)->m_hasData;
+    for (int index : kPrimaryGrids)
+        if (GrafonAxisGrid* grid = system->grid(index); grid && grid->hasTransparentInterlacedBackground())
+            return true;
+    return false;
 }
-bool hasTransparentBackgrounds(GrafonCartesianSystem*) { return false; }
 double axisLength(GrafonCartesianSystem* system, GrafonValueAxisKind kind)
 {
     return system->valueAxisForKind(kind)->m_length;
 }
-// The polar system's radius axis: unit length until the system exists.
 double radiusLength() { return 1; }
 
 } // namespace systems

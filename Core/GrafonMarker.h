@@ -56,6 +56,7 @@ public:
 
     // The stored values, set or not.
     float size() const { return m_size; }
+    bool sizeIsSet() const { return isSet(kSizeSet); }
     float selectionSize() const { return m_selectionSize; }
     uint64_t resolution() const { return m_resolution; }
 

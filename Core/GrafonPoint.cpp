@@ -1,7 +1,10 @@
 #include "GrafonPoint.h"
 
+#include "GrafonDrawer.h"
 #include "GrafonMarker.h"
+#include "GrafonPointHighlighter.h"
 #include "GrafonSeries.h"
+#include "GrafonTooltip.h"
 #include "NArray.h"
 #include "NDate.h"
 #include "NMutableArray.h"
@@ -518,7 +521,67 @@ NSmartPtr<GrafonPoint> GrafonPoint::intermediatePointWithFirstState(GrafonPointS
     return point;
 }
 
-GrafonPoint::~GrafonPoint() = default;
+GrafonPoint::~GrafonPoint()
+{
+    if (m_highlighter)
+        m_highlighter->setPointAlive(false);
+}
+
+bool GrafonPoint::testControlPoint()
+{
+    if (!m_isControlPoint)
+        return false;
+    if (!m_highlighter)
+        m_highlighter = GrafonPointHighlighter::pointHighlighter();
+    return true;
+}
+
+NSmartPtr<GrafonTooltip> GrafonPoint::tooltip() const { return m_highlighter ? m_highlighter->tooltip() : nullptr; }
+
+NSmartPtr<GrafonTooltip> GrafonPoint::label() const { return m_highlighter ? m_highlighter->label() : nullptr; }
+
+void GrafonPoint::setTooltip(GrafonTooltip* tooltip)
+{
+    if (!testControlPoint())
+        return;
+    GrafonDrawer* drawer = m_series ? m_series->drawer() : nullptr;
+    NSmartPtr<GrafonTooltip> old = m_highlighter->tooltip();
+    if (drawer && old)
+        drawer->unsetTooltipForPoint(old);
+    m_highlighter->setTooltip(tooltip);
+    if (drawer && tooltip)
+        drawer->setTooltipForPoint(tooltip, this, m_highlighter->oldTooltipAnchor, m_highlighter->newTooltipAnchor);
+}
+
+void GrafonPoint::setLabel(GrafonTooltip* label)
+{
+    if (!testControlPoint())
+        return;
+    GrafonDrawer* drawer = m_series ? m_series->drawer() : nullptr;
+    int32_t orientation = NWTooltipArrowOrientationBottom;
+    if (!drawer || !drawer->labelsAllowed(orientation)) {
+        m_highlighter->setLabel(label);
+        return;
+    }
+    NSmartPtr<GrafonTooltip> old = m_highlighter->label();
+    if (old)
+        drawer->unsetTooltipForPoint(old);
+    m_highlighter->setLabel(label);
+    if (!label)
+        return;
+    if (label->defaultArrowOrientation() == NWTooltipArrowOrientationBottom)
+        label->setDefaultArrowOrientation(NWTooltipArrowOrientation(orientation));
+    drawer->setTooltipForPoint(label, this, m_highlighter->oldLabelAnchor, m_highlighter->newLabelAnchor);
+}
+
+void GrafonPoint::highlight(uint32_t mask, float duration, float delay)
+{
+    GrafonDrawer* drawer = m_series ? m_series->drawer() : nullptr;
+    if (!drawer || !testControlPoint())
+        return;
+    drawer->addPointHighlighter(m_highlighter);
+    m_highlighter->highlight(mask, duration, delay, this);
+}
 
 GrafonPointState* GrafonPoint::state(uint64_t timeIndex) const
 {

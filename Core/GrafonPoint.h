@@ -22,6 +22,18 @@
 // drawer) and its accessibility frame, which enclosePointByFrame grows from
 // the first point it is given. Its series and chart links are plain back
 // pointers, set together by setSeries.
+//
+// What the chart attaches to a control point lives in its highlighter,
+// made by testControlPoint on first use (drawers call it for every point
+// they build): the tooltip and label, and the anchors where the drawer
+// last placed the point. setTooltip and setLabel swap the highlighter's
+// tooltip (label) and, while the series has a drawer, move the old one
+// out of the drawer and attach the new one there at those anchors; a
+// label is attached only where the drawer allows labels, and one still
+// pinned at the bottom (the bubble's default) takes the drawer's side.
+// highlight runs the highlighter's animation through the drawer. All of
+// this does nothing for an intermediate point, and highlight nothing
+// without a drawer.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +43,9 @@
 
 class Grafon;
 class GrafonMarker;
+class GrafonPointHighlighter;
 class GrafonSeries;
+class GrafonTooltip;
 class NArray;
 class NDate;
 class NWBrush;
@@ -228,8 +242,19 @@ public:
     GrafonSeries* series() const { return m_series; }
     Grafon* chart() const { return m_chart; }
 
-    // True for a control (data) point; false for one a smoother made up.
-    virtual bool testControlPoint() { return m_isControlPoint; }
+    // True for a control (data) point, which then has its highlighter;
+    // false for one a smoother made up.
+    virtual bool testControlPoint();
+    bool isControlPoint() const { return m_isControlPoint; }
+    GrafonPointHighlighter* highlighter() const { return m_highlighter; }
+
+    // Control points only.
+    void setTooltip(GrafonTooltip* tooltip);
+    void setLabel(GrafonTooltip* label);
+    NSmartPtr<GrafonTooltip> tooltip() const;
+    NSmartPtr<GrafonTooltip> label() const;
+    // Through the series' drawer; nothing without one.
+    void highlight(uint32_t mask, float duration, float delay);
 
     uint32_t key() const { return m_key; }
     void setKey(uint32_t key) { m_key = key; }
@@ -248,6 +273,7 @@ private:
     GrafonSeries* m_series = nullptr; // not owned
     Grafon* m_chart = nullptr;        // not owned
     bool m_isControlPoint = false;
+    NSmartPtr<GrafonPointHighlighter> m_highlighter;
     bool m_hasAccessibilityFrame = false;
     uint32_t m_key = 0;
     NRect m_accessibilityFrame{};

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "Grafon.h"
+#include "GrafonDataSmoother.h"
 #include "GrafonPoint.h"
 #include "NBitmap.h"
 #include "NBitmapCanvas.h"
+#include "NColor.h"
 #include "NGLRenderManager.h"
 #include "NGLStateManager.h"
 #include "NMutableArray.h"
@@ -52,11 +54,45 @@ void GrafonSeries::setPoints(NArray* points)
 
 void GrafonSeries::setScale(NWBrushScale* scale) { m_scale = scale; }
 
-void GrafonSeries::attachPoints()
+void GrafonSeries::setNameColor(NColor* color) { m_nameColor = color; }
+
+void GrafonSeries::setDisabledNameColor(NColor* color) { m_disabledNameColor = color; }
+
+void GrafonSeries::setDataSmoother(GrafonDataSmoother* smoother) { m_dataSmoother = smoother; }
+
+void GrafonSeries::assembleAbsSums(uint64_t timeIndex)
 {
-    for (uint64_t i = 0, n = m_points->count(); i < n; ++i)
+    if (!m_chart || !m_points)
+        return;
+    GrafonCartesianSystem* system = m_chart->cartesianSystem();
+    GrafonValueAxis* xAxis = system->valueAxisForKind(hostsOnSX ? 1 : 0);
+    GrafonValueAxis* zAxis = system->valueAxisForKind(hostsOnSZ ? 5 : 4);
+    for (uint64_t i = 0; i < m_points->count(); ++i) {
+        GrafonPoint* point = NQueryClass<GrafonPoint>(m_points->objectAtIndexNR(i));
+        GrafonPointState* state = point ? point->state(timeIndex) : nullptr;
+        if (state)
+            m_chart->addValueToSum(float(state->y()), xAxis->resolveCell(state->x()), zAxis->resolveCell(state->z()),
+                                   hostsOnSX, hostsOnSY, hostsOnSZ);
+    }
+}
+
+void GrafonSeries::attachPoints(uint64_t first)
+{
+    for (uint64_t i = first, n = m_points->count(); i < n; ++i)
         if (GrafonPoint* point = NQueryClass<GrafonPoint>(m_points->objectAtIndexNR(i)))
             point->setSeries(this);
+}
+
+uint64_t GrafonSeries::timestampCount() const
+{
+    GrafonTimeAxis* axis = m_chart ? m_chart->timeAxis() : nullptr;
+    return axis ? uint64_t(std::max<int64_t>(axis->numberOfTimestampsFromDataSource(), 0)) : 0;
+}
+
+// A copy: extensions change the series' array, never the source's.
+NSmartPtr<NMutableArray> GrafonSeries::mutablePoints(NArray* points)
+{
+    return points ? NMutableArray::mutableArrayWithArray(points) : NMutableArray::mutableArray();
 }
 
 void GrafonSeries::updateData()
@@ -66,10 +102,23 @@ void GrafonSeries::updateData()
     m_name = m_dataSource->seriesDataSourceNameForSeries(this);
     m_image = m_dataSource->seriesDataSourceImageForSeries(this);
     m_disabledImage = m_dataSource->seriesDataSourceDisabledImageForSeries(this);
-    NSmartPtr<NArray> points = m_dataSource->seriesDataSourcePointsForSeries(this);
-    m_points->removeAllObjects();
-    if (points)
-        m_points->addObjectsFromArray(points);
+    bool smooth = false;
+    if (m_dataSmoother) {
+        if (m_chart)
+            m_dataSmoother->setFrame(m_chart->chartSettingsFrame());
+        m_dataSmoother->setDimensions(smootherDimensions[0], smootherDimensions[1], smootherDimensions[2]);
+        smooth = !requiresDeferredSmoothing();
+    }
+    NSmartPtr<NMutableArray> points = mutablePoints(m_dataSource->seriesDataSourcePointsForSeries(this));
+    if (smooth) {
+        const uint64_t timestamps = timestampCount();
+        NSmartPtr<NMutableArray> smoothed = smoothsGrid
+            ? m_dataSmoother->extendedPointsForGrid(points, timestamps, m_chart && m_chart->streamingMode())
+            : m_dataSmoother->extendedPointsForPoints(points, cyclicSmoothing, timestamps);
+        if (smoothed)
+            points = smoothed;
+    }
+    m_points = points;
     updateDataInternal();
 }
 
@@ -89,34 +138,57 @@ void GrafonSeries::extendData()
 {
     if (!m_dataSource)
         return;
-    NSmartPtr<NArray> extra = m_dataSource->seriesDataSourceExtraPointsForSeries(this);
+    NSmartPtr<NArray> extra;
     m_pointsHistoryMultiplier = 1;
-    if (extra) {
-        const int64_t historyLength = m_chart ? m_chart->pointsHistoryLength() : 1000;
-        const uint64_t limit = m_pointsHistoryMultiplier * uint64_t(std::max<int64_t>(historyLength, 0));
-        const uint64_t n = m_points->count();
-        const uint64_t e = extra->count();
-        uint64_t from = 0;
-        if (n + e <= limit) {
-            m_firstNewPointIndex = n;
+    if (m_dataSmoother) {
+        if (m_chart)
+            m_dataSmoother->setFrame(m_chart->chartSettingsFrame());
+        if (requiresDeferredSmoothing()) {
+            extra = m_dataSource->seriesDataSourceExtraPointsForSeries(this);
         } else {
-            const uint64_t overflow = n + e - limit;
-            if (m_chart)
-                m_chart->setPointsDropped(true);
-            m_indexOffset += overflow;
-            if (overflow <= n) {
-                m_points->removeObjectsInRange(NRange{0, overflow});
-                m_firstNewPointIndex = m_points->count();
-            } else {
-                m_points->removeAllObjects();
-                m_firstNewPointIndex = 0;
-                from = overflow - n;
-            }
+            NSmartPtr<NArray> given = m_dataSource->seriesDataSourceExtraPointsForSeries(this);
+            if (given)
+                extra =
+                    m_dataSmoother->extendedPointsForPoints(mutablePoints(given), cyclicSmoothing, timestampCount());
+            m_pointsHistoryMultiplier = uint64_t(std::max<int64_t>(m_dataSmoother->pointsHistoryMultiplier(), 1));
         }
-        for (uint64_t i = from; i < e; ++i)
-            m_points->addObject(extra->objectAtIndexNR(i));
+    } else {
+        extra = m_dataSource->seriesDataSourceExtraPointsForSeries(this);
     }
-    attachPoints();
+    if (!extra)
+        return;
+    const int64_t historyLength = m_chart ? m_chart->pointsHistoryLength() : 1000;
+    const uint64_t limit = m_pointsHistoryMultiplier * uint64_t(std::max<int64_t>(historyLength, 0));
+    const uint64_t n = m_points->count();
+    const uint64_t e = extra->count();
+    uint64_t from = 0;
+    if (n + e <= limit) {
+        m_firstNewPointIndex = n;
+    } else {
+        const uint64_t overflow = n + e - limit;
+        if (m_chart)
+            m_chart->setPointsDropped(true);
+        m_indexOffset += overflow;
+        if (overflow <= n) {
+            m_points->removeObjectsInRange(NRange{0, overflow});
+            m_firstNewPointIndex = m_points->count();
+        } else {
+            m_points->removeAllObjects();
+            m_firstNewPointIndex = 0;
+            from = overflow - n;
+        }
+    }
+    for (uint64_t i = from; i < e; ++i)
+        m_points->addObject(extra->objectAtIndexNR(i));
+    // The points kept from before are this series' already.
+    attachPoints(m_firstNewPointIndex);
+}
+
+void GrafonSeries::streamData()
+{
+    if (!m_dataSmoother || !smoothsGrid || requiresDeferredSmoothing())
+        return;
+    m_dataSmoother->updatePointsForGrid(m_points, timestampCount());
 }
 
 bool GrafonSeries::setValueForProp(NObject* value, int key)

@@ -13,7 +13,17 @@
 // chart's history length of them, dropping the oldest (which sets the
 // chart's pointsDropped and counts them in indexOffset; firstNewPointIndex
 // is where the appended points begin). Without a data source both do
-// nothing. image/disabledImage answer the source's images or draw one:
+// nothing.
+//
+// With a data smoother, updateData hands it the chart's frame and the
+// smoother dimensions and keeps its output: the grid form (the chart's
+// streaming mode keeping the grid) for a series that smooths grids, else
+// the line form (closed for cyclic smoothing), both given the time axis'
+// number of timestamps. extendData smooths the extra points by the line
+// form and keeps the smoother's multiplier of the history. A series that
+// requires deferred smoothing gets its points unsmoothed (multiplier 1).
+// streamData lets a grid-smoothing series' smoother rewrite the
+// intermediate points after the points of its kept grid changed in place. image/disabledImage answer the source's images or draw one:
 // a square of legendMarkerSize x the content scale pixels, none when that
 // side is below 1 or above 100.
 //
@@ -33,12 +43,14 @@
 
 #include "GrafonObject.h"
 
+class GrafonDataSmoother;
 class GrafonDrawer;
 class GrafonPoint;
 class GrafonSeries;
 class NArray;
 class NBitmap;
 class NBitmapCanvas;
+class NColor;
 class NMutableArray;
 class NString;
 class NWBrush;
@@ -85,12 +97,17 @@ public:
     void updateData();
     void updateDataInternal();
     void extendData();
+    void streamData();
 
     uint64_t firstNewPointIndex() const { return m_firstNewPointIndex; }
     uint64_t indexOffset() const { return m_indexOffset; }
     uint64_t pointsHistoryMultiplier() const { return m_pointsHistoryMultiplier; }
 
     NString* name() const { return m_name; }
+    NColor* nameColor() const { return m_nameColor; }
+    void setNameColor(NColor* color);
+    NColor* disabledNameColor() const { return m_disabledNameColor; }
+    void setDisabledNameColor(NColor* color);
     GrafonHosting* hosting() const { return m_hosting; }
     // Key 1: the hosting (null clears). Every key answers true.
     bool setValueForProp(NObject* value, int key) override;
@@ -107,6 +124,9 @@ public:
     virtual bool isVerticalDimension() { return true; }
     virtual bool shouldCalculateCells() { return true; }
     virtual bool requiresDeferredSmoothing() { return false; }
+    // Percent stacking: adds y of every state at the time index to the
+    // chart's absolute sum of its cell (x on X or SX, z on Z or SZ).
+    virtual void assembleAbsSums(uint64_t timeIndex);
 
     float legendMarkerSize = 20;
 
@@ -125,6 +145,15 @@ public:
     NWBrushScale* scale() const { return m_scale; }
     void setScale(NWBrushScale* scale);
 
+    GrafonDataSmoother* dataSmoother() const { return m_dataSmoother; }
+    void setDataSmoother(GrafonDataSmoother* smoother);
+    // Handed to the smoother's line form (the radar series sets it).
+    bool cyclicSmoothing = false;
+    // Smooth by the smoother's grid forms (surface and heatmap series).
+    bool smoothsGrid = false;
+    // Abscissa, grid and value keys given to the smoother before smoothing.
+    uint32_t smootherDimensions[3] = {1, 4, 2};
+
     bool hostsOnSX = false;
     bool hostsOnSY = false;
     bool hostsOnSZ = false;
@@ -134,8 +163,12 @@ public:
     int64_t tag = 0;
 
 private:
-    // Sets this series as every point's series.
-    void attachPoints();
+    // Sets this series as the series of the points from `first` on.
+    void attachPoints(uint64_t first = 0);
+    // The time axis' number of timestamps; 0 without a chart.
+    uint64_t timestampCount() const;
+    // The points as a mutable array the smoother may answer with.
+    static NSmartPtr<NMutableArray> mutablePoints(NArray* points);
 
     GrafonDrawer* m_drawer = nullptr;               // not owned
     GrafonSeriesDataSource* m_dataSource = nullptr; // not owned
@@ -145,10 +178,13 @@ private:
     uint64_t m_pointsHistoryMultiplier = 1;
     NSmartPtr<NMutableArray> m_points;
     NSmartPtr<NString> m_name;
+    NSmartPtr<NColor> m_nameColor;
+    NSmartPtr<NColor> m_disabledNameColor;
     NSmartPtr<NBitmap> m_image;
     NSmartPtr<NBitmap> m_disabledImage;
     NSmartPtr<GrafonHosting> m_hosting;
     NSmartPtr<NWBrushScale> m_scale;
+    NSmartPtr<GrafonDataSmoother> m_dataSmoother;
 };
 
 class GrafonSolidSeries : public NInherits<GrafonSolidSeries, GrafonSeries, GrafonSolidSeries_className> {

@@ -313,13 +313,14 @@ bool GrafonValueAxis::updateData(NNumber* minimum, NNumber* maximum, bool percen
     const double oldStep = m_step;
     NSmartPtr<NArray> oldTicks = m_ticks;
 
-    const GrafonValueAxisDataAnswers& answers = m_dataAnswers;
-    m_ticks = answers.ticks;
-    m_cellMin = answers.cellMin;
-    m_cellMax = answers.cellMax;
-    m_cellStep = answers.cellStep;
-    m_controlValuesCellStep = answers.controlValuesCellStep;
+    GrafonDataProcessor* processor = m_chart ? m_chart->dataProcessor() : nullptr;
+    m_ticks = processor ? processor->ticksForValueAxis(m_kind) : nullptr;
+    m_cellMin = processor ? processor->cellMinForValueAxis(m_kind) : 0;
+    m_cellMax = processor ? processor->cellMaxForValueAxis(m_kind) : 0;
+    m_cellStep = processor ? processor->cellStepForValueAxis(m_kind) : 0;
+    m_controlValuesCellStep = processor ? processor->controlValuesCellStepForValueAxis(m_kind) : 0;
     m_ticksOffset = 0;
+    NSmartPtr<NNumber> fixedStep = processor ? processor->stepForValueAxis(m_kind) : nullptr;
 
     bool hasData;
     if (m_ticks) {
@@ -338,12 +339,12 @@ bool GrafonValueAxis::updateData(NNumber* minimum, NNumber* maximum, bool percen
                 hi = calcLog(hi, m_logarithmBase);
         }
         m_tickTotal = 0;
-        hasData = (minimum && maximum) || answers.hasData;
-        if (answers.step) {
+        hasData = (minimum && maximum) || (processor && processor->valueAxisHasData(m_kind));
+        if (fixedStep) {
             // A step the data source fixed: the range stays exactly as given.
             m_min = lo;
             m_max = hi;
-            m_step = answers.step->doubleValue();
+            m_step = fixedStep->doubleValue();
         } else if (!hasData) {
             m_min = lo;
             m_max = hi;
@@ -379,17 +380,19 @@ bool GrafonValueAxis::updateData(NNumber* minimum, NNumber* maximum, bool percen
 
 bool GrafonValueAxis::extendData(NNumber* minimum, NNumber* maximum, double& shiftMin, double& shiftMax)
 {
-    NArray* newTicks = m_dataAnswers.newTicks.get();
+    GrafonDataProcessor* processor = m_chart ? m_chart->dataProcessor() : nullptr;
+    NSmartPtr<NArray> newTicks = processor ? processor->ticksForValueAxis(m_kind) : nullptr;
     if (newTicks) {
+        const uint64_t history = uint64_t(std::max<int64_t>(0, m_chart->pointsHistoryLength()));
         m_tickTotal += int64_t(newTicks->count());
         if (m_tickTotal == m_tickCount)
             return false;
-        const double limit = double(m_dataAnswers.pointsHistoryLength);
+        const double limit = double(history);
         const double total = double(m_tickTotal);
         const double n = double(std::max<int64_t>(1, m_tickCount));
         shiftMin = total > limit ? (limit - total) / n : 0;
         shiftMax = (total - n) / n;
-        extendTicks(newTicks, m_dataAnswers.pointsHistoryLength);
+        extendTicks(newTicks, history);
         return true;
     }
     double newMin = minimum ? minimum->doubleValue() : m_min;

@@ -63,21 +63,6 @@ public:
                                                                       double interval) = 0;
 };
 
-// What the chart's data processor knows of the data on one axis kind. Until
-// the processor answers itself, whoever feeds the axis fills this in before
-// updateData / extendData.
-struct GrafonValueAxisDataAnswers {
-    NSmartPtr<NArray> ticks;    // category labels, or none
-    NSmartPtr<NArray> newTicks; // category labels arrived while streaming, or none
-    NSmartPtr<NNumber> step;    // a step fixed by the data source, or none
-    double cellMin = 0;
-    double cellMax = 0;
-    double cellStep = 0;
-    double controlValuesCellStep = 0;
-    bool hasData = false;
-    uint64_t pointsHistoryLength = 0;
-};
-
 // The render side's view of an axis: never changed after it is posted.
 class GrafonValueAxisAtomicCache
     : public NInherits<GrafonValueAxisAtomicCache, NObject, GrafonValueAxisAtomicCache_className> {
@@ -149,11 +134,15 @@ public:
     NSmartPtr<NNumber> stepFromDataSource();
     NSmartPtr<NArray> ticksFromDataSource();
     NSmartPtr<NArray> extendedTicksFromDataSource();
-    // Takes the data range (none: 0) and the processor's answers, rounds the
-    // range, counts the ticks and posts a snapshot. True when the range,
-    // the step or the category labels changed.
+    // Takes the data range (none: 0) and the chart's data processor's
+    // answers for the kind (category labels, cells, a fixed step; none
+    // without a chart), rounds the range, counts the ticks and posts a
+    // snapshot. True when the range, the step or the category labels
+    // changed.
     bool updateData(NNumber* minimum, NNumber* maximum, bool percent);
     // Streaming: how far the ends move, as fractions of the axis length.
+    // Category labels that arrived (the processor's labels after its
+    // extend pass) are appended, keeping the chart's points-history length.
     bool extendData(NNumber* minimum, NNumber* maximum, double& shiftMin, double& shiftMax);
     // Appends category labels, keeping at most `limit` (dropped ones count in m_ticksOffset).
     void extendTicks(NArray* newTicks, unsigned long long limit);
@@ -216,8 +205,18 @@ public:
     NSmartPtr<GrafonAxisPositionCoord> m_positionX;
     NSmartPtr<GrafonAxisPositionCoord> m_positionY;
     NSmartPtr<GrafonAxisPositionCoord> m_positionZ;
-    // Until the data processor answers: what it would say about this axis.
-    GrafonValueAxisDataAnswers m_dataAnswers;
+    // Where the axis runs and how its labels and caption turn (angles in
+    // radians); the cartesian system sets them per kind when it makes the
+    // axis, the decorations read them.
+    NVector m_direction{0, 0, 0, 1};
+    NVector m_labelsRotation{0, 0, 0, 1};
+    NVector m_labelsOffsetW{0, 0, 0, 1};
+    NVector m_labelsOffsetH{0, 0, 0, 1};
+    NVector m_captionRotation{0, 0, 0, 1};
+    // Smallest distance between labelled ticks, in points.
+    float m_minTickSpacing = 50;
+    // 0 for X axes, 2 for Y axes, 1 for Z axes (the label displayer's).
+    int32_t m_labelsAlignment = 0;
 
 private:
     bool usesCategoryFormula() const;

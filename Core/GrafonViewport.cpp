@@ -305,7 +305,7 @@ void Grafon::autoZoomAxes(float duration)
         bounds[i].first = int64_t(std::ceil(axis->inverseResolveCoordinate(center - halfWindow)));
         bounds[i].last = int64_t(std::floor(axis->inverseResolveCoordinate(center + halfWindow)));
     }
-    if (bounds[0].empty() && bounds[1].empty())
+    if (bounds[0].last < bounds[0].first && bounds[1].last < bounds[1].first)
         return;
 
     // The source leaves both untouched when no value lies in the window:

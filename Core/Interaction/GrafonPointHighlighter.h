@@ -106,6 +106,13 @@ public:
     float colorTransitionNonatomic() const { return m_colorTransition; }
     float currentShiftNonatomic() const { return m_currentShift; }
 
+    // Where the point's drawer last anchored its tooltip and label, before
+    // and after the transition; an old anchor with w 0 is unset.
+    NVector oldTooltipAnchor{0, 0, 0, 0};
+    NVector newTooltipAnchor{0, 0, 0, 1};
+    NVector oldLabelAnchor{0, 0, 0, 0};
+    NVector newLabelAnchor{0, 0, 0, 1};
+
     // Cleared when the point that owns the highlighter goes away.
     bool pointAlive() const { return m_pointAlive; }
     void setPointAlive(bool alive) { m_pointAlive = alive; }

@@ -1,7 +1,9 @@
 // Data smoothers and point analyzers at the sizes a series meets: output
 // points per second for the spline and TBezier over 1,000 points at
 // resolution 32, a 50 x 50 grid of Coons patches at resolution 32,
-// Lagrange over 20, 50 and 100 points (its limit), and input values per
+// Lagrange over 20, 50 and 100 points (its limit), the spline over 100
+// points with 8 to 64 time indices (each later index adds its states to
+// the points made for the first), and input values per
 // second for the trend and peak detectors over a million values.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +41,27 @@ template <class Smoother> void smoothLine(benchmark::State& state, NSmartPtr<Smo
 void BM_SplineLine(benchmark::State& state) { smoothLine(state, GrafonDataSmootherSpline::dataSmootherSpline()); }
 void BM_TBezierLine(benchmark::State& state) { smoothLine(state, GrafonDataSmootherTBezier::dataSmootherTBezier()); }
 void BM_LagrangeLine(benchmark::State& state) { smoothLine(state, GrafonDataSmootherLagrange::dataSmootherLagrange()); }
+
+// Points with one state per time index, the value moving with the index.
+void BM_SplineTimestamps(benchmark::State& state)
+{
+    const int64_t n = state.range(0), timestamps = state.range(1);
+    NSmartPtr<NMutableArray> points = NMutableArray::mutableArray();
+    for (int64_t i = 0; i < n; ++i) {
+        NSmartPtr<NMutableArray> states = NMutableArray::mutableArray();
+        for (int64_t t = 0; t < timestamps; ++t)
+            states->addObject(GrafonPointState::pointState(double(i), std::sin(i * 0.37 + t * 0.1)));
+        points->addObject(GrafonPoint::pointWithStates(states));
+    }
+    NSmartPtr<GrafonDataSmootherSpline> smoother = GrafonDataSmootherSpline::dataSmootherSpline();
+    smoother->setResolution(32);
+    int64_t produced = 0;
+    for (auto _ : state) {
+        NSmartPtr<NMutableArray> output = smoother->extendedPointsForPoints(points, false, uint64_t(timestamps));
+        produced += int64_t(output->count()) * timestamps;
+    }
+    state.counters["states/s"] = benchmark::Counter(double(produced), benchmark::Counter::kIsRate);
+}
 
 void BM_SplineGrid(benchmark::State& state)
 {
@@ -82,6 +105,7 @@ void BM_PeakDetector(benchmark::State& state)
 
 BENCHMARK(BM_SplineLine)->Args({1000, 32})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TBezierLine)->Args({1000, 32})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplineTimestamps)->Args({100, 8})->Args({100, 64})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplineGrid)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LagrangeLine)->Args({20, 32})->Args({50, 32})->Args({100, 32})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendDetector)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,9 @@
 // made beforehand, so only the series' own work is timed: a full reload
 // (updateData) of 1,000 to 1,000,000 points, and an extension by 512
 // points at the 1000-point history window, once with the window full (512
-// of the oldest dropped each time) and once filling it without drops.
+// of the oldest dropped each time) and once filling it without drops; and
+// a smoothed series (spline, resolution 32, so a window of 32,000 points)
+// extended by 16 points (481 smoothed) with its window full.
 // The streaming chart extends five series thirty times a second.
 //
 // Counters: allocations and bytes allocated per point handled.
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "GrafonDataSmoother.h"
 #include "GrafonPoint.h"
 #include "GrafonSeries.h"
 #include "NBitmap.h"
@@ -98,6 +101,30 @@ void runExtension(benchmark::State& state, uint64_t start)
 }
 
 void BM_SeriesExtendWithDrops(benchmark::State& state) { runExtension(state, 1000); }
+
+void BM_SmoothedSeriesExtendWithDrops(benchmark::State& state)
+{
+    NSmartPtr<GrafonDataSmootherSpline> smoother = GrafonDataSmootherSpline::dataSmootherSpline();
+    smoother->setResolution(32);
+    MemorySource source;
+    source.points = makePoints(1000);
+    source.extra = makePoints(16);
+    NSmartPtr<GrafonSeries> series = NNew<GrafonSeries>();
+    series->setDataSmoother(smoother);
+    series->setDataSource(&source);
+    series->updateData();
+    // Fill the window of 32 x 1000 points.
+    while (series->points()->count() + 481 <= 32000)
+        series->extendData();
+    g_allocations = 0;
+    g_bytes = 0;
+    for (auto _ : state) {
+        NSetMallocHook(countAllocation);
+        series->extendData();
+        NSetMallocHook(nullptr);
+    }
+    report(state, 16);
+}
 void BM_SeriesExtendWithoutDrops(benchmark::State& state) { runExtension(state, 488); }
 
 } // namespace
@@ -105,3 +132,4 @@ void BM_SeriesExtendWithoutDrops(benchmark::State& state) { runExtension(state, 
 BENCHMARK(BM_SeriesUpdateData)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeriesExtendWithDrops)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeriesExtendWithoutDrops)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmoothedSeriesExtendWithDrops)->Unit(benchmark::kMicrosecond);

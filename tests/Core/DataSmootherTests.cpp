@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "DrawerHarness.h"
 #include "GrafonDataSmoother.h"
+#include "GrafonMarker.h"
 #include "GrafonPoint.h"
 #include "NArray.h"
 #include "NMutableArray.h"
+#include "NWBrush.h"
 #include "TestSupport.h"
 
 namespace datasmoothertests {
@@ -603,6 +606,126 @@ TEST(DataSmoother, LagrangeSamplesAgreeWithNumpyPolynomialFits)
                         1e-8 * std::max(1.0, std::fabs(value)))
                 << set << " " << x;
         }
+}
+
+// Every smoother on lines, with one and with two time indices.
+std::vector<NSmartPtr<GrafonDataSmoother>> lineSmoothers()
+{
+    std::vector<NSmartPtr<GrafonDataSmoother>> smoothers = polynomialSmoothers();
+    smoothers.push_back(GrafonDataSmootherLagrange::dataSmootherLagrange());
+    return smoothers;
+}
+
+TEST(DataSmoother, MadeUpPointsAreIntermediateAndTheGivenPointsKeepTheirStates)
+{
+    // Two time indices held in immutable arrays; at the second one the
+    // middle point moves right, so Lagrange's samples of that index fall
+    // on the positions of given points.
+    const double abscissae[][3] = {{0, 1, 2}, {0, 1.6, 2}};
+    for (const NSmartPtr<GrafonDataSmoother>& smoother : lineSmoothers()) {
+        for (uint64_t timestamps : {0, 2}) {
+            SCOPED_TRACE(std::string(smoother->className()) + " with " + std::to_string(timestamps) + " timestamps");
+            smoother->setResolution(4);
+            NSmartPtr<NMutableArray> points = NMutableArray::mutableArray();
+            std::vector<NSmartPtr<NArray>> given;
+            for (int i = 0; i < 3; ++i) {
+                NSmartPtr<NArray> states =
+                    NArray::arrayWithObjectsS(GrafonPointState::pointState(abscissae[0][i], i % 2),
+                                              GrafonPointState::pointState(abscissae[1][i], 2.0 * (i % 2)));
+                given.push_back(states);
+                points->addObject(GrafonPoint::pointWithStates(states));
+            }
+            NSmartPtr<NMutableArray> output = smoother->extendedPointsForPoints(points, false, timestamps);
+            ASSERT_GT(output->count(), points->count());
+            uint64_t madeUp = 0;
+            for (uint64_t i = 0; i < output->count(); ++i) {
+                GrafonPoint* point = NQueryClass<GrafonPoint>(output->objectAtIndexNR(i));
+                if (points->indexOfObject(point) != NIndexNotFound)
+                    continue;
+                ++madeUp;
+                EXPECT_FALSE(point->testControlPoint()) << i;
+                ASSERT_NE(point->state(0), nullptr) << i;
+                if (timestamps == 2) {
+                    EXPECT_NE(point->state(1), point->state(0)) << i;
+                }
+            }
+            EXPECT_EQ(madeUp + 3, output->count());
+            for (int i = 0; i < 3; ++i) {
+                GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(uint64_t(i)));
+                EXPECT_TRUE(point->testControlPoint()) << i;
+                EXPECT_EQ(point->states(), given[size_t(i)].get()) << i;
+                EXPECT_EQ(point->states()->count(), 2u) << i;
+                EXPECT_EQ(point->state(2), nullptr) << i;
+            }
+        }
+    }
+}
+
+TEST(DataSmoother, IntermediateStatesCopyTheirStateAndRewriteOnlyAbscissaAndValue)
+{
+    NSmartPtr<NWBrush> brush = drawertest::solidBrush(255, 0, 0);
+    NSmartPtr<NWBrush> border = drawertest::solidBrush(0, 0, 255);
+    NSmartPtr<GrafonMarker> marker = GrafonMarker::marker();
+    auto decorated = [&](NSmartPtr<GrafonPointState> state) {
+        state->setBrush(brush);
+        state->setBorderBrush(border);
+        state->setMarker(marker);
+        state->setSegmentIndex(0, 7);
+        state->setSegmentIndex(1, 9);
+        return state;
+    };
+    auto candle = [&](double x, double y) {
+        NSmartPtr<GrafonExtendedPointState> state = GrafonExtendedPointState::extendedPointState();
+        state->setX(x);
+        state->setY(y);
+        state->setPrices(1, 2, 3, 4);
+        return NSmartPtr<GrafonPointState>(state);
+    };
+    struct Case {
+        const char* name;
+        GrafonValues abscissa, value;
+        std::function<NSmartPtr<GrafonPointState>(double, double)> make;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"x and y", 1, 2, [](double a, double v) { return GrafonPointState::pointState(a, v); }, 0x3},
+        {"rings and values", 128, 256,
+         [](double a, double v) { return GrafonPointState::pointStateWithCircleAndValue(int64_t(a), v); }, 0x180},
+        {"value over y", 2, 256, [](double a, double v) { return GrafonPointState::pointStateWithXYValue(0, a, v); },
+         0x103},
+        {"candles", 1, 2, candle, 0x3c03},
+    };
+    for (const Case& c : cases) {
+        for (const NSmartPtr<GrafonDataSmoother>& smoother : lineSmoothers()) {
+            SCOPED_TRACE(std::string(c.name) + " by " + smoother->className());
+            smoother->setResolution(4);
+            smoother->setDimensions(c.abscissa, 4, c.value);
+            NSmartPtr<NMutableArray> points = NMutableArray::mutableArray();
+            for (auto [a, v] : std::vector<std::pair<double, double>>{{0, 0}, {1, 1}, {2, 0}, {3, 2}})
+                points->addObject(GrafonPoint::pointWithState(decorated(c.make(a, v))));
+            NSmartPtr<NMutableArray> output = smoother->extendedPointsForPoints(points, false, 0);
+            ASSERT_GT(output->count(), points->count());
+            GrafonPointState* source = stateAt(points, 0);
+            for (uint64_t i = 1; i < 4; ++i) {
+                GrafonPointState* state = stateAt(output, i);
+                EXPECT_EQ(state->className(), source->className()) << i;
+                EXPECT_EQ(state->flags(), c.flags) << i;
+                EXPECT_GE(state->valueForKey(c.abscissa), 0) << i;
+                EXPECT_LE(state->valueForKey(c.abscissa), 1) << i;
+                EXPECT_EQ(state->brush(), brush.get()) << i;
+                EXPECT_EQ(state->borderBrush(), nullptr) << i;
+                EXPECT_EQ(state->marker(), nullptr) << i;
+                EXPECT_EQ(state->segmentIndex(0), 7) << i;
+                EXPECT_EQ(state->segmentIndex(1), 9) << i;
+                if (auto* extended = NQueryClass<GrafonExtendedPointState>(state)) {
+                    EXPECT_EQ(extended->low() + 10 * extended->open() + 100 * extended->close()
+                                  + 1000 * extended->high(),
+                              4321)
+                        << i;
+                }
+            }
+        }
+    }
 }
 
 } // namespace datasmoothertests

@@ -110,6 +110,25 @@ void DrawerHarness::setCellLength(GrafonValueAxisKind kind, double length)
     valueAxis->m_cellStep = length;
 }
 
+void DrawerHarness::update()
+{
+    NMutableDictionary* counters = chart->seriesCounters();
+    counters->removeAllObjects();
+    for (uint64_t i = 0; i < chart->series()->count(); ++i) {
+        GrafonSeries* series = NQueryClass<GrafonSeries>(chart->series()->objectAtIndexNR(i));
+        if (!series || !series->visible())
+            continue;
+        NSmartPtr<NString> key = NString::stringWithUTF8String(series->className());
+        NSmartPtr<GrafonSeriesCounter> counter = counters->objectForKey<GrafonSeriesCounter>(key);
+        if (!counter) {
+            counter = GrafonSeriesCounter::seriesCounter();
+            counters->setObjectForKey(counter, key);
+        }
+        ++counter->count;
+    }
+    chart->updateSeries();
+}
+
 void DrawerHarness::frame(double seconds)
 {
     clock->advance(seconds);

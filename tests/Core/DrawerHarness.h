@@ -5,7 +5,7 @@
 //     drawertest::DrawerHarness h;
 //     auto series = h.addSeries({{0, 1}, {1, 3}, {2, 2}});
 //     auto drawer = h.drawerFor<MyDrawer>(series);
-//     h.update();                 // the chart's update: every drawer's updateData
+//     h.update();                 // the drawers' rebuild: every drawer's updateData
 //     h.frame();                  // commit what the update posted
 //     for (const drawertest::Draw& d : h.draw(drawer)) ...
 //
@@ -114,8 +114,10 @@ public:
     // The chart's drawer of the class (made on first use) with the series added.
     template <class D> NSmartPtr<D> drawerFor(GrafonSeries* series, uint8_t group = 0);
 
-    // The chart's update.
-    void update() { chart->updateData(); }
+    // The drawers' part of the chart's update, which leaves the axes as the
+    // harness set them: the visible series counted per class, then the
+    // chart's updateSeries (every drawer's updateData, the content box).
+    void update();
     // Moves the clock on, runs the posted main-thread ticks and commits.
     void frame(double seconds = 0);
     // Prepares the drawer under a frame record (a GrafonUserInfo unless

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
 #include <vector>
 
 #include "DrawerHarness.h"
@@ -19,6 +20,7 @@
 #include "NMutableArray.h"
 #include "NSelector.h"
 #include "NString.h"
+#include "NWScaleLegend.h"
 #include "TestSupport.h"
 
 using testsupport::str;
@@ -397,4 +399,82 @@ TEST(Layout, ThePieBranchProjectsTheUnitSquareOntoThePlot)
     glm::vec4 top = toGlm(chart->viewport()->projection()) * glm::vec4(0, 1, 0, 1);
     EXPECT_NEAR(top.y / top.w, 280.0 / 300.0, 1e-6);
     chart = nullptr;
+}
+
+// ---------------------------------------------------------------- destruction
+
+namespace layouttests {
+
+std::vector<std::string>& releases()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+// An object of the class that writes its name into the log when it goes.
+template <class Base> class Released : public Base {
+public:
+    // The chart makes its drawers itself, without a name.
+    explicit Released(const char* name = "drawer") : m_name(name) {}
+    ~Released() override { releases().push_back(m_name); }
+
+private:
+    const char* m_name;
+};
+
+template <class T> NSmartPtr<Released<T>> released(NGLRenderManager* manager, const char* name)
+{
+    NSmartPtr<Released<T>> object(new Released<T>(name));
+    object->setDefaultsFromRenderManager(manager);
+    return object;
+}
+
+class ReleasedCall : public NSelector {
+public:
+    void perform() override {}
+    ~ReleasedCall() override { releases().push_back("queued call"); }
+};
+
+} // namespace layouttests
+
+TEST(Layout, TheChartReleasesItsMembersInItsStatedOrder)
+{
+    drawertest::DrawerHarness h;
+    releases().clear();
+    NSmartPtr<Grafon> chart = Grafon::grafon(h.manager);
+    chart->setCaption(released<NWCaption>(h.manager, "caption"));
+    chart->addScaleLegend(released<NWScaleLegend>(h.manager, "scale legend"));
+    chart->setLegend(released<NWScrollLegend>(h.manager, "legend"));
+    chart->setTimeAxis(released<GrafonTimeAxis>(h.manager, "time axis"));
+    chart->zoomers()->addObject(released<GrafonZoomer>(h.manager, "zoomer"));
+    chart->queueCallRequiringValidFrame(NSmartPtr<NSelector>(new ReleasedCall));
+    chart->getDrawerOfType<Released<GrafonDrawer>>(false, false, false, 0);
+    chart->addSeriesSettings(NSmartPtr<GrafonSeriesSettings>(new Released<GrafonSeriesSettings>("settings")));
+    chart->addSeries(NSmartPtr<GrafonSeries>(new Released<GrafonSeries>("series")));
+    // Only the chart holds them: the overlay tree lets its widgets go.
+    chart->overlayTree()->removeAllSubObjects();
+    h.frame();
+    ASSERT_TRUE(releases().empty());
+    chart = nullptr;
+    const std::vector<std::string> want = {"queued call", "caption", "scale legend", "legend", "time axis",
+                                           "zoomer",      "drawer",  "settings",     "series"};
+    EXPECT_EQ(releases(), want);
+}
+
+TEST(Layout, ALayoutRequestedBeforeTheChartWentReachesNothing)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<Grafon> chart = Grafon::grafon(h.manager);
+    chart->setFrame(NRect{{0, 0}, {400, 300}});
+    NSmartPtr<NWScrollLegend> legend = chart->legend();
+    h.frame();
+    chart->chartSettingsSetNeedsLayout();
+    chart = nullptr;
+    // The trees stay in the renderers with the layout node under the
+    // viewport; its tick must not reach the chart, nor the legend's drags.
+    h.frame();
+    legend->dragWillStart.perform();
+    legend->setVisible(false);
+    h.frame();
+    EXPECT_EQ(legend->chartSettingsDelegate(), nullptr);
 }

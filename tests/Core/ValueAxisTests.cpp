@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "DrawerHarness.h"
+#include "Grafon.h"
 #include "GrafonValueAxis.h"
 #include "NDate.h"
 #include "NMutableArray.h"
@@ -49,24 +51,39 @@ NSmartPtr<GrafonValueAxis> rangeAxis(double min, double max, double step, bool h
     return axis;
 }
 
+// Gives the chart's data processor labels and a fixed step for the kind
+// (none: null) through the stored fallbacks of the system's axis of that
+// kind, which the processor reads on a full pass.
+void answer(Grafon* chart, GrafonValueAxisKind kind, NArray* ticks, NNumber* step)
+{
+    GrafonValueAxis* source = chart->cartesianSystem()->valueAxisForKind(kind);
+    source->m_ticks = ticks;
+    source->m_stepNumber = step;
+    chart->dataProcessor()->prepareData();
+}
+
 } // namespace valueaxistests
 
+using valueaxistests::answer;
 using valueaxistests::labels;
 using valueaxistests::rangeAxis;
 using valueaxistests::texts;
 
 TEST(ValueAxis, CategoriesFlippingAndBaselinesResolveOnBothSides)
 {
-    NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(nullptr, 0);
+    drawertest::DrawerHarness h;
+    NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(h.chart, 0);
     axis->m_length = 60;
-    axis->m_dataAnswers.ticks = labels({"a", "b", "c"});
+    answer(h.chart, 0, labels({"a", "b", "c"}), nullptr);
     axis->updateData(nullptr, nullptr, false);
+    h.frame(); // the snapshot goes through the chart's transaction
     EXPECT_DOUBLE_EQ(axis->resolveCoordinate(0), 10);
     EXPECT_DOUBLE_EQ(axis->resolveCoordinate(2), 50);
     EXPECT_DOUBLE_EQ(axis->resolveCoordinateNonatomic(0), 10);
     EXPECT_DOUBLE_EQ(axis->resolveCoordinateNonatomic(2), 50);
     axis->m_hasOffset = false;
     axis->updateAtomicCache();
+    h.frame();
     EXPECT_DOUBLE_EQ(axis->resolveCoordinate(0), 0);
     EXPECT_DOUBLE_EQ(axis->resolveCoordinate(2), 60);
     EXPECT_DOUBLE_EQ(axis->resolveCoordinateNonatomic(2), 60);
@@ -84,19 +101,21 @@ TEST(ValueAxis, ResolutionRoundTripsAndTheRenderSideAgrees)
 {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> unit(0, 1);
+    drawertest::DrawerHarness h;
     for (int trial = 0; trial < 400; ++trial) {
         SCOPED_TRACE(trial);
-        NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(nullptr, trial % 6);
+        NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(h.chart, trial % 6);
+        answer(h.chart, trial % 6, nullptr, nullptr);
         const int shape = trial % 4; // 0 linear, 1 logarithmic, 2 category, 3 zero span
         axis->m_hasOffset = unit(random) < 0.5;
         axis->m_isFlipped = unit(random) < 0.5;
         axis->m_length = 1 + unit(random) * 1000;
         double value;
         if (shape == 2) {
-            axis->m_dataAnswers.ticks = labels({"a", "b", "c", "d", "e"});
+            answer(h.chart, trial % 6, labels({"a", "b", "c", "d", "e"}), nullptr);
             value = unit(random) * 4;
         } else if (shape == 3) {
-            axis->m_dataAnswers.step = NNumber::numberWithDouble(unit(random) < 0.5 ? 0 : 2);
+            answer(h.chart, trial % 6, nullptr, NNumber::numberWithDouble(unit(random) < 0.5 ? 0 : 2));
             value = 3;
         } else {
             axis->m_isLogarithmic = shape == 1;
@@ -114,6 +133,7 @@ TEST(ValueAxis, ResolutionRoundTripsAndTheRenderSideAgrees)
             NSmartPtr<NNumber> three = NNumber::numberWithDouble(3);
             axis->updateData(three, three, false);
         }
+        h.frame(); // the snapshot goes through the chart's transaction
         const double position = axis->resolveCoordinate(value);
         ASSERT_TRUE(std::isfinite(position));
         EXPECT_NEAR(axis->inverseResolveCoordinate(position), value, 1e-9 * std::max(1.0, std::fabs(value)));
@@ -129,12 +149,14 @@ TEST(ValueAxis, AFixedRangeWithoutWidthStaysFinite)
 {
     for (bool hasOffset : {false, true}) {
         SCOPED_TRACE(hasOffset);
-        NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(nullptr, 2);
+        drawertest::DrawerHarness h;
+        NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(h.chart, 2);
         axis->m_hasOffset = hasOffset;
         axis->m_length = 10;
-        axis->m_dataAnswers.step = NNumber::numberWithDouble(hasOffset ? 0 : 2);
+        answer(h.chart, 2, nullptr, NNumber::numberWithDouble(hasOffset ? 0 : 2));
         NSmartPtr<NNumber> five = NNumber::numberWithDouble(5);
         axis->updateData(five, five, false);
+        h.frame(); // the snapshot goes through the chart's transaction
         EXPECT_EQ(axis->m_min, 5);
         EXPECT_EQ(axis->m_max, 5);
         EXPECT_TRUE(std::isfinite(axis->resolveCoordinate(5)));
@@ -235,17 +257,18 @@ TEST(ValueAxis, TickAndCellCountsStayWithinRange)
 
 TEST(ValueAxis, DataUpdatesReportChangesAndStreamingKeepsTheNewestTicks)
 {
-    NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(nullptr, 2);
+    drawertest::DrawerHarness h;
+    NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(h.chart, 2);
     NSmartPtr<NNumber> lo = NNumber::numberWithDouble(3);
     NSmartPtr<NNumber> hi = NNumber::numberWithDouble(97);
     EXPECT_TRUE(axis->updateData(lo, hi, false));
     EXPECT_FALSE(axis->updateData(lo, hi, false));
     EXPECT_TRUE(axis->m_hasData);
     EXPECT_EQ(axis->m_tickCount, 6);
-    axis->m_dataAnswers.ticks = labels({"a", "b"});
+    answer(h.chart, 2, labels({"a", "b"}), nullptr);
     EXPECT_TRUE(axis->updateData(nullptr, nullptr, false)) << "gained labels";
     EXPECT_FALSE(axis->updateData(nullptr, nullptr, false));
-    axis->m_dataAnswers.ticks = labels({"a", "c"});
+    answer(h.chart, 2, labels({"a", "c"}), nullptr);
     EXPECT_TRUE(axis->updateData(nullptr, nullptr, false)) << "other labels";
 
     struct Case {

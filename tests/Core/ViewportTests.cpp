@@ -485,8 +485,13 @@ TEST(ChartViewport, In3DCrosshairsHangInTheViewportAndPlanesInTheirZoomers)
     NSmartPtr<NGLSceneObject> planes = c.chart->planesHolder(false);
     ASSERT_TRUE(NQueryClass<GrafonPlanesZoomer>(planes.get()));
     EXPECT_EQ(c.chart->planesHolder(false).get(), planes.get());
-    EXPECT_NE(c.chart->planesHolder(true).get(), planes.get());
-    EXPECT_EQ(c.chart->zoomers()->count(), 2u);
+    NSmartPtr<NGLSceneObject> front = c.chart->planesHolder(true);
+    EXPECT_NE(front.get(), planes.get());
+    // Back planes first, front planes last, the drawer's zoomer between.
+    const uint64_t count = c.chart->zoomers()->count();
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(c.chart->zoomers()->objectAtIndexNR(0), planes.get());
+    EXPECT_EQ(c.chart->zoomers()->objectAtIndexNR(count - 1), front.get());
 }
 
 // ---------------------------------------------------------------- overlays

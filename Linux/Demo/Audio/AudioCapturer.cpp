@@ -103,6 +103,7 @@ void AudioCapturer::readChunk()
         if (result != NResultEOF)
             NModuleLog("AudioCapturer", this, NLogLevelError, "AudioCapturer error: reading the input failed (%s)",
                        NResult_string(result));
+        deliverRest();
         m_capturing = false;
         return;
     }
@@ -192,19 +193,35 @@ void AudioCapturer::processSpectrum()
 
     if (!m_frameDroppingPermit.tryAcquire())
         return; // a delivery is under way: this spectrum waits for the next
+    queueDelivery();
+}
+
+void AudioCapturer::queueDelivery()
+{
     const float count = float(m_countOfSpectra);
-    for (int64_t i = 0; i < half; ++i) {
-        m_spectrumToSend[size_t(i)] = m_spectrum[size_t(i)] / count;
-        m_spectrum[size_t(i)] = 0;
+    for (size_t i = 0; i < m_spectrum.size(); ++i) {
+        m_spectrumToSend[i] = m_spectrum[i] / count;
+        m_spectrum[i] = 0;
     }
+    m_spectraToSend = m_countOfSpectra;
     m_countOfSpectra = 0;
     m_frameDroppingQueue->async([this] { deliver(); });
+}
+
+void AudioCapturer::deliverRest()
+{
+    if (m_countOfSpectra == 0)
+        return;
+    // A delivery under way gives the permit back after its thirtieth of a
+    // second; no later spectrum would take these along.
+    m_frameDroppingPermit.acquire();
+    queueDelivery();
 }
 
 void AudioCapturer::deliver()
 {
     const double start = m_clock->now();
-    m_handoff->offer(m_spectrumToSend.data(), int64_t(m_spectrumToSend.size()));
+    m_handoff->offer(m_spectrumToSend.data(), int64_t(m_spectrumToSend.size()), m_spectraToSend);
     const double elapsed = m_clock->now() - start;
     if (elapsed < kMinimumDeliveryTime)
         m_clock->sleep(kMinimumDeliveryTime - elapsed);

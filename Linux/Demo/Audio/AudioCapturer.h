@@ -9,7 +9,9 @@
 // is free it takes it, divides the accumulation by the number of spectra in
 // it and queues a delivery on its second serial queue
 // "AudioCapturer::FrameDropper"; otherwise the magnitudes wait for the
-// next delivery, so dropped frames lose no data. A delivery hands the
+// next delivery, so dropped frames lose no data; when the input ends (or
+// fails) with spectra waiting, the capture queue waits for the delivery
+// under way and delivers them. A delivery hands the
 // spectrum over to the main thread (AudioMainThreadHandoff), where the
 // delegate receives it, lasts at least 1/30 s of the capturer's clock, and
 // gives the permit back: at most one delivery at a time, about 30 a second.
@@ -113,6 +115,11 @@ public:
 
 private:
     void processSpectrum();
+    // With the permit taken: the accumulation, divided by its count, goes
+    // to a new delivery.
+    void queueDelivery();
+    // At the input's end: delivers the spectra still waiting.
+    void deliverRest();
     void deliver();
     void readChunk();
     void stopCapture();
@@ -129,6 +136,8 @@ private:
     std::vector<float> m_dftI;
     std::vector<float> m_spectrum;
     std::vector<float> m_spectrumToSend;
+    // Spectra averaged into m_spectrumToSend.
+    int64_t m_spectraToSend = 0;
     std::vector<float> m_readBuffer;
     std::unique_ptr<AudioFourierTransform> m_transform;
     uint64_t m_bufferCursor = 0;

@@ -23,7 +23,7 @@ void AudioMainThreadHandoff::resize(int64_t count)
     m_offers = 0;
 }
 
-void AudioMainThreadHandoff::offer(const float* spectrum, int64_t count)
+void AudioMainThreadHandoff::offer(const float* spectrum, int64_t count, int64_t weight)
 {
     bool post = false;
     {
@@ -31,8 +31,8 @@ void AudioMainThreadHandoff::offer(const float* spectrum, int64_t count)
         if (int64_t(m_sum.size()) != count)
             return; // from before a resize
         for (int64_t i = 0; i < count; ++i)
-            m_sum[size_t(i)] += spectrum[i];
-        ++m_offers;
+            m_sum[size_t(i)] += spectrum[i] * float(weight);
+        m_offers += weight;
         post = !m_posted;
         m_posted = true;
     }

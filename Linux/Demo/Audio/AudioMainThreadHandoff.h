@@ -4,7 +4,9 @@
 // it to what waits and, unless a run is already posted, posts one run to
 // the main thread's queue (NObject::performSelectorOnMainThread). That run
 // takes the mean of every spectrum offered since the last run and hands it
-// to the delegate, on the main thread. So a main thread that falls behind
+// to the delegate, on the main thread. An offer that is itself the mean of
+// several spectra counts as that many, so the mean handed over is the same
+// however the spectra were grouped into deliveries. So a main thread that falls behind
 // loses no data, and a delivery never waits for the main thread (the main
 // thread may itself be waiting for the delivery, in stopCaptureSession).
 //
@@ -33,9 +35,10 @@ public:
 
     // Spectra of `count` values from now on; drops what waits.
     void resize(int64_t count);
-    // Adds a spectrum of the current count to what waits and makes sure a
-    // run is posted. Allocates nothing once a run has been posted before.
-    void offer(const float* spectrum, int64_t count);
+    // Adds a spectrum of the current count, the mean of `weight` spectra,
+    // to what waits and makes sure a run is posted. Allocates nothing once
+    // a run has been posted before.
+    void offer(const float* spectrum, int64_t count, int64_t weight = 1);
     void setDelegate(AudioCapturerDelegate* delegate);
     AudioCapturerDelegate* delegate();
 
@@ -44,6 +47,7 @@ private:
 
     std::mutex m_mutex;
     std::vector<float> m_sum;
+    // Spectra in m_sum (each offer counted by its weight).
     int64_t m_offers = 0;
     bool m_posted = false;
     AudioCapturerDelegate* m_delegate = nullptr;

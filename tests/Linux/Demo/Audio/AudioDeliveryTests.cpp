@@ -121,6 +121,71 @@ TEST(AudioDelivery, SpectraMadeDuringADeliveryArriveAveragedWithTheNextOne)
     EXPECT_EQ(capture.clock.sleeps(), (std::vector<double>{1.0 / 30, 1.0 / 30}));
 }
 
+TEST(AudioDelivery, ABusyMainThreadReceivesTheMeanOfEverySpectrumHoweverTheyWereGrouped)
+{
+    // One delivery of a single spectrum, then one of four taken along
+    // together: the main thread, running only at the end, gets the mean of
+    // the five spectra, not the mean of the two deliveries.
+    Capture capture;
+    RingModel ring(N);
+    std::vector<std::vector<double>> spectra;
+    auto feed = [&](int64_t bin) {
+        std::vector<float> samples = binTone(N, bin, 0.8);
+        capture.feed(samples);
+        ring.fill(samples);
+        spectra.push_back(ring.magnitudes());
+    };
+    capture.clock.hold();
+    feed(3);
+    capture.clock.waitForSleepers(1);
+    for (int64_t bin : {7, 11, 15})
+        feed(bin);
+    capture.clock.release();
+    capture.capturer.waitForDeliveries();
+    feed(19);
+    capture.capturer.stopCaptureSession();
+    runMainThreadQueue();
+
+    std::vector<double> mean(size_t(N / 2), 0.0);
+    for (const std::vector<double>& spectrum : spectra)
+        for (size_t k = 0; k < mean.size(); ++k)
+            mean[k] += spectrum[k] / double(spectra.size());
+    ASSERT_EQ(capture.delegate.spectra.size(), 1u);
+    expectNear(capture.delegate.spectra[0], mean, "mean of the five spectra");
+}
+
+TEST(AudioDelivery, SpectraWaitingWhenTheInputEndsAreDeliveredAfterTheDeliveryUnderWay)
+{
+    Capture capture;
+    RingModel ring(N);
+    capture.clock.hold();
+    std::vector<float> first = binTone(N, 3, 0.8);
+    capture.feed(first);
+    ring.fill(first);
+    const std::vector<double> alone = ring.magnitudes();
+    capture.clock.waitForSleepers(1);
+    runMainThreadQueue();
+    // A spectrum made during the delivery, and then the input ends: no
+    // later spectrum will take it along.
+    std::vector<float> last = binTone(N, 7, 0.8);
+    capture.feed(last);
+    ring.fill(last);
+    EXPECT_EQ(capture.capturer.countOfSpectra(), 1);
+    endInput(capture.input);
+    capture.clock.release();
+    while (capture.capturer.isCapturing())
+        capture.capturer.captureQueue().sync([] {});
+    capture.capturer.waitForDeliveries();
+    runMainThreadQueue();
+
+    ASSERT_EQ(capture.delegate.spectra.size(), 2u);
+    expectNear(capture.delegate.spectra[0], alone, "first delivery");
+    expectNear(capture.delegate.spectra[1], ring.magnitudes(), "delivery at the end");
+    EXPECT_EQ(capture.capturer.countOfSpectra(), 0);
+    EXPECT_EQ(capture.clock.sleeps(), (std::vector<double>{1.0 / 30, 1.0 / 30}));
+    capture.capturer.stopCaptureSession();
+}
+
 TEST(AudioDelivery, DelegateReceivesSpectraOnTheMainThreadOnlyWhenItsQueueRuns)
 {
     Capture capture;

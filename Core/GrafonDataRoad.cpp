@@ -1,0 +1,279 @@
+// The chart's data road: series in and out, the settings and counter
+// registries, the drawers' zoomers, and the roads from the data sources to
+// statistics, axes, drawer geometry, legend and layout.
+#include <cstring>
+
+#include "Grafon.h"
+#include "GrafonCloningRenderTree.h"
+#include "GrafonDataProcessor.h"
+#include "GrafonTooltipHolder.h"
+#include "NBitmap.h"
+#include "NColor.h"
+#include "NDebug.h"
+#include "NGLSceneObject.h"
+#include "NMutableArray.h"
+#include "NNull.h"
+#include "NString.h"
+#include "NThread.h"
+
+namespace {
+
+NSmartPtr<NString> classKey(NObject* object) { return NString::stringWithUTF8String(object->className()); }
+
+} // namespace
+
+// ---------------------------------------------------------------- registries
+
+void Grafon::addSeriesSettings(GrafonSeriesSettings* settings)
+{
+    if (!settings)
+        return;
+    m_settings->setObjectForKey(settings, classKey(settings));
+}
+
+void Grafon::addSeries(GrafonSeries* series)
+{
+    series->setChart(this);
+    m_series->addObject(series);
+}
+
+void Grafon::removeSeries(GrafonSeries* series)
+{
+    if (!series)
+        return;
+    if (GrafonDrawer* drawer = series->drawer())
+        drawer->removeSeries(series);
+    m_series->removeObject(series);
+}
+
+void Grafon::removeAllSeries()
+{
+    for (uint64_t i = 0; i < m_drawers->count(); ++i)
+        if (GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i)))
+            drawer->removeAllSeries();
+    m_series->removeAllObjects();
+}
+
+void Grafon::addDrawer(GrafonDrawer* drawer) { m_drawers->addObject(drawer); }
+
+// ---------------------------------------------------------------- helpers
+
+void Grafon::assertOnMainThread(const char* road) const
+{
+#ifndef NDEBUG
+    NAssert(NThread::isMainThread(),
+            "Grafon: %s runs on the main thread only; hand the data to the main thread's queue and call it there",
+            road);
+#else
+    (void)road;
+#endif
+}
+
+void Grafon::countSeries(GrafonSeries* series)
+{
+    NSmartPtr<NString> key = classKey(series);
+    NSmartPtr<GrafonSeriesCounter> counter = m_counters->objectForKey<GrafonSeriesCounter>(key);
+    if (!counter) {
+        counter = GrafonSeriesCounter::seriesCounter();
+        m_counters->setObjectForKey(counter, key);
+    }
+    ++counter->count;
+}
+
+void Grafon::dropEmptyDrawersAndZoomers()
+{
+    for (uint64_t i = 0; i < m_drawers->count();) {
+        NSmartPtr<GrafonDrawer> drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i));
+        if (drawer && drawer->series()->count() > 0) {
+            // Translucent drawers go last under their zoomer, so that they
+            // are drawn over the opaque ones.
+            if (m_drawIn3D && drawer->groupFlag() != 0) {
+                if (NSmartPtr<NGLSceneObject> parent = drawer->parent()) {
+                    parent->removeSubObject(drawer);
+                    parent->addSubObject(drawer);
+                }
+            }
+            ++i;
+            continue;
+        }
+        if (drawer)
+            drawer->removeFromSuperObject();
+        m_drawers->removeObjectAtIndex(i);
+    }
+    for (uint64_t i = 0; i < m_zoomers->count();) {
+        NSmartPtr<GrafonZoomer> zoomer = NQueryClass<GrafonZoomer>(m_zoomers->objectAtIndexNR(i));
+        if (zoomer && zoomer->subObjects()->count() > 0) {
+            ++i;
+            continue;
+        }
+        if (zoomer) {
+            NSmartPtr<NGLSceneObject> parent = zoomer->parent();
+            zoomer->removeFromSuperObject();
+            GrafonCloningRenderTree* tree = NQueryClass<GrafonCloningRenderTree>(parent.get());
+            if (tree && tree->subObjects()->count() == 0) {
+                m_renderManager->removeRenderer(tree);
+                m_cloningTrees->removeObject(tree);
+            }
+        }
+        m_zoomers->removeObjectAtIndex(i);
+    }
+}
+
+void Grafon::rebuildLegend()
+{
+    const float scale = m_renderManager->contentScale();
+    m_legend->setImagesContentScale(scale);
+    NSmartPtr<NMutableArray> names = NMutableArray::mutableArray();
+    NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
+    NSmartPtr<NMutableArray> colors = NMutableArray::mutableArray();
+    for (uint64_t i = 0; i < m_series->count(); ++i) {
+        GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i));
+        if (!series || !series->name())
+            continue;
+        const bool visible = series->visible();
+        names->addObject(series->name());
+        NSmartPtr<NBitmap> image = visible ? series->image(0) : series->disabledImage(0);
+        if (image)
+            images->addObject(image);
+        else
+            images->addObject(NNull::null());
+        NColor* color = visible ? series->nameColor() : series->disabledNameColor();
+        if (color)
+            colors->addObject(color);
+        else
+            colors->addObject(NNull::null());
+    }
+    m_legend->setStrings(names);
+    m_legend->setImages(images);
+    m_legend->setTextColors(colors);
+}
+
+void Grafon::requestLayout(bool autoScroll)
+{
+    if (m_renderManager->inTransaction()) {
+        if (autoScroll)
+            m_layoutManager->setAutoScrollRequested(true);
+        m_layoutManager->setNeedsLayout();
+        return;
+    }
+    layout();
+    if (autoScroll)
+        autoScrollAxes();
+}
+
+// ---------------------------------------------------------------- roads
+
+void Grafon::updateData()
+{
+    assertOnMainThread("updateData");
+    m_swapAxesKnown = false;
+    m_pointsDropped = false;
+
+    m_tooltipHolder->removeAllSubObjects();
+    m_counters->removeAllObjects();
+
+    for (uint64_t i = 0; i < m_series->count(); ++i) {
+        NSmartPtr<GrafonSeries> series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i));
+        if (!series || !series->visible())
+            continue;
+        countSeries(series);
+        if (!series->drawer())
+            series->chooseDrawer();
+        series->updateData();
+    }
+
+    dropEmptyDrawersAndZoomers();
+
+    m_timeAxis->updateData();
+    if (timeIndex() > float(m_timeAxis->endIndex()))
+        m_timeAxis->goToLastTick();
+
+    m_dataProcessor->prepareData();
+    m_cartesianSystem->updateData();
+    m_sizeAxis->updateData(m_dataProcessor->minForSizeAxis(), m_dataProcessor->maxForSizeAxis());
+
+    updateSeries();
+
+    if (m_timeAxis->dataSource())
+        setTimestampCount(m_timeAxis->numberOfTimestampsFromDataSource());
+    else if (m_timeAxis->timestamps())
+        setTimestampCount(int64_t(m_timeAxis->timestamps()->count()));
+
+    requestLayout(true);
+}
+
+void Grafon::updateSeries()
+{
+    assertOnMainThread("updateSeries");
+    resetValueCache();
+    m_tooltipHolder->removeAllSubObjects();
+    m_contentBox = GrafonContentBox();
+    NSmartPtr<NArray> counters = m_counters->allValues();
+    for (uint64_t i = 0; i < counters->count(); ++i)
+        if (GrafonSeriesCounter* counter = NQueryClass<GrafonSeriesCounter>(counters->objectAtIndexNR(i)))
+            counter->index = 0;
+    for (uint64_t i = 0; i < m_drawers->count(); ++i) {
+        GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i));
+        GrafonDrawerUpdateScope scope(drawer);
+        drawer->updateData();
+        m_contentBox += drawer->contentBox();
+    }
+    rebuildLegend();
+}
+
+void Grafon::rebuildSeries()
+{
+    assertOnMainThread("rebuildSeries");
+    for (uint64_t i = 0; i < m_series->count(); ++i) {
+        GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i));
+        if (series && series->visible())
+            series->updateData();
+    }
+    updateSeries();
+}
+
+void Grafon::streamData()
+{
+    assertOnMainThread("streamData");
+    m_tooltipHolder->removeAllSubObjects();
+    bool systemChanged = false;
+    if (m_dataProcessor->streamData()) {
+        systemChanged = m_cartesianSystem->updateData();
+        m_sizeAxis->updateData(m_dataProcessor->minForSizeAxis(), m_dataProcessor->maxForSizeAxis());
+    }
+    NSmartPtr<NArray> counters = m_counters->allValues();
+    for (uint64_t i = 0; i < counters->count(); ++i)
+        if (GrafonSeriesCounter* counter = NQueryClass<GrafonSeriesCounter>(counters->objectAtIndexNR(i)))
+            counter->index = 0;
+    for (uint64_t i = 0; i < m_series->count(); ++i)
+        if (GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i)))
+            series->streamData();
+    for (uint64_t i = 0; i < m_drawers->count(); ++i) {
+        GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i));
+        GrafonDrawerUpdateScope scope(drawer);
+        drawer->updateData();
+    }
+    if (systemChanged)
+        requestLayout(false);
+}
+
+void Grafon::extendData()
+{
+    assertOnMainThread("extendData");
+    m_tooltipHolder->removeAllSubObjects();
+    for (uint64_t i = 0; i < m_series->count(); ++i) {
+        GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i));
+        if (series && series->visible())
+            series->extendData();
+    }
+    bool systemChanged = false;
+    if (m_dataProcessor->extendData()) {
+        systemChanged = m_drawIn3D ? m_cartesianSystem->updateData() : m_cartesianSystem->extendData();
+        m_sizeAxis->updateData(m_dataProcessor->minForSizeAxis(), m_dataProcessor->maxForSizeAxis());
+    }
+    updateSeries();
+    if (systemChanged)
+        requestLayout(true);
+    else
+        autoScrollAxes();
+}

@@ -1,0 +1,23 @@
+#include "GrafonPieSeries.h"
+
+#include "GrafonSeriesFamily.h"
+#include "GrafonStandInDrawers.h"
+
+N_DEFINE_CLASSNAME(GrafonPieSeries);
+N_DEFINE_CLASSNAME(GrafonFunnelSeries);
+
+NSmartPtr<GrafonPieSeries> GrafonPieSeries::pieSeries() { return NNew<GrafonPieSeries>(); }
+
+GrafonPieSeries::~GrafonPieSeries() { m_bevelColor = nullptr; }
+
+void GrafonPieSeries::chooseDrawer()
+{
+    grafonfamily::chooseDrawerOfType<GrafonPieDrawer>(this, true, true, false, false);
+}
+
+NSmartPtr<GrafonFunnelSeries> GrafonFunnelSeries::funnelSeries() { return NNew<GrafonFunnelSeries>(); }
+
+void GrafonFunnelSeries::chooseDrawer()
+{
+    grafonfamily::chooseDrawerOfType<GrafonFunnelDrawer>(this, true, false, false, false);
+}

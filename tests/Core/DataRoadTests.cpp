@@ -1,0 +1,286 @@
+// The chart's data road: the series and settings registries, the drawers
+// and zoomers an update keeps or drops, the legend it rebuilds, the time
+// axis it moves, and when the roads lay the chart out: at once outside a
+// transaction, once on the main-thread tick inside one; and only on the
+// main thread.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "DrawerHarness.h"
+#include "GrafonCloningRenderTree.h"
+#include "GrafonColumnSeries.h"
+#include "GrafonLineSeries.h"
+#include "GrafonPoint.h"
+#include "GrafonSeriesSettings.h"
+#include "GrafonTooltipHolder.h"
+#include "Linux/NMainThreadDispatcher.h"
+#include "NMutableArray.h"
+#include "TestSupport.h"
+
+namespace dataroadtests {
+
+N_DECLARE_CLASSNAME(LayoutLog);
+
+// A chart that counts its layouts and axis scrolls.
+class LayoutLog : public NInherits<LayoutLog, Grafon, LayoutLog_className> {
+public:
+    static NSmartPtr<LayoutLog> chart(NGLRenderManager* manager)
+    {
+        NSmartPtr<LayoutLog> chart = NNew<LayoutLog>();
+        chart->init(manager);
+        return chart;
+    }
+    void layout() override { ++layouts; }
+    void autoScrollAxes() override { ++scrolls; }
+    int layouts = 0;
+    int scrolls = 0;
+};
+
+N_DEFINE_CLASSNAME(LayoutLog);
+
+// A chart of the harness' render manager with one line series of the
+// given values at x = 0, 1, 2 ...
+struct RoadFixture {
+    RoadFixture()
+    {
+        chart = LayoutLog::chart(h.manager);
+        line = GrafonLineSeries::lineSeries();
+        chart->addSeries(line);
+        for (int i = 0; i < 3; ++i) {
+            states.push_back(GrafonPointState::pointState(i, 10 + i, 0));
+            line->addPoint(GrafonPoint::pointWithState(states.back()));
+        }
+        chart->updateData();
+        h.frame();
+        chart->layouts = 0;
+        chart->scrolls = 0;
+    }
+    ~RoadFixture() { chart = nullptr; }
+
+    drawertest::DrawerHarness h;
+    NSmartPtr<LayoutLog> chart;
+    NSmartPtr<GrafonLineSeries> line;
+    std::vector<NSmartPtr<GrafonPointState>> states;
+};
+
+N_DECLARE_CLASSNAME(NamedSource);
+
+class NamedSource : public GrafonSeriesDataSource {
+public:
+    explicit NamedSource(const char* name) : m_name(name ? testsupport::str(name) : nullptr) {}
+    NSmartPtr<NArray> seriesDataSourcePointsForSeries(GrafonSeries*) override
+    {
+        return NArray::arrayWithObject(GrafonPoint::pointWithState(GrafonPointState::pointState(1, 1, 0)));
+    }
+    NSmartPtr<NString> seriesDataSourceNameForSeries(GrafonSeries*) override { return m_name; }
+    NSmartPtr<NBitmap> seriesDataSourceImageForSeries(GrafonSeries*) override { return nullptr; }
+    NSmartPtr<NBitmap> seriesDataSourceDisabledImageForSeries(GrafonSeries*) override { return nullptr; }
+    NSmartPtr<NArray> seriesDataSourceExtraPointsForSeries(GrafonSeries*) override { return nullptr; }
+
+private:
+    NSmartPtr<NString> m_name;
+};
+
+} // namespace dataroadtests
+
+using dataroadtests::RoadFixture;
+
+TEST(DataRoad, AHiddenSeriesIsNotCountedAndTheSwapAnswerFollowsTheLastUpdate)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<GrafonBarSeries> bar = GrafonBarSeries::barSeries();
+    h.chart->addSeries(bar);
+    h.chart->updateData();
+    EXPECT_TRUE(h.chart->hasSeriesOfType<GrafonBarSeries>());
+    EXPECT_FALSE(h.chart->hasSeriesOfType<GrafonColumnSeries>()) << "classes are counted apart";
+    EXPECT_TRUE(h.chart->needsSwapAxes());
+    GrafonDrawer* drawer = bar->drawer();
+    ASSERT_NE(drawer, nullptr);
+
+    bar->setVisible(false);
+    EXPECT_TRUE(h.chart->needsSwapAxes()) << "kept until the next update";
+    h.chart->updateData();
+    EXPECT_FALSE(h.chart->hasSeriesOfType<GrafonBarSeries>());
+    EXPECT_FALSE(h.chart->needsSwapAxes());
+    EXPECT_EQ(bar->drawer(), drawer) << "a hidden series keeps its drawer";
+    EXPECT_EQ(h.chart->drawers()->count(), 1u);
+
+    // A bar series added between two updates changes nothing before the next.
+    h.chart->addSeries(GrafonBarSeries::barSeries());
+    EXPECT_FALSE(h.chart->needsSwapAxes());
+    h.chart->updateData();
+    EXPECT_TRUE(h.chart->needsSwapAxes());
+}
+
+TEST(DataRoad, ADrawerWithoutSeriesGoesWithItsEmptyZoomerAndAnEmptiedCloningTree)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<GrafonLineSeries> line = GrafonLineSeries::lineSeries();
+    NSmartPtr<GrafonColumnSeries> column = GrafonColumnSeries::columnSeries();
+    h.chart->addSeries(line);
+    h.chart->addSeries(column);
+    h.chart->updateData();
+    ASSERT_EQ(h.chart->drawers()->count(), 2u);
+    ASSERT_EQ(h.chart->zoomers()->count(), 2u) << "antialiased for the line, plain for the column";
+
+    // As the layout does with antialiasing on: the column's zoomer goes
+    // into a cloning tree of its own.
+    GrafonZoomer* plain = NQueryClass<GrafonZoomer>(column->drawer()->parent().get());
+    ASSERT_NE(plain, nullptr);
+    NSmartPtr<GrafonCloningRenderTree> tree = h.manager->createDefaultGLObject<GrafonCloningRenderTree>();
+    tree->addSubObject(plain);
+    h.manager->addRenderer(tree);
+    h.chart->cloningTrees()->addObject(tree);
+    h.frame();
+
+    GrafonDrawer* columnDrawer = column->drawer();
+    h.chart->removeSeries(column);
+    EXPECT_EQ(column->drawer(), nullptr);
+    EXPECT_EQ(column->chart(), h.chart.get()) << "the chart link stays";
+    EXPECT_EQ(h.chart->series()->count(), 1u);
+    EXPECT_EQ(h.chart->drawers()->count(), 2u) << "the empty drawer stays until the next update";
+    h.chart->removeSeries(nullptr);
+
+    h.chart->updateData();
+    h.frame();
+    EXPECT_EQ(h.chart->drawers()->count(), 1u);
+    EXPECT_EQ(h.chart->drawers()->indexOfObject(columnDrawer), NIndexNotFound);
+    EXPECT_EQ(h.chart->zoomers()->count(), 1u);
+    EXPECT_EQ(h.chart->cloningTrees()->count(), 0u);
+    EXPECT_EQ(h.manager->renderers()->indexOfObject(tree), NIndexNotFound);
+    EXPECT_EQ(line->drawer()->parent().get(), h.chart->zoomers()->objectAtIndexNR(0));
+
+    // With every series gone, nothing of them is left.
+    h.chart->removeAllSeries();
+    h.chart->updateData();
+    EXPECT_EQ(line->drawer(), nullptr);
+    EXPECT_EQ(h.chart->drawers()->count(), 0u);
+    EXPECT_EQ(h.chart->zoomers()->count(), 0u);
+}
+
+TEST(DataRoad, SettingsAreOnePerClassAndStreamingSwitchesSelectionOffOnly)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<GrafonColumnSeriesSettings> first = GrafonColumnSeriesSettings::columnSeriesSettings();
+    h.chart->addSeriesSettings(first);
+    h.chart->addSeriesSettings(nullptr);
+    EXPECT_EQ(h.chart->seriesSettings<GrafonColumnSeriesSettings>(), first);
+    NSmartPtr<GrafonColumnSeriesSettings> second = GrafonColumnSeriesSettings::columnSeriesSettings();
+    h.chart->addSeriesSettings(second);
+    EXPECT_EQ(h.chart->seriesSettings<GrafonColumnSeriesSettings>(), second);
+    EXPECT_NE(h.chart->seriesSettings<GrafonBarSeriesSettings>().get(),
+              static_cast<GrafonColumnSeriesSettings*>(second.get()))
+        << "a derived class has its own entry";
+
+    EXPECT_TRUE(h.chart->pointSelectionEnabled());
+    h.chart->setStreamingMode(true);
+    EXPECT_FALSE(h.chart->pointSelectionEnabled());
+    h.chart->setStreamingMode(false);
+    EXPECT_FALSE(h.chart->streamingMode());
+    EXPECT_FALSE(h.chart->pointSelectionEnabled()) << "switching streaming off restores nothing";
+}
+
+TEST(DataRoad, TheLegendListsTheNamedSeriesInOrder)
+{
+    drawertest::DrawerHarness h;
+    dataroadtests::NamedSource first("first");
+    dataroadtests::NamedSource none(nullptr);
+    dataroadtests::NamedSource last("last");
+    std::vector<NSmartPtr<GrafonLineSeries>> series;
+    for (GrafonSeriesDataSource* source : std::initializer_list<GrafonSeriesDataSource*>{&first, &none, &last}) {
+        series.push_back(GrafonLineSeries::lineSeries());
+        series.back()->setDataSource(source);
+        h.chart->addSeries(series.back());
+    }
+    series[2]->setNameColor(NColor::colorWithRGBA(1, 2, 3, 255));
+    series[2]->setDisabledNameColor(NColor::colorWithRGBA(4, 5, 6, 255));
+    h.chart->updateData();
+    series[2]->setVisible(false);
+    h.chart->rebuildSeries();
+    NArray* names = h.chart->legend()->strings();
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->count(), 2u);
+    EXPECT_EQ(testsupport::utf8(NQueryClass<NString>(names->objectAtIndexNR(0))), "first");
+    EXPECT_EQ(testsupport::utf8(NQueryClass<NString>(names->objectAtIndexNR(1))), "last");
+    NArray* colors = h.chart->legend()->textColors();
+    ASSERT_EQ(colors->count(), 2u);
+    EXPECT_EQ(NQueryClass<NColor>(colors->objectAtIndexNR(0)), nullptr) << "no colour: a null entry";
+    ASSERT_NE(NQueryClass<NColor>(colors->objectAtIndexNR(1)), nullptr);
+    EXPECT_EQ(NQueryClass<NColor>(colors->objectAtIndexNR(1))->rgba(), NColor(4, 5, 6, 255).rgba())
+        << "a hidden series shows its disabled colour";
+    EXPECT_EQ(h.chart->legend()->images()->count(), 2u);
+    for (auto& s : series)
+        s->setDataSource(nullptr);
+}
+
+TEST(DataRoad, ATimeIndexBeyondTheEndMovesTheTimeAxisToItsLastTick)
+{
+    drawertest::DrawerHarness h;
+    h.chart->timeAxis()->setTimestamps(
+        drawertest::objectArray({testsupport::str("a"), testsupport::str("b"), testsupport::str("c")}));
+    h.chart->setTimeIndex(7);
+    h.chart->updateData();
+    EXPECT_EQ(h.chart->timeAxis()->endIndex(), 2);
+    EXPECT_EQ(h.chart->timestampCount(), 3);
+    h.frame();
+    EXPECT_EQ(h.chart->timeAxis()->currentIndex(), 2);
+}
+
+TEST(DataRoad, OutsideATransactionEveryRoadThatChangesTheAxesLaysOutAtOnce)
+{
+    RoadFixture f;
+    f.chart->updateData();
+    EXPECT_EQ(f.chart->layouts, 1);
+    EXPECT_EQ(f.chart->scrolls, 1);
+    f.states[0]->setY(1000);
+    f.chart->streamData();
+    EXPECT_EQ(f.chart->layouts, 2) << "the stream widened the Y axis";
+    f.chart->streamData();
+    EXPECT_EQ(f.chart->layouts, 2) << "nothing changed";
+}
+
+TEST(DataRoad, InsideATransactionTheRoadsLayOutOnceOnTheMainThreadTick)
+{
+    const struct {
+        const char* name;
+        void (*road)(RoadFixture&);
+    } roads[] = {
+        {"update", [](RoadFixture& f) { f.chart->updateData(); }},
+        {"stream with new extremes",
+         [](RoadFixture& f) {
+             f.states[0]->setY(f.states[0]->y() * 10 + 1000);
+             f.chart->streamData();
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        RoadFixture f;
+        f.h.manager->beginTransaction();
+        for (int batch = 0; batch < 3; ++batch)
+            road.road(f);
+        EXPECT_EQ(f.chart->layouts, 0) << "no layout inside the transaction";
+        f.h.manager->endTransaction();
+        EXPECT_EQ(f.chart->layouts, 0) << "not before the tick";
+        NMainThreadDispatcher::shared().runUntilIdle();
+        EXPECT_EQ(f.chart->layouts, 1) << "once for the batch";
+        f.h.frame();
+        EXPECT_EQ(f.chart->layouts, 1);
+    }
+}
+
+TEST(DataRoad, TheRoadsRefuseToRunOffTheMainThread)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "checked in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RoadFixture f;
+    EXPECT_DEATH(
+        {
+            std::thread other([&] { f.chart->streamData(); });
+            other.join();
+        },
+        "streamData runs on the main thread only");
+#endif
+}
