@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "GrafonAutoScrollLabel.h"
+#include "GrafonPoint.h"
+#include "GrafonRange.h"
+#include "GrafonStaticLine.h"
 #include "GrafonTooltipHolder.h"
 #include "GrafonVertexRepo.h"
 #include "NColor.h"
@@ -11,6 +15,7 @@
 #include "NDebug.h"
 #include "NGLSceneObject.h"
 #include "NGLStateManager.h"
+#include "NMutableSet.h"
 #include "NNumber.h"
 #include "NWBrush.h"
 
@@ -65,24 +70,22 @@ void Grafon::init(NGLRenderManager* renderManager)
     m_tooltipHolder = renderManager->createDefaultGLObject<GrafonTooltipHolder>();
     m_tooltipHolder->setChartSettingsDelegate(this);
     m_overlayTree->addSubObject(m_tooltipHolder);
-    // The layout manager, whose ticks run the chart's layout and
-    // auto-scroll, comes with the layout pass.
+    m_layoutManager = renderManager->createDefaultGLObject<GrafonLayoutManager>();
+    m_layoutManager->layoutCallback.connect(this, &Grafon::layout);
+    m_layoutManager->autoScrollCallback.connect(this, &Grafon::autoScrollAxes);
+    m_viewport->addSubObject(m_layoutManager);
 
     m_series = NMutableArray::mutableArray();
     m_settings = NMutableDictionary::mutableDictionary();
     m_drawers = NMutableArray::mutableArray();
-    m_zoomers = NMutableArray::mutableArray();
-    m_cloningTrees = NMutableArray::mutableArray();
     m_cartesianSystem = GrafonCartesianSystem::cartesianSystem(this);
     m_sizeAxis = GrafonSizeAxis::sizeAxis(this);
+    m_zoomers = NMutableArray::mutableArray();
+    m_cloningTrees = NMutableArray::mutableArray();
 
-    m_timeAxis = renderManager->createDefaultGLObject<GrafonTimeAxis>();
-    m_timeAxis->setDelegates(this, this);
-    m_overlayTree->addSubObject(m_timeAxis);
-    m_legend = renderManager->createDefaultGLObject<NWScrollLegend>();
-    installWidget(m_legend);
-    m_caption = renderManager->createDefaultGLObject<NWCaption>();
-    installWidget(m_caption);
+    setTimeAxis(renderManager->createDefaultGLObject<GrafonTimeAxis>());
+    setLegend(renderManager->createDefaultGLObject<NWScrollLegend>());
+    setCaption(renderManager->createDefaultGLObject<NWCaption>());
     m_viewport->setBackground(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 255, 255, 255)));
 
     m_counters = NMutableDictionary::mutableDictionary();
@@ -92,13 +95,9 @@ void Grafon::init(NGLRenderManager* renderManager)
         m_negativeSums[combination] = NMutableDictionary::mutableDictionary();
         m_absoluteSums[combination] = NMutableDictionary::mutableDictionary();
     }
-    installLayoutRequest();
-}
 
-void Grafon::installWidget(NWPlaced* widget)
-{
-    widget->setChartSettingsDelegate(this);
-    m_overlayTree->addSubObject(widget);
+    m_activeInteractions = NMutableSet::mutableSet();
+    connectViewportNotifications();
 }
 
 void Grafon::initGL()
@@ -217,7 +216,7 @@ NSmartPtr<NString> Grafon::chartSettingsNoDataText() { return nullptr; }
 
 NGLMargin Grafon::chartSettingsMargin() { return m_margin; }
 
-void Grafon::chartSettingsSetNeedsLayout() {}
+void Grafon::chartSettingsSetNeedsLayout() { m_layoutManager->setNeedsLayout(); }
 
 // ---------------------------------------------------------------- time-axis driven delegate
 
@@ -296,6 +295,14 @@ Grafon::Grafon() = default;
 
 Grafon::~Grafon()
 {
+    disconnectViewportNotifications();
+    removeAllStaticLines();
+    if (m_range) {
+        m_range->setHost(nullptr);
+        m_range->setChart(nullptr);
+    }
+    if (m_autoScrollLabel)
+        m_autoScrollLabel->setChartSettingsDelegate(nullptr);
     // The objects keep plain back pointers to the chart.
     if (m_cartesianSystem)
         m_cartesianSystem->setChart(nullptr);
@@ -313,28 +320,53 @@ Grafon::~Grafon()
     // The widgets hold the chart as a plain delegate and may be kept alive
     // by others (the renderer list keeps the trees and what hangs in them,
     // the public layer may keep a widget): none may reach the chart after
-    // this point.
+    // this point, and no callback of theirs or of the layout manager (which
+    // stays under the viewport) may call it.
     if (m_timeAxis)
         m_timeAxis->setDelegates(nullptr, nullptr);
-    if (m_legend)
+    if (m_legend) {
         m_legend->setChartSettingsDelegate(nullptr);
+        m_legend->dragWillStart.disconnect(this);
+        m_legend->dragDidEnd.disconnect(this);
+    }
+    for (uint64_t i = 0, n = m_scaleLegends ? m_scaleLegends->count() : 0; i < n; ++i)
+        if (NWScrollLegend* legend = NQueryClass<NWScrollLegend>(m_scaleLegends->objectAtIndexNR(i))) {
+            legend->setChartSettingsDelegate(nullptr);
+            legend->dragWillStart.disconnect(this);
+            legend->dragDidEnd.disconnect(this);
+        }
     if (m_caption)
         m_caption->setChartSettingsDelegate(nullptr);
     if (m_tooltipHolder)
         m_tooltipHolder->setChartSettingsDelegate(nullptr);
-    uninstallLayoutRequest();
+    if (m_layoutManager) {
+        m_layoutManager->layoutCallback.disconnect(this);
+        m_layoutManager->autoScrollCallback.disconnect(this);
+    }
 
     // Released in this order; the render trees stay in the render
     // manager's renderer list.
     m_counters = nullptr;
+    m_queuedCalls = nullptr;
+    m_dataProcessor = nullptr;
     m_caption = nullptr;
+    m_scaleLegends = nullptr;
     m_legend = nullptr;
     m_timeAxis = nullptr;
+    m_cloningTrees = nullptr;
+    m_zoomers = nullptr;
     m_sizeAxis = nullptr;
     m_cartesianSystem = nullptr;
+    for (int combination = 7; combination >= 0; --combination)
+        m_absoluteSums[combination] = nullptr;
+    for (int combination = 7; combination >= 0; --combination)
+        m_negativeSums[combination] = nullptr;
+    for (int combination = 7; combination >= 0; --combination)
+        m_positiveSums[combination] = nullptr;
     m_drawers = nullptr;
     m_settings = nullptr;
     m_series = nullptr;
+    m_layoutManager = nullptr;
     m_tooltipHolder = nullptr;
     m_overlayTree = nullptr;
     m_pickingTree = nullptr;
@@ -353,18 +385,22 @@ void Grafon::playTransition(float duration, bool reverse)
 {
     for (uint64_t i = 0; i < m_drawers->count(); ++i)
         NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i))->playTransition(duration, 0, reverse);
+    m_viewport->playTransition(duration, 0, reverse);
+    switchAntialiasing();
 }
 
 void Grafon::resetTransition()
 {
     for (uint64_t i = 0; i < m_drawers->count(); ++i)
         NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i))->resetTransition();
+    m_viewport->resetTransition();
 }
 
 void Grafon::stopTransition()
 {
     for (uint64_t i = 0; i < m_drawers->count(); ++i)
         NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i))->stopTransition();
+    m_viewport->stopTransition();
 }
 
 void Grafon::setTooltipHolder(GrafonTooltipHolder* holder) { m_tooltipHolder = holder; }

@@ -20,15 +20,21 @@
 #include <cstdint>
 #include <cstring>
 
+#include "GrafonAutoScrollLabel.h"
 #include "GrafonCartesianSystem.h"
 #include "GrafonContentBox.h"
 #include "GrafonDataProcessor.h"
 #include "GrafonDrawer.h"
+#include "GrafonLayoutManager.h"
+#include "GrafonOverlayHost.h"
+#include "GrafonPoint.h"
+#include "GrafonRange.h"
 #include "GrafonRotateRenderTree.h"
 #include "GrafonSeries.h"
 #include "GrafonSeriesSettings.h"
 #include "GrafonSizeAxis.h"
 #include "GrafonTimeAxis.h"
+#include "GrafonTooltipHolder.h"
 #include "GrafonZoomer.h"
 #include "MWChartSettingsDelegate.h"
 #include "MWTimeAxisDrivenDelegate.h"
@@ -37,12 +43,20 @@
 #include "NGLRenderManager.h"
 #include "NMutableArray.h"
 #include "NMutableDictionary.h"
+#include "NMutableSet.h"
 #include "NString.h"
 #include "NWCaption.h"
 #include "NWScrollLegend.h"
 
+class GrafonAutoZoomSource;
 class GrafonPoint;
+class GrafonStaticLine;
 class GrafonTooltipHolder;
+class GrafonZoomer;
+class NGLColorPickingCache;
+class NGLEvent;
+class NSelector;
+class NWScaleLegend;
 
 // What an animation that ended was doing (animationEndedCallback).
 typedef int32_t GrafonAnimationType;
@@ -66,7 +80,8 @@ class GrafonTooltipHolder;
 N_DECLARE_CLASSNAME(Grafon);
 
 class Grafon : public NInheritsImplements2<Grafon, NGLObject, MWChartSettingsDelegate, MWTimeAxisDrivenDelegate,
-                                           Grafon_className> {
+                                           Grafon_className>,
+               public GrafonOverlayHost {
 public:
     static NSmartPtr<Grafon> grafon(NGLRenderManager* renderManager);
     // Out of line, so that classes deriving from the chart need not see the
@@ -102,10 +117,10 @@ public:
 
     // ------------------------------------------------ callbacks
     NCallback<NSmartPtr<GrafonPoint>> pointSelectedCallback;
-    NCallback<NSmartPtr<GrafonPoint>, int> pointHoveredCallback;
+    NCallback<NSmartPtr<GrafonPoint>, NGLEventPhase> pointHoveredCallback;
     NCallback<double> timeIndexChangedCallback;
     NCallback<NSmartPtr<NObject>, GrafonAnimationType> animationEndedCallback;
-    NCallback<int> zoomPhaseChangedCallback;
+    NCallback<NGLEventPhase> zoomPhaseCallback;
     NCallback<> movedCallback;
     NCallback<NSmartPtr<GrafonPoint>> accessibilityAreaBuiltCallback;
 
@@ -144,7 +159,7 @@ public:
 
     // ------------------------------------------------ settings
     bool drawIn3D() const { return m_drawIn3D; }
-    void setDrawIn3D(bool drawIn3D) { m_drawIn3D = drawIn3D; }
+    void setDrawIn3D(bool drawIn3D);
     bool streamingMode() const { return m_streamingMode; }
     // Turning it on also turns point selection off.
     void setStreamingMode(bool streaming);
@@ -218,8 +233,6 @@ public:
     void removeAllSeries();
 
     NMutableArray* drawers() const { return m_drawers; }
-    NMutableArray* zoomers() const { return m_zoomers; }
-    NMutableArray* cloningTrees() const { return m_cloningTrees; }
     // The drawer a series takes: with `lastOnly` the drawer added last when
     // it is a T or derives from one, else the first drawer of exactly class
     // T. It is reused in 2D, and in 3D when its translucency is the one
@@ -229,9 +242,6 @@ public:
     // zoomer and is appended to the drawers. The zoomer is fetched first
     // in every case.
     template <class T> NSmartPtr<T> getDrawerOfType(bool antialiased, bool radial, bool lastOnly, bool translucent);
-    // The zoomer that drawers of the flag pair hang under: the chart's
-    // zoomer of that pair, else a new one appended (one zoomer per pair).
-    NSmartPtr<GrafonZoomer> getZoomer(bool antialiased, bool radial);
 
     // The full road: counts the visible series per class, lets each choose
     // a drawer and reload its data, drops drawers without series and empty
@@ -252,18 +262,254 @@ public:
     // with the systems extended (2D) or updated (3D).
     void extendData();
 
-    // Lays the chart out; a stand-in that places nothing until the layout
-    // pass lands.
-    virtual void layout();
-    // Scrolls the axes to the newest data when auto-scroll is on; a
-    // stand-in that does nothing until the viewport lands.
-    virtual void autoScrollAxes();
-
     void playTransition(float duration, bool reverse);
     void resetTransition();
     void stopTransition();
 
     const GrafonContentBox& contentBox() const { return m_contentBox; }
+
+    // ------------------------------------------------ layout and projection
+    // (GrafonLayout.cpp) The layout pass turns the frame, the margins, the
+    // widgets, the coordinate systems and the drawers into the geometry of
+    // the render trees: the plot rectangle, the projections, the
+    // antialiasing modes, the 3D fit and where the zoomers hang. It runs on
+    // the main thread, directly or from the layout manager's tick.
+    virtual void layout();
+    // The notifier renderer's device screen rect, and the same inset by
+    // the chart's margin.
+    NRect frame() const;
+    NRect boundsWithMargin() const;
+    // Sets the device screen rect and the frames of the picking and
+    // overlay trees, and requests a layout.
+    void setFrame(const NRect& frame);
+    // Both sides of the device screen rect, truncated, above 0.
+    bool isFrameValid() const;
+    // The call runs once, at the end of the next complete layout.
+    void queueCallRequiringValidFrame(NSelector* call);
+    // Shows or hides the flat, picking and overlay trees and the tooltip
+    // holder; hiding also hides the legends until their next placement.
+    void setChartVisibility(bool visible);
+    // Restarts adaptive antialiasing on the viewport and the cloning trees.
+    void switchAntialiasing();
+    // The next layout rebuilds where the zoomers hang.
+    void setShouldAntialias(bool antialias);
+    void setUseParallelProjection(bool parallel) { m_useParallelProjection = parallel; }
+    bool alwaysPreserveZoomAndPosition() const { return m_alwaysPreserveZoomAndPosition; }
+    void setAlwaysPreserveZoomAndPosition(bool preserve) { m_alwaysPreserveZoomAndPosition = preserve; }
+    bool shouldCalculate2DZoomBoundsAutomatically() const { return m_shouldCalculate2DZoomBoundsAutomatically; }
+    void setShouldCalculate2DZoomBoundsAutomatically(bool calculate)
+    {
+        m_shouldCalculate2DZoomBoundsAutomatically = calculate;
+    }
+    void setMargin(const NGLMargin& margin) { m_margin = margin; }
+    GrafonLayoutManager* layoutManager() const { return m_layoutManager; }
+    // The drawer holders in drawing order, and the antialiasing trees the
+    // 2D layout made for them.
+    NMutableArray* zoomers() const { return m_zoomers; }
+    NMutableArray* cloningTrees() const { return m_cloningTrees; }
+    // What the last layout that reached its end chose.
+    NRect plotRect() const { return m_plotRect; }
+    NPoint initialPivot() const { return m_initialPivot; }
+    float baseZoom() const { return m_baseZoom; }
+    bool hasInitialView() const { return m_hasInitialView; }
+    bool lastLayoutHadPie() const { return m_lastLayoutHadPie; }
+
+    // What a pie or radar drawer shows: its ring count (a radar: the radius
+    // axis' tick count), its highest 3D sector and whether it is a radar.
+    struct PolarContent {
+        int64_t count = 0;
+        float height = 0;
+        bool radar = false;
+    };
+    // False for a drawer that is neither.
+    virtual bool polarContentOfDrawer(GrafonDrawer* drawer, PolarContent& content);
+
+    // ------------------------------------------------ widgets in layout
+    // Each setter detaches the widget it replaces (off the overlay tree, no
+    // delegate, no drag handlers) and attaches the new one.
+    void setLegend(NWScrollLegend* legend);
+    void setCaption(NWCaption* caption);
+    void setTimeAxis(GrafonTimeAxis* timeAxis);
+    void addScaleLegend(NWScaleLegend* legend);
+    void removeScaleLegend(NWScaleLegend* legend);
+    void removeAllScaleLegends();
+    NMutableArray* scaleLegends() const { return m_scaleLegends; }
+    // Dragging a legend does not pan or rotate the chart.
+    void legendDragWillStart();
+    void legendDragDidEnd();
+    // Places the legend in the rectangle; answers the margin it takes.
+    NGLMargin layoutLegend(const NRect& rect, NWScrollLegend* legend, bool hasPie);
+    void autodetectLegendColumnCount(NWScrollLegend* legend);
+    void updateImagesInLegend(unsigned long long timeIndex, NWScrollLegend* legend);
+    NGLMargin layoutCaption(const NRect& rect);
+    float layoutTimeAxis(const NRect& rect);
+
+    // ================================================ events, viewport and holders
+    // GrafonEvents.cpp: what the chart adds on the way of input from the
+    // views to the render manager, and the viewport's notifications.
+    // GrafonViewport.cpp: the view operations over the viewport tree, the
+    // platform gestures, the zoomers drawers and crosshairs hang under, the
+    // static lines and the range. Main thread.
+
+    // Every engine event from the views. While adaptive antialiasing is on,
+    // the first interaction that begins switches the viewport and cloning
+    // trees to their interacting state and the last one that ends switches
+    // them back. An interaction is keyed by the event's class name, with
+    // "_left", "_middle" or "_right" for mouse buttons 1 to 3: a
+    // multi-touch event ends when every touch has ended, else takes its
+    // first touch's phase; a mouse button event begins when pressed and
+    // ends when released; other mouse events are movement; high-level
+    // events carry their phase; other events keep no record. The event
+    // then goes to the render manager and to reportEvent.
+    void dispatchEvent(NGLEvent* event);
+    // A zoom event (directional ones too) reports its phase through
+    // zoomPhaseCallback.
+    void reportEvent(NGLEvent* event);
+    // The render manager's picking events that no object took: a tap that
+    // hits the viewport reports a null selected point; a mouse-over ends
+    // the hover when hover is on.
+    void noPointSelected(NSmartPtr<NGLHiLevelEvent> event);
+    // Reports through pointHoveredCallback: the same point again (p, 1);
+    // another point (previous or null, 2) then (p, 0); null after a point
+    // (previous, 2); null after none nothing.
+    void setHoveredPoint(GrafonPoint* point);
+    GrafonPoint* hoveredPoint() const { return m_hoveredPoint; }
+    void setHoverEnabled(bool enabled) { m_hoverEnabled = enabled; }
+    // The viewport's animation of zoom (35) reports type 2, of the pivot
+    // (50, 51) type 3, of the wheel angle (53) type 4, of the transition
+    // (62) type 0; other keys report nothing.
+    void animationEnded(NSmartPtr<NGLObject> object, int key);
+    void zoomChanged();
+    void zoomBouncing();
+    void zoomSet();
+    // In 2D with toggling by pan: a pivot moved back from the newest data
+    // switches auto-scroll off (label, property 3, pivot animation
+    // stopped); the end of a pan at the newest data switches it on.
+    void panChanged();
+    void panEnded();
+    void panBouncing();
+    void panBouncingEnded();
+    // Drawers found under the tree build their accessibility areas from
+    // the cache; other objects are descended.
+    void colorPickingCached(NSmartPtr<NGLRenderTree> tree, NSmartPtr<NGLColorPickingCache> cache);
+    void tryBuildingAccessibilityArea(NGLSceneObject* object, NGLColorPickingCache* cache);
+    // Whether the viewport animates its transition (property 62).
+    bool isTransitionPlaying() const;
+    // The interactions running, by key (see dispatchEvent).
+    uint64_t activeInteractionCount();
+
+    // ------------------------------------------------ viewport
+    // Zoom values are relative to the fitted 3D zoom (baseZoom); in 2D
+    // zoom() is the larger directional factor, minZoom() the larger
+    // minimal one and maxZoom() the smaller maximal one.
+    float zoom() const;
+    void setZoom(float zoom);
+    void setZoomAnimated(float zoom, float duration, float delay);
+    float minZoom() const;
+    float maxZoom() const;
+    void setMinZoom(float zoom);
+    void setMaxZoom(float zoom);
+    void setXAngleAnimated(float angle, float duration, float delay);
+    void setYAngleAnimated(float angle, float duration, float delay);
+    void setPolarAngleAnimated(float angle, float duration, float delay);
+    void setXAngleAnimatedWithInterpolator(float angle, float duration, float delay, const NInterpolator& interpolator);
+    void setYAngleAnimatedWithInterpolator(float angle, float duration, float delay, const NInterpolator& interpolator);
+    void setPolarAngleAnimatedWithInterpolator(float angle, float duration, float delay,
+                                               const NInterpolator& interpolator);
+    // Animated over `duration` seconds when above 0, else at once.
+    void fitToScreen(float duration);
+    void alignCenter(float duration);
+    // Back to the view of the last layout; nothing before the first
+    // layout, nor (animated) while the zoom animates.
+    void resetTransformations(float duration);
+    bool shouldStopAtCenter() const;
+    void setShouldStopAtCenter(bool stop);
+    GrafonAutoScrollLabel* autoScrollLabel() const { return m_autoScrollLabel; }
+    // Moves the label (null allowed) under the overlay tree, the chart its
+    // settings delegate; the previous one leaves.
+    void setAutoScrollLabel(GrafonAutoScrollLabel* label);
+    bool shouldToggleAutoScrollByPan() const { return m_shouldToggleAutoScrollByPan; }
+    void setShouldToggleAutoScrollByPan(bool toggle) { m_shouldToggleAutoScrollByPan = toggle; }
+    bool shouldConvertZoomToAllowed() const { return m_shouldConvertZoomToAllowed; }
+    void setShouldConvertZoomToAllowed(bool convert) { m_shouldConvertZoomToAllowed = convert; }
+    // 2D with auto-scroll on: the pivot glides so that the newest data
+    // ends the visible window, then the value axis follows.
+    virtual void autoScrollAxes();
+    // 2D: the value axis zooms to the data inside the visible window;
+    // a window without values leaves the axis as it is.
+    void autoZoomAxes(float duration);
+    // What the automatic zoom reads and drives (not owned; null: no
+    // automatic zoom).
+    void setAutoZoomSource(GrafonAutoZoomSource* source) { m_autoZoomSource = source; }
+    // Trackpad scrolls, magnifications and the wheel, in view points with
+    // y downward, made into engine events for dispatchEvent. A scroll
+    // pans in 2D or with two touches, else rotates, along the axes the
+    // interaction mask allows. A pinch becomes a directional zoom of a kind
+    // the mask allows (its angle adapted first unless conversion is off);
+    // others, and pinches without a direction, are dropped.
+    void performScroll(const NPoint& location, const NPoint& translation, const NPoint& velocity, int touchesCount,
+                       NGLEventPhase phase);
+    void performScale(const NPoint& location, const NPoint& direction, float scale, float velocity,
+                      NGLEventPhase phase);
+
+    // The zoomer a drawer hangs under: the last one (crosshair zoomers
+    // skipped) when its flags match, else a new one, kept before a front
+    // crosshair zoomer. The next layout attaches new holders.
+    NSmartPtr<GrafonZoomer> getZoomer(bool antialiased, bool radial);
+    // Null without drawers; the viewport in 3D; else the front (last) or
+    // back (first) crosshair zoomer, made when absent.
+    NSmartPtr<NGLSceneObject> crosshairHolder(bool front);
+    // Null without drawers and in 2D; else as crosshairHolder with a
+    // planes zoomer.
+    NSmartPtr<NGLSceneObject> planesHolder(bool front);
+    void addStaticLine(GrafonStaticLine* line);
+    void removeAllStaticLines();
+    NMutableArray* staticLines() const { return m_staticLines; }
+    GrafonRange* range();
+
+    // What the layout leaves for the view operations, set by hand where
+    // no layout runs: the fitted 3D zoom, the view to reset to, whether a
+    // pie was laid out; and whether the category axis is vertical.
+    void setBaseZoom(float zoom) { m_baseZoom = zoom; }
+    void setInitialView(float xAngle, float yAngle, const NPoint& pivot);
+    void setLastLayoutHadPie(bool pie) { m_lastLayoutHadPie = pie; }
+    bool swapAxes() const { return m_swapAxes; }
+    // Sets the answer needsSwapAxes keeps until the next update.
+    void setSwapAxes(bool swap)
+    {
+        m_swapAxes = swap;
+        m_swapAxesKnown = true;
+    }
+
+    // ------------------------------------------------ overlay host
+    GrafonValueAxis* overlayXAxis(bool secondary) override;
+    double mainTreePivotX() override;
+    float overlayTimeIndex() override;
+    NGLRenderTree* overlayRenderTree() override;
+    NRect overlayTreeFrame() override;
+    void setMainTreeUserInteractionsEnabled(bool enabled) override;
+
+private:
+    // Connects the viewport's and render manager's notifications to the
+    // handlers above; disconnect undoes it.
+    void connectViewportNotifications();
+    void disconnectViewportNotifications();
+    void interactionBegan(NString* key);
+    void interactionEnded(NString* key);
+    // The category coordinate of the pivot, and the pivot that shows the
+    // newest data at the end of the visible window.
+    double categoryPivot() const;
+    NPoint autoScrollTarget() const;
+
+    NSmartPtr<NMutableSet> m_activeInteractions;
+    NSmartPtr<GrafonPoint> m_hoveredPoint;
+    NSmartPtr<NMutableArray> m_staticLines;
+    NSmartPtr<GrafonRange> m_range;
+    NSmartPtr<GrafonAutoScrollLabel> m_autoScrollLabel;
+    GrafonAutoZoomSource* m_autoZoomSource = nullptr; // not owned
+    bool m_shouldToggleAutoScrollByPan = false;
+    bool m_shouldConvertZoomToAllowed = true;
+    bool m_scrollPans = false;
 
 protected:
     // Construction on the render manager; grafon() calls it on a new chart.
@@ -277,11 +523,29 @@ private:
     void dropEmptyDrawersAndZoomers();
     void rebuildLegend();
     void requestLayout(bool autoScroll);
-    void installLayoutRequest();
-    void uninstallLayoutRequest();
     NSmartPtr<NNumber> prop(int key) const;
 
-    void installWidget(NWPlaced* widget);
+    // Layout and projection (GrafonLayout.cpp).
+    void layout2D(const NRect& screen, const NRect& bounds, const NGLMargin& legends, const NGLMargin& caption,
+                  float timeStrip, bool cartActive, bool polarActive, bool usesCartesian, bool hasPie,
+                  const PolarContent& pie, int32_t scanMode);
+    void layout3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption, float timeStrip,
+                  bool cartActive, bool polarActive, bool hasPie, const PolarContent& pie);
+    void detachLegend(NWScrollLegend* legend);
+    void attachLegend(NWScrollLegend* legend);
+    NSmartPtr<GrafonLayoutManager> m_layoutManager;
+    NSmartPtr<NMutableArray> m_zoomers;
+    NSmartPtr<NMutableArray> m_cloningTrees;
+    NSmartPtr<NMutableArray> m_queuedCalls;
+    NSmartPtr<NMutableArray> m_scaleLegends;
+    NRect m_plotRect{{0, 0}, {0, 0}};
+    NPoint m_initialPivot{0, 0};
+    float m_baseZoom = 1.0f;
+    bool m_needsModeRelayout = false;
+    bool m_lastLayoutHadPie = false;
+    bool m_hasInitialView = false;
+    bool m_alwaysPreserveZoomAndPosition = false;
+    bool m_shouldCalculate2DZoomBoundsAutomatically = false;
 
     NSmartPtr<GrafonRotateRenderTree> m_viewport;
     NSmartPtr<NGLRenderTree> m_flatTree;
@@ -297,10 +561,6 @@ private:
     NSmartPtr<NMutableDictionary> m_counters;
     NSmartPtr<NMutableArray> m_series;
     NSmartPtr<NMutableArray> m_drawers;
-    // The data road's (GrafonDataRoad.cpp).
-    NSmartPtr<NMutableArray> m_zoomers;
-    NSmartPtr<NMutableArray> m_cloningTrees;
-    NSmartPtr<NGLSceneObject> m_layoutRequest;
     GrafonContentBox m_contentBox;
     NGLMargin m_margin = {0, 0, 0, 0};
     bool m_drawIn3D = false;

@@ -17,7 +17,7 @@ void GrafonAreaSeries::chooseDrawer()
 
 NSmartPtr<GrafonRadarSeries> GrafonRadarSeries::radarSeries() { return NNew<GrafonRadarSeries>(); }
 
-GrafonRadarSeries::GrafonRadarSeries() {}
+GrafonRadarSeries::GrafonRadarSeries() { cyclicSmoothing = true; }
 
 void GrafonRadarSeries::chooseDrawer()
 {

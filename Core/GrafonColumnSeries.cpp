@@ -20,7 +20,12 @@ void GrafonColumnSeries::chooseDrawer()
 
 NSmartPtr<GrafonBarSeries> GrafonBarSeries::barSeries() { return NNew<GrafonBarSeries>(); }
 
-GrafonBarSeries::GrafonBarSeries() {}
+GrafonBarSeries::GrafonBarSeries()
+{
+    smootherDimensions[0] = 2;
+    smootherDimensions[1] = 4;
+    smootherDimensions[2] = 1;
+}
 
 void GrafonBarSeries::chooseDrawer()
 {

@@ -18,32 +18,6 @@
 
 namespace {
 
-N_DECLARE_CLASSNAME(GrafonLayoutRequest);
-
-// The scene object through which a road asks for a layout inside a
-// transaction: it hangs in the overlay tree, and the main-thread tick that
-// finds it marked lays the chart out once (then scrolls the axes when a
-// road asked for that too).
-class GrafonLayoutRequest : public NInherits<GrafonLayoutRequest, NGLSceneObject, GrafonLayoutRequest_className> {
-public:
-    void layoutSubObjects() override
-    {
-        Grafon* target = chart;
-        if (!target)
-            return;
-        const bool scroll = autoScroll;
-        autoScroll = false;
-        target->layout();
-        if (scroll)
-            target->autoScrollAxes();
-    }
-
-    Grafon* chart = nullptr; // not owned
-    bool autoScroll = false;
-};
-
-N_DEFINE_CLASSNAME(GrafonLayoutRequest);
-
 NSmartPtr<NString> classKey(NObject* object) { return NString::stringWithUTF8String(object->className()); }
 
 } // namespace
@@ -81,21 +55,6 @@ void Grafon::removeAllSeries()
 }
 
 void Grafon::addDrawer(GrafonDrawer* drawer) { m_drawers->addObject(drawer); }
-
-NSmartPtr<GrafonZoomer> Grafon::getZoomer(bool antialiased, bool radial)
-{
-    for (uint64_t i = 0; i < m_zoomers->count(); ++i) {
-        GrafonZoomer* zoomer = NQueryClass<GrafonZoomer>(m_zoomers->objectAtIndexNR(i));
-        if (zoomer && std::strcmp(zoomer->className(), GrafonZoomer::kClassName) == 0
-            && zoomer->firstGroupingFlag() == antialiased && zoomer->secondGroupingFlag() == radial)
-            return zoomer;
-    }
-    NSmartPtr<GrafonZoomer> zoomer = m_renderManager->createDefaultGLObject<GrafonZoomer>();
-    zoomer->setFirstGroupingFlag(antialiased);
-    zoomer->setSecondGroupingFlag(radial);
-    m_zoomers->addObject(zoomer);
-    return zoomer;
-}
 
 // ---------------------------------------------------------------- helpers
 
@@ -192,34 +151,15 @@ void Grafon::rebuildLegend()
 void Grafon::requestLayout(bool autoScroll)
 {
     if (m_renderManager->inTransaction()) {
-        GrafonLayoutRequest* request = static_cast<GrafonLayoutRequest*>(m_layoutRequest.get());
-        request->autoScroll = request->autoScroll || autoScroll;
-        request->setNeedsLayout();
+        if (autoScroll)
+            m_layoutManager->setAutoScrollRequested(true);
+        m_layoutManager->setNeedsLayout();
         return;
     }
     layout();
     if (autoScroll)
         autoScrollAxes();
 }
-
-void Grafon::installLayoutRequest()
-{
-    NSmartPtr<GrafonLayoutRequest> request = m_renderManager->createDefaultGLObject<GrafonLayoutRequest>();
-    request->chart = this;
-    m_overlayTree->addSubObject(request);
-    m_layoutRequest = request;
-}
-
-void Grafon::uninstallLayoutRequest()
-{
-    // The overlay tree may outlive the chart in the renderer list.
-    if (GrafonLayoutRequest* request = static_cast<GrafonLayoutRequest*>(m_layoutRequest.get()))
-        request->chart = nullptr;
-}
-
-void Grafon::layout() {}
-
-void Grafon::autoScrollAxes() {}
 
 // ---------------------------------------------------------------- roads
 

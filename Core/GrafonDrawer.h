@@ -49,6 +49,7 @@ class GrafonPointHighlighter;
 class GrafonSeries;
 class GrafonTooltip;
 class NArray;
+class NGLColorPickingCache;
 class NMutableArray;
 class NWBrush;
 
@@ -232,6 +233,9 @@ public:
     virtual void correctContentRect(NRect& contentRect, const NRect& bounds);
     virtual void invalidateCache() {}
     virtual void dropSelectionColors() {}
+    // Grows the accessibility frames of the drawer's points from a picking
+    // image of the tree it hangs in; the base builds none.
+    virtual void buildAccessibilityAreas(NGLColorPickingCache*) {}
 
     // ------------------------------------------------ tooltips and highlights
     // Puts the tooltip under the chart's tooltip holder and attaches it to

@@ -42,7 +42,6 @@
 #include <cstdint>
 
 #include "GrafonObject.h"
-#include "NColor.h"
 
 class GrafonDataSmoother;
 class GrafonDrawer;

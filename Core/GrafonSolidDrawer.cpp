@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Grafon.h"
 #include "GrafonLineDash.h"
@@ -134,6 +135,20 @@ GrafonPoint* GrafonSolidDrawer::findPointForLookupColorKey(uint32_t key) const
 {
     auto found = m_lookup.find(key);
     return found == m_lookup.end() ? nullptr : found->second;
+}
+
+void GrafonSolidDrawer::handleHiLevelEvent(NGLHiLevelEvent* event)
+{
+    Grafon* chart = this->chart();
+    if (!event || !chart || !chart->viewport() || !chart->viewport()->hitWithHiLevelEvent(event))
+        return;
+    const char* name = event->className();
+    if (std::strcmp(name, "NGLTapEvent") == 0) {
+        if (GrafonPoint* point = findPointForLookupColorKey(event->colorKey()))
+            chart->pointSelectedCallback.perform(NSmartPtr<GrafonPoint>(point));
+    } else if (std::strcmp(name, "GrafonMouseOverEvent") == 0) {
+        chart->setHoveredPoint(findPointForLookupColorKey(event->colorKey()));
+    }
 }
 
 // ------------------------------------------------------------ helpers

@@ -19,7 +19,8 @@
 // Picking. When the chart's point selection is on, a subclass takes one
 // picking id per point (registerPickingPoints) while it builds; the ids
 // stay registered until the next update gives them back, whether point
-// selection is still on or not.
+// selection is still on or not. A picked tap or mouse-over reaches the
+// chart as the point under its key (handleHiLevelEvent).
 //
 // Highlighted ranges. processHighligthers is one step of the cursor over
 // the sorted highlighter list that the separate-point drawer keeps: it
@@ -92,6 +93,12 @@ public:
     void registerPickingPoints(GrafonPoint* const* points, unsigned int count, float* colors = nullptr);
     // The point entered under the key, or null.
     GrafonPoint* findPointForLookupColorKey(uint32_t key) const;
+    // Picked events, when the chart's viewport takes them: a tap reports
+    // the point under its colour key (none: nothing) through the chart's
+    // pointSelectedCallback; a mouse-over makes that point, or none, the
+    // chart's hovered point. Other events are ignored and none is marked
+    // handled.
+    void handleHiLevelEvent(NGLHiLevelEvent* event) override;
 
     // ------------------------------------------------ helpers for subclasses
     // The two colours of a point: from the state's brush, else the

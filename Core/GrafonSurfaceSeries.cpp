@@ -9,7 +9,11 @@ N_DEFINE_CLASSNAME(GrafonHeatmapSeries);
 
 NSmartPtr<GrafonSurfaceSeries> GrafonSurfaceSeries::surfaceSeries() { return NNew<GrafonSurfaceSeries>(); }
 
-GrafonSurfaceSeries::GrafonSurfaceSeries() { pointSelectionEnabled = false; }
+GrafonSurfaceSeries::GrafonSurfaceSeries()
+{
+    pointSelectionEnabled = false;
+    smoothsGrid = true;
+}
 
 void GrafonSurfaceSeries::chooseDrawer()
 {
@@ -23,7 +27,14 @@ NSmartPtr<NBitmap> GrafonSurfaceSeries::disabledImage(float) { return nullptr; }
 
 NSmartPtr<GrafonHeatmapSeries> GrafonHeatmapSeries::heatmapSeries() { return NNew<GrafonHeatmapSeries>(); }
 
-GrafonHeatmapSeries::GrafonHeatmapSeries() { pointSelectionEnabled = false; }
+GrafonHeatmapSeries::GrafonHeatmapSeries()
+{
+    pointSelectionEnabled = false;
+    smoothsGrid = true;
+    smootherDimensions[0] = 1;
+    smootherDimensions[1] = 2;
+    smootherDimensions[2] = 256;
+}
 
 void GrafonHeatmapSeries::chooseDrawer()
 {

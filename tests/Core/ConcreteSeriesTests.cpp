@@ -229,7 +229,14 @@ TEST(ConcreteSeries, TheLineRuleDefersSmoothingAndComputesCellsOnStackingChartsO
     EXPECT_FALSE(GrafonRadarSeries::radarSeries()->hostsOnCartesianSystem());
     EXPECT_TRUE(GrafonAreaSeries::areaSeries()->hostsOnCartesianSystem());
     EXPECT_FALSE(GrafonSurfaceSeries::surfaceSeries()->pointSelectionEnabled);
-    EXPECT_FALSE(GrafonHeatmapSeries::heatmapSeries()->pointSelectionEnabled);
+    EXPECT_TRUE(GrafonSurfaceSeries::surfaceSeries()->smoothsGrid);
+    NSmartPtr<GrafonHeatmapSeries> heatmap = GrafonHeatmapSeries::heatmapSeries();
+    EXPECT_FALSE(heatmap->pointSelectionEnabled);
+    EXPECT_TRUE(heatmap->smoothsGrid);
+    EXPECT_EQ(heatmap->smootherDimensions[2], 256u);
+    EXPECT_EQ(GrafonBarSeries::barSeries()->smootherDimensions[0], 2u);
+    EXPECT_EQ(GrafonColumnSeries::columnSeries()->smootherDimensions[0], 1u);
+    EXPECT_TRUE(GrafonRadarSeries::radarSeries()->cyclicSmoothing);
 }
 
 TEST(ConcreteSeries, OHLCKindsShowNoLegendImageEvenWhenTheirSourceGivesOne)
