@@ -23,6 +23,8 @@ constexpr double kBuildDate = 1745517675;
 
 } // namespace
 
+Grafon::Grafon() = default;
+
 NSmartPtr<Grafon> Grafon::grafon(NGLRenderManager* renderManager)
 {
     NSmartPtr<Grafon> chart = NNew<Grafon>();

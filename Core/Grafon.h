@@ -73,6 +73,8 @@ class Grafon : public NInheritsImplements2<Grafon, NGLObject, MWChartSettingsDel
                                            Grafon_className> {
 public:
     static NSmartPtr<Grafon> grafon(NGLRenderManager* renderManager);
+    // Out of line, so that subclasses need not see the members' classes.
+    Grafon();
     ~Grafon() override;
 
     // The build this library reports: "Vistrane v3.3; date of building: "
