@@ -28,6 +28,8 @@ constexpr double kBuildDate = 1745517675;
 
 } // namespace
 
+Grafon::Grafon() = default;
+
 NSmartPtr<Grafon> Grafon::grafon(NGLRenderManager* renderManager)
 {
     NSmartPtr<Grafon> chart = NNew<Grafon>();
@@ -290,8 +292,6 @@ void Grafon::timeAxisDrivenGoToLastTick() { ++m_timeAxisSkipCount; }
 void Grafon::timeAxisDrivenGoToPreviousTick() { ++m_timeAxisSkipCount; }
 
 void Grafon::timeAxisDrivenGoToNextTick() { ++m_timeAxisSkipCount; }
-
-Grafon::Grafon() = default;
 
 Grafon::~Grafon()
 {

@@ -15,6 +15,7 @@
 #include "NNull.h"
 #include "NString.h"
 #include "NThread.h"
+#include "NWScaleLegend.h"
 
 namespace {
 
@@ -219,6 +220,12 @@ void Grafon::updateSeries()
         m_contentBox += drawer->contentBox();
     }
     rebuildLegend();
+    const float scale = m_renderManager->contentScale();
+    for (uint64_t i = 0, n = m_scaleLegends ? m_scaleLegends->count() : 0; i < n; ++i)
+        if (NWScaleLegend* legend = NQueryClass<NWScaleLegend>(m_scaleLegends->objectAtIndexNR(i))) {
+            legend->setImagesContentScale(scale);
+            legend->updateData();
+        }
 }
 
 void Grafon::rebuildSeries()

@@ -16,6 +16,7 @@
 #include "GrafonTooltipHolder.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "NMutableArray.h"
+#include "NWScaleLegend.h"
 #include "TestSupport.h"
 
 namespace dataroadtests {
@@ -210,6 +211,14 @@ TEST(DataRoad, TheLegendListsTheNamedSeriesInOrder)
     EXPECT_EQ(NQueryClass<NColor>(colors->objectAtIndexNR(1))->rgba(), NColor(4, 5, 6, 255).rgba())
         << "a hidden series shows its disabled colour";
     EXPECT_EQ(h.chart->legend()->images()->count(), 2u);
+
+    // Scale legends take the content scale at every rebuild.
+    h.manager->setContentScale(2);
+    NSmartPtr<NWScaleLegend> scale = h.manager->createDefaultGLObject<NWScaleLegend>();
+    h.chart->addScaleLegend(scale);
+    h.chart->updateSeries();
+    EXPECT_EQ(scale->imagesContentScale(), 2.0f);
+    EXPECT_EQ(h.chart->legend()->imagesContentScale(), 2.0f);
     for (auto& s : series)
         s->setDataSource(nullptr);
 }
