@@ -411,10 +411,10 @@ bool GrafonDataProcessor::findExtremums(GrafonExtremumsPass pass)
         const int64_t stamps = timeAxis ? timeAxis->numberOfTimestampsFromDataSource() : 0;
         const uint64_t timestamps = stamps > 0 ? uint64_t(stamps) : 1;
         // The stacked totals are laid out by both counts: an extend pass
-        // that changes either cannot keep them in place.
-        if (pass == GrafonExtremumsPassExtend
-            && (points != m_pointsCount || timestamps != m_timestampsCount
-                || (stacks && m_stackSums.size() != kPlaneCount * points * timestamps)))
+        // that changes either cannot keep them in place. Nor can an extend
+        // pass add to them: a series that was not extended would give its
+        // points again from where its last update left it.
+        if (pass == GrafonExtremumsPassExtend && (stacks || points != m_pointsCount || timestamps != m_timestampsCount))
             pass = GrafonExtremumsPassExtendAfterDrop;
         m_pointsCount = points;
         m_timestampsCount = timestamps;

@@ -11,9 +11,11 @@
 // and a stream pass outside the chart's incremental min/max mode start
 // over and scan every point; an extend pass and an incremental stream pass
 // keep what was collected (so ranges only grow) and scan only the series'
-// new points. An extend pass whose point or time-stamp count changed
-// scans everything again, because the stacked totals are laid out by
-// those counts.
+// new points. An extend pass scans everything again when the point or
+// time-stamp count changed (the stacked totals are laid out by those
+// counts) and whenever the system stacks (totals cannot take the same
+// value twice, and a series that was not extended would give its points
+// again).
 //
 // Stacked totals (stackSums), while the cartesian system stacks (axes type
 // 1 or 2): 18 planes of pointsCount x timestampsCount doubles; the sum of

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Grafon.h"
 #include "GrafonValueAxis.h"
+#include "NGLRenderManager.h"
+#include "NMainThreadDispatcher.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 #include "NString.h"
@@ -25,16 +28,38 @@ std::vector<double> benchValues()
     return values;
 }
 
-NSmartPtr<GrafonValueAxis> benchAxis(int shape)
+// A chart whose data processor answers the category labels of its X axis.
+struct BenchChart {
+    BenchChart() : manager(NGLRenderManager::renderManager()), chart(Grafon::grafon(manager)) {}
+    ~BenchChart()
+    {
+        chart = nullptr;
+        manager->cleanup();
+        NMainThreadDispatcher::shared().runUntilIdle();
+    }
+    GrafonValueAxis* xAxis() const { return chart->cartesianSystem()->valueAxisForKind(0); }
+    // The labels reach the processor through the X axis' stored fallback.
+    void setLabels(NArray* labels)
+    {
+        xAxis()->m_ticks = labels;
+        chart->dataProcessor()->prepareData();
+    }
+
+    NSmartPtr<NGLRenderManager> manager;
+    NSmartPtr<Grafon> chart;
+};
+
+NSmartPtr<GrafonValueAxis> benchAxis(BenchChart& chart, int shape)
 {
-    NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(nullptr, 0);
+    NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(shape == 2 ? chart.chart.get() : nullptr, 0);
     axis->m_length = 500;
     if (shape == 2) {
         NSmartPtr<NMutableArray> labels = NMutableArray::mutableArray();
         for (int i = 0; i < 250; ++i)
             labels->addObject(NString::stringWithFormat("%d", i));
-        axis->m_dataAnswers.ticks = labels;
+        chart.setLabels(labels);
         axis->updateData(nullptr, nullptr, false);
+        chart.manager->commitTransaction();
     } else {
         axis->m_isLogarithmic = shape == 1;
         axis->updateData(NNumber::numberWithDouble(1), NNumber::numberWithDouble(250), false);
@@ -44,7 +69,8 @@ NSmartPtr<GrafonValueAxis> benchAxis(int shape)
 
 void BM_ValueAxisResolve(benchmark::State& state)
 {
-    NSmartPtr<GrafonValueAxis> axis = benchAxis(int(state.range(0)));
+    BenchChart chart;
+    NSmartPtr<GrafonValueAxis> axis = benchAxis(chart, int(state.range(0)));
     const bool renderSide = state.range(1) != 0;
     std::vector<double> values = benchValues();
     for (auto _ : state) {
@@ -91,12 +117,15 @@ void BM_ValueAxisUpdateDataTenThousandTicks(benchmark::State& state)
         first->addObject(NString::stringWithFormat("tick %d", i));
         second->addObject(NString::stringWithFormat("tick %d", i));
     }
-    NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(nullptr, 0);
+    BenchChart chart;
+    NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(chart.chart, 0);
     bool flip = false;
     for (auto _ : state) {
         // Equal but distinct arrays in turn: every update compares all labels.
-        axis->m_dataAnswers.ticks = flip ? first : second;
+        state.PauseTiming();
+        chart.setLabels(flip ? first : second);
         flip = !flip;
+        state.ResumeTiming();
         benchmark::DoNotOptimize(axis->updateData(nullptr, nullptr, false));
     }
 }
