@@ -29,6 +29,7 @@
 #include "GrafonSeriesSettings.h"
 #include "GrafonSizeAxis.h"
 #include "GrafonTimeAxis.h"
+#include "GrafonTooltipHolder.h"
 #include "MWChartSettingsDelegate.h"
 #include "MWTimeAxisDrivenDelegate.h"
 #include "NCallback.h"
