@@ -4,8 +4,12 @@
 // isEqual. Each node caches its key's hash, so growth never hashes again and
 // a lookup calls isEqual only on equal hashes. The table starts with 8
 // buckets and doubles when (buckets x loadFactor) / 100 < count; a node sits
-// in bucket (hash mod buckets) and new nodes go to the tail of their chain.
-// Buckets are never removed except by clearing, which returns to 8.
+// in bucket (NHashMix(hash) mod buckets) and new nodes go to the tail of
+// their chain. The hash is mixed before taking the bucket because the bucket
+// count is a power of two: keys whose hashes differ only in their high bits
+// (numbers hash by value, so x << 32) would otherwise share one chain. Nodes
+// keep the key's own hash. Buckets are never removed except by clearing,
+// which returns to 8.
 //
 // Iteration order: buckets in ascending index, each chain from head to tail.
 // A table must not change while it is being walked.
@@ -46,6 +50,9 @@ public:
 
     template <class Q> static uint64_t hashOf(const Q& key) { return NTHashKeyObject(key)->hash(); }
 
+    // The bucket of a key's hash in a table of `buckets` (a power of two).
+    static uint64_t bucketIndex(uint64_t hash, uint64_t buckets) { return NHashMix(hash) & (buckets - 1); }
+
     // The node whose key equals the given one, or null.
     template <class Q> Node* findNode(const Q& key) const { return findNode(key, hashOf(key)); }
     template <class Q> Node* findNode(const Q& key, uint64_t hash) const
@@ -53,7 +60,7 @@ public:
         uint64_t buckets = m_buckets.count();
         if (N_UNLIKELY(buckets == 0))
             return nullptr;
-        for (Node* node = m_buckets.items()[hash & (buckets - 1)]; node; node = node->m_next) {
+        for (Node* node = m_buckets.items()[bucketIndex(hash, buckets)]; node; node = node->m_next) {
             if (node->m_hash == hash && keysMatch(node->key(), key))
                 return node;
         }
@@ -99,7 +106,7 @@ protected:
     // tail link, or the bucket head of an empty bucket).
     template <class Q> Node* findNodeOrLink(const Q& key, uint64_t hash, Node**& link)
     {
-        link = &m_buckets.items()[hash & (m_buckets.count() - 1)];
+        link = &m_buckets.items()[bucketIndex(hash, m_buckets.count())];
         for (Node* node = *link; node; node = node->m_next) {
             if (node->m_hash == hash && keysMatch(node->key(), key))
                 return node;
@@ -123,7 +130,7 @@ protected:
     template <class Q> Node* unlinkNode(const Q& key)
     {
         uint64_t hash = hashOf(key);
-        Node** link = &m_buckets.items()[hash & (m_buckets.count() - 1)];
+        Node** link = &m_buckets.items()[bucketIndex(hash, m_buckets.count())];
         for (Node* node = *link; node; node = node->m_next) {
             if (node->m_hash == hash && keysMatch(node->key(), key)) {
                 *link = node->m_next;
@@ -142,7 +149,7 @@ private:
     {
         NTHashTableCursor<Node> cursor(&other);
         while (Node* node = cursor.nextNode()) {
-            Node** link = &m_buckets.items()[node->m_hash & (m_buckets.count() - 1)];
+            Node** link = &m_buckets.items()[bucketIndex(node->m_hash, m_buckets.count())];
             while (*link)
                 link = &(*link)->m_next;
             Node* copy = new Node(*node);
@@ -165,12 +172,11 @@ private:
         fresh.resize(buckets);
         Node** heads = fresh.items();
         memset(heads, 0, buckets * sizeof(Node*));
-        uint64_t mask = buckets - 1;
         Node** old = m_buckets.items();
         for (uint64_t b = 0; b < m_buckets.count(); ++b) {
             for (Node* node = old[b]; node;) {
                 Node* next = node->m_next;
-                Node*& head = heads[node->m_hash & mask];
+                Node*& head = heads[bucketIndex(node->m_hash, buckets)];
                 node->m_next = head;
                 head = node;
                 node = next;

@@ -7,6 +7,9 @@
 //   BM_NDictionaryLookup_<Keys> / BM_StdMapLookup_<Keys>: looking up keys
 //   that equal stored ones (separate objects, shuffled order) in a map of N
 //   entries.
+//   BM_NDictionaryInsert_HighBitNNumberKeys / BM_NDictionaryLookup_HighBitNNumberKeys:
+//   the same with number keys i << 32 (cells keyed by x in the high half),
+//   which differ only above the low 32 bits.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -174,6 +177,20 @@ struct NNumberKeys {
 
 BENCHMARK(BM_NDictionaryInsert<NNumberKeys>)->Name("BM_NDictionaryInsert_NNumberKeys")->DICTIONARY_SIZES;
 BENCHMARK(BM_NDictionaryLookup<NNumberKeys>)->Name("BM_NDictionaryLookup_NNumberKeys")->DICTIONARY_SIZES;
+// Cells keyed as x << 32 with z = 0 in the low half.
+struct HighBitNNumberKeys {
+    typedef NSmartPtr<NNumber> Key;
+    static Key make(int64_t i) { return NNumber::numberWithInt64(i << 32); }
+};
+
+BENCHMARK(BM_NDictionaryInsert<HighBitNNumberKeys>)
+    ->Name("BM_NDictionaryInsert_HighBitNNumberKeys")
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NDictionaryLookup<HighBitNNumberKeys>)
+    ->Name("BM_NDictionaryLookup_HighBitNNumberKeys")
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdMapInsert<Int64Keys>)->Name("BM_StdMapInsert_Int64Keys")->DICTIONARY_SIZES;
 BENCHMARK(BM_StdMapLookup<Int64Keys>)->Name("BM_StdMapLookup_Int64Keys")->DICTIONARY_SIZES;
 

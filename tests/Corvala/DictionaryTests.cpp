@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include "CollectionTestSupport.h"
 #include "NDictionaryEnumerator.h"
 #include "NDictionaryIterator.h"
+#include "NNumber.h"
 #include "NTSet.h"
 #include "TestSupport.h"
 
@@ -27,6 +29,14 @@ std::vector<int64_t> keysOf(NDictionary* dictionary)
 {
     NSmartPtr<NArray> keys = dictionary->allKeys();
     return valuesOf(keys);
+}
+
+// The keys in ascending order, where the iteration order is not the point.
+std::vector<int64_t> sortedKeysOf(NDictionary* dictionary)
+{
+    std::vector<int64_t> keys = keysOf(dictionary);
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 } // namespace
@@ -58,18 +68,90 @@ TEST(Dictionary, BucketsDoublePastThreeQuarters)
     EXPECT_EQ(sized->buckets().bucketCount(), 8u);
 }
 
+namespace {
+
+// The n-th hash (from 0 up) that falls in the given bucket of a table of 16
+// buckets, and so of 8 for buckets below 8.
+uint64_t dictionaryTestsHashInBucket(uint64_t bucket, int nth)
+{
+    for (uint64_t hash = 0;; ++hash) {
+        if (NDictionary::Table::bucketIndex(hash, 16) == bucket && nth-- == 0)
+            return hash;
+    }
+}
+
+} // namespace
+
 // Chains keep insertion order; growth pushes the nodes that meet in a new
 // bucket onto its head, reversing them.
 TEST(Dictionary, IterationOrderFollowsBucketsAndChains)
 {
+    struct Key {
+        int64_t value;
+        uint64_t bucket;
+        int nth;
+    };
+    // 1, 17 and 33 share a bucket of 8 and of 16; 2, 3, 4 and 5 follow it.
+    const Key keys[] = {{1, 1, 0}, {17, 1, 1}, {33, 1, 2}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}, {5, 5, 0}};
+    std::map<int64_t, uint64_t> hashes;
+    for (const Key& key : keys)
+        hashes[key.value] = dictionaryTestsHashInBucket(key.bucket, key.nth);
     NSmartPtr<NMutableDictionary> dictionary = NMutableDictionary::mutableDictionary();
-    for (int64_t key : {1, 17, 33, 2, 3, 4}) // 1, 17 and 33 share a bucket of 8 and of 16
-        dictionary->setObjectForKey(NSTR("v"), TestValue::make(key));
+    for (int64_t key : {1, 17, 33, 2, 3, 4})
+        dictionary->setObjectForKey(NSTR("v"), TestValue::withHash(key, hashes[key]));
     EXPECT_EQ(keysOf(dictionary), (std::vector<int64_t>{1, 17, 33, 2, 3, 4}));
-    dictionary->setObjectForKey(NSTR("v"), TestValue::make(5));
+    dictionary->setObjectForKey(NSTR("v"), TestValue::withHash(5, hashes[5]));
     EXPECT_EQ(keysOf(dictionary), (std::vector<int64_t>{33, 17, 1, 2, 3, 4, 5}));
-    dictionary->removeObjectForKey(TestValue::make(17));
+    dictionary->removeObjectForKey(TestValue::withHash(17, hashes[17]));
     EXPECT_EQ(keysOf(dictionary), (std::vector<int64_t>{33, 1, 2, 3, 4, 5}));
+}
+
+// Number keys that differ only in their high bits (cells keyed as x << 32)
+// or only above the low ones spread over the buckets: no chain grows long,
+// and every key is still found after growth and removals.
+TEST(Dictionary, NumberKeysDifferingAboveTheLowBitsSpreadOverBuckets)
+{
+    struct Case {
+        const char* name;
+        int64_t (*key)(int64_t i);
+    };
+    const Case cases[] = {
+        {"i << 32", [](int64_t i) { return i << 32; }},
+        {"i << 40", [](int64_t i) { return i << 40; }},
+        {"-(i << 32)", [](int64_t i) { return -(i << 32); }},
+        {"i * 4096", [](int64_t i) { return i * 4096; }},
+        {"i", [](int64_t i) { return i; }},
+    };
+    constexpr int64_t kKeys = 4096;
+    for (const Case& c : cases) {
+        NSmartPtr<NMutableDictionary> dictionary = NMutableDictionary::mutableDictionary();
+        for (int64_t i = 0; i < kKeys; ++i)
+            dictionary->setObjectForKey(NNumber::numberWithInt64(i), NNumber::numberWithInt64(c.key(i)));
+        const NDictionary::Table& table = dictionary->buckets();
+        uint64_t longest = 0, used = 0;
+        for (uint64_t b = 0; b < table.bucketCount(); ++b) {
+            uint64_t length = 0;
+            for (auto* node = table.bucketHead(b); node; node = node->m_next)
+                ++length;
+            longest = std::max(longest, length);
+            used += length != 0;
+        }
+        EXPECT_EQ(table.bucketCount(), 8192u) << c.name;
+        EXPECT_LE(longest, 8u) << c.name;
+        EXPECT_GE(used, uint64_t(kKeys) / 2) << c.name;
+
+        for (int64_t i = 0; i < kKeys; i += 2)
+            dictionary->removeObjectForKey(NNumber::numberWithInt64(c.key(i)));
+        EXPECT_EQ(dictionary->count(), uint64_t(kKeys / 2)) << c.name;
+        int64_t found = 0, wrong = 0;
+        for (int64_t i = 0; i < kKeys; ++i) {
+            NSmartPtr<NNumber> value = dictionary->objectForKey<NNumber>(NNumber::numberWithInt64(c.key(i)));
+            found += value != nullptr;
+            wrong += value && (i % 2 == 0 || value->int64Value() != i);
+        }
+        EXPECT_EQ(found, kKeys / 2) << c.name;
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
 }
 
 TEST(Dictionary, ReplacingAValueKeepsTheFirstKey)
@@ -255,14 +337,14 @@ TEST(Dictionary, FactoriesAndCopies)
     thawed->setObjectForKey(NSTR("new"), TestValue::make(0));
     EXPECT_EQ(frozen->count(), 10u);
     EXPECT_EQ(valueOf(frozen->objectForKey(TestValue::make(0))), 100);
-    EXPECT_EQ(keysOf(NNew<NDictionary>(thawed->buckets())), keysOf(thawed));
+    EXPECT_EQ(sortedKeysOf(NNew<NDictionary>(thawed->buckets())), sortedKeysOf(thawed));
 
     NSmartPtr<NMutableDictionary> merged = dictionaryOf(3);
     NSmartPtr<NMutableDictionary> other =
         NMutableDictionary::mutableDictionaryWithObjectForKey(NSTR("x"), TestValue::make(1));
     other->setObjectForKey(NSTR("y"), TestValue::make(5));
     merged->addEntriesFromDictionary(other);
-    EXPECT_EQ(keysOf(merged), (std::vector<int64_t>{0, 1, 2, 5}));
+    EXPECT_EQ(sortedKeysOf(merged), (std::vector<int64_t>{0, 1, 2, 5}));
     EXPECT_EQ(utf8(merged->stringForKey(TestValue::make(1))), "x");
     merged->addEntriesFromDictionary(merged);
     EXPECT_EQ(merged->count(), 4u);
