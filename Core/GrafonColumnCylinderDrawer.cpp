@@ -368,16 +368,6 @@ bool GrafonColumnCylinderDrawer::layoutKeysChanged(int32_t valueAxesType) const
         || tickCountOf(grafon, 5) != m_lastTickCountSZ;
 }
 
-bool GrafonColumnCylinderDrawer::anyVisibleBorder() const
-{
-    for (uint64_t i = 0; i < series()->count(); ++i) {
-        GrafonSolidSeries* one = NQueryClass<GrafonSolidSeries>(series()->objectAtIndexNR(i));
-        if (one && one->visible() && one->points() && one->points()->count() > 0 && one->borderThickness() > 0)
-            return true;
-    }
-    return false;
-}
-
 void GrafonColumnCylinderDrawer::beginModels(ModelBuild& build, uint64_t total)
 {
     build.remaining = total;
@@ -504,10 +494,9 @@ void GrafonColumnCylinderDrawer::updateData()
         return;
     }
 
-    if (grafon->shadingModel() != 0)
-        build.effectKey = kLitEffectKey;
-    else
-        build.effectKey = anyVisibleBorder() ? kBorderEffectKey : kLiteEffectKey;
+    // The unlit column effects read pixel offsets that the full vertex does
+    // not carry, so the bodies draw with the lit one at every shading model.
+    build.effectKey = kLitEffectKey;
     m_pickColors.clear();
     m_pickIds.clear();
     if (grafon->pointSelectionEnabled()) {

@@ -25,7 +25,7 @@
 // written exchanged, and the second and third index of every triangle are
 // exchanged too, so that the faces stay turned outwards after the mirror.
 //
-// Full vertex (keys 42, 43, 44): new position and animation index (4),
+// Full vertex (key 44): new position and animation index (4),
 // normal (3), previous position (3), corner u, v and border thickness (3),
 // new fill (4), previous fill (4), picking colour (3), new border colour
 // (3), previous border colour (3). Lite vertex (key 45): position and
@@ -137,8 +137,8 @@ static_assert(GrafonColumnCylinderDrawerLiteRenderingPropKey == 32);
 // starts a new model. A point whose two fill colours are fully transparent
 // makes no body, takes no picking colour and leaves no cache entry.
 //
-// Effects: 44 when lit (the chart's shadingModel not 0); unlit, 42 when a
-// visible series has a border thickness above 0, else 43. Highlighted
+// Effects: 44 at every shading model (the unlit column effects 42 and 43
+// read pixel offsets that the full vertex does not carry). Highlighted
 // points are drawn with 49, their picking with 46.
 //
 // Placement. Grouped series (absolute values with shouldGroupColumns) stand
@@ -199,8 +199,6 @@ protected:
     // the X, SX, Z and SZ axes; and whether they differ from the stored ones.
     void storeLayoutKeys(int32_t valueAxesType);
     bool layoutKeysChanged(int32_t valueAxesType) const;
-    // Whether a visible series has a border thickness above 0.
-    bool anyVisibleBorder() const;
 
     // The models being built: buffers of `capacity` vertices that go to a
     // model once full, then the next pair for what remains.

@@ -378,8 +378,6 @@ void GrafonDataProcessor::scanState(GrafonPointState* state, uint64_t pointIndex
             if (!state->has(flags[axis]))
                 continue;
             obtainCommonValues(kinds[axis], values[axis], controlPoint, calculateCells, timeIndex);
-            if (stacking)
-                addToStack(kinds[axis], values[axis], pointIndex, timeIndex);
         }
         if (GrafonExtendedPointState* prices = NQueryClass<GrafonExtendedPointState>(state)) {
             const GrafonValueAxisKind kind = vertical ? kinds[1] : kinds[0];
@@ -391,15 +389,35 @@ void GrafonDataProcessor::scanState(GrafonPointState* state, uint64_t pointIndex
                 if (!state->has(price.first))
                     continue;
                 obtainCommonValues(kind, price.second, controlPoint, calculateCells, timeIndex);
-                if (stacking)
-                    addToStack(kind, price.second, pointIndex, timeIndex);
             }
         }
+        if (stacking)
+            stackState(state, pointIndex, timeIndex, kinds, vertical);
     }
     if (state->has(GrafonPointStateHasValue))
         widen(state->value(), m_valueRangeKnown, m_valueMin, m_valueMax);
     if (GrafonMarker* marker = state->marker(); marker && marker->sizeIsSet())
         widen(marker->size(), m_markerSizeKnown, m_markerSizeMin, m_markerSizeMax);
+}
+
+void GrafonDataProcessor::stackState(GrafonPointState* state, uint64_t pointIndex, uint64_t timeIndex,
+                                     GrafonValueAxisKind kinds[3], bool vertical)
+{
+    const GrafonPointStateFlags flags[3] = {GrafonPointStateHasX, GrafonPointStateHasY, GrafonPointStateHasZ};
+    const double values[3] = {state->x(), state->y(), state->z()};
+    for (int axis = 0; axis < 3; ++axis)
+        if (state->has(flags[axis]))
+            addToStack(kinds[axis], values[axis], pointIndex, timeIndex);
+    if (GrafonExtendedPointState* prices = NQueryClass<GrafonExtendedPointState>(state)) {
+        const GrafonValueAxisKind kind = vertical ? kinds[1] : kinds[0];
+        const std::pair<GrafonPointStateFlags, double> present[4] = {{GrafonPointStateHasLow, prices->low()},
+                                                                     {GrafonPointStateHasOpen, prices->open()},
+                                                                     {GrafonPointStateHasClose, prices->close()},
+                                                                     {GrafonPointStateHasHigh, prices->high()}};
+        for (const auto& price : present)
+            if (state->has(price.first))
+                addToStack(kind, price.second, pointIndex, timeIndex);
+    }
 }
 
 bool GrafonDataProcessor::findExtremums(GrafonExtremumsPass pass)
@@ -434,8 +452,23 @@ bool GrafonDataProcessor::findExtremums(GrafonExtremumsPass pass)
     if (restart)
         initCache(m_timestampsCount);
 
-    bool excessStates = false;
     NMutableArray* series = m_chart ? m_chart->series() : nullptr;
+    // Only an incremental stream pass keeps the totals while stacking. Its
+    // new values replace those the previous pass added: the totals from the
+    // first new point of any stacking series on are cleared, and every
+    // stacking series adds its values there again.
+    uint64_t restackFrom = m_pointsCount;
+    if (stacks && !restart && !m_stackSums.empty()) {
+        for (uint64_t s = 0, n = series ? series->count() : 0; s < n; ++s) {
+            GrafonSeries* one = NQueryClass<GrafonSeries>(series->objectAtIndexNR(s));
+            if (one && one->visible() && one->points() && one->hostsOnCartesianSystem() && !one->forceAbsolute)
+                restackFrom = std::min(restackFrom, one->firstNewPointIndex());
+        }
+        for (int p = 0; p < kPlaneCount; ++p)
+            std::fill(plane(p) + restackFrom * m_timestampsCount, plane(p) + m_pointsCount * m_timestampsCount, 0.0);
+    }
+
+    bool excessStates = false;
     for (uint64_t s = 0, n = series ? series->count() : 0; s < n; ++s) {
         GrafonSeries* one = NQueryClass<GrafonSeries>(series->objectAtIndexNR(s));
         if (!one || !one->visible() || !one->points())
@@ -446,7 +479,8 @@ bool GrafonDataProcessor::findExtremums(GrafonExtremumsPass pass)
         const bool vertical = one->isVerticalDimension();
         GrafonValueAxisKind kinds[3] = {one->hostsOnSX ? 1 : 0, one->hostsOnSY ? 3 : 2, one->hostsOnSZ ? 5 : 4};
         NArray* points = one->points();
-        for (uint64_t i = restart ? 0 : one->firstNewPointIndex(); i < points->count(); ++i) {
+        const uint64_t firstNew = restart ? 0 : one->firstNewPointIndex();
+        for (uint64_t i = stacking ? std::min(firstNew, restackFrom) : firstNew; i < points->count(); ++i) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(i));
             if (!point)
                 continue;
@@ -462,7 +496,10 @@ bool GrafonDataProcessor::findExtremums(GrafonExtremumsPass pass)
                     excessStates = true;
                     break;
                 }
-                scanState(state, i, t, cartesian, stacking, controlPoint, calculateCells, kinds, vertical);
+                if (i < firstNew)
+                    stackState(state, i, t, kinds, vertical);
+                else
+                    scanState(state, i, t, cartesian, stacking, controlPoint, calculateCells, kinds, vertical);
             }
         }
     }

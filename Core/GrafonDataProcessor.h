@@ -11,7 +11,10 @@
 // and a stream pass outside the chart's incremental min/max mode start
 // over and scan every point; an extend pass and an incremental stream pass
 // keep what was collected (so ranges only grow) and scan only the series'
-// new points. An extend pass scans everything again when the point or
+// new points. The new values of an incremental stream pass replace those
+// the previous pass counted in the stacked totals: from the first new
+// point of any stacking series on, the totals are cleared and the stacking
+// series' values there added again. An extend pass scans everything again when the point or
 // time-stamp count changed (the stacked totals are laid out by those
 // counts) and whenever the system stacks (totals cannot take the same
 // value twice, and a series that was not extended would give its points
@@ -157,6 +160,9 @@ private:
     bool systemStacks() const;
     void scanState(GrafonPointState* state, uint64_t pointIndex, uint64_t timeIndex, bool cartesian, bool stacking,
                    bool controlPoint, bool calculateCells, GrafonValueAxisKind kinds[3], bool vertical);
+    // Adds the state's cartesian values (and prices) to the stacked totals.
+    void stackState(GrafonPointState* state, uint64_t pointIndex, uint64_t timeIndex, GrafonValueAxisKind kinds[3],
+                    bool vertical);
     void addToStack(GrafonValueAxisKind kind, double value, uint64_t pointIndex, uint64_t timeIndex);
     double* plane(int index) { return m_stackSums.data() + uint64_t(index) * m_pointsCount * m_timestampsCount; }
 

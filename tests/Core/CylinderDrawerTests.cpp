@@ -409,17 +409,17 @@ TEST(CylinderDrawer, In2DTheOutputIsThePlainDrawersByteForByte)
             }
 }
 
-// Lit bodies use 44 whatever the borders; unlit ones 42 when a visible
-// series has a border thickness above 0, else 43.
-TEST(CylinderDrawer, EffectFollowsShadingAndVisibleBorders)
+// The bodies use 44, the one effect that reads nothing the full vertex
+// carries not, at every shading model and whatever the borders.
+TEST(CylinderDrawer, EffectIsTheFullLayoutsOwnAtEveryShadingModel)
 {
     const struct {
         int32_t shading;
         float thickness;
         bool borderedSeriesVisible;
         int32_t key;
-    } cases[] = {{1, 0, true, 44}, {1, 2, true, 44},  {0, 2, true, 42},
-                 {0, 0, true, 43}, {0, 2, false, 43}, {2, 0, true, 44}};
+    } cases[] = {{1, 0, true, 44}, {1, 2, true, 44},  {0, 2, true, 44},
+                 {0, 0, true, 44}, {0, 2, false, 44}, {2, 0, true, 44}};
     for (const auto& c : cases) {
         Chart3D f;
         f.h.chart->setShadingModel(c.shading);

@@ -1,6 +1,7 @@
 // The 3D column bodies drawn on the Metal back end (lavapipe), the pixels
 // read back: faces turned outwards under back-face culling, the lite bodies
-// in their own colour at every shading model, and the picking pass mapping
+// in their own colour at every shading model, the full bodies in their
+// own colour at shading model 0, and the picking pass mapping
 // a body's pixel back to its point.
 #include <gtest/gtest.h>
 
@@ -228,6 +229,38 @@ TEST_F(CylinderPixels, LiteBodiesShowTheirColourAtEveryShadingModel)
         EXPECT_LT(greenBody[0] + greenBody[2], 10) << shading;
         EXPECT_EQ(pixelOf(3.5, 2), (Rgba{0, 0, 0, 255})) << shading;
         EXPECT_EQ(pixelOf(2, 5), (Rgba{0, 0, 0, 255})) << shading;
+        chart = nullptr;
+    }
+}
+
+// The full bodies at shading model 0 show their own colour, with and
+// without a border on a visible series, and the background shows between
+// and above them.
+TEST_F(CylinderPixels, FullBodiesShowTheirColourAtShadingModelZero)
+{
+    for (float border : {0.0f, 2.0f}) {
+        makeChart();
+        chart->setShadingModel(0);
+        NSmartPtr<NColor> red = NColor::colorWithRGBA(255, 0, 0, 255);
+        NSmartPtr<NColor> green = NColor::colorWithRGBA(0, 255, 0, 255);
+        auto first = addSeries({{2, 4, 0.5}}, red);
+        auto second = addSeries({{5, 3, 0.5}}, green);
+        first->setBorderThickness(border);
+        auto drawer = chart->getDrawerOfType<GrafonColumnCylinderDrawer>(false, false, false, 0);
+        drawer->addSeries(first);
+        drawer->addSeries(second);
+        chart->cartesianSystem()->setValueAxesType(1);
+        update();
+        ASSERT_FALSE(drawer->liteRenderingNonatomic());
+        drawFront(drawer, false);
+        Rgba redBody = pixelOf(2, 2);
+        Rgba greenBody = pixelOf(5, 1.5);
+        EXPECT_GT(redBody[0], 40) << border;
+        EXPECT_LT(redBody[1] + redBody[2], 10) << border;
+        EXPECT_GT(greenBody[1], 40) << border;
+        EXPECT_LT(greenBody[0] + greenBody[2], 10) << border;
+        EXPECT_EQ(pixelOf(3.5, 2), (Rgba{0, 0, 0, 255})) << border;
+        EXPECT_EQ(pixelOf(2, 5), (Rgba{0, 0, 0, 255})) << border;
         chart = nullptr;
     }
 }

@@ -302,6 +302,67 @@ TEST(DataProcessor, AnExtensionThatKeepsThePointCountAddsNoValueTwice)
     }
 }
 
+// Stream passes in incremental mode, the values changing in place between
+// them: the stacked totals always equal those of every point summed from
+// scratch, for a series rescanned from its start and for one whose new
+// points begin after an extension.
+TEST(DataProcessor, IncrementalStreamPassesKeepTheTotalsOfEveryPoint)
+{
+    drawertest::DrawerHarness h;
+    h.chart->cartesianSystem()->setValueAxesType(1);
+    h.chart->setIncrementalMinMaxMode(true);
+    AppendingSource extendedSource, plainSource;
+    extendedSource.points = pointsFrom(column({4, -1}));
+    plainSource.points = pointsFrom(column({1, 3, -5, 2}));
+    NSmartPtr<GrafonSeries> extended = addSeries(h.chart, {});
+    NSmartPtr<GrafonSeries> plain = addSeries(h.chart, {});
+    extended->setDataSource(&extendedSource);
+    plain->setDataSource(&plainSource);
+    extended->updateData();
+    plain->updateData();
+    GrafonDataProcessor* processor = h.chart->dataProcessor();
+    processor->prepareData();
+    extendedSource.extra = pointsFrom(column({2, 6}), 2);
+    extended->extendData();
+    plain->extendData();
+    processor->extendData();
+    ASSERT_EQ(extended->firstNewPointIndex(), 2u);
+    ASSERT_EQ(plain->firstNewPointIndex(), 0u);
+
+    // The extended series changes only from its first new point on.
+    const std::vector<double> passes[][2] = {
+        {{4, -1, 3, -7}, {2, 3, -5, 1}},
+        {{4, -1, -2, 5}, {-4, 8, 0, 1}},
+        {{4, -1, 9, 9}, {1, 1, 1, -6}},
+    };
+    const uint64_t points = 4;
+    for (size_t pass = 0; pass < std::size(passes); ++pass) {
+        SCOPED_TRACE(pass);
+        YByPointAndStamp extendedValues, plainValues;
+        for (uint64_t i = 0; i < points; ++i) {
+            extendedValues.push_back({passes[pass][0][i]});
+            plainValues.push_back({passes[pass][1][i]});
+        }
+        extended->setPoints(pointsFrom(extendedValues));
+        plain->setPoints(pointsFrom(plainValues));
+        processor->streamData();
+        const std::vector<double>& sums = processor->stackSums();
+        ASSERT_EQ(sums.size(), 18 * points);
+        for (uint64_t i = 0; i < points; ++i) {
+            double total = 0, positive = 0, negative = 0;
+            for (const std::vector<double>& ys : passes[pass]) {
+                total += ys[i];
+                (ys[i] >= 0 ? positive : negative) += ys[i];
+            }
+            // Both series stand at x = i.
+            EXPECT_EQ(sums[0 * points + i], 2.0 * double(i)) << i;
+            EXPECT_EQ(sums[2 * points + i], total) << i;
+            EXPECT_EQ(sums[8 * points + i], positive) << i;
+            EXPECT_EQ(sums[14 * points + i], negative) << i;
+        }
+    }
+}
+
 // A stream pass outside incremental mode starts its extremes over and so
 // scans every point, also after an extension moved the series' first new
 // point on.
