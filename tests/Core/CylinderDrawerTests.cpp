@@ -12,6 +12,7 @@
 #include "GrafonBarCylinderDrawer.h"
 #include "GrafonColumnCylinderDrawer.h"
 #include "GrafonColumnCylinderDrawerLite.h"
+#include "GrafonColumnSeries.h"
 #include "GrafonModel.h"
 #include "GrafonTooltip.h"
 #include "NArray.h"
@@ -491,7 +492,8 @@ TEST(CylinderDrawer, GroupedSeriesStandOnTheirGridInsideTheCell)
         f.settings()->columnGroupFillRatio = 0.5f;
         NSmartPtr<GrafonColumnCylinderDrawer> drawer;
         for (uint64_t s = 0; s < c.series; ++s) {
-            auto series = f.h.addSeries({{10, 4, 20}}, drawertest::solidBrush(255, 0, 0));
+            // Column series, which the chart's column counter counts.
+            auto series = f.h.addSeries<GrafonColumnSeries>({{10, 4, 20}}, drawertest::solidBrush(255, 0, 0));
             if (!drawer)
                 drawer = f.h.drawerFor<GrafonColumnCylinderDrawer>(series);
             else

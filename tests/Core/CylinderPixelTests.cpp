@@ -22,6 +22,7 @@
 #include "NGLEffect.h"
 #include "NGLRenderInfo.h"
 #include "NGLShaderRepo.h"
+#include "NMutableDictionary.h"
 #include "NWBrush.h"
 
 namespace cylinderpixeltests {
@@ -85,10 +86,28 @@ protected:
         return series;
     }
 
-    // The chart's update and the commit of what it posted.
+    // The drawers' part of the chart's update, which leaves the axes as
+    // makeChart set them (the whole update would fit them to the data):
+    // the visible series counted per class, then the chart's updateSeries
+    // (a reset value cache, every drawer's updateData); and the commit of
+    // what it posted.
     void update()
     {
-        chart->updateData();
+        NMutableDictionary* counters = chart->seriesCounters();
+        counters->removeAllObjects();
+        for (uint64_t i = 0; i < chart->series()->count(); ++i) {
+            GrafonSeries* series = NQueryClass<GrafonSeries>(chart->series()->objectAtIndexNR(i));
+            if (!series || !series->visible())
+                continue;
+            NSmartPtr<NString> key = NString::stringWithUTF8String(series->className());
+            NSmartPtr<GrafonSeriesCounter> counter = counters->objectForKey<GrafonSeriesCounter>(key);
+            if (!counter) {
+                counter = GrafonSeriesCounter::seriesCounter();
+                counters->setObjectForKey(counter, key);
+            }
+            ++counter->count;
+        }
+        chart->updateSeries();
         NMainThreadDispatcher::shared().runUntilIdle();
         renderManager()->commitTransaction();
     }
