@@ -347,6 +347,20 @@ uint64_t GrafonColumnCylinderDrawer::stateIndex() const
     return time > 0 ? uint64_t(time) : 0;
 }
 
+void GrafonColumnCylinderDrawer::finishModels(ModelBuild& build, int32_t valueAxesType)
+{
+    storeLayoutKeys(valueAxesType);
+    if (NGLRenderManager* manager = renderManager()) {
+        NGLShaderRepo* repository = manager->shaderRepo();
+        manager->addToTransaction(this, repository ? repository->effectForKey(kHighlight3DEffectKey) : nullptr,
+                                  GrafonSeparatePointDrawerHighlightEffectPropKey);
+        manager->addToTransaction(this, repository ? repository->effectForKey(kSelectionEffectKey) : nullptr,
+                                  GrafonSeparatePointDrawerHighlightSelectionEffectPropKey);
+    }
+    setAnimationIndexCount();
+    setModels(build.models);
+}
+
 void GrafonColumnCylinderDrawer::storeLayoutKeys(int32_t valueAxesType)
 {
     Grafon* grafon = chart();
@@ -542,16 +556,7 @@ void GrafonColumnCylinderDrawer::updateData()
         drawRudiments(build);
 
     setPreviousCache(cache);
-    storeLayoutKeys(axesType);
-    if (NGLRenderManager* manager = renderManager()) {
-        NGLShaderRepo* repository = manager->shaderRepo();
-        manager->addToTransaction(this, repository ? repository->effectForKey(kHighlight3DEffectKey) : nullptr,
-                                  GrafonSeparatePointDrawerHighlightEffectPropKey);
-        manager->addToTransaction(this, repository ? repository->effectForKey(kSelectionEffectKey) : nullptr,
-                                  GrafonSeparatePointDrawerHighlightSelectionEffectPropKey);
-    }
-    setAnimationIndexCount();
-    setModels(build.models);
+    finishModels(build, axesType);
 }
 
 void GrafonColumnCylinderDrawer::drawPoint(ModelBuild& build, GrafonSolidSeries* one, uint64_t seriesIndex,

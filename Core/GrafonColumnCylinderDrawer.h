@@ -222,6 +222,9 @@ protected:
     void flushIfFull(ModelBuild& build);
     // Appends the working vectors' body in the full format.
     void addPoint3D(ModelBuild& build, uint64_t animationIndex);
+    // Ends an update: stores the layout keys, posts the highlight and
+    // selection effects, then the animation index count and the models.
+    void finishModels(ModelBuild& build, int32_t valueAxesType);
 
     uint64_t m_vertexStride = GrafonCylinderGeometry::kStride;
     bool m_liteRendering = false; // render side

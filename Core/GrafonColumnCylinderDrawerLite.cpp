@@ -6,7 +6,6 @@
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
 #include "NGLRenderManager.h"
-#include "NGLShaderRepo.h"
 
 N_DEFINE_CLASSNAME(GrafonColumnCylinderDrawerLite);
 
@@ -139,16 +138,7 @@ void GrafonColumnCylinderDrawerLite::updateLite()
     }
     NAssert(!m_vertices, "Not null");
     setModelRudimentIndex(int64_t(build.models->count()));
-    storeLayoutKeys(axesType);
-    if (NGLRenderManager* manager = renderManager()) {
-        NGLShaderRepo* repository = manager->shaderRepo();
-        manager->addToTransaction(this, repository ? repository->effectForKey(kHighlight3DEffectKey) : nullptr,
-                                  GrafonSeparatePointDrawerHighlightEffectPropKey);
-        manager->addToTransaction(this, repository ? repository->effectForKey(kSelectionEffectKey) : nullptr,
-                                  GrafonSeparatePointDrawerHighlightSelectionEffectPropKey);
-    }
-    setAnimationIndexCount();
-    setModels(build.models);
+    finishModels(build, axesType);
 }
 
 void GrafonColumnCylinderDrawerLite::render(NGLRenderInfo* info)

@@ -90,146 +90,122 @@ GrafonDataProcessor::GrafonDataProcessor() { initCache(0); }
 #define GRAFON_CHECK_KIND(kind, limit) \
     NAssert((kind) >= 0 && (kind) < (limit), "GrafonDataProcessor: no value axis of kind %d", int(kind))
 
+// The entry of a table held per value-axis kind; a kind outside the table
+// asserts.
+template <typename T, size_t N> const T& entryForKind(const T (&table)[N], GrafonValueAxisKind kind)
+{
+    GRAFON_CHECK_KIND(kind, int(N));
+    return table[kind];
+}
+
 NSmartPtr<NNumber> GrafonDataProcessor::minForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kKindCount);
-    return m_min[kind];
+    return entryForKind(m_min, kind);
 }
 
 NSmartPtr<NNumber> GrafonDataProcessor::maxForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kKindCount);
-    return m_max[kind];
+    return entryForKind(m_max, kind);
 }
 
 NSmartPtr<NNumber> GrafonDataProcessor::stepForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kKindCount);
-    return m_step[kind];
+    return entryForKind(m_step, kind);
 }
 
 NSmartPtr<NArray> GrafonDataProcessor::ticksForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kKindCount);
-    return m_ticks[kind];
+    return entryForKind(m_ticks, kind);
 }
 
 NSmartPtr<NNumber> GrafonDataProcessor::sumMinForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return m_sumMin[kind];
+    return entryForKind(m_sumMin, kind);
 }
 
 NSmartPtr<NNumber> GrafonDataProcessor::sumMaxForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return m_sumMax[kind];
+    return entryForKind(m_sumMax, kind);
 }
 
 NSmartPtr<NNumber> GrafonDataProcessor::separatedSumMinForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return m_separatedSumMin[kind];
+    return entryForKind(m_separatedSumMin, kind);
 }
 
 NSmartPtr<NNumber> GrafonDataProcessor::separatedSumMaxForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return m_separatedSumMax[kind];
+    return entryForKind(m_separatedSumMax, kind);
 }
 
 NSmartPtr<NNumber> GrafonDataProcessor::maxPositivePercentForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return m_maxPositivePercent[kind];
+    return entryForKind(m_maxPositivePercent, kind);
 }
 
 NSmartPtr<NNumber> GrafonDataProcessor::maxNegativePercentForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return m_maxNegativePercent[kind];
+    return entryForKind(m_maxNegativePercent, kind);
 }
 
 double GrafonDataProcessor::cellMinForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kKindCount);
-    return m_cellMin[kind];
+    return entryForKind(m_cellMin, kind);
 }
 
 double GrafonDataProcessor::cellMaxForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kKindCount);
-    return m_cellMax[kind];
+    return entryForKind(m_cellMax, kind);
 }
 
 double GrafonDataProcessor::cellStepForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kKindCount);
-    return m_cellStep[kind];
+    return entryForKind(m_cellStep, kind);
 }
 
 double GrafonDataProcessor::controlValuesCellStepForValueAxis(GrafonValueAxisKind kind) const
 {
-    GRAFON_CHECK_KIND(kind, kKindCount);
-    return m_controlValuesCellStep[kind];
+    return entryForKind(m_controlValuesCellStep, kind);
 }
 
-bool GrafonDataProcessor::valueAxisHasData(GrafonValueAxisKind kind) const
-{
-    GRAFON_CHECK_KIND(kind, kKindCount);
-    return m_hasData[kind];
-}
+bool GrafonDataProcessor::valueAxisHasData(GrafonValueAxisKind kind) const { return entryForKind(m_hasData, kind); }
 
 float GrafonDataProcessor::minForSizeAxis() const { return m_minForSizeAxis ? m_minForSizeAxis->floatValue() : 0; }
 
 float GrafonDataProcessor::maxForSizeAxis() const { return m_maxForSizeAxis ? m_maxForSizeAxis->floatValue() : 0; }
 
-double GrafonDataProcessor::dataMin(GrafonValueAxisKind kind) const
-{
-    GRAFON_CHECK_KIND(kind, kKindCount);
-    return m_dataMin[kind];
-}
+double GrafonDataProcessor::dataMin(GrafonValueAxisKind kind) const { return entryForKind(m_dataMin, kind); }
 
-double GrafonDataProcessor::dataMax(GrafonValueAxisKind kind) const
-{
-    GRAFON_CHECK_KIND(kind, kKindCount);
-    return m_dataMax[kind];
-}
+double GrafonDataProcessor::dataMax(GrafonValueAxisKind kind) const { return entryForKind(m_dataMax, kind); }
 
 double GrafonDataProcessor::minAtIndex(GrafonValueAxisKind kind, uint64_t timeIndex) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return elementOrZero(m_minAtIndex[kind], timeIndex);
+    return elementOrZero(entryForKind(m_minAtIndex, kind), timeIndex);
 }
 
 double GrafonDataProcessor::maxAtIndex(GrafonValueAxisKind kind, uint64_t timeIndex) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return elementOrZero(m_maxAtIndex[kind], timeIndex);
+    return elementOrZero(entryForKind(m_maxAtIndex, kind), timeIndex);
 }
 
 double GrafonDataProcessor::separatedSumMinAtIndex(GrafonValueAxisKind kind, uint64_t timeIndex) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return elementOrZero(m_separatedSumMinAtIndex[kind], timeIndex);
+    return elementOrZero(entryForKind(m_separatedSumMinAtIndex, kind), timeIndex);
 }
 
 double GrafonDataProcessor::separatedSumMaxAtIndex(GrafonValueAxisKind kind, uint64_t timeIndex) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return elementOrZero(m_separatedSumMaxAtIndex[kind], timeIndex);
+    return elementOrZero(entryForKind(m_separatedSumMaxAtIndex, kind), timeIndex);
 }
 
 double GrafonDataProcessor::maxPositivePercentAtIndex(GrafonValueAxisKind kind, uint64_t timeIndex) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return elementOrZero(m_maxPositivePercentAtIndex[kind], timeIndex);
+    return elementOrZero(entryForKind(m_maxPositivePercentAtIndex, kind), timeIndex);
 }
 
 double GrafonDataProcessor::maxNegativePercentAtIndex(GrafonValueAxisKind kind, uint64_t timeIndex) const
 {
-    GRAFON_CHECK_KIND(kind, kCartesianKindCount);
-    return elementOrZero(m_maxNegativePercentAtIndex[kind], timeIndex);
+    return elementOrZero(entryForKind(m_maxNegativePercentAtIndex, kind), timeIndex);
 }
 
 double GrafonDataProcessor::stackSum(int plane, uint64_t pointIndex, uint64_t timeIndex) const

@@ -563,29 +563,41 @@ void GrafonValueAxisGridDisplayer::setLineUniforms(NGLEffect* effect, NGLRenderI
     }
 }
 
-void GrafonValueAxisGridDisplayer::render(NGLRenderInfo* info)
+bool GrafonValueAxisGridDisplayer::beginLinePass(NGLRenderInfo* info, LinePass& pass)
 {
     NGLModel* model = modelNonatomic();
     NGLEffect* effect = info->picking ? selectionEffectNonatomic() : effectNonatomic();
     NGLStateManager* stateManager = m_renderManager ? m_renderManager->stateManager() : nullptr;
     if (!model || !effect || !stateManager || !effect->link(stateManager) || !model->link(stateManager))
-        return;
-    std::vector<GrafonValueAxisInterlacedDisplayer::Position> drawn = drawnPositions();
-    if (drawn.empty())
-        return;
-    bool is3D = m_stepper->m_is3D;
-    NGLProgram* program = effect->program();
-    NGLVertexBuffer* buffer = model->vertexBuffer();
-    program->activate();
-    program->begin();
+        return false;
+    pass.drawn = drawnPositions();
+    if (pass.drawn.empty())
+        return false;
+    pass.effect = effect;
+    pass.program = effect->program();
+    pass.buffer = model->vertexBuffer();
+    pass.program->activate();
+    pass.program->begin();
     setLineUniforms(effect, info, m_stepper->m_isHorizontal);
-    buffer->bind();
-    buffer->connectToEffect(effect, 0);
-    const NTransform mvp = info->viewTransform * m_projection * m_worldTransform;
+    pass.buffer->bind();
+    pass.buffer->connectToEffect(effect, 0);
+    pass.mvp = info->viewTransform * m_projection * m_worldTransform;
+    return true;
+}
+
+void GrafonValueAxisGridDisplayer::render(NGLRenderInfo* info)
+{
+    LinePass pass;
+    if (!beginLinePass(info, pass))
+        return;
+    NGLEffect* effect = pass.effect;
+    NGLVertexBuffer* buffer = pass.buffer;
+    const NTransform& mvp = pass.mvp;
+    bool is3D = m_stepper->m_is3D;
     int32_t direction = m_stepper->m_directionIndex;
     float contentScale = contentScaleNonatomic();
     float t = lineWidthNonatomic() * contentScale;
-    for (const auto& position : drawn) {
+    for (const auto& position : pass.drawn) {
         if (is3D) {
             NTransform placed =
                 mvp * NTransform::makeTranslation(position.position.x, position.position.y, position.position.z);
@@ -602,8 +614,8 @@ void GrafonValueAxisGridDisplayer::render(NGLRenderInfo* info)
             buffer->draw(polygonTypeNonatomic());
         }
     }
-    program->deactivate();
-    program->end();
+    pass.program->deactivate();
+    pass.program->end();
 }
 
 // ------------------------------------------------------------------- ticks
@@ -616,25 +628,15 @@ void GrafonValueAxisTickDisplayer::setDefaultsFromRenderManager(NGLRenderManager
 
 void GrafonValueAxisTickDisplayer::render(NGLRenderInfo* info)
 {
-    NGLModel* model = modelNonatomic();
-    NGLEffect* effect = info->picking ? selectionEffectNonatomic() : effectNonatomic();
-    NGLStateManager* stateManager = m_renderManager ? m_renderManager->stateManager() : nullptr;
-    if (!model || !effect || !stateManager || !effect->link(stateManager) || !model->link(stateManager))
+    LinePass pass;
+    if (!beginLinePass(info, pass))
         return;
-    std::vector<GrafonValueAxisInterlacedDisplayer::Position> drawn = drawnPositions();
-    if (drawn.empty())
-        return;
+    NGLEffect* effect = pass.effect;
+    NGLVertexBuffer* buffer = pass.buffer;
+    const NTransform& mvp = pass.mvp;
     bool is3D = m_stepper->m_is3D;
-    NGLProgram* program = effect->program();
-    NGLVertexBuffer* buffer = model->vertexBuffer();
-    program->activate();
-    program->begin();
-    setLineUniforms(effect, info, m_stepper->m_isHorizontal);
-    buffer->bind();
-    buffer->connectToEffect(effect, 0);
-    const NTransform mvp = info->viewTransform * m_projection * m_worldTransform;
     int32_t direction = m_stepper->m_directionIndex;
-    for (const auto& position : drawn) {
+    for (const auto& position : pass.drawn) {
         NTransform placed;
         if (is3D) {
             placed = mvp * NTransform::makeTranslation(position.position.x, position.position.y, position.position.z);
@@ -652,8 +654,8 @@ void GrafonValueAxisTickDisplayer::render(NGLRenderInfo* info)
         effect->setMVP(placed.m);
         buffer->draw(polygonTypeNonatomic());
     }
-    program->deactivate();
-    program->end();
+    pass.program->deactivate();
+    pass.program->end();
 }
 
 // -------------------------------------------------------------------- line

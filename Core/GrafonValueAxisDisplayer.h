@@ -176,6 +176,20 @@ public:
 
 protected:
     void setLineUniforms(NGLEffect* effect, NGLRenderInfo* info, bool horizontal) const;
+
+    // What the grid and tick passes set up alike before their draws: the
+    // linked effect with its program begun and its line uniforms set, the
+    // model's buffer bound to it, the positions to draw and the projected
+    // transform. beginLinePass answers false, having begun nothing, when
+    // there is nothing to draw.
+    struct LinePass {
+        NGLEffect* effect = nullptr;
+        NGLProgram* program = nullptr;
+        NGLVertexBuffer* buffer = nullptr;
+        std::vector<GrafonValueAxisInterlacedDisplayer::Position> drawn;
+        NTransform mvp;
+    };
+    bool beginLinePass(NGLRenderInfo* info, LinePass& pass);
 };
 
 class GrafonValueAxisTickDisplayer : public NInherits<GrafonValueAxisTickDisplayer, GrafonValueAxisGridDisplayer,

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "GrafonCloningRenderTree.h"
 #include "GrafonUserInfo.h"
 #include "GrafonZoomer.h"
@@ -62,20 +63,10 @@ struct Scene {
     static Scene& shared()
     {
         static Scene* scene = [] {
-            setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 0);
             auto* made = new Scene();
-            vmtl::Ref<vmtl::Error> error;
-            made->device = vmtl::Device::systemDefaultDevice(&error);
-            if (!made->device) {
-                std::fprintf(stderr, "no graphics device: %s\n", error ? error->localizedDescription().c_str() : "");
-                std::exit(1);
-            }
-            NGLContextParams params;
-            params.api = NGLAPIMetal;
-            params.offscreen = true;
-            NSmartPtr<NGLMetalContext> context =
-                NGLMetalLayerContext::layerContext(params, made->device.get(), nullptr);
-            made->renderManager = NGLRenderManager::renderManager(context);
+            made->device = offscreenmetal::defaultDevice();
+            made->renderManager =
+                NGLRenderManager::renderManager(offscreenmetal::offscreenContext(made->device.get(), false));
             made->manager = NGLMetal(made->renderManager->stateManager());
             made->manager->setViewPort(0, 0, kWidth, kHeight, false);
             made->manager->setBlend(NGLBlendingModePremultiplied);

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <vector>
 
+#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "Grafon.h"
 #include "GrafonColumnDrawer.h"
 #include "GrafonColumnSeries.h"
@@ -38,32 +39,6 @@ namespace {
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
-
-struct Backend {
-    vmtl::Ref<vmtl::Device> device;
-    NSmartPtr<NGLMetalContext> context;
-
-    static Backend& shared()
-    {
-        static Backend* backend = [] {
-            setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 0);
-            auto* made = new Backend();
-            vmtl::Ref<vmtl::Error> error;
-            made->device = vmtl::Device::systemDefaultDevice(&error);
-            if (!made->device) {
-                std::fprintf(stderr, "no graphics device: %s\n", error ? error->localizedDescription().c_str() : "");
-                std::exit(1);
-            }
-            NGLContextParams params;
-            params.api = NGLAPIMetal;
-            params.depthBuffer = true;
-            params.offscreen = true;
-            made->context = NGLMetalLayerContext::layerContext(params, made->device.get(), nullptr);
-            return made;
-        }();
-        return *backend;
-    }
-};
 
 double cpuSeconds(clockid_t clock)
 {
@@ -86,7 +61,7 @@ struct ColumnChart {
 
     ColumnChart(int64_t seriesCount, int64_t values, int32_t axesType, bool streaming)
     {
-        manager = NGLRenderManager::renderManager(Backend::shared().context);
+        manager = NGLRenderManager::renderManager(OffscreenBackend::shared().context);
         backEnd = NGLMetal(manager->stateManager());
         backEnd->setViewPort(0, 0, kWidth, kHeight, false);
         manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {double(kWidth), double(kHeight)}});

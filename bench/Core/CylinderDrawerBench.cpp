@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "Grafon.h"
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonMetalShaderCreator.h"
@@ -40,37 +41,7 @@ void countBytes(size_t size) { g_bytes.fetch_add(int64_t(size), std::memory_orde
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 
-struct Backend {
-    vmtl::Ref<vmtl::Device> device;
-    NSmartPtr<NGLMetalContext> context;
-
-    static Backend& shared()
-    {
-        static Backend* backend = [] {
-            setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 0);
-            auto* made = new Backend();
-            vmtl::Ref<vmtl::Error> error;
-            made->device = vmtl::Device::systemDefaultDevice(&error);
-            if (!made->device) {
-                std::fprintf(stderr, "no graphics device: %s\n", error ? error->localizedDescription().c_str() : "");
-                std::exit(1);
-            }
-            NGLContextParams params;
-            params.api = NGLAPIMetal;
-            params.depthBuffer = true;
-            params.offscreen = true;
-            made->context = NGLMetalLayerContext::layerContext(params, made->device.get(), nullptr);
-            return made;
-        }();
-        return *backend;
-    }
-};
-
-void commit(NGLRenderManager* manager)
-{
-    NMainThreadDispatcher::shared().runUntilIdle();
-    manager->commitTransaction();
-}
+using offscreenmetal::commit;
 
 // A 3D chart of n series of n columns each, axes 0 .. n with unit cells.
 NSmartPtr<GrafonColumnCylinderDrawerLite> makeGrid(Grafon* chart, int64_t n, uint64_t resolution, bool streaming)
@@ -168,7 +139,7 @@ void BM_CylinderUpdateLite(benchmark::State& state) { runUpdates(state, true); }
 
 void runFrames(benchmark::State& state, bool streaming)
 {
-    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager(Backend::shared().context);
+    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager(OffscreenBackend::shared().context);
     NGLMetalStateManager* backEnd = NGLMetal(manager->stateManager());
     backEnd->setViewPort(0, 0, kWidth, kHeight, false);
     {

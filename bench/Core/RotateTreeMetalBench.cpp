@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "GrafonRotateRenderTree.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "NBitmap.h"
@@ -27,41 +28,11 @@ namespace {
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 
-struct Backend {
-    vmtl::Ref<vmtl::Device> device;
-    NSmartPtr<NGLMetalContext> context;
-
-    static Backend& shared()
-    {
-        static Backend* backend = [] {
-            setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 0);
-            auto* made = new Backend();
-            vmtl::Ref<vmtl::Error> error;
-            made->device = vmtl::Device::systemDefaultDevice(&error);
-            if (!made->device) {
-                std::fprintf(stderr, "no graphics device: %s\n", error ? error->localizedDescription().c_str() : "");
-                std::exit(1);
-            }
-            NGLContextParams params;
-            params.api = NGLAPIMetal;
-            params.depthBuffer = true;
-            params.offscreen = true;
-            made->context = NGLMetalLayerContext::layerContext(params, made->device.get(), nullptr);
-            return made;
-        }();
-        return *backend;
-    }
-};
-
-void commit(NGLRenderManager* manager)
-{
-    NMainThreadDispatcher::shared().runUntilIdle();
-    manager->commitTransaction();
-}
+using offscreenmetal::commit;
 
 void runChart(benchmark::State& state, GrafonAntialiasingMode mode, bool extraPass)
 {
-    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager(Backend::shared().context);
+    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager(OffscreenBackend::shared().context);
     NGLMetalStateManager* backEnd = NGLMetal(manager->stateManager());
     backEnd->setViewPort(0, 0, kWidth, kHeight, false);
     manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {double(kWidth), double(kHeight)}});

@@ -11,6 +11,7 @@
 #include <array>
 #include <vector>
 
+#include "DrawerHarness.h"
 #include "Grafon.h"
 #include "GrafonColumnCylinderDrawer.h"
 #include "GrafonColumnCylinderDrawerLite.h"
@@ -93,20 +94,7 @@ protected:
     // what it posted.
     void update()
     {
-        NMutableDictionary* counters = chart->seriesCounters();
-        counters->removeAllObjects();
-        for (uint64_t i = 0; i < chart->series()->count(); ++i) {
-            GrafonSeries* series = NQueryClass<GrafonSeries>(chart->series()->objectAtIndexNR(i));
-            if (!series || !series->visible())
-                continue;
-            NSmartPtr<NString> key = NString::stringWithUTF8String(series->className());
-            NSmartPtr<GrafonSeriesCounter> counter = counters->objectForKey<GrafonSeriesCounter>(key);
-            if (!counter) {
-                counter = GrafonSeriesCounter::seriesCounter();
-                counters->setObjectForKey(counter, key);
-            }
-            ++counter->count;
-        }
+        drawertest::countVisibleSeries(chart);
         chart->updateSeries();
         NMainThreadDispatcher::shared().runUntilIdle();
         renderManager()->commitTransaction();

@@ -110,7 +110,7 @@ void DrawerHarness::setCellLength(GrafonValueAxisKind kind, double length)
     valueAxis->m_cellStep = length;
 }
 
-void DrawerHarness::update()
+void countVisibleSeries(Grafon* chart)
 {
     NMutableDictionary* counters = chart->seriesCounters();
     counters->removeAllObjects();
@@ -126,6 +126,11 @@ void DrawerHarness::update()
         }
         ++counter->count;
     }
+}
+
+void DrawerHarness::update()
+{
+    countVisibleSeries(chart);
     chart->updateSeries();
 }
 

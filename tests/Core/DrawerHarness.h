@@ -97,6 +97,10 @@ NSmartPtr<NMutableArray> objectArray(std::initializer_list<NObject*> objects);
 // A point highlighter of the `count` indices from `first` of model `model`.
 NSmartPtr<GrafonPointHighlighter> rangeHighlighter(int64_t model, int64_t first, int64_t count);
 
+// Counts the chart's visible series per class into its series counters,
+// as the chart's update does before the drawers' rebuild.
+void countVisibleSeries(Grafon* chart);
+
 class DrawerHarness {
 public:
     DrawerHarness();

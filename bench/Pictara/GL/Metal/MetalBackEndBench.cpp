@@ -30,6 +30,7 @@
 #include "NGLShaderRepo.h"
 #include "NGLTexture.h"
 #include "NTransform.h"
+#include "OffscreenMetal.h"
 
 namespace {
 
@@ -45,21 +46,10 @@ struct Backend {
     static Backend& shared()
     {
         static Backend* backend = [] {
-            setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 0);
             auto* made = new Backend();
-            vmtl::Ref<vmtl::Error> error;
-            made->device = vmtl::Device::systemDefaultDevice(&error);
-            if (!made->device) {
-                std::fprintf(stderr, "no graphics device: %s\n", error ? error->localizedDescription().c_str() : "");
-                std::exit(1);
-            }
-            NGLContextParams params;
-            params.api = NGLAPIMetal;
-            params.depthBuffer = true;
-            params.offscreen = true;
-            NSmartPtr<NGLMetalContext> context =
-                NGLMetalLayerContext::layerContext(params, made->device.get(), nullptr);
-            made->renderManager = NGLRenderManager::renderManager(context);
+            made->device = offscreenmetal::defaultDevice();
+            made->renderManager =
+                NGLRenderManager::renderManager(offscreenmetal::offscreenContext(made->device.get(), true));
             made->manager = NGLMetal(made->renderManager->stateManager());
             made->manager->setViewPort(0, 0, kWidth, kHeight, false);
             return made;
