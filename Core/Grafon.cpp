@@ -81,6 +81,7 @@ void Grafon::init(NGLRenderManager* renderManager)
     m_settings = NMutableDictionary::mutableDictionary();
     m_drawers = NMutableArray::mutableArray();
     m_cartesianSystem = GrafonCartesianSystem::cartesianSystem(this);
+    m_polarSystem = GrafonPolarSystem::polarSystem(this);
     m_sizeAxis = GrafonSizeAxis::sizeAxis(this);
     m_zoomers = NMutableArray::mutableArray();
     m_cloningTrees = NMutableArray::mutableArray();
@@ -306,6 +307,8 @@ Grafon::~Grafon()
     // The objects keep plain back pointers to the chart.
     if (m_cartesianSystem)
         m_cartesianSystem->setChart(nullptr);
+    if (m_polarSystem)
+        m_polarSystem->setChart(nullptr);
     if (m_sizeAxis)
         m_sizeAxis->setChart(nullptr);
     if (m_dataProcessor)
@@ -356,6 +359,7 @@ Grafon::~Grafon()
     m_cloningTrees = nullptr;
     m_zoomers = nullptr;
     m_sizeAxis = nullptr;
+    m_polarSystem = nullptr;
     m_cartesianSystem = nullptr;
     for (int combination = 7; combination >= 0; --combination)
         m_absoluteSums[combination] = nullptr;

@@ -28,6 +28,7 @@
 #include "GrafonLayoutManager.h"
 #include "GrafonOverlayHost.h"
 #include "GrafonPoint.h"
+#include "GrafonPolarSystem.h"
 #include "GrafonRange.h"
 #include "GrafonRotateRenderTree.h"
 #include "GrafonSeries.h"
@@ -193,6 +194,11 @@ public:
     float initialXAngle() const { return m_initialXAngle; }
     float initialYAngle() const { return m_initialYAngle; }
     float initialPolarAngle() const { return m_initialPolarAngle; }
+
+    // ------------------------------------------------ the polar system
+    // Made in init right after the cartesian system and attached to the
+    // chart like it; it lives as long as the chart.
+    GrafonPolarSystem* polarSystem() const { return m_polarSystem; }
 
     // ------------------------------------------------ the data road
     // (GrafonDataRoad.cpp)
@@ -553,6 +559,7 @@ private:
     NSmartPtr<NGLRenderTree> m_overlayTree;
     NSmartPtr<GrafonTooltipHolder> m_tooltipHolder;
     NSmartPtr<GrafonCartesianSystem> m_cartesianSystem;
+    NSmartPtr<GrafonPolarSystem> m_polarSystem;
     NSmartPtr<GrafonSizeAxis> m_sizeAxis;
     NSmartPtr<GrafonTimeAxis> m_timeAxis;
     NSmartPtr<NWScrollLegend> m_legend;

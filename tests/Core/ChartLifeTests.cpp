@@ -10,6 +10,7 @@
 
 #include "DrawerHarness.h"
 #include "Grafon.h"
+#include "GrafonPolarSystem.h"
 #include "GrafonSizeAxis.h"
 #include "GrafonTimeAxis.h"
 #include "GrafonTooltipHolder.h"
@@ -356,6 +357,74 @@ TEST(ChartLife, WidgetsKeptAfterTheChartNoLongerReachIt)
     caption->setVisible(false);
     legend->updateData();
     viewport->zoomChangedNotification.perform();
+    h.frame(0.1);
+}
+
+TEST(ChartLife, ANewChartHasItsPolarSystemAttachedAfterTheCartesianOne)
+{
+    drawertest::DrawerHarness h;
+    GrafonPolarSystem* polar = h.chart->polarSystem();
+    ASSERT_NE(polar, nullptr);
+    EXPECT_STREQ(polar->className(), "GrafonPolarSystem");
+    EXPECT_NE(NQueryClass<GrafonCoordSystem>(polar), nullptr);
+    EXPECT_EQ(NQueryClass<GrafonCartesianSystem>(polar), nullptr);
+    EXPECT_EQ(polar->chart(), h.chart.get());
+
+    // The base's state: a margin of 10 all round and no content yet.
+    const NGLMargin margin = polar->margin();
+    EXPECT_EQ(margin.left, 10);
+    EXPECT_EQ(margin.right, 10);
+    EXPECT_EQ(margin.bottom, 10);
+    EXPECT_EQ(margin.top, 10);
+    EXPECT_EQ(polar->contentRect().size.width, 0);
+    EXPECT_EQ(polar->contentRect().size.height, 0);
+    EXPECT_FALSE(polar->updateData());
+
+    // Its own node under the viewport, hung right after the cartesian one.
+    NGLSceneObject* node = polar->sceneObject();
+    NGLSceneObject* cartesian = h.chart->cartesianSystem()->sceneObject();
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(cartesian, nullptr);
+    EXPECT_NE(node, cartesian);
+    EXPECT_EQ(node->parent().get(), static_cast<NGLSceneObject*>(h.chart->viewport()));
+    NSmartPtr<NArray> hung = h.chart->viewport()->subObjects();
+    EXPECT_EQ(hung->indexOfObject(node), hung->indexOfObject(cartesian) + 1);
+
+    // Its flags reach its node, not the cartesian system's.
+    polar->setVisible(false);
+    EXPECT_FALSE(node->visible());
+    EXPECT_TRUE(cartesian->visible());
+}
+
+TEST(ChartLife, ThePolarSystemLivesThroughLayoutAndIsLetGoWithTheChart)
+{
+    drawertest::DrawerHarness h;
+    h.chart->setFrame(NRect{{0, 0}, {400, 300}});
+    h.frame();
+    h.chart->layout();
+    h.frame();
+    // A holder of the legend and of the polar system outlives the chart.
+    NSmartPtr<NWScrollLegend> legend = h.chart->legend();
+    NSmartPtr<GrafonPolarSystem> polar = h.chart->polarSystem();
+    NSmartPtr<GrafonRotateRenderTree> viewport = h.chart->viewport();
+    NSmartPtr<NGLSceneObject> node = polar->sceneObject();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(polar->contentRect().size.width, 0) << "no polar content without radar series";
+
+    h.chart->chartSettingsSetNeedsLayout();
+    h.chart = nullptr;
+    EXPECT_EQ(polar->chart(), nullptr);
+    EXPECT_EQ(polar->sceneObject(), nullptr);
+    EXPECT_EQ(node->parent(), nullptr);
+    EXPECT_FALSE(viewport->subObjects()->containsObject(node));
+    EXPECT_EQ(legend->chartSettingsDelegate(), nullptr);
+
+    // The pending layout and the kept objects reach nothing of the chart.
+    h.frame(0.1);
+    legend->setVisible(false);
+    polar->setVisible(false);
+    polar->setDisplayAllowed(false);
+    EXPECT_FALSE(polar->updateData());
     h.frame(0.1);
 }
 

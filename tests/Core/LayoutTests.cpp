@@ -7,6 +7,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,20 @@ public:
     ~ReleasedCall() override { releases().push_back("queued call"); }
 };
 
+// Logs the name when the object that holds it in a callback goes: for
+// the members the chart makes itself.
+struct ReleaseMark {
+    explicit ReleaseMark(const char* name) : m_name(name) {}
+    ~ReleaseMark() { releases().push_back(m_name); }
+    const char* m_name;
+};
+
+void markRelease(NGLObject* object, const char* name)
+{
+    std::shared_ptr<ReleaseMark> mark = std::make_shared<ReleaseMark>(name);
+    object->propAnimationEndedCallback.connect(mark.get(), [mark](NSmartPtr<NGLObject>, int) {});
+}
+
 } // namespace layouttests
 
 TEST(Layout, TheChartReleasesItsMembersInItsStatedOrder)
@@ -451,13 +466,17 @@ TEST(Layout, TheChartReleasesItsMembersInItsStatedOrder)
     chart->getDrawerOfType<Released<GrafonDrawer>>(false, false, false, 0);
     chart->addSeriesSettings(NSmartPtr<GrafonSeriesSettings>(new Released<GrafonSeriesSettings>("settings")));
     chart->addSeries(NSmartPtr<GrafonSeries>(new Released<GrafonSeries>("series")));
+    layouttests::markRelease(chart->sizeAxis(), "size axis");
+    layouttests::markRelease(chart->polarSystem(), "polar system");
+    layouttests::markRelease(chart->cartesianSystem(), "cartesian system");
     // Only the chart holds them: the overlay tree lets its widgets go.
     chart->overlayTree()->removeAllSubObjects();
     h.frame();
     ASSERT_TRUE(releases().empty());
     chart = nullptr;
-    const std::vector<std::string> want = {"queued call", "caption", "scale legend", "legend", "time axis",
-                                           "zoomer",      "drawer",  "settings",     "series"};
+    const std::vector<std::string> want = {"queued call",      "caption", "scale legend", "legend",
+                                           "time axis",        "zoomer",  "size axis",    "polar system",
+                                           "cartesian system", "drawer",  "settings",     "series"};
     EXPECT_EQ(releases(), want);
 }
 
