@@ -74,6 +74,10 @@ protected:
     {
         chart->setFrame(NRect{{0, 0}, {double(kW), double(kH)}});
         chart->layout();
+        // What the chart set on the main thread waits in the render
+        // manager's main table until the main thread's tick moves it to
+        // the working table; a commit without that tick draws the trees
+        // empty, the background alone.
         NMainThreadDispatcher::shared().runUntilIdle();
         manager->commitTransaction();
         manager->setNeedsRender(true);
