@@ -179,6 +179,15 @@ TEST(DemoFormulas, SurfaceShapesColoursAndNames)
     EXPECT_FLOAT_EQ(float(surfaceColor(3, 0).red), (18.0f / 255 + 89.0f / 255) / 2);
     EXPECT_FLOAT_EQ(float(surfaceColor(3, 3).red), -1 * 18.0f / 255 + 2 * 89.0f / 255);
 
+    std::vector<SurfaceState> grid = surfaceStates(4);
+    ASSERT_EQ(grid.size(), 5625u);
+    const SurfaceState& node = grid[size_t(7 * 75 + 30)];
+    EXPECT_EQ(node.position, (PointXYZ{7, surfaceValue(4, 7, 30), 30}));
+    EXPECT_EQ(node.color, surfaceColor(4, node.position.y));
+    EXPECT_DOUBLE_EQ(node.border.green, node.color.green * 0.65);
+    EXPECT_EQ(node.border.alpha, 1);
+    EXPECT_EQ(surfaceStates(8)[100].position.y, 0);
+
     EXPECT_STREQ(surfaceFunctionName(0), "y = sin(a·x)·cos(b·z)");
     EXPECT_STREQ(surfaceFunctionName(3), surfaceFunctionName(0));
     EXPECT_STREQ(surfaceFunctionName(6), "y = a·(1-x·z)·sin(1-x·z)");

@@ -268,6 +268,21 @@ Color surfaceColor(int64_t function, double value)
                  channel(parameters.low[2], parameters.high[2]), 1.0};
 }
 
+std::vector<SurfaceState> surfaceStates(int64_t function)
+{
+    std::vector<SurfaceState> states;
+    states.reserve(size_t(kSurfaceSide * kSurfaceSide));
+    for (int64_t i = 0; i < kSurfaceSide; ++i) {
+        for (int64_t j = 0; j < kSurfaceSide; ++j) {
+            double value = surfaceValue(function, i, j);
+            Color color = surfaceColor(function, value);
+            Color border{color.red * 0.65, color.green * 0.65, color.blue * 0.65, color.alpha};
+            states.push_back({{double(i), value, double(j)}, color, border});
+        }
+    }
+    return states;
+}
+
 const char* surfaceFunctionName(int64_t function)
 {
     if (function < 0 || function >= kSurfaceFunctionCount)

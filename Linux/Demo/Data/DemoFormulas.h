@@ -132,6 +132,15 @@ double surfaceValue(int64_t function, int64_t i, int64_t j);
 // blended at t = (F + 1) / 2 in single precision (extrapolating outside
 // -1 .. 1), alpha 1; formulas outside 1-6 take the default colours.
 Color surfaceColor(int64_t function, double value);
+// Surface (type 10): 75 x 75 states (i, F(i, j), j), i outer, each with
+// its value's colour and a border colour of that colour times 0.65 in red,
+// green and blue.
+struct SurfaceState {
+    PointXYZ position;
+    Color color;
+    Color border;
+};
+std::vector<SurfaceState> surfaceStates(int64_t function);
 // The formula's name ("y = sin(a·x)·cos(b·z)" ...), the English text and
 // translation key; null above 6.
 const char* surfaceFunctionName(int64_t function);
