@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
 #include "Grafon.h"
@@ -295,3 +296,50 @@ TEST_F(ChartEndToEnd, ADragIn3DTurnsTheViewAndTheImage)
 // zoom (the columns cover more of the image).
 TEST_F(ChartEndToEnd, AWheelStepZoomsBothDirectionsIn2DByItsScale) { wheelZooms(false); }
 TEST_F(ChartEndToEnd, AWheelStepZoomsTheViewIn3DByItsScale) { wheelZooms(true); }
+
+// The 3D view the layout chooses, checked with GLM's own camera maths: the
+// scene box (the cartesian system's: x 0..1, y up to 1 on the side of the
+// Y axis only, z 0..1 over the Z axis' length, which has no data), seen by
+// the fitted camera through a perspective of pi/4 (aspect 4/3), is centred
+// in the frame and as high as the frame less the system's margins of 10;
+// every column pixel lies inside it.
+TEST_F(ChartEndToEnd, In3DTheLayoutFitsTheSceneBoxBetweenTheMarginsAndTheColumnsLieInIt)
+{
+    makeChart(true);
+    const Image rgba = settledFrame();
+    GrafonRotateRenderTree* viewport = chart->viewport();
+    const NPoint pivot = viewport->pivot();
+    const float zoom = viewport->zoom();
+    glm::mat4 camera = glm::lookAt(glm::vec3(float(pivot.x), 3, float(pivot.y)),
+                                   glm::vec3(float(pivot.x), 0, float(pivot.y)), glm::vec3(0, 0, 1));
+    camera = glm::scale(camera, glm::vec3(zoom));
+    // The engine turns by an angle clockwise about the axis looking down
+    // it, GLM counter-clockwise.
+    camera = glm::rotate(camera, -viewport->angleX(), glm::vec3(1, 0, 0));
+    camera = glm::rotate(camera, -viewport->angleY(), glm::vec3(0, 1, 0));
+    // Centred on the axes that have data: X and Y by half their length.
+    camera = glm::translate(camera, glm::vec3(-0.5f, -0.5f, 0));
+    const glm::mat4 lens = glm::perspective(glm::pi<float>() / 4, float(kW) / float(kH), 0.1f, 50.0f);
+    const glm::vec3 box[8] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    double left = kW, right = 0, top = kH, bottom = 0;
+    for (const glm::vec3& corner : box) {
+        const glm::vec4 clip = lens * camera * glm::vec4(corner, 1);
+        // Pixels, row 0 at the top.
+        const double x = (clip.x / clip.w + 1) / 2 * kW, y = (1 - clip.y / clip.w) / 2 * kH;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    // The fit sets the zoom once more after its last centring, and the
+    // perspective moves the box's centre a little with the zoom.
+    EXPECT_NEAR((left + right) / 2, kW / 2.0, 3.0);
+    EXPECT_NEAR((top + bottom) / 2, kH / 2.0, 3.0);
+    EXPECT_NEAR(bottom - top, kH - 20, 1.0);
+    EXPECT_LE(right - left, kW - 20);
+
+    const Extent columns = columnExtentIn(rgba, 0, kW);
+    ASSERT_GE(columns.left, 0);
+    EXPECT_GE(columns.left, left - 1);
+    EXPECT_LE(columns.right, right + 1);
+    EXPECT_GE(columns.top, top - 1);
+    EXPECT_LE(columns.bottom, bottom + 1);
+}
