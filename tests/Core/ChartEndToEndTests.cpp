@@ -260,7 +260,7 @@ TEST_F(ChartEndToEnd, ClickingAColumnSelectsItsOwnPointAndClickingBetweenColumns
         ASSERT_EQ(selections.size(), 1u);
         EXPECT_EQ(selections[0], points[size_t(column)].get());
         if (column == 1) {
-            // Between the first two columns, low in the plot.
+            // Between the first two columns, half-way up the frame.
             const Extent first = columnExtentIn(rgba, 0, kW / 3);
             gapFrom = (first.right + e.left) / 2;
         }
