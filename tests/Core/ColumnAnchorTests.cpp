@@ -4,6 +4,8 @@
 // computed here from the harness' axes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <set>
 #include <vector>
@@ -226,4 +228,54 @@ TEST(ColumnAnchor, TooltipsAndLabelsAnchorAtTheMiddleAndTheTopOfTheirColumn)
         EXPECT_EQ(occurrences(underDrawer, tooltip->origin()), 1u);
         EXPECT_EQ(occurrences(underDrawer, label->origin()), 1u);
     }
+}
+
+namespace columnanchortests {
+
+N_DECLARE_CLASSNAME(RefusingAnchorDrawer);
+
+// Refuses the second model's buffers, as an allocator that fails does.
+class RefusingAnchorDrawer
+    : public NInherits<RefusingAnchorDrawer, GrafonColumnDrawer, RefusingAnchorDrawer_className> {
+protected:
+    bool allocateModelBuffers(uint64_t floatCount, uint64_t indexCount) override
+    {
+        if (++calls == 2)
+            floatCount = std::numeric_limits<uint64_t>::max() / 2;
+        return GrafonColumnDrawer::allocateModelBuffers(floatCount, indexCount);
+    }
+    int calls = 0;
+};
+
+N_DEFINE_CLASSNAME(RefusingAnchorDrawer);
+
+} // namespace columnanchortests
+
+// Columns whose model could not be built name no range, so a highlight of
+// them never lands on the columns of the model built after it; the columns
+// of that model name it by its place among the models posted.
+TEST(ColumnAnchor, ColumnsOfAModelLeftOutNameNoRange)
+{
+    Chart2D f;
+    drawertest::ScopedFloatLimit limit(2 * 4 * GrafonColumnDrawer::kFloatsPerVertex + 1);
+    auto series =
+        f.h.addSeries<GrafonColumnSeries>({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}, drawertest::solidBrush(0, 0, 255));
+    auto drawer = f.h.drawerFor<RefusingAnchorDrawer>(series);
+    f.run();
+    ASSERT_EQ(f.models(drawer).size(), 2u);
+    const int64_t wantModel[5] = {0, 0, -1, -1, 1};
+    for (uint64_t p = 0; p < 5; ++p) {
+        const GrafonModelAddress address = pointOf(series, p)->highlighter()->address();
+        EXPECT_EQ(address.modelIndex, wantModel[p]) << p;
+        if (wantModel[p] < 0) {
+            EXPECT_EQ(address.count, 0) << p;
+        }
+    }
+    // The last column's range holds the vertices reaching its value 5.
+    const GrafonModelAddress last = pointOf(series, 4)->highlighter()->address();
+    GrafonModel* model = f.models(drawer)[1];
+    float top = 0;
+    for (int64_t k = last.firstIndex; k < last.firstIndex + last.count; ++k)
+        top = std::max(top, model->vertices()[model->indices()[k] * GrafonColumnDrawer::kFloatsPerVertex + 1]);
+    EXPECT_FLOAT_EQ(top, 5.0f);
 }
