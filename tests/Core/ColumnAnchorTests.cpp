@@ -69,10 +69,6 @@ void expectVector(const NVector& got, float x, float y, float z, const char* wha
     EXPECT_EQ(got.w, 1.0f) << what;
 }
 
-} // namespace columnanchortests
-
-using namespace columnanchortests;
-
 // The address of every control point names the model that holds its column
 // and exactly the index range whose triangles use that column's vertices
 // (the vertices whose positions span the point's category), also when the
@@ -230,8 +226,6 @@ TEST(ColumnAnchor, TooltipsAndLabelsAnchorAtTheMiddleAndTheTopOfTheirColumn)
     }
 }
 
-namespace columnanchortests {
-
 N_DECLARE_CLASSNAME(RefusingAnchorDrawer);
 
 // Refuses the second model's buffers, as an allocator that fails does.
@@ -248,8 +242,6 @@ protected:
 };
 
 N_DEFINE_CLASSNAME(RefusingAnchorDrawer);
-
-} // namespace columnanchortests
 
 // Columns whose model could not be built name no range, so a highlight of
 // them never lands on the columns of the model built after it; the columns
@@ -279,3 +271,5 @@ TEST(ColumnAnchor, ColumnsOfAModelLeftOutNameNoRange)
         top = std::max(top, model->vertices()[model->indices()[k] * GrafonColumnDrawer::kFloatsPerVertex + 1]);
     EXPECT_FLOAT_EQ(top, 5.0f);
 }
+
+} // namespace columnanchortests

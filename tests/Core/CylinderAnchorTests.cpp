@@ -91,10 +91,6 @@ void expectVector(const NVector& got, float x, float y, float z, const char* wha
     EXPECT_EQ(got.w, 1.0f) << what;
 }
 
-} // namespace cylinderanchortests
-
-using namespace cylinderanchortests;
-
 // The address of every control point names the model of its body and the
 // range of exactly that body's triangles: all of one body's vertices (2r +
 // 2 + 2r or 4r of them), standing around the point's category and depth
@@ -224,3 +220,5 @@ TEST(CylinderAnchor, TooltipsAndLabelsAnchorAtTheMiddleAndTheTopOfTheirBody)
         EXPECT_EQ(label->origin()->parent().get(), drawer.get());
     }
 }
+
+} // namespace cylinderanchortests
