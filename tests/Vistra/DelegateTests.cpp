@@ -4,11 +4,13 @@
 // frame-rate switch.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "GrafonRange.h"
 #include "NWScrollLegend.h"
+#include "VistraBrushAccess.h"
 #include "VistraLegend.h"
 #include "VistraSeriesSettings.h"
 #include "VistraTestSupport.h"
@@ -231,4 +233,33 @@ TEST(Delegate, ShowingTheFrameRateAlsoRendersContinuously)
     chart->setShowFPS(false);
     EXPECT_FALSE(chart->showFPS());
     EXPECT_FALSE(ground.manager->isContinuousRendering());
+}
+
+TEST(Delegate, TheBackgroundBrushGoesToTheMainTreeAndItsMirrorAnswers)
+{
+    vistratest::RecordingChart ground;
+    auto chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+    EXPECT_FALSE(chart->background());
+    auto brush = vistra::VistraSolidColorBrush::create(vistra::Color::rgb(1, 0, 0));
+    chart->setBackground(brush);
+    EXPECT_EQ(chart->background(), brush);
+    EXPECT_EQ(ground.grafon->viewport()->background(), vistra::BrushAccess::brush3D(brush.get()));
+    chart->setBackground(nullptr);
+    EXPECT_FALSE(chart->background());
+    EXPECT_FALSE(ground.grafon->viewport()->background());
+}
+
+TEST(Delegate, ATransactionGuardEndsTheBracketEvenWhenAnExceptionLeavesIt)
+{
+    vistratest::RecordingChart ground;
+    auto chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+    EXPECT_FALSE(ground.manager->inTransaction());
+    try {
+        auto guard = chart->transaction();
+        EXPECT_TRUE(ground.manager->inTransaction());
+        chart->streamData();
+        throw std::runtime_error("data source failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(ground.manager->inTransaction());
 }
