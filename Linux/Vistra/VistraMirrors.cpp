@@ -1,7 +1,7 @@
-// The classes of these properties are declared only so far: until each one
-// lands, its core counterpart is null (the core member is cleared) and a
-// tooltip gets no chart link. The class's own change replaces its line
-// here.
+// Brushes, brush scales and line dashes hand over their core objects. The
+// other classes are declared only so far: until each one lands, its core
+// counterpart is null (the core member is cleared) and a tooltip gets no
+// chart link. The class's own change replaces its line here.
 #include "VistraMirrors.h"
 
 #include "GrafonDataSmoother.h"
@@ -11,14 +11,21 @@
 #include "GrafonTooltip.h"
 #include "NWBrush.h"
 #include "NWBrushScale.h"
+#include "VistraBrushAccess.h"
 
 namespace vistra::internal {
 
-NSmartPtr<NWBrush> brush3D(const std::shared_ptr<VistraBrush>&) { return nullptr; }
+NSmartPtr<NWBrush> brush3D(const std::shared_ptr<VistraBrush>& brush) { return BrushAccess::brush3D(brush.get()); }
 
-NSmartPtr<NWBrushScale> scale3D(const std::shared_ptr<VistraBrushScale>&) { return nullptr; }
+NSmartPtr<NWBrushScale> scale3D(const std::shared_ptr<VistraBrushScale>& scale)
+{
+    return scale ? BrushAccess::scale3D(*scale) : nullptr;
+}
 
-NSmartPtr<GrafonLineDash> lineDash3D(const std::shared_ptr<VistraLineDash>&) { return nullptr; }
+NSmartPtr<GrafonLineDash> lineDash3D(const std::shared_ptr<VistraLineDash>& dash)
+{
+    return dash ? BrushAccess::lineDash3D(*dash) : nullptr;
+}
 
 NSmartPtr<GrafonMarker> marker3D(const std::shared_ptr<VistraMarker>&) { return nullptr; }
 
