@@ -1,7 +1,6 @@
-// Brushes, brush scales and line dashes hand over their core objects. The
-// other classes are declared only so far: until each one lands, its core
-// counterpart is null (the core member is cleared) and a tooltip gets no
-// chart link. The class's own change replaces its line here.
+// The classes of some of these properties are declared only so far: until
+// each one lands, its core counterpart is null (the core member is
+// cleared). The class's own change replaces its line here.
 #include "VistraMirrors.h"
 
 #include "GrafonDataSmoother.h"
@@ -11,32 +10,45 @@
 #include "GrafonTooltip.h"
 #include "NWBrush.h"
 #include "NWBrushScale.h"
+#include "Vistra.h"
 #include "VistraBrushAccess.h"
+#include "VistraLabelAccess.h"
+#include "VistraTooltip.h"
 
 namespace vistra::internal {
 
-NSmartPtr<NWBrush> brush3D(const std::shared_ptr<VistraBrush>& brush) { return BrushAccess::brush3D(brush.get()); }
+NSmartPtr<NWBrush> brush3D(const std::shared_ptr<VistraBrush>& brush)
+{
+    return NSmartPtr<NWBrush>(BrushAccess::brush3D(brush.get()));
+}
 
 NSmartPtr<NWBrushScale> scale3D(const std::shared_ptr<VistraBrushScale>& scale)
 {
-    return scale ? BrushAccess::scale3D(*scale) : nullptr;
+    return scale ? NSmartPtr<NWBrushScale>(BrushAccess::scale3D(*scale)) : nullptr;
 }
 
 NSmartPtr<GrafonLineDash> lineDash3D(const std::shared_ptr<VistraLineDash>& dash)
 {
-    return dash ? BrushAccess::lineDash3D(*dash) : nullptr;
+    return dash ? NSmartPtr<GrafonLineDash>(BrushAccess::lineDash3D(*dash)) : nullptr;
 }
 
 NSmartPtr<GrafonMarker> marker3D(const std::shared_ptr<VistraMarker>&) { return nullptr; }
 
 NSmartPtr<GrafonMarker> rim3D(const std::shared_ptr<VistraRim>&) { return nullptr; }
 
-NSmartPtr<GrafonTooltip> tooltip3D(const std::shared_ptr<VistraTooltip>&) { return nullptr; }
+NSmartPtr<GrafonTooltip> tooltip3D(const std::shared_ptr<VistraTooltip>& tooltip)
+{
+    return NSmartPtr<GrafonTooltip>(LabelAccess::tooltip3D(tooltip.get()));
+}
 
 NSmartPtr<GrafonDataSmoother> smoother3D(const std::shared_ptr<VistraDataSmoother>&) { return nullptr; }
 
 NSmartPtr<GrafonMapShape> mapShape3D(const std::shared_ptr<VistraMapShape>&) { return nullptr; }
 
-void linkTooltip(const std::shared_ptr<VistraTooltip>&, const std::shared_ptr<Vistra>&) {}
+void linkTooltip(const std::shared_ptr<VistraTooltip>& tooltip, const std::shared_ptr<Vistra>& chart)
+{
+    if (tooltip)
+        tooltip->setChart(chart);
+}
 
 } // namespace vistra::internal
