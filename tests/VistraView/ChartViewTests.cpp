@@ -27,6 +27,8 @@
 #include "QtHostEnvironment.h"
 #include "RecordingMapper.h"
 #include "TestSupport.h"
+#include "VistraAccess.h"
+#include "VistraDataSource.h"
 #include "VistraMetalView.h"
 #include "VistraTheme.h"
 #include "VistraView.h"
@@ -94,6 +96,13 @@ protected:
     }
 };
 
+// Counts the theme changes it is told of and the chart's theme each time.
+class ThemeDelegate : public vistra::VistraDelegate {
+public:
+    void chartDelegateChartColorThemeChanged(vistra::Vistra& chart) override { themes.push_back(chart.colorTheme()); }
+    std::vector<uint64_t> themes;
+};
+
 void sendWheel(QWindow* window, QPoint at, QPoint pixelDelta, QPoint angleDelta)
 {
     QWheelEvent event(QPointF(at), QPointF(window->mapToGlobal(at)), pixelDelta, angleDelta, Qt::NoButton,
@@ -112,10 +121,14 @@ TEST_F(ChartView, MakesItsInnerViewAndChartOnceAndEmbedsTheInnerWindow)
     ASSERT_TRUE(first);
     NSmartPtr<Grafon> chart = first->chart();
     ASSERT_TRUE(chart);
+    std::shared_ptr<vistra::Vistra> publicChart = view.chart();
+    ASSERT_TRUE(publicChart);
+    EXPECT_EQ(vistra::ChartAccess::grafon(*publicChart), chart.get());
     EXPECT_EQ(first->chartForPoint(NPoint{5, 5}), chart);
     view.initChartWithFrame(QRect(0, 0, 50, 50));
     EXPECT_EQ(view.chartView(), first);
     EXPECT_EQ(view.chartView()->chart(), chart);
+    EXPECT_EQ(view.chart(), publicChart);
     // setChart keeps another chart without driving it.
     NSmartPtr<Grafon> other = Grafon::grafon(first->hostView()->renderManager());
     first->setChart(other);
@@ -286,22 +299,34 @@ TEST_F(ChartView, TheChartTakesItsThemeAtCreationAndAtEveryPaletteChange)
     {
         VistraView view(QRect(0, 0, 100, 60));
         EXPECT_EQ(view.chartView()->chart()->colorTheme(), 0);
+        EXPECT_EQ(view.chart()->colorTheme(), 1u) << "the public chart's code for dark";
     }
     setenv("VISTRANE_THEME", "light", 1);
     {
         VistraView view(QRect(0, 0, 100, 60));
         EXPECT_EQ(view.chartView()->chart()->colorTheme(), 1);
+        EXPECT_EQ(view.chart()->colorTheme(), 0u);
     }
     unsetenv("VISTRANE_THEME");
     VistraView view(QRect(0, 0, 100, 60));
     EXPECT_EQ(view.chartView()->chart()->colorTheme(), 1) << "the default palette is light";
+    auto delegate = std::make_shared<ThemeDelegate>();
+    view.chart()->setDelegate(delegate);
 
+    // The delegate is told after the chart's theme changed.
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(30, 30, 34));
     QApplication::setPalette(dark);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.chartView()->chart()->colorTheme(), 0);
+    EXPECT_EQ(delegate->themes, (std::vector<uint64_t>{1}));
     QApplication::setPalette(*s_palette);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.chartView()->chart()->colorTheme(), 1);
+    EXPECT_EQ(delegate->themes, (std::vector<uint64_t>{1, 0}));
+    // The override wins over the palette at the next change too.
+    setenv("VISTRANE_THEME", "dark", 1);
+    view.viewDidChangeEffectiveAppearance();
+    EXPECT_EQ(view.chartView()->chart()->colorTheme(), 0);
+    EXPECT_EQ(delegate->themes, (std::vector<uint64_t>{1, 0, 1}));
 }

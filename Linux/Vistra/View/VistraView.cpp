@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "NBitmap.h"
+#include "VistraAccess.h"
+#include "VistraDataSource.h"
 #include "VistraMetalView.h"
 
 namespace vistra {
@@ -27,11 +29,13 @@ VistraView::~VistraView()
 
 void VistraView::initChartWithFrame(const QRect&)
 {
-    if (m_chartView)
+    if (m_chart && m_chartView)
         return;
     setMouseTracking(true);
     auto* inner = new VistraMetalView(rect());
     m_chartView = inner;
+    NSmartPtr<Grafon> grafon = inner->chart();
+    m_chart = grafon ? ChartAccess::createWithGrafon(grafon.get()) : nullptr;
     m_container = QWidget::createWindowContainer(inner, this);
     m_container->setMouseTracking(true);
     m_container->setGeometry(rect());
@@ -91,12 +95,14 @@ QImage VistraView::captureScreenshot()
 
 void VistraView::viewDidChangeEffectiveAppearance()
 {
-    if (!m_chartView)
+    if (!m_chart || !m_chartView)
         return;
-    NSmartPtr<Grafon> chart = m_chartView->chart();
-    if (!chart)
+    Grafon* grafon = ChartAccess::grafon(*m_chart);
+    if (!grafon)
         return;
-    chart->setColorTheme(m_chartView->queryColorTheme());
+    grafon->setColorTheme(m_chartView->queryColorTheme());
+    if (std::shared_ptr<VistraDelegate> delegate = m_chart->delegate())
+        delegate->chartDelegateChartColorThemeChanged(*m_chart);
 }
 
 } // namespace vistra

@@ -1,9 +1,10 @@
 // The widget an application puts in a window to show one chart. It makes
 // an inner host view that draws with Metal (over the processor's or the
 // graphics card's Vulkan) in a window of its own, embedded as a child
-// widget over the whole of this one, and the core chart on that view's
-// render manager; it keeps the inner view's frame in step with its own
-// and sets the chart's theme from the desktop's appearance.
+// widget over the whole of this one, and the public chart (chart()) around
+// the core chart that the inner view made; it keeps the inner view's frame
+// in step with its own and tells the chart when the desktop's appearance
+// changes.
 //
 // Creation makes the inner view and the chart once: a second
 // initChartWithFrame does nothing. The inner view turns the mouse and the
@@ -27,6 +28,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
+
+#include "Vistra.h"
+
 namespace vistra {
 
 class VistraViewProto;
@@ -42,6 +47,8 @@ public:
     // used) and the chart; nothing when both exist. The constructors call it.
     void initChartWithFrame(const QRect& frame);
 
+    // The public chart (null when the inner view made no core chart).
+    std::shared_ptr<Vistra> chart() const { return m_chart; }
     // The inner host view (null when none could be made).
     VistraViewProto* chartView() const { return m_chartView; }
 
@@ -55,8 +62,9 @@ public:
     // be drawn.
     QImage captureScreenshot();
 
-    // Sets the chart's theme from the desktop again; the view calls it when
-    // the application palette changes.
+    // Sets the chart's theme from the desktop again and tells the chart's
+    // delegate; nothing without a chart. The view calls it when the
+    // application palette changes.
     void viewDidChangeEffectiveAppearance();
 
 protected:
@@ -66,6 +74,7 @@ protected:
 private:
     void updateInnerFrame();
 
+    std::shared_ptr<Vistra> m_chart;
     VistraViewProto* m_chartView = nullptr; // owned by its container
     QWidget* m_container = nullptr;         // a child of this widget
 };
