@@ -5,7 +5,11 @@
 // switch and its theme.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QPalette>
 #include <QTest>
 #include <QWheelEvent>
@@ -30,6 +34,7 @@
 #include "VistraAccess.h"
 #include "VistraDataSource.h"
 #include "VistraMetalView.h"
+#include "VistraOpenGLView.h"
 #include "VistraTheme.h"
 #include "VistraView.h"
 
@@ -40,8 +45,29 @@ namespace chartviewtests {
 
 constexpr double kScale = 2.0;
 
-testsupport::QtHostEnvironment* const s_environment = static_cast<testsupport::QtHostEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new testsupport::QtHostEnvironment("vistra_view_tests")));
+// The window system unloads Mesa's OpenGL driver as the application goes;
+// the leak checker would then count what the driver keeps for the
+// process's life as the program's. A first context loads the driver, which
+// stays mapped from then on.
+void keepOpenGLDriverLoaded()
+{
+    QOpenGLContext probe;
+    probe.create();
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.size() > 7 && path.compare(path.size() - 7, 7, "_dri.so") == 0)
+                dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+// The OpenGL inner view draws through GLX on Mesa's processor renderer.
+testsupport::QtHostEnvironment* const s_environment =
+    static_cast<testsupport::QtHostEnvironment*>(::testing::AddGlobalTestEnvironment(new testsupport::QtHostEnvironment(
+        "vistra_view_tests", {{"QT_XCB_GL_INTEGRATION", "xcb_glx"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}},
+        keepOpenGLDriverLoaded)));
 
 // The application's palette as the tests found it.
 QPalette* s_palette = nullptr;
@@ -329,4 +355,37 @@ TEST_F(ChartView, TheChartTakesItsThemeAtCreationAndAtEveryPaletteChange)
     view.viewDidChangeEffectiveAppearance();
     EXPECT_EQ(view.chartView()->chart()->colorTheme(), 0);
     EXPECT_EQ(delegate->themes, (std::vector<uint64_t>{1, 0, 1}));
+}
+
+// The OpenGL twin makes its chart, sets it up once its context is
+// prepared, gives it the window's bounds and hands it the pointer the
+// same way.
+TEST_F(ChartView, TheOpenGLInnerViewDrivesItsChartLikeTheMetalOne)
+{
+    auto view = std::make_unique<vistra::VistraOpenGLView>(QRect(0, 0, 160, 100));
+    NSmartPtr<Grafon> chart = view->chart();
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->renderManager(), view->renderManager().get());
+    RecordingMapper* mapper = nullptr;
+    {
+        auto recording = std::make_unique<RecordingMapper>(chart, 0);
+        mapper = recording.get();
+        view->setInputMapper(std::move(recording));
+    }
+    view->startRendering();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(view->isPrepared());
+    const NRect bounds{{0, 0}, {160, 100}};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NRectEqualsNRect(chart->frame(), bounds); }, 10000));
+
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    sendWheel(view.get(), QPoint(40, 30), QPoint(0, 0), QPoint(0, 120));
+    EXPECT_EQ(mapper->log,
+              (std::vector<std::string>{"press 1 (10,90)", "pan began 1 t(0,0) v(0,0)", "release 1 (10,90)",
+                                        "pan ended 1 t(0,0) v(0,0)", "tap picked (10,90)", "zoom began 0 1",
+                                        "zoom changed 1.01 1", "zoom ended 0 1"}));
+    EXPECT_TRUE(view->isRenderingEnabled());
+    view->stopRendering();
+    EXPECT_FALSE(view->isRenderingEnabled());
 }
