@@ -236,10 +236,10 @@ TEST(Conversion, MarginsInterpolatorsAndValueCodes)
     EXPECT_EQ(converted.kind, uint32_t(NInterpolatorKindBezier));
     EXPECT_FLOAT_EQ(converted.floatParameter(), 0.25f);
     conversiontests::BezierSubclass subclass;
-    for (const vistra::VistraInterpolator* other :
-         {static_cast<const vistra::VistraInterpolator*>(&subclass),
-          static_cast<const vistra::VistraInterpolator*>(vistra::VistraLinearInterpolator::create().get()),
-          static_cast<const vistra::VistraInterpolator*>(nullptr)}) {
+    auto linearOne = vistra::VistraLinearInterpolator::create();
+    for (const vistra::VistraInterpolator* other : {static_cast<const vistra::VistraInterpolator*>(&subclass),
+                                                    static_cast<const vistra::VistraInterpolator*>(linearOne.get()),
+                                                    static_cast<const vistra::VistraInterpolator*>(nullptr)}) {
         NInterpolator linear = VistraTypesConverter::convertInterpolator(other);
         EXPECT_EQ(linear.kind, uint32_t(NInterpolatorKindLinear));
         EXPECT_FLOAT_EQ(linear.floatParameter(), 1.0f);
