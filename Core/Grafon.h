@@ -495,6 +495,12 @@ public:
     NRect overlayTreeFrame() override;
     void setMainTreeUserInteractionsEnabled(bool enabled) override;
 
+    // ------------------------------------------------ the chart view
+    // The views keep the theme in step with the desktop's appearance (0
+    // dark, 1 light); nothing is redrawn here, the application re-colours
+    // the chart.
+    void setColorTheme(int32_t theme) { m_colorTheme = theme; }
+
 private:
     // Connects the viewport's and render manager's notifications to the
     // handlers above; disconnect undoes it.

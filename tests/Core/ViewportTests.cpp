@@ -127,18 +127,28 @@ TEST(ChartViewport, ZoomIn2DTakesTheDirectionalFactors)
 
 TEST(ChartViewport, ResetWaitsForALayoutAndForARunningZoomAnimation)
 {
+    {
+        // A chart without a frame has never laid out.
+        drawertest::DrawerHarness bare;
+        GrafonRotateRenderTree* viewport = bare.chart->viewport();
+        bare.chart->setDrawIn3D(true);
+        viewport->setDrawIn3D(true);
+        viewport->setAngleX(-0.2f);
+        bare.frame();
+        ASSERT_FALSE(bare.chart->hasInitialView());
+        bare.chart->resetTransformations(0.3f);
+        EXPECT_FALSE(viewport->isAnimatingProp(NGLRotateRenderTreeAngleXPropKey)) << "no layout yet";
+        bare.chart->resetTransformations(0);
+        bare.frame();
+        EXPECT_FLOAT_EQ(viewport->angleX(), -0.2f) << "no layout yet";
+    }
+
     EventChart c;
     c.chart->setDrawIn3D(true);
     c.viewport->setDrawIn3D(true);
     c.viewport->setMaxZoom(20);
     c.viewport->setAngleX(-0.2f);
     c.h.frame();
-
-    c.chart->resetTransformations(0.3f);
-    EXPECT_FALSE(c.viewport->isAnimatingProp(NGLRotateRenderTreeAngleXPropKey)) << "no layout yet";
-    c.chart->resetTransformations(0);
-    c.h.frame();
-    EXPECT_FLOAT_EQ(c.viewport->angleX(), -0.2f) << "no layout yet";
 
     c.chart->setBaseZoom(2);
     c.chart->setInitialView(-0.5f, 1.0f, NPoint{0.1, 0.2});

@@ -93,7 +93,9 @@ bool NGLRenderManager::markPendingScene()
 void NGLRenderManager::tickScene()
 {
     if (m_renderersHolder) {
-        NSmartPtr<NArray> trees(m_renderersHolder->renderersNonatomic());
+        // The main thread's own list: a tree added since the last frame
+        // (a view's first layout) is not on the render side's yet.
+        NSmartPtr<NArray> trees = renderers();
         for (uint64_t i = 0; i < trees->count(); ++i)
             if (NGLSceneObject* tree = NQueryClass<NGLSceneObject>(trees->objectAtIndexNR(i)))
                 tree->mainThreadTick();

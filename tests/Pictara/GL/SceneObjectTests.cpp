@@ -375,6 +375,22 @@ TEST_F(Scene, LayoutRunsAtTheTickOfTheTreeThatHoldsTheObject)
     EXPECT_EQ(layouter->laidOut.size(), 3u);
 }
 
+// A view made and asked for its first layout before any frame: its tree is
+// in the main thread's list of renderers but not yet in the render side's.
+TEST_F(Scene, LayoutAskedForBeforeTheTreesFirstFrameRunsAtTheNextTick)
+{
+    NSmartPtr<NGLSceneObject> tree = make(), inner = make();
+    NSmartPtr<CountingLayouter> layouter = NNew<CountingLayouter>();
+    inner->setLayouter(layouter);
+    tree->addSubObject(inner);
+    manager->addRenderer(tree);
+    inner->setNeedsLayout();
+    frame(manager);
+    EXPECT_EQ(layouter->laidOut, std::vector<NGLSceneObject*>{inner.get()});
+    frame(manager);
+    EXPECT_EQ(layouter->laidOut.size(), 1u);
+}
+
 N_DECLARE_CLASSNAME(FakeView);
 N_DEFINE_CLASSNAME(FakeView);
 

@@ -1,0 +1,196 @@
+#include "VistraInputMapper.h"
+
+#include <algorithm>
+
+#include "GrafonMouseOverEvent.h"
+#include "GrafonRotateRenderTree.h"
+#include "NDebug.h"
+#include "NWScrollLegend.h"
+
+namespace vistra {
+
+namespace {
+
+constexpr NGLMouseButton kLeft = NGLMouseButtonLeft;
+constexpr NGLMouseButton kRight = NGLMouseButtonRight;
+constexpr uint64_t kLeftDrag = 1;
+constexpr uint64_t kRightDrag = 2;
+
+// The velocity of a movement over dt seconds: (0, 0) for no time at all.
+NPoint velocityOf(double dx, double dy, double dt)
+{
+    if (dt == 0)
+        return NPoint{0, 0};
+    return NPoint{dx / dt, dy / dt};
+}
+
+} // namespace
+
+VistraInputMapper::VistraInputMapper(NSmartPtr<Grafon> chart, double now) : m_chart(std::move(chart)), m_lastTime(now)
+{
+    NAssert(m_chart, "VistraInputMapper: a chart is required");
+}
+
+uint64_t VistraInputMapper::flags() const { return m_chart->viewport()->interactionMask(); }
+
+void VistraInputMapper::dispatch(NGLEvent* event) { m_chart->dispatchEvent(event); }
+
+void VistraInputMapper::dispatchPan(const NPoint& location, NGLEventPhase phase, int64_t touches,
+                                    const NPoint& translation, const NPoint& velocity)
+{
+    dispatch(NGLPanEvent::panEvent(location, phase, touches, translation, velocity));
+}
+
+float VistraInputMapper::wheelScale(double scrollingDeltaY)
+{
+    float scale = float(scrollingDeltaY / 100.0 + 1.0);
+    return std::max(std::min(scale, 2.0f), 0.0f);
+}
+
+float VistraInputMapper::wheelAngle(bool convertZoomToAllowed, uint64_t flags)
+{
+    if (!convertZoomToAllowed || (flags & VistraInteractionWheelAny))
+        return 1.0f;
+    bool vertical = flags & VistraInteractionWheelVertical;
+    bool horizontal = flags & VistraInteractionWheelHorizontal;
+    if (vertical && horizontal)
+        return 1.0f;
+    if (horizontal)
+        return 0.0f;
+    if (vertical)
+        return 2.0f;
+    return -1.0f;
+}
+
+// ------------------------------------------------------------ left button
+
+void VistraInputMapper::mouseDown(const VistraPointerEvent& event)
+{
+    dispatch(NGLMouseEvent::buttonEvent(event.location, kLeft, true));
+    m_isMove = m_currentMouseAction == 0;
+    NWScrollLegend* legend = m_chart->legend();
+    m_isMovingInLegend = legend && legend->pointInObject(event.location);
+    if (m_currentMouseAction == 0) {
+        NSmartPtr<NGLPanEvent> pan =
+            NGLPanEvent::panEvent(event.location, NGLEventPhaseBegan, 1, event.delta, NPoint{0, 0});
+        m_delta = NPoint{0, 0};
+        m_currentMouseAction = kLeftDrag;
+        dispatch(pan);
+        m_lastTime = event.time;
+    }
+}
+
+void VistraInputMapper::mouseDragged(const VistraPointerEvent& event)
+{
+    dispatch(NGLMouseEvent::cursorMovedEvent(event.location));
+    if (!(m_currentMouseAction & kLeftDrag))
+        return;
+    double dx = event.delta.x, dy = event.delta.y;
+    NPoint velocity = velocityOf(dx, dy, event.time - m_lastTime);
+    if (!m_isMovingInLegend) {
+        uint64_t mask = flags();
+        bool horizontal =
+            mask & (m_isMove ? VistraInteractionLeftDragHorizontal : VistraInteractionOtherDragHorizontal);
+        bool vertical = mask & (m_isMove ? VistraInteractionLeftDragVertical : VistraInteractionOtherDragVertical);
+        // In wheel mode a disallowed component still turns the wheel by
+        // its speed.
+        bool wheel = m_chart->viewport()->wheelMode();
+        if (!horizontal) {
+            dx = 0;
+            if (!wheel)
+                velocity.x = 0;
+        }
+        if (!vertical) {
+            dy = 0;
+            if (!wheel)
+                velocity.y = 0;
+        }
+    }
+    m_delta.x += dx;
+    m_delta.y += dy;
+    dispatchPan(event.location, NGLEventPhaseChanged, 1, m_delta, velocity);
+    m_lastTime = event.time;
+}
+
+void VistraInputMapper::mouseUp(const VistraPointerEvent& event)
+{
+    m_isMove = false;
+    m_isMovingInLegend = false;
+    dispatch(NGLMouseEvent::buttonEvent(event.location, kLeft, false));
+    if (m_currentMouseAction & kLeftDrag) {
+        NSmartPtr<NGLPanEvent> pan =
+            NGLPanEvent::panEvent(event.location, NGLEventPhaseEnded, 1, event.delta, NPoint{0, 0});
+        m_currentMouseAction = 0;
+        dispatch(pan);
+    }
+    // Only allowed movement counts: a drag the flags kept still taps.
+    if (m_delta.x == 0 && m_delta.y == 0 && (flags() & VistraInteractionTap)) {
+        NSmartPtr<NGLTapEvent> tap = NGLTapEvent::tapEvent(event.location, 1, 1);
+        tap->setUseColorPicking(true);
+        dispatch(tap);
+    }
+}
+
+// ------------------------------------------------------------ right button
+
+void VistraInputMapper::rightMouseDown(const VistraPointerEvent& event)
+{
+    dispatch(NGLMouseEvent::buttonEvent(event.location, kRight, true));
+    if (m_currentMouseAction == 0) {
+        NSmartPtr<NGLPanEvent> pan =
+            NGLPanEvent::panEvent(event.location, NGLEventPhaseBegan, 2, event.delta, NPoint{0, 0});
+        m_delta = NPoint{0, 0};
+        m_currentMouseAction = kRightDrag;
+        dispatch(pan);
+        m_lastTime = event.time;
+    }
+}
+
+void VistraInputMapper::rightMouseDragged(const VistraPointerEvent& event)
+{
+    dispatch(NGLMouseEvent::cursorMovedEvent(event.location));
+    if (!(m_currentMouseAction & kRightDrag))
+        return;
+    uint64_t mask = flags();
+    double dx = (mask & VistraInteractionOtherDragHorizontal) ? event.delta.x : 0;
+    double dy = (mask & VistraInteractionOtherDragVertical) ? event.delta.y : 0;
+    m_delta.x += dx;
+    m_delta.y += dy;
+    NPoint velocity = velocityOf(dx, dy, event.time - m_lastTime);
+    dispatchPan(event.location, NGLEventPhaseChanged, 2, m_delta, velocity);
+    m_lastTime = event.time;
+}
+
+void VistraInputMapper::rightMouseUp(const VistraPointerEvent& event)
+{
+    dispatch(NGLMouseEvent::buttonEvent(event.location, kRight, false));
+    if (m_currentMouseAction & kRightDrag) {
+        NSmartPtr<NGLPanEvent> pan =
+            NGLPanEvent::panEvent(event.location, NGLEventPhaseEnded, 2, event.delta, NPoint{0, 0});
+        m_currentMouseAction = 0;
+        dispatch(pan);
+    }
+}
+
+// ------------------------------------------------------------ wheel, hover
+
+void VistraInputMapper::scrollWheel(const VistraPointerEvent& event)
+{
+    if (m_currentMouseAction != 0)
+        return;
+    float angle = wheelAngle(m_chart->shouldConvertZoomToAllowed(), flags());
+    if (angle < 0)
+        return;
+    dispatch(NGLDirectionalZoomEvent::directionalZoomEvent(event.location, NGLEventPhaseBegan, 2, 0, 0, angle));
+    dispatch(NGLDirectionalZoomEvent::directionalZoomEvent(event.location, NGLEventPhaseChanged, 2,
+                                                           wheelScale(event.scrollingDeltaY), 0, angle));
+    dispatch(NGLDirectionalZoomEvent::directionalZoomEvent(event.location, NGLEventPhaseEnded, 2, 0, 0, angle));
+}
+
+void VistraInputMapper::mouseMoved(const VistraPointerEvent& event)
+{
+    if (m_chart->hoverEnabled())
+        dispatch(GrafonMouseOverEvent::mouseOverEvent(event.location));
+}
+
+} // namespace vistra

@@ -1,0 +1,30 @@
+#include "VistraTheme.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vistra {
+
+int32_t VistraThemeFromSettings(const char* override, double windowLightness)
+{
+    if (override && std::strcmp(override, "dark") == 0)
+        return VistraCoreThemeDark;
+    if (override && std::strcmp(override, "light") == 0)
+        return VistraCoreThemeLight;
+    if (windowLightness >= 0 && windowLightness < 0.5)
+        return VistraCoreThemeDark;
+    return VistraCoreThemeLight;
+}
+
+int32_t VistraQueryColorTheme()
+{
+    double lightness = -1;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        lightness = QGuiApplication::palette().color(QPalette::Window).lightnessF();
+    return VistraThemeFromSettings(std::getenv("VISTRANE_THEME"), lightness);
+}
+
+} // namespace vistra
