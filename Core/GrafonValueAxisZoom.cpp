@@ -11,7 +11,10 @@
 
 #include "Grafon.h"
 #include "GrafonRotateRenderTree.h"
+#include "GrafonUserInfo.h"
 #include "GrafonValueAxis.h"
+#include "GrafonValueAxisProjections.h"
+#include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
 #include "NMutableArray.h"
 #include "NSelector.h"
@@ -194,4 +197,83 @@ void GrafonValueAxis::fitZoomByMinTickSpacing(const NRect& rect, float duration,
         return;
     const double side = m_direction.x > 0 ? rect.size.width : rect.size.height;
     zoomToRegion(0, std::floor(side / double(spacing)) - 1, duration, delay);
+}
+
+// ---------------------------------------------------------------- polar label origins
+
+namespace {
+
+constexpr double kFrameSlack = 1e-6;
+constexpr double kAxisZero = 1e-5;
+
+double signOrZero(double v) { return v > kAxisZero ? 1 : (v < -kAxisZero ? -1 : 0); }
+
+// Reports the point unless it must stay inside the frame and lies outside.
+void report(NGLProjectionOrigin* origin, NGLPrepareInfo* info, const NPoint& point)
+{
+    if (origin->onlyInsideFrame()) {
+        const NRect& b = info->bounds;
+        if (point.x < b.origin.x - kFrameSlack || point.x > b.origin.x + b.size.width + kFrameSlack
+            || point.y < b.origin.y - kFrameSlack || point.y > b.origin.y + b.size.height + kFrameSlack)
+            return;
+    }
+    origin->projected.perform(NSmartPtr<NGLProjectionOrigin>(origin), NVector(float(point.x), float(point.y), 0, 1));
+}
+
+} // namespace
+
+N_DEFINE_CLASSNAME(GrafonRadiusProjectionOrigin);
+N_DEFINE_CLASSNAME(GrafonAzimuthProjectionOrigin);
+
+NPoint GrafonRadiusProjectionOrigin::labelTopLeft(const NPoint& tick, const NPoint& centre, const NSize& labelSize,
+                                                  const NPoint& offset)
+{
+    const double hw = labelSize.width / 2, hh = labelSize.height / 2;
+    const double dx = tick.x - centre.x, dy = tick.y - centre.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    // A tick on the centre has no direction: the label is centred there.
+    if (!(length > 0))
+        return NPoint{centre.x + offset.x - hw, centre.y + offset.y - hh};
+    const double ux = dx / length, uy = dy / length;
+    const double kx = -signOrZero(ux) * hw, ky = -signOrZero(uy) * hh;
+    const double m = ux * kx + uy * ky;
+    // The corner nearest to the centre on the circle through the tick; a
+    // label wider than the circle near the centre starts at the circle.
+    const double s = std::sqrt(std::max(0.0, m * m - kx * kx - ky * ky + length * length)) - m;
+    return NPoint{centre.x + ux * (s + 5) + offset.x - hw, centre.y + uy * (s + 5) + offset.y - hh};
+}
+
+NTransform GrafonRadiusProjectionOrigin::prepare(NGLPrepareInfo* info)
+{
+    NTransform world = NGLSceneObject::prepare(info);
+    if (info->picking || projected.isEmpty())
+        return world;
+    NVector p(0, 0, 0, 1);
+    (info->projection * world).project(p, info->viewport.size);
+    NVector c(0, 0, 0, 1);
+    (info->projection * info->parentTransform).project(c, info->viewport.size);
+    report(this, info, labelTopLeft(NPoint{p.x, p.y}, NPoint{c.x, c.y}, m_labelSize, info->viewport.origin));
+    return world;
+}
+
+float GrafonAzimuthProjectionOrigin::shiftForAngle(float angle, float labelShift)
+{
+    double a = std::fmod(double(angle), 2 * M_PI);
+    if (a < 0)
+        a += 2 * M_PI;
+    const double turned = a >= M_PI ? 2 * std::acos(std::cos(a)) : 0;
+    return float(std::max(std::cos(turned), 0.0) * labelShift);
+}
+
+NTransform GrafonAzimuthProjectionOrigin::prepare(NGLPrepareInfo* info)
+{
+    NTransform world = NGLSceneObject::prepare(info);
+    if (info->picking || projected.isEmpty())
+        return world;
+    const GrafonWheelInfo* wheel = NQueryClass<GrafonWheelInfo>(info->userInfo.get());
+    NVector p(0, 0, 0, 1);
+    (info->projection * world).project(p, info->viewport.size);
+    const float shift = shiftForAngle(wheel ? wheel->angle : 0, m_labelShift);
+    report(this, info, NPoint{info->viewport.origin.x - shift + p.x, info->viewport.origin.y + p.y});
+    return world;
 }
