@@ -65,7 +65,11 @@ void GrafonPlaneDisplayer::renderModel(NGLRenderInfo* info)
     NGLVertexBuffer* buffer = model->vertexBuffer();
     program->activate();
     program->begin();
-    effect->setMVNTransform(m_transform);
+    // The world transform, as every model displayer's: the plane's light
+    // is worked out in eye space like that of the slabs and series around
+    // it (its own transform alone would light it from the scene origin and
+    // leave it nearly black).
+    effect->setMVNTransform(m_worldTransform);
     const NTransform mvp = info->viewTransform * m_projection * m_worldTransform;
     effect->setMVP(mvp.m);
     effect->setTime(0);

@@ -25,7 +25,7 @@ public:
     // 19: the see-through flag (an NNumber; none means false).
     bool setValueForProp(NObject* value, int key) override;
     void render(NGLRenderInfo* info) override;
-    // One draw of the model as triangles: the own transform for the
+    // One draw of the model as triangles: the world transform for the
     // normals, the pass's view x projection x world transform for the
     // positions, time 0.
     void renderModel(NGLRenderInfo* info);
