@@ -301,3 +301,19 @@ TEST(CartesianTimeZoom, In3DCrosshairsFollowTheZoomAndIn2DTheyDoNot)
         EXPECT_EQ(crosshair->calls.size(), in3D ? 1u : 0u) << in3D;
     }
 }
+
+// The chart's own path: moving the time index zooms the axes that follow
+// it, unless the move is one the time axis asked to skip.
+TEST(CartesianTimeZoom, MovingTheChartsTimeIndexZoomsTheFollowingAxes)
+{
+    TimeZoomChart f;
+    f.h.chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(2.75, 3);
+    EXPECT_DOUBLE_EQ(f.y->m_min, 6.5);
+    EXPECT_DOUBLE_EQ(f.y->m_max, 13);
+    f.h.chart->timeAxisDrivenGoToFirstTick();
+    f.h.chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(0, 3);
+    EXPECT_DOUBLE_EQ(f.y->m_min, 6.5) << "skipped";
+    f.h.chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(1, 3);
+    EXPECT_DOUBLE_EQ(f.y->m_min, 3);
+    EXPECT_DOUBLE_EQ(f.y->m_max, 6);
+}

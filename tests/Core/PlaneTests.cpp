@@ -328,3 +328,18 @@ TEST(Planes, AxesPlaneDictionaryWritesTheColourOnlyWhenSet)
     EXPECT_EQ(copy->color()->rgba(), 0x04030201u);
     EXPECT_FLOAT_EQ(copy->m_width, 0.25f);
 }
+
+// The chart's data update takes the planes off their holders, and its
+// layout clips them anew against the new ranges.
+TEST(Planes, TheChartsDataUpdateClipsThePlanesAnew)
+{
+    PlaneChart f;
+    f.h.chart->setFrame(NRect{{0, 0}, {400, 300}});
+    NSmartPtr<GrafonPlane> plane = f.add(GrafonPlane::planeParallelToXY(0, NColor::colorWithRGBA(0, 0, 255, 255)));
+    ASSERT_TRUE(planetests::shown(plane));
+    NSmartPtr<NGLModel> first = plane->displayer()->model();
+    f.h.chart->updateData();
+    f.h.frame();
+    ASSERT_TRUE(planetests::shown(plane));
+    EXPECT_NE(plane->displayer()->model().get(), first.get());
+}
