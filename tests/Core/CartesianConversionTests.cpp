@@ -317,3 +317,28 @@ TEST(CartesianTimeZoom, MovingTheChartsTimeIndexZoomsTheFollowingAxes)
     EXPECT_DOUBLE_EQ(f.y->m_min, 3);
     EXPECT_DOUBLE_EQ(f.y->m_max, 6);
 }
+
+// Without a source of its own the chart's 2D automatic zoom reads its
+// series and zooms its value axis itself: the window shows x 0..1, where
+// the values run from 20 to 40; the point at x 50 lies outside it.
+TEST(CartesianAutoZoom, TheChartZoomsItsValueAxisToTheValuesInTheWindow)
+{
+    chartviewtest::EventChart c;
+    c.h.addSeries({{0, 20}, {1, 40}, {50, 90}});
+    GrafonValueAxis* y = c.chart->cartesianSystem()->yAxis();
+    y->m_dataMin = 0;
+    y->m_dataMax = 100;
+    c.chart->autoZoomAxes(0);
+    c.h.frame();
+    EXPECT_EQ(c.viewport->directionalZoom().y, 1) << "automatic zoom is off";
+
+    c.chart->cartesianSystem()->m_shouldAutoZoom = true;
+    c.chart->autoZoomAxes(0);
+    c.h.frame();
+    double niceMin = 0, niceMax = 0;
+    int count = 0;
+    y->beautifyMinMax(20, 40, niceMin, niceMax, count);
+    ASSERT_GT(niceMax, niceMin);
+    EXPECT_NEAR(c.viewport->directionalZoom().y, 100 / (niceMax - niceMin), 1e-3);
+    EXPECT_NEAR(c.viewport->pivot().y, (niceMin + niceMax) / 200, 1e-6);
+}
