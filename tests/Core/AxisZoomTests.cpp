@@ -12,6 +12,7 @@
 #include "GrafonRotateRenderTree.h"
 #include "GrafonValueAxis.h"
 #include "GrafonValueAxisProjections.h"
+#include "NFont.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 
@@ -145,11 +146,16 @@ TEST(AxisZoom, TheVisibleRangeIsTheRegionZoomedTo)
     for (GrafonValueAxisKind kind : {0, 2}) {
         GrafonValueAxis* axis = f.h.axis(kind);
         axis->m_length = 1;
+        axis->updateAtomicCache();
         axis->zoomToRegion(20, 70, 0, 0);
         f.h.frame();
         const GrafonValueAxisRange range = axis->visibleValuesRange();
         EXPECT_NEAR(range.minimum, 20, 1e-3) << kind;
         EXPECT_NEAR(range.maximum, 70, 1e-3) << kind;
+        // The render side reads the same from its own pivot, zoom and snapshot.
+        const GrafonValueAxisRange rendered = axis->visibleValuesRangeNonatomic();
+        EXPECT_NEAR(rendered.minimum, 20, 1e-3) << kind;
+        EXPECT_NEAR(rendered.maximum, 70, 1e-3) << kind;
         NSmartPtr<NArray> ends = axis->visibleValuesRangeArray();
         ASSERT_EQ(ends->count(), 2u);
         EXPECT_NEAR(NQueryClass<NNumber>(ends->objectAtIndexNR(1))->doubleValue(), 70, 1e-3);
@@ -230,4 +236,34 @@ TEST(AzimuthLabels, MoveLeftByTheWholeShiftUpToHalfATurnAndLessBeyond)
                           {1.9f * pi, 12 * std::cos(0.2f * pi)}};
     for (const Case& c : cases)
         EXPECT_NEAR(GrafonAzimuthProjectionOrigin::shiftForAngle(c.angle, 12), c.shift, 1e-3) << c.angle;
+}
+
+// The spacing is the widest label plus half the font size: longer labels,
+// on category and value axes alike, ask for more room.
+TEST(AxisZoom, TheOptimalTickSpacingGrowsWithTheWidestLabel)
+{
+    drawertest::DrawerHarness h;
+    GrafonValueAxis* x = h.axis(0);
+    x->setFont(NFont::systemFontOfSize(20));
+    auto spacing = [&](std::initializer_list<const char*> texts) {
+        NSmartPtr<NMutableArray> ticks = NMutableArray::mutableArray();
+        for (const char* text : texts)
+            ticks->addObject(NString::stringWithUTF8String(text));
+        x->m_ticks = ticks;
+        x->calcOptimalMinTickSpacing();
+        return x->m_minTickSpacing;
+    };
+    const float narrow = spacing({"a", "b"});
+    const float wide = spacing({"a", "a much longer label"});
+    EXPECT_GT(narrow, 10) << "at least half the font size";
+    EXPECT_GT(wide, narrow + 50);
+    EXPECT_EQ(wide, std::round(wide));
+
+    x->m_ticks = nullptr;
+    x->m_max = 1;
+    x->calcOptimalMinTickSpacing();
+    const float small = x->m_minTickSpacing;
+    x->m_max = 1000000;
+    x->calcOptimalMinTickSpacing();
+    EXPECT_GT(x->m_minTickSpacing, small);
 }
