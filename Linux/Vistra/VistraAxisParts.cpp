@@ -1,0 +1,231 @@
+// The wrappers of an axis' parts: ticks, grids and their lines, position
+// and intersection coordinates, and the marks the application pins to an
+// axis.
+#include "NWTooltip.h"
+#include "VistraAccess.h"
+#include "VistraAxisConversions.h"
+#include "VistraCore.h"
+#include "VistraTypesConverter.h"
+
+namespace vistra {
+
+// ---------------------------------------------------------------- ticks
+
+VistraAxisTick::VistraAxisTick(const std::shared_ptr<Vistra>& chart, GrafonAxisTick* tick3D) : VistraObject(chart)
+{
+    assignCore(m_tick3D, tick3D);
+    if (tick3D)
+        m_color = VistraTypesConverter::convertColor(tick3D->color());
+}
+
+VistraAxisTick::~VistraAxisTick() = default;
+
+void VistraAxisTick::setColor(const std::optional<Color>& color)
+{
+    m_color = color;
+    m_tick3D.get()->setColor(VistraTypesConverter::convertColor(color));
+}
+
+float VistraAxisTick::length() const { return m_tick3D.get()->m_length; }
+void VistraAxisTick::setLength(float length) { m_tick3D.get()->m_length = length; }
+float VistraAxisTick::thickness() const { return m_tick3D.get()->m_thickness; }
+void VistraAxisTick::setThickness(float thickness) { m_tick3D.get()->m_thickness = thickness; }
+int32_t VistraAxisTick::type() const { return m_tick3D.get()->m_type; }
+void VistraAxisTick::setType(int32_t type) { m_tick3D.get()->m_type = type; }
+bool VistraAxisTick::visible() const { return m_tick3D.get()->visible(); }
+void VistraAxisTick::setVisible(bool visible) { m_tick3D.get()->setVisible(visible); }
+
+// ---------------------------------------------------------------- grid lines
+
+VistraAxisGridLines::VistraAxisGridLines(const std::shared_ptr<Vistra>& chart, GrafonAxisGridLines* lines3D)
+    : VistraObject(chart)
+{
+    assignCore(m_lines3D, lines3D);
+    if (lines3D)
+        m_color = VistraTypesConverter::convertColor(lines3D->color());
+}
+
+VistraAxisGridLines::~VistraAxisGridLines() = default;
+
+void VistraAxisGridLines::setColor(const std::optional<Color>& color)
+{
+    m_color = color;
+    m_lines3D.get()->setColor(VistraTypesConverter::convertColor(color));
+}
+
+float VistraAxisGridLines::thickness() const { return m_lines3D.get()->m_thickness; }
+void VistraAxisGridLines::setThickness(float thickness) { m_lines3D.get()->m_thickness = thickness; }
+bool VistraAxisGridLines::visible() const { return m_lines3D.get()->visible(); }
+void VistraAxisGridLines::setVisible(bool visible) { m_lines3D.get()->setVisible(visible); }
+
+// ---------------------------------------------------------------- grids
+
+VistraAxisGrid::VistraAxisGrid(const std::shared_ptr<Vistra>& chart, GrafonAxisGrid* grid3D) : VistraObject(chart)
+{
+    assignCore(m_grid3D, grid3D);
+    if (!grid3D)
+        return;
+    m_majorGridLines = std::make_shared<VistraAxisGridLines>(chart, grid3D->majorGridLines());
+    m_minorGridLines = std::make_shared<VistraAxisGridLines>(chart, grid3D->minorGridLines());
+    m_tinyGridLines = std::make_shared<VistraAxisGridLines>(chart, grid3D->tinyGridLines());
+}
+
+VistraAxisGrid::~VistraAxisGrid() = default;
+
+std::optional<Color> VistraAxisGrid::color() const { return m_majorGridLines->color(); }
+
+void VistraAxisGrid::setColor(const std::optional<Color>& color)
+{
+    for (const std::shared_ptr<VistraAxisGridLines>& lines : {m_majorGridLines, m_minorGridLines, m_tinyGridLines})
+        lines->setColor(color);
+}
+
+float VistraAxisGrid::thickness() const { return m_majorGridLines->thickness(); }
+
+void VistraAxisGrid::setThickness(float thickness)
+{
+    for (const std::shared_ptr<VistraAxisGridLines>& lines : {m_majorGridLines, m_minorGridLines, m_tinyGridLines})
+        lines->setThickness(thickness);
+}
+
+bool VistraAxisGrid::visible() const { return m_grid3D.get()->visible(); }
+void VistraAxisGrid::setVisible(bool visible) { m_grid3D.get()->setVisible(visible); }
+
+// ---------------------------------------------------------------- coordinates
+
+VistraAxisPositionCoord::VistraAxisPositionCoord(GrafonAxisPositionCoord* coord3D) { assignCore(m_coord3D, coord3D); }
+VistraAxisPositionCoord::~VistraAxisPositionCoord() = default;
+
+VistraAxisPositionValueType VistraAxisPositionCoord::valueType() const
+{
+    GrafonAxisPositionCoordValue type = m_coord3D.get()->m_valueType;
+    return type == 1 || type == 2 ? VistraAxisPositionValueType(type) : 0;
+}
+
+void VistraAxisPositionCoord::setValueType(VistraAxisPositionValueType type)
+{
+    m_coord3D.get()->m_valueType = type == 1 || type == 2 ? GrafonAxisPositionCoordValue(type) : 0;
+}
+
+double VistraAxisPositionCoord::value() const { return m_coord3D.get()->m_value; }
+
+void VistraAxisPositionCoord::setValue(double value)
+{
+    m_coord3D.get()->m_value = value;
+    m_coord3D.get()->m_valueType = 0;
+}
+
+bool VistraAxisPositionCoord::hostsOnSAxis() const { return m_coord3D.get()->hostsOnSAxis(); }
+void VistraAxisPositionCoord::setHostsOnSAxis(bool secondary) { m_coord3D.get()->setHostsOnSAxis(secondary); }
+
+VistraCartesianPlanesIntersectionCoord::VistraCartesianPlanesIntersectionCoord(
+    GrafonCartesianPlanesIntersectionCoord* coord3D)
+{
+    assignCore(m_coord3D, coord3D);
+}
+
+VistraCartesianPlanesIntersectionCoord::~VistraCartesianPlanesIntersectionCoord() = default;
+
+bool VistraCartesianPlanesIntersectionCoord::calcAutomatically() const { return m_coord3D.get()->m_calcAutomatically; }
+
+void VistraCartesianPlanesIntersectionCoord::setCalcAutomatically(bool automatic)
+{
+    m_coord3D.get()->m_calcAutomatically = automatic;
+}
+
+double VistraCartesianPlanesIntersectionCoord::value() const { return m_coord3D.get()->m_value; }
+void VistraCartesianPlanesIntersectionCoord::setValue(double value) { m_coord3D.get()->setValue(value); }
+bool VistraCartesianPlanesIntersectionCoord::hostsOnSAxis() const { return m_coord3D.get()->m_hostsOnSAxis; }
+
+void VistraCartesianPlanesIntersectionCoord::setHostsOnSAxis(bool secondary)
+{
+    m_coord3D.get()->m_hostsOnSAxis = secondary;
+}
+
+// ---------------------------------------------------------------- marks
+
+std::shared_ptr<VistraValueAxisMark> VistraValueAxisMark::mark() { return std::make_shared<VistraValueAxisMark>(); }
+
+VistraValueAxisMark::VistraValueAxisMark()
+{
+    NSmartPtr<GrafonValueAxisMark> mark3D = GrafonValueAxisMark::valueAxisMark();
+    assignCore(m_mark3D, mark3D.get());
+    m_text = VistraTypesConverter::convertString(mark3D->text());
+    m_textColor = VistraTypesConverter::convertColor(mark3D->textColor());
+    m_borderColor = VistraTypesConverter::convertColor(mark3D->borderColor());
+    m_font = VistraTypesConverter::convertFont(mark3D->font());
+    m_tick = std::make_shared<VistraAxisTick>(nullptr, mark3D->tick());
+}
+
+VistraValueAxisMark::~VistraValueAxisMark() = default;
+
+double VistraValueAxisMark::value() const { return m_mark3D.get()->value(0); }
+void VistraValueAxisMark::setValue(double value) { m_mark3D.get()->setValue(value, 0); }
+double VistraValueAxisMark::valueForTimeIndex(uint64_t timeIndex) const { return m_mark3D.get()->value(timeIndex); }
+
+void VistraValueAxisMark::setValueForTimeIndex(double value, uint64_t timeIndex)
+{
+    m_mark3D.get()->setValue(value, timeIndex);
+}
+
+bool VistraValueAxisMark::visible() const { return m_mark3D.get()->visible(); }
+void VistraValueAxisMark::setVisible(bool visible) { m_mark3D.get()->setVisible(visible); }
+
+void VistraValueAxisMark::setText(const std::optional<std::string>& text)
+{
+    m_text = text;
+    m_mark3D.get()->setText(VistraTypesConverter::convertString(text));
+}
+
+void VistraValueAxisMark::setTextColor(const std::optional<Color>& color)
+{
+    m_textColor = color;
+    m_mark3D.get()->setTextColor(VistraTypesConverter::convertColor(color));
+}
+
+void VistraValueAxisMark::setBorderColor(const std::optional<Color>& color)
+{
+    m_borderColor = color;
+    m_mark3D.get()->setBorderColor(VistraTypesConverter::convertColor(color));
+}
+
+void VistraValueAxisMark::setFont(const std::optional<Font>& font)
+{
+    m_font = font;
+    m_mark3D.get()->setFont(VistraTypesConverter::convertFont(font));
+}
+
+VistraLineBreakMode VistraValueAxisMark::textWrapping() const
+{
+    return lineBreakModeFromCore(m_mark3D.get()->textWrapping());
+}
+
+void VistraValueAxisMark::setTextWrapping(VistraLineBreakMode mode)
+{
+    m_mark3D.get()->setTextWrapping(lineBreakModeToCore(mode));
+}
+
+VistraTextAlignment VistraValueAxisMark::textAlignment() const
+{
+    return textAlignmentChecked(m_mark3D.get()->textAlignment());
+}
+
+void VistraValueAxisMark::setTextAlignment(VistraTextAlignment alignment)
+{
+    m_mark3D.get()->setTextAlignment(_NTextAlignment(textAlignmentChecked(alignment)));
+}
+
+float VistraValueAxisMark::borderRadius() const { return m_mark3D.get()->borderRadius(); }
+void VistraValueAxisMark::setBorderRadius(float radius) { m_mark3D.get()->setBorderRadius(radius); }
+float VistraValueAxisMark::borderThickness() const { return m_mark3D.get()->borderThickness(); }
+void VistraValueAxisMark::setBorderThickness(float thickness) { m_mark3D.get()->setBorderThickness(thickness); }
+float VistraValueAxisMark::opacity() const { return m_mark3D.get()->opacity(); }
+void VistraValueAxisMark::setOpacity(float opacity) { m_mark3D.get()->setOpacity(opacity); }
+float VistraValueAxisMark::maxWidth() const { return m_mark3D.get()->maxWidth(); }
+void VistraValueAxisMark::setMaxWidth(float width) { m_mark3D.get()->setMaxWidth(width); }
+VistraMargin VistraValueAxisMark::margin() const { return marginFromCore(m_mark3D.get()->margin()); }
+void VistraValueAxisMark::setMargin(const VistraMargin& margin) { m_mark3D.get()->setMargin(marginToCore(margin)); }
+VistraMargin VistraValueAxisMark::padding() const { return marginFromCore(m_mark3D.get()->padding()); }
+void VistraValueAxisMark::setPadding(const VistraMargin& padding) { m_mark3D.get()->setPadding(marginToCore(padding)); }
+
+} // namespace vistra
