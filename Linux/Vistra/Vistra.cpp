@@ -8,6 +8,7 @@
 #include "NMainThreadDispatcher.h"
 #include "NString.h"
 #include "VistraAccess.h"
+#include "VistraBrushAccess.h"
 #include "VistraCore.h"
 #include "VistraDataSource.h"
 #include "VistraDataSourcePrivate.h"
@@ -292,6 +293,12 @@ void Vistra::setAutoScrollLabel(const std::shared_ptr<VistraAutoScrollLabel>& la
 {
     m_autoScrollLabel = label;
     m_grafon.get()->setAutoScrollLabel(label ? AutoScrollLabelAccess::autoScrollLabel3D(*label) : nullptr);
+}
+
+void Vistra::setBackground(const std::shared_ptr<VistraBrush>& brush)
+{
+    m_background = brush;
+    m_grafon.get()->viewport()->setBackground(BrushAccess::brush3D(brush.get()));
 }
 
 // ---------------------------------------------------------------- data refresh

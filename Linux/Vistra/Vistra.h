@@ -68,7 +68,8 @@ struct ChartAccess;
 class VISTRA_EXPORT Vistra : public std::enable_shared_from_this<Vistra> {
 public:
     // A chart on a render manager of its own without a drawing context: it
-    // lays out and processes data but draws nothing until a view hosts it.
+    // takes and processes data, but has no screen, so it neither lays out
+    // nor draws (the chart view makes charts that do).
     static std::shared_ptr<Vistra> create();
     ~Vistra();
     Vistra(const Vistra&) = delete;

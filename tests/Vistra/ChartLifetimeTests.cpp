@@ -85,3 +85,19 @@ TEST(ChartLifetime, WrappersMadeAtCreationHoldTheChartWeaklyAndTheCoreGetsTheBri
     EXPECT_EQ(ground.grafon->timeAxis()->dataSource(), nullptr);
     EXPECT_EQ(ground.grafon->cartesianSystem()->valueAxisForKind(0)->m_dataSource, nullptr);
 }
+
+TEST(ChartLifetime, AChartWithoutViewTakesDataWithoutLayingOut)
+{
+    std::shared_ptr<vistra::Vistra> chart = vistra::Vistra::create();
+    std::shared_ptr<vistratest::TestSeries> series = vistratest::TestSeries::create();
+    chart->addSeries(series);
+    chart->updateData();
+    chart->relayout();
+    chart->extendData();
+    chart->streamData();
+    EXPECT_FALSE(ChartAccess::grafon(*chart)->isFrameValid());
+    EXPECT_EQ(series->chart(), chart);
+    chart.reset();
+    NMainThreadDispatcher::shared().runUntilIdle();
+    EXPECT_EQ(series->chart(), nullptr);
+}
