@@ -22,6 +22,7 @@ class GrafonAxisGridLines;
 namespace vistra {
 
 class VistraBrush;
+class VistraLineDash;
 struct AxisTickAccess;
 struct AxisGridAccess;
 struct AxisGridLinesAccess;
@@ -58,6 +59,9 @@ public:
     void setColor(const std::optional<Color>& color);
     float thickness() const;
     void setThickness(float thickness);
+    // None draws solid lines.
+    std::shared_ptr<VistraLineDash> lineDash() const { return m_lineDash; }
+    void setLineDash(const std::shared_ptr<VistraLineDash>& dash);
     bool visible() const override;
     void setVisible(bool visible) override;
 
@@ -65,6 +69,7 @@ private:
     friend struct AxisGridLinesAccess;
     CoreRef<GrafonAxisGridLines> m_lines3D;
     std::optional<Color> m_color;
+    std::shared_ptr<VistraLineDash> m_lineDash;
 };
 
 class VISTRA_EXPORT VistraAxisGrid : public VistraObject {
@@ -81,6 +86,8 @@ public:
     void setColor(const std::optional<Color>& color);
     float thickness() const;
     void setThickness(float thickness);
+    std::shared_ptr<VistraLineDash> lineDash() const;
+    void setLineDash(const std::shared_ptr<VistraLineDash>& dash);
 
     bool visible() const override;
     void setVisible(bool visible) override;
@@ -92,6 +99,7 @@ public:
     {
         return m_interlacedBackground;
     }
+    void setInterlacedBackground(const std::optional<std::vector<std::shared_ptr<VistraBrush>>>& brushes);
 
 private:
     friend struct AxisGridAccess;

@@ -1,10 +1,14 @@
 // The wrappers of an axis' parts: ticks, grids and their lines, position
 // and intersection coordinates, and the marks the application pins to an
 // axis.
+#include "NMutableArray.h"
 #include "NWTooltip.h"
 #include "VistraAccess.h"
 #include "VistraAxisConversions.h"
+#include "VistraBrush.h"
+#include "VistraBrushAccess.h"
 #include "VistraCore.h"
+#include "VistraLineDash.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
@@ -53,6 +57,12 @@ void VistraAxisGridLines::setColor(const std::optional<Color>& color)
     m_lines3D.get()->setColor(VistraTypesConverter::convertColor(color));
 }
 
+void VistraAxisGridLines::setLineDash(const std::shared_ptr<VistraLineDash>& dash)
+{
+    m_lineDash = dash;
+    m_lines3D.get()->setLineDash(dash ? BrushAccess::lineDash3D(*dash) : nullptr);
+}
+
 float VistraAxisGridLines::thickness() const { return m_lines3D.get()->m_thickness; }
 void VistraAxisGridLines::setThickness(float thickness) { m_lines3D.get()->m_thickness = thickness; }
 bool VistraAxisGridLines::visible() const { return m_lines3D.get()->visible(); }
@@ -86,6 +96,31 @@ void VistraAxisGrid::setThickness(float thickness)
 {
     for (const std::shared_ptr<VistraAxisGridLines>& lines : {m_majorGridLines, m_minorGridLines, m_tinyGridLines})
         lines->setThickness(thickness);
+}
+
+std::shared_ptr<VistraLineDash> VistraAxisGrid::lineDash() const { return m_majorGridLines->lineDash(); }
+
+void VistraAxisGrid::setLineDash(const std::shared_ptr<VistraLineDash>& dash)
+{
+    for (const std::shared_ptr<VistraAxisGridLines>& lines : {m_majorGridLines, m_minorGridLines, m_tinyGridLines})
+        lines->setLineDash(dash);
+}
+
+void VistraAxisGrid::setInterlacedBackground(const std::optional<std::vector<std::shared_ptr<VistraBrush>>>& brushes)
+{
+    m_interlacedBackground = brushes;
+    if (!brushes) {
+        m_grid3D.get()->setInterlacedBackground(nullptr);
+        return;
+    }
+    // The stripes are drawn with solid colours alone: other brushes are
+    // kept in the mirror but skipped.
+    NSmartPtr<NMutableArray> brushes3D = NMutableArray::mutableArray();
+    for (const std::shared_ptr<VistraBrush>& brush : *brushes)
+        if (dynamic_cast<const VistraSolidColorBrush*>(brush.get()))
+            if (NWBrush* brush3D = BrushAccess::brush3D(brush.get()))
+                brushes3D->addObject(brush3D);
+    m_grid3D.get()->setInterlacedBackground(brushes3D);
 }
 
 bool VistraAxisGrid::visible() const { return m_grid3D.get()->visible(); }

@@ -7,8 +7,10 @@
 #include "NDebug.h"
 #include "VistraAccess.h"
 #include "VistraAxisConversions.h"
+#include "VistraBrushAccess.h"
 #include "VistraCore.h"
 #include "VistraDataSource.h"
+#include "VistraLineDash.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
@@ -120,6 +122,12 @@ void VistraValueAxis::setTextColor(const std::optional<Color>& color)
 {
     m_textColor = color;
     m_axis3D.get()->setTextColor(VistraTypesConverter::convertColor(color));
+}
+
+void VistraValueAxis::setLineDash(const std::shared_ptr<VistraLineDash>& dash)
+{
+    m_lineDash = dash;
+    m_axis3D.get()->setLineDash(dash ? BrushAccess::lineDash3D(*dash) : nullptr);
 }
 
 bool VistraValueAxis::hasOffset() const { return m_axis3D.get()->m_hasOffset; }

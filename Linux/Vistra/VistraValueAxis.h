@@ -112,6 +112,9 @@ public:
     void setFont(const std::optional<Font>& font);
     std::optional<Color> textColor() const { return m_textColor; }
     void setTextColor(const std::optional<Color>& color);
+    // The axis line's dash; none draws a solid line.
+    std::shared_ptr<VistraLineDash> lineDash() const { return m_lineDash; }
+    void setLineDash(const std::shared_ptr<VistraLineDash>& dash);
 
     bool hasOffset() const;
     void setHasOffset(bool hasOffset);
@@ -217,6 +220,7 @@ private:
     std::optional<Color> m_color;
     std::optional<Font> m_font;
     std::optional<Color> m_textColor;
+    std::shared_ptr<VistraLineDash> m_lineDash;
     std::shared_ptr<VistraAxisTick> m_majorTicks;
     std::shared_ptr<VistraAxisTick> m_minorTicks;
     std::shared_ptr<VistraAxisTick> m_tinyTicks;

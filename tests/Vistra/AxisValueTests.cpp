@@ -8,7 +8,10 @@
 
 #include "GrafonValueAxisMark.h"
 #include "TestSupport.h"
+#include "VistraBrush.h"
+#include "VistraBrushAccess.h"
 #include "VistraCartesianSystem.h"
+#include "VistraLineDash.h"
 #include "VistraPolarSystem.h"
 #include "VistraTestSupport.h"
 
@@ -331,4 +334,51 @@ TEST(PublicValueAxis, ATapPendingWhenThePublicChartGoesDoesNothing)
     axis3D->labelTapped(NSTR("later"), 2);
     NMainThreadDispatcher::shared().runUntilIdle();
     EXPECT_TRUE(recorder->taps.empty());
+}
+
+TEST(PublicValueAxis, InterlacedStripesDrawWithTheSolidBrushesWhileTheMirrorKeepsThemAll)
+{
+    PublicChart fixture;
+    std::shared_ptr<vistra::VistraAxisGrid> grid = fixture.chart->cartesianSystem()->xAlongY();
+    GrafonAxisGrid* grid3D = vistra::AxisGridAccess::grid3D(*grid);
+    EXPECT_FALSE(grid->interlacedBackground());
+    std::shared_ptr<vistra::VistraBrush> red = vistra::VistraSolidColorBrush::create(vistra::Color::rgb(1, 0, 0));
+    std::shared_ptr<vistra::VistraBrush> fade =
+        vistra::VistraLinearGradientBrush::create(vistra::Color::rgb(0, 0, 0), vistra::Color::rgb(1, 1, 1));
+    std::shared_ptr<vistra::VistraBrush> blue = vistra::VistraSolidColorBrush::create(vistra::Color::rgb(0, 0, 1));
+    const std::vector<std::shared_ptr<vistra::VistraBrush>> given{red, fade, blue};
+    grid->setInterlacedBackground(given);
+    EXPECT_EQ(grid->interlacedBackground(), given);
+    NArray* stripes = grid3D->interlacedBackground();
+    ASSERT_TRUE(stripes);
+    ASSERT_EQ(stripes->count(), 2u);
+    EXPECT_EQ(stripes->objectAtIndexNR(0), vistra::BrushAccess::brush3D(red.get()));
+    EXPECT_EQ(stripes->objectAtIndexNR(1), vistra::BrushAccess::brush3D(blue.get()));
+
+    // Only gradients: an empty list; none: no stripes at all.
+    grid->setInterlacedBackground(std::vector<std::shared_ptr<vistra::VistraBrush>>{fade, nullptr});
+    ASSERT_TRUE(grid3D->interlacedBackground());
+    EXPECT_EQ(grid3D->interlacedBackground()->count(), 0u);
+    grid->setInterlacedBackground(std::nullopt);
+    EXPECT_FALSE(grid->interlacedBackground());
+    EXPECT_EQ(grid3D->interlacedBackground(), nullptr);
+}
+
+TEST(PublicValueAxis, LineDashesReachTheAxisAndEveryGridLineSet)
+{
+    PublicChart fixture;
+    std::shared_ptr<vistra::VistraValueAxis> axis = fixture.axis(vistra::VistraValueAxisKindX);
+    std::shared_ptr<vistra::VistraLineDash> dash = vistra::VistraLineDash::create(std::vector<float>{4, 2});
+    axis->setLineDash(dash);
+    EXPECT_EQ(axis->lineDash(), dash);
+    EXPECT_EQ(ValueAxisAccess::axis3D(*axis)->m_lineDash.get(), vistra::BrushAccess::lineDash3D(*dash));
+    axis->setLineDash(nullptr);
+    EXPECT_EQ(ValueAxisAccess::axis3D(*axis)->m_lineDash.get(), nullptr);
+
+    std::shared_ptr<vistra::VistraAxisGrid> grid = fixture.chart->cartesianSystem()->zAlongX();
+    grid->setLineDash(dash);
+    EXPECT_EQ(grid->lineDash(), dash);
+    GrafonAxisGrid* grid3D = vistra::AxisGridAccess::grid3D(*grid);
+    for (GrafonAxisGridLines* lines : {grid3D->majorGridLines(), grid3D->minorGridLines(), grid3D->tinyGridLines()})
+        EXPECT_EQ(lines->lineDash(), vistra::BrushAccess::lineDash3D(*dash));
 }
