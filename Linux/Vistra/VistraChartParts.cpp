@@ -1,4 +1,4 @@
-// The wrappers of the chart's axes, legend, caption and overlays.
+// The wrappers of the chart's axes, legend and overlays.
 #include "VistraAccess.h"
 #include "VistraCore.h"
 #include "VistraDataSource.h"
@@ -64,7 +64,7 @@ std::optional<std::vector<std::string>> VistraTimeAxis::timestampsFromDataSource
     return stamps && !stamps->empty() ? stamps : std::nullopt;
 }
 
-// ---------------------------------------------------------------- legend, caption
+// ---------------------------------------------------------------- legend
 
 VistraLegend::VistraLegend(const std::shared_ptr<Vistra>& chart, NWScrollLegend* legend3D) : VistraObject(chart)
 {
@@ -73,23 +73,7 @@ VistraLegend::VistraLegend(const std::shared_ptr<Vistra>& chart, NWScrollLegend*
 
 VistraLegend::~VistraLegend() = default;
 
-VistraCaption::VistraCaption(const std::shared_ptr<Vistra>& chart, NWCaption* caption3D) : VistraObject(chart)
-{
-    assignCore(m_caption3D, caption3D);
-}
-
-VistraCaption::~VistraCaption() = default;
-
 // ---------------------------------------------------------------- overlays
-
-VistraAutoScrollLabel::VistraAutoScrollLabel() { assignCore(m_autoScrollLabel3D, NNew<GrafonAutoScrollLabel>().get()); }
-
-VistraAutoScrollLabel::~VistraAutoScrollLabel() = default;
-
-std::shared_ptr<VistraAutoScrollLabel> VistraAutoScrollLabel::create()
-{
-    return std::make_shared<VistraAutoScrollLabel>();
-}
 
 VistraStaticLine::VistraStaticLine() { assignCore(m_staticLine3D, GrafonStaticLine::staticLine().get()); }
 

@@ -14,3 +14,19 @@ void VistraSeriesSettings::assignSeriesSettings3D(GrafonSeriesSettings* settings
 }
 
 } // namespace vistra
+
+namespace vistra {
+
+bool VistraSeriesSettings::isRudimentEnabled() const
+{
+    GrafonSeriesSettings* settings = m_seriesSettings3D.get();
+    return settings && settings->isRudimentEnabled;
+}
+
+void VistraSeriesSettings::setRudimentEnabled(bool enabled)
+{
+    if (GrafonSeriesSettings* settings = m_seriesSettings3D.get())
+        settings->isRudimentEnabled = enabled;
+}
+
+} // namespace vistra

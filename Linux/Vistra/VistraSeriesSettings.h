@@ -20,6 +20,10 @@ public:
     VistraSeriesSettings(const VistraSeriesSettings&) = delete;
     VistraSeriesSettings& operator=(const VistraSeriesSettings&) = delete;
 
+    // Whether drawers draw the vanishing remains of points that went (on).
+    bool isRudimentEnabled() const;
+    void setRudimentEnabled(bool enabled);
+
 protected:
     VistraSeriesSettings();
     void assignSeriesSettings3D(GrafonSeriesSettings* settings);

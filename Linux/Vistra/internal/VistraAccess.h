@@ -119,12 +119,15 @@ struct LegendAccess {
     static NWScrollLegend* legend3D(const VistraLegend& legend) { return legend.m_legend3D.get(); }
 };
 struct CaptionAccess {
-    static NWCaption* caption3D(const VistraCaption& caption) { return caption.m_caption3D.get(); }
+    static NWCaption* caption3D(const VistraCaption& caption)
+    {
+        return NQueryClass<NWCaption>(caption.m_object3D.get());
+    }
 };
 struct AutoScrollLabelAccess {
     static GrafonAutoScrollLabel* autoScrollLabel3D(const VistraAutoScrollLabel& label)
     {
-        return label.m_autoScrollLabel3D.get();
+        return NQueryClass<GrafonAutoScrollLabel>(label.m_object3D.get());
     }
 };
 struct StaticLineAccess {
