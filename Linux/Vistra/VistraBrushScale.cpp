@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "NMutableArray.h"
+#include "NNull.h"
 #include "NNumber.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraCore.h"
@@ -23,9 +24,13 @@ VistraBrushScale::VistraBrushScale(VistraBrushes brushes, std::optional<std::vec
     NSmartPtr<NMutableArray> coreBrushes;
     if (m_brushes) {
         coreBrushes = NMutableArray::mutableArray();
-        for (const std::shared_ptr<VistraBrush>& brush : *m_brushes)
-            if (NWBrush* core = BrushAccess::brush3D(brush.get()))
-                coreBrushes->addObject(core);
+        // One element per brush, so that the core's bands are the public
+        // ones: a brush without a core brush (null, or a kind of the
+        // application's own) holds its place with the null object.
+        for (const std::shared_ptr<VistraBrush>& brush : *m_brushes) {
+            NWBrush* core = BrushAccess::brush3D(brush.get());
+            coreBrushes->addObject(core ? static_cast<NObject*>(core) : NNull::null().get());
+        }
     }
     NSmartPtr<NMutableArray> coreValues;
     if (m_values) {

@@ -42,8 +42,15 @@ void VistraSeries::obtainPointsFromDataSource()
         // A point of another series would be drawn here with that series'
         // settings; application data must not stop the library, so it is
         // reported and left out.
-        std::erase_if(*m_points, [this](const std::shared_ptr<VistraPoint>& point) {
-            if (!point || point->series().get() == this)
+        // A point made without a series joins this one.
+        std::shared_ptr<VistraSeries> self = shared_from_this();
+        std::erase_if(*m_points, [&self](const std::shared_ptr<VistraPoint>& point) {
+            if (!point)
+                return false;
+            std::shared_ptr<VistraSeries> series = point->series();
+            if (!series)
+                point->setSeries(self);
+            if (!series || series == self)
                 return false;
             internal::log("Vistrane fatal error: chart point is set to series it does not belong to.");
             return true;

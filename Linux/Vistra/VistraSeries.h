@@ -7,7 +7,7 @@
 //
 // Points. obtainPointsFromDataSource replaces the points with the data
 // source's answer; a point made for another series is logged and left
-// out; prevPointsCount becomes 0. extendPointsFromDataSource appends the
+// out, one made without a series joins this one; prevPointsCount becomes 0. extendPointsFromDataSource appends the
 // extra points and keeps at most the chart's history length h of points:
 // with c extra and d current points, c + d <= h keeps them all
 // (prevPointsCount d); otherwise the oldest o = c + d - h go

@@ -33,6 +33,12 @@ int indexOfBrush(const VistraBrushes& brushes, const std::shared_ptr<VistraBrush
     return -2;
 }
 
+// A brush kind of the application's own, without a core brush.
+class ScaleOwnBrush : public VistraBrush {
+public:
+    std::shared_ptr<VistraBrush> copy() const override { return std::make_shared<ScaleOwnBrush>(); }
+};
+
 } // namespace brushscaletests
 
 using namespace brushscaletests;
@@ -133,4 +139,19 @@ TEST(BrushScale, GradientAnswersNoneWhereTheCoreHasNoColour)
                                                 std::vector<double>{0, 10});
     EXPECT_EQ(withTexture->brushForValue(5), nullptr);
     EXPECT_NE(withTexture->brushForValue(-1), nullptr);
+}
+
+// A brush without a core brush (a kind of the application's own) keeps its
+// band: the brushes after it blend where they stand.
+TEST(BrushScale, BrushesWithoutACoreBrushKeepTheirBands)
+{
+    auto scale = VistraBrushScale::create(
+        VistraBrushes{{solid(1, 0, 0), std::make_shared<ScaleOwnBrush>(), solid(0, 0, 1)}}, std::vector<double>{0, 10});
+    EXPECT_EQ(scale->brushForValue(5), nullptr) << "a blend with the own kind has no colour";
+    auto above = std::dynamic_pointer_cast<VistraSolidColorBrush>(scale->brushForValue(20));
+    ASSERT_NE(above, nullptr) << "above the last boundary: the third brush";
+    EXPECT_EQ(above->color()->rgba().blue, 1);
+    EXPECT_EQ(above->color()->rgba().red, 0);
+    scale->setIsGradient(false);
+    EXPECT_EQ(scale->brushForValue(20), (*scale->brushes())[2]);
 }

@@ -14,6 +14,7 @@
 #include "VistraCartesianSystem.h"
 #include "VistraDataSourcePrivate.h"
 #include "VistraPolarSystem.h"
+#include "VistraScaleLegend.h"
 #include "VistraSizeAxis.h"
 #include "VistraTestSupport.h"
 #include "VistraTimeAxis.h"
@@ -370,4 +371,45 @@ TEST(DataRoad, EachCoreAxisAsksThePublicAxisOfItsKindAndDatesAnswerNull)
         EXPECT_FALSE(bridge->valueAxisDataSourceMaxDateForValueAxis(axis)) << kind;
         EXPECT_FALSE(bridge->valueAxisDataSourceDateStepForValueAxis(axis)) << kind;
     }
+}
+
+namespace dataroadtests {
+
+class RangeTexts : public vistra::VistraScaleLegendDelegate {
+public:
+    std::optional<std::string> scaleLegendDelegateStringRepresentationOfRangeFromToForScaleLegend(
+        std::optional<double> from, std::optional<double> to, vistra::VistraScaleLegend&) override
+    {
+        return (from ? std::to_string(int(*from)) : std::string("open")) + "-"
+            + (to ? std::to_string(int(*to)) : std::string("open"));
+    }
+};
+
+} // namespace dataroadtests
+
+TEST(DataRoad, ScaleLegendTextsComeFromThePublicLegendsDelegateOnly)
+{
+    vistratest::RecordingChart ground;
+    auto chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+    auto legend = vistra::VistraScaleLegend::create();
+    auto texts = std::make_shared<dataroadtests::RangeTexts>();
+    legend->setScaleDelegate(texts);
+    chart->addScaleLegend(legend);
+    VistraDataSourcePrivate* bridge = vistra::ChartAccess::dataSource(*chart);
+    NWScaleLegend* legend3D = vistra::ScaleLegendAccess::scaleLegend3D(*legend);
+    EXPECT_EQ(legend3D->scaleDelegate, static_cast<NWScaleLegendDelegate*>(bridge));
+    NSmartPtr<NString> text = bridge->scaleLegendEntryForValues(legend3D, NNumber::numberWithDouble(2), nullptr);
+    ASSERT_TRUE(text);
+    EXPECT_STREQ(text->UTF8String(), "2-open");
+
+    // A core legend without its public wrapper in the chart gets no text.
+    NSmartPtr<NWScaleLegend> stranger = NNew<NWScaleLegend>();
+    ground.grafon->addScaleLegend(stranger);
+    EXPECT_FALSE(bridge->scaleLegendEntryForValues(stranger, nullptr, nullptr));
+    ground.grafon->removeScaleLegend(stranger);
+
+    chart->removeScaleLegend(legend);
+    EXPECT_EQ(legend3D->scaleDelegate, nullptr);
+    EXPECT_EQ(legend->chart(), nullptr);
+    EXPECT_FALSE(bridge->scaleLegendEntryForValues(legend3D, nullptr, nullptr));
 }

@@ -167,6 +167,9 @@ TEST(SeriesData, APointMadeForAnotherSeriesIsLoggedAndLeftOut)
     VistraPointList points = numbered(fixture.series, 0, 3);
     points.insert(points.begin() + 1, VistraPoint::create(VistraPointState::alignedToX(99, 1.0), other));
     points.push_back(nullptr);
+    // A point made without a series joins the series that answers it.
+    std::shared_ptr<VistraPoint> loose = VistraPoint::create(VistraPointState::alignedToX(5, 1.0), nullptr);
+    points.push_back(loose);
     fixture.source->points = points;
 
     std::string log = testsupport::captureDebugOutput([&] { fixture.series->obtainPointsFromDataSource(); });
@@ -175,9 +178,11 @@ TEST(SeriesData, APointMadeForAnotherSeriesIsLoggedAndLeftOut)
         << log;
     ASSERT_TRUE(fixture.series->points());
     // The foreign point goes; the null entry keeps its place.
-    ASSERT_EQ(fixture.series->points()->size(), 4u);
+    ASSERT_EQ(fixture.series->points()->size(), 5u);
     EXPECT_EQ((*fixture.series->points())[1], points[2]);
     EXPECT_EQ((*fixture.series->points())[3], nullptr);
+    EXPECT_EQ((*fixture.series->points())[4], loose);
+    EXPECT_EQ(loose->series(), fixture.series);
 }
 
 TEST(SeriesData, TheStandByPointIsOneObjectDescribingTheLatestCorePoint)

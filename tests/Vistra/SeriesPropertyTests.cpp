@@ -19,12 +19,14 @@
 #include "GrafonSequenceSeries.h"
 #include "GrafonSeriesSettings.h"
 #include "VistraAreaSeries.h"
+#include "VistraBrushAccess.h"
 #include "VistraBubbleSeries.h"
 #include "VistraColumnSeries.h"
 #include "VistraLineSeries.h"
 #include "VistraMapSeries.h"
 #include "VistraOHLCSeries.h"
 #include "VistraPieSeries.h"
+#include "VistraPointState.h"
 #include "VistraSankeySeries.h"
 #include "VistraScalarProperties.h"
 #include "VistraSequenceSeries.h"
@@ -375,4 +377,50 @@ TEST(SeriesProperties, SankeyMarginKeepsItsOrder)
     EXPECT_EQ(margin.right, 2.5);
     EXPECT_EQ(margin.bottom, 3.5);
     EXPECT_EQ(margin.top, 4.5);
+}
+
+TEST(SeriesProperties, ObjectPropertiesKeepTheirObjectAndHandTheCoreItsCoreObject)
+{
+    std::shared_ptr<vistra::VistraSolidColorBrush> brush =
+        vistra::VistraSolidColorBrush::create(vistra::Color::rgb(1, 0, 0));
+    std::shared_ptr<vistra::VistraLineSeries> line = vistra::VistraLineSeries::create();
+    GrafonLineSeries* line3D = NQueryClass<GrafonLineSeries>(vistra::internal::coreObjectOf(*line));
+    line->setBrush(brush);
+    EXPECT_EQ(line->brush(), brush);
+    EXPECT_EQ(line3D->brush(), vistra::BrushAccess::brush3D(brush.get()));
+    ASSERT_TRUE(line3D->brush());
+    line->setBorderBrush(brush);
+    EXPECT_EQ(line3D->borderBrush(), line3D->brush());
+    line->setBrush(nullptr);
+    EXPECT_EQ(line->brush(), nullptr);
+    EXPECT_EQ(line3D->brush(), nullptr);
+
+    std::shared_ptr<vistra::VistraLineDash> dash = vistra::VistraLineDash::create();
+    line->setLineDash(dash);
+    EXPECT_EQ(line->lineDash(), dash);
+    EXPECT_EQ(line3D->lineDash(), vistra::BrushAccess::lineDash3D(*dash));
+    line->setLineDash(nullptr);
+    EXPECT_EQ(line3D->lineDash(), nullptr);
+
+    std::shared_ptr<vistra::VistraBrushScale> scale = vistra::VistraBrushScale::create(
+        std::vector<std::shared_ptr<vistra::VistraBrush>>{brush, brush}, std::vector<double>{0, 1});
+    line->setScale(scale);
+    EXPECT_EQ(line->scale(), scale);
+    EXPECT_EQ(line3D->scale(), vistra::BrushAccess::scale3D(*scale));
+    line->setScale(nullptr);
+    EXPECT_EQ(line->scale(), nullptr);
+    EXPECT_EQ(line3D->scale(), nullptr);
+
+    // A state's brush is the core state's.
+    std::shared_ptr<vistra::VistraPointState> state = vistra::VistraPointState::withValue(1);
+    state->setBrush(brush);
+    EXPECT_EQ(vistra::PointStateAccess::pointState3D(*state)->brush(), vistra::BrushAccess::brush3D(brush.get()));
+    state->setBrush(nullptr);
+    EXPECT_EQ(vistra::PointStateAccess::pointState3D(*state)->brush(), nullptr);
+
+    // The touch-area settings' background.
+    std::shared_ptr<vistra::VistraTouchAreaSeriesSettings> touch = vistra::VistraTouchAreaSeriesSettings::create();
+    touch->setBackground(brush);
+    EXPECT_EQ(NQueryClass<GrafonTouchAreaSeriesSettings>(vistra::internal::coreObjectOf(*touch))->background(),
+              vistra::BrushAccess::brush3D(brush.get()));
 }

@@ -10,9 +10,12 @@
 #include "NMutableArray.h"
 #include "TestSupport.h"
 #include "VistraColumnSeries.h"
+#include "VistraLabelAccess.h"
 #include "VistraMapSeries.h"
 #include "VistraSankeySeries.h"
 #include "VistraSeriesInternals.h"
+#include "VistraTestSupport.h"
+#include "VistraTooltip.h"
 #include "VistraTreeSeries.h"
 
 namespace seriessubseriestests {
@@ -136,4 +139,31 @@ TEST(SeriesSubSeries, MapAndTreeZooms)
     tree->zoomToSubtreeWithDuration(0.25f, 0.5f);
     EXPECT_EQ(tree3D->zoomDuration(), 0.25f);
     EXPECT_EQ(tree3D->zoomDelay(), 0.5f);
+}
+
+TEST(SeriesSubSeries, NodeLabelsTakeTheSeriesChartAndReachTheCore)
+{
+    vistratest::RecordingChart ground;
+    std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+    std::shared_ptr<vistra::VistraSankeySeries> sankey = vistra::VistraSankeySeries::create();
+    chart->addSeries(sankey);
+    std::shared_ptr<vistra::VistraTooltip> label = vistra::VistraTooltip::create();
+    sankey->setLabel(label);
+    EXPECT_EQ(label->chart(), chart);
+    sankey->setLabel(label);
+    EXPECT_EQ(label->chart(), chart) << "the same label set twice stays linked";
+    GrafonSankeySeries* sankey3D = NQueryClass<GrafonSankeySeries>(core(sankey));
+    EXPECT_EQ(sankey3D->label(), vistra::LabelAccess::tooltip3D(label.get()));
+    ASSERT_TRUE(sankey3D->label());
+
+    std::shared_ptr<vistra::VistraTreeSeries> tree = vistra::VistraTreeSeries::create();
+    std::shared_ptr<vistra::VistraTooltip> tip = vistra::VistraTooltip::create();
+    tree->setTooltip(tip);
+    EXPECT_EQ(tip->chart(), nullptr) << "a series in no chart links nothing";
+    tree->setTooltip(nullptr);
+    EXPECT_EQ(NQueryClass<GrafonTreeSeries>(core(tree))->tooltip(), nullptr);
+
+    sankey->setLabel(nullptr);
+    EXPECT_EQ(label->chart(), nullptr);
+    EXPECT_EQ(sankey3D->label(), nullptr);
 }
