@@ -8,6 +8,7 @@
 #include "VistraBrush.h"
 #include "VistraBrushAccess.h"
 #include "VistraCore.h"
+#include "VistraLabelAccess.h"
 #include "VistraLineDash.h"
 #include "VistraTypesConverter.h"
 
@@ -181,86 +182,26 @@ void VistraCartesianPlanesIntersectionCoord::setHostsOnSAxis(bool secondary)
 
 std::shared_ptr<VistraValueAxisMark> VistraValueAxisMark::mark() { return std::make_shared<VistraValueAxisMark>(); }
 
-VistraValueAxisMark::VistraValueAxisMark()
+VistraValueAxisMark::VistraValueAxisMark() : VistraTooltip(NoCoreObject{})
 {
     NSmartPtr<GrafonValueAxisMark> mark3D = GrafonValueAxisMark::valueAxisMark();
-    assignCore(m_mark3D, mark3D.get());
-    m_text = VistraTypesConverter::convertString(mark3D->text());
-    m_textColor = VistraTypesConverter::convertColor(mark3D->textColor());
-    m_borderColor = VistraTypesConverter::convertColor(mark3D->borderColor());
-    m_font = VistraTypesConverter::convertFont(mark3D->font());
+    createInternalsForObject3D(mark3D.get());
     m_tick = std::make_shared<VistraAxisTick>(nullptr, mark3D->tick());
 }
 
 VistraValueAxisMark::~VistraValueAxisMark() = default;
 
-double VistraValueAxisMark::value() const { return m_mark3D.get()->value(0); }
-void VistraValueAxisMark::setValue(double value) { m_mark3D.get()->setValue(value, 0); }
-double VistraValueAxisMark::valueForTimeIndex(uint64_t timeIndex) const { return m_mark3D.get()->value(timeIndex); }
+double VistraValueAxisMark::value() const { return ValueAxisMarkAccess::mark3D(*this)->value(0); }
+void VistraValueAxisMark::setValue(double value) { ValueAxisMarkAccess::mark3D(*this)->setValue(value, 0); }
+
+double VistraValueAxisMark::valueForTimeIndex(uint64_t timeIndex) const
+{
+    return ValueAxisMarkAccess::mark3D(*this)->value(timeIndex);
+}
 
 void VistraValueAxisMark::setValueForTimeIndex(double value, uint64_t timeIndex)
 {
-    m_mark3D.get()->setValue(value, timeIndex);
+    ValueAxisMarkAccess::mark3D(*this)->setValue(value, timeIndex);
 }
-
-bool VistraValueAxisMark::visible() const { return m_mark3D.get()->visible(); }
-void VistraValueAxisMark::setVisible(bool visible) { m_mark3D.get()->setVisible(visible); }
-
-void VistraValueAxisMark::setText(const std::optional<std::string>& text)
-{
-    m_text = text;
-    m_mark3D.get()->setText(VistraTypesConverter::convertString(text));
-}
-
-void VistraValueAxisMark::setTextColor(const std::optional<Color>& color)
-{
-    m_textColor = color;
-    m_mark3D.get()->setTextColor(VistraTypesConverter::convertColor(color));
-}
-
-void VistraValueAxisMark::setBorderColor(const std::optional<Color>& color)
-{
-    m_borderColor = color;
-    m_mark3D.get()->setBorderColor(VistraTypesConverter::convertColor(color));
-}
-
-void VistraValueAxisMark::setFont(const std::optional<Font>& font)
-{
-    m_font = font;
-    m_mark3D.get()->setFont(VistraTypesConverter::convertFont(font));
-}
-
-VistraLineBreakMode VistraValueAxisMark::textWrapping() const
-{
-    return lineBreakModeFromCore(m_mark3D.get()->textWrapping());
-}
-
-void VistraValueAxisMark::setTextWrapping(VistraLineBreakMode mode)
-{
-    m_mark3D.get()->setTextWrapping(lineBreakModeToCore(mode));
-}
-
-VistraTextAlignment VistraValueAxisMark::textAlignment() const
-{
-    return textAlignmentChecked(m_mark3D.get()->textAlignment());
-}
-
-void VistraValueAxisMark::setTextAlignment(VistraTextAlignment alignment)
-{
-    m_mark3D.get()->setTextAlignment(_NTextAlignment(textAlignmentChecked(alignment)));
-}
-
-float VistraValueAxisMark::borderRadius() const { return m_mark3D.get()->borderRadius(); }
-void VistraValueAxisMark::setBorderRadius(float radius) { m_mark3D.get()->setBorderRadius(radius); }
-float VistraValueAxisMark::borderThickness() const { return m_mark3D.get()->borderThickness(); }
-void VistraValueAxisMark::setBorderThickness(float thickness) { m_mark3D.get()->setBorderThickness(thickness); }
-float VistraValueAxisMark::opacity() const { return m_mark3D.get()->opacity(); }
-void VistraValueAxisMark::setOpacity(float opacity) { m_mark3D.get()->setOpacity(opacity); }
-float VistraValueAxisMark::maxWidth() const { return m_mark3D.get()->maxWidth(); }
-void VistraValueAxisMark::setMaxWidth(float width) { m_mark3D.get()->setMaxWidth(width); }
-VistraMargin VistraValueAxisMark::margin() const { return marginFromCore(m_mark3D.get()->margin()); }
-void VistraValueAxisMark::setMargin(const VistraMargin& margin) { m_mark3D.get()->setMargin(marginToCore(margin)); }
-VistraMargin VistraValueAxisMark::padding() const { return marginFromCore(m_mark3D.get()->padding()); }
-void VistraValueAxisMark::setPadding(const VistraMargin& padding) { m_mark3D.get()->setPadding(marginToCore(padding)); }
 
 } // namespace vistra

@@ -17,20 +17,20 @@
 
 #include "VistraAxis.h"
 #include "VistraCoreRef.h"
+#include "VistraLabel.h"
 #include "VistraTypes.h"
 
 class GrafonTimeAxis;
-class NWTooltip;
 
 namespace vistra {
 
 class VistraTimeAxisDataSource;
 struct TimeAxisAccess;
-struct TimeAxisTooltipAccess;
 
 // The label shown over the time axis' handle with the current tick's
-// title. Belongs to at most one time axis at a time.
-class VISTRA_EXPORT VistraTimeAxisTooltip : public VistraObject {
+// title: every label property works on the axis' tooltip bubble. Belongs
+// to at most one time axis at a time.
+class VISTRA_EXPORT VistraTimeAxisTooltip : public VistraLabel {
 public:
     static std::shared_ptr<VistraTimeAxisTooltip> create();
     VistraTimeAxisTooltip();
@@ -38,38 +38,27 @@ public:
 
     bool visible() const override;
     void setVisible(bool visible) override;
-    std::optional<std::string> text() const { return m_text; }
-    void setText(const std::optional<std::string>& text);
-    std::optional<Color> textColor() const { return m_textColor; }
-    void setTextColor(const std::optional<Color>& color);
-    std::optional<Color> borderColor() const { return m_borderColor; }
-    void setBorderColor(const std::optional<Color>& color);
-    std::optional<Font> font() const { return m_font; }
-    void setFont(const std::optional<Font>& font);
-    VistraLineBreakMode textWrapping() const;
-    void setTextWrapping(VistraLineBreakMode mode);
-    VistraTextAlignment textAlignment() const;
-    void setTextAlignment(VistraTextAlignment alignment);
-    float borderRadius() const;
-    void setBorderRadius(float radius);
-    float borderThickness() const;
-    void setBorderThickness(float thickness);
-    float opacity() const;
-    void setOpacity(float opacity);
-    float maxWidth() const;
-    void setMaxWidth(float width);
-    VistraMargin margin() const;
-    void setMargin(const VistraMargin& margin);
-    VistraMargin padding() const;
-    void setPadding(const VistraMargin& padding);
-
-private:
-    friend struct TimeAxisTooltipAccess;
-    CoreRef<NWTooltip> m_tooltip3D;
-    std::optional<std::string> m_text;
-    std::optional<Color> m_textColor;
-    std::optional<Color> m_borderColor;
-    std::optional<Font> m_font;
+    void setBackground(std::shared_ptr<VistraBrush> background) override;
+    void setBorderColor(const std::optional<Color>& color) override;
+    float borderRadius() const override;
+    void setBorderRadius(float radius) override;
+    float borderThickness() const override;
+    void setBorderThickness(float thickness) override;
+    VistraMargin margin() const override;
+    void setMargin(const VistraMargin& margin) override;
+    VistraMargin padding() const override;
+    void setPadding(const VistraMargin& padding) override;
+    float opacity() const override;
+    void setOpacity(float opacity) override;
+    void setFont(const std::optional<Font>& font) override;
+    void setTextColor(const std::optional<Color>& color) override;
+    void setText(const std::optional<std::string>& text) override;
+    uint64_t textWrapping() const override;
+    void setTextWrapping(uint64_t wrapping) override;
+    int64_t textAlignment() const override;
+    void setTextAlignment(int64_t alignment) override;
+    float maxWidth() const override;
+    void setMaxWidth(float width) override;
 };
 
 class VISTRA_EXPORT VistraTimeAxis : public VistraAxis {

@@ -7,7 +7,9 @@
 #include "NWTooltip.h"
 #include "VistraAccess.h"
 #include "VistraAxisConversions.h"
+#include "VistraBrushAccess.h"
 #include "VistraCore.h"
+#include "VistraLabelAccess.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
@@ -23,89 +25,84 @@ constexpr const char* kBadSliderImageWarning =
 
 // ---------------------------------------------------------------- time axis tooltip
 
+namespace {
+
+NWTooltip* bubble(const VistraTimeAxisTooltip* tooltip) { return LabelAccess::as<NWTooltip>(tooltip); }
+
+} // namespace
+
 std::shared_ptr<VistraTimeAxisTooltip> VistraTimeAxisTooltip::create()
 {
     return std::make_shared<VistraTimeAxisTooltip>();
 }
 
-VistraTimeAxisTooltip::VistraTimeAxisTooltip()
+VistraTimeAxisTooltip::VistraTimeAxisTooltip() : VistraLabel(NoCoreObject{})
 {
-    NSmartPtr<NWTooltip> tooltip3D = NNew<NWTooltip>();
-    assignCore(m_tooltip3D, tooltip3D.get());
-    m_text = VistraTypesConverter::convertString(tooltip3D->text());
-    m_textColor = VistraTypesConverter::convertColor(tooltip3D->textColor());
-    m_borderColor = VistraTypesConverter::convertColor(tooltip3D->borderColor());
-    m_font = VistraTypesConverter::convertFont(tooltip3D->font());
+    createInternalsForObject3D(NNew<NWTooltip>().get());
 }
 
 VistraTimeAxisTooltip::~VistraTimeAxisTooltip() = default;
 
-bool VistraTimeAxisTooltip::visible() const { return m_tooltip3D.get()->visible(); }
-void VistraTimeAxisTooltip::setVisible(bool visible) { m_tooltip3D.get()->setVisible(visible); }
+bool VistraTimeAxisTooltip::visible() const { return bubble(this)->visible(); }
+void VistraTimeAxisTooltip::setVisible(bool visible) { bubble(this)->setVisible(visible); }
 
-void VistraTimeAxisTooltip::setText(const std::optional<std::string>& text)
+void VistraTimeAxisTooltip::setBackground(std::shared_ptr<VistraBrush> background)
 {
-    m_text = text;
-    m_tooltip3D.get()->setText(VistraTypesConverter::convertString(text));
-}
-
-void VistraTimeAxisTooltip::setTextColor(const std::optional<Color>& color)
-{
-    m_textColor = color;
-    m_tooltip3D.get()->setTextColor(VistraTypesConverter::convertColor(color));
+    assignBackground(std::move(background));
+    bubble(this)->setBackground(BrushAccess::brush3D(this->background().get()));
 }
 
 void VistraTimeAxisTooltip::setBorderColor(const std::optional<Color>& color)
 {
-    m_borderColor = color;
-    m_tooltip3D.get()->setBorderColor(VistraTypesConverter::convertColor(color));
+    assignBorderColor(color);
+    bubble(this)->setBorderColor(VistraTypesConverter::convertColor(color));
 }
+
+float VistraTimeAxisTooltip::borderRadius() const { return bubble(this)->borderRadius(); }
+void VistraTimeAxisTooltip::setBorderRadius(float radius) { bubble(this)->setBorderRadius(radius); }
+float VistraTimeAxisTooltip::borderThickness() const { return bubble(this)->borderThickness(); }
+void VistraTimeAxisTooltip::setBorderThickness(float thickness) { bubble(this)->setBorderThickness(thickness); }
+VistraMargin VistraTimeAxisTooltip::margin() const { return marginFromCore(bubble(this)->margin()); }
+void VistraTimeAxisTooltip::setMargin(const VistraMargin& margin) { bubble(this)->setMargin(marginToCore(margin)); }
+VistraMargin VistraTimeAxisTooltip::padding() const { return marginFromCore(bubble(this)->padding()); }
+void VistraTimeAxisTooltip::setPadding(const VistraMargin& padding) { bubble(this)->setPadding(marginToCore(padding)); }
+float VistraTimeAxisTooltip::opacity() const { return bubble(this)->opacity(); }
+void VistraTimeAxisTooltip::setOpacity(float opacity) { bubble(this)->setOpacity(opacity); }
 
 void VistraTimeAxisTooltip::setFont(const std::optional<Font>& font)
 {
-    m_font = font;
-    m_tooltip3D.get()->setFont(VistraTypesConverter::convertFont(font));
+    assignFont(font);
+    bubble(this)->setFont(VistraTypesConverter::convertFont(font));
 }
 
-VistraLineBreakMode VistraTimeAxisTooltip::textWrapping() const
+void VistraTimeAxisTooltip::setTextColor(const std::optional<Color>& color)
 {
-    return lineBreakModeFromCore(m_tooltip3D.get()->textWrapping());
+    assignTextColor(color);
+    bubble(this)->setTextColor(VistraTypesConverter::convertColor(color));
 }
 
-void VistraTimeAxisTooltip::setTextWrapping(VistraLineBreakMode mode)
+void VistraTimeAxisTooltip::setText(const std::optional<std::string>& text)
 {
-    m_tooltip3D.get()->setTextWrapping(lineBreakModeToCore(mode));
+    assignText(text);
+    bubble(this)->setText(VistraTypesConverter::convertString(text));
 }
 
-VistraTextAlignment VistraTimeAxisTooltip::textAlignment() const
+uint64_t VistraTimeAxisTooltip::textWrapping() const { return publicLineBreakMode(bubble(this)->textWrapping()); }
+
+void VistraTimeAxisTooltip::setTextWrapping(uint64_t wrapping)
 {
-    return textAlignmentChecked(m_tooltip3D.get()->textAlignment());
+    bubble(this)->setTextWrapping(coreLineBreakMode(wrapping));
 }
 
-void VistraTimeAxisTooltip::setTextAlignment(VistraTextAlignment alignment)
+int64_t VistraTimeAxisTooltip::textAlignment() const { return publicTextAlignment(bubble(this)->textAlignment()); }
+
+void VistraTimeAxisTooltip::setTextAlignment(int64_t alignment)
 {
-    m_tooltip3D.get()->setTextAlignment(_NTextAlignment(textAlignmentChecked(alignment)));
+    bubble(this)->setTextAlignment(coreTextAlignment(alignment));
 }
 
-float VistraTimeAxisTooltip::borderRadius() const { return m_tooltip3D.get()->borderRadius(); }
-void VistraTimeAxisTooltip::setBorderRadius(float radius) { m_tooltip3D.get()->setBorderRadius(radius); }
-float VistraTimeAxisTooltip::borderThickness() const { return m_tooltip3D.get()->borderThickness(); }
-void VistraTimeAxisTooltip::setBorderThickness(float thickness) { m_tooltip3D.get()->setBorderThickness(thickness); }
-float VistraTimeAxisTooltip::opacity() const { return m_tooltip3D.get()->opacity(); }
-void VistraTimeAxisTooltip::setOpacity(float opacity) { m_tooltip3D.get()->setOpacity(opacity); }
-float VistraTimeAxisTooltip::maxWidth() const { return m_tooltip3D.get()->maxWidth(); }
-void VistraTimeAxisTooltip::setMaxWidth(float width) { m_tooltip3D.get()->setMaxWidth(width); }
-VistraMargin VistraTimeAxisTooltip::margin() const { return marginFromCore(m_tooltip3D.get()->margin()); }
-void VistraTimeAxisTooltip::setMargin(const VistraMargin& margin)
-{
-    m_tooltip3D.get()->setMargin(marginToCore(margin));
-}
-VistraMargin VistraTimeAxisTooltip::padding() const { return marginFromCore(m_tooltip3D.get()->padding()); }
-
-void VistraTimeAxisTooltip::setPadding(const VistraMargin& padding)
-{
-    m_tooltip3D.get()->setPadding(marginToCore(padding));
-}
+float VistraTimeAxisTooltip::maxWidth() const { return bubble(this)->maxWidth(); }
+void VistraTimeAxisTooltip::setMaxWidth(float width) { bubble(this)->setMaxWidth(width); }
 
 // ---------------------------------------------------------------- time axis
 
@@ -120,7 +117,7 @@ void VistraTimeAxis::setTooltip(const std::shared_ptr<VistraTimeAxisTooltip>& to
     m_tooltip = tooltip;
     if (tooltip)
         tooltip->setChart(chart());
-    m_axis3D.get()->setTooltip(tooltip ? TimeAxisTooltipAccess::tooltip3D(*tooltip) : nullptr);
+    m_axis3D.get()->setTooltip(tooltip ? LabelAccess::as<NWTooltip>(tooltip.get()) : nullptr);
 }
 
 void VistraTimeAxis::setTickTitlesFont(const std::optional<Font>& font)

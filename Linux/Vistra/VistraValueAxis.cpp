@@ -10,6 +10,7 @@
 #include "VistraBrushAccess.h"
 #include "VistraCore.h"
 #include "VistraDataSource.h"
+#include "VistraLabelAccess.h"
 #include "VistraLineDash.h"
 #include "VistraTypesConverter.h"
 
@@ -19,6 +20,12 @@ namespace {
 
 constexpr const char* kBadLogarithmBaseWarning =
     "Vistrane warning: logarithm base cannot be less than 0 but %f given. Changing is prevented.";
+
+// A label over a caption the core axis made.
+class AxisCaption : public VistraLabel {
+public:
+    AxisCaption(const std::shared_ptr<Vistra>& chart, NObject* caption3D) : VistraLabel(chart, caption3D) {}
+};
 
 std::shared_ptr<VistraAxisPositionCoord> wrapPosition(GrafonAxisPositionCoord* coord3D)
 {
@@ -35,6 +42,8 @@ VistraValueAxis::VistraValueAxis(const std::shared_ptr<Vistra>& chart, GrafonVal
     m_color = VistraTypesConverter::convertColor(axis3D->m_color.get());
     m_font = VistraTypesConverter::convertFont(axis3D->m_font.get());
     m_textColor = VistraTypesConverter::convertColor(axis3D->m_textColor.get());
+    if (axis3D->m_caption)
+        m_caption = std::make_shared<AxisCaption>(chart, axis3D->m_caption.get());
     m_majorTicks = std::make_shared<VistraAxisTick>(chart, axis3D->m_majorTicks.get());
     m_minorTicks = std::make_shared<VistraAxisTick>(chart, axis3D->m_minorTicks.get());
     m_tinyTicks = std::make_shared<VistraAxisTick>(chart, axis3D->m_tinyTicks.get());
@@ -137,14 +146,14 @@ void VistraValueAxis::setMinTickSpacing(float spacing) { m_axis3D.get()->m_minTi
 float VistraValueAxis::maxLabelLength() const { return m_axis3D.get()->m_maxLabelLength; }
 void VistraValueAxis::setMaxLabelLength(float length) { m_axis3D.get()->m_maxLabelLength = length; }
 
-VistraLineBreakMode VistraValueAxis::labelsLineBreakMode() const
+uint64_t VistraValueAxis::labelsLineBreakMode() const
 {
-    return lineBreakModeFromCore(m_axis3D.get()->m_labelsLineBreakMode);
+    return publicLineBreakMode(m_axis3D.get()->m_labelsLineBreakMode);
 }
 
-void VistraValueAxis::setLabelsLineBreakMode(VistraLineBreakMode mode)
+void VistraValueAxis::setLabelsLineBreakMode(uint64_t mode)
 {
-    m_axis3D.get()->m_labelsLineBreakMode = lineBreakModeToCore(mode);
+    m_axis3D.get()->m_labelsLineBreakMode = coreLineBreakMode(mode);
 }
 
 float VistraValueAxis::thickness() const { return m_axis3D.get()->m_thickness; }

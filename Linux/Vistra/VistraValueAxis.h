@@ -122,8 +122,10 @@ public:
     void setMinTickSpacing(float spacing);
     float maxLabelLength() const;
     void setMaxLabelLength(float length);
-    VistraLineBreakMode labelsLineBreakMode() const;
-    void setLabelsLineBreakMode(VistraLineBreakMode mode);
+    // 0 wrap by words, 1 by characters, 2 clip, 3 truncate the head, 4 the
+    // tail, 5 the middle; a code above 5 clips.
+    uint64_t labelsLineBreakMode() const;
+    void setLabelsLineBreakMode(uint64_t mode);
     float thickness() const;
     void setThickness(float thickness);
     int64_t tinyTickIntervalsPerInterval() const;
@@ -170,6 +172,9 @@ public:
     bool visible() const override;
     void setVisible(bool visible) override;
 
+    // The axis' caption; its text comes from the data source's name answer
+    // at each update.
+    std::shared_ptr<VistraLabel> caption() const { return m_caption; }
     std::shared_ptr<VistraAxisTick> majorTicks() const { return m_majorTicks; }
     std::shared_ptr<VistraAxisTick> minorTicks() const { return m_minorTicks; }
     std::shared_ptr<VistraAxisTick> tinyTicks() const { return m_tinyTicks; }
@@ -221,6 +226,7 @@ private:
     std::optional<Font> m_font;
     std::optional<Color> m_textColor;
     std::shared_ptr<VistraLineDash> m_lineDash;
+    std::shared_ptr<VistraLabel> m_caption;
     std::shared_ptr<VistraAxisTick> m_majorTicks;
     std::shared_ptr<VistraAxisTick> m_minorTicks;
     std::shared_ptr<VistraAxisTick> m_tinyTicks;

@@ -11,9 +11,11 @@
 #include "VistraBrush.h"
 #include "VistraBrushAccess.h"
 #include "VistraCartesianSystem.h"
+#include "VistraLabelAccess.h"
 #include "VistraLineDash.h"
 #include "VistraPolarSystem.h"
 #include "VistraTestSupport.h"
+#include "VistraTypesConverter.h"
 
 namespace axisvaluetests {
 
@@ -93,17 +95,17 @@ TEST(PublicValueAxis, LineBreakModesMapToTheCoreCodesAndBack)
     GrafonValueAxis* axis3D = ValueAxisAccess::axis3D(*axis);
     // public set -> core stored -> public read
     const struct {
-        int32_t set;
+        uint64_t set;
         int32_t core;
-        int32_t read;
-    } cases[] = {{0, 2, 0}, {1, 1, 1}, {2, 0, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 0, 2}, {7, 0, 2}, {-1, 0, 2}};
+        uint64_t read;
+    } cases[] = {{0, 2, 0}, {1, 1, 1}, {2, 0, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 0, 2}, {7, 0, 2}, {99, 0, 2}};
     for (const auto& c : cases) {
         axis->setLabelsLineBreakMode(c.set);
         EXPECT_EQ(int32_t(axis3D->m_labelsLineBreakMode), c.core) << c.set;
         EXPECT_EQ(axis->labelsLineBreakMode(), c.read) << c.set;
     }
     // Codes only the core can hold.
-    const std::pair<int32_t, int32_t> coreOnly[] = {{6, 1}, {7, 0}, {8, 2}, {-3, 2}};
+    const std::pair<int32_t, uint64_t> coreOnly[] = {{6, 1}, {7, 0}, {8, 2}, {-3, 2}};
     for (const auto& [core, read] : coreOnly) {
         axis3D->m_labelsLineBreakMode = _NLineBreakMode(core);
         EXPECT_EQ(axis->labelsLineBreakMode(), read) << core;
@@ -113,13 +115,20 @@ TEST(PublicValueAxis, LineBreakModesMapToTheCoreCodesAndBack)
 TEST(PublicValueAxis, MarkTextAlignmentOutsideTheFourCodesIsCentred)
 {
     std::shared_ptr<vistra::VistraValueAxisMark> mark = vistra::VistraValueAxisMark::mark();
-    const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 2}, {-1, 2}};
+    const std::pair<int64_t, int64_t> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 2}, {-1, 2}};
     for (const auto& [set, read] : cases) {
         mark->setTextAlignment(set);
         EXPECT_EQ(mark->textAlignment(), read) << set;
     }
     mark->setTextWrapping(7);
-    EXPECT_EQ(mark->textWrapping(), 2);
+    EXPECT_EQ(mark->textWrapping(), 2u);
+    // The label accessors act on the chart's mark.
+    mark->setText(std::string("limit"));
+    GrafonValueAxisMark* mark3D = vistra::ValueAxisMarkAccess::mark3D(*mark);
+    EXPECT_TRUE(mark3D->hasText());
+    EXPECT_EQ(vistra::VistraTypesConverter::convertString(mark3D->text()), "limit");
+    mark->setText(std::nullopt);
+    EXPECT_FALSE(mark3D->hasText());
 }
 
 TEST(PublicValueAxis, LogarithmicRangeReadsAsPowersWhileTheStepStaysAnExponent)
@@ -381,4 +390,22 @@ TEST(PublicValueAxis, LineDashesReachTheAxisAndEveryGridLineSet)
     GrafonAxisGrid* grid3D = vistra::AxisGridAccess::grid3D(*grid);
     for (GrafonAxisGridLines* lines : {grid3D->majorGridLines(), grid3D->minorGridLines(), grid3D->tinyGridLines()})
         EXPECT_EQ(lines->lineDash(), vistra::BrushAccess::lineDash3D(*dash));
+}
+
+TEST(PublicValueAxis, TheCaptionWrapsTheCoreAxisCaption)
+{
+    PublicChart fixture;
+    for (vistra::VistraValueAxisKind kind :
+         {vistra::VistraValueAxisKindX, vistra::VistraValueAxisKindSZ, vistra::VistraValueAxisKindRadius}) {
+        std::shared_ptr<vistra::VistraValueAxis> axis = fixture.axis(kind);
+        ASSERT_TRUE(axis->caption()) << kind;
+        EXPECT_EQ(vistra::LabelAccess::object3D(axis->caption().get()),
+                  ValueAxisAccess::axis3D(*axis)->m_caption.get());
+        EXPECT_EQ(axis->caption()->chart(), fixture.chart);
+    }
+    std::shared_ptr<vistra::VistraLabel> caption = fixture.axis(vistra::VistraValueAxisKindY)->caption();
+    caption->setText(std::string("Revenue"));
+    EXPECT_EQ(vistra::VistraTypesConverter::convertString(
+                  ValueAxisAccess::axis3D(*fixture.axis(vistra::VistraValueAxisKindY))->m_caption->text()),
+              "Revenue");
 }

@@ -24,6 +24,7 @@
 #include "VistraAutoScrollLabel.h"
 #include "VistraCaption.h"
 #include "VistraCartesianSystem.h"
+#include "VistraLabelAccess.h"
 #include "VistraLegend.h"
 #include "VistraPlane.h"
 #include "VistraPoint.h"
@@ -78,7 +79,10 @@ struct ValueAxisAccess {
     }
 };
 struct ValueAxisMarkAccess {
-    static GrafonValueAxisMark* mark3D(const VistraValueAxisMark& mark) { return mark.m_mark3D.get(); }
+    static GrafonValueAxisMark* mark3D(const VistraValueAxisMark& mark)
+    {
+        return LabelAccess::as<GrafonValueAxisMark>(&mark);
+    }
 };
 struct AxisTickAccess {
     static GrafonAxisTick* tick3D(const VistraAxisTick& tick) { return tick.m_tick3D.get(); }
@@ -113,7 +117,7 @@ struct TimeAxisAccess {
     static GrafonTimeAxis* axis3D(const VistraTimeAxis& axis) { return axis.m_axis3D.get(); }
 };
 struct TimeAxisTooltipAccess {
-    static NWTooltip* tooltip3D(const VistraTimeAxisTooltip& tooltip) { return tooltip.m_tooltip3D.get(); }
+    static NWTooltip* tooltip3D(const VistraTimeAxisTooltip& tooltip) { return LabelAccess::as<NWTooltip>(&tooltip); }
 };
 struct LegendAccess {
     static NWScrollLegend* legend3D(const VistraLegend& legend) { return legend.m_legend3D.get(); }
