@@ -38,10 +38,12 @@
 #include "NDate.h"
 #include "NFont.h"
 #include "NGLTypes.h"
+#include "NMutableArray.h"
 #include "NNumber.h"
 #include "NString.h"
 #include "NTransform.h"
 
+class GrafonValueAxisMark;
 class NDate;
 class NGLSceneObject;
 class NGLModel;
@@ -375,6 +377,16 @@ public:
     // only the first such zoom is animated, for this long.
     bool m_autoZoomByTimeAxis = false;
     float m_autoZoomByTimeAxisFirstDuration = 0;
+
+    // ------------------------------------------------ marks
+    // (GrafonValueAxisMark.cpp.) The axis holds its marks in the order
+    // added and is their axis while it holds them; null marks are ignored,
+    // and the list is made by the first addMark.
+    void addMark(GrafonValueAxisMark* mark);
+    void removeMark(GrafonValueAxisMark* mark);
+    void removeAllMarks();
+    NMutableArray* marks() const { return m_marks; }
+    NSmartPtr<NMutableArray> m_marks;
 
 private:
     bool usesCategoryFormula() const;
