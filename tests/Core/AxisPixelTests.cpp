@@ -156,10 +156,6 @@ protected:
     NSmartPtr<ZoomedGroup> group;
 };
 
-} // namespace axispixeltests
-
-using namespace axispixeltests;
-
 TEST_F(AxisPixels, GridLinesStandAtTheTickCoordinates)
 {
     frame();
@@ -183,3 +179,5 @@ TEST_F(AxisPixels, ZoomedInGridLinesStandAtTheRefinedSubSteps)
         expected.push_back(10 * axis->resolveCoordinate(stepper->getChartValue(i)) / axis->m_length * kWidth);
     expectLinesAt(expected);
 }
+
+} // namespace axispixeltests

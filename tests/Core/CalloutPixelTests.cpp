@@ -94,10 +94,6 @@ protected:
     NSmartPtr<nwtest::RecordingChartSettings> chart;
 };
 
-} // namespace calloutpixeltests
-
-using namespace calloutpixeltests;
-
 // Distance 30 along the diagonal from the anchor (10, 8): the line ends at
 // (10 + 21.2, 8 + 21.2) and the bubble's lower left corner is (31, 29).
 // Every pixel row from the anchor's up to the bubble's edge holds the
@@ -153,3 +149,5 @@ TEST_F(CalloutPixels, LineTypeChangeSwapsTheLineEffect)
     }
     callout = nullptr;
 }
+
+} // namespace calloutpixeltests

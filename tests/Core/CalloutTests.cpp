@@ -53,10 +53,6 @@ protected:
     NSmartPtr<GrafonTooltipHolder> holder;
 };
 
-} // namespace callouttests
-
-using namespace callouttests;
-
 // Frame (20, 10, 400 x 240). Three anchors left of the middle share the
 // left column's three slots of 80, lowest anchor at the bottom, the column
 // right-aligned at 20 + W; one right of it sits alone in the right
@@ -368,3 +364,5 @@ TEST_F(Callouts, CalloutPointKeepsItsCalloutAlive)
     EXPECT_EQ(raw->retainCount(), 1);
     EXPECT_EQ(point->callout()->distance(), 12);
 }
+
+} // namespace callouttests

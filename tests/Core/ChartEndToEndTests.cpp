@@ -236,10 +236,6 @@ protected:
     std::vector<GrafonPoint*> selections;
 };
 
-} // namespace chartendtoendtests
-
-using namespace chartendtoendtests;
-
 // A click at the centre of each drawn column reports that column's point,
 // found under the pointer by the colour-picking pass; a click on the
 // background between two columns reports no point.
@@ -343,3 +339,5 @@ TEST_F(ChartEndToEnd, In3DTheLayoutFitsTheSceneBoxBetweenTheMarginsAndTheColumns
     EXPECT_GE(columns.top, top - 1);
     EXPECT_LE(columns.bottom, bottom + 1);
 }
+
+} // namespace chartendtoendtests

@@ -44,10 +44,6 @@ for i in range(20):
                                   "");
 }
 
-} // namespace chartmodeltests
-
-using namespace chartmodeltests;
-
 TEST(ChartModels, CopyingFactoryCopiesTheCountsGivenAndLeavesAbsentWhatHasNone)
 {
     const float vertices[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -167,3 +163,5 @@ TEST(ChartModels, DiscVerticesCarryTheRimCoordinateTheBorderEffectsRead)
     EXPECT_EQ(second[10], 1.0f);
     EXPECT_EQ(GrafonCircleModel::circle(20)->copyWithModifier(nullptr)->vertexCount(), 21u);
 }
+
+} // namespace chartmodeltests

@@ -137,10 +137,6 @@ protected:
     NSmartPtr<Grafon> chart;
 };
 
-} // namespace chartpixeltests
-
-using namespace chartpixeltests;
-
 // Each series draws a visible share of the frame in its colour; the three
 // series of a category stand side by side, red left of green left of blue,
 // so their colours' mean columns keep that order across the plot.
@@ -196,3 +192,5 @@ TEST_F(ChartPixels, ColumnsIn2DStandSideBySideOnOneBaselineWithHeightsInTheRatio
         }
     }
 }
+
+} // namespace chartpixeltests

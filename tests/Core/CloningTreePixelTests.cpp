@@ -132,10 +132,6 @@ NSmartPtr<NBitmap> diagonal(int64_t n)
 
 bool grey(const Rgba& p) { return p[0] > 8 && p[0] < 247; }
 
-} // namespace cloningpixeltests
-
-using namespace cloningpixeltests;
-
 // A mode-2 tree switched off still draws through its own frame buffer, at
 // scale 1 with the plain texture effect: its sprite lands at the tree's
 // frame origin plus the sprite's place, and the rest of the tree's quad,
@@ -231,3 +227,5 @@ TEST_F(CloningTreePixels, FXAAGreysTheHardEdgesAndNothingElse)
     }
     EXPECT_GE(greyRows, 24);
 }
+
+} // namespace cloningpixeltests

@@ -69,10 +69,6 @@ NVector onScreen(GrafonZoomer* zoomer, float x, float y)
     return NVector{v.x / v.w, v.y / v.w, 0, 1};
 }
 
-} // namespace cloningsourcetests
-
-using namespace cloningsourcetests;
-
 TEST_F(CloningOverRotateTree, ZoomersSeeTheRotateTreeViewFromEitherTree)
 {
     const struct {
@@ -142,3 +138,5 @@ TEST_F(CloningOverRotateTree, FollowsTheRotateTreeAdaptiveSwitchAndSupersampleFa
         commit();
     }
 }
+
+} // namespace cloningsourcetests

@@ -148,10 +148,6 @@ protected:
     NSmartPtr<GrafonCloningRenderTree> tree;
 };
 
-} // namespace cloningtreetests
-
-using namespace cloningtreetests;
-
 TEST_F(CloningTrees, StartWithTheirSetUpAndReadNullPropertiesAsOff)
 {
     EXPECT_STREQ(tree->className(), "GrafonCloningRenderTree");
@@ -456,3 +452,5 @@ TEST_F(CloningTrees, StayInactiveThroughAPickingPassAndCacheTheirWholeBuffer)
     EXPECT_TRUE(tree->antialiasingActiveNonatomic());
     EXPECT_EQ(tree->textureNonatomic()->size().width, 200);
 }
+
+} // namespace cloningtreetests

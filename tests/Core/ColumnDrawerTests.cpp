@@ -122,10 +122,6 @@ float signedArea(GrafonModel* model, const std::array<uint32_t, 3>& t)
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-} // namespace columndrawertests
-
-using namespace columndrawertests;
-
 TEST(ColumnDrawer, NoSeriesOrNoStateAtTheTimeIndexGivesNoModelsAndTakesNoPickingColours)
 {
     struct Case {
@@ -626,8 +622,6 @@ TEST(ColumnDrawer, ANegativeTimeIndexReadsTheFirstState)
     }
 }
 
-namespace columndrawertests {
-
 N_DECLARE_CLASSNAME(OversizedColumnDrawer);
 
 // Asks for the second model's buffers at a size no byte count holds.
@@ -644,8 +638,6 @@ protected:
 };
 
 N_DEFINE_CLASSNAME(OversizedColumnDrawer);
-
-} // namespace columndrawertests
 
 TEST(ColumnDrawer, AModelWhoseBuffersCannotBeHadIsLeftOutAndTheOthersAreBuilt)
 {
@@ -685,3 +677,5 @@ TEST(ColumnDrawer, AUniformGradientSpansTheSeriesInsteadOfEachColumn)
         }
     }
 }
+
+} // namespace columndrawertests

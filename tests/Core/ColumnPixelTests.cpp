@@ -155,10 +155,6 @@ protected:
     NSmartPtr<GrafonColumnDrawer> drawer;
 };
 
-} // namespace columnpixeltests
-
-using namespace columnpixeltests;
-
 TEST_F(ColumnPixels, EachColumnFillsItsRectangleAndTheBackgroundShowsAround)
 {
     NSmartPtr<NColor> red = NColor::colorWithRGBA(255, 0, 0, 255);
@@ -240,3 +236,5 @@ TEST_F(ColumnPixels, ThePickingPassNamesThePointUnderEachColumnsCentre)
         EXPECT_EQ(drawer->findPointForLookupColorKey(key), series->points()->objectAtIndexNR(c)) << c;
     }
 }
+
+} // namespace columnpixeltests

@@ -157,10 +157,6 @@ NSmartPtr<GrafonPoint> pointAt(GrafonSeries* series, uint64_t index)
 constexpr uint64_t kBoxVertices = 26;
 constexpr uint64_t kBoxIndices = 48;
 
-} // namespace cylinderdrawertests
-
-using namespace cylinderdrawertests;
-
 TEST(CylinderGeometry, BodyCountsFollowResolutionAndShading)
 {
     const struct {
@@ -754,3 +750,5 @@ TEST(CylinderDrawer, StreamingBarsKeepTheFullFormatAndCloseOutwards)
         EXPECT_NEAR(volume, 0.49 * double(b == 0 ? 4 : 7), 1e-4) << b;
     }
 }
+
+} // namespace cylinderdrawertests

@@ -150,10 +150,6 @@ std::array<float, 16> viewFrom(const glm::vec3& direction)
     return out;
 }
 
-} // namespace cylinderpixeltests
-
-using namespace cylinderpixeltests;
-
 // A box of resolution 4 (the cube [-1, 1]^3), its picking colour replaced
 // by the colour of the direction each vertex's face is turned to, drawn
 // with culling and without a depth test: from each of the six directions
@@ -297,3 +293,5 @@ TEST_F(CylinderPixels, APixelOfABodyInThePickingPassNamesItsPoint)
     uint32_t none = uint32_t(background[0]) | uint32_t(background[1]) << 8 | uint32_t(background[2]) << 16;
     EXPECT_EQ(drawer->findPointForLookupColorKey(none), nullptr);
 }
+
+} // namespace cylinderpixeltests

@@ -69,10 +69,6 @@ void expectVector(const GrafonVector& v, float x, float y, float z, float w, boo
 std::atomic<int64_t> g_allocatedBytes{0};
 void countAllocation(size_t size) { g_allocatedBytes += int64_t(size); }
 
-} // namespace drawercachetests
-
-using namespace drawercachetests;
-
 TEST(DrawerCache, APointFindsItsPreviousStateByItsTwoPositionsOnly)
 {
     struct Case {
@@ -314,3 +310,5 @@ TEST(DrawerCache, UpdatesOfOneDrawerFromTwoThreadsAtOnceAreAnAssertion)
     drawer->updateCachedStruct(NMutableArray::mutableArray(), 0, 0, 0, false, false);
 #endif
 }
+
+} // namespace drawercachetests

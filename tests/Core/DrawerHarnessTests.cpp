@@ -72,10 +72,6 @@ public:
 
 N_DEFINE_CLASSNAME(PointModelDrawer);
 
-} // namespace drawerharnesstests
-
-using namespace drawerharnesstests;
-
 TEST(DrawerHarness, AxesMapValuesToThemselvesAndCellsHaveTheLengthSet)
 {
     drawertest::DrawerHarness h;
@@ -131,3 +127,5 @@ TEST(DrawerHarness, ALoweredFloatLimitSplitsModels)
     h.update();
     EXPECT_EQ(drawer->models.size(), 1u);
 }
+
+} // namespace drawerharnesstests

@@ -49,10 +49,6 @@ struct TransitionCase {
     std::vector<Step> steps;
 };
 
-} // namespace drawertransitiontests
-
-using namespace drawertransitiontests;
-
 TEST(DrawerTransition, PlayTransitionPostsThePreviousStateFirstOnlyWhenItStartsAtOnce)
 {
     // Duration 1 s. An animation entry with a delay waits for it from its
@@ -175,3 +171,5 @@ TEST(DrawerContract, ViolationsStopWithTheirMessages)
         EXPECT_DEATH(c.body(), c.message);
     }
 }
+
+} // namespace drawertransitiontests

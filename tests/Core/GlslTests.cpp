@@ -70,10 +70,6 @@ public:
     }
 };
 
-} // namespace glsltests
-
-using namespace glsltests;
-
 TEST(ChartGlslTexts, EveryTextCompilesAsGlslEs100AndEachPairLinks)
 {
     NSmartPtr<NGLShaderRepo> repository = chartRepository(NGLAPIOpenGL);
@@ -152,3 +148,5 @@ TEST(ChartGlslTexts, LinkingOnAContextWithoutDerivativesAdaptsTheCode)
     EXPECT_EQ(fragment.find("fwidth"), std::string::npos);
     EXPECT_NE(fragment.find("vec3(0.0)"), std::string::npos);
 }
+
+} // namespace glsltests

@@ -35,10 +35,6 @@ NSmartPtr<GrafonMapShape> shapeNamed(GrafonMapTopobase* topobase, const char* id
     return topobase->shapes()->objectForKey<GrafonMapShape>(str(identifier));
 }
 
-} // namespace hierarchyseriestests
-
-using namespace hierarchyseriestests;
-
 TEST(HierarchySeries, MapZoomToShapesUnitesTheMapShapesAndSkipsOtherElements)
 {
     NSmartPtr<GrafonMapTopobase> topobase = twoSquares();
@@ -121,3 +117,5 @@ TEST(HierarchySeries, DefaultsAndTheTouchAreaPoint)
     EXPECT_DOUBLE_EQ(area->area().origin.y, 2);
     EXPECT_DOUBLE_EQ(area->area().size.height, 4);
 }
+
+} // namespace hierarchyseriestests

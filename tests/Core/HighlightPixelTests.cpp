@@ -199,10 +199,6 @@ protected:
     NSmartPtr<Grafon> chart;
 };
 
-} // namespace highlightpixeltests
-
-using namespace highlightpixeltests;
-
 // Box 1 is highlighted with green and a shift of 0.25 along z: it is drawn
 // green and a quarter of the height higher, box 0 stays red where it was,
 // and the background shows everywhere else, the place box 1 left included.
@@ -337,3 +333,5 @@ TEST_F(HighlightPixels, ABodyHighlightedThroughItsPointTurnsTheHighlightColourAn
 {
     checkMiddleColumnHighlight(true);
 }
+
+} // namespace highlightpixeltests

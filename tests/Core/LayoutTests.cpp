@@ -94,10 +94,6 @@ std::vector<NObject*> renderers(NGLRenderManager* manager)
     return list;
 }
 
-} // namespace layouttests
-
-using namespace layouttests;
-
 TEST(Layout, The3DPerspectiveKeepsAFixedVerticalViewBelowFourThirdsAndAFixedHorizontalOneAbove)
 {
     EXPECT_FLOAT_EQ(GrafonLayoutMath::perspectiveFovY(1024.0 / 768.0),
@@ -408,8 +404,6 @@ TEST(Layout, ThePieBranchProjectsTheUnitSquareOntoThePlot)
 
 // ---------------------------------------------------------------- destruction
 
-namespace layouttests {
-
 std::vector<std::string>& releases()
 {
     static std::vector<std::string> log;
@@ -453,8 +447,6 @@ void markRelease(NGLObject* object, const char* name)
     std::shared_ptr<ReleaseMark> mark = std::make_shared<ReleaseMark>(name);
     object->propAnimationEndedCallback.connect(mark.get(), [mark](NSmartPtr<NGLObject>, int) {});
 }
-
-} // namespace layouttests
 
 TEST(Layout, TheChartReleasesItsMembersInItsStatedOrder)
 {
@@ -501,3 +493,5 @@ TEST(Layout, ALayoutRequestedBeforeTheChartWentReachesNothing)
     h.frame();
     EXPECT_EQ(legend->chartSettingsDelegate(), nullptr);
 }
+
+} // namespace layouttests

@@ -58,10 +58,6 @@ void expectMargin(const NGLMargin& m, double left, double right, double bottom, 
     EXPECT_EQ(m.top, top);
 }
 
-} // namespace legendplacementtests
-
-using namespace legendplacementtests;
-
 TEST(LegendPlacement, DockedLegendsTakeTheirFrameAndMarginFromTheAlignment)
 {
     // Content (200, 30), margins 10, in (0, 0, 800, 600): inner width 780,
@@ -208,8 +204,6 @@ TEST(LegendPlacement, TheTimeAxisStripLiesAtTheBottomTenPointsHigherThanTheAxis)
 
 // ---------------------------------------------------------------- through the chart
 
-namespace legendplacementtests {
-
 // A chart on the recording back end with exact text metrics, 1000 x 600.
 class ChartWidgets : public ::testing::Test {
 protected:
@@ -230,8 +224,6 @@ protected:
     drawertest::DrawerHarness h;
     NWScrollLegend* legend = nullptr;
 };
-
-} // namespace legendplacementtests
 
 TEST_F(ChartWidgets, ALegendWithoutEntriesIsHiddenAndReservesNothing)
 {
@@ -295,3 +287,5 @@ TEST_F(ChartWidgets, SettingAWidgetDetachesTheOneItReplaces)
     fresh->dragDidEnd.perform();
     EXPECT_TRUE(h.chart->viewport()->userInteractionsEnabled());
 }
+
+} // namespace legendplacementtests

@@ -144,10 +144,6 @@ std::map<std::string, int> asUniforms(const std::map<std::string, int>& members)
     return uniforms;
 }
 
-} // namespace librarytests
-
-using namespace librarytests;
-
 TEST(ChartFunctionLibrary, HoldsExactlyTheNamedFunctionsReadingTheirAttributes)
 {
     std::map<std::string, Function> functions = reflectLibrary();
@@ -204,3 +200,5 @@ TEST(ChartFunctionLibrary, FunctionsReadTheirUniformsWhereTheRowsPutThem)
                 EXPECT_LE(offset, 224 - 4) << name;
     }
 }
+
+} // namespace librarytests

@@ -50,10 +50,6 @@ std::string rowOf(NBitmap* bitmap)
     return row;
 }
 
-} // namespace linedashtests
-
-using namespace linedashtests;
-
 TEST(LineDash, RowsHaveOnePixelPerUnitWhiteOnDashesAndClearOnGaps)
 {
     struct Case {
@@ -147,3 +143,5 @@ TEST(LineDash, ABorderDashCarriesThePhaseAndLengthOfItsTimeAndATextureOfTheRow)
     thin->link(h.manager->stateManager());
     EXPECT_NE(thin->texture(), nullptr);
 }
+
+} // namespace linedashtests

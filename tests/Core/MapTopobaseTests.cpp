@@ -75,10 +75,6 @@ bool allFinite(GrafonMapContour* contour)
     return true;
 }
 
-} // namespace maptopobasetests
-
-using namespace maptopobasetests;
-
 TEST(MapTopobase, TextThatIsNotJSONOrWhoseRootIsNotAnObjectGivesNullAndLogsNothing)
 {
     for (const char* text : {"", "{", "[1, 2]", "\"FeatureCollection\"", "42", "null"}) {
@@ -317,3 +313,5 @@ TEST(MapTopobase, AShapeIsAMarkerWithTheMarkerDefaults)
     EXPECT_EQ(marker->getShape(nullptr), 0);
     EXPECT_EQ(marker->getBorderThickness(nullptr), 0);
 }
+
+} // namespace maptopobasetests

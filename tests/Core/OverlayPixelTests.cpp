@@ -71,10 +71,6 @@ protected:
     overlaytest::FakeOverlayHost host;
 };
 
-} // namespace overlaypixeltests
-
-using namespace overlaypixeltests;
-
 TEST_F(OverlayPixels, RangeShadesThePlotOutsideItsEndsAndNothingInside)
 {
     NSmartPtr<GrafonRange> range = GrafonRange::range(chart);
@@ -96,3 +92,5 @@ TEST_F(OverlayPixels, RangeShadesThePlotOutsideItsEndsAndNothingInside)
         EXPECT_EQ(pixels[size_t(x)], want);
     }
 }
+
+} // namespace overlaypixeltests

@@ -177,10 +177,6 @@ void segmentEnd(std::vector<float>& out, const std::vector<float>& self, const s
     out[out.size() - other.size() + 3] = farEnd ? -side : side;
 }
 
-} // namespace pixeltests
-
-using namespace pixeltests;
-
 // Column w of N grows while u_time goes from w / N to (w + 1) / N; an
 // index of 0 (no stagger count) moves every column with u_time itself.
 TEST_F(ChartEffects, ColumnsStaggerOneAfterAnother)
@@ -445,3 +441,5 @@ TEST_F(ChartEffects, TheRenderManagerHoldsTheEngineAndChartKeysAndNothingElse)
     for (int32_t key = grafontest::kFirstKey; key <= grafontest::kLastKey; ++key)
         EXPECT_TRUE(linkedEffect(key)) << key;
 }
+
+} // namespace pixeltests

@@ -66,10 +66,6 @@ void runOut(drawertest::DrawerHarness& h, GrafonPointHighlighter* highlighter)
 
 NSmartPtr<GrafonPoint> somePoint() { return GrafonPoint::pointWithState(GrafonPointState::pointState(0, 1, 0)); }
 
-} // namespace pointhighlightertests
-
-using namespace pointhighlightertests;
-
 TEST(PointHighlighter, HighlightPostsThePointThenColourThenShiftByMask)
 {
     struct Case {
@@ -219,3 +215,5 @@ TEST(PointHighlighter, EqualHighlightersShareTheirModelRangeAndFreshOnesNeverMat
     ASSERT_EQ(list->count(), 1u);
     EXPECT_EQ(list->objectAtIndexNR(0), second.get());
 }
+
+} // namespace pointhighlightertests

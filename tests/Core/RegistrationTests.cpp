@@ -26,10 +26,6 @@ void addEngineEffects(NGLShaderRepo* repository, std::map<int32_t, NGLEffect*>& 
     }
 }
 
-} // namespace registrationtests
-
-using namespace registrationtests;
-
 TEST(ChartShaderCreators, RegisterKeys9To60OnceAndLeaveTheEngineKeys)
 {
     for (NGLAPI api : kInterfaces) {
@@ -187,3 +183,5 @@ TEST(ChartShaderCreators, MetalTwinsDifferWhereTheyShould)
         EXPECT_EQ(code->libraryLength(), __metallibchart_metallib_len);
     }
 }
+
+} // namespace registrationtests

@@ -89,10 +89,6 @@ protected:
     NSmartPtr<GrafonRotateRenderTree> tree;
 };
 
-} // namespace rotatetreepixeltests
-
-using namespace rotatetreepixeltests;
-
 TEST_F(RotateTreePixels, TheFilterSoftensAHardDiagonalEdgeAndNothingElse)
 {
     addDiagonalEdge();
@@ -159,8 +155,6 @@ TEST_F(RotateTreePixels, ModeTwoAtRestAndInteractingDrawsTheSamePictureThroughIt
     EXPECT_EQ(differing, 0) << "scale 1 through the plain effect: the picture itself";
 }
 
-namespace rotatetreepixeltests {
-
 N_DECLARE_CLASSNAME(PickableBlock);
 N_DEFINE_CLASSNAME(PickableBlock);
 
@@ -195,8 +189,6 @@ public:
     NGLModelSettings settings;
     NSmartPtr<NGLVertexBuffer> quad;
 };
-
-} // namespace rotatetreepixeltests
 
 TEST_F(RotateTreePixels, AnOffscreenPickingPassClearsToWhiteAndLeavesOutTheLabels)
 {
@@ -244,3 +236,5 @@ TEST_F(RotateTreePixels, AnOffscreenPickingPassClearsToWhiteAndLeavesOutTheLabel
     EXPECT_TRUE(whiteAt(kWidth - 4, kHeight / 2));
     tree->colorPickingCached.disconnect(this);
 }
+
+} // namespace rotatetreepixeltests

@@ -36,10 +36,6 @@ protected:
     }
 };
 
-} // namespace rotatetreerenderingtests
-
-using namespace rotatetreerenderingtests;
-
 TEST(RotateTreeSuperSampling, TheScaleReachesTheTextureLimitAtMostTwice)
 {
     struct {
@@ -232,3 +228,5 @@ TEST_F(Drawn, APickingPassSwitchesAntialiasingOffUntilTheSceneRests)
     EXPECT_TRUE(frameDrawn());
     EXPECT_TRUE(tree->antialiasingActiveNonatomic());
 }
+
+} // namespace rotatetreerenderingtests

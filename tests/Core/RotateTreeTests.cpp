@@ -10,10 +10,6 @@ N_DEFINE_CLASSNAME(StoppedClock);
 N_DEFINE_CLASSNAME(FakeChart);
 N_DEFINE_CLASSNAME(RecordReader);
 
-} // namespace rotatetreetest
-
-using namespace rotatetreetest;
-
 namespace rotatetreetests {
 
 struct PinchCase {
@@ -444,3 +440,5 @@ TEST_F(RotateTree, The3DContentMovesFromTheOldAxesOffsetsToTheNewByTheTransition
     EXPECT_NEAR(reset.x, resetExpected.x, 1e-5);
     EXPECT_NEAR(reset.z, resetExpected.z, 1e-5);
 }
+
+} // namespace rotatetreetest

@@ -74,10 +74,6 @@ protected:
     }
 };
 
-} // namespace rotatetreewheeltests
-
-using namespace rotatetreewheeltests;
-
 TEST_F(Wheel, ADragTurnsTheWheelAboutThePlotAreasCentreOnlyWithBothRotationBits)
 {
     const std::pair<uint64_t, bool> cases[] = {
@@ -245,3 +241,5 @@ TEST_F(Fitting, FittingToTheScreenScalesTheGivenZoomLimitsOnceAndOnlyForARealFit
     commit();
     EXPECT_FLOAT_EQ(tree->maxZoom(), 8.0f * tree->zoom() / 2);
 }
+
+} // namespace rotatetreewheeltests

@@ -86,10 +86,6 @@ struct BoxFixture {
     }
 };
 
-} // namespace separatepointdrawertests
-
-using namespace separatepointdrawertests;
-
 TEST(SeparatePointDrawer, HighlightersAreKeptSortedAndOnce)
 {
     BoxFixture f;
@@ -300,3 +296,5 @@ TEST(SeparatePointDrawer, PickingIdsGoBackAtEveryUpdateWhateverTheSelectionSetti
     f.h.update();
     EXPECT_EQ(used(), before);
 }
+
+} // namespace separatepointdrawertests

@@ -38,10 +38,6 @@ struct SolidFixture {
     }
 };
 
-} // namespace soliddrawertests
-
-using namespace soliddrawertests;
-
 TEST(SolidDrawer, RudimentModelsAreDrawnOnlyWhileTheTransitionRuns)
 {
     struct Case {
@@ -239,3 +235,5 @@ TEST(SolidDrawer, PointColoursComeFromTheStateTheSeriesOrItsScale)
     state->setBrush(drawertest::solidBrush(255, 0, 0));
     EXPECT_EQ(colours(bare, state), (std::vector<float>{1, 0, 0, 1, 1, 0, 0, 1, 1, 1})) << "the state's first";
 }
+
+} // namespace soliddrawertests

@@ -45,10 +45,6 @@ struct Applied {
     int offMainThread = 0;
 };
 
-} // namespace streamingroadtests
-
-using namespace streamingroadtests;
-
 TEST(StreamingRoad, ProducerBatchesReachTheChartThroughTheMainThreadQueueWhileItHoversAndRenders)
 {
     chartviewtest::EventChart c;
@@ -159,3 +155,5 @@ TEST(StreamingRoad, ProducerBatchesReachTheChartThroughTheMainThreadQueueWhileIt
     // The values the chart holds are the last batch's.
     EXPECT_EQ(states[kSeries - 1][kValues - 1]->y(), streamedValue(kBatches - 1, kSeries - 1, kValues - 1));
 }
+
+} // namespace streamingroadtests

@@ -48,10 +48,6 @@ protected:
     }
 };
 
-} // namespace tooltiptests
-
-using namespace tooltiptests;
-
 // Margins L 3, R 1, B 2, T 7 about the anchor (100, 50), size 40 x 20.
 TEST_F(Tooltip, RectangleForEachPinSideAndNoneOutsideTheTable)
 {
@@ -320,3 +316,5 @@ TEST_F(Tooltip, AnimatedHideStaysVisibleUntilItsDurationEnds)
     commit();
     EXPECT_FLOAT_EQ(tooltip->scaleNonatomic(), 1);
 }
+
+} // namespace tooltiptests

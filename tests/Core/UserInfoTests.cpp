@@ -14,10 +14,6 @@ struct RecordCase {
     bool isWheel;
 };
 
-} // namespace userinfotests
-
-using namespace userinfotests;
-
 TEST(UserInfo, ReadersTellTheRecordsApartThroughThePrepareInformation)
 {
     RecordCase cases[] = {
@@ -61,3 +57,5 @@ TEST(UserInfo, FactoriesKeepWhatTheyAreGivenAndDefaultsAreAtRest)
     EXPECT_EQ(plain.transition, 1.0f);
     EXPECT_EQ(NQueryClass<GrafonZoomInfo>(&plain), nullptr);
 }
+
+} // namespace userinfotests

@@ -46,10 +46,6 @@ for feature in features[:10]:
     print(feature['id'], len(polygons), *(repr(v) for v in first + last))
 )";
 
-} // namespace worldmaptests
-
-using namespace worldmaptests;
-
 TEST(WorldMap, ReadsWithoutWarningsIntoTheShapesAndPointsPythonFinds)
 {
     std::istringstream python(testsupport::runPython(kPythonScript, std::string(GRAFON_WORLD_GEOJSON) + "\n"));
@@ -91,3 +87,5 @@ TEST(WorldMap, ReadsWithoutWarningsIntoTheShapesAndPointsPythonFinds)
     }
     EXPECT_EQ(checked, 10);
 }
+
+} // namespace worldmaptests

@@ -120,10 +120,6 @@ protected:
     std::vector<GrafonCloningRenderTree*> created;
 };
 
-} // namespace zoomergroupingtests
-
-using namespace zoomergroupingtests;
-
 // Each row: the antialiasing request, wheel mode and the zoomers' first
 // grouping flags; where the zoomers land, the cloning trees' modes and the
 // drawing order.
@@ -195,3 +191,5 @@ TEST_F(ZoomerGrouping, ALaterLayoutPlacesOnlyNewZoomersAndRefitsTheCloningTrees)
     EXPECT_TRUE(NRectEqualsNRect(cloningTree(1)->frameNonatomic(), NRect{{0, 0}, {320, 240}}));
     EXPECT_EQ(drawingOrder(), "R01OOO");
 }
+
+} // namespace zoomergroupingtests

@@ -39,10 +39,6 @@ NTransform skewedBase()
 
 glm::mat4 toGlm(const NTransform& transform) { return glm::make_mat4(transform.m); }
 
-} // namespace zoomertests
-
-using namespace zoomertests;
-
 // Each row maps one content point through applyTransform on identity: the
 // pivot lands on the centre of the size and distances from it grow by the
 // zoom, along the direction's axes only.
@@ -127,8 +123,6 @@ TEST(ZoomerTransform, AppendsToTheIncomingTransformAsGlmDoes)
         EXPECT_NEAR(resting.m[i], base.m[i], 1e-6) << i;
 }
 
-namespace zoomertests {
-
 // A render manager over the recording back end, for objects that post
 // through its transactions.
 class Zoomers : public ::testing::Test {
@@ -160,8 +154,6 @@ protected:
 
     NSmartPtr<NGLRenderManager> manager;
 };
-
-} // namespace zoomertests
 
 // A zoomer of each direction under every kind of record: only a zoom
 // record zooms, by the zoomer's own direction (never the record's), with
@@ -309,3 +301,5 @@ TEST_F(Zoomers, HoldersReuseTheEndTheirPlacementNamesOrPutANewOneThere)
         EXPECT_EQ(holder->renderManager(), manager.get());
     }
 }
+
+} // namespace zoomertests
