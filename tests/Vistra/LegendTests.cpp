@@ -10,6 +10,7 @@
 
 #include "NBitmap.h"
 #include "NColor.h"
+#include "NGLNotifierRenderer.h"
 #include "NWScaleLegend.h"
 #include "NWScrollLegend.h"
 #include "VistraLabel.h"
@@ -177,4 +178,24 @@ TEST(Legend, AReplacedFooterLeavesTheChartBeforeTheNewOneJoinsIt)
     legend->setHeader(nullptr);
     EXPECT_FALSE(first->chart());
     EXPECT_FALSE(core->header());
+}
+
+TEST(Legend, TheFrameCountsYFromTheTopOfTheScreen)
+{
+    vistratest::RecordingChart ground;
+    auto chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+    ground.manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {640, 480}});
+    NWScrollLegend* core = vistra::LegendAccess::legend3D(*chart->legend());
+    const NRect frames[] = {{{10, 20}, {100, 50}}, {{0, 0}, {640, 480}}, {{5.5, 430}, {30, 50}}};
+    for (const NRect& frame : frames) {
+        core->setFrameNonatomic(frame);
+        vistra::Rect2D got = chart->legend()->frame();
+        EXPECT_EQ(got.origin.x, frame.origin.x);
+        EXPECT_EQ(got.origin.y, 480 - (frame.origin.y + frame.size.height)) << frame.origin.y;
+        EXPECT_EQ(got.size.width, frame.size.width);
+        EXPECT_EQ(got.size.height, frame.size.height);
+    }
+    // A scale legend outside a chart has no frame to give.
+    vistra::Rect2D loose = VistraScaleLegend::create()->frame();
+    EXPECT_EQ(loose.size.width, 0);
 }
