@@ -644,6 +644,17 @@ public:
     NMutableDictionary* negativeSums(int combination) const { return m_negativeSums[combination]; }
     NMutableDictionary* absoluteSums(int combination) const { return m_absoluteSums[combination]; }
 
+    // ------------------------------------------------ for the public chart
+    // (Core/GrafonPublicSupport.cpp) The settings and initial angles that
+    // the public chart writes beside the operations above.
+public:
+    // Empties the series-settings dictionary (the public chart copies its
+    // settings in again before each refresh).
+    void removeAllSeriesSettings();
+    void setInitialXAngle(float angle) { m_initialXAngle = angle; }
+    void setInitialYAngle(float angle) { m_initialYAngle = angle; }
+    void setInitialPolarAngle(float angle) { m_initialPolarAngle = angle; }
+
 private:
     // Where a stack on the axis starts: its minimum when above 0; with the
     // axis' baseline in zero, 0 (or the maximum when that is not above 0);

@@ -78,7 +78,12 @@ double radiusLength() { return 1; }
 
 // ---------------------------------------------------------------- frame services
 
-NRect Grafon::frame() const { return m_renderManager->notifierRenderer()->deviceScreenRect(); }
+NRect Grafon::frame() const
+{
+    // A render manager without a drawing context has no overlay: no screen.
+    NGLNotifierRenderer* notifier = m_renderManager->notifierRenderer();
+    return notifier ? notifier->deviceScreenRect() : NRect{{0, 0}, {0, 0}};
+}
 
 NRect Grafon::boundsWithMargin() const { return inset(frame(), m_margin); }
 

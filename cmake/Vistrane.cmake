@@ -47,7 +47,9 @@ function(vistrane_library target)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
   foreach(dir IN LISTS ARG_DIRS)
-    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+    # The source folders are the include path in this tree only: an
+    # installed library brings the headers it installs (VistraneInstall.cmake).
+    target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/${dir}>")
   endforeach()
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})

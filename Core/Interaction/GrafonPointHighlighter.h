@@ -91,6 +91,8 @@ public:
 
     void setHighlightColor(NColor* color);
     void setHighlightShift(float shift);
+    // The shift last set (the target of the shift animation).
+    float highlightShift() const { return m_shift; }
     void highlight(uint32_t mask, float duration, float delay, GrafonPoint* point);
 
     // Same model range; while the model index is unset only the same

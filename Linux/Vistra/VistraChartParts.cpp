@@ -1,0 +1,79 @@
+// The wrappers of the chart's axes, legend and overlays.
+#include "VistraAccess.h"
+#include "VistraCore.h"
+#include "VistraDataSource.h"
+
+namespace vistra {
+
+// ---------------------------------------------------------------- size axis
+
+VistraSizeAxis::VistraSizeAxis(const std::shared_ptr<Vistra>& chart, GrafonSizeAxis* axis3D) : VistraObject(chart)
+{
+    assignCore(m_axis3D, axis3D);
+}
+
+VistraSizeAxis::~VistraSizeAxis() = default;
+
+float VistraSizeAxis::minSizeFromDataSource()
+{
+    std::shared_ptr<VistraSizeAxisDataSource> source = m_dataSource.lock();
+    return source ? source->sizeAxisDataSourceMinSizeForSizeAxis(*this) : 0;
+}
+
+float VistraSizeAxis::maxSizeFromDataSource()
+{
+    std::shared_ptr<VistraSizeAxisDataSource> source = m_dataSource.lock();
+    return source ? source->sizeAxisDataSourceMaxSizeForSizeAxis(*this) : 0;
+}
+
+std::optional<double> VistraSizeAxis::minValueFromDataSource()
+{
+    std::shared_ptr<VistraSizeAxisDataSource> source = m_dataSource.lock();
+    return source ? source->sizeAxisDataSourceMinForSizeAxis(*this) : std::nullopt;
+}
+
+std::optional<double> VistraSizeAxis::maxValueFromDataSource()
+{
+    std::shared_ptr<VistraSizeAxisDataSource> source = m_dataSource.lock();
+    return source ? source->sizeAxisDataSourceMaxForSizeAxis(*this) : std::nullopt;
+}
+
+// ---------------------------------------------------------------- time axis
+
+VistraTimeAxis::VistraTimeAxis(const std::shared_ptr<Vistra>& chart, GrafonTimeAxis* axis3D) : VistraObject(chart)
+{
+    assignCore(m_axis3D, axis3D);
+}
+
+VistraTimeAxis::~VistraTimeAxis() = default;
+
+std::optional<std::vector<std::string>> VistraTimeAxis::timestampsFromDataSource()
+{
+    std::shared_ptr<VistraTimeAxisDataSource> source = m_dataSource.lock();
+    return source ? source->timeAxisDataSourceTimestampsForAxis(*this) : std::nullopt;
+}
+
+// ---------------------------------------------------------------- legend
+
+VistraLegend::VistraLegend(const std::shared_ptr<Vistra>& chart, NWScrollLegend* legend3D) : VistraObject(chart)
+{
+    assignCore(m_legend3D, legend3D);
+}
+
+VistraLegend::~VistraLegend() = default;
+
+// ---------------------------------------------------------------- overlays
+
+VistraStaticLine::VistraStaticLine() { assignCore(m_staticLine3D, GrafonStaticLine::staticLine().get()); }
+
+VistraStaticLine::~VistraStaticLine() = default;
+
+std::shared_ptr<VistraStaticLine> VistraStaticLine::create() { return std::make_shared<VistraStaticLine>(); }
+
+VistraScaleLegend::VistraScaleLegend() { assignCore(m_scaleLegend3D, NNew<NWScaleLegend>().get()); }
+
+VistraScaleLegend::~VistraScaleLegend() = default;
+
+std::shared_ptr<VistraScaleLegend> VistraScaleLegend::create() { return std::make_shared<VistraScaleLegend>(); }
+
+} // namespace vistra

@@ -1,0 +1,118 @@
+// The protocols through which an application gives a chart its data and
+// learns what happens on it.
+//
+// Required methods are pure virtual; optional ones have a default that
+// means "no answer" (std::nullopt, an empty pointer, nothing done). A
+// chart holds its data sources and delegate weakly: the application keeps
+// them alive.
+//
+// Data-source questions are asked on the thread of the chart's refresh
+// call (updateData, extendData, streamData, rebuildSeries), before the core
+// does any work; only axis names and lengths, number and date texts, marker
+// sizes and scale-legend texts are asked later, while the core works.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VistraExport.h"
+#include "VistraTypes.h"
+
+namespace vistra {
+
+class Vistra;
+class VistraPoint;
+class VistraSeries;
+class VistraValueAxis;
+class VistraSizeAxis;
+class VistraTimeAxis;
+
+using VistraPointList = std::vector<std::shared_ptr<VistraPoint>>;
+
+class VISTRA_EXPORT VistraSeriesDataSource {
+public:
+    virtual ~VistraSeriesDataSource();
+    // The series' points (made for that series). Null entries keep their
+    // place.
+    virtual std::optional<VistraPointList> seriesDataSourcePointsForSeries(VistraSeries& series) = 0;
+    virtual std::optional<std::string> seriesDataSourceNameForSeries(VistraSeries& series) = 0;
+    // The legend images of the series, shown and hidden.
+    virtual std::optional<Image> seriesDataSourceImageForSeries(VistraSeries& series);
+    virtual std::optional<Image> seriesDataSourceDisabledImageForSeries(VistraSeries& series);
+    // Points to append on extendData.
+    virtual std::optional<VistraPointList> seriesDataSourceExtraPointsForSeries(VistraSeries& series);
+};
+
+class VISTRA_EXPORT VistraValueAxisDataSource {
+public:
+    virtual ~VistraValueAxisDataSource();
+    // The axis caption.
+    virtual std::optional<std::string> valueAxisDataSourceNameForAxis(VistraValueAxis& axis);
+    virtual std::optional<double> valueAxisDataSourceMinForValueAxis(VistraValueAxis& axis);
+    virtual std::optional<double> valueAxisDataSourceMaxForValueAxis(VistraValueAxis& axis);
+    virtual std::optional<double> valueAxisDataSourceStepForValueAxis(VistraValueAxis& axis);
+    // Tick texts.
+    virtual std::optional<std::vector<std::string>> valueAxisDataSourceTicksForValueAxis(VistraValueAxis& axis);
+    virtual std::optional<std::vector<std::string>> valueAxisDataSourceExtraTicksForValueAxis(VistraValueAxis& axis);
+    virtual std::optional<double> valueAxisDataSourceLengthForValueAxis(VistraValueAxis& axis);
+    // The label of a value.
+    virtual std::optional<std::string> valueAxisDataSourceDoubleToStringForValueAxis(double value,
+                                                                                     VistraValueAxis& axis);
+    virtual std::optional<Date> valueAxisDataSourceMinDateForValueAxis(VistraValueAxis& axis);
+    virtual std::optional<Date> valueAxisDataSourceMaxDateForValueAxis(VistraValueAxis& axis);
+    virtual std::optional<double> valueAxisDataSourceDateStepForValueAxis(VistraValueAxis& axis);
+    // The label of a date at that tick interval (seconds).
+    virtual std::optional<std::string>
+    valueAxisDataSourceDateTickIntervalToStringForAxis(const Date& date, double tickInterval, VistraValueAxis& axis);
+};
+
+class VISTRA_EXPORT VistraSizeAxisDataSource {
+public:
+    virtual ~VistraSizeAxisDataSource();
+    // Marker sizes in points.
+    virtual float sizeAxisDataSourceMinSizeForSizeAxis(VistraSizeAxis& axis) = 0;
+    virtual float sizeAxisDataSourceMaxSizeForSizeAxis(VistraSizeAxis& axis) = 0;
+    // The data values that map to those sizes.
+    virtual std::optional<double> sizeAxisDataSourceMinForSizeAxis(VistraSizeAxis& axis);
+    virtual std::optional<double> sizeAxisDataSourceMaxForSizeAxis(VistraSizeAxis& axis);
+};
+
+class VISTRA_EXPORT VistraTimeAxisDataSource {
+public:
+    virtual ~VistraTimeAxisDataSource();
+    // The labels of the time steps.
+    virtual std::optional<std::vector<std::string>> timeAxisDataSourceTimestampsForAxis(VistraTimeAxis& axis) = 0;
+};
+
+// The chart's delegate. The point-selected, point-hovered, time-index and
+// animation-ended messages arrive on the main thread on a later turn of its
+// queue, even when fired on the main thread; the others arrive at once, on
+// the thread that fired them.
+class VISTRA_EXPORT VistraDelegate {
+public:
+    virtual ~VistraDelegate();
+    // A point was tapped (null: the selection was cleared).
+    virtual void chartDelegatePointOfChartSelected(Vistra& chart, const std::shared_ptr<VistraPoint>& point);
+    // The mouse moved over a point (hover enabled); phase 0 began, 1
+    // changed, 2 ended.
+    virtual void chartDelegatePointOfChartHoveredPhase(Vistra& chart, const std::shared_ptr<VistraPoint>& point,
+                                                       uint64_t phase);
+    virtual void chartDelegateTimeIndexOfChartChangedTo(Vistra& chart, double index);
+    // What ended animating: the point (type 1) or the chart (types 0 transition,
+    // 2 zoom, 3 pan, 4 polar rotation).
+    struct AnimatedObject {
+        std::shared_ptr<VistraPoint> point; // type 1
+        Vistra* chart = nullptr;            // the other types
+    };
+    virtual void chartDelegateChartObjectDidEndAnimating(Vistra& chart, const AnimatedObject& object, uint64_t type);
+    // 0 began, 1 changed, 2 ended.
+    virtual void chartDelegateChartDidChangeZoomEventPhase(Vistra& chart, uint64_t phase);
+    virtual void chartDelegateChartDidMove(Vistra& chart);
+    virtual void chartDelegateChartRangeChanged(Vistra& chart);
+    virtual void chartDelegateChartColorThemeChanged(Vistra& chart);
+};
+
+} // namespace vistra

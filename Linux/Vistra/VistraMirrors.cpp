@@ -1,0 +1,54 @@
+// The classes of some of these properties are declared only so far: until
+// each one lands, its core counterpart is null (the core member is
+// cleared). The class's own change replaces its line here.
+#include "VistraMirrors.h"
+
+#include "GrafonDataSmoother.h"
+#include "GrafonLineDash.h"
+#include "GrafonMapShape.h"
+#include "GrafonMarker.h"
+#include "GrafonTooltip.h"
+#include "NWBrush.h"
+#include "NWBrushScale.h"
+#include "Vistra.h"
+#include "VistraBrushAccess.h"
+#include "VistraLabelAccess.h"
+#include "VistraTooltip.h"
+
+namespace vistra::internal {
+
+NSmartPtr<NWBrush> brush3D(const std::shared_ptr<VistraBrush>& brush)
+{
+    return NSmartPtr<NWBrush>(BrushAccess::brush3D(brush.get()));
+}
+
+NSmartPtr<NWBrushScale> scale3D(const std::shared_ptr<VistraBrushScale>& scale)
+{
+    return scale ? NSmartPtr<NWBrushScale>(BrushAccess::scale3D(*scale)) : nullptr;
+}
+
+NSmartPtr<GrafonLineDash> lineDash3D(const std::shared_ptr<VistraLineDash>& dash)
+{
+    return dash ? NSmartPtr<GrafonLineDash>(BrushAccess::lineDash3D(*dash)) : nullptr;
+}
+
+NSmartPtr<GrafonMarker> marker3D(const std::shared_ptr<VistraMarker>&) { return nullptr; }
+
+NSmartPtr<GrafonMarker> rim3D(const std::shared_ptr<VistraRim>&) { return nullptr; }
+
+NSmartPtr<GrafonTooltip> tooltip3D(const std::shared_ptr<VistraTooltip>& tooltip)
+{
+    return NSmartPtr<GrafonTooltip>(LabelAccess::tooltip3D(tooltip.get()));
+}
+
+NSmartPtr<GrafonDataSmoother> smoother3D(const std::shared_ptr<VistraDataSmoother>&) { return nullptr; }
+
+NSmartPtr<GrafonMapShape> mapShape3D(const std::shared_ptr<VistraMapShape>&) { return nullptr; }
+
+void linkTooltip(const std::shared_ptr<VistraTooltip>& tooltip, const std::shared_ptr<Vistra>& chart)
+{
+    if (tooltip)
+        tooltip->setChart(chart);
+}
+
+} // namespace vistra::internal

@@ -1,0 +1,198 @@
+#include "VistraPoint.h"
+
+#include <cmath>
+
+#include "Grafon.h"
+#include "GrafonPoint.h"
+#include "GrafonPointHighlighter.h"
+#include "GrafonSeries.h"
+#include "GrafonTooltip.h"
+#include "NArray.h"
+#include "NMutableArray.h"
+#include "NNull.h"
+#include "VistraAccess.h"
+#include "VistraCore.h"
+#include "VistraMirrors.h"
+#include "VistraPointState.h"
+#include "VistraSeries.h"
+#include "VistraSeriesInternals.h"
+#include "VistraTypesConverter.h"
+
+namespace vistra {
+
+VistraPoint::VistraPoint() = default;
+
+VistraPoint::~VistraPoint() = default;
+
+std::shared_ptr<VistraPoint> VistraPoint::create()
+{
+    std::shared_ptr<VistraPoint> point(new VistraPoint());
+    point->attachPoint3D(GrafonPoint::pointWithState(GrafonPointState::pointState()));
+    point->wrapStatesOf(point->m_point3D.get());
+    return point;
+}
+
+std::shared_ptr<VistraPoint> VistraPoint::create(std::shared_ptr<VistraPointState> state,
+                                                 const std::shared_ptr<VistraSeries>& series)
+{
+    std::shared_ptr<VistraPoint> point(new VistraPoint());
+    GrafonPointState* state3D = state ? PointStateAccess::pointState3D(*state) : nullptr;
+    point->attachPoint3D(GrafonPoint::pointWithSingleState(state3D));
+    point->m_singleState = std::move(state);
+    point->setSeries(series);
+    return point;
+}
+
+std::shared_ptr<VistraPoint> VistraPoint::create(std::optional<States> states,
+                                                 const std::shared_ptr<VistraSeries>& series)
+{
+    std::shared_ptr<VistraPoint> point(new VistraPoint());
+    NSmartPtr<NMutableArray> states3D;
+    if (states) {
+        states3D = NMutableArray::mutableArray();
+        for (const std::shared_ptr<VistraPointState>& state : *states) {
+            GrafonPointState* state3D = state ? PointStateAccess::pointState3D(*state) : nullptr;
+            if (state3D)
+                states3D->addObject(state3D);
+            else
+                states3D->addObject(NNull::null());
+        }
+    }
+    point->attachPoint3D(GrafonPoint::pointWithStates(states3D));
+    point->m_states = std::move(states);
+    point->setSeries(series);
+    return point;
+}
+
+std::shared_ptr<VistraPoint> PointAccess::createWithPoint3D(GrafonPoint* point3D)
+{
+    std::shared_ptr<VistraPoint> point(new VistraPoint());
+    point->setPoint3DWrappingStates(point3D);
+    return point;
+}
+
+void VistraPoint::attachPoint3D(GrafonPoint* point) { assignCore(m_point3D, point); }
+
+void VistraPoint::setPoint3DWrappingStates(GrafonPoint* point3D)
+{
+    attachPoint3D(point3D);
+    wrapStatesOf(point3D);
+}
+
+void VistraPoint::wrapStatesOf(GrafonPoint* point)
+{
+    m_singleState = nullptr;
+    m_states = std::nullopt;
+    if (!point)
+        return;
+    NArray* states3D = point->states();
+    uint64_t count = states3D ? states3D->count() : (point->state(0) ? 1 : 0);
+    auto wrapState = [](GrafonPointState* state) {
+        return state ? std::make_shared<VistraPointState>(state) : std::shared_ptr<VistraPointState>();
+    };
+    if (count == 1) {
+        m_singleState = wrapState(point->state(0));
+        return;
+    }
+    States states;
+    for (uint64_t i = 0; i < count; ++i)
+        states.push_back(wrapState(point->state(i)));
+    m_states = std::move(states);
+}
+
+void VistraPoint::setSeries(const std::shared_ptr<VistraSeries>& series)
+{
+    m_series = series;
+    setChartOfAttachments(series ? series->chart() : nullptr);
+}
+
+void VistraPoint::setChartOfAttachments(const std::shared_ptr<Vistra>& chart)
+{
+    internal::linkTooltip(m_tooltip, chart);
+    internal::linkTooltip(m_label, chart);
+}
+
+uint64_t VistraPoint::timeIndex() const
+{
+    std::shared_ptr<VistraSeries> series = m_series.lock();
+    if (!series)
+        return 0;
+    GrafonSeries* series3D = SeriesAccess::series3D(*series);
+    Grafon* chart = series3D ? series3D->chart() : nullptr;
+    if (!chart)
+        return 0;
+    float index = std::trunc(chart->timeIndex());
+    if (!(index > -9.2e18f && index < 9.2e18f))
+        return UINT64_MAX;
+    return uint64_t(int64_t(index));
+}
+
+int64_t VistraPoint::currentStateIndex() const
+{
+    if (!m_states)
+        return 0;
+    uint64_t index = timeIndex();
+    return index < m_states->size() ? int64_t(index) : 0;
+}
+
+std::shared_ptr<VistraPointState> VistraPoint::currentState() const
+{
+    if (!m_states)
+        return m_singleState;
+    // Beyond the array the core has no state to draw, so there is none to
+    // report either.
+    uint64_t index = timeIndex();
+    if (index >= m_states->size())
+        return nullptr;
+    return (*m_states)[index];
+}
+
+void VistraPoint::setTooltip(std::shared_ptr<VistraTooltip> tooltip)
+{
+    internal::linkTooltip(m_tooltip, nullptr);
+    m_tooltip = std::move(tooltip);
+    std::shared_ptr<VistraSeries> series = m_series.lock();
+    internal::linkTooltip(m_tooltip, series ? series->chart() : nullptr);
+    if (GrafonPoint* point = m_point3D.get())
+        point->setTooltip(internal::tooltip3D(m_tooltip));
+}
+
+void VistraPoint::setLabel(std::shared_ptr<VistraTooltip> label)
+{
+    internal::linkTooltip(m_label, nullptr);
+    m_label = std::move(label);
+    std::shared_ptr<VistraSeries> series = m_series.lock();
+    internal::linkTooltip(m_label, series ? series->chart() : nullptr);
+    if (GrafonPoint* point = m_point3D.get())
+        point->setLabel(internal::tooltip3D(m_label));
+}
+
+void VistraPoint::setHighlightColor(std::optional<Color> color)
+{
+    m_highlightColor = color;
+    GrafonPoint* point = m_point3D.get();
+    if (point && point->testControlPoint())
+        point->highlighter()->setHighlightColor(VistraTypesConverter::convertColor(color));
+}
+
+float VistraPoint::highlightShift() const
+{
+    GrafonPoint* point = m_point3D.get();
+    GrafonPointHighlighter* highlighter = point ? point->highlighter() : nullptr;
+    return highlighter ? highlighter->highlightShift() : 0;
+}
+
+void VistraPoint::setHighlightShift(float shift)
+{
+    GrafonPoint* point = m_point3D.get();
+    if (point && point->testControlPoint())
+        point->highlighter()->setHighlightShift(shift);
+}
+
+void VistraPoint::highlight(uint32_t mask, float duration, float delay)
+{
+    if (GrafonPoint* point = m_point3D.get())
+        point->highlight(mask, duration, delay);
+}
+
+} // namespace vistra

@@ -1,0 +1,351 @@
+#include "VistraDataSourcePrivate.h"
+
+#include "NBitmap.h"
+#include "NDate.h"
+#include "NNull.h"
+#include "NString.h"
+#include "VistraAccess.h"
+#include "VistraTypesConverter.h"
+
+using vistra::ChartAccess;
+using vistra::PointAccess;
+using vistra::SeriesAccess;
+using vistra::Vistra;
+using vistra::VistraTypesConverter;
+using vistra::VistraValueAxis;
+
+N_DEFINE_CLASSNAME(VistraDataSourcePrivate);
+
+namespace {
+
+// The null object stands for an absent element.
+void appendOrNull(NMutableArray* cache, NObject* object)
+{
+    if (object)
+        cache->addObject(object);
+    else
+        cache->addObject(NNull::null());
+}
+
+// The core points of the public points from `first` on, null objects for
+// absent ones.
+NSmartPtr<NMutableArray> corePoints(const std::vector<std::shared_ptr<vistra::VistraPoint>>& points, size_t first)
+{
+    NSmartPtr<NMutableArray> array = NMutableArray::mutableArray();
+    for (size_t i = first; i < points.size(); ++i)
+        appendOrNull(array, points[i] ? PointAccess::point3D(*points[i]) : nullptr);
+    return array;
+}
+
+std::shared_ptr<VistraValueAxis> publicAxis(const Vistra& chart, GrafonValueAxisKind kind)
+{
+    if (kind >= 0 && kind < 6) {
+        std::shared_ptr<vistra::VistraCartesianSystem> system = chart.cartesianSystem();
+        if (!system)
+            return nullptr;
+        switch (kind) {
+        case 0:
+            return system->xAxis();
+        case 1:
+            return system->sxAxis();
+        case 2:
+            return system->yAxis();
+        case 3:
+            return system->syAxis();
+        case 4:
+            return system->zAxis();
+        default:
+            return system->szAxis();
+        }
+    }
+    std::shared_ptr<vistra::VistraPolarSystem> polar = chart.polarSystem();
+    if (!polar)
+        return nullptr;
+    if (kind == 6)
+        return polar->azimuthAxis();
+    if (kind == 7)
+        return polar->radiusAxis();
+    return nullptr;
+}
+
+} // namespace
+
+NSmartPtr<VistraDataSourcePrivate> VistraDataSourcePrivate::dataSource(const std::shared_ptr<Vistra>& chart)
+{
+    NSmartPtr<VistraDataSourcePrivate> bridge = NNew<VistraDataSourcePrivate>();
+    bridge->m_chart = chart;
+    return bridge;
+}
+
+int64_t VistraDataSourcePrivate::indexOfSeries(GrafonSeries* series) const
+{
+    auto found = m_indices.find(series);
+    return found == m_indices.end() ? -1 : found->second;
+}
+
+// ---------------------------------------------------------------- filling the caches
+
+void VistraDataSourcePrivate::makeSeriesCaches()
+{
+    for (NSmartPtr<NMutableArray>* cache : {&m_points, &m_extraPoints, &m_names, &m_images, &m_disabledImages}) {
+        if (!*cache)
+            *cache = NMutableArray::mutableArray();
+    }
+}
+
+void VistraDataSourcePrivate::assembleValues()
+{
+    std::shared_ptr<Vistra> chart = m_chart.lock();
+    std::shared_ptr<vistra::VistraTimeAxis> timeAxis = chart ? chart->timeAxis() : nullptr;
+    m_timestamps = timeAxis ? VistraTypesConverter::convertStrings(timeAxis->timestampsFromDataSource()) : nullptr;
+
+    makeSeriesCaches();
+    for (NMutableArray* cache :
+         {m_points.get(), m_extraPoints.get(), m_names.get(), m_images.get(), m_disabledImages.get()})
+        cache->removeAllObjects();
+    m_indices.clear();
+    if (!chart)
+        return;
+    // A copy: a data source may change the chart's series while asked.
+    std::vector<std::shared_ptr<vistra::VistraSeries>> series = chart->series();
+    for (size_t i = 0; i < series.size(); ++i) {
+        vistra::VistraSeries& one = *series[i];
+        GrafonSeries* series3D = SeriesAccess::series3D(one);
+        series3D->setDataSource(this);
+        one.obtainPointsFromDataSource();
+        m_indices[series3D] = int64_t(i);
+        appendOrNull(m_names, VistraTypesConverter::convertString(one.nameFromDataSource()));
+        appendOrNull(m_images, VistraTypesConverter::convertImage(one.imageFromDataSource()));
+        appendOrNull(m_disabledImages, VistraTypesConverter::convertImage(one.disabledImageFromDataSource()));
+        const auto& points = one.points();
+        if (points && !points->empty())
+            m_points->addObject(corePoints(*points, 0));
+        else
+            m_points->addObject(NNull::null());
+        m_extraPoints->addObject(NNull::null());
+    }
+}
+
+void VistraDataSourcePrivate::extendValues()
+{
+    makeSeriesCaches();
+    m_extraPoints->removeAllObjects();
+    std::shared_ptr<Vistra> chart = m_chart.lock();
+    if (!chart)
+        return;
+    std::vector<std::shared_ptr<vistra::VistraSeries>> series = chart->series();
+    // The whole points cache follows the series as extended (old points
+    // dropped, new ones appended), so that later questions get the series
+    // entire; the extra cache holds only what this extension appended.
+    NSmartPtr<NMutableArray> whole = NMutableArray::mutableArray();
+    m_indices.clear();
+    for (size_t i = 0; i < series.size(); ++i) {
+        vistra::VistraSeries& one = *series[i];
+        one.extendPointsFromDataSource();
+        m_indices[SeriesAccess::series3D(one)] = int64_t(i);
+        const auto& points = one.points();
+        uint64_t count = points ? points->size() : 0;
+        uint64_t previous = one.prevPointsCount();
+        if (count > 0)
+            whole->addObject(corePoints(*points, 0));
+        else
+            whole->addObject(NNull::null());
+        if (previous < count) {
+            one.setPrevPointsCount(count);
+            m_extraPoints->addObject(corePoints(*points, size_t(previous)));
+        } else {
+            m_extraPoints->addObject(NNull::null());
+        }
+    }
+    m_points = whole;
+}
+
+void VistraDataSourcePrivate::assembleExtremums() { fillExtremums(false); }
+
+void VistraDataSourcePrivate::extendExtremums() { fillExtremums(true); }
+
+void VistraDataSourcePrivate::fillExtremums(bool extend)
+{
+    std::shared_ptr<Vistra> chart = m_chart.lock();
+    std::shared_ptr<vistra::VistraSizeAxis> sizeAxis = chart ? chart->sizeAxis() : nullptr;
+    m_sizeMin = sizeAxis ? VistraTypesConverter::convertNumber(sizeAxis->minValueFromDataSource()) : nullptr;
+    m_sizeMax = sizeAxis ? VistraTypesConverter::convertNumber(sizeAxis->maxValueFromDataSource()) : nullptr;
+    for (GrafonValueAxisKind kind = 0; kind < kKindCount; ++kind) {
+        Extremums& entry = m_extremums[kind];
+        std::shared_ptr<VistraValueAxis> axis = chart ? publicAxis(*chart, kind) : nullptr;
+        if (!axis) {
+            entry = Extremums{};
+            continue;
+        }
+        entry.min = VistraTypesConverter::convertNumber(axis->minFromDataSource());
+        entry.max = VistraTypesConverter::convertNumber(axis->maxFromDataSource());
+        entry.step = VistraTypesConverter::convertNumber(axis->stepFromDataSource());
+        bool extraTicks = extend && kind < 6;
+        entry.ticks = VistraTypesConverter::convertStrings(extraTicks ? axis->extraTicksFromDataSource()
+                                                                      : axis->ticksFromDataSource());
+    }
+}
+
+// ---------------------------------------------------------------- series
+
+NObject* VistraDataSourcePrivate::cachedElement(NMutableArray* cache, GrafonSeries* series) const
+{
+    int64_t index = indexOfSeries(series);
+    if (!cache || index < 0 || uint64_t(index) >= cache->count())
+        return nullptr;
+    NObject* element = cache->objectAtIndexNR(uint64_t(index));
+    return NQueryClass<NNull>(element) ? nullptr : element;
+}
+
+NSmartPtr<NArray> VistraDataSourcePrivate::seriesDataSourcePointsForSeries(GrafonSeries* series)
+{
+    return NSmartPtr<NArray>(NQueryClass<NMutableArray>(cachedElement(m_points, series)));
+}
+
+NSmartPtr<NArray> VistraDataSourcePrivate::seriesDataSourceExtraPointsForSeries(GrafonSeries* series)
+{
+    return NSmartPtr<NArray>(NQueryClass<NMutableArray>(cachedElement(m_extraPoints, series)));
+}
+
+NSmartPtr<NString> VistraDataSourcePrivate::seriesDataSourceNameForSeries(GrafonSeries* series)
+{
+    return NSmartPtr<NString>(NQueryClass<NString>(cachedElement(m_names, series)));
+}
+
+NSmartPtr<NBitmap> VistraDataSourcePrivate::seriesDataSourceImageForSeries(GrafonSeries* series)
+{
+    return NSmartPtr<NBitmap>(NQueryClass<NBitmap>(cachedElement(m_images, series)));
+}
+
+NSmartPtr<NBitmap> VistraDataSourcePrivate::seriesDataSourceDisabledImageForSeries(GrafonSeries* series)
+{
+    return NSmartPtr<NBitmap>(NQueryClass<NBitmap>(cachedElement(m_disabledImages, series)));
+}
+
+// ---------------------------------------------------------------- size and time axes
+
+float VistraDataSourcePrivate::sizeAxisDataSourceMinSizeForSizeAxis(GrafonSizeAxis*)
+{
+    std::shared_ptr<Vistra> chart = m_chart.lock();
+    std::shared_ptr<vistra::VistraSizeAxis> axis = chart ? chart->sizeAxis() : nullptr;
+    return axis ? axis->minSizeFromDataSource() : 0;
+}
+
+float VistraDataSourcePrivate::sizeAxisDataSourceMaxSizeForSizeAxis(GrafonSizeAxis*)
+{
+    std::shared_ptr<Vistra> chart = m_chart.lock();
+    std::shared_ptr<vistra::VistraSizeAxis> axis = chart ? chart->sizeAxis() : nullptr;
+    return axis ? axis->maxSizeFromDataSource() : 0;
+}
+
+NSmartPtr<NNumber> VistraDataSourcePrivate::sizeAxisDataSourceMinForSizeAxis(GrafonSizeAxis*) { return m_sizeMin; }
+
+NSmartPtr<NNumber> VistraDataSourcePrivate::sizeAxisDataSourceMaxForSizeAxis(GrafonSizeAxis*) { return m_sizeMax; }
+
+NSmartPtr<NArray> VistraDataSourcePrivate::timeAxisDataSourceTimestampsForAxis(GrafonTimeAxis*) { return m_timestamps; }
+
+int64_t VistraDataSourcePrivate::timeAxisDataSourceNumberOfTimestampsForAxis(GrafonTimeAxis*)
+{
+    return m_timestamps ? int64_t(m_timestamps->count()) : 0;
+}
+
+// ---------------------------------------------------------------- value axes
+
+const VistraDataSourcePrivate::Extremums* VistraDataSourcePrivate::extremumsOf(GrafonValueAxis* axis) const
+{
+    if (!axis || axis->kind() < 0 || axis->kind() >= kKindCount)
+        return nullptr;
+    return &m_extremums[axis->kind()];
+}
+
+NSmartPtr<NNumber> VistraDataSourcePrivate::valueAxisDataSourceMinForValueAxis(GrafonValueAxis* axis)
+{
+    const Extremums* entry = extremumsOf(axis);
+    return entry ? entry->min : nullptr;
+}
+
+NSmartPtr<NNumber> VistraDataSourcePrivate::valueAxisDataSourceMaxForValueAxis(GrafonValueAxis* axis)
+{
+    const Extremums* entry = extremumsOf(axis);
+    return entry ? entry->max : nullptr;
+}
+
+NSmartPtr<NNumber> VistraDataSourcePrivate::valueAxisDataSourceStepForValueAxis(GrafonValueAxis* axis)
+{
+    const Extremums* entry = extremumsOf(axis);
+    return entry ? entry->step : nullptr;
+}
+
+NSmartPtr<NArray> VistraDataSourcePrivate::valueAxisDataSourceTicksForValueAxis(GrafonValueAxis* axis)
+{
+    const Extremums* entry = extremumsOf(axis);
+    return entry ? entry->ticks : nullptr;
+}
+
+NSmartPtr<NArray> VistraDataSourcePrivate::valueAxisDataSourceExtraTicksForValueAxis(GrafonValueAxis* axis)
+{
+    return valueAxisDataSourceTicksForValueAxis(axis);
+}
+
+NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceNameForValueAxis(GrafonValueAxis* axis)
+{
+    std::shared_ptr<Vistra> chart = m_chart.lock();
+    std::shared_ptr<VistraValueAxis> publicOne = chart && axis ? publicAxis(*chart, axis->kind()) : nullptr;
+    return publicOne ? VistraTypesConverter::convertString(publicOne->nameFromDataSource()) : nullptr;
+}
+
+NSmartPtr<NNumber> VistraDataSourcePrivate::valueAxisDataSourceLengthForValueAxis(GrafonValueAxis* axis)
+{
+    std::shared_ptr<Vistra> chart = m_chart.lock();
+    std::shared_ptr<VistraValueAxis> publicOne = chart && axis ? publicAxis(*chart, axis->kind()) : nullptr;
+    return publicOne ? VistraTypesConverter::convertNumber(publicOne->lengthFromDataSource()) : nullptr;
+}
+
+NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceDoubleToStringForAxis(GrafonValueAxis* axis,
+                                                                                     double value)
+{
+    std::shared_ptr<Vistra> chart = m_chart.lock();
+    std::shared_ptr<VistraValueAxis> publicOne = chart && axis ? publicAxis(*chart, axis->kind()) : nullptr;
+    return publicOne ? VistraTypesConverter::convertString(publicOne->doubleToString(value)) : nullptr;
+}
+
+NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceDateToStringForAxis(GrafonValueAxis* axis, NDate* date,
+                                                                                   double tickInterval)
+{
+    std::shared_ptr<Vistra> chart = m_chart.lock();
+    std::shared_ptr<VistraValueAxis> publicOne = chart && axis ? publicAxis(*chart, axis->kind()) : nullptr;
+    if (!publicOne)
+        return nullptr;
+    vistra::Date when = VistraTypesConverter::convertDate(date).value_or(vistra::Date{});
+    return VistraTypesConverter::convertString(publicOne->dateToString(when, tickInterval));
+}
+
+NSmartPtr<NDate> VistraDataSourcePrivate::valueAxisDataSourceMinDateForValueAxis(GrafonValueAxis*) { return nullptr; }
+
+NSmartPtr<NDate> VistraDataSourcePrivate::valueAxisDataSourceMaxDateForValueAxis(GrafonValueAxis*) { return nullptr; }
+
+NSmartPtr<NNumber> VistraDataSourcePrivate::valueAxisDataSourceDateStepForValueAxis(GrafonValueAxis*)
+{
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- scale legends
+
+NSmartPtr<NString> VistraDataSourcePrivate::scaleLegendEntryForValues(NWScaleLegend* legend, NNumber* lower,
+                                                                      NNumber* upper)
+{
+    std::shared_ptr<Vistra> chart = m_chart.lock();
+    if (!chart)
+        return nullptr;
+    for (const std::shared_ptr<vistra::VistraScaleLegend>& candidate : chart->scaleLegends()) {
+        if (!candidate || vistra::ScaleLegendAccess::scaleLegend3D(*candidate) != legend)
+            continue;
+        std::shared_ptr<vistra::VistraScaleLegendDelegate> delegate = candidate->scaleDelegate();
+        if (!delegate)
+            return nullptr;
+        return VistraTypesConverter::convertString(
+            delegate->scaleLegendDelegateStringRepresentationOfRangeFromToForScaleLegend(
+                VistraTypesConverter::convertNumber(lower), VistraTypesConverter::convertNumber(upper), *candidate));
+    }
+    return nullptr;
+}

@@ -1,0 +1,90 @@
+// The public chart's refresh road on a chart without view: the bridge
+// asking a data source for N points and handing them to the core
+// (updateData), and extending a full history by 100 points (extendData,
+// which also rebuilds the whole-points cache).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "GrafonColumnSeries.h"
+#include "GrafonPoint.h"
+#include "NMainThreadDispatcher.h"
+#include "Vistra.h"
+#include "VistraAccess.h"
+#include "VistraDataSource.h"
+#include "VistraPoint.h"
+#include "VistraSeries.h"
+
+namespace {
+
+class BenchSeries : public vistra::VistraSeries {
+public:
+    static std::shared_ptr<BenchSeries> create()
+    {
+        std::shared_ptr<BenchSeries> series(new BenchSeries());
+        series->attachSeries3D(GrafonColumnSeries::columnSeries());
+        return series;
+    }
+};
+
+class BenchSource : public vistra::VistraSeriesDataSource {
+public:
+    explicit BenchSource(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            points.push_back(makePoint(double(i)));
+        for (size_t i = 0; i < 100; ++i)
+            extra.push_back(makePoint(double(count + i)));
+    }
+    static std::shared_ptr<vistra::VistraPoint> makePoint(double x)
+    {
+        std::shared_ptr<vistra::VistraPoint> point = vistra::VistraPoint::create();
+        vistra::PointAccess::point3D(*point)->setState(GrafonPointState::pointState(x, x * 0.5));
+        return point;
+    }
+    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries&) override
+    {
+        return points;
+    }
+    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return "bench"; }
+    std::optional<vistra::VistraPointList> seriesDataSourceExtraPointsForSeries(vistra::VistraSeries&) override
+    {
+        return extra;
+    }
+    vistra::VistraPointList points;
+    vistra::VistraPointList extra;
+};
+
+void BM_UpdateDataThroughTheBridge(benchmark::State& state)
+{
+    std::shared_ptr<vistra::Vistra> chart = vistra::Vistra::create();
+    auto series = BenchSeries::create();
+    auto source = std::make_shared<BenchSource>(size_t(state.range(0)));
+    series->setDataSource(source);
+    chart->addSeries(series);
+    for (auto _ : state)
+        chart->updateData();
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    chart.reset();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+BENCHMARK(BM_UpdateDataThroughTheBridge)->Arg(1000)->Arg(10000);
+
+void BM_ExtendFullHistoryBy100Points(benchmark::State& state)
+{
+    std::shared_ptr<vistra::Vistra> chart = vistra::Vistra::create();
+    chart->setPointsHistoryLength(uint64_t(state.range(0)));
+    auto series = BenchSeries::create();
+    auto source = std::make_shared<BenchSource>(size_t(state.range(0)));
+    series->setDataSource(source);
+    chart->addSeries(series);
+    chart->updateData();
+    for (auto _ : state)
+        chart->extendData();
+    chart.reset();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+BENCHMARK(BM_ExtendFullHistoryBy100Points)->Arg(1000)->Arg(10000);
+
+} // namespace

@@ -1,0 +1,184 @@
+// Points: the state the chart draws at a time index, points made from
+// arrays with holes, wrapping core points, touch areas and the highlighter.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "GrafonHierarchySeries.h"
+#include "GrafonPointHighlighter.h"
+#include "NArray.h"
+#include "NMutableArray.h"
+#include "NNull.h"
+#include "VistraColumnSeries.h"
+#include "VistraPointState.h"
+#include "VistraSeriesInternals.h"
+#include "VistraTestSupport.h"
+#include "VistraTouchAreaSeries.h"
+
+using vistra::VistraPoint;
+using vistra::VistraPointState;
+
+namespace pointtests {
+
+// A public chart over a recording core chart with one column series.
+struct ChartWithSeries {
+    ChartWithSeries()
+    {
+        chart = vistra::ChartAccess::createWithGrafon(recording.grafon);
+        series = vistra::VistraColumnSeries::create();
+        chart->addSeries(series);
+    }
+    void setTimeIndex(float index) { recording.grafon->setTimeIndex(index); }
+
+    vistratest::RecordingChart recording;
+    std::shared_ptr<vistra::Vistra> chart;
+    std::shared_ptr<vistra::VistraColumnSeries> series;
+};
+
+VistraPoint::States fiveStates()
+{
+    VistraPoint::States states;
+    for (int i = 0; i < 5; ++i)
+        states.push_back(VistraPointState::alignedToX(i, 10.0 * i));
+    return states;
+}
+
+GrafonPoint* core(const VistraPoint& point) { return vistra::PointAccess::point3D(point); }
+
+} // namespace pointtests
+
+using namespace pointtests;
+
+TEST(Point, CurrentStateFollowsTheChartsTimeIndexAndIsNoneBeyondTheStates)
+{
+    ChartWithSeries fixture;
+    VistraPoint::States states = fiveStates();
+    std::shared_ptr<VistraPoint> point = VistraPoint::create(states, fixture.series);
+
+    struct Case {
+        float timeIndex;
+        int64_t index;
+        int state; // -1: none
+        bool coreHasState;
+    };
+    // 7 lies beyond the five states: the core has no state to draw there,
+    // so the point reports none (the index answers 0).
+    const Case cases[] = {{0.0f, 0, 0, true}, {2.9f, 2, 2, true}, {4.0f, 4, 4, true}, {7.0f, 0, -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeIndex);
+        fixture.setTimeIndex(c.timeIndex);
+        ASSERT_FLOAT_EQ(fixture.recording.grafon->timeIndex(), c.timeIndex);
+        EXPECT_EQ(point->currentStateIndex(), c.index);
+        if (c.state < 0) {
+            EXPECT_EQ(point->currentState(), nullptr);
+        } else {
+            EXPECT_EQ(point->currentState(), states[size_t(c.state)]);
+        }
+        uint64_t truncated = uint64_t(c.timeIndex);
+        EXPECT_EQ(core(*point)->state(truncated) != nullptr, c.coreHasState);
+        if (c.state >= 0) {
+            EXPECT_EQ(core(*point)->state(truncated), vistra::PointStateAccess::pointState3D(*states[size_t(c.state)]));
+        }
+    }
+
+    // A single-state point answers its state at every index.
+    std::shared_ptr<VistraPointState> single = VistraPointState::withValue(3);
+    std::shared_ptr<VistraPoint> one = VistraPoint::create(single, fixture.series);
+    EXPECT_FALSE(one->states());
+    EXPECT_EQ(one->currentState(), single);
+    EXPECT_EQ(one->currentStateIndex(), 0);
+}
+
+TEST(Point, PointsWithoutSeriesEmptyArraysAndHoles)
+{
+    // Without a series (or a chart) the index is 0.
+    VistraPoint::States states = fiveStates();
+    std::shared_ptr<VistraPoint> loose = VistraPoint::create(states, nullptr);
+    EXPECT_EQ(loose->currentStateIndex(), 0);
+    EXPECT_EQ(loose->currentState(), states[0]);
+
+    std::shared_ptr<VistraPoint> empty = VistraPoint::create(VistraPoint::States{}, nullptr);
+    ASSERT_TRUE(empty->states());
+    EXPECT_EQ(empty->currentState(), nullptr);
+    EXPECT_EQ(empty->currentStateIndex(), 0);
+
+    std::shared_ptr<VistraPoint> none = VistraPoint::create(std::optional<VistraPoint::States>(), nullptr);
+    EXPECT_FALSE(none->states());
+    EXPECT_EQ(none->currentState(), nullptr);
+    std::shared_ptr<VistraPoint> noState = VistraPoint::create(std::shared_ptr<VistraPointState>(), nullptr);
+    EXPECT_EQ(noState->currentState(), nullptr);
+    EXPECT_EQ(core(*noState)->state(0), nullptr);
+
+    // A hole keeps its place: the core point has no state at index 1.
+    VistraPoint::States holed = {VistraPointState::withValue(1), nullptr, VistraPointState::withValue(3)};
+    std::shared_ptr<VistraPoint> point = VistraPoint::create(holed, nullptr);
+    ASSERT_TRUE(point->states());
+    EXPECT_EQ(point->states()->size(), 3u);
+    EXPECT_EQ((*point->states())[1], nullptr);
+    NArray* states3D = core(*point)->states();
+    ASSERT_TRUE(states3D);
+    ASSERT_EQ(states3D->count(), 3u);
+    EXPECT_TRUE(NQueryClass<NNull>(states3D->objectAtIndexNR(1)));
+    EXPECT_EQ(core(*point)->state(1), nullptr);
+    EXPECT_EQ(core(*point)->state(2)->value(), 3);
+    EXPECT_TRUE(core(*point)->isControlPoint());
+}
+
+TEST(Point, WrappingACorePointWrapsItsStates)
+{
+    // One state gives a single-state point; several an array with the
+    // placeholders as null states.
+    std::shared_ptr<VistraPoint> single =
+        vistra::PointAccess::createWithPoint3D(GrafonPoint::pointWithState(GrafonPointState::pointState(1, 2)));
+    EXPECT_FALSE(single->states());
+    ASSERT_TRUE(single->currentState());
+    EXPECT_EQ(single->currentState()->doubleY(), 2);
+
+    NSmartPtr<NMutableArray> states3D = NMutableArray::mutableArray();
+    states3D->addObject(GrafonPointState::pointState(1, 2));
+    states3D->addObject(NNull::null());
+    states3D->addObject(GrafonPointState::pointState(3, 4));
+    std::shared_ptr<VistraPoint> several =
+        vistra::PointAccess::createWithPoint3D(GrafonPoint::pointWithStates(states3D));
+    ASSERT_TRUE(several->states());
+    ASSERT_EQ(several->states()->size(), 3u);
+    EXPECT_EQ((*several->states())[1], nullptr);
+    EXPECT_EQ((*several->states())[2]->doubleX(), 3);
+}
+
+TEST(Point, HighlightGoesToTheCoreHighlighterOfControlPoints)
+{
+    std::shared_ptr<VistraPoint> point = VistraPoint::create(VistraPointState::withValue(1), nullptr);
+    // No highlighter is made by asking.
+    EXPECT_EQ(point->highlightShift(), 0);
+    EXPECT_EQ(core(*point)->highlighter(), nullptr);
+
+    point->setHighlightShift(4);
+    ASSERT_TRUE(core(*point)->highlighter());
+    EXPECT_EQ(point->highlightShift(), 4);
+    point->setHighlightColor(vistra::Color::rgb(1, 0, 0));
+    ASSERT_TRUE(point->highlightColor());
+    EXPECT_EQ(point->highlightColor()->c[0], 1);
+    // Without a drawer a highlight does nothing.
+    point->highlight(3, 0.5f, 0);
+    point->setTag(-9);
+    EXPECT_EQ(point->tag(), -9);
+}
+
+TEST(Point, TouchAreaIsAStatelessControlPointHoldingItsRectangle)
+{
+    std::shared_ptr<vistra::VistraTouchAreaSeries> series = vistra::VistraTouchAreaSeries::create();
+    std::shared_ptr<vistra::VistraTouchArea> area =
+        vistra::VistraTouchArea::create(vistra::Rect2D{{1, 2}, {3, 4}}, series);
+    EXPECT_EQ(area->series(), series);
+    EXPECT_EQ(area->area(), (vistra::Rect2D{{1, 2}, {3, 4}}));
+    GrafonTouchArea* area3D = NQueryClass<GrafonTouchArea>(core(*area));
+    ASSERT_TRUE(area3D);
+    EXPECT_TRUE(area3D->isControlPoint());
+    EXPECT_EQ(area3D->state(0), nullptr);
+    area->setArea(vistra::Rect2D{{-1, 0}, {8, 9}});
+    EXPECT_DOUBLE_EQ(area3D->area().size.height, 9);
+    EXPECT_EQ(area->currentState(), nullptr);
+}
