@@ -77,7 +77,38 @@ VistraLegend::~VistraLegend() = default;
 
 // ---------------------------------------------------------------- overlays
 
-VistraStaticLine::VistraStaticLine() { assignCore(m_staticLine3D, GrafonStaticLine::staticLine().get()); }
+VistraStaticLine::VistraStaticLine()
+{
+    assignCore(m_staticLine3D, GrafonStaticLine::staticLine().get());
+    m_color = VistraTypesConverter::convertColor(m_staticLine3D.get()->color());
+}
+
+void VistraStaticLine::setColor(const std::optional<Color>& color)
+{
+    m_color = color;
+    m_staticLine3D.get()->setColor(VistraTypesConverter::convertColor(color));
+}
+
+float VistraStaticLine::thickness() const { return m_staticLine3D.get()->thickness; }
+void VistraStaticLine::setThickness(float thickness) { m_staticLine3D.get()->thickness = thickness; }
+float VistraStaticLine::position() const { return m_staticLine3D.get()->position; }
+void VistraStaticLine::setPosition(float position) { m_staticLine3D.get()->position = position; }
+bool VistraStaticLine::visible() const { return m_staticLine3D.get()->visible(); }
+void VistraStaticLine::setVisible(bool visible) { m_staticLine3D.get()->setVisible(visible); }
+
+std::optional<VistraInterpolationRange>
+VistraStaticLine::nearestPointIndicesForSeries(const std::shared_ptr<VistraSeries>& series) const
+{
+    GrafonSeries* core = series ? SeriesAccess::series3D(*series) : nullptr;
+    if (!core)
+        return std::nullopt;
+    // The two points of the series on either side of the line (-1 where
+    // there is none) and the ratio of the line's place between them.
+    int64_t left = -1;
+    int64_t right = -1;
+    const double t = m_staticLine3D.get()->nearestPointIndices(core, left, right);
+    return VistraInterpolationRange(left, right, t);
+}
 
 VistraStaticLine::~VistraStaticLine() = default;
 
