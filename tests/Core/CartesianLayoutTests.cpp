@@ -219,6 +219,9 @@ TEST(CartesianLayout, TheBorderIsAClosedStripIn2DAndTwelveSegmentsIn3D)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LayoutChart f(c.in3D, false, false, false);
+        // The chart's own first layout, which finds no series on the system
+        // and clears the flat tree, runs before the system lays out alone.
+        f.h.frame();
         f.system->m_borderVisible = c.visible;
         f.system->m_borderThickness = c.thickness;
         f.system->layout();
