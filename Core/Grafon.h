@@ -444,8 +444,8 @@ public:
     // 2D: the value axis zooms to the data inside the visible window;
     // a window without values leaves the axis as it is.
     void autoZoomAxes(float duration);
-    // What the automatic zoom reads and drives (not owned; null: no
-    // automatic zoom).
+    // What the automatic zoom reads and drives (not owned; null: the
+    // chart's own system, data processor and value axes).
     void setAutoZoomSource(GrafonAutoZoomSource* source) { m_autoZoomSource = source; }
     // Trackpad scrolls, magnifications and the wheel, in view points with
     // y downward, made into engine events for dispatchEvent. A scroll

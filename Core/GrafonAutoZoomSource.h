@@ -1,9 +1,9 @@
 // What the automatic zoom of a 2D chart's value axis (Grafon::autoZoomAxes)
 // reads and drives: the cartesian system's switch and choice of axis, the
 // extremes of the data between two ranges of point indices, and the value
-// axis' zoom to a region. The chart's data processor and value axes answer
-// these once the value axis zooms to a region; tests hand the chart a
-// stand-in that records the calls. Bounds are point indices, first and last
+// axis' zoom to a region. The chart's own objects answer these
+// (GrafonChartAutoZoomSource) unless another source is set; tests hand the
+// chart a stand-in that records the calls. Bounds are point indices, first and last
 // included.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include "Grafon.h"
 #include "GrafonAutoScrollLabel.h"
 #include "GrafonAutoZoomSource.h"
+#include "GrafonChartAutoZoomSource.h"
 #include "GrafonRange.h"
 #include "GrafonStaticLine.h"
 #include "GrafonZoomer.h"
@@ -280,11 +281,13 @@ void Grafon::autoScrollAxes()
 
 void Grafon::autoZoomAxes(float duration)
 {
-    if (m_drawIn3D || !m_autoZoomSource || !m_autoZoomSource->shouldAutoZoom())
+    GrafonChartAutoZoomSource ownSource(this);
+    GrafonAutoZoomSource* source = m_autoZoomSource ? m_autoZoomSource : &ownSource;
+    if (m_drawIn3D || !source->shouldAutoZoom())
         return;
     const GrafonValueAxisKind primaryKind = m_swapAxes ? 2 : 0;
     GrafonValueAxis* valueAxis = nullptr;
-    switch (m_autoZoomSource->autoZoomAxes()) {
+    switch (source->autoZoomAxes()) {
     case 0:
         valueAxis = m_cartesianSystem->valueAxisForKind(m_swapAxes ? 0 : 2);
         break;
@@ -312,14 +315,14 @@ void Grafon::autoZoomAxes(float duration)
     // then there is no range to show and the axis stays as it is.
     double minimum = std::numeric_limits<double>::infinity();
     double maximum = -std::numeric_limits<double>::infinity();
-    m_autoZoomSource->prepareDataInBounds(bounds[0], bounds[1], minimum, maximum);
+    source->prepareDataInBounds(bounds[0], bounds[1], minimum, maximum);
     if (!valueAxis || !std::isfinite(minimum) || !std::isfinite(maximum) || minimum > maximum)
         return;
     double niceMinimum = minimum;
     double niceMaximum = maximum;
     int count = 0;
     valueAxis->beautifyMinMax(minimum, maximum, niceMinimum, niceMaximum, count);
-    m_autoZoomSource->zoomToRegion(valueAxis, niceMinimum, niceMaximum, duration, 0);
+    source->zoomToRegion(valueAxis, niceMinimum, niceMaximum, duration, 0);
 }
 
 // ---------------------------------------------------------------- platform gestures

@@ -1,0 +1,41 @@
+// The projection origins that place the polar system's axis labels on
+// screen (render side, during the prepare pass):
+// - a radius label sits outside its tick, on the ray from the polar
+//   centre (the origin's parent) through the tick, with its nearest corner
+//   5 points beyond the circle through the tick;
+// - an azimuth label is moved to the left by up to m_labelShift, as much as
+//   the wheel's turn brings its far side round.
+// Both report the label's top-left corner, in viewport points, through the
+// base's `projected` callback, and drop points outside the frame when told
+// to (onlyInsideFrame).
+#pragma once
+
+#include "NGLProjection.h"
+#include "NGeometry.h"
+
+N_DECLARE_CLASSNAME(GrafonRadiusProjectionOrigin);
+N_DECLARE_CLASSNAME(GrafonAzimuthProjectionOrigin);
+
+class GrafonRadiusProjectionOrigin
+    : public NInherits<GrafonRadiusProjectionOrigin, NGLProjectionOrigin, GrafonRadiusProjectionOrigin_className> {
+public:
+    NTransform prepare(NGLPrepareInfo* info) override;
+
+    // The top-left corner of a label of that size for a tick projected at
+    // `tick` around the centre `centre` (screen points), plus `offset`. A
+    // tick on the centre puts the label's middle on the centre.
+    static NPoint labelTopLeft(const NPoint& tick, const NPoint& centre, const NSize& labelSize, const NPoint& offset);
+
+    NSize m_labelSize{0, 0};
+};
+
+class GrafonAzimuthProjectionOrigin
+    : public NInherits<GrafonAzimuthProjectionOrigin, NGLProjectionOrigin, GrafonAzimuthProjectionOrigin_className> {
+public:
+    NTransform prepare(NGLPrepareInfo* info) override;
+
+    // How far left a label moves at the wheel angle `angle` (radians).
+    static float shiftForAngle(float angle, float labelShift);
+
+    float m_labelShift = 0;
+};
