@@ -13,7 +13,9 @@
 //   against the viewport's frame and directional zoom). layout empties the
 //   levels and builds the current one; layoutDueToZoom builds a missing
 //   level on first use and swaps the shown nodes. A built level stays until
-//   the next layout; entries not built yet hold NNull.
+//   the next layout; entries not built yet hold NNull. A level holds the
+//   radii lines, grid circles and border; its labels node and extras node
+//   are made empty (the axis labels and radius ticks are not placed yet).
 // - A radius axis of one tick or none has radius step 0 (every ring at the
 //   centre), and a viewport of no size fits nothing (step -1): no level.
 //
@@ -34,8 +36,8 @@ class GrafonAxisGrid;
 N_DECLARE_CLASSNAME(GrafonPolarSystem);
 N_DECLARE_CLASSNAME(GrafonPolarSceneObject);
 
-// The system's scene node; the wheel rotation is applied by the chart's
-// rotate tree, so the node prepares like any other for now.
+// The system's scene node. It does not yet turn with the wheel on its
+// own: it prepares like any other node.
 class GrafonPolarSceneObject
     : public NInherits<GrafonPolarSceneObject, NGLSceneObject, GrafonPolarSceneObject_className> {};
 
