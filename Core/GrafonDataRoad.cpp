@@ -193,6 +193,7 @@ void Grafon::updateData()
 
     m_dataProcessor->prepareData();
     m_cartesianSystem->updateData();
+    m_polarSystem->updateData();
     m_sizeAxis->updateData(m_dataProcessor->minForSizeAxis(), m_dataProcessor->maxForSizeAxis());
 
     updateSeries();
@@ -250,6 +251,7 @@ void Grafon::streamData()
     bool systemChanged = false;
     if (m_dataProcessor->streamData()) {
         systemChanged = m_cartesianSystem->updateData();
+        systemChanged = m_polarSystem->updateData() || systemChanged;
         m_sizeAxis->updateData(m_dataProcessor->minForSizeAxis(), m_dataProcessor->maxForSizeAxis());
     }
     NSmartPtr<NArray> counters = m_counters->allValues();
@@ -280,6 +282,7 @@ void Grafon::extendData()
     bool systemChanged = false;
     if (m_dataProcessor->extendData()) {
         systemChanged = m_drawIn3D ? m_cartesianSystem->updateData() : m_cartesianSystem->extendData();
+        systemChanged = m_polarSystem->updateData() || systemChanged;
         m_sizeAxis->updateData(m_dataProcessor->minForSizeAxis(), m_dataProcessor->maxForSizeAxis());
     }
     updateSeries();

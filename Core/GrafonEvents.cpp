@@ -201,8 +201,12 @@ void Grafon::zoomChanged() { panChanged(); }
 
 void Grafon::zoomBouncing() { movedCallback.perform(); }
 
-// The polar system relays its layout after a zoom once it exists.
-void Grafon::zoomSet() {}
+// A zoom may change which of the polar system's levels fits.
+void Grafon::zoomSet()
+{
+    if (m_polarSystem && m_polarSystem->needsRelayoutDueToZoom())
+        m_polarSystem->layoutDueToZoom();
+}
 
 void Grafon::panChanged()
 {

@@ -42,13 +42,11 @@ bool marginsEqual(const NGLMargin& a, const NGLMargin& b)
     return a.left == b.left && a.right == b.right && a.bottom == b.bottom && a.top == b.top;
 }
 
-// What the layout reads of the coordinate systems. The polar system (radar
-// charts) is not made yet: its margin is the base's 10 on every side and
-// its radius axis has unit length.
+// What the layout reads of the coordinate systems.
 namespace systems {
 
 NGLMargin margin(GrafonCartesianSystem* system) { return system->margin(); }
-NGLMargin polarMargin() { return NGLMargin{10, 10, 10, 10}; }
+NGLMargin polarMargin(GrafonPolarSystem* system) { return system->margin(); }
 NGLMargin marginForSubscriptions(GrafonCartesianSystem* system, const NSize& size)
 {
     return system->marginForSubscriptions(size);
@@ -70,7 +68,7 @@ double axisLength(GrafonCartesianSystem* system, GrafonValueAxisKind kind)
 {
     return system->valueAxisForKind(kind)->m_length;
 }
-double radiusLength() { return 1; }
+double radiusLength(GrafonPolarSystem* system) { return system->radiusAxis() ? system->radiusAxis()->m_length : 1; }
 
 } // namespace systems
 
@@ -215,7 +213,8 @@ void Grafon::layout()
     // 7, 8. The systems allowed and shown.
     m_cartesianSystem->setDisplayAllowed(usesCartesian);
     const bool cartActive = m_cartesianSystem->visible() && m_cartesianSystem->displayAllowed();
-    const bool polarActive = false;
+    m_polarSystem->setDisplayAllowed(usesPolar);
+    const bool polarActive = m_polarSystem->visible() && m_polarSystem->displayAllowed();
     m_cartesianSystem->layoutCrosshairs();
     m_cartesianSystem->layoutPlanes();
 
@@ -254,6 +253,8 @@ void Grafon::layout()
     // 13.
     if (cartActive)
         m_cartesianSystem->layout();
+    if (polarActive)
+        m_polarSystem->layout();
 
     // 14. Calls that waited for a valid frame, once.
     if (m_queuedCalls && m_queuedCalls->count() > 0) {
@@ -299,9 +300,10 @@ void Grafon::layout2D(const NRect& screen, const NRect& bounds, const NGLMargin&
     if (cartActive)
         m = systems::margin(m_cartesianSystem);
     if (polarActive)
-        m = fieldMax(m, systems::polarMargin());
+        m = fieldMax(m, systems::polarMargin(m_polarSystem));
     const NSize left{bounds.size.width - m.left - m.right, bounds.size.height - m.bottom - m.top};
-    const NGLMargin sm = systems::marginForSubscriptions(m_cartesianSystem, left);
+    const NGLMargin sm =
+        fieldMax(systems::marginForSubscriptions(m_cartesianSystem, left), m_polarSystem->marginForSubscriptions());
     NRect plot{{bounds.origin.x + m.left + sm.left + caption.left,
                 bounds.origin.y + m.bottom + sm.bottom + timeStrip + caption.bottom},
                {bounds.size.width - m.left - m.right - sm.left - sm.right - caption.left - caption.right,
@@ -313,7 +315,7 @@ void Grafon::layout2D(const NRect& screen, const NRect& bounds, const NGLMargin&
         plot.size.height = std::max(plot.size.height, kMinimalPlotSide);
         m_viewport->setFrame(plot);
     } else {
-        const NGLMargin pm = systems::polarMargin();
+        const NGLMargin pm = systems::polarMargin(m_polarSystem);
         plot = inset(plot, pm);
         // The polar inset can leave nothing: the plot keeps the same floor
         // as any other, so the scale below never divides by zero.
@@ -336,11 +338,14 @@ void Grafon::layout2D(const NRect& screen, const NRect& bounds, const NGLMargin&
         scale = plot.size.width > plot.size.height ? systems::axisLength(m_cartesianSystem, 2) / plot.size.height
                                                    : systems::axisLength(m_cartesianSystem, 0) / plot.size.width;
     else
-        scale = systems::radiusLength() / (plot.size.width <= plot.size.height ? plot.size.width : plot.size.height);
+        scale = systems::radiusLength(m_polarSystem)
+            / (plot.size.width <= plot.size.height ? plot.size.width : plot.size.height);
     m_viewport->setPixelScale(float(scale));
 
     // The content rectangle; the pivot moves only when it or the pie state changed.
-    NRect content = cartActive ? systems::contentRect(m_cartesianSystem) : NRect{{0, 0}, {1, 1}};
+    NRect content = cartActive ? systems::contentRect(m_cartesianSystem)
+        : polarActive          ? m_polarSystem->contentRect()
+                               : NRect{{0, 0}, {1, 1}};
     for (GrafonDrawer* drawer : NForeach<GrafonDrawer>(m_drawers))
         drawer->correctContentRect(content, plot);
     if (!NRectEqualsNRect(m_viewport->contentRect(), content) || hasPie != m_lastLayoutHadPie) {
@@ -456,14 +461,15 @@ void Grafon::layout3D(const NRect& screen, const NGLMargin& legends, const NGLMa
     }
 
     const bool wide = screen.size.width > screen.size.height;
-    const double length = hasPie ? systems::radiusLength() : systems::axisLength(m_cartesianSystem, wide ? 2 : 0);
+    const double length =
+        hasPie ? systems::radiusLength(m_polarSystem) : systems::axisLength(m_cartesianSystem, wide ? 2 : 0);
     m_viewport->setPixelScale(float(length / (wide ? screen.size.height : screen.size.width)));
 
     NGLMargin m3{0, 0, 0, 0};
     if (cartActive)
         m3 = systems::margin(m_cartesianSystem);
     if (polarActive || hasPie)
-        m3 = fieldMax(m3, systems::polarMargin());
+        m3 = fieldMax(m3, systems::polarMargin(m_polarSystem));
     NGLMargin around{m3.left + legends.left, m3.right + legends.right, m3.bottom + legends.bottom + timeStrip,
                      m3.top + legends.top};
     if (!hasPie) {

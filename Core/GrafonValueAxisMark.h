@@ -6,6 +6,9 @@
 // base supplies the text, its alignment and wrapping, and the look. The
 // axis keeps the marks added to it (GrafonValueAxis::addMark) in order.
 //
+// On the render side the mark reads the posted values at the chart's
+// time index, between two indices by linear interpolation.
+//
 // Render key 55 carries whether the mark shows its own text (a bool
 // number), key 56 the values (an NArray of NNumber); every other key is
 // the tooltip's.
@@ -53,6 +56,20 @@ public:
 
     // Render side: the values and the text flag last posted.
     NArray* renderValuesNonatomic() const { return m_renderValues; }
+    // The posted value at a time index; 0 beyond the posted values.
+    virtual double valueNonatomic(unsigned long long timeIndex) const;
+    // The value at a fractional time index, between the values of the
+    // indices around it (those beyond the values counting as 0).
+    double valueAtTimeIndexNonatomic(double timeIndex) const;
+
+    // The rectangle placed clear of the frames already taken on the axis
+    // (along Y when alongY, else along X): moved just past the frame it
+    // meets on the side of its own position, else on the other side;
+    // frames that both tries meet are merged and tried as one. Tries that
+    // keep meeting a frame (edges a float step apart) end when every frame
+    // has been merged, leaving the rectangle where it was. The answer is
+    // added to `taken`.
+    static NRect nonOverlappingFrame(const NRect& rect, std::vector<NRect>& taken, bool alongY);
     bool hasTextNonatomic() const { return m_renderHasText; }
 
 private:
