@@ -52,6 +52,9 @@ void Grafon::init(NGLRenderManager* renderManager)
     m_viewport->setMaxZoom(2.0f);
     m_viewport->setAngleX(m_initialXAngle);
     m_viewport->setAngleY(m_initialYAngle);
+    // Taps marked for colour picking find the drawers' points in the
+    // viewport's picking image.
+    m_viewport->setUseColorPicking(true);
     renderManager->addRenderer(m_viewport);
 
     m_flatTree = renderManager->createDefaultGLObject<NGLRenderTree>();

@@ -627,7 +627,11 @@ void GrafonColumnCylinderDrawer::drawPoint(ModelBuild& build, GrafonSolidSeries*
     if (!selectable)
         m_lookupColor[0] = m_lookupColor[1] = m_lookupColor[2] = m_lookupColor[3] = 0;
 
+    const uint64_t firstIndex = build.indexCount;
+    const bool writing = m_vertices != nullptr;
     addPoint3D(build, animationIndex(seriesIndex, sx, sy));
+    if (point->testControlPoint())
+        anchorControlPoint(point, writing ? int64_t(build.models->count()) : -1, firstIndex, build.bodyIndices);
     flushIfFull(build);
     storage.currentExtraValue = size;
     ++m_drawnCount;

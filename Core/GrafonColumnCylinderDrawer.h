@@ -148,6 +148,10 @@ static_assert(GrafonColumnCylinderDrawerLiteRenderingPropKey == 32);
 // layout changed, previous geometry is shrunk or shifted a little so that
 // bodies moving between layouts do not meet in one place.
 //
+// A control point's highlighter learns the range of its body's indices,
+// its tooltip is anchored at the middle of the body and its label at its
+// top (GrafonColumnDrawer::anchorControlPoint).
+//
 // Rudiments: with the settings' isRudimentEnabled, points of the previous
 // update that no point took as its previous state are drawn once more,
 // collapsing to the baseline, in models after the rudiment index. Entries

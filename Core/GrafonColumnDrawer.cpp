@@ -12,6 +12,8 @@
 #include "GrafonColumnSeries.h"
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
+#include "GrafonPointHighlighter.h"
+#include "GrafonTooltip.h"
 #include "NGLEffect.h"
 #include "NGLShaderRepo.h"
 #include "NModuleLog.h"
@@ -820,6 +822,9 @@ void GrafonColumnDrawer::buildColumn(Build& build, GrafonSolidSeries* one, uint6
     const NPoint oldFoot[2] = {{double(was0.x - hOld), double(was0.z + hOld)},
                                {double(was0.x + hOld), double(was0.z + hOld)}};
 
+    if (point->testControlPoint())
+        anchorControlPoint(point, writing ? int64_t(build.models->count()) : -1, m_indexCursor, build.indicesPerColumn);
+
     if (build.rounded) {
         build.newRadius = std::min(h * build.cornerRadius, (now0.y - now0.w) / 3);
         build.oldRadius = std::min(hOld * build.cornerRadius, (was0.y - was0.w) / 3);
@@ -859,6 +864,31 @@ void GrafonColumnDrawer::buildRudiment(Build& build, uint64_t seriesIndex, Grafo
     finishColumn(build);
 }
 
+void GrafonColumnDrawer::anchorControlPoint(GrafonPoint* point, int64_t modelIndex, uint64_t firstIndex,
+                                            uint64_t indexCount)
+{
+    GrafonPointHighlighter* highlighter = point->highlighter();
+    if (!highlighter)
+        return;
+    GrafonModelAddress address;
+    address.modelIndex = modelIndex;
+    address.firstIndex = modelIndex < 0 ? 0 : int64_t(firstIndex);
+    address.count = modelIndex < 0 ? 0 : int64_t(indexCount);
+    highlighter->setAddress(address);
+
+    const GrafonVectorStorage& storage = *vectorStorage();
+    const GrafonVector& now = storage.current[0];
+    const GrafonVector& was = storage.previous[0];
+    highlighter->oldTooltipAnchor = NVector(was.x, (was.y + was.w) * 0.5f, was.z, 1);
+    highlighter->newTooltipAnchor = NVector(now.x, (now.y + now.w) * 0.5f, now.z, 1);
+    highlighter->oldLabelAnchor = NVector(was.x, was.y, was.z, 1);
+    highlighter->newLabelAnchor = NVector(now.x, now.y, now.z, 1);
+    if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
+        setTooltipForPoint(tooltip, point, highlighter->oldTooltipAnchor, highlighter->newTooltipAnchor);
+    if (NSmartPtr<GrafonTooltip> label = highlighter->label())
+        setTooltipForPoint(label, point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
+}
+
 // ------------------------------------------------------------ bars
 
 const uint32_t* GrafonBarDrawer::barRawIndices() { return kBarRawIndices; }
@@ -889,4 +919,11 @@ bool GrafonBarDrawer::labelsAllowed(int32_t& orientation)
 {
     orientation = 1;
     return true;
+}
+
+void GrafonBarDrawer::attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
+                                           const NVector& newPosition)
+{
+    GrafonColumnDrawer::attachTooltipOfPoint(tooltip, point, NVector(oldPosition.y, oldPosition.x, oldPosition.z, 1),
+                                             NVector(newPosition.y, newPosition.x, newPosition.z, 1));
 }

@@ -48,6 +48,10 @@
 // drawn once more after the rudiment index, shrinking to the baseline
 // (isRudimentEnabled; never in streaming mode, which keeps no cache).
 //
+// A control point's highlighter learns the range of its column's indices,
+// and its tooltip and label are anchored at the middle and at the top of
+// the column (for bars: exchanged when attached, like every position).
+//
 // A model whose buffers cannot be had (a size past what a byte count
 // holds, or an allocator that refuses) is left out and logged; the other
 // models are built.
@@ -160,6 +164,13 @@ protected:
     virtual bool allocateModelBuffers(uint64_t floatCount, uint64_t indexCount);
     // The settings of the drawer's kind, as getSettings last took them.
     GrafonColumnSeriesSettings* settings() const { return m_settings; }
+    // For a control point, from the working entry 0 of both arrays: its
+    // highlighter gets the range of the body's indices (model -1: the body
+    // was not built) and the anchors of its tooltip, the middle of the
+    // body (x, (y + w) / 2, z, 1), and of its label, the top (x, y, z, 1),
+    // before and after the transition; then the tooltip and the label are
+    // attached at them.
+    void anchorControlPoint(GrafonPoint* point, int64_t modelIndex, uint64_t firstIndex, uint64_t indexCount);
 
     int32_t m_lastValueAxesType = 0;
     bool m_lastShouldGroupColumns = true;
@@ -223,4 +234,7 @@ public:
     void obtainZeroValue(GrafonVector& vector, bool sx, bool sy, bool sz) const override;
     // Orientation 1.
     bool labelsAllowed(int32_t& orientation) override;
+    // The solid drawer's attachment with the anchors' x and y exchanged.
+    void attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
+                              const NVector& newPosition) override;
 };

@@ -156,6 +156,9 @@ void runFrames(benchmark::State& state, bool streaming)
         NTransform view;
         view.lookAt(size / 2, 1.3f * size, 2.2f * size, size / 2, size / 3, size / 2, 0, 1, 0);
         drawer->setTransform(view);
+        // The chart hung the drawer in its own trees: the benchmark's tree
+        // takes it alone.
+        drawer->removeFromSuperObject();
         tree->addSubObject(drawer);
         manager->addRenderer(tree);
         chart->updateData();

@@ -149,7 +149,10 @@ TEST_F(ChartPixels, ColumnsOfEverySeriesShowThroughTheChartsTreesIn2DAnd3D)
     for (bool in3D : {false, true}) {
         SCOPED_TRACE(in3D ? "3D" : "2D");
         if (in3D) {
+            // The mode takes effect at the next layout; the drawers build
+            // their 3D bodies only in an update made in 3D.
             chart->setDrawIn3D(true);
+            chart->updateData();
         } else {
             addThreeColumnSeries();
         }

@@ -4,6 +4,8 @@
 // chart-settings delegate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "DrawerHarness.h"
@@ -11,6 +13,7 @@
 #include "GrafonLayoutManager.h"
 #include "NGLRenderTree.h"
 #include "NString.h"
+#include "NThread.h"
 
 namespace layoutmanagertests {
 
@@ -19,9 +22,18 @@ N_DECLARE_CLASSNAME(TickLog);
 // Counts the calls of the two callbacks, in order.
 class TickLog : public NInherits<TickLog, NObject, TickLog_className> {
 public:
-    void layout() { calls += "L"; }
-    void autoScroll() { calls += "A"; }
+    void layout()
+    {
+        calls += "L";
+        offMainThread += NThread::isMainThread() ? 0 : 1;
+    }
+    void autoScroll()
+    {
+        calls += "A";
+        offMainThread += NThread::isMainThread() ? 0 : 1;
+    }
     std::string calls;
+    int offMainThread = 0;
 };
 
 N_DEFINE_CLASSNAME(TickLog);
@@ -64,6 +76,83 @@ TEST(LayoutManager, RequestsMadeInsideAnotherThreadsTransactionRunOneLayoutOnThe
     EXPECT_EQ(n.log->calls, "L");
     h.frame();
     EXPECT_EQ(n.log->calls, "L");
+}
+
+// A producer thread asks for layouts inside its own transactions while the
+// main thread ticks and, every third frame, asks for an auto-scroll as the
+// data road does: every callback runs on the main thread, requests merge
+// into fewer layouts, an auto-scroll only ever follows a layout, and the
+// request made last is not lost.
+TEST(LayoutManager, RequestsFromAnotherThreadsTransactionsWhileTheMainThreadTicksRunOnTheMainThread)
+{
+    drawertest::DrawerHarness h;
+    LayoutNode n(h.manager);
+    h.frame();
+    constexpr int kRequests = 400;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < kRequests; ++i) {
+            h.manager->beginTransaction();
+            n.node->setNeedsLayout();
+            h.manager->endTransaction();
+        }
+        done = true;
+    });
+    for (int frame = 0; !done; ++frame) {
+        if (frame % 3 == 0)
+            n.node->setAutoScrollRequested(true);
+        h.frame();
+    }
+    worker.join();
+    n.node->setAutoScrollRequested(true);
+    h.manager->beginTransaction();
+    n.node->setNeedsLayout();
+    h.manager->endTransaction();
+    h.frame();
+    EXPECT_EQ(n.log->offMainThread, 0);
+    const std::string& calls = n.log->calls;
+    ASSERT_FALSE(calls.empty());
+    const auto layouts = std::count(calls.begin(), calls.end(), 'L');
+    EXPECT_LE(layouts, kRequests + 1);
+    EXPECT_EQ(calls.front(), 'L');
+    EXPECT_EQ(calls.find("AA"), std::string::npos) << calls;
+    // The last request has run with its auto-scroll; nothing is left.
+    EXPECT_EQ(calls.substr(calls.size() - 2), "LA");
+    EXPECT_FALSE(n.node->needsLayoutNonatomic());
+    EXPECT_FALSE(n.node->autoScrollRequested());
+    const std::string settled = calls;
+    h.frame();
+    EXPECT_EQ(n.log->calls, settled);
+}
+
+// The same through the chart's own node and layout: the widgets' delegate
+// asked from a producer thread inside its transactions while the main
+// thread ticks runs the chart's layout on the main thread.
+TEST(LayoutManager, TheChartsLayoutRequestedFromAnotherThreadsTransactionsRunsOnTheMainThread)
+{
+    drawertest::DrawerHarness h;
+    h.chart->setFrame(NRect{{0, 0}, {400, 300}});
+    h.frame();
+    NSmartPtr<layoutmanagertests::TickLog> log = NNew<layoutmanagertests::TickLog>();
+    GrafonLayoutManager* node = h.chart->layoutManager();
+    node->layoutCallback.connect(log.get(), &layoutmanagertests::TickLog::layout);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i) {
+            h.manager->beginTransaction();
+            h.chart->chartSettingsSetNeedsLayout();
+            h.manager->endTransaction();
+        }
+        done = true;
+    });
+    while (!done)
+        h.frame();
+    worker.join();
+    h.frame();
+    EXPECT_EQ(log->offMainThread, 0);
+    EXPECT_FALSE(log->calls.empty());
+    EXPECT_FALSE(node->needsLayoutNonatomic());
+    node->layoutCallback.disconnect(log.get());
 }
 
 TEST(LayoutManager, TheAutoScrollFollowsTheLayoutOnlyWhenAskedForAndOnce)

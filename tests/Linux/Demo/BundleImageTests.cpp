@@ -1,0 +1,31 @@
+// The bundle images the build draws are built into the shell's resources,
+// where the chart controller looks them up by name.
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace bundleimages {
+
+TEST(DemoBundleImages, ShellResourcesHoldEveryImageAtItsSize)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+    } cases[] = {
+        {"slider-light.png", 24, 6},           {"slider-dark@2x.png", 48, 12},    {"handler-dark.png", 32, 32},
+        {"play-light@2x.png", 64, 64},         {"play-pushed-image.png", 32, 32}, {"pause-dark.png", 32, 32},
+        {"pause-pushed-light@2x.png", 64, 64}, {"background.png", 1024, 1024},
+    };
+    for (const Case& c : cases) {
+        QImage image(QString(":/resources/") + c.name);
+        ASSERT_FALSE(image.isNull()) << c.name;
+        EXPECT_EQ(image.width(), c.width) << c.name;
+        EXPECT_EQ(image.height(), c.height) << c.name;
+    }
+    EXPECT_TRUE(QImage(":/resources/background.png").hasAlphaChannel() == false
+                || QImage(":/resources/background.png").pixelColor(10, 10).alpha() == 255);
+    EXPECT_TRUE(QImage(":/resources/play-light.png").hasAlphaChannel());
+}
+
+} // namespace bundleimages
