@@ -1,0 +1,276 @@
+// The chart controller over a public chart on the recording back end: the
+// chart's set-up, the builds of the demo types, the counts it clamps to the
+// built-in tables, the streaming mode across types, the scheme's brushes
+// on the series and the points it answers as their data source.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChartController.h"
+#include "DemoColorSchemes.h"
+#include "DemoTables.h"
+#include "VistraAccess.h"
+#include "VistraBrush.h"
+#include "VistraCaption.h"
+#include "VistraColumnSeries.h"
+#include "VistraLegend.h"
+#include "VistraPoint.h"
+#include "VistraPointState.h"
+#include "VistraSeries.h"
+#include "VistraSolidSeries.h"
+#include "VistraTestSupport.h"
+
+namespace chartcontrollertests {
+
+struct LockLog final : demo::ChartProtocol {
+    std::vector<bool> locks;
+    void lockUI(bool locked) override { locks.push_back(locked); }
+    void changeColorTheme() override {}
+};
+
+// A controller over a chart on the recording back end, set up as the
+// window controller sets it up before the first build.
+struct ControllerGround {
+    ControllerGround(int64_t seriesCount = 3, int64_t yearsCount = 5)
+    {
+        chart = vistra::ChartAccess::createWithGrafon(recording.grafon);
+        controller = demo::ChartController::create(chart, demo::defaultChartServices());
+        controller->setDelegate(&log);
+        controller->changeScaleFactor(1.0);
+        controller->setColorScheme(0);
+        controller->applyColorScheme();
+        controller->setSeriesType(0);
+        controller->setValueAxisType(0);
+        controller->setSeriesCount(seriesCount);
+        controller->setYearsCount(yearsCount);
+        controller->setSliceCount(4);
+        controller->setSpectrumCount(80);
+    }
+    ~ControllerGround()
+    {
+        controller.reset();
+        chart.reset();
+        NMainThreadDispatcher::shared().runUntilIdle();
+    }
+    ControllerGround(const ControllerGround&) = delete;
+    ControllerGround& operator=(const ControllerGround&) = delete;
+
+    std::vector<int64_t> tags() const
+    {
+        std::vector<int64_t> found;
+        for (const auto& series : chart->series())
+            found.push_back(series->tag());
+        return found;
+    }
+
+    vistratest::RecordingChart recording;
+    std::shared_ptr<vistra::Vistra> chart;
+    std::shared_ptr<demo::ChartController> controller;
+    LockLog log;
+};
+
+struct StateXYZ {
+    double x, y, z;
+    bool operator==(const StateXYZ&) const = default;
+};
+
+std::vector<StateXYZ> statesOf(const vistra::VistraSeries& series)
+{
+    std::vector<StateXYZ> states;
+    if (!series.points())
+        return states;
+    for (const auto& point : *series.points()) {
+        std::shared_ptr<vistra::VistraPointState> state = point ? point->singleState() : nullptr;
+        if (state)
+            states.push_back({state->doubleX(), state->doubleY(), state->doubleZ()});
+    }
+    return states;
+}
+
+vistra::Color expectedColor(const demo::Color& color)
+{
+    return vistra::Color::rgb(float(color.red), float(color.green), float(color.blue), float(color.alpha));
+}
+
+TEST(ChartControllerSetUp, ConfiguresTheChartOnceBeforeAnyBuild)
+{
+    ControllerGround ground;
+    EXPECT_TRUE(ground.chart->shouldAntialias());
+    EXPECT_FALSE(ground.chart->adaptiveAntialiasing());
+    EXPECT_TRUE(ground.chart->pointSelectionEnabled());
+    EXPECT_FALSE(ground.chart->shouldBounceZoom());
+    EXPECT_TRUE(ground.chart->zoomToPointMode());
+    EXPECT_EQ(ground.chart->caption()->margin(), vistra::VistraMarginMake(0, 0, 0, 5));
+    EXPECT_TRUE(ground.chart->series().empty());
+}
+
+TEST(ChartControllerBuilds, SeriesCountsPerType)
+{
+    struct Case {
+        int64_t type;
+        bool in3D;
+        int64_t seriesCount;
+        int64_t spectrumCount;
+        std::vector<int64_t> tags;
+    };
+    const Case cases[] = {
+        {0, false, 3, 80, {0, 1, 2}},   {0, true, 0, 80, {}},        {1, false, 2, 80, {0, 1}},
+        {3, true, 4, 80, {0, 1, 2, 3}}, {6, false, 1, 80, {0}},      {24, true, 5, 80, {0}},
+        {25, false, 5, 80, {0}},        {26, true, 5, 4, {1, 2, 3}}, {27, true, 5, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + (c.in3D ? " 3D" : " 2D"));
+        ControllerGround ground(c.seriesCount);
+        ground.controller->setDrawIn3D(c.in3D);
+        ground.controller->setSpectrumCount(c.spectrumCount);
+        ground.controller->changeChartType(c.type, 1);
+        EXPECT_EQ(ground.tags(), c.tags);
+        EXPECT_EQ(ground.chart->drawIn3D(), c.in3D);
+        // Every build locks the interface and unlocks it at its end.
+        ASSERT_GE(ground.log.locks.size(), 2u);
+        EXPECT_TRUE(ground.log.locks.front());
+        EXPECT_FALSE(ground.log.locks.back());
+    }
+}
+
+TEST(ChartControllerBuilds, YearsAndSeriesNames)
+{
+    ControllerGround ground(2, 3);
+    const std::vector<std::string>& years = ground.controller->arrayOfYears();
+    EXPECT_EQ(years, (std::vector<std::string>{"2011", "2012", "2013"}));
+    EXPECT_EQ(&ground.controller->arrayOfYears(), &years);
+    EXPECT_EQ(ground.controller->arrayOfSeriesNames(), (std::vector<std::string>{"Series 1", "Series 2"}));
+
+    // The minimum raises a smaller count and leaves a larger one.
+    ground.controller->changeChartType(0, 3);
+    EXPECT_EQ(ground.controller->yearsCount(), 3);
+    ground.controller->changeNumberOfYears(1);
+    ground.controller->changeChartType(0, 3);
+    EXPECT_EQ(ground.controller->yearsCount(), 3);
+    ground.controller->changeNumberOfYears(5);
+    ground.controller->changeChartType(0, 3);
+    EXPECT_EQ(ground.controller->yearsCount(), 5);
+    EXPECT_EQ(ground.controller->seriesDataSourceNameForSeries(*ground.chart->series()[0]), "Series 1");
+}
+
+// The tables hold 100 series of 30 years: a larger setting builds no more
+// series and no more years than they hold.
+TEST(ChartControllerBuilds, CountsAreClampedToTheTables)
+{
+    ControllerGround ground(150, 45);
+    EXPECT_EQ(ground.controller->seriesCount(), demo::kTableSeriesCount);
+    EXPECT_EQ(ground.controller->yearsCount(), demo::kTableYearCount);
+    ground.controller->changeChartType(0, 1);
+    ASSERT_EQ(int64_t(ground.chart->series().size()), demo::kTableSeriesCount);
+    std::vector<StateXYZ> last = statesOf(*ground.chart->series().back());
+    ASSERT_EQ(int64_t(last.size()), demo::kTableYearCount);
+    EXPECT_EQ(last.back().y, demo::regularValue(99, 29, 0));
+
+    ground.controller->changeNumberOfSeries(1000);
+    ground.controller->changeNumberOfYears(-4);
+    EXPECT_EQ(ground.chart->series().size(), size_t(demo::kTableSeriesCount));
+    EXPECT_EQ(ground.controller->yearsCount(), 0);
+    EXPECT_TRUE(statesOf(*ground.chart->series()[0]).empty());
+}
+
+// After a streaming chart, the tree, tree map, map and sankey charts leave
+// streaming mode, so their points can be selected again.
+TEST(ChartControllerBuilds, StreamingModeEndsWithTheStreamingTypes)
+{
+    for (int64_t type : {18, 19, 20, 21, 0}) {
+        SCOPED_TRACE(type);
+        ControllerGround ground;
+        ground.controller->changeChartType(24, 1);
+        EXPECT_TRUE(ground.chart->streamingMode());
+        EXPECT_FALSE(ground.chart->pointSelectionEnabled());
+        ground.controller->changeChartType(type, 1);
+        EXPECT_FALSE(ground.chart->streamingMode());
+        EXPECT_TRUE(ground.chart->pointSelectionEnabled());
+    }
+}
+
+TEST(ChartControllerData, ColumnBarLineAndPiePoints)
+{
+    ControllerGround ground(6, 4);
+    ground.controller->setDrawIn3D(true);
+    ground.controller->changeChartType(0, 1);
+    std::vector<StateXYZ> column3D = statesOf(*ground.chart->series()[5]);
+    ASSERT_EQ(column3D.size(), 16u);
+    for (int64_t i = 0; i < 4; ++i)
+        for (int64_t z = 0; z < 4; ++z)
+            EXPECT_EQ(column3D[size_t(4 * i + z)], (StateXYZ{double(i), demo::regularValue(5, i, z), double(z)}));
+
+    ground.controller->changeDimension(0);
+    std::vector<StateXYZ> column2D = statesOf(*ground.chart->series()[5]);
+    ASSERT_EQ(column2D.size(), 4u);
+    EXPECT_EQ(column2D[2], (StateXYZ{2, demo::regularValue(5, 2, 0), 0}));
+
+    ground.controller->changeChartType(1, 1);
+    std::vector<StateXYZ> bar = statesOf(*ground.chart->series()[1]);
+    ASSERT_EQ(bar.size(), 4u);
+    EXPECT_EQ(bar[3], (StateXYZ{demo::regularValue(1, 3, 0), 3, 0}));
+
+    ground.controller->changeDimension(1);
+    ground.controller->changeChartType(2, 1);
+    std::vector<StateXYZ> area = statesOf(*ground.chart->series()[5]);
+    ASSERT_EQ(area.size(), 4u);
+    EXPECT_EQ(area[1], (StateXYZ{1, demo::regularValue(5, 1, 1), 5}));
+}
+
+TEST(ChartControllerSchemes, SeriesTakeTheSchemesBrushes)
+{
+    ControllerGround ground(10, 3);
+    ground.controller->changeChartType(0, 1);
+    const std::vector<std::shared_ptr<vistra::VistraSeries>>& series = ground.chart->series();
+    ASSERT_EQ(series.size(), 10u);
+    for (size_t k = 0; k < series.size(); ++k) {
+        auto* solid = dynamic_cast<vistra::VistraSolidSeries*>(series[k].get());
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(solid->brush(), ground.controller->gradientBrushes()[k % 9]) << k;
+    }
+    auto gradient =
+        std::dynamic_pointer_cast<vistra::VistraLinearGradientBrush>(ground.controller->gradientBrushes()[0]);
+    ASSERT_TRUE(gradient && gradient->gradientStops() && gradient->gradientStops()->size() == 2);
+    EXPECT_EQ(gradient->gradientStops()->front()->color(), expectedColor(demo::lightPalette().gradients[0].from));
+
+    // A theme change colours the series on show from the new palette.
+    ground.controller->setLayoutTheme(1);
+    auto* first = dynamic_cast<vistra::VistraSolidSeries*>(series[0].get());
+    auto dark = std::dynamic_pointer_cast<vistra::VistraLinearGradientBrush>(first->brush());
+    ASSERT_TRUE(dark && dark->gradientStops() && !dark->gradientStops()->empty());
+    EXPECT_EQ(dark->gradientStops()->front()->color(), expectedColor(demo::darkPalette().gradients[0].from));
+
+    // Scheme 2's background is plain white, scheme 0's a gradient.
+    ground.controller->setLayoutTheme(2);
+    auto white = std::dynamic_pointer_cast<vistra::VistraSolidColorBrush>(ground.chart->background());
+    ASSERT_TRUE(white);
+    EXPECT_EQ(white->color(), expectedColor(demo::colorScheme(2)->background.from));
+    ground.controller->setLayoutTheme(0);
+    EXPECT_TRUE(std::dynamic_pointer_cast<vistra::VistraLinearGradientBrush>(ground.chart->background()));
+}
+
+TEST(ChartControllerSchemes, StreamingSeriesKeepTheirColoursAcrossThemes)
+{
+    ControllerGround ground;
+    ground.controller->changeChartType(24, 1);
+    auto* series = dynamic_cast<vistra::VistraSolidSeries*>(ground.chart->series().at(0).get());
+    ASSERT_NE(series, nullptr);
+    std::shared_ptr<vistra::VistraBrush> built = series->brush();
+    EXPECT_EQ(built, ground.controller->gradientBrushes()[0]);
+    ground.controller->setLayoutTheme(1);
+    EXPECT_EQ(series->brush(), built);
+    EXPECT_NE(ground.controller->gradientBrushes()[0], built);
+}
+
+TEST(ChartControllerSchemes, SliderImagesFollowTheScale)
+{
+    ControllerGround ground;
+    ground.controller->changeScaleFactor(2.0);
+    EXPECT_EQ(ground.controller->sliderImageNames().front(), "slider-light@2x.png");
+    ground.controller->changeScaleFactor(1.9);
+    EXPECT_EQ(ground.controller->sliderImageNames().front(), "slider-light.png");
+}
+
+} // namespace chartcontrollertests
