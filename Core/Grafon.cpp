@@ -230,14 +230,14 @@ void Grafon::timeAxisDrivenSetIndex(int index, bool) { timeIndexChangedCallback.
 
 void Grafon::timeAxisDrivenSetDoubleIndex(double index, int) { timeIndexChangedCallback.perform(index); }
 
-void Grafon::timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(double index, int)
+void Grafon::timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(double index, int lastIndex)
 {
     setTimeIndex(float(index));
     if (m_timeAxisSkipCount > 0) {
         --m_timeAxisSkipCount;
         return;
     }
-    // The axes follow the time index once the cartesian system zooms by it.
+    m_cartesianSystem->autoZoomAxesByTimeAxis(index, lastIndex);
     // A negative index (the slider before its first stamp) keeps its value
     // and fraction, but the series never switch below the first index: the
     // drawers read the index as unsigned.

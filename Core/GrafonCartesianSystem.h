@@ -36,9 +36,14 @@
 #include "GrafonAxesPlane.h"
 #include "GrafonAxis.h"
 #include "GrafonCoordSystem.h"
+#include "GrafonCrosshair.h"
+#include "GrafonPlane.h"
 #include "GrafonValueAxis.h"
+#include "GrafonValueAxisDisplayer.h"
 #include "GrafonZoomer.h"
 #include "NColor.h"
+#include "NGLModel.h"
+#include "NGLModelDisplayer.h"
 #include "NMutableArray.h"
 
 N_DECLARE_CLASSNAME(GrafonCartesianSystem);
@@ -134,6 +139,70 @@ public:
     // one remembered, in the order X .. SZ; then remembers all six.
     bool didLengthsOfAxesChange();
 
+    // ------------------------------------------------ layout
+    // (GrafonCartesianLayout.cpp.) Rebuilds the system's scene from
+    // scratch: the background planes' model, the axes' labels, ticks, grid
+    // lines and lines (in 3D under the system's node, in 2D under the four
+    // zoomers so that they follow the 2D zoom and pan), and the border.
+    // Only the planes' and the border's displayers are kept between
+    // layouts. A plane drawn without a colour is logged and left out.
+    void layout();
+    void updatePlanes();
+    void updatePlanes2D();
+    void updatePlanes3D();
+    // The border: a closed strip around the XY rectangle in 2D, the
+    // outlines of the three planes through `intersection` in 3D.
+    NSmartPtr<NGLModel> createBorder(bool in3D, const NVector& intersection) const;
+    // The room around the plotting area (of that size) that the axes'
+    // labels, ticks and captions need; zero while the system is hidden.
+    NGLMargin marginForSubscriptions(const NSize& size);
+    // Places the captions of X, SX, Y and SY around the plot rectangle.
+    void setFrameForAxes(const NRect& rect, bool in3D, const NRect& innerRect, const NGLMargin& margin);
+    // Where the three planes cross (scene units), from the intersection
+    // coordinates.
+    NVector planesIntersection() const;
+    NGLModelDisplayer* planesDisplayer() const { return m_planesDisplayer; }
+    GrafonValueAxisLineDisplayer* borderDisplayer() const { return m_borderDisplayer; }
+
+    // ------------------------------------------------ conversion, holders
+    // (GrafonCartesianConversion.cpp.) The bools choose, for X, Y and Z,
+    // the secondary axis. Screen points are those of the chart's rotate
+    // render tree; in 3D every screen point gives the values at scene
+    // coordinate 0.
+    NVector convertPointFromScreenCoordsToChartCoords(const NPoint& point, bool secondaryX, bool secondaryY,
+                                                      bool secondaryZ) const;
+    NPoint convertPointFromChartCoordsToScreenCoords(const NVector& vector, bool secondaryX, bool secondaryY,
+                                                     bool secondaryZ) const;
+    // Crosshairs: added ones get the chart; the list is made on the first
+    // add. Removing detaches.
+    void addCrosshair(GrafonCrosshair* crosshair);
+    void removeCrosshair(GrafonCrosshair* crosshair);
+    void removeAllCrosshairs();
+    void detachCrosshairs();
+    void layoutCrosshairs();
+    void updateCrosshairs();
+    void playTransition(float duration, float delay, bool reverse);
+    void resetTransition();
+    void stopTransition();
+    // User planes, likewise.
+    void addPlane(GrafonPlane* plane);
+    void removePlane(GrafonPlane* plane);
+    void removeAllPlanes();
+    void detachPlanes();
+    void layoutPlanes();
+    // Some plane's colour is not fully opaque.
+    bool hasZTransparentPlanes() const;
+    // X, SX, Y and SY that ask for it fit their zoom to their tick spacing.
+    void fitZoomOfAxesByMinTickSpacing(const NRect& rect);
+    // Zooms the axes that follow the time axis to the data of the
+    // fractional time index (blending the two neighbouring indices); in 3D
+    // also Z and SZ, then lays out crosshairs and planes.
+    void autoZoomAxesByTimeAxis(double time, int64_t lastIndex);
+    // An index outside the data processor's per-index data (the time axis
+    // and the processor are reloaded at different steps), or a stacking
+    // mode outside 0 to 2, leaves the axis unchanged.
+    void autoZoomAxisByTimeAxis(GrafonValueAxis* axis, int64_t index, int64_t nextIndex, double fraction);
+
     bool m_borderVisible = true;
     float m_borderThickness = 2.0f;
     GrafonValueAxesType m_axesType = 0;
@@ -163,4 +232,6 @@ private:
     NSmartPtr<GrafonCartesianPlanesIntersectionCoord> m_planesIntersectionCoordX;
     NSmartPtr<GrafonCartesianPlanesIntersectionCoord> m_planesIntersectionCoordY;
     NSmartPtr<GrafonCartesianPlanesIntersectionCoord> m_planesIntersectionCoordZ;
+    NSmartPtr<NGLModelDisplayer> m_planesDisplayer;
+    NSmartPtr<GrafonValueAxisLineDisplayer> m_borderDisplayer;
 };

@@ -171,6 +171,8 @@ void Grafon::updateData()
     m_pointsDropped = false;
 
     m_tooltipHolder->removeAllSubObjects();
+    m_cartesianSystem->detachCrosshairs();
+    m_cartesianSystem->detachPlanes();
     m_counters->removeAllObjects();
 
     for (uint64_t i = 0; i < m_series->count(); ++i) {
@@ -201,6 +203,8 @@ void Grafon::updateData()
         setTimestampCount(int64_t(m_timeAxis->timestamps()->count()));
 
     requestLayout(true);
+    if (!m_renderManager->inTransaction() && m_timeAxis->startIndex() != m_timeAxis->endIndex())
+        m_cartesianSystem->autoZoomAxesByTimeAxis(double(m_timeAxis->currentIndex()), m_timeAxis->endIndex());
 }
 
 void Grafon::updateSeries()

@@ -42,17 +42,17 @@ bool marginsEqual(const NGLMargin& a, const NGLMargin& b)
     return a.left == b.left && a.right == b.right && a.bottom == b.bottom && a.top == b.top;
 }
 
-// What the layout reads of the coordinate systems. The cartesian system's
-// own layout (the margins for the axis labels, the frame for the axes, the
-// zoom fitting, crosshairs and planes) keeps its base behaviour until it
-// is built: no room for labels, nothing placed. The polar system (radar
+// What the layout reads of the coordinate systems. The polar system (radar
 // charts) is not made yet: its margin is the base's 10 on every side and
 // its radius axis has unit length.
 namespace systems {
 
 NGLMargin margin(GrafonCartesianSystem* system) { return system->margin(); }
 NGLMargin polarMargin() { return NGLMargin{10, 10, 10, 10}; }
-NGLMargin marginForSubscriptions(GrafonCartesianSystem*, const NSize&) { return NGLMargin{0, 0, 0, 0}; }
+NGLMargin marginForSubscriptions(GrafonCartesianSystem* system, const NSize& size)
+{
+    return system->marginForSubscriptions(size);
+}
 NRect contentRect(GrafonCartesianSystem* system) { return system->contentRect(); }
 GrafonContentBox contentBox(GrafonCartesianSystem* system) { return system->contentBox(); }
 bool hasDataOnAxes(GrafonCartesianSystem* system) { return system->hasDataOnAxes(); }
@@ -216,6 +216,8 @@ void Grafon::layout()
     m_cartesianSystem->setDisplayAllowed(usesCartesian);
     const bool cartActive = m_cartesianSystem->visible() && m_cartesianSystem->displayAllowed();
     const bool polarActive = false;
+    m_cartesianSystem->layoutCrosshairs();
+    m_cartesianSystem->layoutPlanes();
 
     // 9. A change of mode re-hangs every zoomer and drops the cloning trees.
     if (m_needsModeRelayout) {
@@ -248,6 +250,10 @@ void Grafon::layout()
     m_pickingTree->removeAllSubObjects();
     m_viewport->labelsLayer()->removeAllSubObjects();
     m_flatTree->removeAllSubObjects();
+
+    // 13.
+    if (cartActive)
+        m_cartesianSystem->layout();
 
     // 14. Calls that waited for a valid frame, once.
     if (m_queuedCalls && m_queuedCalls->count() > 0) {
@@ -380,6 +386,10 @@ void Grafon::layout2D(const NRect& screen, const NRect& bounds, const NGLMargin&
 
     m_flatTree->setProjection(flatProjection(screen, plot));
     m_flatTree->setFrame(plot);
+
+    m_cartesianSystem->fitZoomOfAxesByMinTickSpacing(plot);
+    if (cartActive)
+        m_cartesianSystem->setFrameForAxes(plot, m_drawIn3D, screen, legends);
 }
 
 void Grafon::layout3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption, float timeStrip,
@@ -399,8 +409,9 @@ void Grafon::layout3D(const NRect& screen, const NGLMargin& legends, const NGLMa
 
     GrafonAntialiasingMode mode = GrafonAntialiasingModeOff;
     if (m_shouldAntialias)
-        mode = systems::hasTransparentBackgrounds(m_cartesianSystem) ? GrafonAntialiasingModeSupersample
-                                                                     : GrafonAntialiasingModeFilter;
+        mode = systems::hasTransparentBackgrounds(m_cartesianSystem) || m_cartesianSystem->hasZTransparentPlanes()
+            ? GrafonAntialiasingModeSupersample
+            : GrafonAntialiasingModeFilter;
     m_viewport->setAntialiasingMode(mode);
 
     for (GrafonZoomer* zoomer : NForeach<GrafonZoomer>(m_zoomers)) {

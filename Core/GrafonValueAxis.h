@@ -35,12 +35,15 @@
 #include "MBitmapDrawing.h"
 #include "NArray.h"
 #include "NCallback.h"
+#include "NDate.h"
 #include "NFont.h"
 #include "NGLTypes.h"
+#include "NMutableArray.h"
 #include "NNumber.h"
 #include "NString.h"
 #include "NTransform.h"
 
+class GrafonValueAxisMark;
 class NDate;
 class NGLSceneObject;
 class NGLModel;
@@ -100,6 +103,16 @@ public:
     double zoomScale = 1;
     double zoomShift = 0;
     double dataMin = 0;
+};
+
+// Two ends of a range of an axis, minimum then maximum.
+struct GrafonValueAxisRange {
+    double minimum = 0;
+    double maximum = 0;
+};
+struct GrafonValueAxisDatesRange {
+    NSmartPtr<NDate> minimum;
+    NSmartPtr<NDate> maximum;
 };
 
 class GrafonValueAxis : public NInherits<GrafonValueAxis, GrafonAxis, GrafonValueAxis_className> {
@@ -328,6 +341,52 @@ public:
     // Render side: screen frames series marks took in the current frame.
     std::vector<NRect> m_markFrames;
     NCallback<NSmartPtr<GrafonValueAxis>, NSmartPtr<NString>, double> tickTappedCallback;
+
+    // ------------------------------------------------ zoom and visible range
+    // (GrafonValueAxisZoom.cpp, main thread unless said otherwise.)
+    // Shows the values from..to: before the chart's first valid frame the
+    // call waits for the next complete layout. In 3D the axis range itself
+    // becomes from..to (kinds 0 to 5); in 2D the rotate render tree's zoom
+    // and pivot along the axis' direction move there, animated. A zoom
+    // whose span is not positive (from >= to, a category `from` at or past
+    // the last tick, an axis whose data range has no width) is ignored.
+    void zoomToRegion(double from, double to, float duration, float delay);
+    // Nothing when either date is missing; else the value form in seconds
+    // since 1970.
+    void zoomToRegion(NDate* from, NDate* to, float duration, float delay);
+    // The values at the two ends of the visible part of the axis.
+    GrafonValueAxisRange visibleValuesRange() const;
+    // The same on the render side, from the tree's render-side pivot and
+    // zoom and the posted snapshot.
+    GrafonValueAxisRange visibleValuesRangeNonatomic() const;
+    GrafonValueAxisDatesRange visibleDatesRange() const;
+    // The two ends as NNumbers.
+    NSmartPtr<NArray> visibleValuesRangeArray() const;
+    // m_minTickSpacing from the widest label (the category labels, or the
+    // texts of the minimum and maximum) plus half the font size.
+    void calcOptimalMinTickSpacing();
+    // Zooms to the ticks 0 .. (as many as fit at m_minTickSpacing) - 1 of
+    // the rectangle's side along the axis (the rotate tree's frame in the
+    // first form); nothing with a spacing below 1.
+    void fitZoomByMinTickSpacing(float duration, float delay);
+    void fitZoomByMinTickSpacing(const NRect& rect, float duration, float delay);
+
+    // The chart's layout fits the zoom to the tick spacing.
+    bool m_shouldAutoFitZoomByMinTickSpacing = false;
+    // The cartesian system zooms this axis to the data of each time index;
+    // only the first such zoom is animated, for this long.
+    bool m_autoZoomByTimeAxis = false;
+    float m_autoZoomByTimeAxisFirstDuration = 0;
+
+    // ------------------------------------------------ marks
+    // (GrafonValueAxisMark.cpp.) The axis holds its marks in the order
+    // added and is their axis while it holds them; null marks are ignored,
+    // and the list is made by the first addMark.
+    void addMark(GrafonValueAxisMark* mark);
+    void removeMark(GrafonValueAxisMark* mark);
+    void removeAllMarks();
+    NMutableArray* marks() const { return m_marks; }
+    NSmartPtr<NMutableArray> m_marks;
 
 private:
     bool usesCategoryFormula() const;

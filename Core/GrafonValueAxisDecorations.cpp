@@ -42,7 +42,7 @@ bool captionShown(NWLabel* caption)
 
 } // namespace
 
-GrafonValueAxis::~GrafonValueAxis() = default;
+GrafonValueAxis::~GrafonValueAxis() { removeAllMarks(); }
 
 void GrafonValueAxis::setLabelsRotation(const NVector& rotation)
 {

@@ -2,12 +2,13 @@
 #include "VistraAccess.h"
 #include "VistraCore.h"
 #include "VistraDataSource.h"
+#include "VistraTypesConverter.h"
 
 namespace vistra {
 
 // ---------------------------------------------------------------- size axis
 
-VistraSizeAxis::VistraSizeAxis(const std::shared_ptr<Vistra>& chart, GrafonSizeAxis* axis3D) : VistraObject(chart)
+VistraSizeAxis::VistraSizeAxis(const std::shared_ptr<Vistra>& chart, GrafonSizeAxis* axis3D) : VistraAxis(chart)
 {
     assignCore(m_axis3D, axis3D);
 }
@@ -40,9 +41,16 @@ std::optional<double> VistraSizeAxis::maxValueFromDataSource()
 
 // ---------------------------------------------------------------- time axis
 
-VistraTimeAxis::VistraTimeAxis(const std::shared_ptr<Vistra>& chart, GrafonTimeAxis* axis3D) : VistraObject(chart)
+VistraTimeAxis::VistraTimeAxis(const std::shared_ptr<Vistra>& chart, GrafonTimeAxis* axis3D) : VistraAxis(chart)
 {
     assignCore(m_axis3D, axis3D);
+    if (!axis3D)
+        return;
+    // The public axis plays continuously, not tick by tick.
+    axis3D->setPlayTimelineStepByStep(false);
+    m_tickTitlesFont = VistraTypesConverter::convertFont(axis3D->font());
+    m_tickTitlesColor = VistraTypesConverter::convertColor(axis3D->labelsColor());
+    m_tickColor = VistraTypesConverter::convertColor(axis3D->tickColor());
 }
 
 VistraTimeAxis::~VistraTimeAxis() = default;
@@ -50,7 +58,10 @@ VistraTimeAxis::~VistraTimeAxis() = default;
 std::optional<std::vector<std::string>> VistraTimeAxis::timestampsFromDataSource()
 {
     std::shared_ptr<VistraTimeAxisDataSource> source = m_dataSource.lock();
-    return source ? source->timeAxisDataSourceTimestampsForAxis(*this) : std::nullopt;
+    std::optional<std::vector<std::string>> stamps =
+        source ? source->timeAxisDataSourceTimestampsForAxis(*this) : std::nullopt;
+    // No titles at all reads as none.
+    return stamps && !stamps->empty() ? stamps : std::nullopt;
 }
 
 // ---------------------------------------------------------------- legend

@@ -1,12 +1,14 @@
-// The chart's size axis: the data range that maps to the smallest and the
-// largest marker size, both from its data source.
+// The chart's size axis: maps data values to marker sizes for bubble and
+// scatter charts. The value range is the data source's answer, else the
+// data's extremes; the size range is the data source's answer at each
+// update (both 0 until the first update).
 #pragma once
 
 #include <memory>
 #include <optional>
 
+#include "VistraAxis.h"
 #include "VistraCoreRef.h"
-#include "VistraObject.h"
 
 class GrafonSizeAxis;
 
@@ -15,7 +17,7 @@ namespace vistra {
 class VistraSizeAxisDataSource;
 struct SizeAxisAccess;
 
-class VISTRA_EXPORT VistraSizeAxis : public VistraObject {
+class VISTRA_EXPORT VistraSizeAxis : public VistraAxis {
 public:
     // Made by the chart around its core axis.
     VistraSizeAxis(const std::shared_ptr<Vistra>& chart, GrafonSizeAxis* axis3D);
@@ -23,6 +25,14 @@ public:
 
     std::shared_ptr<VistraSizeAxisDataSource> dataSource() const { return m_dataSource.lock(); }
     void setDataSource(const std::shared_ptr<VistraSizeAxisDataSource>& dataSource) { m_dataSource = dataSource; }
+
+    double minValue() const;
+    double maxValue() const;
+    float minSize() const;
+    float maxSize() const;
+    // Marker sizes do not follow the zoom.
+    bool shouldIgnoreZoom() const;
+    void setShouldIgnoreZoom(bool ignore);
 
     // 0 without a data source.
     float minSizeFromDataSource();

@@ -300,6 +300,10 @@ TEST(Layout, The2DPlotIsNeverBelowTenPointsAndItsMarginIsTheDistanceToTheScreenE
     h.axis(2)->m_hasData = true;
     h.chart->caption()->setVisible(false);
     h.chart->timeAxis()->setVisible(false);
+    // Hidden axes need no room for labels: only the system's own margin
+    // stays around the plot.
+    for (GrafonValueAxisKind kind = 0; kind < 4; ++kind)
+        h.axis(kind)->setVisible(false);
     h.chart->setFrame(NRect{{0, 0}, {800, 600}});
     h.chart->layout();
     // The system's margin of 10 around the plot.

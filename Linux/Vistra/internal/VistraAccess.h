@@ -6,6 +6,7 @@
 #include "Grafon.h"
 #include "GrafonAutoScrollLabel.h"
 #include "GrafonCartesianSystem.h"
+#include "GrafonPlane.h"
 #include "GrafonPoint.h"
 #include "GrafonPolarSystem.h"
 #include "GrafonSeries.h"
@@ -14,14 +15,18 @@
 #include "GrafonStaticLine.h"
 #include "GrafonTimeAxis.h"
 #include "GrafonValueAxis.h"
+#include "GrafonValueAxisMark.h"
 #include "NWCaption.h"
 #include "NWScaleLegend.h"
 #include "NWScrollLegend.h"
+#include "NWTooltip.h"
 #include "Vistra.h"
 #include "VistraAutoScrollLabel.h"
 #include "VistraCaption.h"
 #include "VistraCartesianSystem.h"
+#include "VistraLabelAccess.h"
 #include "VistraLegend.h"
+#include "VistraPlane.h"
 #include "VistraPoint.h"
 #include "VistraPolarSystem.h"
 #include "VistraScaleLegend.h"
@@ -31,6 +36,7 @@
 #include "VistraStaticLine.h"
 #include "VistraTimeAxis.h"
 #include "VistraValueAxis.h"
+#include "VistraValueAxisMark.h"
 
 class VistraDataSourcePrivate;
 
@@ -67,9 +73,39 @@ struct SeriesSettingsAccess {
 
 struct ValueAxisAccess {
     static GrafonValueAxis* axis3D(const VistraValueAxis& axis) { return axis.m_axis3D.get(); }
+    static void tickTapped(VistraValueAxis& axis, const std::string& text, double value)
+    {
+        axis.tickTapped(text, value);
+    }
+};
+struct ValueAxisMarkAccess {
+    static GrafonValueAxisMark* mark3D(const VistraValueAxisMark& mark)
+    {
+        return LabelAccess::as<GrafonValueAxisMark>(&mark);
+    }
+};
+struct AxisTickAccess {
+    static GrafonAxisTick* tick3D(const VistraAxisTick& tick) { return tick.m_tick3D.get(); }
+};
+struct AxisGridAccess {
+    static GrafonAxisGrid* grid3D(const VistraAxisGrid& grid) { return grid.m_grid3D.get(); }
+};
+struct AxisGridLinesAccess {
+    static GrafonAxisGridLines* lines3D(const VistraAxisGridLines& lines) { return lines.m_lines3D.get(); }
+};
+struct AxisCoordsAccess {
+    static GrafonAxisPositionCoord* coord3D(const VistraAxisPositionCoord& coord) { return coord.m_coord3D.get(); }
+    static GrafonCartesianPlanesIntersectionCoord* coord3D(const VistraCartesianPlanesIntersectionCoord& coord)
+    {
+        return coord.m_coord3D.get();
+    }
 };
 struct CartesianSystemAccess {
     static GrafonCartesianSystem* system3D(const VistraCartesianSystem& system) { return system.m_system3D.get(); }
+};
+struct PlaneAccess {
+    static GrafonPlane* plane3D(const VistraPlane& plane) { return plane.m_plane3D.get(); }
+    static GrafonAxesPlane* axesPlane3D(const VistraAxesPlane& plane) { return plane.m_plane3D.get(); }
 };
 struct PolarSystemAccess {
     static GrafonPolarSystem* system3D(const VistraPolarSystem& system) { return system.m_system3D.get(); }
@@ -79,6 +115,9 @@ struct SizeAxisAccess {
 };
 struct TimeAxisAccess {
     static GrafonTimeAxis* axis3D(const VistraTimeAxis& axis) { return axis.m_axis3D.get(); }
+};
+struct TimeAxisTooltipAccess {
+    static NWTooltip* tooltip3D(const VistraTimeAxisTooltip& tooltip) { return LabelAccess::as<NWTooltip>(&tooltip); }
 };
 struct LegendAccess {
     static NWScrollLegend* legend3D(const VistraLegend& legend) { return legend.m_legend3D.get(); }

@@ -1,0 +1,7 @@
+#include "GrafonCrosshair.h"
+
+N_DEFINE_CLASSNAME(GrafonCrosshair);
+
+NSmartPtr<GrafonCrosshair> GrafonCrosshair::crosshair() { return NNew<GrafonCrosshair>(); }
+
+void GrafonCrosshair::playTransition(float, float, bool) {}
