@@ -14,13 +14,17 @@
 #include "VistraAccess.h"
 #include "VistraBrush.h"
 #include "VistraCaption.h"
+#include "VistraCartesianSystem.h"
 #include "VistraColumnSeries.h"
 #include "VistraLegend.h"
 #include "VistraPoint.h"
 #include "VistraPointState.h"
+#include "VistraPolarSystem.h"
 #include "VistraSeries.h"
 #include "VistraSolidSeries.h"
 #include "VistraTestSupport.h"
+#include "VistraTimeAxis.h"
+#include "VistraValueAxis.h"
 
 namespace chartcontrollertests {
 
@@ -104,6 +108,49 @@ TEST(ChartControllerSetUp, ConfiguresTheChartOnceBeforeAnyBuild)
     EXPECT_TRUE(ground.chart->zoomToPointMode());
     EXPECT_EQ(ground.chart->caption()->margin(), vistra::VistraMarginMake(0, 0, 0, 5));
     EXPECT_TRUE(ground.chart->series().empty());
+
+    std::shared_ptr<vistra::VistraTimeAxis> timeAxis = ground.chart->timeAxis();
+    EXPECT_EQ(timeAxis->margin(), vistra::VistraMarginMake(20, 20, 10, 0));
+    EXPECT_EQ(timeAxis->tickShape(), 0);
+    EXPECT_EQ(timeAxis->tickTitlesLayout(), 1);
+    EXPECT_EQ(timeAxis->tickTitlesPosition(), 1);
+    EXPECT_FALSE(timeAxis->autohideTooltip());
+    EXPECT_EQ(timeAxis->tickTitlesFont(), (vistra::Font{"sans-serif", 11, true}));
+    ASSERT_TRUE(timeAxis->tooltip());
+    EXPECT_EQ(timeAxis->tooltip()->textColor(), vistra::Color::rgb(145.0f / 255, 143.0f / 255, 141.0f / 255));
+
+    std::shared_ptr<vistra::VistraCartesianSystem> system = ground.chart->cartesianSystem();
+    EXPECT_TRUE(system->borderVisible());
+    for (const auto& axis : {system->xAxis(), system->yAxis(), system->zAxis()})
+        EXPECT_FALSE(axis->lineVisible());
+    EXPECT_TRUE(ground.chart->polarSystem()->radiusAxis()->lineVisible());
+    EXPECT_TRUE(ground.chart->polarSystem()->azimuthAxis()->lineVisible());
+}
+
+TEST(ChartControllerBuilds, AxesOfEachType)
+{
+    struct Case {
+        int64_t type;
+        bool xOffset, yOffset, zOffset, zLabels;
+        int32_t valueAxesType;
+    };
+    // The setting's value-axes type is 2 (percent); some types force 0.
+    const Case cases[] = {
+        {0, true, false, true, true, 2},   {1, false, true, true, true, 2},   {3, true, false, true, true, 2},
+        {8, false, false, false, true, 0}, {14, false, true, false, true, 0}, {24, false, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ControllerGround ground;
+        ground.controller->setValueAxisType(2);
+        ground.controller->changeChartType(c.type, 1);
+        std::shared_ptr<vistra::VistraCartesianSystem> system = ground.chart->cartesianSystem();
+        EXPECT_EQ(system->xAxis()->hasOffset(), c.xOffset);
+        EXPECT_EQ(system->yAxis()->hasOffset(), c.yOffset);
+        EXPECT_EQ(system->zAxis()->hasOffset(), c.zOffset);
+        EXPECT_EQ(system->zAxis()->labelsVisible(), c.zLabels);
+        EXPECT_EQ(system->valueAxesType(), c.valueAxesType);
+    }
 }
 
 TEST(ChartControllerBuilds, SeriesCountsPerType)

@@ -136,15 +136,36 @@ void ChartController::configureChart()
 {
     std::shared_ptr<ChartController> self = shared_from_this();
     if (std::shared_ptr<VistraCartesianSystem> system = m_chart->cartesianSystem()) {
+        system->setBorderVisible(true);
         for (const std::shared_ptr<VistraValueAxis>& axis : {system->xAxis(), system->yAxis(), system->zAxis()})
-            if (axis)
+            if (axis) {
                 axis->setDataSource(self);
+                axis->setLineVisible(false);
+            }
     }
-    if (std::shared_ptr<VistraTimeAxis> timeAxis = m_chart->timeAxis())
+    if (std::shared_ptr<VistraPolarSystem> polar = m_chart->polarSystem()) {
+        for (const std::shared_ptr<VistraValueAxis>& axis : {polar->azimuthAxis(), polar->radiusAxis()})
+            if (axis) {
+                axis->setDataSource(self);
+                axis->setLineVisible(true);
+            }
+    }
+    if (std::shared_ptr<VistraSizeAxis> sizeAxis = m_chart->sizeAxis())
+        sizeAxis->setDataSource(self);
+    if (std::shared_ptr<VistraTimeAxis> timeAxis = m_chart->timeAxis()) {
         timeAxis->setDataSource(self);
-    // The polar axes, the size axis' data source, the cartesian border and
-    // axis lines, the legend and time-axis styling wait for their public
-    // classes.
+        timeAxis->setTickShape(0);
+        timeAxis->setTickTitlesFont(Font{"sans-serif", 11, true});
+        timeAxis->setTickTitlesLayout(1);
+        timeAxis->setTickTitlesPosition(1);
+        timeAxis->setMargin(VistraMarginMake(20, 20, 10, 0));
+        timeAxis->setAutohideTooltip(false);
+        std::shared_ptr<VistraTimeAxisTooltip> tooltip = VistraTimeAxisTooltip::create();
+        tooltip->setTextColor(toColor(rgb255(145, 143, 141)));
+        tooltip->setFont(Font{"sans-serif", 11, false});
+        timeAxis->setTooltip(tooltip);
+    }
+    // The legend's styling waits for its public class.
     if (std::shared_ptr<VistraCaption> caption = m_chart->caption())
         caption->setMargin(VistraMarginMake(0, 0, 0, 5));
     m_chart->setShouldAntialias(true);
@@ -172,8 +193,26 @@ void ChartController::setYearsCount(int64_t count) { m_yearsCount = std::clamp<i
 void ChartController::changeScaleFactor(double scale)
 {
     m_scaleFactor = float(scale);
+    loadSliderImages();
+}
+
+void ChartController::loadSliderImages()
+{
     m_sliderImageNames = demo::sliderImageNames(m_colorScheme, double(m_scaleFactor));
-    // Loading the images into the time axis waits for its public setter.
+    std::shared_ptr<VistraTimeAxis> timeAxis = m_chart->timeAxis();
+    if (m_sliderImageNames.size() != 6 || !timeAxis)
+        return;
+    auto load = [this](const std::string& name) {
+        return m_services.image ? m_services.image(name) : std::optional<Image>();
+    };
+    VistraTimeAxis::Images images;
+    images.slider = load(m_sliderImageNames[0]);
+    images.handler = load(m_sliderImageNames[1]);
+    images.playNormal = load(m_sliderImageNames[2]);
+    images.playPushed = load(m_sliderImageNames[3]);
+    images.pauseNormal = load(m_sliderImageNames[4]);
+    images.pausePushed = load(m_sliderImageNames[5]);
+    timeAxis->setImages(images, double(m_scaleFactor));
 }
 
 const std::vector<std::string>& ChartController::arrayOfYears()
@@ -225,7 +264,7 @@ void ChartController::applyColorScheme()
         m_chart->setBackground(texture ? std::shared_ptr<VistraBrush>(VistraTextureBrush::create(texture))
                                        : solidBrush(background.from));
     }
-    m_sliderImageNames = demo::sliderImageNames(m_colorScheme, double(m_scaleFactor));
+    loadSliderImages();
 }
 
 void ChartController::colorSeries(VistraSeries& series)
@@ -333,13 +372,20 @@ void ChartController::createSeries()
         legend->setVisible(m_showLegend);
     m_chart->setMinZoom(m_chart->drawIn3D() ? 0.5f : 1.0f);
     m_chart->setMaxZoom(10);
-    if (std::shared_ptr<VistraCartesianSystem> system = m_chart->cartesianSystem())
+    if (std::shared_ptr<VistraCartesianSystem> system = m_chart->cartesianSystem()) {
         system->setVisible(true);
+        system->setValueAxesType(VistraValueAxesType(m_valueAxisType));
+    }
 
     buildSeries();
+    styleAxes();
 
     bool streaming = isStreamingType(m_seriesType);
     m_chart->setPointSelectionEnabled(!streaming);
+    if (std::shared_ptr<VistraTimeAxis> timeAxis = m_chart->timeAxis()) {
+        timeAxis->stop();
+        timeAxis->goToFirstTick();
+    }
     m_chart->updateData();
     m_chart->stopTransition();
     if (!streaming)
@@ -440,6 +486,84 @@ void ChartController::buildSeries()
     }
 }
 
+// The axes of each type: the value-axes type, which axes keep a distance
+// from the plot (x, y, secondary y, z; -1 leaves an axis as it is), whether
+// the z axis shows labels and the x axis' tick spacing.
+void ChartController::styleAxes()
+{
+    const int64_t type = m_seriesType;
+    std::shared_ptr<VistraCartesianSystem> system = m_chart->cartesianSystem();
+    if (!system || type < 0 || type > 28)
+        return;
+    struct AxesStyle {
+        int8_t offsets[4];
+        int8_t zLabels;
+        bool tickSpacing;
+        bool absolute;
+    };
+    const int8_t keep = -1;
+    AxesStyle style{{keep, keep, keep, keep}, keep, false, false};
+    switch (type) {
+    case 0:
+        style = {{1, 0, 0, 1}, 1, true, false};
+        break;
+    case 1:
+        style = {{0, 1, keep, 1}, 1, true, false};
+        break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        style = {{1, 0, keep, 1}, 1, true, false};
+        break;
+    case 8:
+    case 9:
+    case 10:
+    case 14:
+        style = {{0, type == 14 ? int8_t(1) : int8_t(0), keep, 0}, 1, true, true};
+        break;
+    case 11:
+    case 12:
+    case 13:
+    case 23:
+        style = {{1, 0, type == 23 ? int8_t(0) : keep, 1}, 1, true, true};
+        break;
+    case 17:
+        style = {{0, 0, keep, 0}, 1, false, true};
+        break;
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+        style = {{0, 0, 0, 0}, 0, false, true};
+        break;
+    case 28:
+        style = {{0, 0, keep, 0}, 0, false, true};
+        break;
+    default:
+        break;
+    }
+    if (style.absolute)
+        system->setValueAxesType(0);
+    const std::shared_ptr<VistraValueAxis> axes[4] = {system->xAxis(), system->yAxis(), system->syAxis(),
+                                                      system->zAxis()};
+    for (int i = 0; i < 4; ++i)
+        if (axes[i] && style.offsets[i] != keep)
+            axes[i]->setHasOffset(style.offsets[i] != 0);
+    if (system->zAxis() && style.zLabels != keep)
+        system->zAxis()->setLabelsVisible(style.zLabels != 0);
+    if (system->xAxis() && style.tickSpacing)
+        system->xAxis()->setMinTickSpacing(50);
+    if (type == 16)
+        system->setVisible(false);
+    if (type == 17)
+        for (const std::shared_ptr<VistraValueAxis>& axis : {system->xAxis(), system->yAxis()})
+            if (axis)
+                axis->setShouldBeautifyMinAndMax(false);
+    if ((type == 8 || type == 9) && m_chart->timeAxis())
+        m_chart->timeAxis()->setAnimationTime(float(m_yearsCount));
+}
+
 // ------------------------------------------------------------------ changes
 
 void ChartController::changeChartType(int64_t type, int64_t minYears)
@@ -459,6 +583,8 @@ void ChartController::changeDimension(int64_t dimension)
 void ChartController::changeValueAxisType(int64_t type)
 {
     m_valueAxisType = type;
+    if (std::shared_ptr<VistraCartesianSystem> system = m_chart->cartesianSystem())
+        system->setValueAxesType(VistraValueAxesType(type));
     m_chart->updateData();
     m_chart->stopTransition();
     m_chart->playTransition(0.5f, false);

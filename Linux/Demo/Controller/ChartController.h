@@ -12,7 +12,7 @@
 // and years counts are clamped to 0-100 and 0-30 when they are set.
 //
 // Not built yet (the public classes are still being completed): the legend
-// and time-axis styling, axis offsets and visibilities, markers, smoothers,
+// styling, markers, smoothers,
 // and the series of the bubble, scatter, surface, candlestick, OHLC, band,
 // sequence, radar, funnel, heat map, tree, tree map, map, sankey and
 // multichart types; those types build an empty chart with its caption.
@@ -160,6 +160,8 @@ private:
     void configureChart();
     void lockUI(bool locked);
     void buildSeries();
+    void styleAxes();
+    void loadSliderImages();
     void addSeries(const std::shared_ptr<vistra::VistraSeries>& series, int64_t tag);
     void colorSeries(vistra::VistraSeries& series);
     int64_t axisKind(vistra::VistraValueAxis& axis) const;
