@@ -13,10 +13,13 @@
 #include "DemoTables.h"
 #include "VistraAccess.h"
 #include "VistraBrush.h"
+#include "VistraBrushScale.h"
 #include "VistraCaption.h"
 #include "VistraCartesianSystem.h"
 #include "VistraColumnSeries.h"
 #include "VistraLegend.h"
+#include "VistraOHLCSeries.h"
+#include "VistraPieSeries.h"
 #include "VistraPoint.h"
 #include "VistraPointState.h"
 #include "VistraPolarSystem.h"
@@ -264,6 +267,67 @@ TEST(ChartControllerData, ColumnBarLineAndPiePoints)
     std::vector<StateXYZ> area = statesOf(*ground.chart->series()[5]);
     ASSERT_EQ(area.size(), 4u);
     EXPECT_EQ(area[1], (StateXYZ{1, demo::regularValue(5, 1, 1), 5}));
+}
+
+TEST(ChartControllerBuilds, BuildNumbersOfTheFinancialFunnelAndHeatCharts)
+{
+    {
+        struct Case {
+            int64_t years;
+            float border;
+        };
+        for (const Case& c : {Case{5, 6.0f}, Case{20, 3.0f}}) {
+            ControllerGround ground(2, c.years);
+            ground.controller->changeChartType(12, 1);
+            ASSERT_EQ(ground.chart->series().size(), 1u) << "one OHLC series in 2D";
+            auto* bars = dynamic_cast<vistra::VistraOHLCSeries*>(ground.chart->series()[0].get());
+            ASSERT_NE(bars, nullptr);
+            EXPECT_FLOAT_EQ(bars->borderThickness(), c.border);
+            EXPECT_EQ(int64_t(statesOf(*bars).size()), c.years);
+        }
+    }
+    {
+        ControllerGround ground(32, 4);
+        ground.controller->setDrawIn3D(true);
+        ground.controller->changeChartType(11, 1);
+        EXPECT_EQ(ground.chart->series().size(), 32u);
+        EXPECT_EQ(ground.chart->seriesSettings<vistra::VistraCandlestickSeriesSettings>()->cylindersResolution(), 16u);
+    }
+    {
+        ControllerGround ground(2, 4);
+        ground.controller->changeChartType(16, 1);
+        ASSERT_EQ(ground.chart->series().size(), 2u);
+        auto* first = dynamic_cast<vistra::VistraFunnelSeries*>(ground.chart->series()[0].get());
+        auto* second = dynamic_cast<vistra::VistraFunnelSeries*>(ground.chart->series()[1].get());
+        ASSERT_TRUE(first && second);
+        EXPECT_FLOAT_EQ(first->bottomRadius(), 25.0f / 64);
+        EXPECT_FLOAT_EQ(first->topRadius(), 36.0f / 64);
+        EXPECT_FLOAT_EQ(second->bottomRadius(), 36.0f / 64);
+        EXPECT_FLOAT_EQ(second->topRadius(), 49.0f / 64);
+    }
+    {
+        ControllerGround ground;
+        ground.controller->changeChartType(17, 1);
+        ASSERT_EQ(ground.chart->series().size(), 1u);
+        std::shared_ptr<vistra::VistraBrushScale> scale = ground.chart->series()[0]->scale();
+        ASSERT_TRUE(scale && scale->brushes() && scale->values());
+        EXPECT_EQ(scale->brushes()->size(), 11u);
+        EXPECT_EQ(scale->values()->size(), 10u);
+        std::vector<StateXYZ> heat = statesOf(*ground.chart->series()[0]);
+        ASSERT_EQ(heat.size(), 22500u);
+        EXPECT_DOUBLE_EQ(heat.front().x, 1.0);
+        EXPECT_NEAR(heat.back().x, -0.9867, 1e-4);
+        EXPECT_FALSE(ground.chart->drawIn3D());
+    }
+    {
+        // The surface is drawn in 3D whatever the setting, from 75 x 75 nodes.
+        ControllerGround ground;
+        ground.controller->changeChartType(10, 1);
+        ASSERT_EQ(ground.chart->series().size(), 1u);
+        EXPECT_TRUE(ground.chart->drawIn3D());
+        EXPECT_FALSE(ground.controller->drawIn3D());
+        EXPECT_EQ(statesOf(*ground.chart->series()[0]).size(), 5625u);
+    }
 }
 
 TEST(ChartControllerSchemes, SeriesTakeTheSchemesBrushes)

@@ -11,16 +11,20 @@
 #include "NSelector.h"
 #include "VistraAreaSeries.h"
 #include "VistraBrush.h"
+#include "VistraBrushScale.h"
 #include "VistraCaption.h"
 #include "VistraCartesianSystem.h"
 #include "VistraColumnSeries.h"
 #include "VistraLegend.h"
 #include "VistraLineSeries.h"
+#include "VistraOHLCSeries.h"
 #include "VistraPieSeries.h"
 #include "VistraPoint.h"
 #include "VistraPointState.h"
 #include "VistraPolarSystem.h"
+#include "VistraSequenceSeries.h"
 #include "VistraSizeAxis.h"
+#include "VistraSurfaceSeries.h"
 #include "VistraTimeAxis.h"
 #include "VistraValueAxis.h"
 
@@ -278,7 +282,7 @@ void ChartController::colorSeries(VistraSeries& series)
         if (solid) {
             solid->setBrush(brushAt(m_gradientBrushes, k));
             if (m_showBorder) {
-                solid->setBorderThickness(1.01f);
+                solid->setBorderThickness(m_seriesType == 16 ? 1.0f : 1.01f);
                 std::shared_ptr<VistraBrush> border = brushAt(m_gradientBrushes, k)->copy();
                 border->scaleColor(0.65f, 0.65f, 0.65f);
                 solid->setBorderBrush(border);
@@ -443,6 +447,90 @@ void ChartController::buildSeries()
         for (int64_t k = 0; k < n; ++k)
             addSeries(VistraStepSeries::create(), k);
         break;
+    case 5:
+        for (int64_t k = 0; k < n; ++k)
+            addSeries(VistraRibbonSeries::create(), k);
+        break;
+    case 10: {
+        std::shared_ptr<VistraSurfaceSeries> surface = VistraSurfaceSeries::create();
+        surface->setBorderThickness(m_showBorder ? 0.5f : 0.0f);
+        addSeries(surface, 0);
+        break;
+    }
+    case 11:
+    case 12: {
+        const vistra::Color positive = toColor(rgb255(73, 226, 141));
+        const vistra::Color negative = toColor(rgb255(221, 73, 73));
+        int64_t count = m_chart->drawIn3D() ? n : 1;
+        for (int64_t k = 0; k < count; ++k) {
+            if (type == 11) {
+                std::shared_ptr<VistraCandlestickSeries> candles = VistraCandlestickSeries::create();
+                candles->setPositiveColor(positive);
+                candles->setPositiveBorderColor(toColor(rgb255(65, 204, 38)));
+                candles->setNegativeColor(negative);
+                candles->setNegativeBorderColor(toColor(rgb255(199, 15, 50)));
+                candles->setBorderThickness(2);
+                addSeries(candles, k);
+            } else {
+                std::shared_ptr<VistraOHLCSeries> bars = VistraOHLCSeries::create();
+                bars->setPositiveColor(positive);
+                bars->setNegativeColor(negative);
+                bars->setBorderThickness(float(ohlcBorderThickness(m_yearsCount)));
+                addSeries(bars, k);
+            }
+        }
+        if (type == 11) {
+            std::shared_ptr<VistraCandlestickSeriesSettings> settings = VistraCandlestickSeriesSettings::create();
+            settings->setCylindersResolution(uint64_t(candlestickResolution(m_seriesCount, m_yearsCount)));
+            m_chart->addSeriesSettings(settings);
+        }
+        break;
+    }
+    case 13: {
+        std::shared_ptr<VistraBandSeries> band = VistraBandSeries::create();
+        band->setBrush(brushAt(m_brushes, 0));
+        band->setPositiveColor(vistra::Color::rgb(0.41f, 0.67f, 0.95f, 0.8f));
+        band->setNegativeColor(vistra::Color::rgb(0.77f, 0.94f, 0.36f, 0.8f));
+        band->setHighBorderColor(vistra::Color::rgb(0.51f, 0.78f, 1.0f, 0.8f));
+        band->setLowBorderColor(vistra::Color::rgb(0.89f, 1.0f, 0.44f, 0.8f));
+        band->setBorderThickness(2);
+        addSeries(band, 0);
+        break;
+    }
+    case 15: {
+        for (int64_t k = 0; k < n; ++k)
+            addSeries(VistraRadarSeries::create(), k);
+        std::shared_ptr<VistraRadarSeriesSettings> settings = VistraRadarSeriesSettings::create();
+        settings->setShouldSmoothAxesGrid(m_smoothGrid);
+        m_chart->addSeriesSettings(settings);
+        break;
+    }
+    case 16: {
+        for (int64_t k = 0; k < n; ++k) {
+            std::shared_ptr<VistraFunnelSeries> funnel = VistraFunnelSeries::create();
+            FunnelRadii radii = funnelRadii(k, n);
+            funnel->setBottomRadius(radii.bottom);
+            funnel->setTopRadius(radii.top);
+            addSeries(funnel, k);
+        }
+        std::shared_ptr<VistraFunnelSeriesSettings> settings = VistraFunnelSeriesSettings::create();
+        settings->setGapSum(0.2f);
+        m_chart->addSeriesSettings(settings);
+        break;
+    }
+    case 17: {
+        std::shared_ptr<VistraHeatmapSeries> heatmap = VistraHeatmapSeries::create();
+        HeatScale scale = heatScale();
+        std::vector<demo::Color> rainbow =
+            rainbowColors(m_schemeColors.scheme ? m_schemeColors.scheme->palette : lightPalette());
+        std::vector<std::shared_ptr<VistraBrush>> brushes;
+        for (float ratio : scale.ratios)
+            brushes.push_back(solidBrush(interpolatedColor(rainbow, ratio)));
+        std::vector<double> values(scale.values.begin(), scale.values.end());
+        heatmap->setScale(VistraBrushScale::create(brushes, values));
+        addSeries(heatmap, 0);
+        break;
+    }
     case 6:
     case 7:
     case 22: {
@@ -740,6 +828,43 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
         for (const PointXYZ& state : lineStates(tag, m_yearsCount, in3D, m_valueAxisType))
             points.push_back(
                 VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
+        break;
+    case 5:
+    case 15:
+        for (const PointXYZ& state : lineStates(tag, m_yearsCount, in3D, m_valueAxisType))
+            points.push_back(
+                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
+        break;
+    case 10:
+        for (const SurfaceState& state : surfaceStates(m_functionType)) {
+            std::shared_ptr<VistraPointState> made =
+                VistraPointState::withXYZ(state.position.x, state.position.y, state.position.z);
+            made->setBrush(solidBrush(state.color));
+            made->setBorderBrush(solidBrush(state.border));
+            points.push_back(VistraPoint::create(made, owner));
+        }
+        break;
+    case 11:
+    case 12:
+        for (const CandleState& state : candleStates(tag, m_yearsCount, in3D))
+            points.push_back(
+                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), int64_t(state.z), state.low,
+                                                                  state.open, state.close, state.high),
+                                    owner));
+        break;
+    case 13:
+        for (const BandState& state : bandStates(tag, m_yearsCount))
+            points.push_back(
+                VistraPoint::create(VistraPointState::alignedToX(int64_t(state.x), state.low, state.high), owner));
+        break;
+    case 16: {
+        PointXYZ state = funnelState(tag);
+        points.push_back(VistraPoint::create(VistraPointState::withXYZ(state.x, state.y, state.z), owner));
+        break;
+    }
+    case 17:
+        for (const HeatState& state : heatmapStates())
+            points.push_back(VistraPoint::create(VistraPointState::withXYValue(state.x, state.y, state.value), owner));
         break;
     case 6:
     case 7:
