@@ -240,11 +240,13 @@ void Vistra::addScaleLegend(const std::shared_ptr<VistraScaleLegend>& legend)
 {
     if (!legend)
         return;
-    legend->setChart(shared_from_this());
     m_scaleLegends.push_back(legend);
     NWScaleLegend* legend3D = ScaleLegendAccess::scaleLegend3D(*legend);
     legend3D->scaleDelegate = m_dataSource.get();
     m_grafon.get()->addScaleLegend(legend3D);
+    // Once the core legend has the chart's render manager, so that the
+    // legend can make the pictures that were due.
+    legend->setChart(shared_from_this());
 }
 
 void Vistra::removeScaleLegend(const std::shared_ptr<VistraScaleLegend>& legend)

@@ -66,10 +66,12 @@ std::optional<std::vector<std::string>> VistraTimeAxis::timestampsFromDataSource
 
 // ---------------------------------------------------------------- legend
 
-VistraLegend::VistraLegend(const std::shared_ptr<Vistra>& chart, NWScrollLegend* legend3D) : VistraObject(chart)
+VistraLegend::VistraLegend(const std::shared_ptr<Vistra>& chart, NWScrollLegend* legend3D) : VistraPlaced(chart)
 {
-    assignCore(m_legend3D, legend3D);
+    set3DLegend(legend3D);
 }
+
+VistraLegend::VistraLegend() = default;
 
 VistraLegend::~VistraLegend() = default;
 
@@ -81,10 +83,20 @@ VistraStaticLine::~VistraStaticLine() = default;
 
 std::shared_ptr<VistraStaticLine> VistraStaticLine::create() { return std::make_shared<VistraStaticLine>(); }
 
-VistraScaleLegend::VistraScaleLegend() { assignCore(m_scaleLegend3D, NNew<NWScaleLegend>().get()); }
+VistraScaleLegend::VistraScaleLegend() { set3DLegend(NNew<NWScaleLegend>().get()); }
+
+VistraScaleLegend::VistraScaleLegend(std::shared_ptr<VistraBrushScale> scale) : VistraScaleLegend()
+{
+    setScale(std::move(scale));
+}
 
 VistraScaleLegend::~VistraScaleLegend() = default;
 
 std::shared_ptr<VistraScaleLegend> VistraScaleLegend::create() { return std::make_shared<VistraScaleLegend>(); }
+
+std::shared_ptr<VistraScaleLegend> VistraScaleLegend::create(std::shared_ptr<VistraBrushScale> scale)
+{
+    return std::make_shared<VistraScaleLegend>(std::move(scale));
+}
 
 } // namespace vistra

@@ -13,6 +13,7 @@
 #include "Vistra.h"
 #include "VistraBrushAccess.h"
 #include "VistraLabelAccess.h"
+#include "VistraSmootherAccess.h"
 #include "VistraTooltip.h"
 
 namespace vistra::internal {
@@ -41,7 +42,10 @@ NSmartPtr<GrafonTooltip> tooltip3D(const std::shared_ptr<VistraTooltip>& tooltip
     return NSmartPtr<GrafonTooltip>(LabelAccess::tooltip3D(tooltip.get()));
 }
 
-NSmartPtr<GrafonDataSmoother> smoother3D(const std::shared_ptr<VistraDataSmoother>&) { return nullptr; }
+NSmartPtr<GrafonDataSmoother> smoother3D(const std::shared_ptr<VistraDataSmoother>& smoother)
+{
+    return smoother ? NSmartPtr<GrafonDataSmoother>(SmootherAccess::smoother3D(*smoother)) : nullptr;
+}
 
 NSmartPtr<GrafonMapShape> mapShape3D(const std::shared_ptr<VistraMapShape>&) { return nullptr; }
 

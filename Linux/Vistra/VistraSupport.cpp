@@ -146,4 +146,9 @@ std::shared_ptr<VistraBezierInterpolator> VistraBezierInterpolator::create(float
     return interpolator;
 }
 
+std::shared_ptr<VistraInterpolationRange> VistraInterpolationRange::create(int64_t left, int64_t right, double t)
+{
+    return std::make_shared<VistraInterpolationRange>(left, right, t);
+}
+
 } // namespace vistra

@@ -138,7 +138,10 @@ struct StaticLineAccess {
     static GrafonStaticLine* staticLine3D(const VistraStaticLine& line) { return line.m_staticLine3D.get(); }
 };
 struct ScaleLegendAccess {
-    static NWScaleLegend* scaleLegend3D(const VistraScaleLegend& legend) { return legend.m_scaleLegend3D.get(); }
+    static NWScaleLegend* scaleLegend3D(const VistraScaleLegend& legend)
+    {
+        return dynamic_cast<NWScaleLegend*>(LegendAccess::legend3D(legend));
+    }
 };
 
 } // namespace vistra
