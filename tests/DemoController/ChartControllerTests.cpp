@@ -17,6 +17,7 @@
 #include "VistraCaption.h"
 #include "VistraCartesianSystem.h"
 #include "VistraColumnSeries.h"
+#include "VistraDataSmoother.h"
 #include "VistraLegend.h"
 #include "VistraOHLCSeries.h"
 #include "VistraPieSeries.h"
@@ -128,6 +129,40 @@ TEST(ChartControllerSetUp, ConfiguresTheChartOnceBeforeAnyBuild)
         EXPECT_FALSE(axis->lineVisible());
     EXPECT_TRUE(ground.chart->polarSystem()->radiusAxis()->lineVisible());
     EXPECT_TRUE(ground.chart->polarSystem()->azimuthAxis()->lineVisible());
+
+    std::shared_ptr<vistra::VistraLegend> legend = ground.chart->legend();
+    auto background = std::dynamic_pointer_cast<vistra::VistraSolidColorBrush>(legend->background());
+    ASSERT_TRUE(background);
+    ASSERT_TRUE(background->color());
+    vistra::Color::RGBA white = background->color()->rgba();
+    EXPECT_FLOAT_EQ(white.red, 1.0f);
+    EXPECT_FLOAT_EQ(white.alpha, 0.8f);
+    EXPECT_FLOAT_EQ(legend->borderThickness(), 0.5f);
+    ASSERT_TRUE(legend->borderColor());
+    EXPECT_FLOAT_EQ(legend->borderColor()->rgba().green, 185.0f / 255);
+    EXPECT_EQ(legend->padding(), vistra::VistraMarginMake(10, 10, 10, 10));
+    EXPECT_EQ(legend->blockAlignment(), 11);
+    EXPECT_EQ(legend->contentAlignment(), 2);
+    EXPECT_TRUE(legend->shouldAutodetectColumnCount());
+}
+
+TEST(ChartControllerBuilds, SmoothDataGivesSplinesToLinesOnly)
+{
+    struct Case {
+        int64_t type;
+        bool smoothed;
+    };
+    for (const Case& c : {Case{3, true}, Case{2, true}, Case{4, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.type);
+        ControllerGround ground(2, 4);
+        ground.controller->changeChartType(c.type, 1);
+        EXPECT_FALSE(ground.chart->series()[0]->dataSmoother());
+        ground.controller->setLayoutSmoothData(true);
+        ASSERT_EQ(ground.chart->series().size(), 2u);
+        bool spline = bool(
+            std::dynamic_pointer_cast<vistra::VistraDataSmootherSpline>(ground.chart->series()[1]->dataSmoother()));
+        EXPECT_EQ(spline, c.smoothed);
+    }
 }
 
 TEST(ChartControllerBuilds, AxesOfEachType)

@@ -15,6 +15,7 @@
 #include "VistraCaption.h"
 #include "VistraCartesianSystem.h"
 #include "VistraColumnSeries.h"
+#include "VistraDataSmoother.h"
 #include "VistraLegend.h"
 #include "VistraLineSeries.h"
 #include "VistraOHLCSeries.h"
@@ -169,7 +170,15 @@ void ChartController::configureChart()
         tooltip->setFont(Font{"sans-serif", 11, false});
         timeAxis->setTooltip(tooltip);
     }
-    // The legend's styling waits for its public class.
+    if (std::shared_ptr<VistraLegend> legend = m_chart->legend()) {
+        legend->setBackground(VistraSolidColorBrush::create(vistra::Color::gray(1, 0.8f)));
+        legend->setBorderThickness(0.5f);
+        legend->setBorderColor(toColor(grey255(185)));
+        legend->setPadding(VistraMarginMake(10, 10, 10, 10));
+        legend->setBlockAlignment(11);
+        legend->setContentAlignment(2);
+        legend->setShouldAutodetectColumnCount(true);
+    }
     if (std::shared_ptr<VistraCaption> caption = m_chart->caption())
         caption->setMargin(VistraMarginMake(0, 0, 0, 5));
     m_chart->setShouldAntialias(true);
@@ -361,6 +370,10 @@ void ChartController::addSeries(const std::shared_ptr<VistraSeries>& series, int
 {
     series->setDataSource(shared_from_this());
     series->setTag(tag);
+    // Spline smoothing of the area, line, ribbon and radar series.
+    const int64_t type = m_seriesType;
+    if (m_smoothData && (type == 2 || type == 3 || type == 5 || type == 15))
+        series->setDataSmoother(VistraDataSmootherSpline::create());
     colorSeries(*series);
     m_chart->addSeries(series);
 }

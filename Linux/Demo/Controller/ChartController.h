@@ -11,8 +11,7 @@
 // Counts: the built-in tables hold 100 series of 30 years, so the series
 // and years counts are clamped to 0-100 and 0-30 when they are set.
 //
-// Not built yet (the public classes are still being completed): the legend
-// styling, markers, smoothers,
+// Not built yet (the public classes are still being completed): markers,
 // and the series of the bubble, scatter, surface, candlestick, OHLC, band,
 // sequence, radar, funnel, heat map, tree, tree map, map, sankey and
 // multichart types; those types build an empty chart with its caption.
