@@ -365,6 +365,33 @@ TEST(ChartControllerBuilds, BuildNumbersOfTheFinancialFunnelAndHeatCharts)
     }
 }
 
+TEST(ChartControllerData, AxisLabelsAndMultichartStates)
+{
+    ControllerGround ground(2, 4);
+    ground.controller->changeChartType(24, 1);
+    std::shared_ptr<vistra::VistraCartesianSystem> system = ground.chart->cartesianSystem();
+    EXPECT_EQ(ground.controller->valueAxisDataSourceDoubleToStringForValueAxis(1234.75, *system->xAxis()), "1234");
+    EXPECT_EQ(ground.controller->valueAxisDataSourceDoubleToStringForValueAxis(0.1249, *system->yAxis()), "0.12");
+    ground.controller->changeChartType(0, 1);
+    EXPECT_EQ(ground.controller->valueAxisDataSourceDoubleToStringForValueAxis(1234.75, *system->xAxis()), "1234.75");
+    EXPECT_EQ(ground.controller->valueAxisDataSourceTicksForValueAxis(*system->xAxis()),
+              (std::vector<std::string>{"2010", "2011", "2012", "2013"}));
+
+    // The multichart is drawn in 3D with its own colours, which a theme
+    // change leaves alone.
+    ground.controller->changeChartType(23, 1);
+    EXPECT_TRUE(ground.chart->drawIn3D());
+    ASSERT_EQ(ground.chart->series().size(), 3u);
+    auto* column = dynamic_cast<vistra::VistraSolidSeries*>(ground.chart->series()[1].get());
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->brush(), ground.controller->gradientBrushes()[7]);
+    ground.controller->setLayoutTheme(1);
+    EXPECT_NE(column->brush(), ground.controller->gradientBrushes()[7]);
+    std::vector<StateXYZ> line = statesOf(*ground.chart->series()[2]);
+    ASSERT_EQ(line.size(), 4u);
+    EXPECT_EQ(line[0].z, 2);
+}
+
 TEST(ChartControllerSchemes, SeriesTakeTheSchemesBrushes)
 {
     ControllerGround ground(10, 3);

@@ -282,6 +282,8 @@ void ChartController::applyColorScheme()
 
 void ChartController::colorSeries(VistraSeries& series)
 {
+    if (m_seriesType == 23)
+        return;
     int64_t k = series.tag();
     auto* solid = dynamic_cast<VistraSolidSeries*>(&series);
     switch (m_seriesType) {
@@ -508,6 +510,29 @@ void ChartController::buildSeries()
         band->setLowBorderColor(vistra::Color::rgb(0.89f, 1.0f, 0.44f, 0.8f));
         band->setBorderThickness(2);
         addSeries(band, 0);
+        break;
+    }
+    case 14:
+        for (int64_t k = 0; k < n; ++k)
+            addSeries(VistraSequenceSeries::create(), k);
+        break;
+    case 23: {
+        std::shared_ptr<VistraAreaSeries> area = VistraAreaSeries::create();
+        area->setBrush(brushAt(m_gradientBrushes, 0));
+        area->setBorderBrush(VistraSolidColorBrush::create(vistra::Color::rgb(0, 0, 0)));
+        area->setBorderThickness(1);
+        addSeries(area, 0);
+        std::shared_ptr<VistraColumnSeries> column = VistraColumnSeries::create();
+        column->setBrush(brushAt(m_gradientBrushes, 7));
+        addSeries(column, 1);
+        std::shared_ptr<VistraLineSeries> line = VistraLineSeries::create();
+        line->setBrush(VistraSolidColorBrush::create(vistra::Color::rgb(0, 0.6f, 0.2f)));
+        line->setLineThickness(2);
+        addSeries(line, 2);
+        std::shared_ptr<VistraColumnSeriesSettings> settings = VistraColumnSeriesSettings::create();
+        settings->setCylindersResolution(4);
+        settings->setShouldSmoothCylinders(false);
+        m_chart->addSeriesSettings(settings);
         break;
     }
     case 15: {
@@ -869,6 +894,16 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
         for (const BandState& state : bandStates(tag, m_yearsCount))
             points.push_back(
                 VistraPoint::create(VistraPointState::alignedToX(int64_t(state.x), state.low, state.high), owner));
+        break;
+    case 14:
+        for (const SequenceState& state : sequenceStates(tag, m_yearsCount))
+            points.push_back(
+                VistraPoint::create(VistraPointState::alignedToY(int64_t(state.y), state.open, state.close), owner));
+        break;
+    case 23:
+        for (const PointXYZ& state : multichartStates(tag, m_yearsCount))
+            points.push_back(
+                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
         break;
     case 16: {
         PointXYZ state = funnelState(tag);

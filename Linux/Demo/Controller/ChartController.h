@@ -12,9 +12,9 @@
 // and years counts are clamped to 0-100 and 0-30 when they are set.
 //
 // Not built yet (the public classes are still being completed): markers,
-// and the series of the bubble, scatter, surface, candlestick, OHLC, band,
-// sequence, radar, funnel, heat map, tree, tree map, map, sankey and
-// multichart types; those types build an empty chart with its caption.
+// and the series of the bubble, scatter, tree, tree map, map and sankey
+// types, which build an empty chart with its caption; the microphone
+// spectrum of the streaming types.
 #pragma once
 
 #include <cstdint>
