@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChartController.h"
+#include "DemoAxisAnswers.h"
 #include "DemoColorSchemes.h"
 #include "DemoTables.h"
 #include "VistraAccess.h"
@@ -212,7 +213,7 @@ TEST(ChartControllerBuilds, SeriesCountsPerType)
         ground.controller->setSpectrumCount(c.spectrumCount);
         ground.controller->changeChartType(c.type, 1);
         EXPECT_EQ(ground.tags(), c.tags);
-        EXPECT_EQ(ground.chart->drawIn3D(), c.in3D);
+        EXPECT_EQ(ground.chart->drawIn3D(), c.in3D && c.type != 21);
         // Every build locks the interface and unlocks it at its end.
         ASSERT_GE(ground.log.locks.size(), 2u);
         EXPECT_TRUE(ground.log.locks.front());
@@ -390,6 +391,28 @@ TEST(ChartControllerData, AxisLabelsAndMultichartStates)
     std::vector<StateXYZ> line = statesOf(*ground.chart->series()[2]);
     ASSERT_EQ(line.size(), 4u);
     EXPECT_EQ(line[0].z, 2);
+}
+
+TEST(ChartControllerData, SankeyNodesTakeTheirLinkValues)
+{
+    ControllerGround ground;
+    ground.controller->changeChartType(21, 1);
+    const auto& nodes = ground.chart->series();
+    ASSERT_EQ(nodes.size(), 15u);
+    std::vector<std::vector<double>> values = demo::sankeyLinkValues();
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        std::vector<double> found;
+        if (nodes[k]->points())
+            for (const auto& point : *nodes[k]->points())
+                found.push_back(point->singleState()->value());
+        EXPECT_EQ(found, values[k]) << k;
+        auto* node = dynamic_cast<vistra::VistraSolidSeries*>(nodes[k].get());
+        ASSERT_NE(node, nullptr);
+        auto brush = std::dynamic_pointer_cast<vistra::VistraSolidColorBrush>(node->brush());
+        ASSERT_TRUE(brush);
+        EXPECT_EQ(brush->color(), expectedColor(demo::kSankeyColors[k]));
+    }
+    EXPECT_EQ(values[4], (std::vector<double>{18, 27}));
 }
 
 TEST(ChartControllerSchemes, SeriesTakeTheSchemesBrushes)

@@ -23,10 +23,12 @@
 #include "VistraPoint.h"
 #include "VistraPointState.h"
 #include "VistraPolarSystem.h"
+#include "VistraSankeySeries.h"
 #include "VistraSequenceSeries.h"
 #include "VistraSizeAxis.h"
 #include "VistraSurfaceSeries.h"
 #include "VistraTimeAxis.h"
+#include "VistraTooltip.h"
 #include "VistraValueAxis.h"
 
 using namespace vistra;
@@ -535,6 +537,35 @@ void ChartController::buildSeries()
         m_chart->addSeriesSettings(settings);
         break;
     }
+    case 21: {
+        std::vector<const char*> names = sankeyNameKeys();
+        std::vector<std::shared_ptr<VistraSankeySeries>> nodes;
+        for (int64_t k = 0; k < kSankeyNodeCount; ++k) {
+            std::shared_ptr<VistraSankeySeries> node = VistraSankeySeries::create();
+            if (size_t(k) < m_schemeColors.sankey.size())
+                node->setBrush(solidBrush(m_schemeColors.sankey[size_t(k)]));
+            std::shared_ptr<VistraTooltip> label = VistraTooltip::create();
+            label->setVerticalAlignment(1);
+            label->setAlwaysInPlotArea(false);
+            label->setBackground(VistraSolidColorBrush::create(vistra::Color::gray(1, 0.8f)));
+            label->setBorderColor(vistra::Color::rgb(0, 0, 0));
+            label->setBorderThickness(1);
+            label->setBorderRadius(10);
+            label->setText(size_t(k) < names.size() ? localized(names[size_t(k)]) : std::string());
+            node->setLabel(label);
+            addSeries(node, k);
+            nodes.push_back(node);
+        }
+        for (const SankeyLink& link : sankeyLinks())
+            if (link.source >= 0 && link.target >= 0 && size_t(link.source) < nodes.size()
+                && size_t(link.target) < nodes.size())
+                nodes[size_t(link.source)]->addSubSeries(nodes[size_t(link.target)]);
+        std::shared_ptr<VistraSankeySeriesSettings> settings = VistraSankeySeriesSettings::create();
+        settings->setDragEnabled(true);
+        settings->setNodeMargin(40);
+        m_chart->addSeriesSettings(settings);
+        break;
+    }
     case 15: {
         for (int64_t k = 0; k < n; ++k)
             addSeries(VistraRadarSeries::create(), k);
@@ -895,6 +926,13 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
             points.push_back(
                 VistraPoint::create(VistraPointState::alignedToX(int64_t(state.x), state.low, state.high), owner));
         break;
+    case 21: {
+        std::vector<std::vector<double>> values = sankeyLinkValues();
+        if (tag >= 0 && size_t(tag) < values.size())
+            for (double value : values[size_t(tag)])
+                points.push_back(VistraPoint::create(VistraPointState::withValue(value), owner));
+        break;
+    }
     case 14:
         for (const SequenceState& state : sequenceStates(tag, m_yearsCount))
             points.push_back(

@@ -12,8 +12,7 @@
 // and years counts are clamped to 0-100 and 0-30 when they are set.
 //
 // Not built yet (the public classes are still being completed): markers,
-// and the series of the bubble, scatter, tree, tree map, map and sankey
-// types, which build an empty chart with its caption; the microphone
+// and the series of the bubble, scatter, tree, tree map and map types, which build an empty chart with its caption; the microphone
 // spectrum of the streaming types.
 #pragma once
 
