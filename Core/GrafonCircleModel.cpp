@@ -1,5 +1,6 @@
 #include "GrafonCircleModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -8,9 +9,12 @@
 
 N_DEFINE_CLASSNAME(GrafonCircleModel);
 
-NSmartPtr<GrafonCircleModel> GrafonCircleModel::circle(uint32_t segments)
+NSmartPtr<GrafonCircleModel> GrafonCircleModel::circle(int64_t count)
 {
-    NAssert(segments >= 3 && segments < (1u << 24), "GrafonCircleModel: a disc of %u segments", segments);
+    // Fewer segments would divide the turn by zero or close the fan on a
+    // rim vertex that does not exist.
+    const uint32_t segments = uint32_t(std::max<int64_t>(count, 3));
+    NAssert(count < (int64_t(1) << 24), "GrafonCircleModel: a disc of %lld segments", (long long)count);
     NGLModelSettings settings(kModelKey);
     settings.vertexComponents = kFloatsPerVertex;
     settings.vertexSize = 3;
@@ -48,8 +52,5 @@ NSmartPtr<GrafonCircleModel> GrafonCircleModel::circle(uint32_t segments)
 NSmartPtr<NGLModel> GrafonCircleModel::copyWithModifier(NObject* modifier)
 {
     NNumber* number = NQueryClass<NNumber>(modifier);
-    int32_t segments = number ? number->intValue() : 20;
-    if (segments < 3)
-        return nullptr;
-    return circle(uint32_t(segments));
+    return circle(number ? number->intValue() : 20);
 }

@@ -19,11 +19,13 @@ public:
     static constexpr int32_t kModelKey = 8;
     static constexpr uint32_t kFloatsPerVertex = 11;
 
-    // n must be at least 3.
-    static NSmartPtr<GrafonCircleModel> circle(uint32_t segments);
+    // A disc of n segments; fewer than 3 (zero and negative counts too)
+    // give the triangle of 3.
+    static NSmartPtr<GrafonCircleModel> circle(int64_t segments);
 
     using NInherits::NInherits;
 
-    // The disc of the modifier's integer value when it is a number, else 20.
+    // The disc of the modifier's integer value when it is a number, else 20
+    // (clamped as circle does).
     NSmartPtr<NGLModel> copyWithModifier(NObject* modifier) override;
 };

@@ -59,6 +59,13 @@ public:
     bool sizeIsSet() const { return isSet(kSizeSet); }
     float selectionSize() const { return m_selectionSize; }
     uint64_t resolution() const { return m_resolution; }
+    GrafonMarkerShape shape() const { return m_shape; }
+    double borderThickness() const { return m_borderThickness; }
+    float angleX() const { return m_angleX; }
+    float angleY() const { return m_angleY; }
+    float angleZ() const { return m_angleZ; }
+    // Stores the size without marking it as set (a rim's thickness).
+    void setSizeValue(float size) { m_size = size; }
 
 protected:
     enum : uint32_t {

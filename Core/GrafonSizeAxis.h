@@ -67,6 +67,11 @@ public:
     // The same on the posted snapshot; 0 without one.
     float resolveSizeNonatomic(float value) const;
 
+    // Whether the markers sized by this axis keep their size on screen
+    // when the chart zooms.
+    bool shouldIgnoreZoom() const { return m_shouldIgnoreZoom; }
+    void setShouldIgnoreZoom(bool ignore) { m_shouldIgnoreZoom = ignore; }
+
     GrafonSizeAxisDataSource* m_dataSource = nullptr; // not owned
     float m_minValue = 0;
     float m_maxValue = 0;

@@ -13,6 +13,7 @@
 #include "Vistra.h"
 #include "VistraBrushAccess.h"
 #include "VistraLabelAccess.h"
+#include "VistraMarkerAccess.h"
 #include "VistraSmootherAccess.h"
 #include "VistraTooltip.h"
 
@@ -33,9 +34,15 @@ NSmartPtr<GrafonLineDash> lineDash3D(const std::shared_ptr<VistraLineDash>& dash
     return dash ? NSmartPtr<GrafonLineDash>(BrushAccess::lineDash3D(*dash)) : nullptr;
 }
 
-NSmartPtr<GrafonMarker> marker3D(const std::shared_ptr<VistraMarker>&) { return nullptr; }
+NSmartPtr<GrafonMarker> marker3D(const std::shared_ptr<VistraMarker>& marker)
+{
+    return NSmartPtr<GrafonMarker>(MarkerAccess::marker3D(marker.get()));
+}
 
-NSmartPtr<GrafonMarker> rim3D(const std::shared_ptr<VistraRim>&) { return nullptr; }
+NSmartPtr<GrafonMarker> rim3D(const std::shared_ptr<VistraRim>& rim)
+{
+    return NSmartPtr<GrafonMarker>(MarkerAccess::marker3D(rim.get()));
+}
 
 NSmartPtr<GrafonTooltip> tooltip3D(const std::shared_ptr<VistraTooltip>& tooltip)
 {
