@@ -20,6 +20,8 @@
 #include "VistraColumnSeries.h"
 #include "VistraDataSmoother.h"
 #include "VistraLegend.h"
+#include "VistraLineSeries.h"
+#include "VistraMarker.h"
 #include "VistraOHLCSeries.h"
 #include "VistraPieSeries.h"
 #include "VistraPoint.h"
@@ -413,6 +415,23 @@ TEST(ChartControllerData, SankeyNodesTakeTheirLinkValues)
         EXPECT_EQ(brush->color(), expectedColor(demo::kSankeyColors[k]));
     }
     EXPECT_EQ(values[4], (std::vector<double>{18, 27}));
+}
+
+TEST(ChartControllerSchemes, MarkersFollowTheLayoutSwitch)
+{
+    ControllerGround ground(2, 4);
+    ground.controller->setDrawIn3D(true);
+    ground.controller->changeChartType(3, 1);
+    auto* line = dynamic_cast<vistra::VistraLineSeries*>(ground.chart->series().at(1).get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->marker());
+    ground.controller->setLayoutMarkers(true);
+    ASSERT_TRUE(line->marker());
+    EXPECT_EQ(line->marker()->shape(), 2);
+    EXPECT_FLOAT_EQ(line->marker()->size(), 0.25f);
+    EXPECT_EQ(line->marker()->brush(), ground.controller->brushes()[1]);
+    ground.controller->setLayoutMarkers(false);
+    EXPECT_FALSE(line->marker());
 }
 
 TEST(ChartControllerSchemes, SeriesTakeTheSchemesBrushes)

@@ -18,6 +18,7 @@
 #include "VistraDataSmoother.h"
 #include "VistraLegend.h"
 #include "VistraLineSeries.h"
+#include "VistraMarker.h"
 #include "VistraOHLCSeries.h"
 #include "VistraPieSeries.h"
 #include "VistraPoint.h"
@@ -282,6 +283,21 @@ void ChartController::applyColorScheme()
     loadSliderImages();
 }
 
+std::shared_ptr<VistraMarker> ChartController::makeMarker(int64_t tag, bool in3D) const
+{
+    if (!m_showMarkers)
+        return nullptr;
+    std::shared_ptr<VistraMarker> marker = VistraMarker::create();
+    marker->setShape(in3D ? 2 : 1);
+    marker->setResolution(in3D ? 32u : 20u);
+    marker->setSize(0.25f);
+    std::shared_ptr<VistraBrush> brush = brushAt(m_brushes, tag);
+    if (brush)
+        brush->setShadingModel(in3D ? 1 : 0);
+    marker->setBrush(brush);
+    return marker;
+}
+
 void ChartController::colorSeries(VistraSeries& series)
 {
     if (m_seriesType == 23)
@@ -313,6 +329,8 @@ void ChartController::colorSeries(VistraSeries& series)
             solid->setBorderThickness(m_showBorder ? 2.0f : 0.0f);
             solid->setBorderBrush(brushAt(m_brushes, k));
         }
+        if (auto* area = dynamic_cast<VistraAreaSeries*>(&series))
+            area->setMarker(makeMarker(k, m_seriesType == 2 && m_chart->drawIn3D()));
         break;
     case 3:
     case 4:
@@ -320,6 +338,7 @@ void ChartController::colorSeries(VistraSeries& series)
         if (auto* line = dynamic_cast<VistraLineSeries*>(&series)) {
             line->setBrush(brushAt(m_brushes, k));
             line->setLineThickness(2);
+            line->setMarker(makeMarker(k, m_chart->drawIn3D()));
         } else if (solid) {
             solid->setBrush(brushAt(m_brushes, k));
         }
@@ -330,6 +349,8 @@ void ChartController::colorSeries(VistraSeries& series)
             solid->setBorderThickness(m_showBorder ? 2.0f : 0.0f);
             solid->setBorderBrush(brushAt(m_contrastGradientBrushes, k));
         }
+        if (auto* ribbon = dynamic_cast<VistraRibbonSeries*>(&series))
+            ribbon->setMarker(makeMarker(k, true));
         break;
     case 6:
     case 7:

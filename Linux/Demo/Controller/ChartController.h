@@ -11,8 +11,7 @@
 // Counts: the built-in tables hold 100 series of 30 years, so the series
 // and years counts are clamped to 0-100 and 0-30 when they are set.
 //
-// Not built yet (the public classes are still being completed): markers,
-// and the series of the bubble, scatter, tree, tree map and map types, which build an empty chart with its caption; the microphone
+// Not built yet (the public classes are still being completed): the series of the bubble, scatter, tree, tree map and map types, which build an empty chart with its caption; the microphone
 // spectrum of the streaming types.
 #pragma once
 
@@ -31,7 +30,8 @@
 
 namespace vistra {
 class VistraBrush;
-}
+class VistraMarker;
+} // namespace vistra
 
 namespace demo {
 
@@ -162,6 +162,8 @@ private:
     void loadSliderImages();
     void addSeries(const std::shared_ptr<vistra::VistraSeries>& series, int64_t tag);
     void colorSeries(vistra::VistraSeries& series);
+    // The marker of an area, line or ribbon series while markers are shown.
+    std::shared_ptr<vistra::VistraMarker> makeMarker(int64_t tag, bool in3D) const;
     int64_t axisKind(vistra::VistraValueAxis& axis) const;
     std::string localized(const std::string& key) const;
 
