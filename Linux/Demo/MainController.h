@@ -56,7 +56,8 @@ class MainWindow;
 class MainController : public QObject, public demo::ChartProtocol {
     Q_OBJECT
 public:
-    using ChartControllerFactory = std::function<std::unique_ptr<demo::ChartControlling>(ChartArea*)>;
+    // Shared: the chart holds the real controller weakly as its data source.
+    using ChartControllerFactory = std::function<std::shared_ptr<demo::ChartControlling>(ChartArea*)>;
 
     // Builds the window (not yet shown), the layout menu, the toolbar menus
     // and the settings row for type 0 in 3D, then the chart controller
@@ -144,5 +145,5 @@ private:
     int64_t m_prevStreamingType = 24;
 
     // Made last and gone first: it calls back into the window.
-    std::unique_ptr<demo::ChartControlling> m_chartController;
+    std::shared_ptr<demo::ChartControlling> m_chartController;
 };

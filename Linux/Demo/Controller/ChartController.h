@@ -1,0 +1,203 @@
+// The demo's chart controller: configures the window's public chart once,
+// then rebuilds the series of the chosen demo type on every change of the
+// user's settings, colours them from the current colour scheme and answers
+// the chart's series and axes as their data source.
+//
+// Plain C++ over the public interface: whatever it needs of the platform
+// comes through ChartServices (the translated strings, the bundle's images,
+// delayed calls and the main-thread queue), so it runs headless in tests.
+// Main thread only.
+//
+// Counts: the built-in tables hold 100 series of 30 years, so the series
+// and years counts are clamped to 0-100 and 0-30 when they are set.
+//
+// Not built yet (the public classes are still being completed): the series of the bubble, scatter, tree, tree map and map types, which build an empty chart with its caption; the microphone
+// spectrum of the streaming types.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChartControlling.h"
+#include "DemoColorSchemes.h"
+#include "Vistra.h"
+#include "VistraDataSource.h"
+#include "VistraTypes.h"
+
+namespace vistra {
+class VistraBrush;
+class VistraMarker;
+} // namespace vistra
+
+namespace demo {
+
+struct ChartServices {
+    // The translation of an English key; the key itself when there is none.
+    std::function<std::string(const std::string& key)> localizedString;
+    // A bundle image by file name ("play-light@2x.png").
+    std::function<std::optional<vistra::Image>(const std::string& name)> image;
+    // Runs a call after a delay in seconds, on the main thread.
+    std::function<void(double seconds, std::function<void()> call)> performAfterDelay;
+    // Runs a call on the main thread's queue.
+    std::function<void(std::function<void()> call)> dispatchMain;
+};
+
+// The services of a program without a platform: every key answers itself,
+// no image is found, and calls go through the main-thread dispatcher.
+ChartServices defaultChartServices();
+
+class ChartController final : public ChartControlling,
+                              public vistra::VistraSeriesDataSource,
+                              public vistra::VistraValueAxisDataSource,
+                              public vistra::VistraSizeAxisDataSource,
+                              public vistra::VistraTimeAxisDataSource,
+                              public std::enable_shared_from_this<ChartController> {
+public:
+    // Configures the chart; nothing is built until changeChartType.
+    static std::shared_ptr<ChartController> create(std::shared_ptr<vistra::Vistra> chart, ChartServices services);
+    ~ChartController() override;
+
+    std::shared_ptr<vistra::Vistra> chart() const { return m_chart; }
+
+    // ChartControlling
+    void changeScaleFactor(double scale) override;
+    void setColorScheme(int64_t scheme) override { m_colorScheme = scheme; }
+    void applyColorScheme() override;
+    void setSeriesType(int64_t type) override { m_seriesType = type; }
+    void setValueAxisType(int64_t type) override { m_valueAxisType = type; }
+    void setSeriesCount(int64_t count) override;
+    void setYearsCount(int64_t count) override;
+    void setShowBorder(bool show) override { m_showBorder = show; }
+    void setShowTooltips(bool show) override { m_showTooltips = show; }
+    void setShowMarkers(bool show) override { m_showMarkers = show; }
+    void setDrawIn3D(bool in3D) override { m_drawIn3D = in3D; }
+    void setSliceCount(int64_t count) override { m_sliceCount = count; }
+    void setSmoothColumn(bool smooth) override { m_smoothColumn = smooth; }
+    void setShowLegend(bool show) override { m_showLegend = show; }
+    void setSpectrumCount(int64_t count) override { m_spectrumCount = count; }
+    void setSmoothData(bool smooth) override { m_smoothData = smooth; }
+    void setSmoothGrid(bool smooth) override { m_smoothGrid = smooth; }
+    void setDelegate(ChartProtocol* delegate) override { m_delegate = delegate; }
+    int64_t seriesType() const override { return m_seriesType; }
+    bool smoothColumn() const override { return m_smoothColumn; }
+    void changeChartType(int64_t type, int64_t minYears) override;
+    void changeDimension(int64_t dimension) override;
+    void changeValueAxisType(int64_t type) override;
+    void changeNumberOfSeries(int64_t count) override;
+    void changeNumberOfYears(int64_t count) override;
+    void changeFunctionType(int64_t type) override;
+    void changeResolution(int64_t resolution) override;
+    void resetTransformations() override;
+    void playAnim() override;
+    void setLayoutSmoothData(bool on) override;
+    void setLayoutSmoothGrid(bool on) override;
+    void setLayoutBorder(bool on) override;
+    void setLayoutTooltips(bool on) override;
+    void setLayoutMarkers(bool on) override;
+    void setLayoutLegend(bool on) override;
+    void setLayoutCaption(bool on) override;
+    void setLayoutXAxis(bool on) override;
+    void setLayoutYAxis(bool on) override;
+    void setLayoutZAxis(bool on) override;
+    void setLayoutTheme(int64_t theme) override;
+    void setLayoutSlice(int64_t count, bool smooth) override;
+    void setShouldAntialias(bool on) override;
+
+    // Settings as held (after clamping).
+    int64_t seriesCount() const { return m_seriesCount; }
+    int64_t yearsCount() const { return m_yearsCount; }
+    bool drawIn3D() const { return m_drawIn3D; }
+    int64_t colorScheme() const { return m_colorScheme; }
+    int64_t functionType() const { return m_functionType; }
+    float scaleFactor() const { return m_scaleFactor; }
+
+    // The year titles ("%ld" from 2014 - yearsCount to 2013) and the series
+    // names, cached while their counts stay the same.
+    const std::vector<std::string>& arrayOfYears();
+    const std::vector<std::string>& arrayOfSeriesNames();
+    // The time-axis images of the current scheme at the current scale, as
+    // loaded by changeScaleFactor.
+    const std::vector<std::string>& sliderImageNames() const { return m_sliderImageNames; }
+
+    // The scheme's series brushes (nine each), filled by applyColorScheme.
+    const std::vector<std::shared_ptr<vistra::VistraBrush>>& brushes() const { return m_brushes; }
+    const std::vector<std::shared_ptr<vistra::VistraBrush>>& gradientBrushes() const { return m_gradientBrushes; }
+    const std::vector<std::shared_ptr<vistra::VistraBrush>>& contrastGradientBrushes() const
+    {
+        return m_contrastGradientBrushes;
+    }
+    // Colours the series on show from the scheme's brushes again.
+    void applyColorSchemeToSeries();
+    // Rebuilds the chart for the current type.
+    void createSeries();
+
+    // VistraSeriesDataSource
+    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries& series) override;
+    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries& series) override;
+    // VistraValueAxisDataSource
+    std::optional<std::string> valueAxisDataSourceNameForAxis(vistra::VistraValueAxis& axis) override;
+    std::optional<double> valueAxisDataSourceMinForValueAxis(vistra::VistraValueAxis& axis) override;
+    std::optional<double> valueAxisDataSourceMaxForValueAxis(vistra::VistraValueAxis& axis) override;
+    std::optional<double> valueAxisDataSourceStepForValueAxis(vistra::VistraValueAxis& axis) override;
+    std::optional<std::vector<std::string>>
+    valueAxisDataSourceTicksForValueAxis(vistra::VistraValueAxis& axis) override;
+    std::optional<std::string> valueAxisDataSourceDoubleToStringForValueAxis(double value,
+                                                                             vistra::VistraValueAxis& axis) override;
+    // VistraSizeAxisDataSource
+    float sizeAxisDataSourceMinSizeForSizeAxis(vistra::VistraSizeAxis& axis) override;
+    float sizeAxisDataSourceMaxSizeForSizeAxis(vistra::VistraSizeAxis& axis) override;
+    // VistraTimeAxisDataSource
+    std::optional<std::vector<std::string>> timeAxisDataSourceTimestampsForAxis(vistra::VistraTimeAxis& axis) override;
+
+private:
+    ChartController(std::shared_ptr<vistra::Vistra> chart, ChartServices services);
+    void configureChart();
+    void lockUI(bool locked);
+    void buildSeries();
+    void styleAxes();
+    void loadSliderImages();
+    void addSeries(const std::shared_ptr<vistra::VistraSeries>& series, int64_t tag);
+    void colorSeries(vistra::VistraSeries& series);
+    // The marker of an area, line or ribbon series while markers are shown.
+    std::shared_ptr<vistra::VistraMarker> makeMarker(int64_t tag, bool in3D) const;
+    int64_t axisKind(vistra::VistraValueAxis& axis) const;
+    std::string localized(const std::string& key) const;
+
+    std::shared_ptr<vistra::Vistra> m_chart;
+    ChartServices m_services;
+    ChartProtocol* m_delegate = nullptr;
+
+    int64_t m_seriesType = 0;
+    int64_t m_prevSeriesType = 0;
+    bool m_prevDrawIn3D = false;
+    int64_t m_functionType = 0;
+    int64_t m_colorScheme = 0;
+    int64_t m_valueAxisType = 0;
+    int64_t m_yearsCount = 0;
+    int64_t m_seriesCount = 0;
+    int64_t m_sliceCount = 4;
+    int64_t m_spectrumCount = 80;
+    bool m_smoothColumn = false;
+    bool m_smoothData = false;
+    bool m_smoothGrid = false;
+    bool m_drawIn3D = false;
+    bool m_showBorder = false;
+    bool m_showTooltips = false;
+    bool m_showMarkers = false;
+    bool m_showLegend = false;
+    float m_scaleFactor = 1;
+
+    SchemeColors m_schemeColors;
+    std::vector<std::shared_ptr<vistra::VistraBrush>> m_brushes;
+    std::vector<std::shared_ptr<vistra::VistraBrush>> m_gradientBrushes;
+    std::vector<std::shared_ptr<vistra::VistraBrush>> m_contrastGradientBrushes;
+    std::vector<std::string> m_arrayOfYears;
+    std::vector<std::string> m_arrayOfSeriesNames;
+    std::vector<std::string> m_sliderImageNames;
+};
+
+} // namespace demo
