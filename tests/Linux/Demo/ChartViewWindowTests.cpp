@@ -15,6 +15,7 @@
 #include "ChartArea.h"
 #include "DemoChartView.h"
 #include "MainController.h"
+#include "MetalTestSupport.h"
 #include "VistraView.h"
 
 namespace chartviewwindowtests {
@@ -54,6 +55,11 @@ int seriesSeen(const std::array<int, kSeriesHues.size()>& counts)
 
 class ChartViewWindowTest : public ::testing::Test {
 protected:
+    // The processor's Vulkan driver, kept mapped for the process's life: a
+    // driver unloaded with the device leaves the leak checker frames it
+    // cannot name, so what the driver keeps would count as the program's.
+    static void SetUpTestSuite() { metaltest::selectSoftwareRenderer(); }
+
     void SetUp() override
     {
         m_controller = std::make_unique<MainController>(demo::makeViewChartController);
