@@ -13,14 +13,10 @@
 
 #include "Grafon.h"
 #include "GrafonColumnSeries.h"
-#include "Linux/NMainThreadDispatcher.h"
-#include "MetalTestSupport.h"
 #include "NColor.h"
 #include "NGLEvent.h"
-#include "NGLMetalContext.h"
-#include "NGLMetalStateManager.h"
-#include "NGLNotifierRenderer.h"
 #include "NWBrush.h"
+#include "OffscreenChartSupport.h"
 
 namespace chartendtoendtests {
 
@@ -85,32 +81,20 @@ Extent columnExtentIn(const Image& rgba, int32_t from, int32_t to)
 // from the top.
 NPoint pointOfPixel(int32_t x, int32_t y) { return NPoint{x + 0.5, kH - y - 0.5}; }
 
-class ChartEndToEnd : public metaltest::MetalTest {
+class ChartEndToEnd : public offscreenchart::OffscreenChartTest {
 protected:
+    ChartEndToEnd() : OffscreenChartTest(kW, kH) {}
     void SetUp() override
     {
-        MetalTest::SetUp();
-        NGLContextParams params;
-        params.api = NGLAPIMetal;
-        params.depthBuffer = true;
-        params.offscreen = true;
-        context = NGLMetalLayerContext::layerContext(params, device(), nullptr);
-        manager = NGLRenderManager::renderManager(context);
-        backEnd = NGLMetal(manager->stateManager());
-        backEnd->setViewPort(0, 0, kW, kH, false);
-        manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {double(kW), double(kH)}});
+        OffscreenChartTest::SetUp();
         chart = Grafon::grafon(manager);
         chart->pointSelectedCallback.connect(
             this, [this](NSmartPtr<GrafonPoint> point) { selections.push_back(point.get()); });
     }
-    void TearDown() override
+    void releaseChart() override
     {
-        backEnd->waitIdle();
         chart->pointSelectedCallback.disconnect(this);
         chart = nullptr;
-        manager->cleanup();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        MetalTest::TearDown();
     }
 
     // The chart in 2D or 3D with one column series through the data road,
@@ -135,15 +119,8 @@ protected:
     // pass of a tap dispatched before it.
     Image frame()
     {
-        NMainThreadDispatcher::shared().runUntilIdle();
-        manager->commitTransaction();
-        manager->setNeedsRender(true);
-        EXPECT_TRUE(manager->renderFrame());
-        backEnd->waitIdle();
-        Image rgba(size_t(kW) * kH * 4);
-        EXPECT_EQ(backEnd->readPixels(0, 0, kW, kH, rgba.data(), NGLTextureFormatRGBA8888), NResultOK);
-        backEnd->waitIdle();
-        return rgba;
+        drawFrame();
+        return readRGBA();
     }
     // Frames until the view rests (glides and bounces run down), the last
     // one returned.
@@ -228,9 +205,6 @@ protected:
         EXPECT_NEAR(is.right - is.left + 1, (was.right - was.left + 1) * 1.5, 2.0);
     }
 
-    NSmartPtr<NGLMetalLayerContext> context;
-    NSmartPtr<NGLRenderManager> manager;
-    NGLMetalStateManager* backEnd = nullptr;
     NSmartPtr<Grafon> chart;
     std::vector<NSmartPtr<GrafonPoint>> points;
     std::vector<GrafonPoint*> selections;

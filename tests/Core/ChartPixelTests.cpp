@@ -9,13 +9,9 @@
 
 #include "Grafon.h"
 #include "GrafonColumnSeries.h"
-#include "Linux/NMainThreadDispatcher.h"
-#include "MetalTestSupport.h"
 #include "NColor.h"
-#include "NGLMetalContext.h"
-#include "NGLMetalStateManager.h"
-#include "NGLNotifierRenderer.h"
 #include "NWBrush.h"
+#include "OffscreenChartSupport.h"
 
 namespace chartpixeltests {
 
@@ -32,30 +28,15 @@ struct SeriesColour {
 // series' when its own channel leads the other two clearly.
 const SeriesColour kColours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 
-class ChartPixels : public metaltest::MetalTest {
+class ChartPixels : public offscreenchart::OffscreenChartTest {
 protected:
+    ChartPixels() : OffscreenChartTest(kW, kH) {}
     void SetUp() override
     {
-        MetalTest::SetUp();
-        NGLContextParams params;
-        params.api = NGLAPIMetal;
-        params.depthBuffer = true;
-        params.offscreen = true;
-        context = NGLMetalLayerContext::layerContext(params, device(), nullptr);
-        manager = NGLRenderManager::renderManager(context);
-        backEnd = NGLMetal(manager->stateManager());
-        backEnd->setViewPort(0, 0, kW, kH, false);
-        manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {double(kW), double(kH)}});
+        OffscreenChartTest::SetUp();
         chart = Grafon::grafon(manager);
     }
-    void TearDown() override
-    {
-        backEnd->waitIdle();
-        chart = nullptr;
-        manager->cleanup();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        MetalTest::TearDown();
-    }
+    void releaseChart() override { chart = nullptr; }
     // Three column series of three points each, through the data road.
     void addThreeColumnSeries()
     {
@@ -74,19 +55,8 @@ protected:
     {
         chart->setFrame(NRect{{0, 0}, {double(kW), double(kH)}});
         chart->layout();
-        // What the chart set on the main thread waits in the render
-        // manager's main table until the main thread's tick moves it to
-        // the working table; a commit without that tick draws the trees
-        // empty, the background alone.
-        NMainThreadDispatcher::shared().runUntilIdle();
-        manager->commitTransaction();
-        manager->setNeedsRender(true);
-        EXPECT_TRUE(manager->renderFrame());
-        backEnd->waitIdle();
-        std::vector<uint8_t> rgba(size_t(kW) * kH * 4);
-        EXPECT_EQ(backEnd->readPixels(0, 0, kW, kH, rgba.data(), NGLTextureFormatRGBA8888), NResultOK);
-        backEnd->waitIdle();
-        return rgba;
+        drawFrame();
+        return readRGBA();
     }
     // Pixels whose channel `c` leads the other two by more than 60, and the
     // mean column of those pixels.
@@ -131,9 +101,6 @@ protected:
         return e;
     }
 
-    NSmartPtr<NGLMetalLayerContext> context;
-    NSmartPtr<NGLRenderManager> manager;
-    NGLMetalStateManager* backEnd = nullptr;
     NSmartPtr<Grafon> chart;
 };
 

@@ -37,20 +37,10 @@ struct Chart2D {
         h.update();
         h.frame();
     }
-    std::vector<GrafonModel*> models(GrafonSolidDrawer* drawer) const
-    {
-        std::vector<GrafonModel*> out;
-        NArray* posted = drawer->modelsNonatomic();
-        for (uint64_t i = 0; posted && i < posted->count(); ++i)
-            out.push_back(NQueryClass<GrafonModel>(posted->objectAtIndexNR(i)));
-        return out;
-    }
+    std::vector<GrafonModel*> models(GrafonSolidDrawer* drawer) const { return drawertest::postedModels(drawer); }
 };
 
-GrafonPoint* pointOf(GrafonSeries* series, uint64_t index)
-{
-    return NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(index));
-}
+using drawertest::pointOf;
 
 // How often the object is in the list.
 uint64_t occurrences(NArray* list, NObject* object)
@@ -61,13 +51,7 @@ uint64_t occurrences(NArray* list, NObject* object)
     return n;
 }
 
-void expectVector(const NVector& got, float x, float y, float z, const char* what)
-{
-    EXPECT_NEAR(got.x, x, 1e-5) << what;
-    EXPECT_NEAR(got.y, y, 1e-5) << what;
-    EXPECT_NEAR(got.z, z, 1e-5) << what;
-    EXPECT_EQ(got.w, 1.0f) << what;
-}
+using drawertest::expectVector;
 
 // The address of every control point names the model that holds its column
 // and exactly the index range whose triangles use that column's vertices
@@ -226,23 +210,6 @@ TEST(ColumnAnchor, TooltipsAndLabelsAnchorAtTheMiddleAndTheTopOfTheirColumn)
     }
 }
 
-N_DECLARE_CLASSNAME(RefusingAnchorDrawer);
-
-// Refuses the second model's buffers, as an allocator that fails does.
-class RefusingAnchorDrawer
-    : public NInherits<RefusingAnchorDrawer, GrafonColumnDrawer, RefusingAnchorDrawer_className> {
-protected:
-    bool allocateModelBuffers(uint64_t floatCount, uint64_t indexCount) override
-    {
-        if (++calls == 2)
-            floatCount = std::numeric_limits<uint64_t>::max() / 2;
-        return GrafonColumnDrawer::allocateModelBuffers(floatCount, indexCount);
-    }
-    int calls = 0;
-};
-
-N_DEFINE_CLASSNAME(RefusingAnchorDrawer);
-
 // Columns whose model could not be built name no range, so a highlight of
 // them never lands on the columns of the model built after it; the columns
 // of that model name it by its place among the models posted.
@@ -252,7 +219,7 @@ TEST(ColumnAnchor, ColumnsOfAModelLeftOutNameNoRange)
     drawertest::ScopedFloatLimit limit(2 * 4 * GrafonColumnDrawer::kFloatsPerVertex + 1);
     auto series =
         f.h.addSeries<GrafonColumnSeries>({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}, drawertest::solidBrush(0, 0, 255));
-    auto drawer = f.h.drawerFor<RefusingAnchorDrawer>(series);
+    auto drawer = f.h.drawerFor<drawertest::SecondModelRefusingColumnDrawer>(series);
     f.run();
     ASSERT_EQ(f.models(drawer).size(), 2u);
     const int64_t wantModel[5] = {0, 0, -1, -1, 1};

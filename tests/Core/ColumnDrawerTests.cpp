@@ -65,14 +65,7 @@ struct Column {
         h.update();
         h.frame();
     }
-    static std::vector<GrafonModel*> models(GrafonColumnDrawer* drawer)
-    {
-        std::vector<GrafonModel*> out;
-        NArray* posted = drawer->modelsNonatomic();
-        for (uint64_t i = 0; posted && i < posted->count(); ++i)
-            out.push_back(NQueryClass<GrafonModel>(posted->objectAtIndexNR(i)));
-        return out;
-    }
+    static std::vector<GrafonModel*> models(GrafonColumnDrawer* drawer) { return drawertest::postedModels(drawer); }
     static Vertex vertex(GrafonModel* model, uint32_t index) { return Vertex{model->vertices() + index * kF}; }
 };
 
@@ -622,30 +615,13 @@ TEST(ColumnDrawer, ANegativeTimeIndexReadsTheFirstState)
     }
 }
 
-N_DECLARE_CLASSNAME(OversizedColumnDrawer);
-
-// Asks for the second model's buffers at a size no byte count holds.
-class OversizedColumnDrawer
-    : public NInherits<OversizedColumnDrawer, GrafonColumnDrawer, OversizedColumnDrawer_className> {
-protected:
-    bool allocateModelBuffers(uint64_t floatCount, uint64_t indexCount) override
-    {
-        if (++calls == 2)
-            floatCount = std::numeric_limits<uint64_t>::max() / 2;
-        return GrafonColumnDrawer::allocateModelBuffers(floatCount, indexCount);
-    }
-    int calls = 0;
-};
-
-N_DEFINE_CLASSNAME(OversizedColumnDrawer);
-
 TEST(ColumnDrawer, AModelWhoseBuffersCannotBeHadIsLeftOutAndTheOthersAreBuilt)
 {
     Column f;
     drawertest::ScopedFloatLimit limit(2 * 4 * kF + 1);
     auto series =
         f.h.addSeries<GrafonColumnSeries>({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}, drawertest::solidBrush(0, 0, 255));
-    auto drawer = f.h.drawerFor<OversizedColumnDrawer>(series);
+    auto drawer = f.h.drawerFor<drawertest::SecondModelRefusingColumnDrawer>(series);
     f.run();
     std::vector<GrafonModel*> models = Column::models(drawer);
     ASSERT_EQ(models.size(), 2u);

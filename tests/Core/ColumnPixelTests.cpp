@@ -10,13 +10,11 @@
 #include "GrafonColumnSeries.h"
 #include "GrafonUserInfo.h"
 #include "Linux/NMainThreadDispatcher.h"
-#include "MetalTestSupport.h"
 #include "NColor.h"
-#include "NGLMetalContext.h"
 #include "NGLMetalStateManager.h"
-#include "NGLNotifierRenderer.h"
 #include "NGLRenderInfo.h"
 #include "NWBrush.h"
+#include "OffscreenChartSupport.h"
 
 namespace columnpixeltests {
 
@@ -33,32 +31,20 @@ struct Pixel {
     uint8_t r, g, b, a;
 };
 
-class ColumnPixels : public metaltest::MetalTest {
+class ColumnPixels : public offscreenchart::OffscreenChartTest {
 protected:
+    ColumnPixels() : OffscreenChartTest(kW, kH) {}
     void SetUp() override
     {
-        MetalTest::SetUp();
-        NGLContextParams params;
-        params.api = NGLAPIMetal;
-        params.depthBuffer = true;
-        params.offscreen = true;
-        context = NGLMetalLayerContext::layerContext(params, device(), nullptr);
-        manager = NGLRenderManager::renderManager(context);
-        backEnd = NGLMetal(manager->stateManager());
-        backEnd->setViewPort(0, 0, kW, kH, false);
-        manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {double(kW), double(kH)}});
+        OffscreenChartTest::SetUp();
         chart = Grafon::grafon(manager);
         placeAxis(0, kXMin, kXMax, 1, 1);
         placeAxis(2, 0, kYMax, 1, 1);
     }
-    void TearDown() override
+    void releaseChart() override
     {
-        backEnd->waitIdle();
         drawer = nullptr;
         chart = nullptr;
-        manager->cleanup();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        MetalTest::TearDown();
     }
     // An axis from min to max over `length` scene units.
     void placeAxis(GrafonValueAxisKind kind, double min, double max, double length, double cell)
@@ -148,9 +134,6 @@ protected:
         return series;
     }
 
-    NSmartPtr<NGLMetalLayerContext> context;
-    NSmartPtr<NGLRenderManager> manager;
-    NGLMetalStateManager* backEnd = nullptr;
     NSmartPtr<Grafon> chart;
     NSmartPtr<GrafonColumnDrawer> drawer;
 };

@@ -68,28 +68,12 @@ struct Chart {
         }
         return h.drawerFor<GrafonBarCylinderDrawer>(series);
     }
-    static std::vector<GrafonModel*> models(GrafonSolidDrawer* drawer)
-    {
-        std::vector<GrafonModel*> out;
-        NArray* posted = drawer->modelsNonatomic();
-        for (uint64_t i = 0; posted && i < posted->count(); ++i)
-            out.push_back(NQueryClass<GrafonModel>(posted->objectAtIndexNR(i)));
-        return out;
-    }
+    static std::vector<GrafonModel*> models(GrafonSolidDrawer* drawer) { return drawertest::postedModels(drawer); }
 };
 
-GrafonPoint* pointOf(GrafonSeries* series, uint64_t index)
-{
-    return NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(index));
-}
+using drawertest::pointOf;
 
-void expectVector(const NVector& got, float x, float y, float z, const char* what)
-{
-    EXPECT_NEAR(got.x, x, 1e-5) << what;
-    EXPECT_NEAR(got.y, y, 1e-5) << what;
-    EXPECT_NEAR(got.z, z, 1e-5) << what;
-    EXPECT_EQ(got.w, 1.0f) << what;
-}
+using drawertest::expectVector;
 
 // The address of every control point names the model of its body and the
 // range of exactly that body's triangles: all of one body's vertices (2r +

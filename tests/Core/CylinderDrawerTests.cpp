@@ -125,14 +125,7 @@ struct Chart3D {
         h.update();
         h.frame();
     }
-    static std::vector<GrafonModel*> models(GrafonSolidDrawer* drawer)
-    {
-        std::vector<GrafonModel*> out;
-        NArray* posted = drawer->modelsNonatomic();
-        for (uint64_t i = 0; posted && i < posted->count(); ++i)
-            out.push_back(NQueryClass<GrafonModel>(posted->objectAtIndexNR(i)));
-        return out;
-    }
+    static std::vector<GrafonModel*> models(GrafonSolidDrawer* drawer) { return drawertest::postedModels(drawer); }
     static uint64_t vertexTotal(GrafonSolidDrawer* drawer)
     {
         uint64_t total = 0;

@@ -1,5 +1,7 @@
 #include "DrawerHarness.h"
 
+#include <limits>
+
 #include "GrafonMetalShaderCreator.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "NColor.h"
@@ -12,6 +14,7 @@
 namespace drawertest {
 
 N_DEFINE_CLASSNAME(HarnessClock);
+N_DEFINE_CLASSNAME(SecondModelRefusingColumnDrawer);
 
 namespace {
 
@@ -183,6 +186,35 @@ std::vector<Draw> DrawerHarness::draw(GrafonDrawer* drawer, GrafonUserInfo* user
         draws.push_back(std::move(d));
     }
     return draws;
+}
+
+std::vector<GrafonModel*> postedModels(GrafonSolidDrawer* drawer)
+{
+    std::vector<GrafonModel*> out;
+    NArray* posted = drawer->modelsNonatomic();
+    for (uint64_t i = 0; posted && i < posted->count(); ++i)
+        out.push_back(NQueryClass<GrafonModel>(posted->objectAtIndexNR(i)));
+    return out;
+}
+
+GrafonPoint* pointOf(GrafonSeries* series, uint64_t index)
+{
+    return NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(index));
+}
+
+void expectVector(const NVector& got, float x, float y, float z, const char* what)
+{
+    EXPECT_NEAR(got.x, x, 1e-5) << what;
+    EXPECT_NEAR(got.y, y, 1e-5) << what;
+    EXPECT_NEAR(got.z, z, 1e-5) << what;
+    EXPECT_EQ(got.w, 1.0f) << what;
+}
+
+bool SecondModelRefusingColumnDrawer::allocateModelBuffers(uint64_t floatCount, uint64_t indexCount)
+{
+    if (++m_calls == 2)
+        floatCount = std::numeric_limits<uint64_t>::max() / 2;
+    return GrafonColumnDrawer::allocateModelBuffers(floatCount, indexCount);
 }
 
 } // namespace drawertest

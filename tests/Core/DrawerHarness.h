@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Grafon.h"
+#include "GrafonColumnDrawer.h"
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
 #include "GrafonPointHighlighter.h"
@@ -100,6 +101,26 @@ NSmartPtr<GrafonPointHighlighter> rangeHighlighter(int64_t model, int64_t first,
 // Counts the chart's visible series per class into its series counters,
 // as the chart's update does before the drawers' rebuild.
 void countVisibleSeries(Grafon* chart);
+
+// The models the drawer has posted, in order.
+std::vector<GrafonModel*> postedModels(GrafonSolidDrawer* drawer);
+// The point at that index of the series.
+GrafonPoint* pointOf(GrafonSeries* series, uint64_t index);
+// Expects a position (w 1) near (x, y, z).
+void expectVector(const NVector& got, float x, float y, float z, const char* what);
+
+N_DECLARE_CLASSNAME(SecondModelRefusingColumnDrawer);
+
+// A column drawer whose second model's buffers are asked at a size no byte
+// count holds, as an allocator that fails refuses them.
+class SecondModelRefusingColumnDrawer
+    : public NInherits<SecondModelRefusingColumnDrawer, GrafonColumnDrawer, SecondModelRefusingColumnDrawer_className> {
+protected:
+    bool allocateModelBuffers(uint64_t floatCount, uint64_t indexCount) override;
+
+private:
+    int m_calls = 0;
+};
 
 class DrawerHarness {
 public:

@@ -18,15 +18,13 @@
 #include "GrafonSeparatePointDrawer.h"
 #include "GrafonUserInfo.h"
 #include "Linux/NMainThreadDispatcher.h"
-#include "MetalTestSupport.h"
 #include "NColor.h"
-#include "NGLMetalContext.h"
 #include "NGLMetalStateManager.h"
-#include "NGLNotifierRenderer.h"
 #include "NGLRenderInfo.h"
 #include "NGLShaderRepo.h"
 #include "NMutableArray.h"
 #include "NWBrush.h"
+#include "OffscreenChartSupport.h"
 
 namespace highlightpixeltests {
 
@@ -106,32 +104,17 @@ public:
 
 N_DEFINE_CLASSNAME(HighlightBoxDrawer);
 
-class HighlightPixels : public metaltest::MetalTest {
+class HighlightPixels : public offscreenchart::OffscreenChartTest {
 protected:
+    HighlightPixels() : OffscreenChartTest(kW, kH) {}
     void SetUp() override
     {
-        MetalTest::SetUp();
-        NGLContextParams params;
-        params.api = NGLAPIMetal;
-        params.depthBuffer = true;
-        params.offscreen = true;
-        context = NGLMetalLayerContext::layerContext(params, device(), nullptr);
-        manager = NGLRenderManager::renderManager(context);
+        OffscreenChartTest::SetUp();
         clock = NNew<drawertest::HarnessClock>();
         manager->setClock(clock);
-        backEnd = NGLMetal(manager->stateManager());
-        backEnd->setViewPort(0, 0, kW, kH, false);
-        manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {double(kW), double(kH)}});
         chart = Grafon::grafon(manager);
     }
-    void TearDown() override
-    {
-        backEnd->waitIdle();
-        chart = nullptr;
-        manager->cleanup();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        MetalTest::TearDown();
-    }
+    void releaseChart() override { chart = nullptr; }
     // Moves the clock on by a second (past every animation of the test),
     // runs the main thread's ticks and commits.
     void advance()
@@ -183,19 +166,14 @@ protected:
     {
         chart->setFrame(NRect{{0, 0}, {double(kW), double(kH)}});
         chart->layout();
-        advance();
-        manager->setNeedsRender(true);
-        EXPECT_TRUE(manager->renderFrame());
-        backEnd->waitIdle();
+        clock->advance(1.0);
+        drawFrame();
         return readBack();
     }
 
     void checkMiddleColumnHighlight(bool in3D);
 
-    NSmartPtr<NGLMetalLayerContext> context;
-    NSmartPtr<NGLRenderManager> manager;
     NSmartPtr<drawertest::HarnessClock> clock;
-    NGLMetalStateManager* backEnd = nullptr;
     NSmartPtr<Grafon> chart;
 };
 

@@ -8,33 +8,21 @@
 #include "GrafonCartesianSystem.h"
 #include "GrafonColumnSeries.h"
 #include "GrafonPlane.h"
-#include "Linux/NMainThreadDispatcher.h"
-#include "MetalTestSupport.h"
 #include "NColor.h"
-#include "NGLMetalContext.h"
-#include "NGLMetalStateManager.h"
-#include "NGLNotifierRenderer.h"
 #include "NWBrush.h"
+#include "OffscreenChartSupport.h"
 
 namespace planepixeltests {
 
 constexpr int32_t kW = 600;
 constexpr int32_t kH = 450;
 
-class PlanePixels : public metaltest::MetalTest {
+class PlanePixels : public offscreenchart::OffscreenChartTest {
 protected:
+    PlanePixels() : OffscreenChartTest(kW, kH) {}
     void SetUp() override
     {
-        MetalTest::SetUp();
-        NGLContextParams params;
-        params.api = NGLAPIMetal;
-        params.depthBuffer = true;
-        params.offscreen = true;
-        context = NGLMetalLayerContext::layerContext(params, device(), nullptr);
-        manager = NGLRenderManager::renderManager(context);
-        backEnd = NGLMetal(manager->stateManager());
-        backEnd->setViewPort(0, 0, kW, kH, false);
-        manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {double(kW), double(kH)}});
+        OffscreenChartTest::SetUp();
         chart = Grafon::grafon(manager);
         // What the chart's view does once its context is up: premultiplied
         // blending and back faces culled.
@@ -50,28 +38,17 @@ protected:
         chart->setDrawIn3D(true);
         chart->updateData();
     }
-    void TearDown() override
+    void releaseChart() override
     {
-        backEnd->waitIdle();
         system = nullptr;
         chart = nullptr;
-        manager->cleanup();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        MetalTest::TearDown();
     }
     std::vector<uint8_t> render()
     {
         chart->setFrame(NRect{{0, 0}, {double(kW), double(kH)}});
         chart->layout();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        manager->commitTransaction();
-        manager->setNeedsRender(true);
-        EXPECT_TRUE(manager->renderFrame());
-        backEnd->waitIdle();
-        std::vector<uint8_t> rgba(size_t(kW) * kH * 4);
-        EXPECT_EQ(backEnd->readPixels(0, 0, kW, kH, rgba.data(), NGLTextureFormatRGBA8888), NResultOK);
-        backEnd->waitIdle();
-        return rgba;
+        drawFrame();
+        return readRGBA();
     }
 
     // Pixels whose channel c leads the other two by more than 40, with
@@ -97,9 +74,6 @@ protected:
         return s;
     }
 
-    NSmartPtr<NGLMetalLayerContext> context;
-    NSmartPtr<NGLRenderManager> manager;
-    NGLMetalStateManager* backEnd = nullptr;
     NSmartPtr<Grafon> chart;
     GrafonCartesianSystem* system = nullptr;
 };

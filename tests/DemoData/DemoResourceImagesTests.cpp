@@ -4,34 +4,19 @@
 // and the opaque background texture.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "PngReadBack.h"
+
 namespace demoresourceimagestests {
 
-struct Image {
-    unsigned width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    const unsigned char* at(unsigned x, unsigned y) const { return &rgba[(size_t(y) * width + x) * 4]; }
-};
+using Image = testsupport::PngImage;
 
 bool readImage(const std::string& name, Image& image)
 {
-    std::string path = std::string(DEMO_RESOURCE_DIR) + "/" + name;
-    png_image reader{};
-    reader.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&reader, path.c_str()))
-        return false;
-    reader.format = PNG_FORMAT_RGBA;
-    image.width = reader.width;
-    image.height = reader.height;
-    image.rgba.resize(PNG_IMAGE_SIZE(reader));
-    bool read = png_image_finish_read(&reader, nullptr, image.rgba.data(), 0, nullptr);
-    png_image_free(&reader);
-    return read;
+    return testsupport::readPNG(std::string(DEMO_RESOURCE_DIR) + "/" + name, image);
 }
 
 // The mean of (r + g + b) / 3 over the opaque pixels.

@@ -2,7 +2,6 @@
 // against Python's colorsys, fonts through fontconfig on the pinned font
 // set, images against libpng's reading of the same file.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "NFont.h"
 #include "NString.h"
 #include "PinnedFonts.h"
+#include "PngReadBack.h"
 #include "TestSupport.h"
 #include "Vistra.h"
 #include "VistraAccess.h"
@@ -33,20 +33,6 @@ Channels channels(NColor* color)
 {
     uint32_t packed = color->rgba();
     return Channels{packed & 0xff, (packed >> 8) & 0xff, (packed >> 16) & 0xff, packed >> 24};
-}
-
-// Reads a PNG with libpng as straight RGBA8, top row first.
-bool readPngWithLibpng(const std::string& path, std::vector<uint8_t>& pixels, int& width, int& height)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    width = int(image.width);
-    height = int(image.height);
-    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
 }
 
 class BezierSubclass : public vistra::VistraBezierInterpolator {};
@@ -162,9 +148,9 @@ png += chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b'')
 open(sys.stdin.readline().strip(), 'wb').write(png)
 )",
                            path + "\n");
-    std::vector<uint8_t> reference;
-    int width = 0, height = 0;
-    ASSERT_TRUE(conversiontests::readPngWithLibpng(path, reference, width, height));
+    testsupport::PngImage reference;
+    ASSERT_TRUE(testsupport::readPNG(path, reference));
+    const int width = int(reference.width), height = int(reference.height);
 
     std::optional<vistra::Image> image = vistra::Image::fromFile(path, 2);
     ASSERT_TRUE(image);
@@ -179,7 +165,7 @@ open(sys.stdin.readline().strip(), 'wb').write(png)
     ASSERT_EQ(back->height, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint8_t* expected = &reference[size_t(y * width + x) * 4];
+            const uint8_t* expected = reference.at(unsigned(x), unsigned(y));
             vistra::Image::Pixel got = back->straightPixel(x, y);
             EXPECT_EQ(got.a, expected[3]) << x << "," << y;
             if (expected[3] == 0)

@@ -9,11 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Grafon.h"
-#include "Linux/NMainThreadDispatcher.h"
-#include "MetalTestSupport.h"
-#include "NGLMetalContext.h"
-#include "NGLMetalStateManager.h"
-#include "NGLNotifierRenderer.h"
+#include "OffscreenChartSupport.h"
 #include "Vistra.h"
 #include "VistraBrush.h"
 #include "VistraCaption.h"
@@ -26,51 +22,32 @@ constexpr int32_t kH = 480;
 // The caption's background: no colour the chart draws of its own.
 constexpr uint8_t kBack[3] = {40, 110, 200};
 
-class LabelPixels : public metaltest::MetalTest {
+class LabelPixels : public offscreenchart::OffscreenChartTest {
 protected:
+    LabelPixels() : OffscreenChartTest(kW, kH) {}
     void SetUp() override
     {
-        MetalTest::SetUp();
-        NGLContextParams params;
-        params.api = NGLAPIMetal;
-        params.depthBuffer = true;
-        params.offscreen = true;
-        context = NGLMetalLayerContext::layerContext(params, device(), nullptr);
-        manager = NGLRenderManager::renderManager(context);
-        backEnd = NGLMetal(manager->stateManager());
-        backEnd->setViewPort(0, 0, kW, kH, false);
-        manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {double(kW), double(kH)}});
+        OffscreenChartTest::SetUp();
         grafon = Grafon::grafon(manager);
         chart = vistra::ChartAccess::createWithGrafon(grafon);
     }
-    void TearDown() override
+    void releaseChart() override
     {
-        backEnd->waitIdle();
         chart = nullptr;
         grafon = nullptr;
-        manager->cleanup();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        MetalTest::TearDown();
     }
     // One frame of the render manager.
     void frame()
     {
         grafon->setFrame(NRect{{0, 0}, {double(kW), double(kH)}});
         grafon->layout();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        manager->commitTransaction();
-        manager->setNeedsRender(true);
-        EXPECT_TRUE(manager->renderFrame());
-        backEnd->waitIdle();
+        drawFrame();
     }
     // A frame read back with row 0 at the top.
     std::vector<uint8_t> render()
     {
         frame();
-        std::vector<uint8_t> rgba(size_t(kW) * kH * 4);
-        EXPECT_EQ(backEnd->readPixels(0, 0, kW, kH, rgba.data(), NGLTextureFormatRGBA8888), NResultOK);
-        backEnd->waitIdle();
-        return rgba;
+        return readRGBA();
     }
     static const uint8_t* pixel(const std::vector<uint8_t>& rgba, int32_t x, int32_t y)
     {
@@ -82,9 +59,6 @@ protected:
     }
     static bool isWhite(const uint8_t* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; }
 
-    NSmartPtr<NGLMetalLayerContext> context;
-    NSmartPtr<NGLRenderManager> manager;
-    NGLMetalStateManager* backEnd = nullptr;
     NSmartPtr<Grafon> grafon;
     std::shared_ptr<vistra::Vistra> chart;
 };

@@ -5,11 +5,7 @@
 // switch and its theme.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <QApplication>
-#include <QOpenGLContext>
 #include <QPalette>
 #include <QTest>
 #include <QWheelEvent>
@@ -45,29 +41,11 @@ namespace chartviewtests {
 
 constexpr double kScale = 2.0;
 
-// The window system unloads Mesa's OpenGL driver as the application goes;
-// the leak checker would then count what the driver keeps for the
-// process's life as the program's. A first context loads the driver, which
-// stays mapped from then on.
-void keepOpenGLDriverLoaded()
-{
-    QOpenGLContext probe;
-    probe.create();
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            std::string path = info->dlpi_name ? info->dlpi_name : "";
-            if (path.size() > 7 && path.compare(path.size() - 7, 7, "_dri.so") == 0)
-                dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 // The OpenGL inner view draws through GLX on Mesa's processor renderer.
 testsupport::QtHostEnvironment* const s_environment =
     static_cast<testsupport::QtHostEnvironment*>(::testing::AddGlobalTestEnvironment(new testsupport::QtHostEnvironment(
         "vistra_view_tests", {{"QT_XCB_GL_INTEGRATION", "xcb_glx"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}},
-        keepOpenGLDriverLoaded)));
+        testsupport::keepOpenGLDriverLoaded)));
 
 // The application's palette as the tests found it.
 QPalette* s_palette = nullptr;

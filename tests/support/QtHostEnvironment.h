@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QOpenGLContext>
+
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <functional>
@@ -19,6 +23,25 @@
 #include "VirtualDisplay.h"
 
 namespace testsupport {
+
+// The window system unloads Mesa's OpenGL driver as the application goes;
+// the leak checker would then count what the driver keeps for the
+// process's life as the program's. A first context loads the driver, which
+// stays mapped from then on: give it as `started` of the environment below
+// in programs that draw with OpenGL.
+inline void keepOpenGLDriverLoaded()
+{
+    QOpenGLContext probe;
+    probe.create();
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.size() > 7 && path.compare(path.size() - 7, 7, "_dri.so") == 0)
+                dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 class QtHostEnvironment : public ::testing::Environment {
 public:

@@ -1,36 +1,17 @@
 // The chart-type icons that the build draws, read back through libpng.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <set>
 #include <string>
 #include <vector>
 
 #include "DemoTypes.h"
+#include "PngReadBack.h"
 
 namespace iconfiles {
 
-// Reads a PNG file through libpng's simplified interface as RGBA.
-struct Image {
-    unsigned width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-};
-
-bool readPNG(const std::string& path, Image& image)
-{
-    png_image reader{};
-    reader.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&reader, path.c_str()))
-        return false;
-    reader.format = PNG_FORMAT_RGBA;
-    image.width = reader.width;
-    image.height = reader.height;
-    image.rgba.resize(PNG_IMAGE_SIZE(reader));
-    bool read = png_image_finish_read(&reader, nullptr, image.rgba.data(), 0, nullptr);
-    png_image_free(&reader);
-    return read;
-}
+using Image = testsupport::PngImage;
+using testsupport::readPNG;
 
 TEST(DemoIcons, EveryTypeIconReadsBackThroughLibpngInBothSizes)
 {

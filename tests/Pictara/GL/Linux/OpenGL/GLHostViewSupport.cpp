@@ -1,11 +1,7 @@
 #include "GLHostViewSupport.h"
 
 #include <QApplication>
-#include <QOpenGLContext>
 #include <QTest>
-
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstdlib>
 #include <memory>
@@ -72,29 +68,11 @@ void GLProbeTree::renderScene()
 
 namespace {
 
-// The window system unloads Mesa's driver as the application goes; the
-// leak checker would then count what the driver keeps for the process's
-// life as the program's. A first context loads the driver, which stays
-// mapped from then on.
-void keepOpenGLDriverLoaded()
-{
-    QOpenGLContext probe;
-    probe.create();
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            std::string path = info->dlpi_name ? info->dlpi_name : "";
-            if (path.size() > 7 && path.compare(path.size() - 7, 7, "_dri.so") == 0)
-                dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 // The X server and the Qt application of the whole program.
 testsupport::QtHostEnvironment* const s_environment =
     static_cast<testsupport::QtHostEnvironment*>(::testing::AddGlobalTestEnvironment(new testsupport::QtHostEnvironment(
         "pictara_gl_opengl_qt_tests", {{"QT_XCB_GL_INTEGRATION", "xcb_glx"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}},
-        keepOpenGLDriverLoaded)));
+        testsupport::keepOpenGLDriverLoaded)));
 
 } // namespace
 
