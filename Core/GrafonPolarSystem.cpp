@@ -59,20 +59,16 @@ GrafonPolarSystem::~GrafonPolarSystem()
     m_azimuthAxis = nullptr;
 }
 
+NSmartPtr<NGLSceneObject> GrafonPolarSystem::createSceneObject(NGLRenderManager* manager)
+{
+    return manager->createDefaultGLObject<GrafonPolarSceneObject>();
+}
+
 void GrafonPolarSystem::setChart(Grafon* chart)
 {
-    GrafonObject::setChart(chart);
-    if (!chart) {
-        if (m_sceneObject)
-            m_sceneObject->removeFromSuperObject();
-        m_sceneObject = nullptr;
+    GrafonCoordSystem::setChart(chart);
+    if (!chart)
         return;
-    }
-    NSmartPtr<GrafonPolarSceneObject> node = chart->renderManager()->createDefaultGLObject<GrafonPolarSceneObject>();
-    m_sceneObject = node;
-    m_sceneObject->setVisible(m_visible);
-    chart->viewport()->addSubObject(m_sceneObject);
-
     m_azimuthAxis = GrafonValueAxis::valueAxis(chart, kAzimuthKind);
     m_radiusAxis = GrafonValueAxis::valueAxis(chart, kRadiusKind);
     m_grid = GrafonAxisGrid::axisGrid(m_azimuthAxis, m_radiusAxis, nullptr, NVector(0, 0, 0, 1));
