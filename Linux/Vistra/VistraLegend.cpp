@@ -7,6 +7,7 @@
 #include "NWScrollLegend.h"
 #include "VistraScaleLegend.h"
 #include "internal/VistraAccess.h"
+#include "internal/VistraAxisConversions.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraCore.h"
 #include "internal/VistraLabelAccess.h"
@@ -15,20 +16,6 @@
 namespace vistra {
 
 using Convert = VistraTypesConverter;
-
-namespace {
-
-NGLMargin legendCoreMargin(const VistraMargin& margin)
-{
-    return NGLMargin{double(margin.left), double(margin.right), double(margin.bottom), double(margin.top)};
-}
-
-VistraMargin legendPublicMargin(const NGLMargin& margin)
-{
-    return VistraMargin{float(margin.left), float(margin.right), float(margin.bottom), float(margin.top)};
-}
-
-} // namespace
 
 void VistraLegend::set3DLegend(NWScrollLegend* legend3D)
 {
@@ -67,13 +54,13 @@ float VistraLegend::borderThickness() const { return m_legend3D.get()->borderThi
 
 void VistraLegend::setBorderThickness(float thickness) { m_legend3D.get()->setBorderThickness(thickness); }
 
-VistraMargin VistraLegend::margin() const { return legendPublicMargin(m_legend3D.get()->margin()); }
+VistraMargin VistraLegend::margin() const { return marginFromCore(m_legend3D.get()->margin()); }
 
-void VistraLegend::setMargin(const VistraMargin& margin) { m_legend3D.get()->setMargin(legendCoreMargin(margin)); }
+void VistraLegend::setMargin(const VistraMargin& margin) { m_legend3D.get()->setMargin(marginToCore(margin)); }
 
-VistraMargin VistraLegend::padding() const { return legendPublicMargin(m_legend3D.get()->padding()); }
+VistraMargin VistraLegend::padding() const { return marginFromCore(m_legend3D.get()->padding()); }
 
-void VistraLegend::setPadding(const VistraMargin& padding) { m_legend3D.get()->setPadding(legendCoreMargin(padding)); }
+void VistraLegend::setPadding(const VistraMargin& padding) { m_legend3D.get()->setPadding(marginToCore(padding)); }
 
 float VistraLegend::opacity() const { return m_legend3D.get()->opacity(); }
 
@@ -146,11 +133,11 @@ float VistraLegend::minimalEntriesPadding() const { return m_legend3D.get()->min
 
 void VistraLegend::setMinimalEntriesPadding(float padding) { m_legend3D.get()->setMinimalEntriesPadding(padding); }
 
-VistraMargin VistraLegend::scrollerPadding() const { return legendPublicMargin(m_legend3D.get()->scrollerPadding()); }
+VistraMargin VistraLegend::scrollerPadding() const { return marginFromCore(m_legend3D.get()->scrollerPadding()); }
 
 void VistraLegend::setScrollerPadding(const VistraMargin& padding)
 {
-    m_legend3D.get()->setScrollerPadding(legendCoreMargin(padding));
+    m_legend3D.get()->setScrollerPadding(marginToCore(padding));
 }
 
 int64_t VistraLegend::orientation() const { return m_legend3D.get()->orientation(); }
