@@ -82,14 +82,14 @@ void VistraLabel::createInternalsForObject3D(NObject* object3D)
 {
     assignCore(m_object3D, object3D);
     if (NWLabel* label = LabelAccess::label3D(this)) {
-        m_background = BrushAccess::createBrushForBrush3D(label->background());
-        m_borderColor = Convert::convertColor(label->borderColor());
+        assignBackground(BrushAccess::createBrushForBrush3D(label->background()));
+        assignBorderColor(Convert::convertColor(label->borderColor()));
         m_font = Convert::convertFont(label->font());
         m_textColor = Convert::convertColor(label->textColor());
         m_text = Convert::convertString(label->text());
     } else if (NWTooltip* tooltip = LabelAccess::as<NWTooltip>(this)) {
-        m_background = BrushAccess::createBrushForBrush3D(tooltip->background().get());
-        m_borderColor = Convert::convertColor(tooltip->borderColor());
+        assignBackground(BrushAccess::createBrushForBrush3D(tooltip->background().get()));
+        assignBorderColor(Convert::convertColor(tooltip->borderColor()));
         m_font = Convert::convertFont(tooltip->font());
         m_textColor = Convert::convertColor(tooltip->textColor());
         m_text = Convert::convertString(tooltip->text());
@@ -102,14 +102,14 @@ void VistraLabel::setVisible(bool visible) { LabelAccess::label3D(this)->setVisi
 
 void VistraLabel::setBackground(std::shared_ptr<VistraBrush> background)
 {
-    m_background = std::move(background);
-    LabelAccess::label3D(this)->setBackground(BrushAccess::brush3D(m_background.get()));
+    assignBackground(std::move(background));
+    LabelAccess::label3D(this)->setBackground(BrushAccess::brush3D(this->background().get()));
 }
 
 void VistraLabel::setBorderColor(const std::optional<Color>& color)
 {
-    m_borderColor = color;
-    LabelAccess::label3D(this)->setBorderColor(Convert::convertColor(m_borderColor));
+    assignBorderColor(color);
+    LabelAccess::label3D(this)->setBorderColor(Convert::convertColor(color));
 }
 
 float VistraLabel::borderRadius() const { return LabelAccess::label3D(this)->borderRadius(); }

@@ -20,8 +20,8 @@ using Convert = VistraTypesConverter;
 void VistraLegend::set3DLegend(NWScrollLegend* legend3D)
 {
     assignCore(m_legend3D, legend3D);
-    m_background = BrushAccess::createBrushForBrush3D(legend3D->background());
-    m_borderColor = Convert::convertColor(legend3D->borderColor());
+    VistraPlaced::setBackground(BrushAccess::createBrushForBrush3D(legend3D->background()));
+    VistraPlaced::setBorderColor(Convert::convertColor(legend3D->borderColor()));
     m_font = Convert::convertFont(legend3D->font());
     m_textColor = Convert::convertColor(legend3D->defaultTextColor());
     setScrollBarColor(Color::rgb(0.65f, 0.65f, 0.65f, 0.784f));
@@ -36,14 +36,14 @@ void VistraLegend::setVisible(bool visible) { m_legend3D.get()->setVisible(visib
 
 void VistraLegend::setBackground(std::shared_ptr<VistraBrush> background)
 {
-    m_background = std::move(background);
-    m_legend3D.get()->setBackground(BrushAccess::brush3D(m_background.get()));
+    VistraPlaced::setBackground(std::move(background));
+    m_legend3D.get()->setBackground(BrushAccess::brush3D(this->background().get()));
 }
 
 void VistraLegend::setBorderColor(const std::optional<Color>& color)
 {
-    m_borderColor = color;
-    m_legend3D.get()->setBorderColor(Convert::convertColor(m_borderColor));
+    VistraPlaced::setBorderColor(color);
+    m_legend3D.get()->setBorderColor(Convert::convertColor(color));
 }
 
 float VistraLegend::borderRadius() const { return m_legend3D.get()->borderRadius(); }
