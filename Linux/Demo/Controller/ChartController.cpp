@@ -199,12 +199,9 @@ void ChartController::lockUI(bool locked)
 
 // ------------------------------------------------------------------ settings
 
-void ChartController::setSeriesCount(int64_t count)
-{
-    m_seriesCount = std::clamp<int64_t>(count, 0, kTableSeriesCount);
-}
+void ChartController::setSeriesCount(int64_t count) { m_seriesCount = tableSeriesCount(count); }
 
-void ChartController::setYearsCount(int64_t count) { m_yearsCount = std::clamp<int64_t>(count, 0, kTableYearCount); }
+void ChartController::setYearsCount(int64_t count) { m_yearsCount = tableYearCount(count); }
 
 void ChartController::changeScaleFactor(double scale)
 {
