@@ -95,14 +95,7 @@ const char* captionKey(int64_t type)
     return keys[type];
 }
 
-std::string replaceNumber(const std::string& format, int64_t number)
-{
-    std::string text = format;
-    size_t at = text.find("%d");
-    if (at != std::string::npos)
-        text.replace(at, 2, std::to_string(number));
-    return text;
-}
+std::string utf8(NString* text) { return text ? std::string(text->UTF8String()) : std::string(); }
 
 } // namespace
 
@@ -232,8 +225,9 @@ const std::vector<std::string>& ChartController::arrayOfYears()
 {
     if (int64_t(m_arrayOfYears.size()) != m_yearsCount) {
         m_arrayOfYears.clear();
-        for (int64_t year = 2014 - m_yearsCount; year <= 2013; ++year)
-            m_arrayOfYears.push_back(std::to_string(year));
+        NSmartPtr<NArray> titles = yearTitles(m_yearsCount);
+        for (uint64_t i = 0; i < titles->count(); ++i)
+            m_arrayOfYears.push_back(utf8(NQueryClass<NString>(titles->objectAtIndexNR(i))));
     }
     return m_arrayOfYears;
 }
@@ -242,9 +236,9 @@ const std::vector<std::string>& ChartController::arrayOfSeriesNames()
 {
     if (int64_t(m_arrayOfSeriesNames.size()) != m_seriesCount) {
         m_arrayOfSeriesNames.clear();
-        std::string format = localized("Series %d");
+        NSmartPtr<NString> format = NString::stringWithUTF8String(localized("Series %d").c_str());
         for (int64_t tag = 0; tag < m_seriesCount; ++tag)
-            m_arrayOfSeriesNames.push_back(replaceNumber(format, tag + 1));
+            m_arrayOfSeriesNames.push_back(utf8(seriesName(format.get(), tag)));
     }
     return m_arrayOfSeriesNames;
 }
@@ -985,7 +979,8 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
 
 std::optional<std::string> ChartController::seriesDataSourceNameForSeries(VistraSeries& series)
 {
-    return replaceNumber(localized("Series %d"), series.tag() + 1);
+    NSmartPtr<NString> format = NString::stringWithUTF8String(localized("Series %d").c_str());
+    return utf8(seriesName(format.get(), series.tag()));
 }
 
 int64_t ChartController::axisKind(VistraValueAxis& axis) const { return int64_t(axis.kind()); }
