@@ -892,11 +892,15 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
     const int64_t tag = series.tag();
     const bool in3D = m_chart->drawIn3D();
     VistraPointList points;
-    switch (m_seriesType) {
-    case 0:
-        for (const PointXYZ& state : columnStates(tag, m_yearsCount, in3D))
+    // One point of one state aligned to x and z for each of the states.
+    auto addAlignedToXZ = [&](const std::vector<PointXYZ>& states) {
+        for (const PointXYZ& state : states)
             points.push_back(
                 VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
+    };
+    switch (m_seriesType) {
+    case 0:
+        addAlignedToXZ(columnStates(tag, m_yearsCount, in3D));
         break;
     case 1:
         for (const PointXYZ& state : barStates(tag, m_yearsCount, in3D))
@@ -906,15 +910,9 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
     case 2:
     case 3:
     case 4:
-        for (const PointXYZ& state : lineStates(tag, m_yearsCount, in3D, m_valueAxisType))
-            points.push_back(
-                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
-        break;
     case 5:
     case 15:
-        for (const PointXYZ& state : lineStates(tag, m_yearsCount, in3D, m_valueAxisType))
-            points.push_back(
-                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
+        addAlignedToXZ(lineStates(tag, m_yearsCount, in3D, m_valueAxisType));
         break;
     case 10:
         for (const SurfaceState& state : surfaceStates(m_functionType)) {
@@ -951,9 +949,7 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
                 VistraPoint::create(VistraPointState::alignedToY(int64_t(state.y), state.open, state.close), owner));
         break;
     case 23:
-        for (const PointXYZ& state : multichartStates(tag, m_yearsCount))
-            points.push_back(
-                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
+        addAlignedToXZ(multichartStates(tag, m_yearsCount));
         break;
     case 16: {
         PointXYZ state = funnelState(tag);
