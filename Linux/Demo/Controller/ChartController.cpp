@@ -755,8 +755,7 @@ void ChartController::changeValueAxisType(int64_t type)
     if (std::shared_ptr<VistraCartesianSystem> system = m_chart->cartesianSystem())
         system->setValueAxesType(VistraValueAxesType(type));
     m_chart->updateData();
-    m_chart->stopTransition();
-    m_chart->playTransition(0.5f, false);
+    playAnim();
 }
 
 void ChartController::changeNumberOfSeries(int64_t count)
@@ -776,8 +775,7 @@ void ChartController::changeFunctionType(int64_t type)
     m_functionType = type;
     lockUI(true);
     m_chart->rebuildSeries();
-    m_chart->stopTransition();
-    m_chart->playTransition(0.5f, false);
+    playAnim();
     lockUI(false);
 }
 
