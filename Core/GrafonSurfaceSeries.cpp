@@ -2,6 +2,7 @@
 
 #include "GrafonSeriesFamily.h"
 #include "GrafonStandInDrawers.h"
+#include "GrafonSurfaceDrawerLite.h"
 #include "NBitmap.h"
 
 N_DEFINE_CLASSNAME(GrafonSurfaceSeries);
