@@ -1,7 +1,7 @@
 #include "GrafonSurfaceSeries.h"
 
+#include "GrafonHeatmapDrawer.h"
 #include "GrafonSeriesFamily.h"
-#include "GrafonStandInDrawers.h"
 #include "GrafonSurfaceDrawerLite.h"
 #include "NBitmap.h"
 
