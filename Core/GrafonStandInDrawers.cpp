@@ -18,10 +18,6 @@ N_DEFINE_CLASSNAME(GrafonCandlestickDrawer);
 
 N_DEFINE_CLASSNAME(GrafonBandDrawer);
 
-N_DEFINE_CLASSNAME(GrafonSurfaceDrawerLite);
-
-N_DEFINE_CLASSNAME(GrafonHeatmapDrawer);
-
 N_DEFINE_CLASSNAME(GrafonPieDrawer);
 
 N_DEFINE_CLASSNAME(GrafonFunnelDrawer);

@@ -41,13 +41,6 @@ class GrafonCandlestickDrawer
 N_DECLARE_CLASSNAME(GrafonBandDrawer);
 class GrafonBandDrawer : public NInherits<GrafonBandDrawer, GrafonDrawer, GrafonBandDrawer_className> {};
 
-N_DECLARE_CLASSNAME(GrafonSurfaceDrawerLite);
-class GrafonSurfaceDrawerLite
-    : public NInherits<GrafonSurfaceDrawerLite, GrafonDrawer, GrafonSurfaceDrawerLite_className> {};
-
-N_DECLARE_CLASSNAME(GrafonHeatmapDrawer);
-class GrafonHeatmapDrawer : public NInherits<GrafonHeatmapDrawer, GrafonDrawer, GrafonHeatmapDrawer_className> {};
-
 N_DECLARE_CLASSNAME(GrafonPieDrawer);
 class GrafonPieDrawer : public NInherits<GrafonPieDrawer, GrafonDrawer, GrafonPieDrawer_className> {};
 
