@@ -1,5 +1,6 @@
 #include "GrafonAreaSeries.h"
 
+#include "GrafonAreaDrawer.h"
 #include "GrafonSeriesFamily.h"
 #include "GrafonStandInDrawers.h"
 
