@@ -8,10 +8,6 @@ N_DEFINE_CLASSNAME(GrafonLineDrawer);
 
 N_DEFINE_CLASSNAME(GrafonStepDrawer);
 
-N_DEFINE_CLASSNAME(GrafonAreaDrawer);
-
-N_DEFINE_CLASSNAME(GrafonRadarDrawer);
-
 N_DEFINE_CLASSNAME(GrafonOHLCDrawer);
 
 N_DEFINE_CLASSNAME(GrafonCandlestickDrawer);

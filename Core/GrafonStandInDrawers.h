@@ -25,12 +25,6 @@ class GrafonLineDrawer : public NInherits<GrafonLineDrawer, GrafonDrawer, Grafon
 N_DECLARE_CLASSNAME(GrafonStepDrawer);
 class GrafonStepDrawer : public NInherits<GrafonStepDrawer, GrafonLineDrawer, GrafonStepDrawer_className> {};
 
-N_DECLARE_CLASSNAME(GrafonAreaDrawer);
-class GrafonAreaDrawer : public NInherits<GrafonAreaDrawer, GrafonDrawer, GrafonAreaDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonRadarDrawer);
-class GrafonRadarDrawer : public NInherits<GrafonRadarDrawer, GrafonDrawer, GrafonRadarDrawer_className> {};
-
 N_DECLARE_CLASSNAME(GrafonOHLCDrawer);
 class GrafonOHLCDrawer : public NInherits<GrafonOHLCDrawer, GrafonDrawer, GrafonOHLCDrawer_className> {};
 
