@@ -22,8 +22,6 @@ N_DEFINE_CLASSNAME(GrafonSurfaceDrawerLite);
 
 N_DEFINE_CLASSNAME(GrafonHeatmapDrawer);
 
-N_DEFINE_CLASSNAME(GrafonPieDrawer);
-
 N_DEFINE_CLASSNAME(GrafonFunnelDrawer);
 
 N_DEFINE_CLASSNAME(GrafonBubbleDrawer);
