@@ -93,8 +93,9 @@ protected:
             std::copy_n(&read[size_t(kSide) * row], kSide, &pixels[size_t(kSide) * (kSide - 1 - row)]);
         return pixels;
     }
-    // The pixel at radius r and angle a of the turn: once turned to the
-    // viewer, the slices run anticlockwise from the right.
+    // The pixel at radius r and angle a of the turn: turned to the viewer
+    // under this projection (y up), the slices run anticlockwise from the
+    // right.
     static const Pixel& at(const std::vector<Pixel>& pixels, double r, double a)
     {
         const double x = r * std::cos(a), y = r * std::sin(a);
