@@ -875,6 +875,10 @@ void GrafonPieDrawer::renderPass(NGLRenderInfo* /*info*/, NGLEffect* effect, boo
                     (address.startShift.w + (address.endShift.w - address.startShift.w) * t) * amount,
                 };
                 effect->setShift(shift);
+                // The tooltip slides out with its slice.
+                if (GrafonTooltip* tooltip = border ? nullptr : noted->tooltipNonatomic())
+                    if (GrafonTooltipOrigin* origin = tooltip->origin())
+                        origin->setPivotShiftNonatomic(NVector(shift[0], shift[1], shift[2], 0));
                 effect->setHighlightColor(noted->currentHighlightColorNonatomic());
                 effect->setHighlightColorTransition(noted->colorTransitionNonatomic());
             }

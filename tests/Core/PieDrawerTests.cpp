@@ -15,6 +15,7 @@
 #include "GrafonPieDrawer.h"
 #include "GrafonPieSeries.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonTooltip.h"
 #include "GrafonUserInfo.h"
 #include "NArray.h"
 #include "NColor.h"
@@ -448,6 +449,8 @@ TEST(PieDrawer, AHighlightedSliceSlidesAlongItsMiddle)
     pie.run();
     pie.run();
     GrafonPoint* point = drawertest::pointOf(series, 1);
+    point->setTooltip(NNew<GrafonTooltip>());
+    pie.run();
     GrafonPointHighlighter* highlighter = point->highlighter();
     highlighter->setHighlightColor(NColor::colorWithRGBA(0, 255, 0, 255));
     highlighter->setHighlightShift(0.25f);
@@ -468,7 +471,20 @@ TEST(PieDrawer, AHighlightedSliceSlidesAlongItsMiddle)
         ASSERT_EQ(shift.size(), 4u);
         EXPECT_NEAR(shift[0], std::cos(m) * 0.25f, 1e-5);
         EXPECT_NEAR(shift[2], std::sin(m) * 0.25f, 1e-5);
-        EXPECT_NEAR(shift[2], 0.25f, 1e-3) << "towards +z, which the layout turns to the bottom of the screen";
+        EXPECT_NEAR(shift[2], 0.25f, 1e-3) << "towards +z";
+
+        // The tooltip follows: its origin lands at the slice's anchor moved
+        // by the same shift.
+        GrafonTooltipOrigin* origin = point->tooltip()->origin();
+        ASSERT_NE(origin, nullptr);
+        NSmartPtr<NGLPrepareInfo> info =
+            NGLPrepareInfo::prepareInfo(NTransform(), NTransform(), NTransform(), NRect{{0, 0}, {200, 100}},
+                                        NRect{{0, 0}, {200, 100}}, 0, false, false, 1, NPoint{0, 0});
+        info->userInfo = GrafonUserInfo::userInfo(false, 1);
+        const NTransform world = origin->prepare(info);
+        const NVector anchor = highlighter->newTooltipAnchor;
+        EXPECT_NEAR(world.m[12], anchor.x + shift[0], 1e-5);
+        EXPECT_NEAR(world.m[14], anchor.z + shift[2], 1e-5);
     }
     EXPECT_EQ(highlighted, 1u);
 }
