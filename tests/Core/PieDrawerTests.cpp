@@ -449,7 +449,9 @@ TEST(PieDrawer, AHighlightedSliceSlidesAlongItsMiddle)
     pie.run();
     pie.run();
     GrafonPoint* point = drawertest::pointOf(series, 1);
-    point->setTooltip(NNew<GrafonTooltip>());
+    NSmartPtr<GrafonTooltip> tooltip = NNew<GrafonTooltip>();
+    tooltip->setRenderManager(pie.h.manager);
+    point->setTooltip(tooltip);
     pie.run();
     GrafonPointHighlighter* highlighter = point->highlighter();
     highlighter->setHighlightColor(NColor::colorWithRGBA(0, 255, 0, 255));
