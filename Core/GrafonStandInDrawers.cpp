@@ -14,8 +14,6 @@ N_DEFINE_CLASSNAME(GrafonCandlestickDrawer);
 
 N_DEFINE_CLASSNAME(GrafonBandDrawer);
 
-N_DEFINE_CLASSNAME(GrafonPieDrawer);
-
 N_DEFINE_CLASSNAME(GrafonFunnelDrawer);
 
 N_DEFINE_CLASSNAME(GrafonBubbleDrawer);

@@ -12,6 +12,7 @@
 #include "GrafonBarCylinderDrawer.h"
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonDrawer.h"
+#include "GrafonPieDrawer.h"
 
 N_DECLARE_CLASSNAME(GrafonSequenceDrawer);
 class GrafonSequenceDrawer : public NInherits<GrafonSequenceDrawer, GrafonDrawer, GrafonSequenceDrawer_className> {};
@@ -35,8 +36,6 @@ class GrafonCandlestickDrawer
 N_DECLARE_CLASSNAME(GrafonBandDrawer);
 class GrafonBandDrawer : public NInherits<GrafonBandDrawer, GrafonDrawer, GrafonBandDrawer_className> {};
 
-N_DECLARE_CLASSNAME(GrafonPieDrawer);
-class GrafonPieDrawer : public NInherits<GrafonPieDrawer, GrafonDrawer, GrafonPieDrawer_className> {};
 
 N_DECLARE_CLASSNAME(GrafonFunnelDrawer);
 class GrafonFunnelDrawer : public NInherits<GrafonFunnelDrawer, GrafonDrawer, GrafonFunnelDrawer_className> {};

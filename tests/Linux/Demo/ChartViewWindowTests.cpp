@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QComboBox>
 #include <QImage>
 #include <QMainWindow>
 #include <QTest>
@@ -144,6 +145,33 @@ TEST_F(ChartViewWindowTest, ColumnChartShowsTheSchemeColoursIn2DAnd3D)
     deep.save(QStringLiteral("/tmp/vistrane-demo-window-3d.png"));
     EXPECT_GE(seriesSeen(counts), 3) << "3D: " << counts[0] << " " << counts[1] << " " << counts[2] << " " << counts[3]
                                      << " " << counts[4];
+}
+
+TEST_F(ChartViewWindowTest, PieAndDoughnutChartsShowTheirSlicesInTheSchemeColoursIn2DAnd3D)
+{
+    auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
+    auto* button2D = m_controller->window()->findChild<QToolButton*>(QStringLiteral("button2D"));
+    auto* button3D = m_controller->window()->findChild<QToolButton*>(QStringLiteral("button3D"));
+    ASSERT_TRUE(types && button2D && button3D);
+    for (QToolButton* dimension : {button2D, button3D}) {
+        QTest::mouseClick(dimension, Qt::LeftButton);
+        for (const char* name : {"Pie", "Doughnut"}) {
+            const int index = types->findText(QString::fromUtf8(name));
+            ASSERT_GE(index, 0) << name;
+            types->setCurrentIndex(index);
+            emit types->activated(index);
+            // Past the slices' unfolding.
+            QTest::qWait(1500);
+            QImage shot;
+            auto counts = waitForSeries(3, shot);
+            ASSERT_FALSE(shot.isNull()) << name;
+            const QString file = QStringLiteral("/tmp/vistrane-demo-%1-%2.png")
+                                     .arg(QString::fromUtf8(name).toLower(), dimension == button2D ? "2d" : "3d");
+            shot.save(file);
+            EXPECT_GE(seriesSeen(counts), 3) << name << ": " << counts[0] << " " << counts[1] << " " << counts[2] << " "
+                                             << counts[3] << " " << counts[4];
+        }
+    }
 }
 
 } // namespace chartviewwindowtests
