@@ -19,11 +19,8 @@ class GrafonSequenceDrawer : public NInherits<GrafonSequenceDrawer, GrafonDrawer
 N_DECLARE_CLASSNAME(GrafonRibbonDrawer);
 class GrafonRibbonDrawer : public NInherits<GrafonRibbonDrawer, GrafonDrawer, GrafonRibbonDrawer_className> {};
 
-N_DECLARE_CLASSNAME(GrafonLineDrawer);
-class GrafonLineDrawer : public NInherits<GrafonLineDrawer, GrafonDrawer, GrafonLineDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonStepDrawer);
-class GrafonStepDrawer : public NInherits<GrafonStepDrawer, GrafonLineDrawer, GrafonStepDrawer_className> {};
+#include "GrafonLineDrawer.h"
+#include "GrafonStepDrawer.h"
 
 N_DECLARE_CLASSNAME(GrafonAreaDrawer);
 class GrafonAreaDrawer : public NInherits<GrafonAreaDrawer, GrafonDrawer, GrafonAreaDrawer_className> {};
