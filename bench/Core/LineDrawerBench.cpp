@@ -4,9 +4,11 @@
 //  - BM_LinePanFrame/n: one frame of a 2D line chart of n points (one
 //    series over the whole target) while its projection pans, frame after
 //    frame;
-//  - BM_LineUpdateData/n: the chart's updateData for the same chart (the
-//    series' points read again, the axes, and the drawer's strips); the
-//    commit that hands the models to the render side is not timed;
+//  - BM_LineUpdateData/n/selection: the chart's updateData for the same
+//    chart (the series' points read again, the axes, and the drawer's
+//    strips), with point selection on (every point gets a picking probe)
+//    or off; the commit that hands the models to the render side is not
+//    timed;
 //  - BM_LineStreaming: the demo's streaming case, 5 line series of 512
 //    values streamed at 30 Hz for 10 s on this thread (new values, then
 //    streamData and a frame, 300 times). Its counter cpu_s_per_s is the
@@ -147,6 +149,7 @@ void BM_LinePanFrame(benchmark::State& state)
 void BM_LineUpdateData(benchmark::State& state)
 {
     LineChart c(1, state.range(0), false);
+    c.chart->setPointSelectionEnabled(state.range(1) != 0);
     c.chart->updateData();
     c.frame();
     c.backEnd->waitIdle();
@@ -196,5 +199,11 @@ void BM_LineStreaming(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LinePanFrame)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LineUpdateData)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineUpdateData)
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_LineStreaming)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
