@@ -1,9 +1,7 @@
 // The drawer classes that the concrete series choose, for those whose
 // drawing has not been built yet: each is a plain drawer that draws
 // nothing (an empty plot) but takes its series, sits under a zoomer and
-// is shared and removed like the real one. The step drawer derives from
-// the line drawer, as the real one does, so that a line series may join a
-// step drawer.
+// is shared and removed like the real one.
 //
 // The real drawer replaces its stand-in here: its header is included in
 // place of the stand-in's class, and its class name leaves the .cpp.
