@@ -70,14 +70,14 @@ std::vector<LinePoint> pointsAt(std::initializer_list<double> ys)
 void setLinePoints(GrafonSeries* series, const std::vector<LinePoint>& points)
 {
     NSmartPtr<NMutableArray> made = NMutableArray::mutableArray();
-    for (const LinePoint& spec : points) {
-        if (!spec.present) {
+    for (const LinePoint& wanted : points) {
+        if (!wanted.present) {
             made->addObject(GrafonPoint::point());
             continue;
         }
-        NSmartPtr<GrafonPointState> state = GrafonPointState::pointState(spec.x, spec.y, spec.z);
-        if (spec.red >= 0)
-            state->setBrush(drawertest::solidBrush(uint8_t(spec.red), 0, 0));
+        NSmartPtr<GrafonPointState> state = GrafonPointState::pointState(wanted.x, wanted.y, wanted.z);
+        if (wanted.red >= 0)
+            state->setBrush(drawertest::solidBrush(uint8_t(wanted.red), 0, 0));
         made->addObject(GrafonPoint::pointWithState(state));
     }
     series->setPoints(made);
