@@ -4,10 +4,6 @@ N_DEFINE_CLASSNAME(GrafonSequenceDrawer);
 
 N_DEFINE_CLASSNAME(GrafonRibbonDrawer);
 
-N_DEFINE_CLASSNAME(GrafonLineDrawer);
-
-N_DEFINE_CLASSNAME(GrafonStepDrawer);
-
 N_DEFINE_CLASSNAME(GrafonOHLCDrawer);
 
 N_DEFINE_CLASSNAME(GrafonCandlestickDrawer);

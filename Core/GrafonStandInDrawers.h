@@ -1,9 +1,7 @@
 // The drawer classes that the concrete series choose, for those whose
 // drawing has not been built yet: each is a plain drawer that draws
 // nothing (an empty plot) but takes its series, sits under a zoomer and
-// is shared and removed like the real one. The step drawer derives from
-// the line drawer, as the real one does, so that a line series may join a
-// step drawer.
+// is shared and removed like the real one.
 //
 // The real drawer replaces its stand-in here: its header is included in
 // place of the stand-in's class, and its class name leaves the .cpp.
@@ -20,11 +18,8 @@ class GrafonSequenceDrawer : public NInherits<GrafonSequenceDrawer, GrafonDrawer
 N_DECLARE_CLASSNAME(GrafonRibbonDrawer);
 class GrafonRibbonDrawer : public NInherits<GrafonRibbonDrawer, GrafonDrawer, GrafonRibbonDrawer_className> {};
 
-N_DECLARE_CLASSNAME(GrafonLineDrawer);
-class GrafonLineDrawer : public NInherits<GrafonLineDrawer, GrafonDrawer, GrafonLineDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonStepDrawer);
-class GrafonStepDrawer : public NInherits<GrafonStepDrawer, GrafonLineDrawer, GrafonStepDrawer_className> {};
+#include "GrafonLineDrawer.h"
+#include "GrafonStepDrawer.h"
 
 N_DECLARE_CLASSNAME(GrafonOHLCDrawer);
 class GrafonOHLCDrawer : public NInherits<GrafonOHLCDrawer, GrafonDrawer, GrafonOHLCDrawer_className> {};
@@ -35,7 +30,6 @@ class GrafonCandlestickDrawer
 
 N_DECLARE_CLASSNAME(GrafonBandDrawer);
 class GrafonBandDrawer : public NInherits<GrafonBandDrawer, GrafonDrawer, GrafonBandDrawer_className> {};
-
 
 N_DECLARE_CLASSNAME(GrafonFunnelDrawer);
 class GrafonFunnelDrawer : public NInherits<GrafonFunnelDrawer, GrafonDrawer, GrafonFunnelDrawer_className> {};

@@ -174,4 +174,24 @@ TEST_F(ChartViewWindowTest, PieAndDoughnutChartsShowTheirSlicesInTheSchemeColour
     }
 }
 
+TEST_F(ChartViewWindowTest, LineChartDrawsItsSeriesInTheSchemeColours)
+{
+    auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
+    auto* button2D = m_controller->window()->findChild<QToolButton*>(QStringLiteral("button2D"));
+    ASSERT_TRUE(types && button2D);
+    const int line = types->findText(QStringLiteral("Line"));
+    ASSERT_GE(line, 0);
+    types->setCurrentIndex(line);
+    emit types->activated(line);
+    QTest::mouseClick(button2D, Qt::LeftButton);
+    // Let the lines' transition settle before reading the colours.
+    QTest::qWait(1500);
+    QImage shot;
+    auto counts = waitForSeries(3, shot);
+    ASSERT_FALSE(shot.isNull());
+    shot.save(QStringLiteral("/tmp/vistrane-demo-window-line.png"));
+    EXPECT_GE(seriesSeen(counts), 3) << "2D: " << counts[0] << " " << counts[1] << " " << counts[2] << " " << counts[3]
+                                     << " " << counts[4];
+}
+
 } // namespace chartviewwindowtests
