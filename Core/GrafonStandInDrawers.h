@@ -10,6 +10,7 @@
 #pragma once
 
 #include "GrafonBarCylinderDrawer.h"
+#include "GrafonCandlestickDrawer.h"
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonDrawer.h"
 
@@ -33,10 +34,6 @@ class GrafonRadarDrawer : public NInherits<GrafonRadarDrawer, GrafonDrawer, Graf
 
 N_DECLARE_CLASSNAME(GrafonOHLCDrawer);
 class GrafonOHLCDrawer : public NInherits<GrafonOHLCDrawer, GrafonDrawer, GrafonOHLCDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonCandlestickDrawer);
-class GrafonCandlestickDrawer
-    : public NInherits<GrafonCandlestickDrawer, GrafonDrawer, GrafonCandlestickDrawer_className> {};
 
 N_DECLARE_CLASSNAME(GrafonBandDrawer);
 class GrafonBandDrawer : public NInherits<GrafonBandDrawer, GrafonDrawer, GrafonBandDrawer_className> {};
