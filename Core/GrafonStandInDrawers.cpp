@@ -14,8 +14,6 @@ N_DEFINE_CLASSNAME(GrafonRadarDrawer);
 
 N_DEFINE_CLASSNAME(GrafonOHLCDrawer);
 
-N_DEFINE_CLASSNAME(GrafonBandDrawer);
-
 N_DEFINE_CLASSNAME(GrafonSurfaceDrawerLite);
 
 N_DEFINE_CLASSNAME(GrafonHeatmapDrawer);

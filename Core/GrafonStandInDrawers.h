@@ -9,6 +9,7 @@
 // place of the stand-in's class, and its class name leaves the .cpp.
 #pragma once
 
+#include "GrafonBandDrawer.h"
 #include "GrafonBarCylinderDrawer.h"
 #include "GrafonCandlestickDrawer.h"
 #include "GrafonColumnCylinderDrawerLite.h"
@@ -34,9 +35,6 @@ class GrafonRadarDrawer : public NInherits<GrafonRadarDrawer, GrafonDrawer, Graf
 
 N_DECLARE_CLASSNAME(GrafonOHLCDrawer);
 class GrafonOHLCDrawer : public NInherits<GrafonOHLCDrawer, GrafonDrawer, GrafonOHLCDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonBandDrawer);
-class GrafonBandDrawer : public NInherits<GrafonBandDrawer, GrafonDrawer, GrafonBandDrawer_className> {};
 
 N_DECLARE_CLASSNAME(GrafonSurfaceDrawerLite);
 class GrafonSurfaceDrawerLite
