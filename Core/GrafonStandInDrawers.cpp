@@ -6,10 +6,6 @@ N_DEFINE_CLASSNAME(GrafonRibbonDrawer);
 
 N_DEFINE_CLASSNAME(GrafonOHLCDrawer);
 
-N_DEFINE_CLASSNAME(GrafonCandlestickDrawer);
-
-N_DEFINE_CLASSNAME(GrafonBandDrawer);
-
 N_DEFINE_CLASSNAME(GrafonFunnelDrawer);
 
 N_DEFINE_CLASSNAME(GrafonBubbleDrawer);

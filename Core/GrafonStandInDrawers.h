@@ -7,7 +7,9 @@
 // place of the stand-in's class, and its class name leaves the .cpp.
 #pragma once
 
+#include "GrafonBandDrawer.h"
 #include "GrafonBarCylinderDrawer.h"
+#include "GrafonCandlestickDrawer.h"
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonDrawer.h"
 #include "GrafonPieDrawer.h"
@@ -23,13 +25,6 @@ class GrafonRibbonDrawer : public NInherits<GrafonRibbonDrawer, GrafonDrawer, Gr
 
 N_DECLARE_CLASSNAME(GrafonOHLCDrawer);
 class GrafonOHLCDrawer : public NInherits<GrafonOHLCDrawer, GrafonDrawer, GrafonOHLCDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonCandlestickDrawer);
-class GrafonCandlestickDrawer
-    : public NInherits<GrafonCandlestickDrawer, GrafonDrawer, GrafonCandlestickDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonBandDrawer);
-class GrafonBandDrawer : public NInherits<GrafonBandDrawer, GrafonDrawer, GrafonBandDrawer_className> {};
 
 N_DECLARE_CLASSNAME(GrafonFunnelDrawer);
 class GrafonFunnelDrawer : public NInherits<GrafonFunnelDrawer, GrafonDrawer, GrafonFunnelDrawer_className> {};
