@@ -266,6 +266,8 @@ void Grafon::layout()
         m_cartesianSystem->layout();
     if (polarActive)
         m_polarSystem->layout();
+    layoutStaticLines();
+    layoutRange();
 
     // 14. Calls that waited for a valid frame, once.
     if (m_queuedCalls && m_queuedCalls->count() > 0) {

@@ -9,6 +9,7 @@
 #include "GrafonPlane.h"
 #include "GrafonPoint.h"
 #include "GrafonPolarSystem.h"
+#include "GrafonRange.h"
 #include "GrafonSeries.h"
 #include "GrafonSeriesSettings.h"
 #include "GrafonSizeAxis.h"
@@ -29,6 +30,7 @@
 #include "VistraPlane.h"
 #include "VistraPoint.h"
 #include "VistraPolarSystem.h"
+#include "VistraRange.h"
 #include "VistraScaleLegend.h"
 #include "VistraSeries.h"
 #include "VistraSeriesSettings.h"
@@ -140,6 +142,9 @@ struct AutoScrollLabelAccess {
     {
         return NQueryClass<GrafonAutoScrollLabel>(label.m_object3D.get());
     }
+};
+struct RangeAccess {
+    static GrafonRange* range3D(const VistraRange& range) { return range.m_range3D.get(); }
 };
 struct StaticLineAccess {
     static GrafonStaticLine* staticLine3D(const VistraStaticLine& line) { return line.m_staticLine3D.get(); }
