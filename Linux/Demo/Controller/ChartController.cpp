@@ -125,6 +125,7 @@ std::shared_ptr<ChartController> ChartController::create(std::shared_ptr<Vistra>
 {
     std::shared_ptr<ChartController> controller(new ChartController(std::move(chart), std::move(services)));
     controller->configureChart();
+    controller->m_chart->setDelegate(controller);
     return controller;
 }
 
@@ -385,6 +386,7 @@ void ChartController::applyColorSchemeToSeries()
     for (const std::shared_ptr<VistraSeries>& series : m_chart->series())
         if (series)
             colorSeries(*series);
+    setHoverEnabledIfNeed();
     m_chart->updateSeries();
     lockUI(false);
 }
@@ -408,6 +410,7 @@ void ChartController::createSeries()
     lockUI(true);
     if (m_seriesType != m_prevSeriesType || m_drawIn3D != m_prevDrawIn3D)
         m_chart->resetTransition();
+    resetPopup();
     m_chart->removeAllSeries();
     m_chart->setDrawIn3D(m_drawIn3D);
     if (std::shared_ptr<VistraLegend> legend = m_chart->legend())
@@ -424,6 +427,7 @@ void ChartController::createSeries()
 
     bool streaming = isStreamingType(m_seriesType);
     m_chart->setPointSelectionEnabled(!streaming);
+    setHoverEnabledIfNeed();
     if (std::shared_ptr<VistraTimeAxis> timeAxis = m_chart->timeAxis()) {
         timeAxis->stop();
         timeAxis->goToFirstTick();
@@ -432,9 +436,14 @@ void ChartController::createSeries()
     m_chart->stopTransition();
     if (!streaming)
         m_chart->playTransition(0.5f, false);
+    const bool reset = resetTransformationsIfNeeded();
     m_prevSeriesType = m_seriesType;
     m_prevDrawIn3D = m_drawIn3D;
-    lockUI(false);
+    // After a reset of the view the interface stays locked until the
+    // chart reports the end of its animation.
+    m_needUnlockUI = reset;
+    if (!reset)
+        lockUI(false);
 }
 
 void ChartController::buildSeries()
@@ -764,8 +773,10 @@ void ChartController::changeValueAxisType(int64_t type)
     if (std::shared_ptr<VistraCartesianSystem> system = m_chart->cartesianSystem())
         system->setValueAxesType(VistraValueAxesType(type));
     m_chart->updateData();
+    resetPopup();
     m_chart->stopTransition();
     m_chart->playTransition(0.5f, false);
+    resetTransformationsIfNeeded();
 }
 
 void ChartController::changeNumberOfSeries(int64_t count)
@@ -798,12 +809,6 @@ void ChartController::changeResolution(int64_t resolution)
 
 void ChartController::resetTransformations() { m_chart->resetTransformations(0.5f); }
 
-void ChartController::playAnim()
-{
-    m_chart->stopTransition();
-    m_chart->playTransition(0.5f, false);
-}
-
 void ChartController::setLayoutSmoothData(bool on)
 {
     m_smoothData = on;
@@ -820,6 +825,7 @@ void ChartController::setLayoutSmoothGrid(bool on)
 void ChartController::setLayoutBorder(bool on)
 {
     m_showBorder = on;
+    resetPopup();
     applyColorSchemeToSeries();
     if (!m_chart->drawIn3D() && (m_seriesType == 8 || m_seriesType == 9))
         m_chart->rebuildSeries();
@@ -828,12 +834,14 @@ void ChartController::setLayoutBorder(bool on)
 void ChartController::setLayoutTooltips(bool on)
 {
     m_showTooltips = on;
+    resetPopup();
     applyColorSchemeToSeries();
 }
 
 void ChartController::setLayoutMarkers(bool on)
 {
     m_showMarkers = on;
+    resetPopup();
     applyColorSchemeToSeries();
 }
 
@@ -874,6 +882,7 @@ void ChartController::setLayoutZAxis(bool on)
 void ChartController::setLayoutTheme(int64_t theme)
 {
     m_colorScheme = theme;
+    resetPopup();
     applyColorScheme();
     applyColorSchemeToSeries();
     m_chart->relayout();
