@@ -1,7 +1,10 @@
 // The demo's chart controller: configures the window's public chart once,
 // then rebuilds the series of the chosen demo type on every change of the
 // user's settings, colours them from the current colour scheme and answers
-// the chart's series and axes as their data source.
+// the chart's series and axes as their data source. As the chart's delegate
+// it answers taps and hovering with highlights, tooltips, labels and zooms;
+// tooltip and label formats come from the translations, checked against
+// their English keys (DemoTextFormat.h).
 //
 // Plain C++ over the public interface: whatever it needs of the platform
 // comes through ChartServices (the translated strings, the bundle's images,
