@@ -95,14 +95,7 @@ const char* captionKey(int64_t type)
     return keys[type];
 }
 
-std::string replaceNumber(const std::string& format, int64_t number)
-{
-    std::string text = format;
-    size_t at = text.find("%d");
-    if (at != std::string::npos)
-        text.replace(at, 2, std::to_string(number));
-    return text;
-}
+std::string utf8(NString* text) { return text ? std::string(text->UTF8String()) : std::string(); }
 
 } // namespace
 
@@ -200,12 +193,9 @@ void ChartController::lockUI(bool locked)
 
 // ------------------------------------------------------------------ settings
 
-void ChartController::setSeriesCount(int64_t count)
-{
-    m_seriesCount = std::clamp<int64_t>(count, 0, kTableSeriesCount);
-}
+void ChartController::setSeriesCount(int64_t count) { m_seriesCount = tableSeriesCount(count); }
 
-void ChartController::setYearsCount(int64_t count) { m_yearsCount = std::clamp<int64_t>(count, 0, kTableYearCount); }
+void ChartController::setYearsCount(int64_t count) { m_yearsCount = tableYearCount(count); }
 
 void ChartController::changeScaleFactor(double scale)
 {
@@ -236,8 +226,9 @@ const std::vector<std::string>& ChartController::arrayOfYears()
 {
     if (int64_t(m_arrayOfYears.size()) != m_yearsCount) {
         m_arrayOfYears.clear();
-        for (int64_t year = 2014 - m_yearsCount; year <= 2013; ++year)
-            m_arrayOfYears.push_back(std::to_string(year));
+        NSmartPtr<NArray> titles = yearTitles(m_yearsCount);
+        for (uint64_t i = 0; i < titles->count(); ++i)
+            m_arrayOfYears.push_back(utf8(NQueryClass<NString>(titles->objectAtIndexNR(i))));
     }
     return m_arrayOfYears;
 }
@@ -246,9 +237,9 @@ const std::vector<std::string>& ChartController::arrayOfSeriesNames()
 {
     if (int64_t(m_arrayOfSeriesNames.size()) != m_seriesCount) {
         m_arrayOfSeriesNames.clear();
-        std::string format = localized("Series %d");
+        NSmartPtr<NString> format = NString::stringWithUTF8String(localized("Series %d").c_str());
         for (int64_t tag = 0; tag < m_seriesCount; ++tag)
-            m_arrayOfSeriesNames.push_back(replaceNumber(format, tag + 1));
+            m_arrayOfSeriesNames.push_back(utf8(seriesName(format.get(), tag)));
     }
     return m_arrayOfSeriesNames;
 }
@@ -794,11 +785,7 @@ void ChartController::changeNumberOfYears(int64_t count)
 void ChartController::changeFunctionType(int64_t type)
 {
     m_functionType = type;
-    lockUI(true);
-    m_chart->rebuildSeries();
-    m_chart->stopTransition();
-    m_chart->playTransition(0.5f, false);
-    lockUI(false);
+    rebuildSeries();
 }
 
 void ChartController::changeResolution(int64_t resolution)
@@ -910,11 +897,15 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
     const int64_t tag = series.tag();
     const bool in3D = m_chart->drawIn3D();
     VistraPointList points;
-    switch (m_seriesType) {
-    case 0:
-        for (const PointXYZ& state : columnStates(tag, m_yearsCount, in3D))
+    // One point of one state aligned to x and z for each of the states.
+    auto addAlignedToXZ = [&](const std::vector<PointXYZ>& states) {
+        for (const PointXYZ& state : states)
             points.push_back(
                 VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
+    };
+    switch (m_seriesType) {
+    case 0:
+        addAlignedToXZ(columnStates(tag, m_yearsCount, in3D));
         break;
     case 1:
         for (const PointXYZ& state : barStates(tag, m_yearsCount, in3D))
@@ -924,15 +915,9 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
     case 2:
     case 3:
     case 4:
-        for (const PointXYZ& state : lineStates(tag, m_yearsCount, in3D, m_valueAxisType))
-            points.push_back(
-                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
-        break;
     case 5:
     case 15:
-        for (const PointXYZ& state : lineStates(tag, m_yearsCount, in3D, m_valueAxisType))
-            points.push_back(
-                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
+        addAlignedToXZ(lineStates(tag, m_yearsCount, in3D, m_valueAxisType));
         break;
     case 10:
         for (const SurfaceState& state : surfaceStates(m_functionType)) {
@@ -969,9 +954,7 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
                 VistraPoint::create(VistraPointState::alignedToY(int64_t(state.y), state.open, state.close), owner));
         break;
     case 23:
-        for (const PointXYZ& state : multichartStates(tag, m_yearsCount))
-            points.push_back(
-                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
+        addAlignedToXZ(multichartStates(tag, m_yearsCount));
         break;
     case 16: {
         PointXYZ state = funnelState(tag);
@@ -997,7 +980,8 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
 
 std::optional<std::string> ChartController::seriesDataSourceNameForSeries(VistraSeries& series)
 {
-    return replaceNumber(localized("Series %d"), series.tag() + 1);
+    NSmartPtr<NString> format = NString::stringWithUTF8String(localized("Series %d").c_str());
+    return utf8(seriesName(format.get(), series.tag()));
 }
 
 int64_t ChartController::axisKind(VistraValueAxis& axis) const { return int64_t(axis.kind()); }

@@ -210,7 +210,7 @@ private:
     // The localized format filled with the arguments, or the English one
     // when the translation takes other arguments.
     std::string formatLocalized(const std::string& key, const std::vector<FormatArgument>& arguments) const;
-    std::string seriesName(vistra::VistraSeries* series);
+    std::string nameOfSeries(vistra::VistraSeries* series);
     std::string yearAt(int64_t index);
     void configureChart();
     void lockUI(bool locked);

@@ -88,7 +88,7 @@ std::string ChartController::formatLocalized(const std::string& key, const std::
     return formatTranslated(key, localized(key), arguments);
 }
 
-std::string ChartController::seriesName(VistraSeries* series)
+std::string ChartController::nameOfSeries(VistraSeries* series)
 {
     if (!series)
         return std::string();
@@ -338,7 +338,7 @@ void ChartController::updateTooltipText(VistraPoint& point)
     if (!tooltip || !state)
         return;
     std::shared_ptr<VistraSeries> series = point.series();
-    const std::string name = seriesName(series.get());
+    const std::string name = nameOfSeries(series.get());
     auto value = [](double v) { return FormatArgument(processDoubleValue(v)); };
     const int64_t type = m_seriesType;
     std::optional<std::string> text;
@@ -379,7 +379,7 @@ void ChartController::updateLabelText(VistraPoint& point)
     else if (type == kTypeBar)
         label->setText(formatLocalized("%.2f", {processDoubleValue(state->doubleX())}));
     else if (type == kTypeBubble || type == kTypeScatter)
-        label->setText(formatLocalized("%@", {seriesName(point.series().get())}));
+        label->setText(formatLocalized("%@", {nameOfSeries(point.series().get())}));
 }
 
 // ------------------------------------------------------------------ animations

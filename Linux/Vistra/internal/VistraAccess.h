@@ -56,6 +56,13 @@ struct VISTRA_EXPORT ChartAccess {
 
 struct SeriesAccess {
     static GrafonSeries* series3D(const VistraSeries& series) { return series.m_series3D.get(); }
+    // Gives the series and the tooltips and labels of its points the chart
+    // (null: none).
+    static void joinChart(VistraSeries& series, const std::shared_ptr<Vistra>& chart)
+    {
+        series.setChart(chart);
+        series.linkPointAttachments(chart);
+    }
 };
 
 struct VISTRA_EXPORT PointAccess {
