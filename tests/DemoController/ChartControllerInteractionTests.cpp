@@ -268,6 +268,27 @@ TEST(ChartControllerTexts, TranslatedFormatsAreUsedOnlyWithTheKeysArguments)
     }
 }
 
+TEST(ChartControllerTexts, TranslatedSeriesNamesTakeTheKeysNumber)
+{
+    struct Case {
+        const char* translation;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Reihe %d", "Reihe 2"}, {"Reihe %@", "Series 2"},  {"Reihe %s", "Series 2"},
+        {"Reihe", "Series 2"},   {"%d. Reihe", "2. Reihe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.translation);
+        Ground ground(0);
+        ground.translations["Series %d"] = c.translation;
+        EXPECT_EQ(ground.controller->seriesDataSourceNameForSeries(*ground.chart->series()[1]), c.name);
+        ground.controller->changeNumberOfSeries(2);
+        ASSERT_EQ(ground.controller->arrayOfSeriesNames().size(), 2u);
+        EXPECT_EQ(ground.controller->arrayOfSeriesNames()[1], c.name);
+    }
+}
+
 TEST(ChartControllerTexts, FormatDirectivesKeepLengthAndConversion)
 {
     EXPECT_EQ(demo::formatDirectives("%@\nX = %.2f\n%ld%% %5d %-08.3f"),

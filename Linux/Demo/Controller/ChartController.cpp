@@ -237,9 +237,8 @@ const std::vector<std::string>& ChartController::arrayOfSeriesNames()
 {
     if (int64_t(m_arrayOfSeriesNames.size()) != m_seriesCount) {
         m_arrayOfSeriesNames.clear();
-        NSmartPtr<NString> format = NString::stringWithUTF8String(localized("Series %d").c_str());
         for (int64_t tag = 0; tag < m_seriesCount; ++tag)
-            m_arrayOfSeriesNames.push_back(utf8(seriesName(format.get(), tag)));
+            m_arrayOfSeriesNames.push_back(formatLocalized("Series %d", {tag + 1}));
     }
     return m_arrayOfSeriesNames;
 }
@@ -980,8 +979,7 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
 
 std::optional<std::string> ChartController::seriesDataSourceNameForSeries(VistraSeries& series)
 {
-    NSmartPtr<NString> format = NString::stringWithUTF8String(localized("Series %d").c_str());
-    return utf8(seriesName(format.get(), series.tag()));
+    return formatLocalized("Series %d", {series.tag() + 1});
 }
 
 int64_t ChartController::axisKind(VistraValueAxis& axis) const { return int64_t(axis.kind()); }
