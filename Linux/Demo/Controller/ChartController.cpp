@@ -118,6 +118,7 @@ std::shared_ptr<ChartController> ChartController::create(std::shared_ptr<Vistra>
 {
     std::shared_ptr<ChartController> controller(new ChartController(std::move(chart), std::move(services)));
     controller->configureChart();
+    controller->m_chart->setDelegate(controller);
     return controller;
 }
 
@@ -236,9 +237,8 @@ const std::vector<std::string>& ChartController::arrayOfSeriesNames()
 {
     if (int64_t(m_arrayOfSeriesNames.size()) != m_seriesCount) {
         m_arrayOfSeriesNames.clear();
-        NSmartPtr<NString> format = NString::stringWithUTF8String(localized("Series %d").c_str());
         for (int64_t tag = 0; tag < m_seriesCount; ++tag)
-            m_arrayOfSeriesNames.push_back(utf8(seriesName(format.get(), tag)));
+            m_arrayOfSeriesNames.push_back(formatLocalized("Series %d", {tag + 1}));
     }
     return m_arrayOfSeriesNames;
 }
@@ -376,6 +376,7 @@ void ChartController::applyColorSchemeToSeries()
     for (const std::shared_ptr<VistraSeries>& series : m_chart->series())
         if (series)
             colorSeries(*series);
+    setHoverEnabledIfNeed();
     m_chart->updateSeries();
     lockUI(false);
 }
@@ -399,6 +400,7 @@ void ChartController::createSeries()
     lockUI(true);
     if (m_seriesType != m_prevSeriesType || m_drawIn3D != m_prevDrawIn3D)
         m_chart->resetTransition();
+    resetPopup();
     m_chart->removeAllSeries();
     m_chart->setDrawIn3D(m_drawIn3D);
     if (std::shared_ptr<VistraLegend> legend = m_chart->legend())
@@ -415,6 +417,7 @@ void ChartController::createSeries()
 
     bool streaming = isStreamingType(m_seriesType);
     m_chart->setPointSelectionEnabled(!streaming);
+    setHoverEnabledIfNeed();
     if (std::shared_ptr<VistraTimeAxis> timeAxis = m_chart->timeAxis()) {
         timeAxis->stop();
         timeAxis->goToFirstTick();
@@ -423,9 +426,14 @@ void ChartController::createSeries()
     m_chart->stopTransition();
     if (!streaming)
         m_chart->playTransition(0.5f, false);
+    const bool reset = resetTransformationsIfNeeded();
     m_prevSeriesType = m_seriesType;
     m_prevDrawIn3D = m_drawIn3D;
-    lockUI(false);
+    // After a reset of the view the interface stays locked until the
+    // chart reports the end of its animation.
+    m_needUnlockUI = reset;
+    if (!reset)
+        lockUI(false);
 }
 
 void ChartController::buildSeries()
@@ -755,7 +763,10 @@ void ChartController::changeValueAxisType(int64_t type)
     if (std::shared_ptr<VistraCartesianSystem> system = m_chart->cartesianSystem())
         system->setValueAxesType(VistraValueAxesType(type));
     m_chart->updateData();
-    playAnim();
+    resetPopup();
+    m_chart->stopTransition();
+    m_chart->playTransition(0.5f, false);
+    resetTransformationsIfNeeded();
 }
 
 void ChartController::changeNumberOfSeries(int64_t count)
@@ -773,10 +784,7 @@ void ChartController::changeNumberOfYears(int64_t count)
 void ChartController::changeFunctionType(int64_t type)
 {
     m_functionType = type;
-    lockUI(true);
-    m_chart->rebuildSeries();
-    playAnim();
-    lockUI(false);
+    rebuildSeries();
 }
 
 void ChartController::changeResolution(int64_t resolution)
@@ -786,12 +794,6 @@ void ChartController::changeResolution(int64_t resolution)
 }
 
 void ChartController::resetTransformations() { m_chart->resetTransformations(0.5f); }
-
-void ChartController::playAnim()
-{
-    m_chart->stopTransition();
-    m_chart->playTransition(0.5f, false);
-}
 
 void ChartController::setLayoutSmoothData(bool on)
 {
@@ -809,6 +811,7 @@ void ChartController::setLayoutSmoothGrid(bool on)
 void ChartController::setLayoutBorder(bool on)
 {
     m_showBorder = on;
+    resetPopup();
     applyColorSchemeToSeries();
     if (!m_chart->drawIn3D() && (m_seriesType == 8 || m_seriesType == 9))
         m_chart->rebuildSeries();
@@ -817,12 +820,14 @@ void ChartController::setLayoutBorder(bool on)
 void ChartController::setLayoutTooltips(bool on)
 {
     m_showTooltips = on;
+    resetPopup();
     applyColorSchemeToSeries();
 }
 
 void ChartController::setLayoutMarkers(bool on)
 {
     m_showMarkers = on;
+    resetPopup();
     applyColorSchemeToSeries();
 }
 
@@ -863,6 +868,7 @@ void ChartController::setLayoutZAxis(bool on)
 void ChartController::setLayoutTheme(int64_t theme)
 {
     m_colorScheme = theme;
+    resetPopup();
     applyColorScheme();
     applyColorSchemeToSeries();
     m_chart->relayout();
@@ -973,8 +979,7 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
 
 std::optional<std::string> ChartController::seriesDataSourceNameForSeries(VistraSeries& series)
 {
-    NSmartPtr<NString> format = NString::stringWithUTF8String(localized("Series %d").c_str());
-    return utf8(seriesName(format.get(), series.tag()));
+    return formatLocalized("Series %d", {series.tag() + 1});
 }
 
 int64_t ChartController::axisKind(VistraValueAxis& axis) const { return int64_t(axis.kind()); }
