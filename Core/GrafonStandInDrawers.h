@@ -12,16 +12,15 @@
 #include "GrafonCandlestickDrawer.h"
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonDrawer.h"
+#include "GrafonLineDrawer.h"
 #include "GrafonPieDrawer.h"
+#include "GrafonStepDrawer.h"
 
 N_DECLARE_CLASSNAME(GrafonSequenceDrawer);
 class GrafonSequenceDrawer : public NInherits<GrafonSequenceDrawer, GrafonDrawer, GrafonSequenceDrawer_className> {};
 
 N_DECLARE_CLASSNAME(GrafonRibbonDrawer);
 class GrafonRibbonDrawer : public NInherits<GrafonRibbonDrawer, GrafonDrawer, GrafonRibbonDrawer_className> {};
-
-#include "GrafonLineDrawer.h"
-#include "GrafonStepDrawer.h"
 
 N_DECLARE_CLASSNAME(GrafonOHLCDrawer);
 class GrafonOHLCDrawer : public NInherits<GrafonOHLCDrawer, GrafonDrawer, GrafonOHLCDrawer_className> {};
