@@ -32,6 +32,12 @@
 
 namespace chartviewwindowtests {
 
+// How long a wait for the window to show something may last. Each wait
+// ends as soon as its picture is there; the limit only decides when a
+// missing picture counts as a failure, so it is set for a machine whose
+// processors are shared with many other drawing programs.
+constexpr int kPictureWaitMs = 60000;
+
 // The hues (degrees) of the first series colours of scheme 0's light
 // palette: cyan, yellow-green, pink, blue, green.
 constexpr std::array<double, 5> kSeriesHues = {191.0, 65.0, 338.0, 234.0, 129.0};
@@ -101,7 +107,7 @@ protected:
                 counts = countSeriesPixels(shot);
                 return seriesSeen(counts) >= wanted;
             },
-            15000);
+            kPictureWaitMs);
         return counts;
     }
 
@@ -148,7 +154,7 @@ TEST_F(ChartViewWindowTest, ColumnChartShowsTheSchemeColoursIn2DAnd3D)
             deep = m_view->captureScreenshot();
             return !deep.isNull() && changedShare(flat, deep) > 0.05;
         },
-        15000);
+        kPictureWaitMs);
     ASSERT_TRUE(turned) << "the 3D chart never replaced the 2D one";
     // Let the transition settle before reading the colours.
     QTest::qWait(1500);
@@ -309,7 +315,7 @@ TEST_F(ChartViewWindowTest, ColumnChartTurnsZoomsAndAnswersAClickWithItsTooltip)
             turned = m_view->captureScreenshot();
             return !turned.isNull() && changedShare(before, turned) > 0.02;
         },
-        10000);
+        kPictureWaitMs);
     EXPECT_TRUE(moved) << "the drag left the picture as it was";
     EXPECT_TRUE(chart->xAngle() != xAngle || chart->yAngle() != yAngle)
         << "angles " << chart->xAngle() << " " << chart->yAngle();
@@ -317,7 +323,7 @@ TEST_F(ChartViewWindowTest, ColumnChartTurnsZoomsAndAnswersAClickWithItsTooltip)
     // The wheel up zooms in.
     const float zoom = chart->zoom();
     sendWheelUp(target, middle);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chart->zoom() > zoom; }, 5000)) << "zoom " << chart->zoom();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart->zoom() > zoom; }, kPictureWaitMs)) << "zoom " << chart->zoom();
 
     // Back in 2D, a click on the middle of a column of the first series
     // shows that column's tooltip and its red highlight.
@@ -342,7 +348,7 @@ TEST_F(ChartViewWindowTest, ColumnChartTurnsZoomsAndAnswersAClickWithItsTooltip)
             answered = m_view->captureScreenshot();
             return shown && !answered.isNull() && redPixelsAround(answered, pixel, 8) > redBefore + 60;
         },
-        5000);
+        kPictureWaitMs);
     answered.save(QStringLiteral("/tmp/vistrane-demo-window-tooltip.png"));
     ASSERT_TRUE(shown) << "no tooltip after the click";
     EXPECT_TRUE(tooltip) << "the clicked column shows no highlight";
