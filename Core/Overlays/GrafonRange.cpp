@@ -117,6 +117,12 @@ NRect GrafonRangeDisplayer::hostFrame() const
     return host ? host->overlayTreeFrame() : NRect{{0, 0}, {0, 0}};
 }
 
+NRect GrafonRangeDisplayer::plotFrame() const
+{
+    GrafonOverlayHost* host = m_range ? m_range->host() : nullptr;
+    return host ? host->overlayPlotRect() : NRect{{0, 0}, {0, 0}};
+}
+
 double GrafonRangeDisplayer::placeAlong(double x, const NRect& frame) const
 {
     // A frame of no width has no places along it: every pointer is at its
@@ -128,7 +134,7 @@ double GrafonRangeDisplayer::placeAlong(double x, const NRect& frame) const
 
 GrafonRangeInteraction GrafonRangeDisplayer::getRangeInteraction(const NPoint& point) const
 {
-    const NRect frame = hostFrame();
+    const NRect frame = plotFrame();
     const double w = frame.size.width;
     const double from = fromValue();
     const double to = toValue();
@@ -153,7 +159,7 @@ GrafonRangeInteraction GrafonRangeDisplayer::getRangeInteraction(const NPoint& p
 
 void GrafonRangeDisplayer::move(const NPoint& point)
 {
-    const NRect frame = hostFrame();
+    const NRect frame = plotFrame();
     const double t = placeAlong(point.x, frame);
     const double d = t - placeAlong(m_grabPoint.x, frame);
     const float minimal = minLength();

@@ -93,7 +93,10 @@ public:
 
 private:
     friend class GrafonRange;
+    // The overlay tree's frame, where the range takes the pointer, and the
+    // plot inside it, which the range's 0..1 spans as it is drawn.
     NRect hostFrame() const;
+    NRect plotFrame() const;
     // The pointer's place along the frame: 0 at its left edge, 1 at its
     // right; 0 for a frame of width 0.
     double placeAlong(double x, const NRect& frame) const;

@@ -22,6 +22,7 @@ protected:
     RangeFixture() : host(h.chart), range(GrafonRange::range(h.chart))
     {
         range->setHost(&host);
+        host.plot = host.frame;
         range->rangeChanged.connect(this, [this]() { ++changes; });
     }
     ~RangeFixture() override { range->rangeChanged.disconnect(this); }
@@ -221,9 +222,27 @@ TEST_F(RangeFixture, FrameOfWidthZeroMovesNothing)
 {
     ASSERT_TRUE(laidOut());
     host.frame = NRect{{0, 0}, {0, 300}};
+    host.plot = host.frame;
     for (double x : {-10.0, 0.0, 10.0}) {
         SCOPED_TRACE(x);
         drag(x, {x + 30});
         expectRange(0.3, 0.5);
     }
+}
+
+TEST_F(RangeFixture, ThePointerIsPlacedAlongThePlotTheRangeIsDrawnOver)
+{
+    ASSERT_TRUE(laidOut());
+    // A plot from 100 to 300 points inside the 400-point tree: 0.3 .. 0.5
+    // has its handles at 160 and 200, not at 120 and 200 of the tree.
+    host.plot = NRect{{100, 20}, {200, 260}};
+    setRange(0.3, 0.5);
+    EXPECT_EQ(range->displayer()->getRangeInteraction(NPoint{160, 100}), GrafonRangeInteractionStart);
+    EXPECT_EQ(range->displayer()->getRangeInteraction(NPoint{120, 100}), GrafonRangeInteractionNone);
+    EXPECT_EQ(range->displayer()->getRangeInteraction(NPoint{180, 100}), GrafonRangeInteractionWhole);
+    // Dragging the start handle by 20 points moves it by a tenth of the plot.
+    drag(160, {170, 180});
+    expectRange(0.4, 0.5);
+    // A press beside the plot, within the handles' reach, is still the range's.
+    EXPECT_TRUE(range->displayer()->pointInObject(NPoint{90, 100}));
 }
