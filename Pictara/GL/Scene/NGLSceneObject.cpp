@@ -232,20 +232,37 @@ NSmartPtr<NGLSceneObject> NGLSceneObject::subObjectForRenderingNonatomic(uint64_
 void NGLSceneObject::applySubObjectList(NArray* list)
 {
     NSmartPtr<NArray> keep(list); // the list may be this object's own array
+    // One walk over both lists: a current sub-object stays when it is the
+    // list's next element and leaves otherwise; once the list is used up
+    // the rest leave, and once the current ones are used up the rest of the
+    // list joins. The array is compacted once, so replacing thousands of
+    // sub-objects costs linear time rather than one shift per removal.
+    const uint64_t oldCount = m_subObjects->count();
+    const uint64_t newCount = list->count();
+    std::vector<NSmartPtr<NGLSceneObject>> staying;
+    std::vector<NSmartPtr<NGLSceneObject>> leaving;
     uint64_t i = 0;
-    while (m_subObjects->count() > 0 && i < m_subObjects->count() && i < list->count()) {
-        if (m_subObjects->objectAtIndexNR(i) == list->objectAtIndexNR(i))
+    for (uint64_t k = 0; k < oldCount; ++k) {
+        NGLSceneObject* child = childAt(m_subObjects, k);
+        if (i < newCount && child == list->objectAtIndexNR(i)) {
+            staying.emplace_back(child);
             ++i;
-        else
-            removeSubObjectNonatomic(childAt(m_subObjects, i));
+        } else {
+            leaving.emplace_back(child);
+        }
     }
-    if (i == list->count()) {
-        while (m_subObjects->count() > list->count())
-            removeSubObjectNonatomic(childAt(m_subObjects, list->count()));
-    } else {
-        for (uint64_t j = i; j < list->count(); ++j)
-            addSubObjectNonatomic(childAt(list, j));
+    if (!leaving.empty()) {
+        for (const NSmartPtr<NGLSceneObject>& child : leaving)
+            child->setParent(nullptr);
+        // Removing leaves the box as it is: a parent's box only grows.
+        for (uint64_t w = 0; w < staying.size(); ++w)
+            if (m_subObjects->objectAtIndexNR(w) != staying[w].get())
+                m_subObjects->replaceObjectAtIndexWithObject(w, staying[w].get());
+        m_subObjects->removeObjectsInRange(NMakeRange(staying.size(), oldCount - staying.size()));
+        leaving.clear();
     }
+    for (uint64_t j = i; j < newCount; ++j)
+        addSubObjectNonatomic(childAt(list, j));
 }
 
 void NGLSceneObject::removeSubObjectNonatomic(NGLSceneObject* child)

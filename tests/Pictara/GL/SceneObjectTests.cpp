@@ -119,6 +119,41 @@ TEST_F(Scene, ReorderingRemovesTheMovedChildAndAppendsItAgain)
     EXPECT_TRUE(q->parents.empty()) << "Q stays untouched";
 }
 
+TEST_F(Scene, ReplacingManyChildrenTouchesEachParentOnceAndKeepsTheStayers)
+{
+    // A drawer's update: a few children stay, every other old one leaves
+    // and as many new ones come, interleaved with the stayers.
+    const int count = 3000;
+    NSmartPtr<NGLSceneObject> parent = make();
+    std::vector<NSmartPtr<Watched>> old, fresh;
+    std::vector<NGLSceneObject*> before, after;
+    for (int i = 0; i < count; ++i) {
+        old.push_back(manager->createDefaultGLObject<Watched>());
+        fresh.push_back(manager->createDefaultGLObject<Watched>());
+        before.push_back(old.back().get());
+    }
+    for (int i = 0; i < count; ++i) {
+        if (i % 100 == 0)
+            after.push_back(old[i].get()); // stays, in order
+        after.push_back(fresh[i].get());
+    }
+    postList(parent, before);
+    for (const NSmartPtr<Watched>& child : old)
+        child->parents.clear();
+    postList(parent, after);
+    EXPECT_EQ(listOf(parent->subObjectsNonatomic()), std::vector<NObject*>(after.begin(), after.end()));
+    // The first stayer matches at once; each later one follows a new child,
+    // so it leaves and joins again like every reordered child.
+    EXPECT_TRUE(old[0]->parents.empty());
+    for (int i = 1; i < count; ++i) {
+        const std::vector<NGLSceneObject*> expected =
+            i % 100 == 0 ? std::vector<NGLSceneObject*>{nullptr, parent.get()} : std::vector<NGLSceneObject*>{nullptr};
+        ASSERT_EQ(old[i]->parents, expected) << "old child " << i;
+    }
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(fresh[i]->parents, std::vector<NGLSceneObject*>{parent.get()}) << "new child " << i;
+}
+
 TEST_F(Scene, AnotherThreadSeesItsPendingEditsBeforeTheTick)
 {
     NSmartPtr<NGLSceneObject> parent = make(), child = make(), other = make();
