@@ -802,9 +802,18 @@ NTransform GrafonPieDrawer::prepare(NGLPrepareInfo* info)
     if (!wheel)
         return GrafonSeparatePointDrawer::prepare(info);
     // The pie turns in its own plane.
-    const NTransform local = m_transform * NTransform::makeRotationY(wheel->angle);
+    const NTransform modelView = wheelTransform(this, info, wheel, NTransform::makeRotationY(wheel->angle));
+    m_projection = info->projection;
+    m_worldTransform = modelView;
+    return modelView;
+}
+
+NTransform GrafonPieDrawer::wheelTransform(GrafonDrawer* drawer, NGLPrepareInfo* info, GrafonWheelInfo* wheel,
+                                           const NTransform& turn)
+{
+    const NTransform local = drawer->transformNonatomic() * turn;
     NTransform modelView = info->parentTransform * local;
-    NGLRenderManager* manager = renderManager();
+    NGLRenderManager* manager = drawer->renderManager();
     NGLNotifierRenderer* notifier = manager ? manager->notifierRenderer() : nullptr;
     if (wheel->offscreen && notifier) {
         // Drawn into a frame buffer of the viewport's size: the centre
@@ -821,9 +830,7 @@ NTransform GrafonPieDrawer::prepare(NGLPrepareInfo* info)
             modelView.m[13] = float(double(y) * (H / h));
         }
     }
-    m_projection = info->projection;
-    wheel->transition = transitionNonatomic();
-    m_worldTransform = modelView;
+    wheel->transition = drawer->transitionNonatomic();
     return modelView;
 }
 

@@ -50,7 +50,8 @@
 // label are anchored at the slice's middle.
 //
 // Wheel mode: under a GrafonWheelInfo the drawer turns about its own Y axis
-// by the wheel's angle while preparing.
+// by the wheel's angle while preparing. wheelTransform is that turn for any
+// drawer; the radar drawer turns through it as well, about its Z axis.
 //
 // Properties (keys outside 32 go to GrafonSeparatePointDrawer):
 //   32 bevel start, u_index of the effects (NNumber float) [0]
@@ -65,6 +66,7 @@
 class GrafonPieSeries;
 class GrafonPieSeriesSettings;
 class GrafonPointHighlighter;
+class GrafonWheelInfo;
 
 N_DECLARE_CLASSNAME(GrafonPieStructValue);
 N_DECLARE_CLASSNAME(GrafonPieDrawer);
@@ -139,6 +141,14 @@ public:
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
     NTransform prepare(NGLPrepareInfo* info) override;
     void render(NGLRenderInfo* info) override;
+    // The model-view transform of a drawer that turns with the chart's
+    // wheel: the info's parent transform times the drawer's own transform
+    // times `turn` (its rotation by the wheel's angle). A tree that draws
+    // into a frame buffer of the viewport's size moves the drawer to where
+    // the whole screen's projection puts it. The wheel record receives the
+    // drawer's transition value; storing the result is the caller's part.
+    static NTransform wheelTransform(GrafonDrawer* drawer, NGLPrepareInfo* info, GrafonWheelInfo* wheel,
+                                     const NTransform& turn);
     float bevelStartNonatomic() const { return m_bevelStart; }
 
     // ------------------------------------------------ update side

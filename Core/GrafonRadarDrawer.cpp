@@ -8,9 +8,11 @@
 #include "GrafonAreaDrawer.h"
 #include "GrafonAreaSeries.h"
 #include "GrafonModel.h"
+#include "GrafonPieDrawer.h"
 #include "GrafonPoint.h"
 #include "GrafonPolarSystem.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonUserInfo.h"
 #include "NDebug.h"
 #include "NGLModel.h"
 #include "NGLRenderManager.h"
@@ -73,6 +75,19 @@ void GrafonRadarDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderMan
     renderManager->addToTransaction(this, NNumber::numberWithInt(6), GrafonSolidDrawerBorderPrimitivePropKey);
     renderManager->addToTransaction(this, repository ? repository->effectForKey(kLineStripEffectKey) : nullptr,
                                     GrafonSolidDrawerBorderEffectPropKey);
+}
+
+NTransform GrafonRadarDrawer::prepare(NGLPrepareInfo* info)
+{
+    GrafonWheelInfo* wheel = NQueryClass<GrafonWheelInfo>(info->userInfo.get());
+    if (!wheel)
+        return GrafonConnectedPointDrawer::prepare(info);
+    // The radar lies in the chart's XY plane and turns about its Z axis.
+    const NTransform modelView =
+        GrafonPieDrawer::wheelTransform(this, info, wheel, NTransform::makeRotationZ(wheel->angle));
+    m_projection = info->projection;
+    m_worldTransform = modelView;
+    return modelView;
 }
 
 void GrafonRadarDrawer::openGroup(const Group& group)

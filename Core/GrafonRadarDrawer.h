@@ -23,6 +23,10 @@
 // without a border.
 //
 // Markers, probes and tooltips as in the area drawer.
+//
+// Wheel mode: under a GrafonWheelInfo the drawer turns about the chart's Z
+// axis by the wheel's angle while preparing, through the pie drawer's
+// wheelTransform, so that a radar turns with the wheel as a pie does.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +47,9 @@ public:
     // The render manager, the border primitive 6 (triangle strip) and the
     // line-strip effect (25) as border effect.
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
+    // The wheel's turn when the info carries a GrafonWheelInfo, else the
+    // drawer base's.
+    NTransform prepare(NGLPrepareInfo* info) override;
     bool cartesianSystemAllowed() override { return false; }
     bool polarSystemAllowed() override { return true; }
     void updateData() override;

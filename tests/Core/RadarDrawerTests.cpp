@@ -11,10 +11,15 @@
 #include "DrawerHarness.h"
 #include "GrafonAreaSeries.h"
 #include "GrafonModel.h"
+#include "GrafonPieDrawer.h"
+#include "GrafonPieSeries.h"
 #include "GrafonPolarSystem.h"
 #include "GrafonRadarDrawer.h"
+#include "GrafonUserInfo.h"
 #include "NArray.h"
 #include "NGLModel.h"
+#include "NGLNotifierRenderer.h"
+#include "NGLRenderInfo.h"
 #include "NMutableArray.h"
 #include "NNull.h"
 
@@ -45,6 +50,12 @@ struct Radar {
 };
 
 const float* vertexOf(GrafonModel* model, uint32_t index) { return model->vertices() + index * kStride; }
+
+// Where the transform puts a point, x and y.
+std::pair<double, double> placed(const NTransform& t, double x, double y, double z)
+{
+    return {t.m[0] * x + t.m[4] * y + t.m[8] * z + t.m[12], t.m[1] * x + t.m[5] * y + t.m[9] * z + t.m[13]};
+}
 
 } // namespace radardrawertests
 
@@ -194,4 +205,99 @@ TEST(RadarDrawer, In3DNothingIsPostedAndBackIn2DTheSeriesIsRebuilt)
     f.run();
     ASSERT_EQ(Radar::models(drawer).size(), 1u);
     EXPECT_EQ(Radar::models(drawer)[0]->vertexFloatCount(), 6u * radardrawertests::kStride);
+}
+
+TEST(RadarDrawer, TheWheelTurnsTheRadarAboutTheCentreAsItTurnsThePie)
+{
+    Radar f;
+    NSmartPtr<GrafonRadarSeries> series = f.series({{0, 4}, {1, 6}, {2, 5}});
+    NSmartPtr<GrafonRadarDrawer> drawer = f.h.drawerFor<GrafonRadarDrawer>(series);
+    // A pie of the same chart, turned to face the viewer as the 2D layout
+    // does.
+    NSmartPtr<GrafonPieSeries> pieSeries = GrafonPieSeries::pieSeries();
+    pieSeries->setBrush(drawertest::solidBrush(200, 0, 0));
+    f.h.chart->addSeries(pieSeries);
+    pieSeries->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointStateWithCircleAndValue(0, 1)));
+    NSmartPtr<GrafonPieDrawer> pie = f.h.drawerFor<GrafonPieDrawer>(pieSeries);
+    f.run();
+    const NTransform faceViewer = NTransform::makeRotationX(-1.57077f);
+    pie->setTransform(faceViewer);
+    f.h.manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {400, 200}});
+    f.h.frame();
+    GrafonModel* model = Radar::models(drawer).at(0);
+
+    // The parent scales by (sx, sy) and moves to (tx, ty).
+    const double sx = 0.5, sy = 0.25, tx = 0.1, ty = 0.2, W = 400, H = 200;
+    struct Case {
+        bool wheel;
+        float angle;
+        bool offscreen;
+        NRect viewport;
+    };
+    const Case cases[] = {
+        {false, 0.5f, false, NRect{{0, 0}, {200, 100}}},  {true, 0.5f, false, NRect{{0, 0}, {200, 100}}},
+        {true, -2.0f, false, NRect{{0, 0}, {200, 100}}},  {true, 0.5f, true, NRect{{100, 50}, {200, 100}}},
+        {true, 1.25f, true, NRect{{0, 100}, {100, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wheel " << c.wheel << " angle " << c.angle << " offscreen " << c.offscreen);
+        NTransform parent = NTransform::makeScale(float(sx), float(sy), 1);
+        parent.m[12] = float(tx);
+        parent.m[13] = float(ty);
+        const auto prepareInfo = [&](GrafonUserInfo* userInfo) {
+            NSmartPtr<NGLPrepareInfo> info = NGLPrepareInfo::prepareInfo(parent, NTransform(), NTransform(), c.viewport,
+                                                                         c.viewport, 0, false, false, 1, NPoint{0, 0});
+            info->userInfo = userInfo;
+            return info;
+        };
+        NSmartPtr<GrafonUserInfo> radarInfo = c.wheel
+            ? NSmartPtr<GrafonUserInfo>(GrafonWheelInfo::wheelInfo(false, 1, c.angle, c.offscreen))
+            : GrafonUserInfo::userInfo(false, 1);
+        radarInfo->transition = -1;
+        const NTransform radarWorld = drawer->prepare(prepareInfo(radarInfo));
+        EXPECT_EQ(radarInfo->transition, drawer->transitionNonatomic());
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(radarWorld.m[k], drawer->worldTransformNonatomic().m[k]) << "entry " << k;
+
+        // Where the centre lands: a frame buffer of the viewport's size
+        // moves it to where the whole screen's projection puts it.
+        const double a = c.wheel ? c.angle : 0;
+        double cx = tx, cy = ty;
+        if (c.offscreen) {
+            const double ox = c.viewport.origin.x, oy = c.viewport.origin.y;
+            const double w = c.viewport.size.width, h = c.viewport.size.height;
+            cx = (tx + (1 - (2 * ox + w) / W) * (1 - sx)) * W / w;
+            cy = (ty + (1 - (2 * oy + h) / H) * (1 - sy)) * H / h;
+        }
+        // Every corner turns clockwise by the wheel's angle about the centre.
+        const auto turned = [&](double x, double y) {
+            return std::pair<double, double>{cx + sx * (x * std::cos(a) + y * std::sin(a)),
+                                             cy + sy * (y * std::cos(a) - x * std::sin(a))};
+        };
+        const std::pair<double, double> corners[3] = {{0, 4}, {1, 6}, {2, 5}};
+        for (uint32_t k = 0; k < 3; ++k) {
+            const float* rim = radardrawertests::vertexOf(model, 2 * k);
+            const auto at = f.rim(corners[k].first, corners[k].second);
+            ASSERT_NEAR(rim[0], at.first, 1e-5) << k;
+            ASSERT_NEAR(rim[1], at.second, 1e-5) << k;
+            const auto want = turned(at.first, at.second);
+            const auto got = radardrawertests::placed(radarWorld, rim[0], rim[1], rim[2]);
+            EXPECT_NEAR(got.first, want.first, 1e-4) << "corner " << k;
+            EXPECT_NEAR(got.second, want.second, 1e-4) << "corner " << k;
+        }
+        if (!c.wheel)
+            continue;
+
+        // The pie under the same wheel: its rim, seen as the layout turns
+        // it, moves the same way about the same centre.
+        NSmartPtr<GrafonWheelInfo> pieInfo = GrafonWheelInfo::wheelInfo(false, 1, c.angle, c.offscreen);
+        const NTransform pieWorld = pie->prepare(prepareInfo(pieInfo));
+        for (double theta : {0.0, 1.0, 2.5, 4.0}) {
+            const auto facing = radardrawertests::placed(faceViewer, std::cos(theta), 0, std::sin(theta));
+            const auto want = turned(facing.first, facing.second);
+            const auto got = radardrawertests::placed(pieWorld, std::cos(theta), 0, std::sin(theta));
+            EXPECT_NEAR(got.first, want.first, 1e-4) << "pie at " << theta;
+            EXPECT_NEAR(got.second, want.second, 1e-4) << "pie at " << theta;
+        }
+    }
 }
