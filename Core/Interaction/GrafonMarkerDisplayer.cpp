@@ -40,6 +40,9 @@ namespace {
 const char* const kUnsupportedBrush = "GrafonMarkerDisplayer: unsupported brush type";
 const int32_t kBillboardModelKey = 8;
 const int32_t kFillEffectKey = 4;
+// The engine's plain texturing effect has no border: its u_alpha is the
+// opacity of the texels.
+const int32_t kPlainTextureEffectKey = 3;
 
 void storePremultiplied(float* field, NColor* color)
 {
@@ -493,7 +496,13 @@ void GrafonMarkerDisplayer::drawModel(NGLRenderInfo* info, NGLEffect* effect, co
     program->begin();
     NGLTexture* texture = textureNonatomic();
     if (!info->picking) {
-        effect->setAlpha(m_contentScale * info->sampleScale * m_borderThickness);
+        // The marker effects take the border width in pixels as u_alpha;
+        // the plain texturing effect would draw the texture at the border's
+        // width as opacity, nothing without a border.
+        if (effect->effectKey() == kPlainTextureEffectKey)
+            effect->setAlpha(1.0f);
+        else
+            effect->setAlpha(m_contentScale * info->sampleScale * m_borderThickness);
         effect->setBorderColor(m_borderColor);
         if (texture && texture->isFilled())
             effect->setTexture(texture, 0);
