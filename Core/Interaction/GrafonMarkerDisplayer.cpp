@@ -1,8 +1,12 @@
 #include "GrafonMarkerDisplayer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "Grafon.h"
 #include "GrafonPoint.h"
@@ -40,6 +44,9 @@ namespace {
 const char* const kUnsupportedBrush = "GrafonMarkerDisplayer: unsupported brush type";
 const int32_t kBillboardModelKey = 8;
 const int32_t kFillEffectKey = 4;
+// The engine's plain texturing effect has no border: its u_alpha is the
+// opacity of the texels.
+const int32_t kPlainTextureEffectKey = 3;
 
 void storePremultiplied(float* field, NColor* color)
 {
@@ -493,7 +500,13 @@ void GrafonMarkerDisplayer::drawModel(NGLRenderInfo* info, NGLEffect* effect, co
     program->begin();
     NGLTexture* texture = textureNonatomic();
     if (!info->picking) {
-        effect->setAlpha(m_contentScale * info->sampleScale * m_borderThickness);
+        // The marker effects take the border width in pixels as u_alpha;
+        // the plain texturing effect would draw the texture at the border's
+        // width as opacity, nothing without a border.
+        if (effect->effectKey() == kPlainTextureEffectKey)
+            effect->setAlpha(1.0f);
+        else
+            effect->setAlpha(m_contentScale * info->sampleScale * m_borderThickness);
         effect->setBorderColor(m_borderColor);
         if (texture && texture->isFilled())
             effect->setTexture(texture, 0);
@@ -562,6 +575,109 @@ void GrafonSelectingDisplayer::buildAccessibilityArea(NGLColorPickingCache* cach
     }
     if (Grafon* chart = point->chart())
         chart->accessibilityAreaBuiltCallback.perform(NSmartPtr<GrafonPoint>(point));
+}
+
+namespace {
+
+// The pixels of one displayer in the picking image: the first met row by
+// row, column by column, and the bounds of all of them.
+struct GrafonAccessibilityPixels {
+    bool found = false;
+    int64_t firstRow = 0, firstColumn = 0;
+    int64_t minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;
+
+    void add(int64_t row, int64_t column)
+    {
+        if (!found) {
+            found = true;
+            firstRow = minRow = maxRow = row;
+            firstColumn = minColumn = maxColumn = column;
+            return;
+        }
+        minRow = std::min(minRow, row);
+        maxRow = std::max(maxRow, row);
+        minColumn = std::min(minColumn, column);
+        maxColumn = std::max(maxColumn, column);
+    }
+};
+
+} // namespace
+
+void GrafonSelectingDisplayer::buildAccessibilityAreas(NGLColorPickingCache* cache,
+                                                       const std::vector<GrafonSelectingDisplayer*>& displayers)
+{
+    if (!cache)
+        return;
+    // The first place of each displayer taking part in the list, and the
+    // render managers that own their colours.
+    std::unordered_map<const NGLSceneObject*, size_t> indexOf;
+    std::vector<NGLRenderManager*> managers;
+    for (size_t i = 0; i < displayers.size(); ++i) {
+        GrafonSelectingDisplayer* d = displayers[i];
+        if (!d || !d->pointNonatomic() || !d->m_renderManager)
+            continue;
+        indexOf.emplace(d, i);
+        if (std::find(managers.begin(), managers.end(), d->m_renderManager) == managers.end())
+            managers.push_back(d->m_renderManager);
+    }
+    if (indexOf.empty())
+        return;
+
+    constexpr size_t kNone = SIZE_MAX;
+    std::vector<GrafonAccessibilityPixels> pixels(displayers.size());
+    // A picking image holds few colours in long runs: each colour is looked
+    // up once, and a run of one colour not at all.
+    std::unordered_map<unsigned int, size_t> ownerOfKey;
+    bool haveRun = false;
+    unsigned int runKey = 0;
+    size_t runOwner = kNone;
+    const NIntSize size = cache->size();
+    const uint8_t* bytes = cache->bytes();
+    for (int64_t row = 0; row < size.height; ++row) {
+        for (int64_t column = 0; column < size.width; ++column) {
+            const uint8_t* pixel = bytes + 4 * (row * size.width + column);
+            const unsigned int key = NGLColorKey(pixel);
+            if (!haveRun || key != runKey) {
+                auto known = ownerOfKey.find(key);
+                if (known == ownerOfKey.end()) {
+                    size_t owner = kNone;
+                    for (NGLRenderManager* manager : managers) {
+                        unsigned int id = 0;
+                        auto found = indexOf.find(manager->objectFromLookupColorTable(pixel, id));
+                        if (found != indexOf.end() && displayers[found->second]->m_renderManager == manager) {
+                            owner = found->second;
+                            break;
+                        }
+                    }
+                    known = ownerOfKey.emplace(key, owner).first;
+                }
+                haveRun = true;
+                runKey = key;
+                runOwner = known->second;
+            }
+            if (runOwner != kNone)
+                pixels[runOwner].add(row, column);
+        }
+    }
+
+    for (GrafonSelectingDisplayer* d : displayers) {
+        auto found = d ? indexOf.find(d) : indexOf.end();
+        if (found == indexOf.end())
+            continue;
+        GrafonPoint* point = d->pointNonatomic();
+        const GrafonAccessibilityPixels& own = pixels[found->second];
+        if (own.found) {
+            // The frame of the first pixel grown over the others: its
+            // bounds' two corners enclose them all.
+            const double scale = d->m_contentScale > 0 ? double(d->m_contentScale) : 1.0;
+            point->setAccessibilityFrame(NRect{NPoint{double(own.firstColumn) / scale, double(own.firstRow) / scale},
+                                               NSize{1.0 / scale, 1.0 / scale}});
+            point->enclosePointByFrame(NPoint{double(own.minColumn) / scale, double(own.minRow) / scale});
+            point->enclosePointByFrame(NPoint{double(own.maxColumn) / scale, double(own.maxRow) / scale});
+        }
+        if (Grafon* chart = point->chart())
+            chart->accessibilityAreaBuiltCallback.perform(NSmartPtr<GrafonPoint>(point));
+    }
 }
 
 void GrafonSelectingDisplayer::handleHiLevelEvent(NGLHiLevelEvent* event)

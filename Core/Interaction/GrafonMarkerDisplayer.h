@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "NGLTexturedObject.h"
 #include "NGeometry.h"
@@ -214,6 +215,12 @@ public:
     // the picking image (content-scale points), then reports the point
     // through the chart's accessibilityAreaBuiltCallback.
     void buildAccessibilityArea(NGLColorPickingCache* cache);
+    // The same for many displayers from one pass over the picking image:
+    // each point gets the frame its displayer alone would give it, and the
+    // points are reported in the order of the displayers. Displayers
+    // without a point or a render manager are left out.
+    static void buildAccessibilityAreas(NGLColorPickingCache* cache,
+                                        const std::vector<GrafonSelectingDisplayer*>& displayers);
     // Only when the chart's main render tree is hit: a tap selects the
     // point, a mouse-over hovers it; other events are ignored.
     void handleHiLevelEvent(NGLHiLevelEvent* event) override;

@@ -1,11 +1,13 @@
 // Marker displayers on the recording back end: the disc model, the rim's
 // shades, effects chosen by brush, rudiments that stop at the end of the
 // transition, markers that keep their size on screen under zoom, the
-// highlight tint, and taps that reach the chart only through its main
-// render tree.
+// highlight tint, taps that reach the chart only through its main render
+// tree, and the points' accessibility areas read from a picking image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ChartViewSupport.h"
@@ -21,6 +23,7 @@
 #include "NGLMetalShaderCreator.h"
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
+#include "NGLRenderTree.h"
 #include "NGLShaderRepo.h"
 #include "NGLStateManager.h"
 #include "NMutableArray.h"
@@ -286,4 +289,99 @@ TEST(MarkerSelection, ATapSelectsOnlyWhenTheMainTreeIsHit)
     ASSERT_FALSE(c.hovers.empty());
     EXPECT_EQ(c.hovers.back().first, point);
     EXPECT_EQ(c.hovers.back().second, 0);
+}
+
+namespace markerdisplayertests {
+
+// A picking image of `width` x `height` with each displayer's picking
+// colour over its cells of `cells` (one character a pixel, row 0 first:
+// '0' to '9' name a displayer, '.' the background, '?' a colour no
+// object owns).
+NSmartPtr<NGLColorPickingCache> pickingImage(const std::vector<std::string>& cells,
+                                             const std::vector<NSmartPtr<GrafonProbeDisplayer>>& displayers)
+{
+    const int64_t width = int64_t(cells[0].size()), height = int64_t(cells.size());
+    NSmartPtr<NGLColorPickingCache> cache = NGLColorPickingCache::colorPickingCache(NIntSize{width, height});
+    for (int64_t row = 0; row < height; ++row)
+        for (int64_t column = 0; column < width; ++column) {
+            uint8_t* pixel = cache->bytes() + 4 * (row * width + column);
+            const char c = cells[size_t(row)][size_t(column)];
+            float rgba[4] = {0, 0, 0, 0};
+            if (c >= '0' && c <= '9')
+                NGLRenderManager::decodeLookupColor(displayers[size_t(c - '0')]->pickingIds()[0], rgba);
+            else if (c == '?')
+                NGLRenderManager::decodeLookupColor(0xABCDEF, rgba);
+            for (int k = 0; k < 3; ++k)
+                pixel[k] = uint8_t(std::lround(rgba[k] * 255));
+            pixel[3] = c == '.' ? 0 : 255;
+        }
+    return cache;
+}
+
+} // namespace markerdisplayertests
+
+// One pass over the picking image gives every point the frame of its own
+// scan: a block, an L, two apart blobs, a single pixel, a displayer absent
+// from the image (its point keeps the frame it had), at content scales 1
+// and 2; the points are reported in the order of the displayers.
+TEST(MarkerSelection, OnePassGivesEachPointTheAreaOfItsOwnScan)
+{
+    const std::vector<std::string> cells = {
+        "..........????....", ".000......2.......", ".000..1...........", ".000..1.......2...",
+        "......111.........", "....?.........3...", "..............2...",
+    };
+    const std::vector<NRect> ownScan = {
+        {{1, 1}, {3, 3}}, {{6, 2}, {3, 3}}, {{10, 1}, {5, 6}}, {{14, 5}, {1, 1}}, {{40, 40}, {2, 2}},
+    };
+    for (float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        chartviewtest::EventChart c;
+        addEngineEffects(c.h);
+        NSmartPtr<GrafonSolidSeries> series = c.h.addSeries({{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}});
+        std::vector<NSmartPtr<GrafonProbeDisplayer>> displayers;
+        std::vector<GrafonSelectingDisplayer*> raw;
+        for (uint64_t i = 0; i < 5; ++i) {
+            displayers.push_back(c.h.manager->createDefaultGLObject<GrafonProbeDisplayer>());
+            displayers.back()->setPoint(NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(i)));
+            displayers.back()->setContentScale(scale);
+            raw.push_back(displayers.back().get());
+        }
+        c.h.frame();
+        NSmartPtr<NGLColorPickingCache> cache = pickingImage(cells, displayers);
+        std::vector<GrafonPoint*> reported;
+        c.chart->accessibilityAreaBuiltCallback.connect(
+            &reported, [&reported](NSmartPtr<GrafonPoint> p) { reported.push_back(p.get()); });
+        const NRect kept{{40 / scale, 40 / scale}, {2 / scale, 2 / scale}};
+
+        auto expectOwnScan = [&](const char* how) {
+            for (size_t i = 0; i < displayers.size(); ++i) {
+                const NRect& f = displayers[i]->pointNonatomic()->accessibilityFrame();
+                // The last pixel's corner is enclosed, not its far side:
+                // a block of n pixels spans n - 1 plus the first pixel's size.
+                const NRect& e = ownScan[i];
+                const double w = i == 4 ? e.size.width : std::max(e.size.width - 1, 1.0);
+                const double h = i == 4 ? e.size.height : std::max(e.size.height - 1, 1.0);
+                EXPECT_EQ(f.origin.x, e.origin.x / scale) << how << " " << i;
+                EXPECT_EQ(f.origin.y, e.origin.y / scale) << how << " " << i;
+                EXPECT_EQ(f.size.width, w / scale) << how << " " << i;
+                EXPECT_EQ(f.size.height, h / scale) << how << " " << i;
+            }
+        };
+        // Each displayer's own scan first, then the one pass from frames
+        // of no meaning: both must give the same areas.
+        displayers[4]->pointNonatomic()->setAccessibilityFrame(kept);
+        for (GrafonSelectingDisplayer* d : raw)
+            d->buildAccessibilityArea(cache);
+        expectOwnScan("own scans");
+        for (GrafonSelectingDisplayer* d : raw)
+            if (d != displayers[4].get())
+                d->pointNonatomic()->setAccessibilityFrame(NRect{{99, 99}, {7, 7}});
+        reported.clear();
+        GrafonSelectingDisplayer::buildAccessibilityAreas(cache, raw);
+        expectOwnScan("one pass");
+        EXPECT_EQ(reported.size(), 5u);
+        for (size_t i = 0; i < reported.size() && i < raw.size(); ++i)
+            EXPECT_EQ(reported[i], displayers[i]->pointNonatomic());
+        c.chart->accessibilityAreaBuiltCallback.disconnect(&reported);
+    }
 }
