@@ -184,8 +184,14 @@ std::shared_ptr<VistraValueAxisMark> VistraValueAxisMark::mark() { return std::m
 
 VistraValueAxisMark::VistraValueAxisMark() : VistraTooltip(NoCoreObject{})
 {
-    NSmartPtr<GrafonValueAxisMark> mark3D = GrafonValueAxisMark::valueAxisMark();
-    createInternalsForObject3D(mark3D.get());
+    createMarkInternals(GrafonValueAxisMark::valueAxisMark().get());
+}
+
+VistraValueAxisMark::VistraValueAxisMark(NoCoreObject) : VistraTooltip(NoCoreObject{}) {}
+
+void VistraValueAxisMark::createMarkInternals(GrafonValueAxisMark* mark3D)
+{
+    createInternalsForObject3D(mark3D);
     m_tick = std::make_shared<VistraAxisTick>(nullptr, mark3D->tick());
 }
 

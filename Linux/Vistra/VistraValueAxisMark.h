@@ -10,6 +10,8 @@
 #include "VistraAxisGrid.h"
 #include "VistraTooltip.h"
 
+class GrafonValueAxisMark;
+
 namespace vistra {
 
 struct ValueAxisMarkAccess;
@@ -27,6 +29,13 @@ public:
     void setValueForTimeIndex(double value, uint64_t timeIndex);
     // The mark's own tick (hidden at first); it belongs to no chart.
     std::shared_ptr<VistraAxisTick> tick() const { return m_tick; }
+
+protected:
+    // For subclasses that bring a core mark of their own through
+    // createMarkInternals.
+    explicit VistraValueAxisMark(NoCoreObject);
+    // Takes the core mark and wraps its tick.
+    void createMarkInternals(GrafonValueAxisMark* mark3D);
 
 private:
     friend struct ValueAxisMarkAccess;

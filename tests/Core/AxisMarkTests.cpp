@@ -1,12 +1,17 @@
 // Value-axis marks: the values per time index and their interpolation on
-// the render side, and the frames that marks on one axis keep clear of
-// each other.
+// the render side, the frames that marks on one axis keep clear of each
+// other, and the series marks' binding on both threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "GrafonColumnSeries.h"
 #include "GrafonValueAxisMark.h"
+#include "GrafonValueAxisSeriesMark.h"
+#include "Linux/NMainThreadDispatcher.h"
+#include "NGLRenderManager.h"
+#include "NNumber.h"
 #include "TestSupport.h"
 
 namespace axismarktests {
@@ -19,6 +24,13 @@ bool meetsAny(const NRect& rect, const std::vector<NRect>& frames)
         if (NRectIntersectsNRect(rect, frame))
             return true;
     return false;
+}
+
+// Moves what the main thread posted to the render side.
+void applyPosted(NGLRenderManager* manager)
+{
+    NMainThreadDispatcher::shared().runUntilIdle();
+    manager->commitTransaction();
 }
 
 } // namespace axismarktests
@@ -95,4 +107,53 @@ TEST(ValueAxisMark, FramesBlockedOnBothSidesMergeAndEndEvenAFloatStepApart)
     EXPECT_FALSE(axismarktests::meetsAny(placed, before));
     EXPECT_GE(placed.origin.x, 150);
     EXPECT_EQ(taken.size(), 4u);
+}
+
+TEST(ValueAxisSeriesMark, BindingIsStoredWithoutAManagerAndReadBackThroughTheOpenTransaction)
+{
+    NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
+    NSmartPtr<GrafonValueAxisSeriesMark> loose = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    EXPECT_EQ(loose->series(), nullptr);
+    EXPECT_TRUE(loose->preventOverlapping());
+    loose->setSeries(series);
+    loose->setPreventOverlapping(false);
+    EXPECT_EQ(loose->series(), series.get());
+    EXPECT_FALSE(loose->preventOverlapping());
+    EXPECT_EQ(loose->seriesNonatomic(), series.get());
+
+    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager();
+    {
+        NSmartPtr<GrafonValueAxisSeriesMark> mark = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+        mark->setRenderManager(manager);
+        // The defaults answer through the render side's getter.
+        EXPECT_EQ(mark->series(), nullptr);
+        EXPECT_TRUE(mark->preventOverlapping());
+        mark->setSeries(series);
+        mark->setPreventOverlapping(false);
+        // Seen at once on the main thread, on the render side only after
+        // the commit.
+        EXPECT_EQ(mark->series(), series.get());
+        EXPECT_FALSE(mark->preventOverlapping());
+        EXPECT_EQ(mark->seriesNonatomic(), nullptr);
+        EXPECT_TRUE(mark->preventOverlappingNonatomic());
+        axismarktests::applyPosted(manager);
+        EXPECT_EQ(mark->seriesNonatomic(), series.get());
+        EXPECT_FALSE(mark->preventOverlappingNonatomic());
+        EXPECT_EQ(mark->getValueForProp(GrafonValueAxisSeriesMarkSeriesPropKey).get(), series.get());
+        NSmartPtr<NNumber> prevent =
+            NQueryClass<NNumber>(mark->getValueForProp(GrafonValueAxisSeriesMarkPreventOverlappingPropKey).get());
+        ASSERT_TRUE(prevent);
+        EXPECT_FALSE(prevent->boolValue());
+        // Unbinding posts a null that reads back as none.
+        mark->setSeries(nullptr);
+        EXPECT_EQ(mark->series(), nullptr);
+        axismarktests::applyPosted(manager);
+        EXPECT_EQ(mark->seriesNonatomic(), nullptr);
+        // The mark's own keys still reach the mark.
+        mark->setValue(4, 1);
+        axismarktests::applyPosted(manager);
+        EXPECT_EQ(mark->valueNonatomic(1), 4);
+    }
+    manager->cleanup();
+    NMainThreadDispatcher::shared().runUntilIdle();
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "GrafonValueAxisMark.h"
+#include "GrafonValueAxisSeriesMark.h"
 #include "TestSupport.h"
 #include "VistraBrush.h"
 #include "VistraBrushAccess.h"
@@ -16,6 +17,7 @@
 #include "VistraPolarSystem.h"
 #include "VistraTestSupport.h"
 #include "VistraTypesConverter.h"
+#include "VistraValueAxisSeriesMark.h"
 
 namespace axisvaluetests {
 
@@ -408,4 +410,44 @@ TEST(PublicValueAxis, TheCaptionWrapsTheCoreAxisCaption)
     EXPECT_EQ(vistra::VistraTypesConverter::convertString(
                   ValueAxisAccess::axis3D(*fixture.axis(vistra::VistraValueAxisKindY))->m_caption->text()),
               "Revenue");
+}
+
+TEST(PublicValueAxis, SeriesMarkMirrorsItsSeriesAndBindsTheChartsSeries)
+{
+    PublicChart fixture;
+    std::shared_ptr<vistra::VistraValueAxisSeriesMark> mark = vistra::VistraValueAxisSeriesMark::seriesMark();
+    GrafonValueAxisSeriesMark* mark3D = vistra::ValueAxisSeriesMarkAccess::mark3D(*mark);
+    ASSERT_NE(mark3D, nullptr);
+    // The plain mark's accessors reach the same core mark.
+    EXPECT_EQ(vistra::ValueAxisMarkAccess::mark3D(*mark), mark3D);
+    EXPECT_FALSE(mark->series());
+    EXPECT_TRUE(mark->preventOverlapping());
+    ASSERT_TRUE(mark->tick());
+    EXPECT_FALSE(mark->tick()->visible());
+    mark->setValueForTimeIndex(3, 1);
+    EXPECT_EQ(mark3D->values(), (std::vector<double>{0, 3}));
+
+    std::shared_ptr<vistratest::TestSeries> series = vistratest::TestSeries::create();
+    fixture.chart->addSeries(series);
+    mark->setSeries(series);
+    mark->setPreventOverlapping(false);
+    EXPECT_EQ(mark->series(), series);
+    EXPECT_EQ(mark3D->series(), vistra::SeriesAccess::series3D(*series));
+    EXPECT_FALSE(mark->preventOverlapping());
+    EXPECT_FALSE(mark3D->preventOverlapping());
+
+    std::shared_ptr<vistra::VistraValueAxis> axis = fixture.axis(vistra::VistraValueAxisKindY);
+    axis->addMark(mark);
+    ASSERT_TRUE(axis->marks());
+    EXPECT_EQ(*axis->marks(), (std::vector<std::shared_ptr<vistra::VistraValueAxisMark>>{mark}));
+    EXPECT_EQ(vistra::ValueAxisAccess::axis3D(*axis)->marks()->objectAtIndexNR(0), mark3D);
+
+    // None unbinds the chart's mark as well as the mirror.
+    mark->setSeries(nullptr);
+    EXPECT_FALSE(mark->series());
+    EXPECT_EQ(mark3D->series(), nullptr);
+    // The plain mark keeps its own core class.
+    EXPECT_EQ(NQueryClass<GrafonValueAxisSeriesMark>(
+                  vistra::ValueAxisMarkAccess::mark3D(*vistra::VistraValueAxisMark::mark())),
+              nullptr);
 }

@@ -1,7 +1,7 @@
 // The public time and size axes: continuous playback, the clamped index,
 // tick sizes, the frame measured from the top of the screen, the slider's
-// caps as texture coordinates, the one-axis tooltip, and the refused tick
-// shapes and slider images.
+// caps as texture coordinates, the one-axis tooltip, the refused tick
+// shapes and slider images, and the size axis' mapping of marker sizes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,9 @@
 #include "NGLDiscreteSlider.h"
 #include "NGLNotifierRenderer.h"
 #include "TestSupport.h"
+#include "VistraMarker.h"
+#include "VistraPoint.h"
+#include "VistraPointState.h"
 #include "VistraSizeAxis.h"
 #include "VistraTestSupport.h"
 #include "VistraTimeAxis.h"
@@ -56,6 +59,36 @@ vistra::Image blankImage(int32_t width, int32_t height)
     image.pixels.assign(size_t(width) * size_t(height) * 4, 255);
     return image;
 }
+
+// Answers only the marker sizes, leaving the data range to the chart.
+class SizesOnly : public vistra::VistraSizeAxisDataSource {
+public:
+    SizesOnly(float minSize, float maxSize) : minSize(minSize), maxSize(maxSize) {}
+    float sizeAxisDataSourceMinSizeForSizeAxis(vistra::VistraSizeAxis&) override { return minSize; }
+    float sizeAxisDataSourceMaxSizeForSizeAxis(vistra::VistraSizeAxis&) override { return maxSize; }
+    float minSize;
+    float maxSize;
+};
+
+// Points whose markers carry the given sizes.
+class SizedPoints : public vistra::VistraSeriesDataSource {
+public:
+    explicit SizedPoints(std::vector<float> sizes) : sizes(std::move(sizes)) {}
+    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries& series) override
+    {
+        vistra::VistraPointList points;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            std::shared_ptr<vistra::VistraPointState> state = vistra::VistraPointState::alignedToX(int64_t(i), 1);
+            std::shared_ptr<vistra::VistraMarker> marker = vistra::VistraMarker::create();
+            marker->setSize(sizes[i]);
+            state->setMarker(marker);
+            points.push_back(vistra::VistraPoint::create(state, series.shared_from_this()));
+        }
+        return points;
+    }
+    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return "sized"; }
+    std::vector<float> sizes;
+};
 
 } // namespace timeaxispublictests
 
@@ -211,4 +244,46 @@ TEST(PublicTimeAxisTest, SizeAxisReadsTheCoreRanges)
     EXPECT_EQ(sizeAxis->maxSize(), 40);
     sizeAxis->setShouldIgnoreZoom(true);
     EXPECT_TRUE(axis3D->m_shouldIgnoreZoom);
+}
+
+TEST(PublicTimeAxisTest, SizeAxisMapsTheDataExtremesOntoTheSourcesSizes)
+{
+    // Marker sizes 2 to 10 in the data; the source gives only sizes.
+    struct Row {
+        const char* what;
+        float minSize;
+        float maxSize;
+        float value;
+        float size;
+    };
+    const Row rows[] = {
+        {"smallest value", 4, 40, 2, 4},
+        {"largest value", 4, 40, 10, 40},
+        {"between", 4, 40, 6, 22},
+        {"beyond the data", 4, 40, 12, 49},
+        {"sizes 0: the value itself", 0, 0, 6, 6},
+        {"sizes 0, beyond the data", 0, 0, 25, 25},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PublicTimeAxis fixture;
+        std::shared_ptr<vistra::VistraSizeAxis> sizeAxis = fixture.chart->sizeAxis();
+        auto sizes = std::make_shared<timeaxispublictests::SizesOnly>(row.minSize, row.maxSize);
+        sizeAxis->setDataSource(sizes);
+        auto series = vistratest::TestSeries::create();
+        auto points = std::make_shared<timeaxispublictests::SizedPoints>(std::vector<float>{6, 2, 10, 4});
+        series->setDataSource(points);
+        fixture.chart->addSeries(series);
+        fixture.chart->updateData();
+
+        EXPECT_EQ(sizeAxis->minValue(), 2);
+        EXPECT_EQ(sizeAxis->maxValue(), 10);
+        EXPECT_EQ(sizeAxis->minSize(), row.minSize);
+        EXPECT_EQ(sizeAxis->maxSize(), row.maxSize);
+        GrafonSizeAxis* axis3D = vistra::SizeAxisAccess::axis3D(*sizeAxis);
+        EXPECT_FLOAT_EQ(axis3D->resolveSize(row.value), row.size);
+        // The render side maps the same once the update has travelled.
+        fixture.frame();
+        EXPECT_FLOAT_EQ(axis3D->resolveSizeNonatomic(row.value), row.size);
+    }
 }

@@ -17,6 +17,7 @@
 #include "GrafonTimeAxis.h"
 #include "GrafonValueAxis.h"
 #include "GrafonValueAxisMark.h"
+#include "GrafonValueAxisSeriesMark.h"
 #include "NWCaption.h"
 #include "NWScaleLegend.h"
 #include "NWScrollLegend.h"
@@ -39,6 +40,7 @@
 #include "VistraTimeAxis.h"
 #include "VistraValueAxis.h"
 #include "VistraValueAxisMark.h"
+#include "VistraValueAxisSeriesMark.h"
 
 class VistraDataSourcePrivate;
 
@@ -91,6 +93,12 @@ struct ValueAxisMarkAccess {
     static GrafonValueAxisMark* mark3D(const VistraValueAxisMark& mark)
     {
         return LabelAccess::as<GrafonValueAxisMark>(&mark);
+    }
+};
+struct ValueAxisSeriesMarkAccess {
+    static GrafonValueAxisSeriesMark* mark3D(const VistraValueAxisSeriesMark& mark)
+    {
+        return LabelAccess::as<GrafonValueAxisSeriesMark>(&mark);
     }
 };
 struct AxisTickAccess {
