@@ -8,6 +8,10 @@
 // Both report the label's top-left corner, in viewport points, through the
 // base's `projected` callback, and drop points outside the frame when told
 // to (onlyInsideFrame).
+//
+// GrafonRadiusProjection and GrafonAzimuthProjection are the 2D halves that
+// carry the labels: each makes its own kind of origin (createOrigin), which
+// the polar system sizes (m_labelSize, m_labelShift) and adds to its scene.
 #pragma once
 
 #include "NGLProjection.h"
@@ -15,6 +19,8 @@
 
 N_DECLARE_CLASSNAME(GrafonRadiusProjectionOrigin);
 N_DECLARE_CLASSNAME(GrafonAzimuthProjectionOrigin);
+N_DECLARE_CLASSNAME(GrafonRadiusProjection);
+N_DECLARE_CLASSNAME(GrafonAzimuthProjection);
 
 class GrafonRadiusProjectionOrigin
     : public NInherits<GrafonRadiusProjectionOrigin, NGLProjectionOrigin, GrafonRadiusProjectionOrigin_className> {
@@ -38,4 +44,25 @@ public:
     static float shiftForAngle(float angle, float labelShift);
 
     float m_labelShift = 0;
+};
+
+class GrafonRadiusProjection
+    : public NInherits<GrafonRadiusProjection, NGLProjection, GrafonRadiusProjection_className> {
+public:
+    // A new radius origin of the render manager (none without one) in place
+    // of the previous origin.
+    NSmartPtr<NGLProjectionOrigin> createOrigin() override;
+    GrafonRadiusProjectionOrigin* radiusOrigin() const { return NQueryClass<GrafonRadiusProjectionOrigin>(origin()); }
+};
+
+class GrafonAzimuthProjection
+    : public NInherits<GrafonAzimuthProjection, NGLProjection, GrafonAzimuthProjection_className> {
+public:
+    // A new azimuth origin of the render manager (none without one) in
+    // place of the previous origin.
+    NSmartPtr<NGLProjectionOrigin> createOrigin() override;
+    GrafonAzimuthProjectionOrigin* azimuthOrigin() const
+    {
+        return NQueryClass<GrafonAzimuthProjectionOrigin>(origin());
+    }
 };

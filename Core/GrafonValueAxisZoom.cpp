@@ -277,3 +277,24 @@ NTransform GrafonAzimuthProjectionOrigin::prepare(NGLPrepareInfo* info)
     report(this, info, NPoint{info->viewport.origin.x - shift + p.x, info->viewport.origin.y + p.y});
     return world;
 }
+
+N_DEFINE_CLASSNAME(GrafonRadiusProjection);
+N_DEFINE_CLASSNAME(GrafonAzimuthProjection);
+
+NSmartPtr<NGLProjectionOrigin> GrafonRadiusProjection::createOrigin()
+{
+    NSmartPtr<GrafonRadiusProjectionOrigin> origin;
+    if (renderManager())
+        origin = renderManager()->createGLObject<GrafonRadiusProjectionOrigin>();
+    setOrigin(origin);
+    return origin;
+}
+
+NSmartPtr<NGLProjectionOrigin> GrafonAzimuthProjection::createOrigin()
+{
+    NSmartPtr<GrafonAzimuthProjectionOrigin> origin;
+    if (renderManager())
+        origin = renderManager()->createGLObject<GrafonAzimuthProjectionOrigin>();
+    setOrigin(origin);
+    return origin;
+}

@@ -10,9 +10,12 @@
 #include "Grafon.h"
 #include "GrafonCartesianSystem.h"
 #include "GrafonRotateRenderTree.h"
+#include "GrafonUserInfo.h"
 #include "GrafonValueAxis.h"
 #include "GrafonValueAxisProjections.h"
 #include "NFont.h"
+#include "NGLRenderInfo.h"
+#include "NGLRenderManager.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 
@@ -236,6 +239,150 @@ TEST(AzimuthLabels, MoveLeftByTheWholeShiftUpToHalfATurnAndLessBeyond)
                           {1.9f * pi, 12 * std::cos(0.2f * pi)}};
     for (const Case& c : cases)
         EXPECT_NEAR(GrafonAzimuthProjectionOrigin::shiftForAngle(c.angle, 12), c.shift, 1e-3) << c.angle;
+}
+
+namespace axiszoomtests {
+
+// A 400 x 300 pixel scene shown at (100, 50): scene units are pixels, y up.
+const NRect kPolarBounds{{0, 0}, {400, 300}};
+const NRect kPolarViewport{{100, 50}, {400, 300}};
+const NTransform kPolarPixels = NTransform::makeOrtho(0, 400, 0, 300, -1, 1);
+
+// A polar label's projection of the render manager, holding a label and
+// placing it at fractional points.
+template <class T> NSmartPtr<T> polarProjection(NGLRenderManager* manager)
+{
+    NSmartPtr<T> projection = manager->createGLObject<T>();
+    projection->addSubObjectNonatomic(manager->createGLObject<NGLSceneObject>());
+    projection->setPixelRoundingMask(0);
+    return projection;
+}
+
+// The render side's prepare of `origin` placed at `tick` from a polar
+// centre at (200, 150).
+void preparePolarOrigin(NGLRenderManager* manager, NGLProjectionOrigin* origin, NPoint tick,
+                        NObject* userInfo = nullptr)
+{
+    origin->setTransform(NTransform::makeTranslation(float(tick.x), float(tick.y), 0));
+    NMainThreadDispatcher::shared().runUntilIdle();
+    manager->commitTransaction();
+    NSmartPtr<NGLPrepareInfo> info =
+        NGLPrepareInfo::prepareInfo(NTransform::makeTranslation(200, 150, 0), kPolarPixels, NTransform(),
+                                    kPolarViewport, kPolarBounds, 0, false, false, 1, NPoint{0, 0});
+    info->userInfo = userInfo;
+    origin->prepare(info);
+}
+
+} // namespace axiszoomtests
+
+// The radius projection makes a radius origin that moves it to the label's
+// top-left corner, straight out from the centre, or onto the centre for a
+// tick there, and only inside the frame when told so.
+TEST(PolarLabelProjections, TheRadiusOriginMovesItsProjectionToTheLabelOutsideItsTick)
+{
+    using namespace axiszoomtests;
+    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager();
+    struct Case {
+        const char* name;
+        NPoint tick; // from the centre, scene points
+        NSize label;
+        bool insideOnly;
+        bool shown;
+        NPoint topLeft; // in viewport points, viewport origin included
+    };
+    const Case cases[] = {
+        // u = (0, -1): the middle at L + hh + 5 = 40 + 10 + 5 from the centre.
+        {"above", {0, -40}, {30, 20}, false, true, {200 - 15 + 100, 150 - 55 - 10 + 50}},
+        {"right", {40, 0}, {30, 20}, false, true, {200 + 60 - 15 + 100, 150 - 10 + 50}},
+        // On the centre the label's middle is the centre.
+        {"on the centre", {0, 0}, {30, 20}, false, true, {200 - 15 + 100, 150 - 10 + 50}},
+        // The circle through the tick does not reach a wide label's corner:
+        // the label starts where its corner lies on the ray.
+        {"wide label near the centre", {1, 1}, {100, 10}, false, true, {281.0355, 226.0355}},
+        {"inside the frame", {0, -40}, {30, 20}, true, true, {285, 135}},
+        // The label's corner at x 485 lies right of the 400-wide frame.
+        {"past the frame's edge", {180, 0}, {30, 20}, true, false, {0, 0}},
+        {"past the edge, not clipped", {180, 0}, {30, 20}, false, true, {200 + 200 - 15 + 100, 140 + 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSmartPtr<GrafonRadiusProjection> projection = polarProjection<GrafonRadiusProjection>(manager);
+        GrafonRadiusProjectionOrigin* origin = projection->radiusOrigin();
+        ASSERT_NE(origin, nullptr);
+        origin->m_labelSize = c.label;
+        origin->setOnlyInsideFrame(c.insideOnly);
+        preparePolarOrigin(manager, origin, c.tick);
+        EXPECT_EQ(projection->visibleNonatomic(), c.shown);
+        if (!c.shown)
+            continue;
+        const NTransform& t = projection->transformNonatomic();
+        EXPECT_NEAR(t.m[12], c.topLeft.x, 1e-3);
+        EXPECT_NEAR(t.m[13], c.topLeft.y, 1e-3);
+        EXPECT_TRUE(std::isfinite(t.m[12]) && std::isfinite(t.m[13]));
+    }
+    manager->cleanup();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+
+// The azimuth projection makes an azimuth origin that moves it left by the
+// label shift, less as the wheel's turn brings the far side round.
+TEST(PolarLabelProjections, TheAzimuthOriginMovesItsProjectionLeftAsTheWheelSays)
+{
+    using namespace axiszoomtests;
+    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager();
+    const float pi = 3.14159265f;
+    struct Case {
+        const char* name;
+        bool wheel;
+        float angle;
+        float shift;
+    };
+    const Case cases[] = {
+        {"no wheel", false, 0, 12},
+        {"half a turn", true, pi, 12},
+        {"three quarters", true, 1.5f * pi, 0},
+        {"nearly round", true, 1.9f * pi, 12 * std::cos(0.2f * pi)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSmartPtr<GrafonAzimuthProjection> projection = polarProjection<GrafonAzimuthProjection>(manager);
+        GrafonAzimuthProjectionOrigin* origin = projection->azimuthOrigin();
+        ASSERT_NE(origin, nullptr);
+        origin->m_labelShift = 12;
+        NSmartPtr<GrafonWheelInfo> wheel = c.wheel ? GrafonWheelInfo::wheelInfo(false, 1, c.angle, false) : nullptr;
+        preparePolarOrigin(manager, origin, NPoint{30, 100}, wheel);
+        ASSERT_TRUE(projection->visibleNonatomic());
+        const NTransform& t = projection->transformNonatomic();
+        EXPECT_NEAR(t.m[12], 100 + 230 - c.shift, 1e-3);
+        EXPECT_NEAR(t.m[13], 50 + 250, 1e-3);
+    }
+    manager->cleanup();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+
+// Each new origin replaces the one before, which no longer moves the
+// projection; without a render manager there is none.
+TEST(PolarLabelProjections, ANewOriginReplacesThePreviousOne)
+{
+    using namespace axiszoomtests;
+    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager();
+    NSmartPtr<GrafonRadiusProjection> radius = polarProjection<GrafonRadiusProjection>(manager);
+    NSmartPtr<NGLProjectionOrigin> first = radius->origin();
+    NSmartPtr<NGLProjectionOrigin> second = radius->createOrigin();
+    EXPECT_NE(NQueryClass<GrafonRadiusProjectionOrigin>(second.get()), nullptr);
+    EXPECT_EQ(radius->origin(), second.get());
+    EXPECT_TRUE(first->projected.isEmpty());
+
+    NSmartPtr<GrafonAzimuthProjection> azimuth = polarProjection<GrafonAzimuthProjection>(manager);
+    NSmartPtr<NGLProjectionOrigin> kept = azimuth->origin();
+    azimuth->createOrigin();
+    EXPECT_NE(azimuth->azimuthOrigin(), nullptr);
+    EXPECT_TRUE(kept->projected.isEmpty());
+
+    EXPECT_EQ(NNew<GrafonRadiusProjection>()->createOrigin().get(), nullptr);
+    EXPECT_EQ(NNew<GrafonAzimuthProjection>()->createOrigin().get(), nullptr);
+    manager->cleanup();
+    NMainThreadDispatcher::shared().runUntilIdle();
 }
 
 // The spacing is the widest label plus half the font size: longer labels,

@@ -54,11 +54,18 @@ NSmartPtr<NGLProjectionOrigin> NGLProjection::createOrigin()
     NSmartPtr<NGLProjectionOrigin> origin;
     if (m_renderManager)
         origin = m_renderManager->createGLObject<NGLProjectionOrigin>();
+    setOrigin(origin);
+    return origin;
+}
+
+void NGLProjection::setOrigin(NSmartPtr<NGLProjectionOrigin> origin)
+{
+    if (origin.get() == m_origin.get())
+        return;
     // An origin the projection let go may live on in the 3D scene: its
     // reports must not reach this projection any more.
     stopListeningTo(m_origin);
     m_origin = origin;
-    return origin;
 }
 
 NTransform NGLProjection::prepare(NGLPrepareInfo* info)

@@ -96,6 +96,11 @@ public:
     void setPixelRoundingMask(int32_t mask) { m_pixelRoundingMask = mask; }
 
 protected:
+    // Makes `origin` this projection's origin in place of the previous one,
+    // which is released and no longer moves this projection (the same
+    // origin again changes nothing). A subclass's createOrigin hands its own
+    // kind of origin here; the new origin is not connected.
+    void setOrigin(NSmartPtr<NGLProjectionOrigin> origin);
     bool hasSubObjectsNonatomic() const { return m_subObjects && m_subObjects->count() > 0; }
     // The point's x and y as the rounding mask says.
     float placedX(float x) const { return NGLProjectionPixel(x, (m_pixelRoundingMask & NGLProjectionRoundX) != 0); }

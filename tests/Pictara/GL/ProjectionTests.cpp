@@ -177,6 +177,72 @@ TEST_F(Projections, AReplacedOrAbandonedOriginNoLongerReachesTheProjection)
         EXPECT_TRUE(origin->projected.isEmpty()) << "an origin in the 3D scene outlives its projection";
 }
 
+namespace projectiontests {
+
+N_DECLARE_CLASSNAME(ShiftingOrigin);
+N_DEFINE_CLASSNAME(ShiftingOrigin);
+N_DECLARE_CLASSNAME(ShiftingProjection);
+N_DEFINE_CLASSNAME(ShiftingProjection);
+
+// An origin of its own kind: it reports its parent's point 100 pixels
+// further right, so a projection it moves shows whose prepare ran.
+class ShiftingOrigin : public NInherits<ShiftingOrigin, NGLProjectionOrigin, ShiftingOrigin_className> {
+public:
+    NTransform prepare(NGLPrepareInfo* info) override
+    {
+        NTransform world = NGLSceneObject::prepare(info);
+        if (!info->picking)
+            projected.perform(NSmartPtr<NGLProjectionOrigin>(this), NVector(world.m[12] + 100, world.m[13], 0, 1));
+        return world;
+    }
+};
+
+// A projection that makes its origins of that kind.
+class ShiftingProjection : public NInherits<ShiftingProjection, NGLProjection, ShiftingProjection_className> {
+public:
+    NSmartPtr<NGLProjectionOrigin> createOrigin() override
+    {
+        NSmartPtr<ShiftingOrigin> origin;
+        if (renderManager())
+            origin = renderManager()->createGLObject<ShiftingOrigin>();
+        setOrigin(origin);
+        return origin;
+    }
+    void takeOrigin(NGLProjectionOrigin* origin) { setOrigin(origin); }
+};
+
+} // namespace projectiontests
+
+TEST_F(Projections, AProjectionOfItsOwnKindIsMovedByTheOriginItMade)
+{
+    using projectiontests::ShiftingOrigin;
+    NSmartPtr<projectiontests::ShiftingProjection> projection = make<projectiontests::ShiftingProjection>();
+    NSmartPtr<NGLProjectionOrigin> first = projection->origin();
+    ASSERT_NE(NQueryClass<ShiftingOrigin>(first.get()), nullptr) << "setRenderManager asks the subclass";
+    report(first, 30, 40);
+    EXPECT_TRUE(projection->visibleNonatomic());
+    expectTranslation(projection->transformNonatomic(), 130, 40);
+
+    // Handing over the same origin again keeps it connected.
+    projection->takeOrigin(first);
+    EXPECT_FALSE(first->projected.isEmpty());
+
+    // A new one replaces it: the first no longer reaches the projection.
+    NSmartPtr<NGLProjectionOrigin> second = projection->createOrigin();
+    EXPECT_EQ(projection->origin(), second.get());
+    ASSERT_NE(NQueryClass<ShiftingOrigin>(second.get()), nullptr);
+    EXPECT_TRUE(first->projected.isEmpty());
+    prepare(projection);
+    report(first, 50, 60);
+    EXPECT_FALSE(projection->visibleNonatomic());
+    expectTranslation(projection->transformNonatomic(), 130, 40);
+
+    // Without a render manager the projection is left without an origin.
+    NSmartPtr<projectiontests::ShiftingProjection> loose = NNew<projectiontests::ShiftingProjection>();
+    EXPECT_EQ(loose->createOrigin().get(), nullptr);
+    EXPECT_EQ(loose->origin(), nullptr);
+}
+
 TEST_F(Projections, TheDirectedProjectionTurnsItsXAxisAlongTheSecondToThirdOrigin)
 {
     struct Case {
