@@ -472,6 +472,10 @@ public:
     void removeAllStaticLines();
     NMutableArray* staticLines() const { return m_staticLines; }
     GrafonRange* range();
+    // The end of every layout: each static line in list order, then the
+    // range when it has been made.
+    void layoutStaticLines();
+    void layoutRange();
 
     // What the layout leaves for the view operations, set by hand where
     // no layout runs: the fitted 3D zoom, the view to reset to, whether a
@@ -493,6 +497,7 @@ public:
     float overlayTimeIndex() override;
     NGLRenderTree* overlayRenderTree() override;
     NRect overlayTreeFrame() override;
+    NRect overlayPlotRect() override;
     void setMainTreeUserInteractionsEnabled(bool enabled) override;
 
     // ------------------------------------------------ the chart view

@@ -1,7 +1,8 @@
 #include "GrafonAreaSeries.h"
 
+#include "GrafonAreaDrawer.h"
+#include "GrafonRadarDrawer.h"
 #include "GrafonSeriesFamily.h"
-#include "GrafonStandInDrawers.h"
 
 N_DEFINE_CLASSNAME(GrafonAreaSeries);
 N_DEFINE_CLASSNAME(GrafonRadarSeries);

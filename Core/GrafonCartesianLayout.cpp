@@ -10,10 +10,12 @@
 // counter-clockwise seen from outside and carries its outward normal.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "Grafon.h"
 #include "GrafonCartesianSystem.h"
 #include "GrafonRotateRenderTree.h"
+#include "GrafonValueAxisDisplayer.h"
 #include "NDebug.h"
 #include "NGLRenderManager.h"
 #include "NGLRenderTree.h"
@@ -202,25 +204,16 @@ void GrafonCartesianSystem::updatePlanes3D()
 
 NSmartPtr<NGLModel> GrafonCartesianSystem::createBorder(bool in3D, const NVector& intersection) const
 {
-    float color[4] = {0, 0, 0, 0};
-    if (m_borderColor)
-        m_borderColor->floatComponentsRGBAPremul(color);
     const float lx = float(xAxis()->m_length), ly = float(yAxis()->m_length), lz = float(zAxis()->m_length);
-    NGLModelSettings settings;
-    settings.vertexComponents = 8;
-    settings.vertexSize = 4;
-    settings.diffuseSize = 4;
-    std::vector<float> vertices;
-    auto add = [&](float x, float y, float z) {
-        const float values[8] = {x, y, z, 0, color[0], color[1], color[2], color[3]};
-        vertices.insert(vertices.end(), values, values + 8);
-    };
+    std::vector<NVector> points;
+    auto add = [&](float x, float y, float z) { points.push_back(NVector(x, y, z, 1)); };
     if (!in3D) {
         add(0, 0, 0);
         add(lx, 0, 0);
         add(lx, ly, 0);
         add(0, ly, 0);
-        return NGLModel::lineStripModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0, true);
+        return GrafonValueAxisLineDisplayer::lineModel(points, m_borderColor, false,
+                                                       GrafonValueAxisLineDisplayer::Shape::ClosedStrip);
     }
     const float cx = intersection.x, cy = intersection.y, cz = intersection.z;
     const float outlines[3][4][2] = {{{0, 0}, {lx, 0}, {lx, ly}, {0, ly}},
@@ -237,7 +230,8 @@ NSmartPtr<NGLModel> GrafonCartesianSystem::createBorder(bool in3D, const NVector
                 else
                     add(cx, p[0], p[1]);
             }
-    return NGLModel::linesModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0);
+    return GrafonValueAxisLineDisplayer::lineModel(points, m_borderColor, false,
+                                                   GrafonValueAxisLineDisplayer::Shape::Segments);
 }
 
 NVector GrafonCartesianSystem::planesIntersection() const

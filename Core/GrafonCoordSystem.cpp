@@ -26,10 +26,14 @@ void GrafonCoordSystem::setChart(Grafon* chart)
         m_sceneObject = nullptr;
         return;
     }
-    NSmartPtr<NGLSceneObject> node = chart->renderManager()->createDefaultGLObject<NGLSceneObject>();
-    m_sceneObject = node;
+    m_sceneObject = createSceneObject(chart->renderManager());
     m_sceneObject->setVisible(m_visible);
     chart->viewport()->addSubObject(m_sceneObject);
+}
+
+NSmartPtr<NGLSceneObject> GrafonCoordSystem::createSceneObject(NGLRenderManager* manager)
+{
+    return manager->createDefaultGLObject<NGLSceneObject>();
 }
 
 void GrafonCoordSystem::setVisible(bool visible)

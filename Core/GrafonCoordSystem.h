@@ -26,6 +26,8 @@
 #include "NGLSceneObject.h"
 #include "NGLTypes.h"
 
+class NGLRenderManager;
+
 N_DECLARE_CLASSNAME(GrafonCoordSystem);
 
 class GrafonCoordSystem : public NInherits<GrafonCoordSystem, GrafonObject, GrafonCoordSystem_className> {
@@ -49,6 +51,10 @@ public:
     NGLMargin m_margin = {10, 10, 10, 10};
 
 protected:
+    // The node setChart makes for the system (a plain scene node); a
+    // system with a node of its own kind overrides it.
+    virtual NSmartPtr<NGLSceneObject> createSceneObject(NGLRenderManager* manager);
+
     NSmartPtr<NGLSceneObject> m_sceneObject;
     GrafonContentBox m_contentBox;
     NRect m_contentRect{{0, 0}, {0, 0}};

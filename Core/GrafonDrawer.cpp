@@ -346,6 +346,10 @@ void GrafonDrawer::setTooltipForPoint(GrafonTooltip* tooltip, GrafonPoint* point
 {
     if (!tooltip)
         return;
+    // A tooltip made before its chart was known (the public interface makes
+    // them so) joins the chart's render manager before it is attached.
+    if (!tooltip->renderManager() && m_chart)
+        tooltip->setChartSettingsDelegate(m_chart);
     addToTooltipHolder(tooltip);
     attachTooltipOfPoint(tooltip, point, oldPosition, newPosition);
 }

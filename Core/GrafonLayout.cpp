@@ -5,6 +5,7 @@
 
 #include "Grafon.h"
 #include "GrafonCloningRenderTree.h"
+#include "GrafonPieDrawer.h"
 #include "GrafonTooltipHolder.h"
 #include "GrafonZoomer.h"
 #include "GrafonZoomerGrouping.h"
@@ -148,7 +149,17 @@ void Grafon::setShouldAntialias(bool antialias)
     m_shouldAntialias = antialias;
 }
 
-bool Grafon::polarContentOfDrawer(GrafonDrawer*, PolarContent&) { return false; }
+bool Grafon::polarContentOfDrawer(GrafonDrawer* drawer, PolarContent& content)
+{
+    // A pie is framed by its rings and, in 3D, by its highest slice.
+    GrafonPieDrawer* pie = NQueryClass<GrafonPieDrawer>(drawer);
+    if (!pie)
+        return false;
+    content.count = pie->ringCount();
+    content.height = pie->maxTopHeight();
+    content.radar = false;
+    return true;
+}
 
 // ---------------------------------------------------------------- the pass
 
@@ -255,6 +266,8 @@ void Grafon::layout()
         m_cartesianSystem->layout();
     if (polarActive)
         m_polarSystem->layout();
+    layoutStaticLines();
+    layoutRange();
 
     // 14. Calls that waited for a valid frame, once.
     if (m_queuedCalls && m_queuedCalls->count() > 0) {

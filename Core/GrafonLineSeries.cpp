@@ -1,7 +1,8 @@
 #include "GrafonLineSeries.h"
 
+#include "GrafonLineDrawer.h"
 #include "GrafonSeriesFamily.h"
-#include "GrafonStandInDrawers.h"
+#include "GrafonStepDrawer.h"
 
 N_DEFINE_CLASSNAME(GrafonLineSeries);
 N_DEFINE_CLASSNAME(GrafonStepSeries);

@@ -54,6 +54,18 @@ void GrafonMarker::setShape(GrafonMarkerShape shape)
 
 void GrafonMarker::setModel(NGLModel* model)
 {
+    if (!model) {
+        if (m_model) {
+            m_shape = m_shapeBeforeModel;
+            m_setFlags = m_shapeSetBeforeModel ? (m_setFlags | kShapeSet) : (m_setFlags & ~uint32_t(kShapeSet));
+        }
+        m_model = nullptr;
+        return;
+    }
+    if (!m_model) {
+        m_shapeBeforeModel = m_shape;
+        m_shapeSetBeforeModel = isSet(kShapeSet);
+    }
     m_model = model;
     m_shape = 3;
     m_setFlags |= kShapeSet;

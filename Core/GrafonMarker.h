@@ -10,8 +10,10 @@
 // null: the own object, else the fallback's.
 //
 // A new marker stores size 1 and resolution 32 with nothing marked set.
-// setModel also sets the shape to 3 (drawn with the model); setResolution
-// takes only 3 to 32 and ignores other values.
+// setModel also sets the shape to 3 (drawn with the model); a null model
+// drops the model and leaves the shape as it was before the last model
+// was given, so no marker is left drawing shape 3 without a model.
+// setResolution takes only 3 to 32 and ignores other values.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +83,9 @@ protected:
 
     uint32_t m_setFlags = 0;
     GrafonMarkerShape m_shape = 0;
+    // The shape and its set flag from before the model made it 3.
+    GrafonMarkerShape m_shapeBeforeModel = 0;
+    bool m_shapeSetBeforeModel = false;
     NSmartPtr<NGLModel> m_model;
     NSmartPtr<NWBrush> m_brush;
     NSmartPtr<NWBrush> m_borderBrush;

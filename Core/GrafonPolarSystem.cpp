@@ -30,27 +30,6 @@ constexpr int32_t kRadiusKind = 7;
 constexpr int32_t kPolarGridEffectKey = 51;
 constexpr int32_t kPolarRadiiEffectKey = 52;
 
-// A wide-line model of the engine from 2D points (z 0, side slot 0) in
-// one premultiplied colour: separate segments, or one closed strip.
-NSmartPtr<NGLModel> polarLineModel(const std::vector<NPoint>& points, NColor* color, bool closedStrip)
-{
-    NGLModelSettings settings;
-    settings.vertexSize = 4;
-    settings.texCoordSize = 0;
-    settings.diffuseSize = 4;
-    settings.vertexComponents = settings.vertexSize + settings.diffuseSize;
-    float rgba[4] = {0, 0, 0, 0};
-    if (color)
-        color->floatComponentsRGBAPremul(rgba);
-    std::vector<float> vertices;
-    vertices.reserve(points.size() * 8);
-    for (const NPoint& p : points)
-        vertices.insert(vertices.end(), {float(p.x), float(p.y), 0, 0, rgba[0], rgba[1], rgba[2], rgba[3]});
-    if (closedStrip)
-        return NGLModel::lineStripModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0, true);
-    return NGLModel::linesModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0);
-}
-
 bool shown(const GrafonObject* object) { return object && object->visible() && object->displayAllowed(); }
 
 bool hasCategories(const GrafonValueAxis* axis) { return axis->m_ticks && axis->m_ticks->count() > 0; }
@@ -80,20 +59,16 @@ GrafonPolarSystem::~GrafonPolarSystem()
     m_azimuthAxis = nullptr;
 }
 
+NSmartPtr<NGLSceneObject> GrafonPolarSystem::createSceneObject(NGLRenderManager* manager)
+{
+    return manager->createDefaultGLObject<GrafonPolarSceneObject>();
+}
+
 void GrafonPolarSystem::setChart(Grafon* chart)
 {
-    GrafonObject::setChart(chart);
-    if (!chart) {
-        if (m_sceneObject)
-            m_sceneObject->removeFromSuperObject();
-        m_sceneObject = nullptr;
+    GrafonCoordSystem::setChart(chart);
+    if (!chart)
         return;
-    }
-    NSmartPtr<GrafonPolarSceneObject> node = chart->renderManager()->createDefaultGLObject<GrafonPolarSceneObject>();
-    m_sceneObject = node;
-    m_sceneObject->setVisible(m_visible);
-    chart->viewport()->addSubObject(m_sceneObject);
-
     m_azimuthAxis = GrafonValueAxis::valueAxis(chart, kAzimuthKind);
     m_radiusAxis = GrafonValueAxis::valueAxis(chart, kRadiusKind);
     m_grid = GrafonAxisGrid::axisGrid(m_azimuthAxis, m_radiusAxis, nullptr, NVector(0, 0, 0, 1));
@@ -393,14 +368,15 @@ void GrafonPolarSystem::addAxisLabelsToLevel(int64_t level, int64_t azimuthStep,
         circles = border = false;
 
     if (radiiLines) {
-        std::vector<NPoint> points;
+        std::vector<NVector> points;
         for (int64_t k = 0; k < directions; ++k) {
             const double a = M_PI / 2 + double(k) * angleStep;
-            points.push_back(NPoint{0, 0});
-            points.push_back(NPoint{std::cos(a), std::sin(a)});
+            points.push_back(NVector(0, 0, 0, 1));
+            points.push_back(NVector(float(std::cos(a)), float(std::sin(a)), 0, 1));
         }
         NSmartPtr<GrafonValueAxisLineDisplayer> line = manager->createDefaultGLObject<GrafonValueAxisLineDisplayer>();
-        line->setModel(polarLineModel(points, radius->m_color.get(), false));
+        line->setModel(GrafonValueAxisLineDisplayer::lineModel(points, radius->m_color.get(), false,
+                                                               GrafonValueAxisLineDisplayer::Shape::Segments));
         line->setEffectKey(kPolarRadiiEffectKey);
         line->setPolygonType(NGLPolygonTypeTriangles);
         line->setLineWidth(radius->m_thickness);
@@ -414,14 +390,15 @@ void GrafonPolarSystem::addAxisLabelsToLevel(int64_t level, int64_t azimuthStep,
     auto circle = [&](double circleRadius, NColor* color, float width) {
         const int64_t count = smooth ? 360 : directions;
         const double step = smooth ? 2 * M_PI / 360 : -angleStep;
-        std::vector<NPoint> points;
+        std::vector<NVector> points;
         points.reserve(size_t(count));
         for (int64_t i = 0; i < count; ++i) {
             const double a = M_PI / 2 + double(i) * step;
-            points.push_back(NPoint{circleRadius * std::cos(a), circleRadius * std::sin(a)});
+            points.push_back(NVector(float(circleRadius * std::cos(a)), float(circleRadius * std::sin(a)), 0, 1));
         }
         NSmartPtr<GrafonValueAxisLineDisplayer> strip = manager->createDefaultGLObject<GrafonValueAxisLineDisplayer>();
-        strip->setModel(polarLineModel(points, color, true));
+        strip->setModel(GrafonValueAxisLineDisplayer::lineModel(points, color, false,
+                                                                GrafonValueAxisLineDisplayer::Shape::ClosedStrip));
         strip->setEffectKey(kPolarGridEffectKey);
         strip->setPolygonType(NGLPolygonTypeTriangleStrip);
         strip->setLineWidth(width);

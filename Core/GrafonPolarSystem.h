@@ -98,6 +98,9 @@ public:
     // ranges).
     void updateMarginForSubscriptions();
 
+protected:
+    NSmartPtr<NGLSceneObject> createSceneObject(NGLRenderManager* manager) override;
+
 private:
     void addAxisLabels();
     void addAxisLabelsToLevel(int64_t level, int64_t azimuthStep, int64_t radiusStep);

@@ -62,6 +62,9 @@ public:
     void renderBorder(NGLRenderInfo* info, float polygonOffset) override;
 
     float animationIndexCountNonatomic() const { return m_indexCount; }
+    NGLEffect* highlightEffectNonatomic() const { return m_highlightEffect; }
+    NGLEffect* highlightSelectionEffectNonatomic() const { return m_highlightSelectionEffect; }
+    NGLEffect* highlightBorderEffectNonatomic() const { return m_highlightBorderEffect; }
 
 private:
     void pruneNonatomic();

@@ -1,17 +1,20 @@
 // The drawer classes that the concrete series choose, for those whose
 // drawing has not been built yet: each is a plain drawer that draws
 // nothing (an empty plot) but takes its series, sits under a zoomer and
-// is shared and removed like the real one. The step drawer derives from
-// the line drawer, as the real one does, so that a line series may join a
-// step drawer.
+// is shared and removed like the real one.
 //
 // The real drawer replaces its stand-in here: its header is included in
 // place of the stand-in's class, and its class name leaves the .cpp.
 #pragma once
 
+#include "GrafonBandDrawer.h"
 #include "GrafonBarCylinderDrawer.h"
+#include "GrafonCandlestickDrawer.h"
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonDrawer.h"
+#include "GrafonLineDrawer.h"
+#include "GrafonPieDrawer.h"
+#include "GrafonStepDrawer.h"
 
 N_DECLARE_CLASSNAME(GrafonSequenceDrawer);
 class GrafonSequenceDrawer : public NInherits<GrafonSequenceDrawer, GrafonDrawer, GrafonSequenceDrawer_className> {};
@@ -19,37 +22,8 @@ class GrafonSequenceDrawer : public NInherits<GrafonSequenceDrawer, GrafonDrawer
 N_DECLARE_CLASSNAME(GrafonRibbonDrawer);
 class GrafonRibbonDrawer : public NInherits<GrafonRibbonDrawer, GrafonDrawer, GrafonRibbonDrawer_className> {};
 
-N_DECLARE_CLASSNAME(GrafonLineDrawer);
-class GrafonLineDrawer : public NInherits<GrafonLineDrawer, GrafonDrawer, GrafonLineDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonStepDrawer);
-class GrafonStepDrawer : public NInherits<GrafonStepDrawer, GrafonLineDrawer, GrafonStepDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonAreaDrawer);
-class GrafonAreaDrawer : public NInherits<GrafonAreaDrawer, GrafonDrawer, GrafonAreaDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonRadarDrawer);
-class GrafonRadarDrawer : public NInherits<GrafonRadarDrawer, GrafonDrawer, GrafonRadarDrawer_className> {};
-
 N_DECLARE_CLASSNAME(GrafonOHLCDrawer);
 class GrafonOHLCDrawer : public NInherits<GrafonOHLCDrawer, GrafonDrawer, GrafonOHLCDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonCandlestickDrawer);
-class GrafonCandlestickDrawer
-    : public NInherits<GrafonCandlestickDrawer, GrafonDrawer, GrafonCandlestickDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonBandDrawer);
-class GrafonBandDrawer : public NInherits<GrafonBandDrawer, GrafonDrawer, GrafonBandDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonSurfaceDrawerLite);
-class GrafonSurfaceDrawerLite
-    : public NInherits<GrafonSurfaceDrawerLite, GrafonDrawer, GrafonSurfaceDrawerLite_className> {};
-
-N_DECLARE_CLASSNAME(GrafonHeatmapDrawer);
-class GrafonHeatmapDrawer : public NInherits<GrafonHeatmapDrawer, GrafonDrawer, GrafonHeatmapDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonPieDrawer);
-class GrafonPieDrawer : public NInherits<GrafonPieDrawer, GrafonDrawer, GrafonPieDrawer_className> {};
 
 N_DECLARE_CLASSNAME(GrafonFunnelDrawer);
 class GrafonFunnelDrawer : public NInherits<GrafonFunnelDrawer, GrafonDrawer, GrafonFunnelDrawer_className> {};

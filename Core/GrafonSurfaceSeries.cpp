@@ -1,7 +1,8 @@
 #include "GrafonSurfaceSeries.h"
 
+#include "GrafonHeatmapDrawer.h"
 #include "GrafonSeriesFamily.h"
-#include "GrafonStandInDrawers.h"
+#include "GrafonSurfaceDrawerLite.h"
 #include "NBitmap.h"
 
 N_DEFINE_CLASSNAME(GrafonSurfaceSeries);

@@ -44,47 +44,12 @@ constexpr int32_t kLabelEffectKey3D = 9;
 // The half length of a 2D axis line, which the 2D view clips.
 constexpr float kLineHalfLength2D = 10;
 
-void premultiplied(NColor* color, float* rgba)
-{
-    if (color)
-        color->floatComponentsRGBAPremul(rgba);
-    else
-        rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
-}
-
 bool dashed(GrafonLineDash* dash) { return dash && dash->pattern().count() > 0; }
 
 void* drawingContext(NGLRenderManager* manager)
 {
     NGLStateManager* stateManager = manager ? manager->stateManager() : nullptr;
     return stateManager ? stateManager->context() : nullptr;
-}
-
-// Wide-line models of the engine from points of 4 position floats (the
-// w carries the side), an optional distance along the line and 4 colour
-// floats: separate segments (pairs of points) or one strip.
-NSmartPtr<NGLModel> lineModel(const std::vector<NVector>& points, NColor* color, bool withDistance, bool strip)
-{
-    NGLModelSettings settings;
-    settings.vertexSize = 4;
-    settings.texCoordSize = withDistance ? 1 : 0;
-    settings.diffuseSize = 4;
-    settings.vertexComponents = settings.vertexSize + settings.texCoordSize + settings.diffuseSize;
-    float rgba[4];
-    premultiplied(color, rgba);
-    std::vector<float> vertices;
-    float distance = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (i > 0)
-            distance += (points[i] - points[i - 1]).length();
-        vertices.insert(vertices.end(), {points[i].x, points[i].y, points[i].z, 0});
-        if (withDistance)
-            vertices.push_back(distance);
-        vertices.insert(vertices.end(), rgba, rgba + 4);
-    }
-    if (strip)
-        return NGLModel::lineStripModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0, false);
-    return NGLModel::linesModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0);
 }
 
 bool isUnit(const NVector& v, int axis)
@@ -106,7 +71,8 @@ NSmartPtr<GrafonValueAxisLineDisplayer> GrafonValueAxis::createAxisLine(const NV
     NVector end = position + m_direction * to;
     bool withDash = dashed(m_lineDash);
     NSmartPtr<GrafonValueAxisLineDisplayer> line = manager->createDefaultGLObject<GrafonValueAxisLineDisplayer>();
-    line->setModel(lineModel({start, end}, m_color, withDash, false));
+    line->setModel(GrafonValueAxisLineDisplayer::lineModel({start, end}, m_color, withDash,
+                                                           GrafonValueAxisLineDisplayer::Shape::Segments));
     line->setEffectKey(withDash ? (is3D ? kDashedLineEffectKey3D : kDashedLineEffectKey2D) : kTickEffectKey);
     if (withDash) {
         line->setBitmap(m_lineDash->generateDash(drawingContext(manager)));
@@ -126,7 +92,8 @@ NSmartPtr<NGLModel> GrafonValueAxis::createAxisTickModel(const NVector& outward,
         return nullptr;
     NVector from, to;
     tick->segment(position, outward, mirrored, from, to);
-    return lineModel({from, to}, tick->color(), false, false);
+    return GrafonValueAxisLineDisplayer::lineModel({from, to}, tick->color(), false,
+                                                   GrafonValueAxisLineDisplayer::Shape::Segments);
 }
 
 NSmartPtr<GrafonValueAxisTickDisplayer> GrafonValueAxis::createAxisTick(const NVector& outward, const NVector& position,
@@ -169,7 +136,8 @@ NSmartPtr<GrafonValueAxisGridDisplayer> GrafonValueAxis::createGridLines(GrafonA
     }
     bool withDash = dashed(lines->lineDash());
     NSmartPtr<GrafonValueAxisGridDisplayer> displayer = manager->createDefaultGLObject<GrafonValueAxisGridDisplayer>();
-    displayer->setModel(lineModel(points, lines->color(), withDash, true));
+    displayer->setModel(GrafonValueAxisLineDisplayer::lineModel(points, lines->color(), withDash,
+                                                                GrafonValueAxisLineDisplayer::Shape::Strip));
     if (withDash) {
         displayer->setBitmap(lines->lineDash()->generateDash(drawingContext(manager)));
         displayer->m_dashScale = lines->lineDash()->phase;

@@ -671,6 +671,34 @@ void GrafonValueAxisTickDisplayer::render(NGLRenderInfo* info)
 
 // -------------------------------------------------------------------- line
 
+NSmartPtr<NGLModel> GrafonValueAxisLineDisplayer::lineModel(const std::vector<NVector>& points, NColor* color,
+                                                            bool withDistance, Shape shape)
+{
+    NGLModelSettings settings;
+    settings.vertexSize = 4;
+    settings.texCoordSize = withDistance ? 1 : 0;
+    settings.diffuseSize = 4;
+    settings.vertexComponents = settings.vertexSize + settings.texCoordSize + settings.diffuseSize;
+    float rgba[4] = {0, 0, 0, 0};
+    if (color)
+        color->floatComponentsRGBAPremul(rgba);
+    std::vector<float> vertices;
+    vertices.reserve(points.size() * settings.vertexComponents);
+    float distance = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i > 0)
+            distance += (points[i] - points[i - 1]).length();
+        vertices.insert(vertices.end(), {points[i].x, points[i].y, points[i].z, 0});
+        if (withDistance)
+            vertices.push_back(distance);
+        vertices.insert(vertices.end(), rgba, rgba + 4);
+    }
+    if (shape == Shape::Segments)
+        return NGLModel::linesModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0);
+    return NGLModel::lineStripModel(settings, vertices.data(), uint32_t(vertices.size()), nullptr, 0,
+                                    shape == Shape::ClosedStrip);
+}
+
 bool GrafonValueAxisLineDisplayer::setValueForProp(NObject* value, int key)
 {
     NNumber* number = NQueryClass<NNumber>(value);

@@ -43,6 +43,8 @@
 
 class GrafonValueAxis;
 class GrafonValueAxisAtomicCache;
+class NColor;
+class NGLModel;
 
 N_DECLARE_CLASSNAME(GrafonValueAxisStuffDisplayer);
 N_DECLARE_CLASSNAME(GrafonValueAxisInterlacedDisplayer);
@@ -216,6 +218,19 @@ public:
         HasOffsetPropKey = 19,
         ModePropKey = 20
     };
+
+    // A wide-line model of the engine from points of 4 position floats
+    // (the w, 0, carries the side), an optional distance along the line and
+    // the colour's 4 premultiplied floats (zeros without a colour): separate
+    // segments (pairs of points), one open strip, or one strip closed back
+    // to its first point.
+    enum class Shape {
+        Segments,
+        Strip,
+        ClosedStrip
+    };
+    static NSmartPtr<NGLModel> lineModel(const std::vector<NVector>& points, NColor* color, bool withDistance,
+                                         Shape shape);
 
     bool setValueForProp(NObject* value, int key) override;
     void render(NGLRenderInfo* info) override;

@@ -14,6 +14,7 @@
 #include "GrafonChartAutoZoomSource.h"
 #include "GrafonRange.h"
 #include "GrafonStaticLine.h"
+#include "GrafonValueAxisDisplayer.h"
 #include "GrafonZoomer.h"
 #include "NGLEvent.h"
 #include "NGLInterpolatableValues.h"
@@ -135,7 +136,8 @@ void Grafon::setPolarAngleAnimatedWithInterpolator(float angle, float duration, 
     switchAntialiasing();
 }
 
-// ---------------------------------------------------------------- fit, centre, reset
+// ---------------------------------------------------------------- fit, centre,
+// reset
 
 void Grafon::fitToScreen(float duration)
 {
@@ -224,7 +226,8 @@ bool Grafon::shouldStopAtCenter() const { return m_viewport->shouldStopAtCenter(
 
 void Grafon::setShouldStopAtCenter(bool stop) { m_viewport->setShouldStopAtCenter(stop); }
 
-// ---------------------------------------------------------------- automatic scroll and zoom
+// ---------------------------------------------------------------- automatic
+// scroll and zoom
 
 void Grafon::setAutoScrollLabel(GrafonAutoScrollLabel* label)
 {
@@ -325,7 +328,8 @@ void Grafon::autoZoomAxes(float duration)
     source->zoomToRegion(valueAxis, niceMinimum, niceMaximum, duration, 0);
 }
 
-// ---------------------------------------------------------------- platform gestures
+// ---------------------------------------------------------------- platform
+// gestures
 
 void Grafon::performScroll(const NPoint& location, const NPoint& translation, const NPoint& velocity, int touchesCount,
                            NGLEventPhase phase)
@@ -439,7 +443,8 @@ NSmartPtr<NGLSceneObject> Grafon::planesHolder(bool front)
     return GrafonPlanesZoomer::holder(m_renderManager, m_zoomers, front);
 }
 
-// ---------------------------------------------------------------- static lines and range
+// ---------------------------------------------------------------- static lines
+// and range
 
 void Grafon::addStaticLine(GrafonStaticLine* line)
 {
@@ -457,10 +462,29 @@ void Grafon::removeAllStaticLines()
         return;
     for (uint64_t i = 0; i < m_staticLines->count(); ++i)
         if (GrafonStaticLine* line = NQueryClass<GrafonStaticLine>(m_staticLines->objectAtIndexNR(i))) {
+            // A line off the chart is drawn no more.
+            if (NGLSceneObject* displayer = line->displayer())
+                if (NSmartPtr<NGLSceneObject> parent = displayer->parent())
+                    parent->removeSubObject(displayer);
             line->setHost(nullptr);
             line->setChart(nullptr);
         }
     m_staticLines->removeAllObjects();
+}
+
+void Grafon::layoutStaticLines()
+{
+    if (!m_staticLines)
+        return;
+    for (uint64_t i = 0; i < m_staticLines->count(); ++i)
+        if (GrafonStaticLine* line = NQueryClass<GrafonStaticLine>(m_staticLines->objectAtIndexNR(i)))
+            line->layout();
+}
+
+void Grafon::layoutRange()
+{
+    if (m_range)
+        m_range->layout();
 }
 
 GrafonRange* Grafon::range()
@@ -484,5 +508,9 @@ float Grafon::overlayTimeIndex() { return timeIndex(); }
 NGLRenderTree* Grafon::overlayRenderTree() { return m_overlayTree; }
 
 NRect Grafon::overlayTreeFrame() { return m_overlayTree ? m_overlayTree->frame() : NRect{{0, 0}, {0, 0}}; }
+
+// The overlay tree is orthographic over the chart's frame, as the plot
+// rectangle is.
+NRect Grafon::overlayPlotRect() { return m_plotRect; }
 
 void Grafon::setMainTreeUserInteractionsEnabled(bool enabled) { m_viewport->setUserInteractionsEnabled(enabled); }

@@ -200,7 +200,8 @@ NTransform GrafonTooltipOrigin::prepare(NGLPrepareInfo* info)
     if (m_oldPivot.w > 0)
         pivot = NVector(float(blend(m_oldPivot.x, m_newPivot.x, t)), float(blend(m_oldPivot.y, m_newPivot.y, t)),
                         float(blend(m_oldPivot.z, m_newPivot.z, t)), 1);
-    m_transform = NTransform::makeTranslation(pivot.x, pivot.y, pivot.z);
+    m_transform =
+        NTransform::makeTranslation(pivot.x + m_pivotShift.x, pivot.y + m_pivotShift.y, pivot.z + m_pivotShift.z);
     // The scene object's prepare: the projection origin's own report is
     // replaced by the one below.
     NTransform world = NGLSceneObject::prepare(info);

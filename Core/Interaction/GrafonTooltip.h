@@ -161,11 +161,17 @@ public:
     bool wheelModeNonatomic() const { return m_wheelMode; }
     // The area the label must fit this frame, or null.
     GrafonTooltipAreaPolygon* projectedAreaPolygonNonatomic() const { return m_projectedAreaPolygon; }
+    // Added to the pivot from the next prepare on: how far the drawer moved
+    // the point's geometry (a highlighted slice sliding out), so that the
+    // tooltip moves with it. (0, 0, 0) until set.
+    void setPivotShiftNonatomic(const NVector& shift) { m_pivotShift = shift; }
+    const NVector& pivotShiftNonatomic() const { return m_pivotShift; }
 
 private:
     NVector m_oldPivot{0, 0, 0, 0};
     NVector m_newPivot{0, 0, 0, 1};
     NVector m_projectedParentOrigin{0, 0, 0, 1};
+    NVector m_pivotShift{0, 0, 0, 0};
     NGLMargin m_margin{0, 0, 0, 0};
     NPoint m_oldOffset{0, 0};
     NPoint m_newOffset{0, 0};

@@ -354,7 +354,15 @@ void GrafonRange::layout()
     } else {
         m_displayer->setVisible(false);
     }
-    if (NGLRenderTree* tree = m_host ? m_host->overlayRenderTree() : nullptr)
+    if (m_host) {
+        const NRect plot = m_host->overlayPlotRect();
+        m_displayer->setTransform(NTransform::makeScaleTranslate(float(plot.size.width), float(plot.size.height), 1,
+                                                                 float(plot.origin.x), float(plot.origin.y), 0));
+    }
+    // Every layout comes here; the shading joins the tree once, or it
+    // would be drawn over itself once more with each layout.
+    NGLRenderTree* tree = m_host ? m_host->overlayRenderTree() : nullptr;
+    if (tree && m_displayer->parent().get() != tree)
         tree->addSubObject(m_displayer);
 }
 

@@ -122,8 +122,9 @@ public:
     void setBrush(NWBrush* brush);
     GrafonRangeDisplayer* displayer() const { return m_displayer; }
 
-    // Makes the displayer on first need, gives it the brush's model and
-    // hangs it under the overlay tree; hides it without a chart, a brush
+    // Makes the displayer on first need, gives it the brush's model
+    // stretched over the host's plot rectangle and hangs it under the
+    // overlay tree; hides it without a chart, a brush
     // of a kind it can draw, or when hidden.
     void layout();
 

@@ -3,11 +3,21 @@
 #include "GrafonPoint.h"
 #include "GrafonSeries.h"
 #include "GrafonValueAxis.h"
+#include "GrafonValueAxisDisplayer.h"
 #include "NColor.h"
+#include "NGLRenderManager.h"
+#include "NGLRenderTree.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 
 N_DEFINE_CLASSNAME(GrafonStaticLine);
+
+namespace {
+
+// The engine's wide-line effect that axis ticks and lines draw with.
+constexpr int32_t kStaticLineEffectKey = 6;
+
+} // namespace
 
 NSmartPtr<GrafonStaticLine> GrafonStaticLine::staticLine()
 {
@@ -19,6 +29,34 @@ NSmartPtr<GrafonStaticLine> GrafonStaticLine::staticLine()
 GrafonStaticLine::~GrafonStaticLine() = default;
 
 void GrafonStaticLine::setColor(NColor* color) { m_color = color; }
+
+void GrafonStaticLine::layout()
+{
+    if (!m_color || !m_renderManager) {
+        if (m_displayer)
+            m_displayer->setVisible(false);
+        return;
+    }
+    if (!m_displayer) {
+        m_displayer = m_renderManager->createDefaultGLObject<GrafonValueAxisLineDisplayer>();
+        m_displayer->setEffectKey(kStaticLineEffectKey);
+        m_displayer->setMode(0);
+    }
+    m_displayer->setVisible(true);
+    const float x = position;
+    m_displayer->setModel(GrafonValueAxisLineDisplayer::lineModel(
+        {NVector(x, 0, 0, 1), NVector(x, 1, 0, 1)}, m_color, false, GrafonValueAxisLineDisplayer::Shape::Segments));
+    m_displayer->setLineWidth(thickness);
+    if (!m_host)
+        return;
+    const NRect plot = m_host->overlayPlotRect();
+    m_displayer->setTransform(NTransform::makeScaleTranslate(float(plot.size.width), float(plot.size.height), 1,
+                                                             float(plot.origin.x), float(plot.origin.y), 0));
+    // Every layout comes here; the line joins the tree once.
+    NGLRenderTree* tree = m_host->overlayRenderTree();
+    if (tree && m_displayer->parent().get() != tree)
+        tree->addSubObject(m_displayer);
+}
 
 int64_t GrafonStaticLine::validIndex(NArray* points, int64_t timeIndex, int64_t index, int64_t lo, int64_t hi,
                                      double& value)

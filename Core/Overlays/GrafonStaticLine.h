@@ -15,6 +15,12 @@
 //   state interpolated between the two (all OHLC fields when both are
 //   extended states), or null when there is no adjacent pair.
 // An invisible series or one without points gives -1 everywhere.
+//
+// layout() draws the line when it has a colour: a value-axis line
+// displayer (made on the first such layout and kept) with a line from
+// (position, 0) to (position, 1) of the plot's unit square, stretched over
+// the host's plot rectangle under its overlay tree, `thickness` points
+// wide spread to both sides. Without a colour the displayer is hidden.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +30,7 @@
 
 class GrafonPointState;
 class GrafonSeries;
+class GrafonValueAxisLineDisplayer;
 class NArray;
 class NColor;
 
@@ -39,6 +46,9 @@ public:
 
     NColor* color() const { return m_color; }
     void setColor(NColor* color);
+
+    void layout();
+    GrafonValueAxisLineDisplayer* displayer() const { return m_displayer; }
 
     // The ratio (or -1), the enclosing indices (or -1), the time index used
     // and the line's position as a value of the series' horizontal axis.
@@ -58,6 +68,7 @@ public:
     float position = 0.5f;
 
 private:
+    NSmartPtr<GrafonValueAxisLineDisplayer> m_displayer;
     NSmartPtr<NColor> m_color;
     GrafonOverlayHost* m_host = nullptr; // not owned
 };

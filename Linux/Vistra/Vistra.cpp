@@ -169,12 +169,7 @@ void Vistra::addSeries(const std::shared_ptr<VistraSeries>& series)
     if (!series)
         return;
     m_grafon.get()->addSeries(SeriesAccess::series3D(*series));
-    std::shared_ptr<Vistra> self = shared_from_this();
-    series->setChart(self);
-    if (series->points())
-        for (const std::shared_ptr<VistraPoint>& point : *series->points())
-            if (point)
-                point->setChartOfAttachments(self);
+    SeriesAccess::joinChart(*series, shared_from_this());
     m_series.push_back(series);
 }
 
@@ -186,24 +181,15 @@ void Vistra::removeSeries(const std::shared_ptr<VistraSeries>& series)
     m_grafon.get()->removeSeries(series3D);
     if (series3D->dataSource() == static_cast<GrafonSeriesDataSource*>(m_dataSource.get()))
         series3D->setDataSource(nullptr);
-    series->setChart(nullptr);
-    if (series->points())
-        for (const std::shared_ptr<VistraPoint>& point : *series->points())
-            if (point)
-                point->setChartOfAttachments(nullptr);
+    SeriesAccess::joinChart(*series, nullptr);
     m_series.erase(std::remove(m_series.begin(), m_series.end(), series), m_series.end());
 }
 
 void Vistra::removeAllSeries()
 {
     m_grafon.get()->removeAllSeries();
-    for (const std::shared_ptr<VistraSeries>& series : m_series) {
-        series->setChart(nullptr);
-        if (series->points())
-            for (const std::shared_ptr<VistraPoint>& point : *series->points())
-                if (point)
-                    point->setChartOfAttachments(nullptr);
-    }
+    for (const std::shared_ptr<VistraSeries>& series : m_series)
+        SeriesAccess::joinChart(*series, nullptr);
     m_series.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "VistraLabel.h"
 
+#include "internal/VistraAxisConversions.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraCore.h"
 #include "internal/VistraLabelAccess.h"
@@ -64,20 +65,6 @@ int64_t publicTextAlignment(int64_t coreAlignment)
     return coreAlignment >= 0 && coreAlignment <= 3 ? coreAlignment : int64_t(NTextAlignmentCenter);
 }
 
-namespace {
-
-NGLMargin coreMargin(const VistraMargin& margin)
-{
-    return NGLMargin{double(margin.left), double(margin.right), double(margin.bottom), double(margin.top)};
-}
-
-VistraMargin publicMargin(const NGLMargin& margin)
-{
-    return VistraMargin{float(margin.left), float(margin.right), float(margin.bottom), float(margin.top)};
-}
-
-} // namespace
-
 std::shared_ptr<VistraLabel> VistraLabel::create() { return std::make_shared<VistraLabel>(); }
 
 VistraLabel::VistraLabel() : VistraLabel(NoCoreObject{}) { createInternalsForObject3D(NNew<NWLabel>().get()); }
@@ -95,14 +82,14 @@ void VistraLabel::createInternalsForObject3D(NObject* object3D)
 {
     assignCore(m_object3D, object3D);
     if (NWLabel* label = LabelAccess::label3D(this)) {
-        m_background = BrushAccess::createBrushForBrush3D(label->background());
-        m_borderColor = Convert::convertColor(label->borderColor());
+        assignBackground(BrushAccess::createBrushForBrush3D(label->background()));
+        assignBorderColor(Convert::convertColor(label->borderColor()));
         m_font = Convert::convertFont(label->font());
         m_textColor = Convert::convertColor(label->textColor());
         m_text = Convert::convertString(label->text());
     } else if (NWTooltip* tooltip = LabelAccess::as<NWTooltip>(this)) {
-        m_background = BrushAccess::createBrushForBrush3D(tooltip->background().get());
-        m_borderColor = Convert::convertColor(tooltip->borderColor());
+        assignBackground(BrushAccess::createBrushForBrush3D(tooltip->background().get()));
+        assignBorderColor(Convert::convertColor(tooltip->borderColor()));
         m_font = Convert::convertFont(tooltip->font());
         m_textColor = Convert::convertColor(tooltip->textColor());
         m_text = Convert::convertString(tooltip->text());
@@ -115,14 +102,14 @@ void VistraLabel::setVisible(bool visible) { LabelAccess::label3D(this)->setVisi
 
 void VistraLabel::setBackground(std::shared_ptr<VistraBrush> background)
 {
-    m_background = std::move(background);
-    LabelAccess::label3D(this)->setBackground(BrushAccess::brush3D(m_background.get()));
+    assignBackground(std::move(background));
+    LabelAccess::label3D(this)->setBackground(BrushAccess::brush3D(this->background().get()));
 }
 
 void VistraLabel::setBorderColor(const std::optional<Color>& color)
 {
-    m_borderColor = color;
-    LabelAccess::label3D(this)->setBorderColor(Convert::convertColor(m_borderColor));
+    assignBorderColor(color);
+    LabelAccess::label3D(this)->setBorderColor(Convert::convertColor(color));
 }
 
 float VistraLabel::borderRadius() const { return LabelAccess::label3D(this)->borderRadius(); }
@@ -133,15 +120,15 @@ float VistraLabel::borderThickness() const { return LabelAccess::label3D(this)->
 
 void VistraLabel::setBorderThickness(float thickness) { LabelAccess::label3D(this)->setBorderThickness(thickness); }
 
-VistraMargin VistraLabel::margin() const { return publicMargin(LabelAccess::label3D(this)->margin()); }
+VistraMargin VistraLabel::margin() const { return marginFromCore(LabelAccess::label3D(this)->margin()); }
 
-void VistraLabel::setMargin(const VistraMargin& margin) { LabelAccess::label3D(this)->setMargin(coreMargin(margin)); }
+void VistraLabel::setMargin(const VistraMargin& margin) { LabelAccess::label3D(this)->setMargin(marginToCore(margin)); }
 
-VistraMargin VistraLabel::padding() const { return publicMargin(LabelAccess::label3D(this)->padding()); }
+VistraMargin VistraLabel::padding() const { return marginFromCore(LabelAccess::label3D(this)->padding()); }
 
 void VistraLabel::setPadding(const VistraMargin& padding)
 {
-    LabelAccess::label3D(this)->setPadding(coreMargin(padding));
+    LabelAccess::label3D(this)->setPadding(marginToCore(padding));
 }
 
 float VistraLabel::opacity() const { return LabelAccess::label3D(this)->opacity(); }

@@ -45,9 +45,7 @@ public:
 
     bool visible() const override;
     void setVisible(bool visible) override;
-    std::shared_ptr<VistraBrush> background() const override { return m_background; }
     void setBackground(std::shared_ptr<VistraBrush> background) override;
-    std::optional<Color> borderColor() const override { return m_borderColor; }
     void setBorderColor(const std::optional<Color>& color) override;
     float borderRadius() const override;
     void setBorderRadius(float radius) override;
@@ -84,9 +82,13 @@ protected:
     // Keeps the core object (releasing a previous one) and fills the five
     // mirrors from it.
     void createInternalsForObject3D(NObject* object3D);
-    // The mirrors alone.
-    void assignBackground(std::shared_ptr<VistraBrush> background) { m_background = std::move(background); }
-    void assignBorderColor(const std::optional<Color>& color) { m_borderColor = color; }
+    // The mirrors alone (the background and border colour are VistraPlaced's
+    // own storage).
+    void assignBackground(std::shared_ptr<VistraBrush> background)
+    {
+        VistraPlaced::setBackground(std::move(background));
+    }
+    void assignBorderColor(const std::optional<Color>& color) { VistraPlaced::setBorderColor(color); }
     void assignFont(const std::optional<Font>& font) { m_font = font; }
     void assignTextColor(const std::optional<Color>& color) { m_textColor = color; }
     void assignText(const std::optional<std::string>& text) { m_text = text; }
@@ -96,8 +98,6 @@ private:
     friend struct CaptionAccess;
     friend struct AutoScrollLabelAccess;
     CoreRef<NObject> m_object3D;
-    std::shared_ptr<VistraBrush> m_background;
-    std::optional<Color> m_borderColor;
     std::optional<Font> m_font;
     std::optional<Color> m_textColor;
     std::optional<std::string> m_text;

@@ -7,6 +7,7 @@
 #include "NWScrollLegend.h"
 #include "VistraScaleLegend.h"
 #include "internal/VistraAccess.h"
+#include "internal/VistraAxisConversions.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraCore.h"
 #include "internal/VistraLabelAccess.h"
@@ -16,25 +17,11 @@ namespace vistra {
 
 using Convert = VistraTypesConverter;
 
-namespace {
-
-NGLMargin legendCoreMargin(const VistraMargin& margin)
-{
-    return NGLMargin{double(margin.left), double(margin.right), double(margin.bottom), double(margin.top)};
-}
-
-VistraMargin legendPublicMargin(const NGLMargin& margin)
-{
-    return VistraMargin{float(margin.left), float(margin.right), float(margin.bottom), float(margin.top)};
-}
-
-} // namespace
-
 void VistraLegend::set3DLegend(NWScrollLegend* legend3D)
 {
     assignCore(m_legend3D, legend3D);
-    m_background = BrushAccess::createBrushForBrush3D(legend3D->background());
-    m_borderColor = Convert::convertColor(legend3D->borderColor());
+    VistraPlaced::setBackground(BrushAccess::createBrushForBrush3D(legend3D->background()));
+    VistraPlaced::setBorderColor(Convert::convertColor(legend3D->borderColor()));
     m_font = Convert::convertFont(legend3D->font());
     m_textColor = Convert::convertColor(legend3D->defaultTextColor());
     setScrollBarColor(Color::rgb(0.65f, 0.65f, 0.65f, 0.784f));
@@ -49,14 +36,14 @@ void VistraLegend::setVisible(bool visible) { m_legend3D.get()->setVisible(visib
 
 void VistraLegend::setBackground(std::shared_ptr<VistraBrush> background)
 {
-    m_background = std::move(background);
-    m_legend3D.get()->setBackground(BrushAccess::brush3D(m_background.get()));
+    VistraPlaced::setBackground(std::move(background));
+    m_legend3D.get()->setBackground(BrushAccess::brush3D(this->background().get()));
 }
 
 void VistraLegend::setBorderColor(const std::optional<Color>& color)
 {
-    m_borderColor = color;
-    m_legend3D.get()->setBorderColor(Convert::convertColor(m_borderColor));
+    VistraPlaced::setBorderColor(color);
+    m_legend3D.get()->setBorderColor(Convert::convertColor(color));
 }
 
 float VistraLegend::borderRadius() const { return m_legend3D.get()->borderRadius(); }
@@ -67,13 +54,13 @@ float VistraLegend::borderThickness() const { return m_legend3D.get()->borderThi
 
 void VistraLegend::setBorderThickness(float thickness) { m_legend3D.get()->setBorderThickness(thickness); }
 
-VistraMargin VistraLegend::margin() const { return legendPublicMargin(m_legend3D.get()->margin()); }
+VistraMargin VistraLegend::margin() const { return marginFromCore(m_legend3D.get()->margin()); }
 
-void VistraLegend::setMargin(const VistraMargin& margin) { m_legend3D.get()->setMargin(legendCoreMargin(margin)); }
+void VistraLegend::setMargin(const VistraMargin& margin) { m_legend3D.get()->setMargin(marginToCore(margin)); }
 
-VistraMargin VistraLegend::padding() const { return legendPublicMargin(m_legend3D.get()->padding()); }
+VistraMargin VistraLegend::padding() const { return marginFromCore(m_legend3D.get()->padding()); }
 
-void VistraLegend::setPadding(const VistraMargin& padding) { m_legend3D.get()->setPadding(legendCoreMargin(padding)); }
+void VistraLegend::setPadding(const VistraMargin& padding) { m_legend3D.get()->setPadding(marginToCore(padding)); }
 
 float VistraLegend::opacity() const { return m_legend3D.get()->opacity(); }
 
@@ -146,11 +133,11 @@ float VistraLegend::minimalEntriesPadding() const { return m_legend3D.get()->min
 
 void VistraLegend::setMinimalEntriesPadding(float padding) { m_legend3D.get()->setMinimalEntriesPadding(padding); }
 
-VistraMargin VistraLegend::scrollerPadding() const { return legendPublicMargin(m_legend3D.get()->scrollerPadding()); }
+VistraMargin VistraLegend::scrollerPadding() const { return marginFromCore(m_legend3D.get()->scrollerPadding()); }
 
 void VistraLegend::setScrollerPadding(const VistraMargin& padding)
 {
-    m_legend3D.get()->setScrollerPadding(legendCoreMargin(padding));
+    m_legend3D.get()->setScrollerPadding(marginToCore(padding));
 }
 
 int64_t VistraLegend::orientation() const { return m_legend3D.get()->orientation(); }

@@ -41,9 +41,7 @@ public:
 
     bool visible() const override;
     void setVisible(bool visible) override;
-    std::shared_ptr<VistraBrush> background() const override { return m_background; }
     void setBackground(std::shared_ptr<VistraBrush> background) override;
-    std::optional<Color> borderColor() const override { return m_borderColor; }
     void setBorderColor(const std::optional<Color>& color) override;
     float borderRadius() const override;
     void setBorderRadius(float radius) override;
@@ -132,8 +130,6 @@ private:
 
     friend struct LegendAccess;
     CoreRef<NWScrollLegend> m_legend3D;
-    std::shared_ptr<VistraBrush> m_background;
-    std::optional<Color> m_borderColor;
     std::optional<Font> m_font;
     std::optional<Color> m_textColor;
     std::shared_ptr<VistraLabel> m_footer;

@@ -4,6 +4,7 @@
 #include "GrafonRim.h"
 #include "NArray.h"
 #include "NColor.h"
+#include "NGLModel.h"
 #include "NWBrush.h"
 #include "VistraBrush.h"
 #include "internal/VistraBrushAccess.h"
@@ -23,6 +24,12 @@ void VistraMarker::setMarker3D(GrafonMarker* marker) { assignCore(m_marker3D, ma
 
 int64_t VistraMarker::shape() const { return m_marker3D.get()->shape(); }
 void VistraMarker::setShape(int64_t shape) { m_marker3D.get()->setShape(GrafonMarkerShape(shape)); }
+
+void VistraMarker::setModel(std::shared_ptr<VistraModel> model)
+{
+    m_model = std::move(model);
+    m_marker3D.get()->setModel(ModelAccess::model3D(m_model.get()));
+}
 
 void VistraMarker::setBrush(std::shared_ptr<VistraBrush> brush)
 {

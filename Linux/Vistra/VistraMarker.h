@@ -2,7 +2,9 @@
 // custom model), fill and border brushes, border thickness, rotation
 // angles, size, selection size and resolution (3 to 32; others are
 // ignored). Values never set read as the defaults (size 1, selection size
-// 0, resolution 32, others 0). A marker given to several series is one
+// 0, resolution 32, others 0). A model makes the shape 3; none (or a
+// model that could not be read) drops the model and gives back the shape
+// the marker had before its model. A marker given to several series is one
 // marker: changes reach all of them at their next update.
 //
 // VistraRim, the rim round each node of a tree series, is a marker with
@@ -24,6 +26,7 @@ class GrafonMarker;
 namespace vistra {
 
 class VistraBrush;
+class VistraModel;
 struct MarkerAccess;
 
 class VISTRA_EXPORT VistraMarker {
@@ -36,6 +39,8 @@ public:
 
     int64_t shape() const;
     void setShape(int64_t shape);
+    const std::shared_ptr<VistraModel>& model() const { return m_model; }
+    void setModel(std::shared_ptr<VistraModel> model);
     const std::shared_ptr<VistraBrush>& brush() const { return m_brush; }
     void setBrush(std::shared_ptr<VistraBrush> brush);
     const std::shared_ptr<VistraBrush>& borderBrush() const { return m_borderBrush; }
@@ -64,6 +69,7 @@ protected:
 private:
     friend struct MarkerAccess;
     CoreRef<GrafonMarker> m_marker3D;
+    std::shared_ptr<VistraModel> m_model;
     std::shared_ptr<VistraBrush> m_brush;
     std::shared_ptr<VistraBrush> m_borderBrush;
 };

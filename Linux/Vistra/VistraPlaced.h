@@ -2,8 +2,10 @@
 // its plot: background brush, border (colour, corner radius, thickness),
 // margin (kept free around the box), padding (between the border and the
 // content) and opacity. VistraPlaced itself only stores them, starting at
-// zero or null; labels, tooltips and legends override every accessor to
-// work on their core objects. Main thread only.
+// zero or null; labels, tooltips and legends keep their background and
+// border colour here, as the mirrors of what they gave their core objects,
+// and override every other accessor, and those two setters, to work on
+// their core objects. Main thread only.
 #pragma once
 
 #include <memory>

@@ -20,6 +20,24 @@
 
 namespace vistra {
 
+namespace {
+
+// Puts a tooltip or label of a point in its slot: the one it replaces
+// leaves the chart, the new one joins the chart of the point's series.
+// Answers the new one's core tooltip.
+NSmartPtr<GrafonTooltip> replaceAttachment(std::shared_ptr<VistraTooltip>& slot,
+                                           std::shared_ptr<VistraTooltip> attachment,
+                                           const std::weak_ptr<VistraSeries>& owner)
+{
+    internal::linkTooltip(slot, nullptr);
+    slot = std::move(attachment);
+    std::shared_ptr<VistraSeries> series = owner.lock();
+    internal::linkTooltip(slot, series ? series->chart() : nullptr);
+    return internal::tooltip3D(slot);
+}
+
+} // namespace
+
 VistraPoint::VistraPoint() = default;
 
 VistraPoint::~VistraPoint() = default;
@@ -149,22 +167,16 @@ std::shared_ptr<VistraPointState> VistraPoint::currentState() const
 
 void VistraPoint::setTooltip(std::shared_ptr<VistraTooltip> tooltip)
 {
-    internal::linkTooltip(m_tooltip, nullptr);
-    m_tooltip = std::move(tooltip);
-    std::shared_ptr<VistraSeries> series = m_series.lock();
-    internal::linkTooltip(m_tooltip, series ? series->chart() : nullptr);
+    NSmartPtr<GrafonTooltip> tooltip3D = replaceAttachment(m_tooltip, std::move(tooltip), m_series);
     if (GrafonPoint* point = m_point3D.get())
-        point->setTooltip(internal::tooltip3D(m_tooltip));
+        point->setTooltip(tooltip3D);
 }
 
 void VistraPoint::setLabel(std::shared_ptr<VistraTooltip> label)
 {
-    internal::linkTooltip(m_label, nullptr);
-    m_label = std::move(label);
-    std::shared_ptr<VistraSeries> series = m_series.lock();
-    internal::linkTooltip(m_label, series ? series->chart() : nullptr);
+    NSmartPtr<GrafonTooltip> label3D = replaceAttachment(m_label, std::move(label), m_series);
     if (GrafonPoint* point = m_point3D.get())
-        point->setLabel(internal::tooltip3D(m_label));
+        point->setLabel(label3D);
 }
 
 void VistraPoint::setHighlightColor(std::optional<Color> color)

@@ -34,7 +34,10 @@ GrafonValues coreDimension(uint64_t code)
     }
 }
 
-GrafonPeakDetector* peakDetector3D(GrafonPointAnalyzer* analyzer) { return NQueryClass<GrafonPeakDetector>(analyzer); }
+GrafonPeakDetector* peakDetector3D(const VistraPeakDetector& detector)
+{
+    return NQueryClass<GrafonPeakDetector>(AnalyzerAccess::analyzer3D(detector));
+}
 
 } // namespace
 
@@ -111,46 +114,25 @@ std::shared_ptr<VistraPeakDetector> VistraPeakDetector::create() { return std::m
 
 VistraPeakDetector::VistraPeakDetector() { assignAnalyzer3D(GrafonPeakDetector::peakDetector().get()); }
 
-bool VistraPeakDetector::findMin() const { return peakDetector3D(AnalyzerAccess::analyzer3D(*this))->m_findMinima; }
+bool VistraPeakDetector::findMin() const { return peakDetector3D(*this)->m_findMinima; }
 
-void VistraPeakDetector::setFindMin(bool find)
-{
-    peakDetector3D(AnalyzerAccess::analyzer3D(*this))->m_findMinima = find;
-}
+void VistraPeakDetector::setFindMin(bool find) { peakDetector3D(*this)->m_findMinima = find; }
 
-bool VistraPeakDetector::findMax() const { return peakDetector3D(AnalyzerAccess::analyzer3D(*this))->m_findMaxima; }
+bool VistraPeakDetector::findMax() const { return peakDetector3D(*this)->m_findMaxima; }
 
-void VistraPeakDetector::setFindMax(bool find)
-{
-    peakDetector3D(AnalyzerAccess::analyzer3D(*this))->m_findMaxima = find;
-}
+void VistraPeakDetector::setFindMax(bool find) { peakDetector3D(*this)->m_findMaxima = find; }
 
-bool VistraPeakDetector::absoluteThreshold() const
-{
-    return peakDetector3D(AnalyzerAccess::analyzer3D(*this))->m_absoluteThreshold;
-}
+bool VistraPeakDetector::absoluteThreshold() const { return peakDetector3D(*this)->m_absoluteThreshold; }
 
-void VistraPeakDetector::setAbsoluteThreshold(bool absolute)
-{
-    peakDetector3D(AnalyzerAccess::analyzer3D(*this))->m_absoluteThreshold = absolute;
-}
+void VistraPeakDetector::setAbsoluteThreshold(bool absolute) { peakDetector3D(*this)->m_absoluteThreshold = absolute; }
 
-double VistraPeakDetector::threshold() const { return peakDetector3D(AnalyzerAccess::analyzer3D(*this))->m_threshold; }
+double VistraPeakDetector::threshold() const { return peakDetector3D(*this)->m_threshold; }
 
-void VistraPeakDetector::setThreshold(double threshold)
-{
-    peakDetector3D(AnalyzerAccess::analyzer3D(*this))->m_threshold = threshold;
-}
+void VistraPeakDetector::setThreshold(double threshold) { peakDetector3D(*this)->m_threshold = threshold; }
 
-uint64_t VistraPeakDetector::windowWidth() const
-{
-    return peakDetector3D(AnalyzerAccess::analyzer3D(*this))->m_windowWidth;
-}
+uint64_t VistraPeakDetector::windowWidth() const { return peakDetector3D(*this)->m_windowWidth; }
 
-void VistraPeakDetector::setWindowWidth(uint64_t width)
-{
-    peakDetector3D(AnalyzerAccess::analyzer3D(*this))->m_windowWidth = width;
-}
+void VistraPeakDetector::setWindowWidth(uint64_t width) { peakDetector3D(*this)->m_windowWidth = width; }
 
 VistraPointAnalyzer::Points VistraPeakDetector::convertResult(const std::vector<GrafonPoint*>& result,
                                                               const Points& original) const

@@ -1,6 +1,7 @@
 #include "VistraTooltip.h"
 
 #include "NDebug.h"
+#include "internal/VistraAxisConversions.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraLabelAccess.h"
 #include "internal/VistraTypesConverter.h"
@@ -8,20 +9,6 @@
 namespace vistra {
 
 using Convert = VistraTypesConverter;
-
-namespace {
-
-NGLMargin coreMarginOf(const VistraMargin& margin)
-{
-    return NGLMargin{double(margin.left), double(margin.right), double(margin.bottom), double(margin.top)};
-}
-
-VistraMargin publicMarginOf(const NGLMargin& margin)
-{
-    return VistraMargin{float(margin.left), float(margin.right), float(margin.bottom), float(margin.top)};
-}
-
-} // namespace
 
 std::shared_ptr<VistraTooltip> VistraTooltip::create() { return std::make_shared<VistraTooltip>(); }
 
@@ -63,18 +50,18 @@ float VistraTooltip::borderThickness() const { return LabelAccess::tooltip3D(thi
 
 void VistraTooltip::setBorderThickness(float thickness) { LabelAccess::tooltip3D(this)->setBorderThickness(thickness); }
 
-VistraMargin VistraTooltip::margin() const { return publicMarginOf(LabelAccess::tooltip3D(this)->margin()); }
+VistraMargin VistraTooltip::margin() const { return marginFromCore(LabelAccess::tooltip3D(this)->margin()); }
 
 void VistraTooltip::setMargin(const VistraMargin& margin)
 {
-    LabelAccess::tooltip3D(this)->setMargin(coreMarginOf(margin));
+    LabelAccess::tooltip3D(this)->setMargin(marginToCore(margin));
 }
 
-VistraMargin VistraTooltip::padding() const { return publicMarginOf(LabelAccess::tooltip3D(this)->padding()); }
+VistraMargin VistraTooltip::padding() const { return marginFromCore(LabelAccess::tooltip3D(this)->padding()); }
 
 void VistraTooltip::setPadding(const VistraMargin& padding)
 {
-    LabelAccess::tooltip3D(this)->setPadding(coreMarginOf(padding));
+    LabelAccess::tooltip3D(this)->setPadding(marginToCore(padding));
 }
 
 float VistraTooltip::opacity() const { return LabelAccess::tooltip3D(this)->opacity(); }

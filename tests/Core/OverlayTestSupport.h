@@ -26,6 +26,7 @@ public:
     float overlayTimeIndex() override { return timeIndex; }
     NGLRenderTree* overlayRenderTree() override { return tree; }
     NRect overlayTreeFrame() override { return frame; }
+    NRect overlayPlotRect() override { return plot; }
     void setMainTreeUserInteractionsEnabled(bool enabled) override { interactionSwitches.push_back(enabled); }
 
     Grafon* chart = nullptr;
@@ -34,6 +35,8 @@ public:
     double pivotX = 0.5;
     float timeIndex = 0;
     NRect frame{{0, 0}, {400, 300}};
+    // The unit square itself: a tree with the ortho 0..1 shows it whole.
+    NRect plot{{0, 0}, {1, 1}};
     std::vector<bool> interactionSwitches;
 };
 

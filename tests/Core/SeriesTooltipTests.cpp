@@ -195,3 +195,23 @@ TEST(SeriesTooltip, HighlightsRunThroughTheDrawerAndMadeUpPointsTakeNothing)
     EXPECT_EQ(drawer->attachments.size(), 0u);
     EXPECT_EQ(drawer->highlighters.size(), 1u);
 }
+
+TEST(SeriesTooltip, TooltipsAndLabelsMadeOutsideTheChartJoinItsRenderManager)
+{
+    drawertest::DrawerHarness h;
+    auto series = h.addSeries({{1, 2, 0}});
+    GrafonPoint* point = NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(0));
+    auto drawer = h.drawerFor<AttachingDrawer>(series);
+    // Made as the public interface makes them, before any chart is known.
+    NSmartPtr<GrafonTooltip> tooltip = NNew<GrafonTooltip>();
+    NSmartPtr<GrafonTooltip> label = NNew<GrafonTooltip>();
+    ASSERT_EQ(tooltip->renderManager(), nullptr);
+    point->setTooltip(tooltip);
+    point->setLabel(label);
+    for (GrafonTooltip* attached : {tooltip.get(), label.get()}) {
+        EXPECT_EQ(attached->renderManager(), h.manager.get());
+        EXPECT_TRUE(seriestooltiptests::inHolder(h, attached));
+        EXPECT_TRUE(seriestooltiptests::underDrawer(drawer, attached));
+    }
+    EXPECT_EQ(drawer->attachments.size(), 2u);
+}

@@ -216,7 +216,11 @@ TEST(ChartControllerBuilds, SeriesCountsPerType)
         ground.controller->changeChartType(c.type, 1);
         EXPECT_EQ(ground.tags(), c.tags);
         EXPECT_EQ(ground.chart->drawIn3D(), c.in3D && c.type != 21);
-        // Every build locks the interface and unlocks it at its end.
+        // Every build locks the interface and unlocks it at its end, or,
+        // when it reset the view, at the chart's next end of animation.
+        if (ground.controller->needUnlockUI())
+            ground.controller->chartDelegateChartObjectDidEndAnimating(*ground.chart, {}, 0);
+        EXPECT_FALSE(ground.controller->needUnlockUI());
         ASSERT_GE(ground.log.locks.size(), 2u);
         EXPECT_TRUE(ground.log.locks.front());
         EXPECT_FALSE(ground.log.locks.back());

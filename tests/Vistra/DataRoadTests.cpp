@@ -192,16 +192,6 @@ Log extremumQuestions(bool extend)
     return expected;
 }
 
-std::vector<double> ysOf(NArray* points)
-{
-    std::vector<double> ys;
-    for (uint64_t i = 0; points && i < points->count(); ++i) {
-        GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(i));
-        ys.push_back(point ? point->state(0)->y() : -1);
-    }
-    return ys;
-}
-
 } // namespace dataroadtests
 
 using dataroadtests::Log;
@@ -303,7 +293,7 @@ TEST(DataRoad, ASeriesWithoutDataSourceKeepsItsIndexWithNullAnswers)
     EXPECT_FALSE(core0->name());
     ASSERT_TRUE(core1->name());
     EXPECT_STREQ(core1->name()->UTF8String(), "second");
-    EXPECT_EQ(dataroadtests::ysOf(bridge->seriesDataSourcePointsForSeries(core1)), (std::vector<double>{5, 6}));
+    EXPECT_EQ(vistratest::ysOf(bridge->seriesDataSourcePointsForSeries(core1)), (std::vector<double>{5, 6}));
     EXPECT_EQ(vistratest::coreYs(core1), (std::vector<double>{5, 6}));
 }
 
@@ -315,8 +305,7 @@ TEST(DataRoad, AfterExtendDataTheCoreGetsTheAppendedPointsAsExtraAndTheWholeSeri
     spy.chart->extendData();
     VistraDataSourcePrivate* bridge = spy.bridge();
 
-    EXPECT_EQ(dataroadtests::ysOf(bridge->seriesDataSourceExtraPointsForSeries(spy.core(0))),
-              (std::vector<double>{7, 8}));
+    EXPECT_EQ(vistratest::ysOf(bridge->seriesDataSourceExtraPointsForSeries(spy.core(0))), (std::vector<double>{7, 8}));
     // A series whose extension added nothing gets no extra points.
     EXPECT_FALSE(bridge->seriesDataSourceExtraPointsForSeries(spy.core(1)));
     EXPECT_EQ(vistratest::coreYs(spy.core(0)), (std::vector<double>{1, 2, 3, 7, 8}));
@@ -324,7 +313,7 @@ TEST(DataRoad, AfterExtendDataTheCoreGetsTheAppendedPointsAsExtraAndTheWholeSeri
 
     // The core rebuilding its series from the bridge between refreshes
     // gets every point, not only the last extension's.
-    EXPECT_EQ(dataroadtests::ysOf(bridge->seriesDataSourcePointsForSeries(spy.core(0))),
+    EXPECT_EQ(vistratest::ysOf(bridge->seriesDataSourcePointsForSeries(spy.core(0))),
               (std::vector<double>{1, 2, 3, 7, 8}));
     spy.ground.grafon->rebuildSeries();
     EXPECT_EQ(vistratest::coreYs(spy.core(0)), (std::vector<double>{1, 2, 3, 7, 8}));
@@ -346,9 +335,8 @@ TEST(DataRoad, ExtensionKeepsTheChartsHistoryLength)
     spy.sources[0]->extraYs = {7, 8};
     spy.chart->extendData();
     VistraDataSourcePrivate* bridge = spy.bridge();
-    EXPECT_EQ(dataroadtests::ysOf(bridge->seriesDataSourceExtraPointsForSeries(spy.core(0))),
-              (std::vector<double>{7, 8}));
-    EXPECT_EQ(dataroadtests::ysOf(bridge->seriesDataSourcePointsForSeries(spy.core(0))),
+    EXPECT_EQ(vistratest::ysOf(bridge->seriesDataSourceExtraPointsForSeries(spy.core(0))), (std::vector<double>{7, 8}));
+    EXPECT_EQ(vistratest::ysOf(bridge->seriesDataSourcePointsForSeries(spy.core(0))),
               (std::vector<double>{2, 3, 7, 8}));
     EXPECT_EQ(vistratest::coreYs(spy.core(0)), (std::vector<double>{2, 3, 7, 8}));
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "GrafonHierarchySeries.h"
 #include "GrafonLineSeries.h"
@@ -15,6 +17,7 @@
 #include "VistraLineSeries.h"
 #include "VistraMarker.h"
 #include "VistraMarkerAccess.h"
+#include "VistraModel.h"
 #include "VistraPointState.h"
 #include "VistraSeriesInternals.h"
 #include "VistraTreeSeries.h"
@@ -55,6 +58,67 @@ TEST(MarkerPublic, ValuesAndBrushesReachTheCoreMarker)
     EXPECT_EQ(core->getSize(nullptr), 7.0f);
     EXPECT_EQ(core->getBorderThickness(nullptr), 2.0);
     EXPECT_EQ(marker->resolution(), 16u) << "40 is outside 3 to 32";
+}
+
+namespace markertests {
+
+// One triangle in ASCII PLY.
+std::vector<uint8_t> trianglePly()
+{
+    const std::string text = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                             "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                             "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+} // namespace markertests
+
+// A model makes the shape custom; taking it away (none, or a model that
+// read nothing) gives back the shape from before, whether the application
+// had set one or not, so no drawer meets shape 3 without a model.
+TEST(MarkerPublic, AModelMakesTheShapeCustomAndNoneGivesTheOldShapeBack)
+{
+    std::shared_ptr<vistra::VistraModel> triangle = vistra::VistraModel::modelWithData(markertests::trianglePly());
+    EXPECT_EQ(triangle->vertexCount(), 3);
+    EXPECT_EQ(triangle->trianglesCount(), 1);
+    std::shared_ptr<vistra::VistraModel> unreadable =
+        vistra::VistraModel::modelWithData(std::vector<uint8_t>{'n', 'o', 'p', 'e'});
+    EXPECT_EQ(unreadable->vertexCount(), 0);
+    EXPECT_EQ(unreadable->trianglesCount(), 0);
+    EXPECT_EQ(vistra::VistraModel::modelWithContentsOfFile("/nonexistent/marker.ply")->vertexCount(), 0);
+
+    struct Case {
+        const char* name;
+        int64_t shapeBefore; // -1: never set
+        std::shared_ptr<vistra::VistraModel> none;
+    };
+    const Case cases[] = {
+        {"none after a set shape", 1, nullptr},
+        {"none on a shape never set", -1, nullptr},
+        {"an unreadable model", 2, unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<VistraMarker> marker = VistraMarker::create();
+        GrafonMarker* core = vistra::MarkerAccess::marker3D(marker.get());
+        NSmartPtr<GrafonMarker> fallback = GrafonMarker::marker();
+        fallback->setShape(2);
+        if (c.shapeBefore >= 0)
+            marker->setShape(c.shapeBefore);
+        const int64_t drawnBefore = core->getShape(fallback);
+
+        marker->setModel(triangle);
+        EXPECT_EQ(marker->model(), triangle);
+        EXPECT_EQ(marker->shape(), 3);
+        EXPECT_EQ(core->getModel(nullptr), vistra::ModelAccess::model3D(triangle.get()));
+        marker->setModel(triangle);
+
+        marker->setModel(c.none);
+        EXPECT_EQ(marker->model(), c.none);
+        EXPECT_EQ(core->getModel(nullptr), nullptr);
+        EXPECT_NE(marker->shape(), 3);
+        EXPECT_EQ(core->getShape(fallback), drawnBefore) << "the fallback's shape counts again when none was set";
+    }
 }
 
 TEST(MarkerPublic, SeriesAndStatesHandTheCoreMarkerOn)

@@ -65,16 +65,18 @@ inline std::shared_ptr<vistra::VistraPoint> point(double x, double y)
     return made;
 }
 
-// The core chart's series' points' y values.
-inline std::vector<double> coreYs(GrafonSeries* series)
+// The y values of an array of core points (-1 for an element that is none).
+inline std::vector<double> ysOf(NArray* points)
 {
     std::vector<double> ys;
-    NMutableArray* points = series->points();
     for (uint64_t i = 0; points && i < points->count(); ++i) {
         GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(i));
         ys.push_back(point && point->state(0) ? point->state(0)->y() : -1);
     }
     return ys;
 }
+
+// The core chart's series' points' y values.
+inline std::vector<double> coreYs(GrafonSeries* series) { return ysOf(series->points()); }
 
 } // namespace vistratest

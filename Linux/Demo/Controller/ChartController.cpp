@@ -95,14 +95,7 @@ const char* captionKey(int64_t type)
     return keys[type];
 }
 
-std::string replaceNumber(const std::string& format, int64_t number)
-{
-    std::string text = format;
-    size_t at = text.find("%d");
-    if (at != std::string::npos)
-        text.replace(at, 2, std::to_string(number));
-    return text;
-}
+std::string utf8(NString* text) { return text ? std::string(text->UTF8String()) : std::string(); }
 
 } // namespace
 
@@ -125,6 +118,7 @@ std::shared_ptr<ChartController> ChartController::create(std::shared_ptr<Vistra>
 {
     std::shared_ptr<ChartController> controller(new ChartController(std::move(chart), std::move(services)));
     controller->configureChart();
+    controller->m_chart->setDelegate(controller);
     return controller;
 }
 
@@ -199,12 +193,9 @@ void ChartController::lockUI(bool locked)
 
 // ------------------------------------------------------------------ settings
 
-void ChartController::setSeriesCount(int64_t count)
-{
-    m_seriesCount = std::clamp<int64_t>(count, 0, kTableSeriesCount);
-}
+void ChartController::setSeriesCount(int64_t count) { m_seriesCount = tableSeriesCount(count); }
 
-void ChartController::setYearsCount(int64_t count) { m_yearsCount = std::clamp<int64_t>(count, 0, kTableYearCount); }
+void ChartController::setYearsCount(int64_t count) { m_yearsCount = tableYearCount(count); }
 
 void ChartController::changeScaleFactor(double scale)
 {
@@ -235,8 +226,9 @@ const std::vector<std::string>& ChartController::arrayOfYears()
 {
     if (int64_t(m_arrayOfYears.size()) != m_yearsCount) {
         m_arrayOfYears.clear();
-        for (int64_t year = 2014 - m_yearsCount; year <= 2013; ++year)
-            m_arrayOfYears.push_back(std::to_string(year));
+        NSmartPtr<NArray> titles = yearTitles(m_yearsCount);
+        for (uint64_t i = 0; i < titles->count(); ++i)
+            m_arrayOfYears.push_back(utf8(NQueryClass<NString>(titles->objectAtIndexNR(i))));
     }
     return m_arrayOfYears;
 }
@@ -245,9 +237,8 @@ const std::vector<std::string>& ChartController::arrayOfSeriesNames()
 {
     if (int64_t(m_arrayOfSeriesNames.size()) != m_seriesCount) {
         m_arrayOfSeriesNames.clear();
-        std::string format = localized("Series %d");
         for (int64_t tag = 0; tag < m_seriesCount; ++tag)
-            m_arrayOfSeriesNames.push_back(replaceNumber(format, tag + 1));
+            m_arrayOfSeriesNames.push_back(formatLocalized("Series %d", {tag + 1}));
     }
     return m_arrayOfSeriesNames;
 }
@@ -385,6 +376,7 @@ void ChartController::applyColorSchemeToSeries()
     for (const std::shared_ptr<VistraSeries>& series : m_chart->series())
         if (series)
             colorSeries(*series);
+    setHoverEnabledIfNeed();
     m_chart->updateSeries();
     lockUI(false);
 }
@@ -408,6 +400,7 @@ void ChartController::createSeries()
     lockUI(true);
     if (m_seriesType != m_prevSeriesType || m_drawIn3D != m_prevDrawIn3D)
         m_chart->resetTransition();
+    resetPopup();
     m_chart->removeAllSeries();
     m_chart->setDrawIn3D(m_drawIn3D);
     if (std::shared_ptr<VistraLegend> legend = m_chart->legend())
@@ -424,6 +417,7 @@ void ChartController::createSeries()
 
     bool streaming = isStreamingType(m_seriesType);
     m_chart->setPointSelectionEnabled(!streaming);
+    setHoverEnabledIfNeed();
     if (std::shared_ptr<VistraTimeAxis> timeAxis = m_chart->timeAxis()) {
         timeAxis->stop();
         timeAxis->goToFirstTick();
@@ -432,9 +426,14 @@ void ChartController::createSeries()
     m_chart->stopTransition();
     if (!streaming)
         m_chart->playTransition(0.5f, false);
+    const bool reset = resetTransformationsIfNeeded();
     m_prevSeriesType = m_seriesType;
     m_prevDrawIn3D = m_drawIn3D;
-    lockUI(false);
+    // After a reset of the view the interface stays locked until the
+    // chart reports the end of its animation.
+    m_needUnlockUI = reset;
+    if (!reset)
+        lockUI(false);
 }
 
 void ChartController::buildSeries()
@@ -764,8 +763,10 @@ void ChartController::changeValueAxisType(int64_t type)
     if (std::shared_ptr<VistraCartesianSystem> system = m_chart->cartesianSystem())
         system->setValueAxesType(VistraValueAxesType(type));
     m_chart->updateData();
+    resetPopup();
     m_chart->stopTransition();
     m_chart->playTransition(0.5f, false);
+    resetTransformationsIfNeeded();
 }
 
 void ChartController::changeNumberOfSeries(int64_t count)
@@ -783,11 +784,7 @@ void ChartController::changeNumberOfYears(int64_t count)
 void ChartController::changeFunctionType(int64_t type)
 {
     m_functionType = type;
-    lockUI(true);
-    m_chart->rebuildSeries();
-    m_chart->stopTransition();
-    m_chart->playTransition(0.5f, false);
-    lockUI(false);
+    rebuildSeries();
 }
 
 void ChartController::changeResolution(int64_t resolution)
@@ -797,12 +794,6 @@ void ChartController::changeResolution(int64_t resolution)
 }
 
 void ChartController::resetTransformations() { m_chart->resetTransformations(0.5f); }
-
-void ChartController::playAnim()
-{
-    m_chart->stopTransition();
-    m_chart->playTransition(0.5f, false);
-}
 
 void ChartController::setLayoutSmoothData(bool on)
 {
@@ -820,6 +811,7 @@ void ChartController::setLayoutSmoothGrid(bool on)
 void ChartController::setLayoutBorder(bool on)
 {
     m_showBorder = on;
+    resetPopup();
     applyColorSchemeToSeries();
     if (!m_chart->drawIn3D() && (m_seriesType == 8 || m_seriesType == 9))
         m_chart->rebuildSeries();
@@ -828,12 +820,14 @@ void ChartController::setLayoutBorder(bool on)
 void ChartController::setLayoutTooltips(bool on)
 {
     m_showTooltips = on;
+    resetPopup();
     applyColorSchemeToSeries();
 }
 
 void ChartController::setLayoutMarkers(bool on)
 {
     m_showMarkers = on;
+    resetPopup();
     applyColorSchemeToSeries();
 }
 
@@ -874,6 +868,7 @@ void ChartController::setLayoutZAxis(bool on)
 void ChartController::setLayoutTheme(int64_t theme)
 {
     m_colorScheme = theme;
+    resetPopup();
     applyColorScheme();
     applyColorSchemeToSeries();
     m_chart->relayout();
@@ -901,11 +896,15 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
     const int64_t tag = series.tag();
     const bool in3D = m_chart->drawIn3D();
     VistraPointList points;
-    switch (m_seriesType) {
-    case 0:
-        for (const PointXYZ& state : columnStates(tag, m_yearsCount, in3D))
+    // One point of one state aligned to x and z for each of the states.
+    auto addAlignedToXZ = [&](const std::vector<PointXYZ>& states) {
+        for (const PointXYZ& state : states)
             points.push_back(
                 VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
+    };
+    switch (m_seriesType) {
+    case 0:
+        addAlignedToXZ(columnStates(tag, m_yearsCount, in3D));
         break;
     case 1:
         for (const PointXYZ& state : barStates(tag, m_yearsCount, in3D))
@@ -915,15 +914,9 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
     case 2:
     case 3:
     case 4:
-        for (const PointXYZ& state : lineStates(tag, m_yearsCount, in3D, m_valueAxisType))
-            points.push_back(
-                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
-        break;
     case 5:
     case 15:
-        for (const PointXYZ& state : lineStates(tag, m_yearsCount, in3D, m_valueAxisType))
-            points.push_back(
-                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
+        addAlignedToXZ(lineStates(tag, m_yearsCount, in3D, m_valueAxisType));
         break;
     case 10:
         for (const SurfaceState& state : surfaceStates(m_functionType)) {
@@ -960,9 +953,7 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
                 VistraPoint::create(VistraPointState::alignedToY(int64_t(state.y), state.open, state.close), owner));
         break;
     case 23:
-        for (const PointXYZ& state : multichartStates(tag, m_yearsCount))
-            points.push_back(
-                VistraPoint::create(VistraPointState::alignedToXZ(int64_t(state.x), state.y, int64_t(state.z)), owner));
+        addAlignedToXZ(multichartStates(tag, m_yearsCount));
         break;
     case 16: {
         PointXYZ state = funnelState(tag);
@@ -988,7 +979,7 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
 
 std::optional<std::string> ChartController::seriesDataSourceNameForSeries(VistraSeries& series)
 {
-    return replaceNumber(localized("Series %d"), series.tag() + 1);
+    return formatLocalized("Series %d", {series.tag() + 1});
 }
 
 int64_t ChartController::axisKind(VistraValueAxis& axis) const { return int64_t(axis.kind()); }

@@ -1,7 +1,10 @@
 // The demo's chart controller: configures the window's public chart once,
 // then rebuilds the series of the chosen demo type on every change of the
 // user's settings, colours them from the current colour scheme and answers
-// the chart's series and axes as their data source.
+// the chart's series and axes as their data source. As the chart's delegate
+// it answers taps and hovering with highlights, tooltips, labels and zooms;
+// tooltip and label formats come from the translations, checked against
+// their English keys (DemoTextFormat.h).
 //
 // Plain C++ over the public interface: whatever it needs of the platform
 // comes through ChartServices (the translated strings, the bundle's images,
@@ -24,6 +27,7 @@
 
 #include "ChartControlling.h"
 #include "DemoColorSchemes.h"
+#include "DemoTextFormat.h"
 #include "Vistra.h"
 #include "VistraDataSource.h"
 #include "VistraTypes.h"
@@ -31,6 +35,8 @@
 namespace vistra {
 class VistraBrush;
 class VistraMarker;
+class VistraPoint;
+class VistraTooltip;
 } // namespace vistra
 
 namespace demo {
@@ -44,6 +50,8 @@ struct ChartServices {
     std::function<void(double seconds, std::function<void()> call)> performAfterDelay;
     // Runs a call on the main thread's queue.
     std::function<void(std::function<void()> call)> dispatchMain;
+    // Runs a point's highlight animation; unset, the point's own highlight.
+    std::function<void(vistra::VistraPoint& point, uint32_t mask, float duration, float delay)> highlight;
 };
 
 // The services of a program without a platform: every key answers itself,
@@ -55,6 +63,7 @@ class ChartController final : public ChartControlling,
                               public vistra::VistraValueAxisDataSource,
                               public vistra::VistraSizeAxisDataSource,
                               public vistra::VistraTimeAxisDataSource,
+                              public vistra::VistraDelegate,
                               public std::enable_shared_from_this<ChartController> {
 public:
     // Configures the chart; nothing is built until changeChartType.
@@ -153,8 +162,56 @@ public:
     // VistraTimeAxisDataSource
     std::optional<std::vector<std::string>> timeAxisDataSourceTimestampsForAxis(vistra::VistraTimeAxis& axis) override;
 
+    // ------------------------------------------------ interaction and animations
+    // The chart's delegate: a tap selects a point (tooltip or labels, red
+    // highlight, the pie and doughnut zoom-in), a second tap on it or a tap
+    // on empty space clears the selection; hovering highlights by type.
+    void chartDelegatePointOfChartSelected(vistra::Vistra& chart,
+                                           const std::shared_ptr<vistra::VistraPoint>& point) override;
+    void chartDelegatePointOfChartHoveredPhase(vistra::Vistra& chart, const std::shared_ptr<vistra::VistraPoint>& point,
+                                               uint64_t phase) override;
+    void chartDelegateTimeIndexOfChartChangedTo(vistra::Vistra& chart, double index) override;
+    void chartDelegateChartObjectDidEndAnimating(vistra::Vistra& chart, const AnimatedObject& object,
+                                                 uint64_t type) override;
+    void chartDelegateChartColorThemeChanged(vistra::Vistra& chart) override;
+
+    // Hides and drops every tooltip and label, takes the highlight from the
+    // selected point and returns to the zoom before a pie zoom-in.
+    void resetPopup();
+    // One step (0 to 3) of the pie rotation; each schedules the next
+    // through the delayed-call service.
+    void pieAnimationWithStep(int64_t step);
+    // Resets the view's transformations when the build changes what the
+    // view shows enough; true when it did.
+    bool resetTransformationsIfNeeded();
+    // The chart's hoverEnabled by type.
+    void setHoverEnabledIfNeed();
+    // New hidden tooltip and label in the scheme's style.
+    std::shared_ptr<vistra::VistraTooltip> createTooltip() const;
+    std::shared_ptr<vistra::VistraTooltip> createLabel() const;
+    void updateTooltipText(vistra::VistraPoint& point);
+    void updateLabelText(vistra::VistraPoint& point);
+    // 0 for a magnitude below 0.001, the value otherwise.
+    static double processDoubleValue(double value);
+
+    std::shared_ptr<vistra::VistraPoint> selectedPoint() const { return m_prevSelectedPoint; }
+    std::shared_ptr<vistra::VistraSeries> selectedSeries() const { return m_prevSelectedSeries; }
+    bool isZoomed() const { return m_isZoomed; }
+    float prevZoom() const { return m_prevZoom; }
+    bool needUnlockUI() const { return m_needUnlockUI; }
+
 private:
     ChartController(std::shared_ptr<vistra::Vistra> chart, ChartServices services);
+    void highlight(vistra::VistraPoint& point, uint32_t mask, float duration, float delay);
+    // The series ask their data sources again and the transition replays.
+    void rebuildSeries();
+    void hideLabels(const std::shared_ptr<vistra::VistraSeries>& series);
+    void restoreZoom();
+    // The localized format filled with the arguments, or the English one
+    // when the translation takes other arguments.
+    std::string formatLocalized(const std::string& key, const std::vector<FormatArgument>& arguments) const;
+    std::string nameOfSeries(vistra::VistraSeries* series);
+    std::string yearAt(int64_t index);
     void configureChart();
     void lockUI(bool locked);
     void buildSeries();
@@ -198,6 +255,15 @@ private:
     std::vector<std::string> m_arrayOfYears;
     std::vector<std::string> m_arrayOfSeriesNames;
     std::vector<std::string> m_sliderImageNames;
+
+    std::shared_ptr<vistra::VistraPoint> m_prevSelectedPoint;
+    std::shared_ptr<vistra::VistraSeries> m_prevSelectedSeries;
+    bool m_isZoomed = false;
+    float m_prevZoom = 1;
+    int64_t m_prevTimeIndex = 0;
+    bool m_needUnlockUI = false;
+    int64_t m_prevSeriesCount = 0;
+    bool m_prevZAxisShouldBeShorter = false;
 };
 
 } // namespace demo

@@ -1,13 +1,15 @@
 #include "DemoChartView.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
-#include <QImage>
+#include <QFile>
 #include <QMetaObject>
 #include <QTimer>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ChartArea.h"
 #include "ChartController.h"
@@ -17,24 +19,16 @@ namespace demo {
 
 namespace {
 
-// A bundle image of the shell's resources; "@2x" names are drawn at twice
-// the scale.
+// A bundle image of the shell's resources, decoded by the engine; "@2x"
+// names are drawn at twice the scale.
 std::optional<vistra::Image> bundleImage(const std::string& name)
 {
-    QImage image(QStringLiteral(":/resources/") + QString::fromStdString(name));
-    if (image.isNull())
+    QFile file(QStringLiteral(":/resources/") + QString::fromStdString(name));
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    image = image.convertToFormat(QImage::Format_RGBA8888);
-    vistra::Image made;
-    made.width = image.width();
-    made.height = image.height();
-    made.premultiplied = false;
-    made.scale = name.find("@2x") != std::string::npos ? 2.0f : 1.0f;
-    made.pixels.resize(size_t(made.width) * size_t(made.height) * 4);
-    for (int row = 0; row < made.height; ++row)
-        std::copy_n(image.constScanLine(row), size_t(made.width) * 4,
-                    made.pixels.data() + size_t(row) * made.width * 4);
-    return made;
+    const QByteArray bytes = file.readAll();
+    return vistra::Image::fromData(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                                   name.find("@2x") != std::string::npos ? 2.0f : 1.0f);
 }
 
 ChartServices qtChartServices()

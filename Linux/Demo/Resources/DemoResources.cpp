@@ -71,8 +71,7 @@ struct Canvas {
     void circle(double x, double y, double radius)
     {
         context->beginPath();
-        context->addArc(x, y, radius, 0, 2 * kPi, false);
-        context->closePath();
+        context->addEllipseInRect(vcg::makeRect(x - radius, y - radius, 2 * radius, 2 * radius));
     }
 
     // The pixels as straight RGBA, top row first.

@@ -291,4 +291,79 @@
       <translation>Copyright © __YEAR__ die Entwickler von Vistrane</translation>
     </message>
   </context>
+  <context>
+    <name>ChartController</name>
+    <message>
+      <source>Series %d</source>
+      <translation>Reihe %d</translation>
+    </message>
+    <message>
+      <source>%@
+Year = %@
+Value = %.2f</source>
+      <translation>%@
+Jahr = %@
+Wert = %.2f</translation>
+    </message>
+    <message>
+      <source>%@
+Value = %.2f
+Year = %@</source>
+      <translation>%@
+Wert = %.2f
+Jahr = %@</translation>
+    </message>
+    <message>
+      <source>%@
+X = %.2f
+Y = %.2f</source>
+      <translation>%@
+X = %.2f
+Y = %.2f</translation>
+    </message>
+    <message>
+      <source>%@
+X = %.2f
+Y = %.2f
+Z = %.2f</source>
+      <translation>%@
+X = %.2f
+Y = %.2f
+Z = %.2f</translation>
+    </message>
+    <message>
+      <source>%@
+Open = %.2f
+Close = %.2f
+Low = %.2f
+High = %.2f</source>
+      <translation>%@
+Eröffnung = %.2f
+Schluss = %.2f
+Tief = %.2f
+Hoch = %.2f</translation>
+    </message>
+    <message>
+      <source>%@
+Low = %.2f
+High = %.2f</source>
+      <translation>%@
+Tief = %.2f
+Hoch = %.2f</translation>
+    </message>
+    <message>
+      <source>%@
+Open = %.2f
+Close = %.2f</source>
+      <translation>%@
+Eröffnung = %.2f
+Schluss = %.2f</translation>
+    </message>
+    <message>
+      <source>%@
+Value = %.2f</source>
+      <translation>%@
+Wert = %.2f</translation>
+    </message>
+  </context>
 </TS>

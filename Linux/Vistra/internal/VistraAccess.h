@@ -9,6 +9,7 @@
 #include "GrafonPlane.h"
 #include "GrafonPoint.h"
 #include "GrafonPolarSystem.h"
+#include "GrafonRange.h"
 #include "GrafonSeries.h"
 #include "GrafonSeriesSettings.h"
 #include "GrafonSizeAxis.h"
@@ -29,6 +30,7 @@
 #include "VistraPlane.h"
 #include "VistraPoint.h"
 #include "VistraPolarSystem.h"
+#include "VistraRange.h"
 #include "VistraScaleLegend.h"
 #include "VistraSeries.h"
 #include "VistraSeriesSettings.h"
@@ -56,6 +58,13 @@ struct VISTRA_EXPORT ChartAccess {
 
 struct SeriesAccess {
     static GrafonSeries* series3D(const VistraSeries& series) { return series.m_series3D.get(); }
+    // Gives the series and the tooltips and labels of its points the chart
+    // (null: none).
+    static void joinChart(VistraSeries& series, const std::shared_ptr<Vistra>& chart)
+    {
+        series.setChart(chart);
+        series.linkPointAttachments(chart);
+    }
 };
 
 struct VISTRA_EXPORT PointAccess {
@@ -133,6 +142,9 @@ struct AutoScrollLabelAccess {
     {
         return NQueryClass<GrafonAutoScrollLabel>(label.m_object3D.get());
     }
+};
+struct RangeAccess {
+    static GrafonRange* range3D(const VistraRange& range) { return range.m_range3D.get(); }
 };
 struct StaticLineAccess {
     static GrafonStaticLine* staticLine3D(const VistraStaticLine& line) { return line.m_staticLine3D.get(); }

@@ -37,6 +37,14 @@ NSmartPtr<NMutableArray> corePoints(const std::vector<std::shared_ptr<vistra::Vi
     return array;
 }
 
+// All the core points of a series, the null object when it has none.
+NSmartPtr<NObject> allCorePoints(const std::optional<std::vector<std::shared_ptr<vistra::VistraPoint>>>& points)
+{
+    if (!points || points->empty())
+        return NSmartPtr<NObject>(NNull::null());
+    return corePoints(*points, 0);
+}
+
 std::shared_ptr<VistraValueAxis> publicAxis(const Vistra& chart, GrafonValueAxisKind kind)
 {
     if (kind >= 0 && kind < 6) {
@@ -117,11 +125,7 @@ void VistraDataSourcePrivate::assembleValues()
         appendOrNull(m_names, VistraTypesConverter::convertString(one.nameFromDataSource()));
         appendOrNull(m_images, VistraTypesConverter::convertImage(one.imageFromDataSource()));
         appendOrNull(m_disabledImages, VistraTypesConverter::convertImage(one.disabledImageFromDataSource()));
-        const auto& points = one.points();
-        if (points && !points->empty())
-            m_points->addObject(corePoints(*points, 0));
-        else
-            m_points->addObject(NNull::null());
+        m_points->addObject(allCorePoints(one.points()));
         m_extraPoints->addObject(NNull::null());
     }
 }
@@ -146,10 +150,7 @@ void VistraDataSourcePrivate::extendValues()
         const auto& points = one.points();
         uint64_t count = points ? points->size() : 0;
         uint64_t previous = one.prevPointsCount();
-        if (count > 0)
-            whole->addObject(corePoints(*points, 0));
-        else
-            whole->addObject(NNull::null());
+        whole->addObject(allCorePoints(points));
         if (previous < count) {
             one.setPrevPointsCount(count);
             m_extraPoints->addObject(corePoints(*points, size_t(previous)));
@@ -167,7 +168,7 @@ void VistraDataSourcePrivate::extendExtremums() { fillExtremums(true); }
 void VistraDataSourcePrivate::fillExtremums(bool extend)
 {
     std::shared_ptr<Vistra> chart = m_chart.lock();
-    std::shared_ptr<vistra::VistraSizeAxis> sizeAxis = chart ? chart->sizeAxis() : nullptr;
+    std::shared_ptr<vistra::VistraSizeAxis> sizeAxis = publicSizeAxis();
     m_sizeMin = sizeAxis ? VistraTypesConverter::convertNumber(sizeAxis->minValueFromDataSource()) : nullptr;
     m_sizeMax = sizeAxis ? VistraTypesConverter::convertNumber(sizeAxis->maxValueFromDataSource()) : nullptr;
     for (GrafonValueAxisKind kind = 0; kind < kKindCount; ++kind) {
@@ -224,17 +225,21 @@ NSmartPtr<NBitmap> VistraDataSourcePrivate::seriesDataSourceDisabledImageForSeri
 
 // ---------------------------------------------------------------- size and time axes
 
-float VistraDataSourcePrivate::sizeAxisDataSourceMinSizeForSizeAxis(GrafonSizeAxis*)
+std::shared_ptr<vistra::VistraSizeAxis> VistraDataSourcePrivate::publicSizeAxis() const
 {
     std::shared_ptr<Vistra> chart = m_chart.lock();
-    std::shared_ptr<vistra::VistraSizeAxis> axis = chart ? chart->sizeAxis() : nullptr;
+    return chart ? chart->sizeAxis() : nullptr;
+}
+
+float VistraDataSourcePrivate::sizeAxisDataSourceMinSizeForSizeAxis(GrafonSizeAxis*)
+{
+    std::shared_ptr<vistra::VistraSizeAxis> axis = publicSizeAxis();
     return axis ? axis->minSizeFromDataSource() : 0;
 }
 
 float VistraDataSourcePrivate::sizeAxisDataSourceMaxSizeForSizeAxis(GrafonSizeAxis*)
 {
-    std::shared_ptr<Vistra> chart = m_chart.lock();
-    std::shared_ptr<vistra::VistraSizeAxis> axis = chart ? chart->sizeAxis() : nullptr;
+    std::shared_ptr<vistra::VistraSizeAxis> axis = publicSizeAxis();
     return axis ? axis->maxSizeFromDataSource() : 0;
 }
 
@@ -287,33 +292,35 @@ NSmartPtr<NArray> VistraDataSourcePrivate::valueAxisDataSourceExtraTicksForValue
     return valueAxisDataSourceTicksForValueAxis(axis);
 }
 
-NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceNameForValueAxis(GrafonValueAxis* axis)
+std::shared_ptr<VistraValueAxis> VistraDataSourcePrivate::publicAxisOf(GrafonValueAxis* axis) const
 {
     std::shared_ptr<Vistra> chart = m_chart.lock();
-    std::shared_ptr<VistraValueAxis> publicOne = chart && axis ? publicAxis(*chart, axis->kind()) : nullptr;
+    return chart && axis ? publicAxis(*chart, axis->kind()) : nullptr;
+}
+
+NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceNameForValueAxis(GrafonValueAxis* axis)
+{
+    std::shared_ptr<VistraValueAxis> publicOne = publicAxisOf(axis);
     return publicOne ? VistraTypesConverter::convertString(publicOne->nameFromDataSource()) : nullptr;
 }
 
 NSmartPtr<NNumber> VistraDataSourcePrivate::valueAxisDataSourceLengthForValueAxis(GrafonValueAxis* axis)
 {
-    std::shared_ptr<Vistra> chart = m_chart.lock();
-    std::shared_ptr<VistraValueAxis> publicOne = chart && axis ? publicAxis(*chart, axis->kind()) : nullptr;
+    std::shared_ptr<VistraValueAxis> publicOne = publicAxisOf(axis);
     return publicOne ? VistraTypesConverter::convertNumber(publicOne->lengthFromDataSource()) : nullptr;
 }
 
 NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceDoubleToStringForAxis(GrafonValueAxis* axis,
                                                                                      double value)
 {
-    std::shared_ptr<Vistra> chart = m_chart.lock();
-    std::shared_ptr<VistraValueAxis> publicOne = chart && axis ? publicAxis(*chart, axis->kind()) : nullptr;
+    std::shared_ptr<VistraValueAxis> publicOne = publicAxisOf(axis);
     return publicOne ? VistraTypesConverter::convertString(publicOne->doubleToString(value)) : nullptr;
 }
 
 NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceDateToStringForAxis(GrafonValueAxis* axis, NDate* date,
                                                                                    double tickInterval)
 {
-    std::shared_ptr<Vistra> chart = m_chart.lock();
-    std::shared_ptr<VistraValueAxis> publicOne = chart && axis ? publicAxis(*chart, axis->kind()) : nullptr;
+    std::shared_ptr<VistraValueAxis> publicOne = publicAxisOf(axis);
     if (!publicOne)
         return nullptr;
     vistra::Date when = VistraTypesConverter::convertDate(date).value_or(vistra::Date{});

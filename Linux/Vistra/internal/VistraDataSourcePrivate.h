@@ -37,7 +37,9 @@
 
 namespace vistra {
 class Vistra;
-}
+class VistraSizeAxis;
+class VistraValueAxis;
+} // namespace vistra
 
 N_DECLARE_CLASSNAME(VistraDataSourcePrivate);
 
@@ -106,6 +108,9 @@ private:
     void makeSeriesCaches();
     NObject* cachedElement(NMutableArray* cache, GrafonSeries* series) const;
     const Extremums* extremumsOf(GrafonValueAxis* axis) const;
+    // The public axes of the chart (null without one or without the chart).
+    std::shared_ptr<vistra::VistraSizeAxis> publicSizeAxis() const;
+    std::shared_ptr<vistra::VistraValueAxis> publicAxisOf(GrafonValueAxis* axis) const;
 
     std::weak_ptr<vistra::Vistra> m_chart;
     NSmartPtr<NMutableArray> m_points;

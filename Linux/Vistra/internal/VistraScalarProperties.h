@@ -105,8 +105,9 @@ VISTRA_EXPORT void writeScalar(NObject* core, ScalarId id, double value);
 
 } // namespace vistra::internal
 
-// The getter and setter of a public scalar property over its row.
-#define VISTRA_SCALAR_PROPERTY(Class, Type, getter, setter, id)                                                   \
+// The getter and setter of a public scalar property over its row; the
+// setter converts the value to Stored before it goes out as a double.
+#define VISTRA_SCALAR_PROPERTY_STORED(Class, Type, Stored, getter, setter, id)                                    \
     Type Class::getter() const                                                                                    \
     {                                                                                                             \
         return Type(                                                                                              \
@@ -115,17 +116,10 @@ VISTRA_EXPORT void writeScalar(NObject* core, ScalarId id, double value);
     void Class::setter(Type value)                                                                                \
     {                                                                                                             \
         vistra::internal::writeScalar(vistra::internal::coreObjectOf(*this), vistra::internal::ScalarId::id,      \
-                                      double(value));                                                             \
+                                      double(Stored(value)));                                                     \
     }
+#define VISTRA_SCALAR_PROPERTY(Class, Type, getter, setter, id) \
+    VISTRA_SCALAR_PROPERTY_STORED(Class, Type, Type, getter, setter, id)
 // The same for a property kept in 32 bits: the higher bits are dropped first.
-#define VISTRA_SCALAR_PROPERTY32(Class, Type, getter, setter, id)                                                 \
-    Type Class::getter() const                                                                                    \
-    {                                                                                                             \
-        return Type(                                                                                              \
-            vistra::internal::readScalar(vistra::internal::coreObjectOf(*this), vistra::internal::ScalarId::id)); \
-    }                                                                                                             \
-    void Class::setter(Type value)                                                                                \
-    {                                                                                                             \
-        vistra::internal::writeScalar(vistra::internal::coreObjectOf(*this), vistra::internal::ScalarId::id,      \
-                                      double(uint32_t(value)));                                                   \
-    }
+#define VISTRA_SCALAR_PROPERTY32(Class, Type, getter, setter, id) \
+    VISTRA_SCALAR_PROPERTY_STORED(Class, Type, uint32_t, getter, setter, id)

@@ -1,24 +1,42 @@
 // The demo window with its real chart view: the Column chart drawn on
-// Metal (lavapipe) in the window's chart area, read back pixel by pixel.
+// Metal (lavapipe) in the window's chart area, read back pixel by pixel,
+// and driven with the mouse and the wheel as a user drives it.
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "ChartArea.h"
 #include "DemoChartView.h"
 #include "MainController.h"
 #include "MetalTestSupport.h"
+#include "Vistra.h"
+#include "VistraPoint.h"
+#include "VistraPointState.h"
+#include "VistraSeries.h"
+#include "VistraTooltip.h"
 #include "VistraView.h"
 
 namespace chartviewwindowtests {
+
+// How long a wait for the window to show something may last. Each wait
+// ends as soon as its picture is there; the limit only decides when a
+// missing picture counts as a failure, so it is set for a machine whose
+// processors are shared with many other drawing programs.
+constexpr int kPictureWaitMs = 60000;
 
 // The hues (degrees) of the first series colours of scheme 0's light
 // palette: cyan, yellow-green, pink, blue, green.
@@ -89,7 +107,7 @@ protected:
                 counts = countSeriesPixels(shot);
                 return seriesSeen(counts) >= wanted;
             },
-            15000);
+            kPictureWaitMs);
         return counts;
     }
 
@@ -136,7 +154,7 @@ TEST_F(ChartViewWindowTest, ColumnChartShowsTheSchemeColoursIn2DAnd3D)
             deep = m_view->captureScreenshot();
             return !deep.isNull() && changedShare(flat, deep) > 0.05;
         },
-        15000);
+        kPictureWaitMs);
     ASSERT_TRUE(turned) << "the 3D chart never replaced the 2D one";
     // Let the transition settle before reading the colours.
     QTest::qWait(1500);
@@ -144,6 +162,208 @@ TEST_F(ChartViewWindowTest, ColumnChartShowsTheSchemeColoursIn2DAnd3D)
     deep.save(QStringLiteral("/tmp/vistrane-demo-window-3d.png"));
     EXPECT_GE(seriesSeen(counts), 3) << "3D: " << counts[0] << " " << counts[1] << " " << counts[2] << " " << counts[3]
                                      << " " << counts[4];
+}
+
+TEST_F(ChartViewWindowTest, PieAndDoughnutChartsShowTheirSlicesInTheSchemeColoursIn2DAnd3D)
+{
+    auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
+    auto* button2D = m_controller->window()->findChild<QToolButton*>(QStringLiteral("button2D"));
+    auto* button3D = m_controller->window()->findChild<QToolButton*>(QStringLiteral("button3D"));
+    ASSERT_TRUE(types && button2D && button3D);
+    for (QToolButton* dimension : {button2D, button3D}) {
+        QTest::mouseClick(dimension, Qt::LeftButton);
+        for (const char* name : {"Pie", "Doughnut"}) {
+            const int index = types->findText(QString::fromUtf8(name));
+            ASSERT_GE(index, 0) << name;
+            types->setCurrentIndex(index);
+            emit types->activated(index);
+            // Past the slices' unfolding.
+            QTest::qWait(1500);
+            QImage shot;
+            auto counts = waitForSeries(3, shot);
+            ASSERT_FALSE(shot.isNull()) << name;
+            const QString file = QStringLiteral("/tmp/vistrane-demo-%1-%2.png")
+                                     .arg(QString::fromUtf8(name).toLower(), dimension == button2D ? "2d" : "3d");
+            shot.save(file);
+            EXPECT_GE(seriesSeen(counts), 3) << name << ": " << counts[0] << " " << counts[1] << " " << counts[2] << " "
+                                             << counts[3] << " " << counts[4];
+        }
+    }
+}
+
+TEST_F(ChartViewWindowTest, LineChartDrawsItsSeriesInTheSchemeColours)
+{
+    auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
+    auto* button2D = m_controller->window()->findChild<QToolButton*>(QStringLiteral("button2D"));
+    ASSERT_TRUE(types && button2D);
+    const int line = types->findText(QStringLiteral("Line"));
+    ASSERT_GE(line, 0);
+    types->setCurrentIndex(line);
+    emit types->activated(line);
+    QTest::mouseClick(button2D, Qt::LeftButton);
+    // Let the lines' transition settle before reading the colours.
+    QTest::qWait(1500);
+    QImage shot;
+    auto counts = waitForSeries(3, shot);
+    ASSERT_FALSE(shot.isNull());
+    shot.save(QStringLiteral("/tmp/vistrane-demo-window-line.png"));
+    EXPECT_GE(seriesSeen(counts), 3) << "2D: " << counts[0] << " " << counts[1] << " " << counts[2] << " " << counts[3]
+                                     << " " << counts[4];
+}
+
+// Whether the pixel has the series' hue, saturated and bright enough.
+bool hasHue(const QImage& image, int x, int y, double hue)
+{
+    QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
+    if (colour.hsvSaturationF() < 0.3 || colour.valueF() < 0.25 || colour.hsvHueF() < 0)
+        return false;
+    double distance = std::fabs(colour.hsvHueF() * 360.0 - hue);
+    return std::min(distance, 360.0 - distance) <= 8.0;
+}
+
+// The middle of the widest run of the hue in the image's middle band,
+// moved to the middle of its column of that hue: the centre of a column
+// of the series (in pixels); (-1, -1) when the hue is missing.
+QPoint columnCentre(const QImage& shot, double hue)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    QPoint best(-1, -1);
+    int widest = 0;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; y += 2)
+        for (int x = image.width() / 8; x < image.width() * 7 / 8;) {
+            int end = x;
+            while (end < image.width() && hasHue(image, end, y, hue))
+                ++end;
+            if (end - x > widest) {
+                widest = end - x;
+                best = QPoint((x + end) / 2, y);
+            }
+            x = end + 1;
+        }
+    if (best.x() < 0)
+        return best;
+    int top = best.y(), bottom = best.y();
+    while (top > 0 && hasHue(image, best.x(), top - 1, hue))
+        --top;
+    while (bottom + 1 < image.height() && hasHue(image, best.x(), bottom + 1, hue))
+        ++bottom;
+    return QPoint(best.x(), (top + bottom) / 2);
+}
+
+// How many pixels around the point are a saturated red.
+int redPixelsAround(const QImage& shot, QPoint at, int radius)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    int red = 0;
+    for (int y = std::max(0, at.y() - radius); y < std::min(image.height(), at.y() + radius); ++y)
+        for (int x = std::max(0, at.x() - radius); x < std::min(image.width(), at.x() + radius); ++x) {
+            QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
+            double hue = colour.hsvHueF() * 360.0;
+            if (colour.hsvSaturationF() > 0.5 && colour.valueF() > 0.4 && (hue < 12 || hue > 348))
+                ++red;
+        }
+    return red;
+}
+
+// The chart's point whose tooltip is on show, if any.
+std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart)
+{
+    for (const auto& series : chart.series())
+        if (series && series->points())
+            for (const auto& point : *series->points())
+                if (point && point->tooltip() && point->tooltip()->visible())
+                    return point;
+    return nullptr;
+}
+
+void sendWheelUp(QWindow* window, QPoint at)
+{
+    QWheelEvent event(QPointF(at), QPointF(window->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+TEST_F(ChartViewWindowTest, ColumnChartTurnsZoomsAndAnswersAClickWithItsTooltip)
+{
+    auto* button3D = m_controller->window()->findChild<QToolButton*>(QStringLiteral("button3D"));
+    ASSERT_TRUE(button3D);
+    // The inner view's window, embedded in the view: the one window with a
+    // parent window.
+    QWindow* target = nullptr;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->parent() && window->isVisible())
+            target = window;
+    ASSERT_TRUE(target);
+    std::shared_ptr<vistra::Vistra> chart = m_view->chart();
+
+    QTest::mouseClick(button3D, Qt::LeftButton);
+    QTest::qWait(1500);
+    QImage before;
+    waitForSeries(3, before);
+    ASSERT_FALSE(before.isNull());
+
+    // A drag across the plot turns the chart.
+    const float xAngle = chart->xAngle(), yAngle = chart->yAngle();
+    const QPoint middle(m_view->width() / 2, m_view->height() / 2);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, middle);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(target, middle + QPoint(8 * step, 3 * step), 16);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, middle + QPoint(80, 30), 16);
+    QImage turned;
+    bool moved = QTest::qWaitFor(
+        [&] {
+            turned = m_view->captureScreenshot();
+            return !turned.isNull() && changedShare(before, turned) > 0.02;
+        },
+        kPictureWaitMs);
+    EXPECT_TRUE(moved) << "the drag left the picture as it was";
+    EXPECT_TRUE(chart->xAngle() != xAngle || chart->yAngle() != yAngle)
+        << "angles " << chart->xAngle() << " " << chart->yAngle();
+
+    // The wheel up zooms in.
+    const float zoom = chart->zoom();
+    sendWheelUp(target, middle);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart->zoom() > zoom; }, kPictureWaitMs)) << "zoom " << chart->zoom();
+
+    // Back in 2D, a click on the middle of a column of the first series
+    // shows that column's tooltip and its red highlight.
+    auto* button2D = m_controller->window()->findChild<QToolButton*>(QStringLiteral("button2D"));
+    QTest::mouseClick(button2D, Qt::LeftButton);
+    QTest::qWait(1500);
+    QImage flat;
+    waitForSeries(3, flat);
+    ASSERT_FALSE(flat.isNull());
+    const QPoint pixel = columnCentre(flat, kSeriesHues[0]);
+    ASSERT_GE(pixel.x(), 0) << "no column of the first series on screen";
+    const double ratio = flat.devicePixelRatio();
+    const QPoint at(int(pixel.x() / ratio), int(pixel.y() / ratio));
+    const int redBefore = redPixelsAround(flat, pixel, 8);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+
+    std::shared_ptr<vistra::VistraPoint> shown;
+    QImage answered;
+    bool tooltip = QTest::qWaitFor(
+        [&] {
+            shown = pointWithTooltip(*chart);
+            answered = m_view->captureScreenshot();
+            return shown && !answered.isNull() && redPixelsAround(answered, pixel, 8) > redBefore + 60;
+        },
+        kPictureWaitMs);
+    answered.save(QStringLiteral("/tmp/vistrane-demo-window-tooltip.png"));
+    ASSERT_TRUE(shown) << "no tooltip after the click";
+    EXPECT_TRUE(tooltip) << "the clicked column shows no highlight";
+    ASSERT_TRUE(shown->series());
+    EXPECT_EQ(shown->series()->tag(), 0);
+    // Its series' name, its year and its value.
+    char value[64];
+    std::snprintf(value, sizeof value, "\nValue = %.2f", shown->currentState()->doubleY());
+    ASSERT_TRUE(shown->tooltip()->text());
+    const std::string text = *shown->tooltip()->text();
+    EXPECT_EQ(text.rfind("Series 1\nYear = ", 0), 0u) << text;
+    EXPECT_TRUE(text.size() > std::strlen(value) && text.substr(text.size() - std::strlen(value)) == value) << text;
+    // The bubble is drawn above the column: light pixels appear there.
+    const QRect above(pixel.x() - 40, std::max(0, pixel.y() - 200), 80, 190);
+    EXPECT_GT(changedShare(flat.copy(above), answered.copy(above)), 0.05);
 }
 
 } // namespace chartviewwindowtests

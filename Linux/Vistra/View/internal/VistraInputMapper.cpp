@@ -62,6 +62,26 @@ float VistraInputMapper::wheelAngle(bool convertZoomToAllowed, uint64_t flags)
     return -1.0f;
 }
 
+// A drag of `action` starts when none runs and ends only if it is the one
+// running; either way with a pan of `touches` touches at the event.
+void VistraInputMapper::beginDrag(const VistraPointerEvent& event, uint64_t action, int64_t touches)
+{
+    if (m_currentMouseAction != 0)
+        return;
+    m_delta = NPoint{0, 0};
+    m_currentMouseAction = action;
+    dispatchPan(event.location, NGLEventPhaseBegan, touches, event.delta, NPoint{0, 0});
+    m_lastTime = event.time;
+}
+
+void VistraInputMapper::endDrag(const VistraPointerEvent& event, uint64_t action, int64_t touches)
+{
+    if (!(m_currentMouseAction & action))
+        return;
+    m_currentMouseAction = 0;
+    dispatchPan(event.location, NGLEventPhaseEnded, touches, event.delta, NPoint{0, 0});
+}
+
 // ------------------------------------------------------------ left button
 
 void VistraInputMapper::mouseDown(const VistraPointerEvent& event)
@@ -70,14 +90,7 @@ void VistraInputMapper::mouseDown(const VistraPointerEvent& event)
     m_isMove = m_currentMouseAction == 0;
     NWScrollLegend* legend = m_chart->legend();
     m_isMovingInLegend = legend && legend->pointInObject(event.location);
-    if (m_currentMouseAction == 0) {
-        NSmartPtr<NGLPanEvent> pan =
-            NGLPanEvent::panEvent(event.location, NGLEventPhaseBegan, 1, event.delta, NPoint{0, 0});
-        m_delta = NPoint{0, 0};
-        m_currentMouseAction = kLeftDrag;
-        dispatch(pan);
-        m_lastTime = event.time;
-    }
+    beginDrag(event, kLeftDrag, 1);
 }
 
 void VistraInputMapper::mouseDragged(const VistraPointerEvent& event)
@@ -117,12 +130,7 @@ void VistraInputMapper::mouseUp(const VistraPointerEvent& event)
     m_isMove = false;
     m_isMovingInLegend = false;
     dispatch(NGLMouseEvent::buttonEvent(event.location, kLeft, false));
-    if (m_currentMouseAction & kLeftDrag) {
-        NSmartPtr<NGLPanEvent> pan =
-            NGLPanEvent::panEvent(event.location, NGLEventPhaseEnded, 1, event.delta, NPoint{0, 0});
-        m_currentMouseAction = 0;
-        dispatch(pan);
-    }
+    endDrag(event, kLeftDrag, 1);
     // Only allowed movement counts: a drag the flags kept still taps.
     if (m_delta.x == 0 && m_delta.y == 0 && (flags() & VistraInteractionTap)) {
         NSmartPtr<NGLTapEvent> tap = NGLTapEvent::tapEvent(event.location, 1, 1);
@@ -136,14 +144,7 @@ void VistraInputMapper::mouseUp(const VistraPointerEvent& event)
 void VistraInputMapper::rightMouseDown(const VistraPointerEvent& event)
 {
     dispatch(NGLMouseEvent::buttonEvent(event.location, kRight, true));
-    if (m_currentMouseAction == 0) {
-        NSmartPtr<NGLPanEvent> pan =
-            NGLPanEvent::panEvent(event.location, NGLEventPhaseBegan, 2, event.delta, NPoint{0, 0});
-        m_delta = NPoint{0, 0};
-        m_currentMouseAction = kRightDrag;
-        dispatch(pan);
-        m_lastTime = event.time;
-    }
+    beginDrag(event, kRightDrag, 2);
 }
 
 void VistraInputMapper::rightMouseDragged(const VistraPointerEvent& event)
@@ -164,12 +165,7 @@ void VistraInputMapper::rightMouseDragged(const VistraPointerEvent& event)
 void VistraInputMapper::rightMouseUp(const VistraPointerEvent& event)
 {
     dispatch(NGLMouseEvent::buttonEvent(event.location, kRight, false));
-    if (m_currentMouseAction & kRightDrag) {
-        NSmartPtr<NGLPanEvent> pan =
-            NGLPanEvent::panEvent(event.location, NGLEventPhaseEnded, 2, event.delta, NPoint{0, 0});
-        m_currentMouseAction = 0;
-        dispatch(pan);
-    }
+    endDrag(event, kRightDrag, 2);
 }
 
 // ------------------------------------------------------------ wheel, hover

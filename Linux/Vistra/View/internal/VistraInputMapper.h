@@ -108,6 +108,8 @@ private:
     uint64_t flags() const;
     void dispatchPan(const NPoint& location, NGLEventPhase phase, int64_t touches, const NPoint& translation,
                      const NPoint& velocity);
+    void beginDrag(const VistraPointerEvent& event, uint64_t action, int64_t touches);
+    void endDrag(const VistraPointerEvent& event, uint64_t action, int64_t touches);
 
     NSmartPtr<Grafon> m_chart;
     NPoint m_delta{0, 0};

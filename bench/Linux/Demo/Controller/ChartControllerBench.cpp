@@ -13,43 +13,48 @@
 
 namespace {
 
-void BM_ColumnUpdateData100x30(benchmark::State& state)
-{
+// A chart without view and the controller over it, built for one demo type
+// in the light scheme; gone with the main thread's queue run empty.
+struct BuiltChart {
+    BuiltChart(int64_t type, int64_t seriesCount, int64_t yearsCount, bool in3D)
+    {
+        controller->setColorScheme(0);
+        controller->applyColorScheme();
+        controller->setSeriesCount(seriesCount);
+        controller->setYearsCount(yearsCount);
+        controller->setDrawIn3D(in3D);
+        controller->changeChartType(type, 1);
+    }
+    ~BuiltChart()
+    {
+        controller.reset();
+        chart.reset();
+        NMainThreadDispatcher::shared().runUntilIdle();
+    }
+    BuiltChart(const BuiltChart&) = delete;
+    BuiltChart& operator=(const BuiltChart&) = delete;
+
     std::shared_ptr<vistra::Vistra> chart = vistra::Vistra::create();
     std::shared_ptr<demo::ChartController> controller =
         demo::ChartController::create(chart, demo::defaultChartServices());
-    controller->setColorScheme(0);
-    controller->applyColorScheme();
-    controller->setSeriesCount(100);
-    controller->setYearsCount(30);
-    controller->setDrawIn3D(state.range(0) != 0);
-    controller->changeChartType(0, 1);
+};
+
+void BM_ColumnUpdateData100x30(benchmark::State& state)
+{
+    BuiltChart built(0, 100, 30, state.range(0) != 0);
     for (auto _ : state)
-        chart->updateData();
+        built.chart->updateData();
     state.SetItemsProcessed(int64_t(state.iterations()) * 100 * 30 * (state.range(0) ? 4 : 1));
-    controller.reset();
-    chart.reset();
-    NMainThreadDispatcher::shared().runUntilIdle();
 }
 BENCHMARK(BM_ColumnUpdateData100x30)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // range(0): the demo type, 17 heat map or 10 surface.
 void BM_SingleSeriesUpdateData(benchmark::State& state)
 {
-    std::shared_ptr<vistra::Vistra> chart = vistra::Vistra::create();
-    std::shared_ptr<demo::ChartController> controller =
-        demo::ChartController::create(chart, demo::defaultChartServices());
-    controller->setColorScheme(0);
-    controller->applyColorScheme();
-    controller->setSeriesCount(1);
-    controller->setYearsCount(1);
-    controller->changeChartType(state.range(0), 1);
+    BuiltChart built(state.range(0), 1, 1, false);
     for (auto _ : state)
-        chart->updateData();
+        built.chart->updateData();
     state.SetItemsProcessed(int64_t(state.iterations()) * (state.range(0) == 17 ? 22500 : 5625));
-    controller.reset();
-    chart.reset();
-    NMainThreadDispatcher::shared().runUntilIdle();
 }
 BENCHMARK(BM_SingleSeriesUpdateData)->Arg(17)->Arg(10)->Unit(benchmark::kMillisecond);
 

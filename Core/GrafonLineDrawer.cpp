@@ -1,0 +1,477 @@
+#include "GrafonLineDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Grafon.h"
+#include "GrafonCartesianSystem.h"
+#include "GrafonDataSmoother.h"
+#include "GrafonLineDash.h"
+#include "GrafonLineSeries.h"
+#include "GrafonMarkerDisplayer.h"
+#include "GrafonModel.h"
+#include "GrafonPoint.h"
+#include "GrafonPointHighlighter.h"
+#include "GrafonSeriesSettings.h"
+#include "GrafonTooltip.h"
+#include "GrafonValueAxis.h"
+#include "NColor.h"
+#include "NGLRenderManager.h"
+#include "NGLShaderRepo.h"
+#include "NMutableArray.h"
+#include "NNull.h"
+#include "NNumber.h"
+#include "NWBrush.h"
+#include "NWBrushScale.h"
+
+N_DEFINE_CLASSNAME(GrafonLineDrawer);
+
+namespace {
+
+float distance(const GrafonVector& a, const GrafonVector& b)
+{
+    const GrafonVector d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// Red, green and blue of A blended towards B by t; alpha stays.
+void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& b, float t)
+{
+    color.x = a.x * (1 - t) + b.x * t;
+    color.y = a.y * (1 - t) + b.y * t;
+    color.z = a.z * (1 - t) + b.z * t;
+}
+
+} // namespace
+
+// The working state of one update.
+struct GrafonLineDrawer::Build {
+    Grafon* chart = nullptr;
+    GrafonCartesianSystem* system = nullptr;
+    NGLRenderManager* manager = nullptr;
+    NSmartPtr<NMutableArray> cache;
+    NSmartPtr<NMutableArray> models;
+    NSmartPtr<NMutableArray> thicknesses;
+    NSmartPtr<NMutableArray> dashes;
+    NSmartPtr<NMutableArray> displayers;
+    // The position each series' line ended at, by series index.
+    std::vector<GrafonVector> endPositions;
+    std::vector<bool> hasEnd;
+    GrafonVector carriedOld;
+    NVector probeScale{20, 20, 20, 1};
+    int32_t probeModelKey = kProbeModelKey2D;
+    uint64_t timeIndex = 0;
+    int32_t axesType = 0;
+    int64_t limit = 0;
+    bool sameSeriesCount = false;
+    bool plainToPost = true;
+    bool dashedToPost = true;
+};
+
+GrafonLineDrawer::GrafonLineDrawer() : m_vertices(NTRawArray<float>::kGrowPowerOfTwo | NTRawArray<float>::kNeverShrink)
+{
+}
+
+GrafonLineDrawer::~GrafonLineDrawer() = default;
+
+void GrafonLineDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
+{
+    setRenderManager(renderManager);
+    // Not drawn yet: the field is still the update side's.
+    m_borderPrimitiveType = NGLPolygonType(6);
+}
+
+void GrafonLineDrawer::getSettings()
+{
+    NSmartPtr<GrafonLineSeriesSettings> settings = chart()->seriesSettings<GrafonLineSeriesSettings>();
+    m_animationType = uint64_t(int64_t(settings->animationType));
+}
+
+void GrafonLineDrawer::shiftPos(float&, uint64_t, uint64_t) {}
+
+void GrafonLineDrawer::appendVertex(const GrafonVector& newPosition, float newLength, float oldLength,
+                                    const GrafonVector& oldPosition, const GrafonVector& newColor,
+                                    const GrafonVector& oldColor)
+{
+    const uint64_t at = m_vertices.count();
+    m_vertices.resize(at + kFloatsPerVertex);
+    float* v = m_vertices.items() + at;
+    v[0] = newPosition.x, v[1] = newPosition.y, v[2] = newPosition.z, v[3] = 0;
+    v[4] = newLength, v[5] = oldLength;
+    v[6] = oldPosition.x, v[7] = oldPosition.y, v[8] = oldPosition.z;
+    v[9] = newColor.x, v[10] = newColor.y, v[11] = newColor.z, v[12] = newColor.w;
+    v[13] = oldColor.x, v[14] = oldColor.y, v[15] = oldColor.z, v[16] = oldColor.w;
+}
+
+void GrafonLineDrawer::addBorderVertex(const GrafonVector& oldPosition, const GrafonVector& newPosition,
+                                       const GrafonVector& oldColor, const GrafonVector& newColor,
+                                       const GrafonVector& lastOld, const GrafonVector& lastNew, float* oldLength,
+                                       float* newLength)
+{
+    const bool lengths = oldLength && newLength;
+    if (lengths) {
+        *oldLength += distance(oldPosition, lastOld);
+        *newLength += distance(newPosition, lastNew);
+    }
+    appendVertex(newPosition, lengths ? *newLength : 0, lengths ? *oldLength : 0, oldPosition, newColor, oldColor);
+}
+
+int64_t GrafonLineDrawer::vertexLimit()
+{
+    // The strip builder writes every vertex twice and the ends twice more.
+    const uint64_t builderVertices = (GrafonModel::floatLimit() - 1) / kFloatsPerVertex;
+    const int64_t doubled = builderVertices > 4 ? int64_t((builderVertices - 4) / 2) : 0;
+    return std::max<int64_t>(2, doubled - kVerticesPerPointHeadroom);
+}
+
+void GrafonLineDrawer::restartIfNeeded(NMutableArray* models, NMutableArray* thicknesses, NMutableArray* dashes,
+                                       int64_t limit)
+{
+    const uint64_t count = stripVertexCount();
+    if (count < 2 || int64_t(count) < limit)
+        return;
+    models->addObject(
+        NGLModel::lineStripModel(m_modelSettings, m_vertices.items(), uint32_t(m_vertices.count()), nullptr, 0, false));
+    if (thicknesses->count() > 0)
+        thicknesses->addObject(thicknesses->lastObject());
+    if (dashes->count() > 0)
+        dashes->addObject(dashes->lastObject());
+    std::copy_n(m_vertices.items() + (count - 1) * kFloatsPerVertex, kFloatsPerVertex, m_vertices.items());
+    m_vertices.resize(kFloatsPerVertex);
+}
+
+void GrafonLineDrawer::finishStrip(Build& build, bool entriesAppended)
+{
+    if (stripVertexCount() >= 2) {
+        build.models->addObject(NGLModel::lineStripModel(m_modelSettings, m_vertices.items(),
+                                                         uint32_t(m_vertices.count()), nullptr, 0, false));
+    } else if (entriesAppended) {
+        build.thicknesses->removeLastObject();
+        build.dashes->removeLastObject();
+    }
+    m_vertices.resize(0);
+}
+
+void GrafonLineDrawer::postEffect(Build& build, bool dashed)
+{
+    bool& toPost = dashed ? build.dashedToPost : build.plainToPost;
+    if (!toPost)
+        return;
+    toPost = false;
+    if (!build.manager)
+        return;
+    NGLShaderRepo* repository = build.manager->shaderRepo();
+    build.manager->addToTransaction(
+        this, repository ? repository->effectForKey(dashed ? kDashedLineEffectKey : kLineEffectKey) : nullptr,
+        dashed ? GrafonSolidDrawerDashedBorderEffectPropKey : GrafonSolidDrawerBorderEffectPropKey);
+}
+
+void GrafonLineDrawer::updateData()
+{
+    GrafonConnectedPointDrawer::updateData();
+    Grafon* grafon = chart();
+    if (!grafon || series()->count() == 0)
+        return;
+
+    GrafonVectorStorage& storage = *vectorStorage();
+    storage.initWithCount(2);
+    getSettings();
+    Build build;
+    build.chart = grafon;
+    build.system = grafon->cartesianSystem();
+    build.manager = renderManager();
+    // A negative (or NaN) time index reads the first states.
+    const float time = grafon->timeIndex();
+    build.timeIndex = time > 0 ? uint64_t(time) : 0;
+    m_drawIn3D = grafon->drawIn3D();
+    if (!grafon->streamingMode())
+        build.cache = NMutableArray::mutableArray();
+    build.models = NMutableArray::mutableArray();
+    build.thicknesses = NMutableArray::mutableArray();
+    build.dashes = NMutableArray::mutableArray();
+    build.displayers = NMutableArray::mutableArray();
+    const uint64_t seriesCount = series()->count();
+    build.endPositions.assign(seriesCount, GrafonVector());
+    build.hasEnd.assign(seriesCount, false);
+    const float probe = build.system->valueAxisForKind(0)->probeCubeSize();
+    build.probeScale = NVector(probe, probe, probe, 1);
+    build.probeModelKey = m_drawIn3D ? kProbeModelKey3D : kProbeModelKey2D;
+    NMutableArray* previous = previousCache();
+    build.sameSeriesCount = previous && previous->count() > 0 && previous->count() == seriesCount;
+    build.axesType = build.system->valueAxesType();
+    build.limit = vertexLimit();
+
+    m_modelSettings = NGLModelSettings();
+    m_modelSettings.vertexComponents = kFloatsPerVertex;
+    m_modelSettings.vertexSize = 4;
+    m_modelSettings.texCoordSize = 2;
+    m_modelSettings.globalCoordSize = 3;
+    m_modelSettings.diffuseSize = 4;
+    m_modelSettings.specularSize = 4;
+
+    for (uint64_t i = 0; i < seriesCount; ++i)
+        buildSeries(build, i);
+
+    if (build.displayers->count() > 0)
+        addSubObjectsFromArray(build.displayers);
+    setBorderRudimentIndex(int64_t(build.models->count()));
+    if (grafon->seriesSettings<GrafonLineSeriesSettings>()->isRudimentEnabled && previous)
+        buildRudiments(build);
+
+    setPreviousCache(build.cache);
+    if (build.manager) {
+        build.manager->addToTransaction(this, build.models, GrafonSolidDrawerBorderModelsPropKey);
+        build.manager->addToTransaction(this, build.thicknesses, GrafonSolidDrawerBorderThicknessesPropKey);
+        build.manager->addToTransaction(this, build.dashes, GrafonSolidDrawerBorderDashesPropKey);
+    }
+    m_vertices.resize(0);
+}
+
+void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
+{
+    GrafonLineSeries* line = NQueryClass<GrafonLineSeries>(series()->objectAtIndexNR(i));
+    if (!line || !line->visible() || !line->points() || line->points()->count() < 2)
+        return;
+    GrafonVectorStorage& storage = *vectorStorage();
+    Grafon* grafon = build.chart;
+    const bool sx = line->hostsOnSX, sy = line->hostsOnSY, sz = line->hostsOnSZ;
+    const bool absolute = line->forceAbsolute || build.axesType == 0;
+    GrafonValueAxis* axisX = build.system->valueAxisForKind(sx ? 1 : 0);
+    GrafonValueAxis* axisY = build.system->valueAxisForKind(sy ? 3 : 2);
+    GrafonValueAxis* axisZ = build.system->valueAxisForKind(sz ? 5 : 4);
+
+    // Stacked values smoothed after stacking.
+    NSmartPtr<NMutableArray> points(line->points());
+    bool smoothed = false;
+    GrafonDataSmoother* smoother = line->dataSmoother();
+    if (smoother && line->requiresDeferredSmoothing()) {
+        NSmartPtr<NMutableArray> stacked = NMutableArray::mutableArray();
+        for (uint64_t j = 0; j < points->count(); ++j) {
+            GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
+            GrafonPointState* state = point ? point->state(build.timeIndex) : nullptr;
+            if (!state)
+                continue;
+            float start = 0, end = 0;
+            grafon->addValueToCache(float(state->y()), axisX->resolveCell(state->x()), axisZ->resolveCell(state->z()),
+                                    sx, sy, sz, line->forceAbsolute, line->needsSeparateSums, start, end);
+            const float y = state->y() < 0 ? start : end;
+            stacked->addObject(GrafonPoint::pointWithSingleState(
+                GrafonPointState::pointStateAlignedToDateYZTimeInterval(state->x(), double(y), state->z())));
+        }
+        if (stacked->count() >= 2)
+            points = smoother->extendedPointsForPoints(stacked, false, 1);
+        smoothed = true;
+    }
+    if (!points)
+        return;
+
+    // Colours and line style.
+    NWBrush* brush = line->brush();
+    NWBrushScale* scale = line->scale();
+    GrafonVector colorA(0, 0, 0, 1), colorB(0, 0, 0, 1);
+    if (brush)
+        obtainColorsFromBrush(brush, colorA, colorB);
+    GrafonVector noData;
+    if (NColor* color = line->noDataColor()) {
+        float rgba[4];
+        color->floatComponentsRGBAPremul(rgba);
+        noData = GrafonVector(rgba[0], rgba[1], rgba[2], rgba[3]);
+    }
+    const float thickness = line->m_lineThickness;
+    NSmartPtr<NObject> dash = GrafonLineDashTex::lineDashTex(line->lineDash(), nullptr);
+    const bool dashed = NQueryClass<GrafonLineDashTex>(dash) != nullptr;
+    postEffect(build, dashed);
+
+    m_vertices.resize(0);
+    float oldLength = 0, newLength = 0;
+    bool drawn = false, previousMissing = false, lastResumed = false, entriesAppended = false;
+    GrafonVector lastOld, lastNew;
+    const uint64_t stateIndex = smoothed ? 0 : build.timeIndex;
+    const bool selectable = pointSelectionEnabled(line);
+    const uint64_t seriesCount = series()->count();
+
+    for (uint64_t j = 0; j < points->count(); ++j) {
+        GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
+        GrafonPointState* state = point ? point->state(stateIndex) : nullptr;
+        if (!state) {
+            previousMissing = true;
+            continue;
+        }
+        GrafonVector& now = storage.current[0];
+        GrafonVector& nowColor = storage.current[1];
+
+        double y = state->y();
+        if (!smoothed) {
+            float start = 0, end = 0;
+            grafon->addValueToCache(float(state->y()), axisX->resolveCell(state->x()), axisZ->resolveCell(state->z()),
+                                    sx, sy, sz, line->forceAbsolute, line->needsSeparateSums, start, end);
+            now.w = start;
+            now.y = end;
+            y = absolute || state->y() >= 0 ? end : start;
+        }
+        now.x = float(axisX->resolveCoordinate(state->x()));
+        now.y = float(axisY->resolveCoordinate(y));
+        now.z = m_drawIn3D ? float(axisZ->resolveCoordinate(state->z())) : 0.0f;
+
+        nowColor.cached = brush ? 1 : 0;
+        if (NWBrush* own = state->brush()) {
+            GrafonVector second;
+            obtainColorsFromBrush(own, nowColor, second);
+            nowColor.cached = 1;
+        } else if (brush || !scale) {
+            blendColor(nowColor, colorA, colorB, std::clamp(now.y, 0.0f, 1.0f));
+        } else {
+            nowColor.cached = 1;
+            if (scale->isGradient()) {
+                float rgba[4] = {nowColor.x, nowColor.y, nowColor.z, nowColor.w};
+                scale->colorForValue(state->y(), rgba);
+                nowColor.x = rgba[0], nowColor.y = rgba[1], nowColor.z = rgba[2], nowColor.w = rgba[3];
+            } else if (NSmartPtr<NWBrush> band = scale->brushForValue(state->y())) {
+                GrafonVector bandA(0, 0, 0, 1), bandB(0, 0, 0, 1);
+                obtainColorsFromBrush(band, bandA, bandB);
+                blendColor(nowColor, bandA, bandB, std::clamp(now.y, 0.0f, 1.0f));
+            }
+        }
+
+        updateCachedStruct(build.cache, i, j, thickness, false, true);
+        GrafonVector& was = storage.previous[0];
+        const GrafonVector& wasColor = storage.previous[1];
+        if (!was.cached) {
+            if (build.sameSeriesCount) {
+                was = build.carriedOld;
+            } else if (m_animationType == 0) {
+                const float zero = float(axisY->resolveZero());
+                was.y = zero;
+                was.w = zero;
+            } else {
+                was = GrafonVector(0, now.y, now.z, was.w);
+            }
+        } else if (build.sameSeriesCount) {
+            build.carriedOld = was;
+        }
+        if (!absolute)
+            shiftPos(now.z, i, seriesCount);
+        if (j == 0) {
+            lastOld = was;
+            lastNew = now;
+        }
+
+        bool resumes = false;
+        if (previousMissing) {
+            if (drawn) {
+                if (!entriesAppended) {
+                    build.thicknesses->addObject(NNumber::numberWithFloat(thickness));
+                    build.dashes->addObject(dash);
+                    entriesAppended = true;
+                }
+                if (!lastResumed)
+                    addBorderVertex(lastOld, lastNew, wasColor, noData, lastOld, lastNew, &oldLength, &newLength);
+                addBorderVertex(was, now, wasColor, noData, lastOld, lastNew, &oldLength, &newLength);
+            }
+            resumes = true;
+        } else {
+            if (!entriesAppended) {
+                build.thicknesses->addObject(NNumber::numberWithFloat(thickness));
+                build.dashes->addObject(dash);
+                entriesAppended = true;
+            }
+            if (lastResumed)
+                addBorderVertex(lastOld, lastNew, wasColor, nowColor, lastOld, lastNew, &oldLength, &newLength);
+            addBorderVertex(was, now, wasColor, nowColor, lastOld, lastNew, &oldLength, &newLength);
+        }
+        lastOld = was;
+        lastNew = now;
+
+        if (point->testControlPoint()) {
+            if (GrafonPointHighlighter* highlighter = point->highlighter()) {
+                highlighter->oldTooltipAnchor = NVector(was.x, was.y, was.z, 1);
+                highlighter->newTooltipAnchor = NVector(now.x, now.y, now.z, 1);
+                highlighter->oldLabelAnchor = highlighter->oldTooltipAnchor;
+                highlighter->newLabelAnchor = highlighter->newTooltipAnchor;
+                if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
+                    setTooltipForPoint(tooltip, point, highlighter->oldTooltipAnchor, highlighter->newTooltipAnchor);
+                if (NSmartPtr<GrafonTooltip> label = highlighter->label())
+                    setTooltipForPoint(label, point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
+            }
+        }
+
+        const bool marked =
+            createDisplayer(selectable, build.timeIndex, point, line->marker(), now, was, build.displayers);
+        if (selectable && !marked && state->has(GrafonPointStateHasY)) {
+            NSmartPtr<GrafonProbeDisplayer> probe = NNew<GrafonProbeDisplayer>();
+            probe->setDefaultsFromRenderManager(build.manager);
+            probe->setModelKey(build.probeModelKey);
+            probe->setPoint(point);
+            probe->setTransform(NTransform::makeTranslation(now.x, now.y, now.z));
+            probe->setScale(build.probeScale);
+            build.displayers->addObject(probe);
+        }
+
+        restartIfNeeded(build.models, build.thicknesses, build.dashes, build.limit);
+        drawn = true;
+        lastResumed = resumes;
+        previousMissing = false;
+    }
+
+    if (drawn) {
+        build.endPositions[i] = storage.current[0];
+        build.hasEnd[i] = true;
+    }
+    finishStrip(build, entriesAppended);
+}
+
+void GrafonLineDrawer::buildRudiments(Build& build)
+{
+    NMutableArray* previous = previousCache();
+    GrafonVectorStorage& storage = *vectorStorage();
+    GrafonValueAxis* axisY = build.system->valueAxisForKind(2);
+    auto vanished = [](GrafonStructValue* entry) { return entry && entry->holdsPoint() && !entry->used; };
+    for (uint64_t r = 0; r < previous->count(); ++r) {
+        NMutableArray* entries = NQueryClass<NMutableArray>(previous->objectAtIndexNR(r));
+        if (!entries)
+            continue;
+        m_vertices.resize(0);
+        bool first = true;
+        GrafonVector lastOld, lastNew;
+        for (uint64_t k = 0; k < entries->count(); ++k) {
+            GrafonStructValue* entry = NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(k));
+            if (!entry || !entry->holdsPoint())
+                continue;
+            // The surviving point just before a run of vanished points
+            // starts the run's strip.
+            GrafonStructValue* next =
+                k + 1 < entries->count() ? NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(k + 1)) : nullptr;
+            const bool runStart = entry->used && vanished(next);
+            if (entry->used && !runStart)
+                continue;
+
+            restoredCachedStruct(entry);
+            GrafonVector& now = storage.current[0];
+            if (build.sameSeriesCount && r < build.hasEnd.size() && build.hasEnd[r]) {
+                const GrafonVector& end = build.endPositions[r];
+                now.x = end.x, now.y = end.y, now.z = end.z;
+            } else {
+                const float zero = float(axisY->resolveZero());
+                now.y = zero;
+                now.w = zero;
+            }
+            const GrafonVector& was = storage.previous[0];
+            if (first) {
+                build.thicknesses->addObject(NNumber::numberWithFloat(entry->borderThickness));
+                build.dashes->addObject(NNull::null());
+                postEffect(build, false);
+            }
+            if (first || runStart) {
+                lastOld = was;
+                lastNew = now;
+            }
+            first = false;
+            addBorderVertex(was, now, storage.previous[1], storage.current[1], lastOld, lastNew, nullptr, nullptr);
+            lastOld = was;
+            lastNew = now;
+            restartIfNeeded(build.models, build.thicknesses, build.dashes, build.limit);
+        }
+        finishStrip(build, !first);
+    }
+}

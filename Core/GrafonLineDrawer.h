@@ -1,0 +1,126 @@
+// The drawer of line series: one thick polyline per visible series, built
+// as a strip of 17-float vertices that the engine's strip builder widens
+// on the graphics processor (border models, triangle strips).
+//
+// Vertex layout, in floats:
+//   0-3   new position x, y, z and 0 (the strip builder writes the side)
+//   4-5   path length along the new line up to the vertex, and along the
+//         old line (the dashed effect lays its pattern along them)
+//   6-8   old position
+//   9-12  new colour, 13-16 old colour (premultiplied RGBA)
+// Old and new travel together, so the chart's transition morphs the
+// previous line into the new one on the graphics processor.
+//
+// Per series (skipped when hidden, without points or with fewer than 2):
+// - values stack through the chart's value cache unless the series is
+//   absolute (forceAbsolute, or value-axes type 0); a series whose
+//   smoother must wait for stacking gets its stacked values smoothed here
+//   and is drawn from the smoothed points, unstacked;
+// - colours: a state's brush, else the blend of the series brush's two
+//   colours by the new y in [0, 1], else the brush scale at the state's y
+//   (a gradient scale's colour, or its band brush blended the same way);
+//   without brush and scale black;
+// - missing points (or points without a state) leave a gap: the drawn
+//   points on either side are joined by a segment in the series'
+//   noDataColor (transparent without one), the path lengths running on
+//   through it; leading missing points draw nothing;
+// - a new point starts from the zero line (animationType 0) or from x = 0
+//   at its own height (any other type); when only points were added to an
+//   unchanged number of series it grows out of its predecessor's old place;
+// - each point gets its marker displayer, or a picking probe (model key 6
+//   in 2D, 7 in 3D) when point selection is on and it has no marker, and
+//   its tooltip and label are anchored at its position.
+//
+// The plain line effect (25) and the dashed one (59) are posted at most
+// once per update, as the series need them. The strip of one series is
+// cut into further models when it reaches vertexLimit() vertices; the next
+// model starts with the last vertex of the previous one and repeats its
+// thickness and dash. Points that vanished since the last update are drawn
+// once more after the rudiment index, collapsing onto the new line's last
+// point (or onto the zero line when the number of series changed), unless
+// the line settings' isRudimentEnabled is off. Streaming keeps no cache:
+// no rudiments, and old positions and colours stay at the origin and
+// opaque black.
+//
+// A negative time index (the slider before its first stamp) reads the
+// states at index 0.
+#pragma once
+
+#include <cstdint>
+
+#include "GrafonConnectedPointDrawer.h"
+#include "NGLTypes.h"
+#include "NTRawArray.h"
+
+class NMutableArray;
+
+N_DECLARE_CLASSNAME(GrafonLineDrawer);
+
+class GrafonLineDrawer : public NInherits<GrafonLineDrawer, GrafonConnectedPointDrawer, GrafonLineDrawer_className> {
+public:
+    static constexpr uint32_t kFloatsPerVertex = 17;
+    static constexpr int32_t kLineEffectKey = 25;
+    static constexpr int32_t kDashedLineEffectKey = 59;
+    static constexpr int32_t kProbeModelKey2D = 6;
+    static constexpr int32_t kProbeModelKey3D = 7;
+    // The most vertices one point may add after the strip was checked
+    // against the limit (a repeated vertex and a point with two corners).
+    static constexpr int64_t kVerticesPerPointHeadroom = 6;
+
+    GrafonLineDrawer();
+    ~GrafonLineDrawer() override;
+
+    // The render manager, then triangle strips for the borders.
+    void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
+    void updateData() override;
+
+    // ------------------------------------------------ what a subclass changes
+    // Appends the vertex of the point at (old position, new position) with
+    // its colours, coming from the last vertex at (last old, last new);
+    // with both lengths given, each runs on by the distance from its last
+    // position (without them the lengths are written 0).
+    virtual void addBorderVertex(const GrafonVector& oldPosition, const GrafonVector& newPosition,
+                                 const GrafonVector& oldColor, const GrafonVector& newColor,
+                                 const GrafonVector& lastOld, const GrafonVector& lastNew, float* oldLength,
+                                 float* newLength);
+    // Moves the new z of a stacked series' point; the line drawer does not.
+    virtual void shiftPos(float& z, uint64_t seriesIndex, uint64_t seriesCount);
+    // Takes animationType from the chart's line settings.
+    virtual void getSettings();
+
+    // ------------------------------------------------ strips
+    // When the strip under construction holds `limit` vertices or more,
+    // makes it a model, repeats the last thickness and dash entries for the
+    // strip that goes on, and keeps only its last vertex. The strip may
+    // pass the limit by the vertices of one point (see the headroom).
+    void restartIfNeeded(NMutableArray* models, NMutableArray* thicknesses, NMutableArray* dashes, int64_t limit);
+    // The vertices a strip holds before it is cut: as many as the strip
+    // builder can double within GrafonModel::floatLimit() floats (with its
+    // four end copies), less the headroom. At least 2.
+    static int64_t vertexLimit();
+
+    // ------------------------------------------------ the last update
+    uint64_t animationType() const { return m_animationType; }
+    bool drewIn3D() const { return m_drawIn3D; }
+    const NGLModelSettings& modelSettings() const { return m_modelSettings; }
+
+protected:
+    // Appends one vertex of the layout above.
+    void appendVertex(const GrafonVector& newPosition, float newLength, float oldLength,
+                      const GrafonVector& oldPosition, const GrafonVector& newColor, const GrafonVector& oldColor);
+    uint64_t stripVertexCount() const { return m_vertices.count() / kFloatsPerVertex; }
+
+    NTRawArray<float> m_vertices;
+    bool m_drawIn3D = false;
+    uint64_t m_animationType = 0;
+    NGLModelSettings m_modelSettings;
+
+private:
+    struct Build;
+    void buildSeries(Build& build, uint64_t seriesIndex);
+    void buildRudiments(Build& build);
+    // The strip as one model, when it holds 2 vertices or more; a lone
+    // vertex draws nothing and gives its thickness and dash entries back.
+    void finishStrip(Build& build, bool entriesAppended);
+    void postEffect(Build& build, bool dashed);
+};

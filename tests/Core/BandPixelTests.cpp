@@ -1,0 +1,144 @@
+// A band drawn by the band drawer through the real Metal back end
+// (offscreen on the processor's Vulkan renderer), read back pixel by
+// pixel: where the colours lie is computed here from the axes, not from
+// the drawer's vertices.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Grafon.h"
+#include "GrafonBandDrawer.h"
+#include "GrafonOHLCSeries.h"
+#include "GrafonPoint.h"
+#include "GrafonUserInfo.h"
+#include "Linux/NMainThreadDispatcher.h"
+#include "NColor.h"
+#include "NGLMetalStateManager.h"
+#include "NGLRenderInfo.h"
+#include "OffscreenChartSupport.h"
+
+namespace bandpixeltests {
+
+constexpr int32_t kW = 400;
+constexpr int32_t kH = 300;
+
+struct BandPixel {
+    uint8_t r, g, b, a;
+};
+
+class BandPixels : public offscreenchart::OffscreenChartTest {
+protected:
+    BandPixels() : OffscreenChartTest(kW, kH) {}
+    void SetUp() override
+    {
+        OffscreenChartTest::SetUp();
+        chart = Grafon::grafon(manager);
+        placeAxis(0, -0.5, 1.5, 1);
+        placeAxis(2, 0, 10, 1);
+    }
+    void releaseChart() override
+    {
+        drawer = nullptr;
+        chart = nullptr;
+    }
+    void placeAxis(GrafonValueAxisKind kind, double min, double max, double cell)
+    {
+        GrafonValueAxis* axis = chart->cartesianSystem()->valueAxisForKind(kind);
+        axis->m_min = min;
+        axis->m_max = max;
+        axis->m_length = 1;
+        axis->m_hasOffset = false;
+        axis->m_cellMin = min + cell / 2;
+        axis->m_cellStep = cell;
+        axis->m_controlCellCount = int64_t((max - min) / cell) + 1;
+    }
+    std::vector<BandPixel> render()
+    {
+        NMainThreadDispatcher::shared().runUntilIdle();
+        manager->commitTransaction();
+        const NRect viewport{{0, 0}, {double(kW), double(kH)}};
+        const NTransform projection = NTransform::makeOrtho(0, 1, 0, 1, -10, 1);
+        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
+        NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
+            NTransform(), projection, NTransform(), viewport, viewport, 0, false, false, 1, NPoint{0, 0});
+        prepare->userInfo = record;
+        drawer->prepare(prepare);
+        EXPECT_EQ(backEnd->beginRendering(false), NResultOK);
+        backEnd->setViewPort(0, 0, kW, kH, false);
+        backEnd->setClearColor(0, 0, 0, 1);
+        backEnd->clearBuffer(NGLClearColor | NGLClearDepth);
+        backEnd->setBlend(NGLBlendingModeOff);
+        backEnd->setDepthTest(false);
+        NSmartPtr<NGLRenderInfo> info = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, NTransform());
+        info->userInfo = record;
+        drawer->render(info);
+        EXPECT_EQ(backEnd->endRendering(false), NResultOK);
+        backEnd->waitIdle();
+        std::vector<BandPixel> read(size_t(kW) * kH);
+        EXPECT_EQ(backEnd->readPixels(0, 0, kW, kH, read.data(), NGLTextureFormatRGBA8888), NResultOK);
+        backEnd->waitIdle();
+        std::vector<BandPixel> pixels(read.size());
+        for (int32_t row = 0; row < kH; ++row)
+            std::copy_n(&read[size_t(kW) * row], kW, &pixels[size_t(kW) * (kH - 1 - row)]);
+        return pixels;
+    }
+    int32_t pixelX(double x) const
+    {
+        return int32_t(std::lround(chart->cartesianSystem()->valueAxisForKind(0)->resolveCoordinate(x) * kW));
+    }
+    int32_t pixelY(double y) const
+    {
+        return int32_t(std::lround(chart->cartesianSystem()->valueAxisForKind(2)->resolveCoordinate(y) * kH));
+    }
+
+    NSmartPtr<Grafon> chart;
+    NSmartPtr<GrafonBandDrawer> drawer;
+};
+
+// High 9 over low 1 at x 0, low 9 over high 1 at x 1: the lines cross at
+// x 0.5, value 5. Along the row of value 5 the band is red left of the
+// crossing and blue right of it; above the high line and below the low
+// line the background shows.
+TEST_F(BandPixels, ACrossingBandIsPositiveLeftAndNegativeRightOfTheCrossing)
+{
+    NSmartPtr<GrafonBandSeries> series = GrafonBandSeries::bandSeries();
+    series->setPositiveColor(NColor::colorWithRGBA(255, 0, 0, 255));
+    series->setNegativeColor(NColor::colorWithRGBA(0, 0, 255, 255));
+    chart->addSeries(series);
+    series->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToX(0, 1, 9)));
+    series->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToX(1, 9, 1)));
+    drawer = chart->getDrawerOfType<GrafonBandDrawer>(false, false, false, 0);
+    drawer->addSeries(series);
+    chart->updateData();
+    std::vector<BandPixel> pixels = render();
+
+    auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * kW + size_t(x)]; };
+    const int32_t crossing = pixelX(0.5), row = pixelY(5);
+    const int32_t left = pixelX(0), right = pixelX(1);
+    ASSERT_GT(crossing - left, 20);
+    int64_t red = 0, blue = 0;
+    for (int32_t x = left + 2; x <= right - 2; ++x) {
+        if (std::abs(x - crossing) <= 2)
+            continue;
+        const BandPixel p = at(x, row);
+        if (x < crossing) {
+            EXPECT_TRUE(p.r == 255 && p.g == 0 && p.b == 0) << "column " << x;
+            ++red;
+        } else {
+            EXPECT_TRUE(p.r == 0 && p.g == 0 && p.b == 255) << "column " << x;
+            ++blue;
+        }
+    }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(blue, 0);
+    // Outside the band at a quarter: above value 7 and below value 3.
+    const int32_t quarter = pixelX(0.25);
+    for (int32_t y : {pixelY(7) + 3, pixelY(3) - 3}) {
+        const BandPixel p = at(quarter, y);
+        EXPECT_TRUE(p.r == 0 && p.g == 0 && p.b == 0) << "row " << y;
+    }
+    const BandPixel inside = at(quarter, pixelY(6));
+    EXPECT_EQ(inside.r, 255);
+}
+
+} // namespace bandpixeltests

@@ -1,0 +1,396 @@
+// The line drawer's strips, read back from the border models it posts:
+// gaps, stacking, smoothing after stacking, where new points start their
+// transition, the effects, rudiments, probes, colours, the time index and
+// the cutting of long strips.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "GrafonCartesianSystem.h"
+#include "GrafonLineDash.h"
+#include "GrafonMarkerDisplayer.h"
+#include "GrafonModel.h"
+#include "GrafonSeriesSettings.h"
+#include "LineDrawerSupport.h"
+#include "NArray.h"
+#include "NColor.h"
+#include "NGLShaderRepo.h"
+#include "NNull.h"
+#include "NNumber.h"
+#include "NWBrushScale.h"
+
+namespace linedrawertests {
+
+using drawertest::DrawerHarness;
+using linetest::LinePoint;
+using linetest::Vertex;
+
+float lengthBetween(const NVector& a, const NVector& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The vertices of model 0 after one update of a single line series.
+std::vector<Vertex> drawOne(DrawerHarness& h, GrafonSeries* series)
+{
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    return linetest::modelVertices(drawer, 0);
+}
+
+TEST(LineDrawerGaps, MissingPointsAreBridgedInTheNoDataColourAndLeadingOnesDrawNothing)
+{
+    // Each drawn vertex: the point whose position it has and the point
+    // whose colour it takes (-1: the no-data colour).
+    struct Case {
+        const char* name;
+        std::vector<bool> present;
+        std::vector<std::pair<int, int>> vertices;
+    };
+    const std::vector<Case> cases = {
+        {"no gap", {true, true, true}, {{0, 0}, {1, 1}, {2, 2}}},
+        {"points 0 and 1 missing", {false, false, true, true, true}, {{2, 3}, {3, 3}, {4, 4}}},
+        {"points 2 and 3 missing",
+         {true, true, false, false, true, true},
+         {{0, 0}, {1, 1}, {1, -1}, {4, -1}, {4, 5}, {5, 5}}},
+        {"a gap at the end", {true, true, false}, {{0, 0}, {1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawerHarness h;
+        std::vector<LinePoint> points;
+        for (size_t k = 0; k < c.present.size(); ++k)
+            points.push_back({c.present[k], double(k), double(3 * k % 7) + 1, 0, int(20 * k + 10)});
+        NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+        linetest::setLinePoints(series, points);
+        series->setNoDataColor(NColor::colorWithRGBA(0, 255, 0, 128));
+        const std::vector<Vertex> got = drawOne(h, series);
+        ASSERT_EQ(got.size(), c.vertices.size());
+        float length = 0;
+        for (size_t v = 0; v < got.size(); ++v) {
+            const LinePoint& at = points[size_t(c.vertices[v].first)];
+            const std::string what = "vertex " + std::to_string(v);
+            drawertest::expectVector(got[v].newPosition(), float(at.x), float(at.y), 0, what.c_str());
+            if (v > 0)
+                length += lengthBetween(got[v].newPosition(), got[v - 1].newPosition());
+            EXPECT_NEAR(got[v].newLength(), length, 1e-4) << what;
+            const int colour = c.vertices[v].second;
+            if (colour < 0)
+                linetest::expectColor(got[v].newColor(), 0, 128 / 255.0f, 0, 128 / 255.0f, what.c_str());
+            else
+                linetest::expectColor(got[v].newColor(), float(20 * colour + 10) / 255, 0, 0, 1, what.c_str());
+        }
+    }
+}
+
+TEST(LineDrawerGaps, SeriesWithOnePointOrOnlyOneDrawnPointMakeNoModel)
+{
+    DrawerHarness h;
+    NSmartPtr<GrafonLineSeries> single = linetest::addLine(h, {{true, 0, 1}});
+    NSmartPtr<GrafonLineSeries> lone = linetest::addLine(h, {{true, 0, 1}, {false}, {false}});
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(single);
+    drawer->addSeries(lone);
+    h.update();
+    h.frame();
+    EXPECT_TRUE(linetest::borderModels(drawer).empty());
+    // The lists stay parallel: no thickness or dash without a model.
+    ASSERT_NE(drawer->thicknesses(), nullptr);
+    EXPECT_EQ(drawer->thicknesses()->count(), 0u);
+    EXPECT_EQ(drawer->dashes()->count(), 0u);
+    EXPECT_EQ(drawer->borderRudimentIndexNonatomic(), 0);
+}
+
+TEST(LineDrawerStacking, AdditiveSeriesStackWithSeparateSumsForNegativeValues)
+{
+    struct Case {
+        double first, second, expectedSecond;
+    };
+    for (const Case& c : std::vector<Case>{{1, -2, -2}, {1, 2, 3}, {-1, -2, -3}}) {
+        SCOPED_TRACE(c.second);
+        DrawerHarness h;
+        h.setCellLength(0, 1);
+        h.chart->cartesianSystem()->setValueAxesType(1);
+        NSmartPtr<GrafonLineSeries> a = linetest::addLine(h, {{true, 0, c.first}, {true, 1, c.first}});
+        NSmartPtr<GrafonLineSeries> b = linetest::addLine(h, {{true, 0, c.second}, {true, 1, c.second}});
+        NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(a);
+        drawer->addSeries(b);
+        h.update();
+        h.frame();
+        for (const Vertex& v : linetest::modelVertices(drawer, 0))
+            EXPECT_NEAR(v.newPosition().y, c.first, 1e-5);
+        const std::vector<Vertex> second = linetest::modelVertices(drawer, 1);
+        ASSERT_EQ(second.size(), 2u);
+        for (const Vertex& v : second)
+            EXPECT_NEAR(v.newPosition().y, c.expectedSecond, 1e-5);
+    }
+}
+
+TEST(LineDrawerStacking, StackedValuesAreSmoothedAndAbsoluteSeriesKeepTheirOwnPoints)
+{
+    for (int32_t axesType : {1, 0}) {
+        SCOPED_TRACE(axesType);
+        DrawerHarness h;
+        h.setCellLength(0, 1);
+        h.chart->cartesianSystem()->setValueAxesType(axesType);
+        NSmartPtr<GrafonLineSeries> below = linetest::addLine(h, {{true, 0, 1}, {true, 1, 2}});
+        NSmartPtr<GrafonLineSeries> smoothed = linetest::addLine(h, {{true, 0, 3}, {true, 1, 4}});
+        NSmartPtr<linetest::RecordingSmoother> smoother = NNew<linetest::RecordingSmoother>();
+        smoothed->setDataSmoother(smoother);
+        NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(below);
+        drawer->addSeries(smoothed);
+        h.update();
+        h.frame();
+        const std::vector<Vertex> got = linetest::modelVertices(drawer, 1);
+        if (axesType == 1) {
+            // The smoother sees the stacked values and the line runs
+            // through its points, the made-up one included.
+            EXPECT_EQ(smoother->given, (std::vector<double>{4, 6}));
+            ASSERT_EQ(got.size(), 3u);
+            drawertest::expectVector(got[0].newPosition(), 0, 4, 0, "first");
+            drawertest::expectVector(got[1].newPosition(), 0.5f, 5, 0, "made up");
+            drawertest::expectVector(got[2].newPosition(), 1, 6, 0, "last");
+        } else {
+            EXPECT_EQ(smoother->calls, 0);
+            ASSERT_EQ(got.size(), 2u);
+            drawertest::expectVector(got[0].newPosition(), 0, 3, 0, "first");
+            drawertest::expectVector(got[1].newPosition(), 1, 4, 0, "last");
+        }
+    }
+}
+
+TEST(LineDrawerTransitions, NewPointsStartOnTheZeroLineFromTheLeftOrFromTheirPredecessor)
+{
+    // First update: no previous data, so every point is new.
+    for (int32_t type : {0, 1}) {
+        SCOPED_TRACE(type);
+        DrawerHarness h;
+        h.chart->seriesSettings<GrafonLineSeriesSettings>()->animationType = type;
+        NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {{true, 2, 5}, {true, 3, 7}});
+        const std::vector<Vertex> got = drawOne(h, series);
+        ASSERT_EQ(got.size(), 2u);
+        const float zero = float(h.axis(2)->resolveZero());
+        for (size_t v = 0; v < got.size(); ++v) {
+            const NVector now = got[v].newPosition();
+            if (type == 0)
+                drawertest::expectVector(got[v].oldPosition(), now.x, zero, 0, "from the zero line");
+            else
+                drawertest::expectVector(got[v].oldPosition(), 0, now.y, 0, "from the left");
+        }
+    }
+
+    // Points added to the same number of series grow out of the old place
+    // of the last point that was there before.
+    DrawerHarness h;
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {{true, 0, 1}, {true, 1, 2}});
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    linetest::setLinePoints(series, linetest::pointsAt({3, 4, 5, 6}));
+    h.update();
+    h.frame();
+    const std::vector<Vertex> got = linetest::modelVertices(drawer, 0);
+    ASSERT_EQ(got.size(), 4u);
+    drawertest::expectVector(got[0].oldPosition(), 0, 1, 0, "kept 0");
+    drawertest::expectVector(got[1].oldPosition(), 1, 2, 0, "kept 1");
+    drawertest::expectVector(got[2].oldPosition(), 1, 2, 0, "new 2");
+    drawertest::expectVector(got[3].oldPosition(), 1, 2, 0, "new 3");
+    drawertest::expectVector(got[3].newPosition(), 3, 6, 0, "new 3 ends");
+}
+
+TEST(LineDrawerEffects, PlainAndDashedSeriesPostEachEffectOnceAndTheirDashesInOrder)
+{
+    DrawerHarness h;
+    NSmartPtr<GrafonLineSeries> plain = linetest::addLine(h, {{true, 0, 1}, {true, 1, 2}});
+    NSmartPtr<GrafonLineSeries> dashed = linetest::addLine(h, {{true, 0, 3}, {true, 1, 4}});
+    NSmartPtr<GrafonLineSeries> plainToo = linetest::addLine(h, {{true, 0, 5}, {true, 1, 6}});
+    NSmartPtr<GrafonLineDash> dash = GrafonLineDash::lineDash();
+    ASSERT_EQ(dash->setPattern(drawertest::objectArray({NNumber::numberWithFloat(4), NNumber::numberWithFloat(2)})),
+              NResultOK);
+    dashed->setLineDash(dash);
+    dashed->m_lineThickness = 5;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(plain);
+    drawer->addSeries(dashed);
+    drawer->addSeries(plainToo);
+    h.update();
+    h.frame();
+    EXPECT_EQ(drawer->counts.plain, 1);
+    EXPECT_EQ(drawer->counts.dashed, 1);
+    EXPECT_EQ(drawer->plainEffect(), h.manager->shaderRepo()->effectForKey(25).get());
+    EXPECT_EQ(drawer->dashedEffect(), h.manager->shaderRepo()->effectForKey(59).get());
+    ASSERT_EQ(drawer->dashes()->count(), 3u);
+    EXPECT_NE(NQueryClass<NNull>(drawer->dashes()->objectAtIndexNR(0)), nullptr);
+    EXPECT_NE(NQueryClass<GrafonLineDashTex>(drawer->dashes()->objectAtIndexNR(1)), nullptr);
+    EXPECT_NE(NQueryClass<NNull>(drawer->dashes()->objectAtIndexNR(2)), nullptr);
+    EXPECT_EQ(NQueryClass<NNumber>(drawer->thicknesses()->objectAtIndexNR(1))->floatValue(), 5.0f);
+
+    // What the border pass draws: the plain effect, the dashed one with
+    // the pattern's texture, the plain one again.
+    const std::vector<drawertest::Draw> draws = h.draw(drawer);
+    std::vector<int32_t> keys;
+    for (const drawertest::Draw& d : draws)
+        keys.push_back(d.effectKey);
+    EXPECT_EQ(keys, (std::vector<int32_t>{25, 25, 59, 59, 25, 25}));
+}
+
+TEST(LineDrawerRudiments, VanishedPointsCollapseOntoTheNewLastPointUnlessSwitchedOff)
+{
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        DrawerHarness h;
+        h.chart->seriesSettings<GrafonLineSeriesSettings>()->isRudimentEnabled = enabled;
+        NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+        linetest::setLinePoints(series, linetest::pointsAt({1, 2, 3, 4, 5, 6}));
+        NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+        h.update();
+        h.frame();
+        linetest::setLinePoints(series, linetest::pointsAt({2, 4, 6, 8}));
+        h.update();
+        h.frame();
+        EXPECT_EQ(drawer->borderRudimentIndexNonatomic(), 1);
+        const std::vector<NGLModel*> models = linetest::borderModels(drawer);
+        ASSERT_EQ(models.size(), enabled ? 2u : 1u);
+        EXPECT_EQ(drawer->thicknesses()->count(), models.size());
+        if (!enabled)
+            continue;
+        const std::vector<Vertex> rudiment = linetest::stripVertices(models[1]);
+        ASSERT_EQ(rudiment.size(), 3u);
+        for (size_t v = 0; v < rudiment.size(); ++v) {
+            const float oldX = float(3 + v);
+            drawertest::expectVector(rudiment[v].oldPosition(), oldX, oldX + 1, 0, "vanished");
+            drawertest::expectVector(rudiment[v].newPosition(), 3, 8, 0, "onto the last point");
+        }
+        EXPECT_NE(NQueryClass<NNull>(drawer->dashes()->objectAtIndexNR(1)), nullptr);
+    }
+}
+
+TEST(LineDrawerProbes, PointsWithoutMarkersGetProbesOfTheirDimension)
+{
+    for (bool in3D : {false, true}) {
+        SCOPED_TRACE(in3D);
+        DrawerHarness h;
+        h.chart->setDrawIn3D(in3D);
+        NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {{true, 0, 1, 5}, {true, 1, 2, 6}});
+        NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+        h.update();
+        h.frame();
+        const std::vector<Vertex> got = linetest::modelVertices(drawer, 0);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].newPosition().z, in3D ? 5.0f : 0.0f);
+        EXPECT_EQ(got[1].newPosition().z, in3D ? 6.0f : 0.0f);
+        std::vector<int32_t> keys;
+        NArray* children = drawer->subObjectsNonatomic();
+        for (uint64_t i = 0; children && i < children->count(); ++i)
+            if (GrafonProbeDisplayer* probe = NQueryClass<GrafonProbeDisplayer>(children->objectAtIndexNR(i)))
+                keys.push_back(probe->modelKey());
+        EXPECT_EQ(keys, (std::vector<int32_t>(2, in3D ? 7 : 6)));
+    }
+
+    // Without point selection no probe is made.
+    DrawerHarness h;
+    h.chart->setPointSelectionEnabled(false);
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {{true, 0, 1}, {true, 1, 2}});
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    NArray* children = drawer->subObjectsNonatomic();
+    EXPECT_TRUE(!children || children->count() == 0);
+}
+
+TEST(LineDrawerColours, ABrushScaleColoursEachPointUnlessTheSeriesHasABrush)
+{
+    NSmartPtr<NWBrushScale> scale = NWBrushScale::brushScale(
+        drawertest::objectArray({drawertest::solidBrush(255, 0, 0), drawertest::solidBrush(0, 0, 255)}),
+        drawertest::objectArray({NNumber::numberWithDouble(0), NNumber::numberWithDouble(10)}));
+    for (bool withBrush : {false, true}) {
+        SCOPED_TRACE(withBrush);
+        DrawerHarness h;
+        NSmartPtr<GrafonLineSeries> series =
+            linetest::addLine(h, {{true, 0, 0}, {true, 1, 2.5}, {true, 2, 10}},
+                              withBrush ? drawertest::solidBrush(0, 255, 0).get() : nullptr);
+        series->setScale(scale);
+        const std::vector<Vertex> got = drawOne(h, series);
+        ASSERT_EQ(got.size(), 3u);
+        for (size_t v = 0; v < got.size(); ++v) {
+            const std::string what = "vertex " + std::to_string(v);
+            if (withBrush) {
+                linetest::expectColor(got[v].newColor(), 0, 1, 0, 1, what.c_str());
+                continue;
+            }
+            float expected[4] = {0, 0, 0, 0};
+            scale->colorForValue(got[v].newPosition().y, expected);
+            linetest::expectColor(got[v].newColor(), expected[0], expected[1], expected[2], expected[3], what.c_str());
+        }
+        if (!withBrush) {
+            // The scale's own ends: red at 0, a quarter towards blue at 2.5.
+            linetest::expectColor(got[0].newColor(), 1, 0, 0, 1, "at 0");
+            linetest::expectColor(got[1].newColor(), 0.75f, 0, 0.25f, 1, "at 2.5");
+        }
+    }
+}
+
+TEST(LineDrawerTimeIndex, ANegativeTimeIndexReadsTheFirstStates)
+{
+    DrawerHarness h;
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+    for (int k = 0; k < 2; ++k)
+        series->addPoint(GrafonPoint::pointWithStates(
+            drawertest::objectArray({GrafonPointState::pointState(k, 1 + k), GrafonPointState::pointState(k, 5 + k)})));
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    for (float time : {-0.5f, -1.5f, -3.0f, 1.0f}) {
+        SCOPED_TRACE(time);
+        h.chart->setTimeIndex(time);
+        h.frame();
+        h.update();
+        h.frame();
+        const std::vector<Vertex> got = linetest::modelVertices(drawer, 0);
+        ASSERT_EQ(got.size(), 2u);
+        const float first = time < 0 ? 1 : 5;
+        drawertest::expectVector(got[0].newPosition(), 0, first, 0, "point 0");
+        drawertest::expectVector(got[1].newPosition(), 1, first + 1, 0, "point 1");
+    }
+}
+
+TEST(LineDrawerStrips, ALongStripIsCutIntoModelsThatJoinAndRepeatTheSeriesStyle)
+{
+    drawertest::ScopedFloatLimit small(409);
+    ASSERT_EQ(GrafonLineDrawer::vertexLimit(), 4);
+    DrawerHarness h;
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+    linetest::setLinePoints(series, linetest::pointsAt({1, 3, 2, 5, 4, 6, 1, 2, 8, 3}));
+    series->m_lineThickness = 3;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    const std::vector<NGLModel*> models = linetest::borderModels(drawer);
+    ASSERT_EQ(models.size(), 3u);
+    ASSERT_EQ(drawer->thicknesses()->count(), 3u);
+    ASSERT_EQ(drawer->dashes()->count(), 3u);
+    std::vector<Vertex> all;
+    for (size_t m = 0; m < models.size(); ++m) {
+        const std::vector<Vertex> part = linetest::stripVertices(models[m]);
+        ASSERT_EQ(part.size(), 4u) << "model " << m;
+        EXPECT_EQ(NQueryClass<NNumber>(drawer->thicknesses()->objectAtIndexNR(m))->floatValue(), 3.0f);
+        if (m > 0) {
+            // Each model starts where the previous one ended.
+            drawertest::expectVector(part[0].newPosition(), all.back().newPosition().x, all.back().newPosition().y, 0,
+                                     "joint");
+            EXPECT_EQ(part[0].newLength(), all.back().newLength());
+            all.insert(all.end(), part.begin() + 1, part.end());
+        } else {
+            all = part;
+        }
+    }
+    ASSERT_EQ(all.size(), 10u);
+    float length = 0;
+    for (size_t v = 0; v < all.size(); ++v) {
+        drawertest::expectVector(all[v].newPosition(), float(v), all[v].newPosition().y, 0, "in order");
+        if (v > 0)
+            length += lengthBetween(all[v].newPosition(), all[v - 1].newPosition());
+        EXPECT_NEAR(all[v].newLength(), length, 1e-4);
+    }
+}
+
+} // namespace linedrawertests

@@ -1,0 +1,207 @@
+// Lines drawn by the line drawer through the real Metal back end (offscreen
+// on the processor's Vulkan renderer) at 800 x 600, read back pixel by
+// pixel: where the line must and must not be is computed here from the
+// plot's frame and the axes, and a dashed line's runs from its pattern.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Grafon.h"
+#include "GrafonCartesianSystem.h"
+#include "GrafonLineDash.h"
+#include "GrafonLineDrawer.h"
+#include "GrafonLineSeries.h"
+#include "GrafonUserInfo.h"
+#include "Linux/NMainThreadDispatcher.h"
+#include "NColor.h"
+#include "NGLMetalStateManager.h"
+#include "NGLRenderInfo.h"
+#include "NMutableArray.h"
+#include "NNumber.h"
+#include "NWBrush.h"
+#include "OffscreenChartSupport.h"
+
+namespace linepixeltests {
+
+constexpr int32_t kW = 800;
+constexpr int32_t kH = 600;
+// One scene unit is kH pixels along both axes, so that pattern lengths
+// (in pixels of the shorter side) come out as pixels along the line.
+constexpr double kUnit = kH;
+constexpr double kXMax = 2;
+constexpr double kYMax = 10;
+
+struct Pixel {
+    uint8_t r, g, b, a;
+};
+
+class LinePixels : public offscreenchart::OffscreenChartTest {
+protected:
+    LinePixels() : OffscreenChartTest(kW, kH) {}
+    void SetUp() override
+    {
+        OffscreenChartTest::SetUp();
+        chart = Grafon::grafon(manager);
+        // X from 0 to 2 over the target's width, Y from 0 to 10 over its height.
+        placeAxis(0, kXMax, double(kW) / kUnit);
+        placeAxis(2, kYMax, 1);
+        drawer = chart->getDrawerOfType<GrafonLineDrawer>(false, false, false, 0);
+    }
+    void releaseChart() override
+    {
+        drawer = nullptr;
+        chart = nullptr;
+    }
+    void placeAxis(GrafonValueAxisKind kind, double max, double length)
+    {
+        GrafonValueAxis* axis = chart->cartesianSystem()->valueAxisForKind(kind);
+        axis->m_min = 0;
+        axis->m_max = max;
+        axis->m_length = length;
+        axis->m_hasOffset = false;
+        axis->m_cellMin = 0;
+        axis->m_cellStep = 1;
+        axis->m_controlCellCount = int64_t(max) + 1;
+    }
+    NSmartPtr<GrafonLineSeries> addLine(const std::vector<NPoint>& points, float thickness)
+    {
+        NSmartPtr<GrafonLineSeries> series = GrafonLineSeries::lineSeries();
+        series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 0, 0, 255)));
+        series->m_lineThickness = thickness;
+        chart->addSeries(series);
+        for (const NPoint& p : points)
+            series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(p.x, p.y)));
+        drawer->addSeries(series);
+        return series;
+    }
+    // The pixel position of a data point: the axes' scene coordinates over
+    // the frame, bottom row 0.
+    NPoint pixelOf(double x, double y) const
+    {
+        GrafonCartesianSystem* system = chart->cartesianSystem();
+        return NPoint{system->valueAxisForKind(0)->resolveCoordinate(x) * kUnit,
+                      system->valueAxisForKind(2)->resolveCoordinate(y) * kUnit};
+    }
+    // The drawers' rebuild (the axes stay as placed), then one frame of
+    // the drawer alone on the background, read back bottom row first.
+    std::vector<Pixel> render()
+    {
+        chart->updateSeries();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        manager->commitTransaction();
+        const NRect viewport{{0, 0}, {double(kW), double(kH)}};
+        const NTransform projection = NTransform::makeOrtho(0, float(kW / kUnit), 0, 1, -1, 1);
+        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
+        NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
+            NTransform(), projection, NTransform(), viewport, viewport, 0, false, false, 1, NPoint{0, 0});
+        prepare->userInfo = record;
+        drawer->prepare(prepare);
+        EXPECT_EQ(backEnd->beginRendering(false), NResultOK);
+        backEnd->setViewPort(0, 0, kW, kH, false);
+        backEnd->setClearColor(0, 0, 77.0f / 255, 1);
+        backEnd->clearBuffer(NGLClearColor | NGLClearDepth);
+        backEnd->setBlend(NGLBlendingModeOff);
+        backEnd->setDepthTest(false);
+        NSmartPtr<NGLRenderInfo> info = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, NTransform());
+        info->userInfo = record;
+        drawer->render(info);
+        EXPECT_EQ(backEnd->endRendering(false), NResultOK);
+        backEnd->waitIdle();
+        std::vector<Pixel> read(size_t(kW) * kH);
+        EXPECT_EQ(backEnd->readPixels(0, 0, kW, kH, read.data(), NGLTextureFormatRGBA8888), NResultOK);
+        backEnd->waitIdle();
+        std::vector<Pixel> pixels(read.size());
+        for (int32_t row = 0; row < kH; ++row)
+            std::copy_n(&read[size_t(kW) * row], kW, &pixels[size_t(kW) * (kH - 1 - row)]);
+        return pixels;
+    }
+    static bool isLine(const Pixel& p) { return p.r == 255 && p.g == 0 && p.b == 0; }
+    static bool isBackground(const Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 77; }
+
+    NSmartPtr<Grafon> chart;
+    NSmartPtr<GrafonLineDrawer> drawer;
+};
+
+// The distance of the point from the segment a-b.
+double distanceToSegment(const NPoint& p, const NPoint& a, const NPoint& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+TEST_F(LinePixels, APeakCoversItsSegmentsAndLeavesTheRestToTheBackground)
+{
+    constexpr float kThickness = 6;
+    addLine({{0, 0}, {1, 10}, {2, 0}}, kThickness);
+    const std::vector<Pixel> pixels = render();
+    const NPoint a = pixelOf(0, 0), b = pixelOf(1, 10), c = pixelOf(2, 0);
+
+    int64_t on = 0, off = 0;
+    std::vector<NPoint> wrong;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const NPoint centre{x + 0.5, y + 0.5};
+            const double d = std::min(distanceToSegment(centre, a, b), distanceToSegment(centre, b, c));
+            const Pixel& p = pixels[size_t(y) * kW + size_t(x)];
+            // Near the apex the joint may widen the band: only the
+            // stretches away from it must be exact.
+            const bool nearApex = std::hypot(centre.x - b.x, centre.y - b.y) < 4 * kThickness;
+            if (d < 1.0 && !nearApex) {
+                ++on;
+                if (!isLine(p))
+                    wrong.push_back(centre);
+            } else if (d > kThickness + 2) {
+                ++off;
+                if (!isBackground(p))
+                    wrong.push_back(centre);
+            }
+        }
+    EXPECT_GT(on, 1000);
+    EXPECT_GT(off, kW * kH / 2);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " pixels wrong, the first at " << wrong[0].x << ", " << wrong[0].y;
+
+    // The middle between the two legs and the middles between each leg
+    // and the top corners it points away from.
+    for (const NPoint& m : {NPoint{b.x, b.y / 2}, NPoint{(a.x + b.x) / 4, b.y * 0.75},
+                            NPoint{(b.x + c.x) / 2 + (c.x - b.x) / 4, b.y * 0.75}}) {
+        const Pixel& p = pixels[size_t(m.y) * kW + size_t(m.x)];
+        EXPECT_TRUE(isBackground(p)) << m.x << ", " << m.y;
+    }
+}
+
+TEST_F(LinePixels, ADashedLineAlternatesRunsOfItsPatternsLengths)
+{
+    constexpr double kDash = 24;
+    constexpr double kGap = 12;
+    NSmartPtr<GrafonLineSeries> series = addLine({{0, 5}, {2, 5}}, 4);
+    NSmartPtr<GrafonLineDash> dash = GrafonLineDash::lineDash();
+    NSmartPtr<NMutableArray> pattern = NMutableArray::mutableArray();
+    pattern->addObject(NNumber::numberWithDouble(kDash));
+    pattern->addObject(NNumber::numberWithDouble(kGap));
+    ASSERT_EQ(dash->setPattern(pattern), NResultOK);
+    series->setLineDash(dash);
+    const std::vector<Pixel> pixels = render();
+
+    const int32_t row = int32_t(pixelOf(0, 5).y);
+    // Runs along the row: lit and unlit lengths, in order.
+    std::vector<std::pair<bool, int32_t>> runs;
+    for (int32_t x = 0; x < kW; ++x) {
+        const Pixel& p = pixels[size_t(row) * kW + size_t(x)];
+        ASSERT_TRUE(isLine(p) || isBackground(p)) << "column " << x;
+        const bool lit = isLine(p);
+        if (runs.empty() || runs.back().first != lit)
+            runs.push_back({lit, 0});
+        ++runs.back().second;
+    }
+    // The pattern starts with a dash at the line's start.
+    ASSERT_GT(runs.size(), 10u);
+    EXPECT_TRUE(runs.front().first);
+    EXPECT_NEAR(runs.front().second, kDash, 1);
+    // The last run may be cut by the frame.
+    for (size_t r = 1; r + 1 < runs.size(); ++r)
+        EXPECT_NEAR(runs[r].second, runs[r].first ? kDash : kGap, 1) << "run " << r;
+}
+
+} // namespace linepixeltests
