@@ -132,10 +132,6 @@ protected:
     std::shared_ptr<vistra::Vistra> chart;
 };
 
-} // namespace chartdecorationpixeltests
-
-using namespace chartdecorationpixeltests;
-
 // In 2D the X axis' labels stand below the plot and the Y axis' to its
 // left, each centred on one of the grid lines the plot shows: the plot
 // clips what it draws, the labels beside it are not clipped away.
@@ -188,3 +184,5 @@ TEST_F(ChartDecorationPixels, TickLabelsStandBesideThePlotAtItsGridLinesIn2D)
         }
     }
 }
+
+} // namespace chartdecorationpixeltests
