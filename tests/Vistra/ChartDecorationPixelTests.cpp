@@ -15,9 +15,15 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "Grafon.h"
+#include "GrafonCartesianSystem.h"
+#include "GrafonRotateRenderTree.h"
+#include "GrafonValueAxis.h"
 #include "OffscreenChartSupport.h"
 #include "Vistra.h"
 #include "VistraColumnSeries.h"
@@ -183,6 +189,70 @@ TEST_F(ChartDecorationPixels, TickLabelsStandBesideThePlotAtItsGridLinesIn2D)
             EXPECT_LE(nearest, 4) << "a label centred at " << centre << " away from every grid line";
         }
     }
+}
+
+// In 3D the labels hang in the scene beside their ticks: the ink that
+// shows only while the axes' labels are visible lies near the ticks of the
+// X and Y axes as the chart's own camera (checked with GLM's maths)
+// projects them.
+TEST_F(ChartDecorationPixels, TickLabelsStandBesideTheirTicksIn3D)
+{
+    frame();
+    grafon->setDrawIn3D(true);
+    auto source = std::make_shared<Columns>("Harvest");
+    std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
+    series->setDataSource(source);
+    chart->addSeries(series);
+    chart->updateData();
+    frame();
+    const std::vector<uint8_t> labelled = render();
+    save(labelled, "labels-3d");
+    GrafonCartesianSystem* system = grafon->cartesianSystem();
+    ASSERT_NE(system, nullptr);
+    GrafonValueAxis* axes[] = {system->xAxis(), system->yAxis()};
+
+    // Each tick's pixel, row 0 at the top, under the chart's camera.
+    GrafonRotateRenderTree* viewport = grafon->viewport();
+    const NPoint pivot = viewport->pivot();
+    glm::mat4 camera = glm::lookAt(glm::vec3(float(pivot.x), 3, float(pivot.y)),
+                                   glm::vec3(float(pivot.x), 0, float(pivot.y)), glm::vec3(0, 0, 1));
+    camera = glm::scale(camera, glm::vec3(viewport->zoom()));
+    camera = glm::rotate(camera, -viewport->angleX(), glm::vec3(1, 0, 0));
+    camera = glm::rotate(camera, -viewport->angleY(), glm::vec3(0, 1, 0));
+    camera = glm::translate(camera, glm::vec3(-0.5f, -0.5f, 0));
+    const glm::mat4 lens = glm::perspective(glm::pi<float>() / 4, float(kW) / float(kH), 0.1f, 50.0f);
+    std::vector<glm::vec2> ticks;
+    for (GrafonValueAxis* axis : axes) {
+        ASSERT_NE(axis, nullptr);
+        for (int64_t i = 0; i < axis->m_tickCount; ++i) {
+            const NVector at = axis->m_origin
+                + axis->m_direction * float(axis->resolveCoordinate(axis->m_min + double(i) * axis->m_step));
+            const glm::vec4 clip = lens * camera * glm::vec4(at.x, at.y, at.z, 1);
+            ticks.push_back({(clip.x / clip.w + 1) / 2 * kW, (1 - clip.y / clip.w) / 2 * kH});
+        }
+    }
+    ASSERT_GE(ticks.size(), 6u);
+
+    for (GrafonValueAxis* axis : axes)
+        axis->setLabelsVisible(false);
+    const std::vector<uint8_t> bare = render();
+    save(bare, "labels-3d-bare");
+
+    // Label ink: dark with the labels, not without them.
+    int64_t ink = 0, far = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            if (!isInk(labelled, x, y) || isInk(bare, x, y))
+                continue;
+            ++ink;
+            float nearest = float(kW);
+            for (const glm::vec2& tick : ticks)
+                nearest = std::min(nearest, glm::length(tick - glm::vec2(float(x), float(y))));
+            if (nearest > 60)
+                ++far;
+        }
+    EXPECT_GT(ink, 200) << "label ink in 3D";
+    EXPECT_LE(far, ink / 10) << "label ink away from every tick";
 }
 
 } // namespace chartdecorationpixeltests
