@@ -11,7 +11,8 @@
 //
 // Where the chart keeps no scene of its own for a piece yet, the piece
 // goes into the scenes the caller hands in: ticks and grid lines into the
-// tick scene, stripes and labels into the stripe scene.
+// tick scene, stripes and 3D labels into the stripe scene. 2D labels go
+// into the chart's 2D scene, outside the plot's clipping.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -296,9 +297,24 @@ void GrafonValueAxis::addAxisStuff(GrafonAxisGrid* grid, const NVector& outward,
         labels->m_maxLabelWidth = m_maxLabelWidth;
         labels->m_labelTapped.connect(this, &GrafonValueAxis::labelTapped);
         m_labelDisplayer = labels;
-        if (stripeScene)
+        NGLSceneObject* flat = m_chart ? m_chart->flatTree() : nullptr;
+        if (!is3D && flat) {
+            // The plot clips the viewport and everything in it; labels lie
+            // outside the plot, in the chart's 2D scene, whose unit square
+            // is the plot.
+            labels->setTransform(labelsAnchor2D());
+            flat->addSubObject(labels);
+        } else if (stripeScene) {
             stripeScene->addSubObject(labels);
+        }
     }
+}
+
+NTransform GrafonValueAxis::labelsAnchor2D() const
+{
+    // Primary axes label the plot's left or bottom edge, secondary ones
+    // its right or top edge.
+    return NTransform::makeTranslation(m_kind == 3 ? 1 : 0, m_kind == 1 ? 1 : 0, 0);
 }
 
 void GrafonValueAxis::addAxisLabels(const NVector& start, const NVector& firstRow, const NVector& secondRow,

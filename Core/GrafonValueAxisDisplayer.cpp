@@ -224,9 +224,14 @@ NTransform GrafonValueAxisInterlacedDisplayer::prepare(NGLPrepareInfo* info)
     return result;
 }
 
+const NTransform& GrafonValueAxisInterlacedDisplayer::placement2D() const
+{
+    return m_hasDrawnPlacement ? m_drawnPlacement : transformNonatomic();
+}
+
 float GrafonValueAxisInterlacedDisplayer::directionalScale() const
 {
-    const NTransform& t = transformNonatomic();
+    const NTransform& t = placement2D();
     switch (m_directionIndex) {
     case 0:
         return t.m[0];
@@ -247,7 +252,7 @@ bool GrafonValueAxisInterlacedDisplayer::calcStartPos2D(float& start, float& len
     length = 0;
     if (m_directionIndex < 0 || m_directionIndex > 2)
         return false;
-    start = transformNonatomic().m[12 + m_directionIndex];
+    start = placement2D().m[12 + m_directionIndex];
     length = component(m_step, m_directionIndex) * directionalScale() * m_stepFraction;
     if (hasOffsetNonatomic())
         start += isLogarithmicNonatomic() ? length / 2 : length * float(m_stride) / 2;
@@ -453,6 +458,12 @@ std::vector<GrafonValueAxisInterlacedDisplayer::Stripe> GrafonValueAxisInterlace
 
 void GrafonValueAxisInterlacedDisplayer::render(NGLRenderInfo* info)
 {
+    // The grid, tick and label displayers of this row step by what it
+    // drew last, wherever they hang themselves.
+    if (!m_is3D && !info->picking) {
+        m_drawnPlacement = info->viewTransform * m_projection * m_worldTransform;
+        m_hasDrawnPlacement = true;
+    }
     NGLModel* model = modelNonatomic();
     NGLEffect* effect = info->picking ? selectionEffectNonatomic() : effectNonatomic();
     NGLStateManager* stateManager = m_renderManager ? m_renderManager->stateManager() : nullptr;

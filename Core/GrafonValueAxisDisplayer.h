@@ -149,6 +149,13 @@ private:
     const GrafonValueAxisAtomicCache* cache() const;
     // Scene units per axis step along the direction, from the transform.
     float directionalScale() const;
+    // What takes the stepper's scene units to normalised device units in
+    // 2D: its whole model-view-projection (the zoomer's zoom and pan, the
+    // plot's projection) once it has been drawn, its own transform before.
+    const NTransform& placement2D() const;
+
+    NTransform m_drawnPlacement;
+    bool m_hasDrawnPlacement = false;
 };
 
 class GrafonValueAxisProjectedDisplayer

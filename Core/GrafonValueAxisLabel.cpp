@@ -366,6 +366,8 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
     const NTransform mvp = info->viewTransform * m_projection * m_worldTransform;
     int64_t stride = m_stepper->m_stride;
     if (is3D) {
+        // A label turned with the view may show its back: draw both faces.
+        stateManager->setCullFace(false);
         for (const auto& position : positions) {
             NSmartPtr<GrafonLabelTexture> label = textureForIndex(position.index * stride);
             if (!label || !label->m_texture)
@@ -373,8 +375,12 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
             NIntSize pixels = label->m_texture->size();
             NPoint offset{0, 0};
             NRect frame = frameForTexture(NSize{double(pixels.width), double(pixels.height)}, offset);
-            NVector at = position.position + m_axis->m_labelsOffsetW * float(offset.x)
-                + m_axis->m_labelsOffsetH * float(offset.y) + m_offsetDirection * (m_offsetDistance * m_labelScale);
+            // The anchor's offset and the distance from the tick are in
+            // label pixels, like the label itself: scene units by the
+            // label scale.
+            NVector at = position.position + m_axis->m_labelsOffsetW * (float(offset.x) * m_labelScale)
+                + m_axis->m_labelsOffsetH * (float(offset.y) * m_labelScale)
+                + m_offsetDirection * (m_offsetDistance * m_labelScale);
             NTransform local = mvp * NTransform::makeTranslation(at.x, at.y, at.z)
                 * NTransform::makeRotationXYZ(m_angles[0], m_angles[1], m_angles[2])
                 * NTransform::makeScale(m_labelScale, m_labelScale, m_labelScale)
@@ -382,6 +388,7 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
                                                  float(frame.origin.x), float(frame.origin.y), 0);
             drawLabel(effect, buffer, label, local);
         }
+        stateManager->setCullFace(true);
     } else {
         // Labels lie in pixels: each tick's normalised position is taken to
         // the viewport and snapped to device pixels.

@@ -1,0 +1,258 @@
+// A column chart made through the public interface alone (series from a
+// data source, the axes and the legend as the public chart sets them up)
+// and drawn the way an application draws it: one frame of the render
+// manager through the chart's trees on the Metal back end, offscreen on the
+// processor's Vulkan renderer, read back pixel by pixel. The axes' tick
+// labels must show as ink beside the plot. Set VISTRA_PIXEL_TEST_SHOTS to a
+// folder to keep each frame there (width and height on a first line, then
+// RGBA rows from the top).
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "Grafon.h"
+#include "GrafonCartesianSystem.h"
+#include "GrafonRotateRenderTree.h"
+#include "GrafonValueAxis.h"
+#include "OffscreenChartSupport.h"
+#include "Vistra.h"
+#include "VistraColumnSeries.h"
+#include "VistraDataSource.h"
+#include "VistraPoint.h"
+#include "VistraPointState.h"
+#include "internal/VistraAccess.h"
+
+namespace chartdecorationpixeltests {
+
+constexpr int32_t kW = 640;
+constexpr int32_t kH = 480;
+
+// Four columns of the heights given, under a name for the legend.
+class Columns : public vistra::VistraSeriesDataSource {
+public:
+    explicit Columns(std::string name) : m_name(std::move(name)) {}
+    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries& series) override
+    {
+        vistra::VistraPointList points;
+        const double heights[] = {3, 7, 4, 9};
+        for (int64_t x = 0; x < 4; ++x)
+            points.push_back(vistra::VistraPoint::create(vistra::VistraPointState::alignedToX(x, heights[x]),
+                                                         series.shared_from_this()));
+        return points;
+    }
+    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+class ChartDecorationPixels : public offscreenchart::OffscreenChartTest {
+protected:
+    ChartDecorationPixels() : OffscreenChartTest(kW, kH) {}
+    void SetUp() override
+    {
+        OffscreenChartTest::SetUp();
+        grafon = Grafon::grafon(manager);
+        grafon->initGL();
+        chart = vistra::ChartAccess::createWithGrafon(grafon);
+    }
+    void releaseChart() override
+    {
+        chart = nullptr;
+        grafon = nullptr;
+    }
+    // One layout and one frame of the render manager; the chart's
+    // initGL sets the blending the chart view sets.
+    void frame()
+    {
+        grafon->setFrame(NRect{{0, 0}, {double(kW), double(kH)}});
+        grafon->layout();
+        drawFrame();
+    }
+    // Two frames (the first gives the axes' steppers their placement), the
+    // second read back with row 0 at the top.
+    std::vector<uint8_t> render()
+    {
+        frame();
+        frame();
+        return readRGBA();
+    }
+    static void save(const std::vector<uint8_t>& rgba, const char* name)
+    {
+        const char* directory = std::getenv("VISTRA_PIXEL_TEST_SHOTS");
+        if (!directory)
+            return;
+        std::string path = std::string(directory) + "/" + name + ".rgba";
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            return;
+        std::fprintf(file, "%d %d\n", kW, kH);
+        std::fwrite(rgba.data(), 1, rgba.size(), file);
+        std::fclose(file);
+    }
+
+    static bool isInk(const std::vector<uint8_t>& rgba, int32_t x, int32_t y)
+    {
+        const uint8_t* p = &rgba[(size_t(y) * kW + size_t(x)) * 4];
+        return p[0] < 128 && p[1] < 128 && p[2] < 128;
+    }
+    // The centres of the runs of columns (byColumn) or rows that hold a dark
+    // pixel inside the box [x0, x1) x [y0, y1); runs closer than `gap`
+    // pixels merge.
+    static std::vector<int32_t> darkRuns(const std::vector<uint8_t>& rgba, int32_t y0, int32_t y1, int32_t x0,
+                                         int32_t x1, bool byColumn, int32_t gap = 2)
+    {
+        std::vector<int32_t> centres;
+        const int32_t from = byColumn ? x0 : y0, to = byColumn ? x1 : y1;
+        int32_t runStart = -1, runEnd = -1;
+        for (int32_t i = from; i < to; ++i) {
+            bool dark = false;
+            for (int32_t j = byColumn ? y0 : x0; j < (byColumn ? y1 : x1) && !dark; ++j)
+                dark = byColumn ? isInk(rgba, i, j) : isInk(rgba, j, i);
+            if (!dark)
+                continue;
+            if (runStart >= 0 && i - runEnd > gap) {
+                centres.push_back((runStart + runEnd) / 2);
+                runStart = -1;
+            }
+            if (runStart < 0)
+                runStart = i;
+            runEnd = i;
+        }
+        if (runStart >= 0)
+            centres.push_back((runStart + runEnd) / 2);
+        return centres;
+    }
+
+    NSmartPtr<Grafon> grafon;
+    std::shared_ptr<vistra::Vistra> chart;
+};
+
+// In 2D the X axis' labels stand below the plot and the Y axis' to its
+// left, each centred on one of the grid lines the plot shows: the plot
+// clips what it draws, the labels beside it are not clipped away.
+TEST_F(ChartDecorationPixels, TickLabelsStandBesideThePlotAtItsGridLinesIn2D)
+{
+    frame();
+    auto source = std::make_shared<Columns>("Harvest");
+    std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
+    series->setDataSource(source);
+    chart->addSeries(series);
+    chart->updateData();
+    const std::vector<uint8_t> rgba = render();
+    save(rgba, "labels-2d");
+
+    // The plot in pixels, row 0 at the top.
+    const NRect plot = grafon->plotRect();
+    const int32_t left = int32_t(plot.origin.x), right = int32_t(plot.origin.x + plot.size.width);
+    const int32_t bottom = kH - int32_t(plot.origin.y), top = kH - int32_t(plot.origin.y + plot.size.height);
+    ASSERT_GT(right - left, kW / 2);
+    ASSERT_GT(bottom - top, kH / 2);
+
+    // The vertical grid lines and the border on a row above the columns,
+    // the horizontal ones on a column between the second and third
+    // category.
+    const std::vector<int32_t> gridColumns = darkRuns(rgba, top + 4, top + 5, left - 3, right + 3, true);
+    const std::vector<int32_t> gridRows =
+        darkRuns(rgba, top - 3, bottom + 3, (left + right) / 2, (left + right) / 2 + 1, false);
+    ASSERT_GE(gridColumns.size(), 4u);
+    ASSERT_GE(gridRows.size(), 4u);
+
+    struct Band {
+        const char* axis;
+        int32_t x0, x1, y0, y1;
+        bool byColumn;
+        const std::vector<int32_t>& grid;
+    };
+    const Band bands[] = {
+        {"x", left + 3, std::min(right + 30, kW), bottom + 3, bottom + 35, true, gridColumns},
+        {"y", 0, left - 3, std::max(top - 12, 0), bottom + 12, false, gridRows},
+    };
+    for (const Band& band : bands) {
+        SCOPED_TRACE(band.axis);
+        const std::vector<int32_t> labels = darkRuns(rgba, band.y0, band.y1, band.x0, band.x1, band.byColumn, 6);
+        EXPECT_GE(labels.size(), 4u) << "separate labels";
+        for (int32_t centre : labels) {
+            int32_t nearest = kW;
+            for (int32_t line : band.grid)
+                nearest = std::min(nearest, std::abs(line - centre));
+            EXPECT_LE(nearest, 4) << "a label centred at " << centre << " away from every grid line";
+        }
+    }
+}
+
+// In 3D the labels hang in the scene beside their ticks: the ink that
+// shows only while the axes' labels are visible lies near the ticks of the
+// X and Y axes as the chart's own camera (checked with GLM's maths)
+// projects them.
+TEST_F(ChartDecorationPixels, TickLabelsStandBesideTheirTicksIn3D)
+{
+    frame();
+    grafon->setDrawIn3D(true);
+    auto source = std::make_shared<Columns>("Harvest");
+    std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
+    series->setDataSource(source);
+    chart->addSeries(series);
+    chart->updateData();
+    frame();
+    const std::vector<uint8_t> labelled = render();
+    save(labelled, "labels-3d");
+    GrafonCartesianSystem* system = grafon->cartesianSystem();
+    ASSERT_NE(system, nullptr);
+    GrafonValueAxis* axes[] = {system->xAxis(), system->yAxis()};
+
+    // Each tick's pixel, row 0 at the top, under the chart's camera.
+    GrafonRotateRenderTree* viewport = grafon->viewport();
+    const NPoint pivot = viewport->pivot();
+    glm::mat4 camera = glm::lookAt(glm::vec3(float(pivot.x), 3, float(pivot.y)),
+                                   glm::vec3(float(pivot.x), 0, float(pivot.y)), glm::vec3(0, 0, 1));
+    camera = glm::scale(camera, glm::vec3(viewport->zoom()));
+    camera = glm::rotate(camera, -viewport->angleX(), glm::vec3(1, 0, 0));
+    camera = glm::rotate(camera, -viewport->angleY(), glm::vec3(0, 1, 0));
+    camera = glm::translate(camera, glm::vec3(-0.5f, -0.5f, 0));
+    const glm::mat4 lens = glm::perspective(glm::pi<float>() / 4, float(kW) / float(kH), 0.1f, 50.0f);
+    std::vector<glm::vec2> ticks;
+    for (GrafonValueAxis* axis : axes) {
+        ASSERT_NE(axis, nullptr);
+        for (int64_t i = 0; i < axis->m_tickCount; ++i) {
+            const NVector at = axis->m_origin
+                + axis->m_direction * float(axis->resolveCoordinate(axis->m_min + double(i) * axis->m_step));
+            const glm::vec4 clip = lens * camera * glm::vec4(at.x, at.y, at.z, 1);
+            ticks.push_back({(clip.x / clip.w + 1) / 2 * kW, (1 - clip.y / clip.w) / 2 * kH});
+        }
+    }
+    ASSERT_GE(ticks.size(), 6u);
+
+    for (GrafonValueAxis* axis : axes)
+        axis->setLabelsVisible(false);
+    const std::vector<uint8_t> bare = render();
+    save(bare, "labels-3d-bare");
+
+    // Label ink: dark with the labels, not without them.
+    int64_t ink = 0, far = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            if (!isInk(labelled, x, y) || isInk(bare, x, y))
+                continue;
+            ++ink;
+            float nearest = float(kW);
+            for (const glm::vec2& tick : ticks)
+                nearest = std::min(nearest, glm::length(tick - glm::vec2(float(x), float(y))));
+            if (nearest > 60)
+                ++far;
+        }
+    EXPECT_GT(ink, 200) << "label ink in 3D";
+    EXPECT_LE(far, ink / 10) << "label ink away from every tick";
+}
+
+} // namespace chartdecorationpixeltests
