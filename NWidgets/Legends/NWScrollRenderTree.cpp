@@ -5,6 +5,17 @@
 
 N_DEFINE_CLASSNAME(NWScrollRenderTree);
 
+NTransform NWScrollRenderTree::prepare(NGLPrepareInfo* info)
+{
+    // Drawn on screen, the scroll tree would centre the pivot in the whole
+    // screen and the clip to the frame would cut the entries away.
+    const NRect screen = info->viewport;
+    info->viewport = NRect{{0, 0}, frameNonatomic().size};
+    NTransform world = NGLScrollRenderTree::prepare(info);
+    info->viewport = screen;
+    return world;
+}
+
 void NWScrollRenderTree::render(NGLRenderInfo* info)
 {
     NGLScrollRenderTree::render(info);

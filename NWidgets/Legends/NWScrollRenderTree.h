@@ -9,6 +9,11 @@
 // the last pan ended (or since the legend cleared it), so that drags
 // started while the content glides settle on the same pivot.
 //
+// The tree is drawn straight onto the screen, over the chart, yet its
+// pivot is the content point at the centre of its own frame: it scrolls
+// within the legend's padded area, so that area (not the whole screen) is
+// the view it centres the pivot in.
+//
 // startPivot, its validity and the event handling are main-thread state;
 // the saved flag and its restore are render-side state.
 #pragma once
@@ -19,6 +24,8 @@ N_DECLARE_CLASSNAME(NWScrollRenderTree);
 
 class NWScrollRenderTree : public NInherits<NWScrollRenderTree, NGLScrollRenderTree, NWScrollRenderTree_className> {
 public:
+    // The scroll tree's preparation with the tree's own frame as the view.
+    NTransform prepare(NGLPrepareInfo* info) override;
     // The scroll tree's render, then the saved pan bouncing comes back.
     void render(NGLRenderInfo* info) override;
     // Saves the pan bouncing flag for the next render, then the frame.

@@ -1,0 +1,184 @@
+// The chart's legend on screen: a column chart made through the public
+// interface alone, drawn the way an application draws it (the render
+// manager's frames through the chart's trees on the Metal back end,
+// offscreen on the processor's Vulkan renderer) and read back pixel by
+// pixel. Each named series must show its colour swatch beside the ink of
+// its name, inside the frame the legend answers. Set
+// VISTRA_PIXEL_TEST_SHOTS to a folder to keep each frame there (width and
+// height on a first line, then RGBA rows from the top).
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Grafon.h"
+#include "OffscreenChartSupport.h"
+#include "Vistra.h"
+#include "VistraBrush.h"
+#include "VistraColumnSeries.h"
+#include "VistraDataSource.h"
+#include "VistraLegend.h"
+#include "VistraPoint.h"
+#include "VistraPointState.h"
+#include "internal/VistraAccess.h"
+
+namespace legendpixeltests {
+
+constexpr int32_t kLegendShotW = 640;
+constexpr int32_t kLegendShotH = 480;
+
+// Four columns under a name for the legend.
+class NamedColumns : public vistra::VistraSeriesDataSource {
+public:
+    explicit NamedColumns(std::string name) : m_name(std::move(name)) {}
+    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries& series) override
+    {
+        vistra::VistraPointList points;
+        const double heights[] = {3, 7, 4, 9};
+        for (int64_t x = 0; x < 4; ++x)
+            points.push_back(vistra::VistraPoint::create(vistra::VistraPointState::alignedToX(x, heights[x]),
+                                                         series.shared_from_this()));
+        return points;
+    }
+    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+class LegendPixels : public offscreenchart::OffscreenChartTest {
+protected:
+    LegendPixels() : OffscreenChartTest(kLegendShotW, kLegendShotH) {}
+    void SetUp() override
+    {
+        OffscreenChartTest::SetUp();
+        grafon = Grafon::grafon(manager);
+        // The blending the chart view sets up.
+        grafon->initGL();
+        chart = vistra::ChartAccess::createWithGrafon(grafon);
+    }
+    void releaseChart() override
+    {
+        series.clear();
+        sources.clear();
+        chart = nullptr;
+        grafon = nullptr;
+    }
+    void addColumns(const std::string& name, Rgb colour)
+    {
+        auto source = std::make_shared<NamedColumns>(name);
+        std::shared_ptr<vistra::VistraColumnSeries> column = vistra::VistraColumnSeries::create();
+        column->setBrush(vistra::VistraSolidColorBrush::create(
+            vistra::Color::rgb(float(colour.r) / 255, float(colour.g) / 255, float(colour.b) / 255)));
+        column->setDataSource(source);
+        chart->addSeries(column);
+        sources.push_back(source);
+        series.push_back(column);
+    }
+    void frame()
+    {
+        grafon->setFrame(NRect{{0, 0}, {double(kLegendShotW), double(kLegendShotH)}});
+        grafon->layout();
+        drawFrame();
+    }
+    std::vector<uint8_t> render()
+    {
+        frame();
+        frame();
+        return readRGBA();
+    }
+    static void save(const std::vector<uint8_t>& rgba, const char* name)
+    {
+        const char* directory = std::getenv("VISTRA_PIXEL_TEST_SHOTS");
+        if (!directory)
+            return;
+        std::string path = std::string(directory) + "/" + name + ".rgba";
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            return;
+        std::fprintf(file, "%d %d\n", kLegendShotW, kLegendShotH);
+        std::fwrite(rgba.data(), 1, rgba.size(), file);
+        std::fclose(file);
+    }
+
+    static const uint8_t* at(const std::vector<uint8_t>& rgba, int32_t x, int32_t y)
+    {
+        return &rgba[(size_t(y) * kLegendShotW + size_t(x)) * 4];
+    }
+    static bool isInk(const uint8_t* p) { return p[0] < 110 && p[1] < 110 && p[2] < 110; }
+    static bool near(const uint8_t* p, Rgb c)
+    {
+        return std::abs(p[0] - c.r) <= 24 && std::abs(p[1] - c.g) <= 24 && std::abs(p[2] - c.b) <= 24;
+    }
+
+    NSmartPtr<Grafon> grafon;
+    std::shared_ptr<vistra::Vistra> chart;
+    std::vector<std::shared_ptr<NamedColumns>> sources;
+    std::vector<std::shared_ptr<vistra::VistraColumnSeries>> series;
+};
+
+} // namespace legendpixeltests
+
+using namespace legendpixeltests;
+
+// The legend docked below the plot (where the chart puts it) lists both
+// series: in its frame each series' colour shows as a swatch, and dark
+// text ink stands to the right of each swatch, on the swatch's rows. The
+// plot above the legend shows the columns, which must not count: only the
+// legend's frame is read, and the plot ends above it.
+TEST_F(LegendPixels, EachSeriesShowsItsSwatchBesideItsNameWhereTheLegendIsPlaced)
+{
+    frame();
+    const Rgb colours[] = {{220, 40, 40}, {40, 90, 220}};
+    addColumns("Harvest", colours[0]);
+    addColumns("Rainfall", colours[1]);
+    chart->updateData();
+    const std::vector<uint8_t> rgba = render();
+    save(rgba, "legend-docked-bottom");
+
+    std::shared_ptr<vistra::VistraLegend> legend = chart->legend();
+    ASSERT_TRUE(legend);
+    const vistra::Rect2D box = legend->frame();
+    const int32_t x0 = std::max(0, int32_t(box.origin.x)), y0 = std::max(0, int32_t(box.origin.y));
+    const int32_t x1 = std::min(kLegendShotW, int32_t(box.origin.x + box.size.width));
+    const int32_t y1 = std::min(kLegendShotH, int32_t(box.origin.y + box.size.height));
+    ASSERT_GT(x1 - x0, 40) << "the legend has room";
+    ASSERT_GT(y1 - y0, 10) << "the legend has room";
+    // The plot stays above the legend.
+    const NRect plot = grafon->plotRect();
+    EXPECT_LE(kLegendShotH - int32_t(plot.origin.y), y0 + 2);
+
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        // The swatch: the series' colour somewhere in the legend.
+        int32_t sx0 = kLegendShotW, sx1 = -1, sy0 = kLegendShotH, sy1 = -1;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                if (near(at(rgba, x, y), colours[i])) {
+                    sx0 = std::min(sx0, x);
+                    sx1 = std::max(sx1, x);
+                    sy0 = std::min(sy0, y);
+                    sy1 = std::max(sy1, y);
+                }
+        ASSERT_GE(sx1, sx0) << "no swatch of the series' colour in the legend";
+        EXPECT_GE(sx1 - sx0, 3);
+        EXPECT_GE(sy1 - sy0, 3);
+        // The name: ink to the right of the swatch, on its rows, within
+        // the legend.
+        int inkPixels = 0;
+        for (int32_t y = std::max(y0, sy0 - 4); y <= std::min(y1 - 1, sy1 + 4); ++y)
+            for (int32_t x = sx1 + 1; x < std::min(x1, sx1 + 120); ++x)
+                inkPixels += isInk(at(rgba, x, y)) ? 1 : 0;
+        EXPECT_GE(inkPixels, 20) << "no text ink beside the swatch";
+    }
+}
