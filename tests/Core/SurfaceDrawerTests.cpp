@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "DrawerHarness.h"
 #include "GrafonColorGetter.h"
+#include "GrafonDataSmoother.h"
 #include "GrafonModel.h"
 #include "GrafonSeriesSettings.h"
 #include "GrafonSurfaceDrawer.h"
@@ -20,6 +22,7 @@
 #include "NMutableArray.h"
 #include "NNumber.h"
 #include "NWBrushScale.h"
+#include "TestSupport.h"
 
 namespace surfacedrawertests {
 
@@ -168,6 +171,104 @@ TEST(SurfaceDrawer, AMissingNodeIsFilledFromBothSidesOfItsDiagonalOnlyWhenAsked)
         // A filled node is present: lit by the faces of its four squares.
         EXPECT_NEAR(centre[3] * centre[3] + centre[4] * centre[4] + centre[5] * centre[5], 1.0f, 1e-5f);
         EXPECT_GT(centre[4], 0.3f);
+    }
+}
+
+N_DECLARE_CLASSNAME(NormalRadiusSmoother);
+
+// A smoother that leaves the points alone and only asks for normals
+// smoothed over the given radius.
+class NormalRadiusSmoother
+    : public NInherits<NormalRadiusSmoother, GrafonDataSmoother, NormalRadiusSmoother_className> {
+public:
+    NSmartPtr<NMutableArray> extendedPointsForPoints(NMutableArray* points, bool, uint64_t) override { return points; }
+    NSmartPtr<NMutableArray> extendedPointsForGrid(NMutableArray* points, uint64_t, bool) override { return points; }
+    void updatePointsForGrid(NMutableArray*, uint64_t) override {}
+    int64_t pointsHistoryMultiplier() override { return 1; }
+    int normalSmoothingRadius() override { return radius; }
+    int radius = 0;
+};
+
+N_DEFINE_CLASSNAME(NormalRadiusSmoother);
+
+// Face normals summed node by node in the drawer's order (E F G, then
+// E G H for the square whose far corner is G; the placement marker cleared
+// first; the sum normalised after every face), then smoothed with numpy
+// and scipy's zero-padded correlation with the unnormalised Gaussian of
+// sigma R / 2, the own normal counted once more. Prints, per node in
+// vertex order, the new normal unsmoothed, the new normal smoothed with
+// R = 2 and the old normal (from the surface flattened to y = 0).
+const char* const kSurfaceNormalsScript = R"(
+import numpy as np
+from scipy.ndimage import correlate
+N = 10
+c, r = np.meshgrid(np.arange(N), np.arange(N), indexing='ij')
+def faces(height):
+    p = np.stack([c, height, r], axis=-1).astype(float)
+    n = np.tile([0.0, 2.0, 0.0], (N, N, 1))
+    def unit(v):
+        length = np.linalg.norm(v)
+        return v / length if length > 0 else v
+    def face(a, b, d):
+        f = unit(np.cross(p[b] - p[a], p[d] - p[a]))
+        for k in (a, b, d):
+            if n[k][1] > 1.1:
+                n[k] = 0
+            n[k] = unit(n[k] + f)
+    for i in range(1, N):
+        for j in range(1, N):
+            face((i - 1, j - 1), (i - 1, j), (i, j))
+            face((i - 1, j - 1), (i, j), (i, j - 1))
+    return n
+n = faces(3 * np.sin(0.5 * c) * np.cos(0.5 * r))
+R = 2
+w = np.exp(-0.5 * (np.arange(-R, R + 1) / (R / 2.0)) ** 2)
+kernel = np.outer(w, w)
+s = n + np.stack([correlate(n[..., k], kernel, mode='constant', cval=0.0) for k in range(3)], axis=-1)
+s /= np.linalg.norm(s, axis=-1, keepdims=True)
+old = faces(np.zeros((N, N)))
+for j in range(N):
+    for i in range(N):
+        print(' '.join('%.9f' % v for v in list(n[i, j]) + list(s[i, j]) + list(old[i, j])))
+)";
+
+TEST(SurfaceDrawer, FaceNormalsAndTheirGaussianSmoothingMatchNumpyOnAWavySurface)
+{
+    constexpr int64_t kSide = 10;
+    std::istringstream expected(testsupport::runPython(kSurfaceNormalsScript, ""));
+    std::vector<float> reference;
+    for (float v; expected >> v;)
+        reference.push_back(v);
+    ASSERT_EQ(reference.size(), size_t(kSide * kSide * 9));
+
+    struct Row {
+        int radius;
+        size_t offset; // of the expected new normal in a line
+    };
+    for (const Row row : {Row{0, 0}, Row{2, 3}}) {
+        SCOPED_TRACE(testing::Message() << "smoothing radius " << row.radius);
+        Grid g;
+        g.setGrid(kSide, kSide);
+        NSmartPtr<GrafonSurfaceSeries> series = g.addGrid(
+            kSide, kSide,
+            [](int64_t c, int64_t r) { return 3 * std::sin(0.5 * double(c)) * std::cos(0.5 * double(r)); },
+            [](int64_t, int64_t) { return true; });
+        NSmartPtr<NormalRadiusSmoother> smoother = NNew<NormalRadiusSmoother>();
+        smoother->radius = row.radius;
+        series->setDataSmoother(smoother);
+        auto drawer = g.h.drawerFor<GrafonSurfaceDrawerLite>(series);
+        g.run();
+        std::vector<GrafonModel*> models = g.models(drawer);
+        ASSERT_EQ(models.size(), 1u);
+        ASSERT_EQ(models[0]->vertexFloatCount(), uint64_t(kSide * kSide * 20));
+        for (uint64_t v = 0; v < uint64_t(kSide * kSide); ++v) {
+            const float* f = models[0]->vertices() + v * 20;
+            const float* want = reference.data() + v * 9;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(f[3 + k], want[row.offset + k], 1e-5f) << "new normal of node " << v << ", axis " << k;
+                EXPECT_NEAR(f[6 + k], want[6 + k], 1e-5f) << "old normal of node " << v << ", axis " << k;
+            }
+        }
     }
 }
 
