@@ -272,6 +272,33 @@ TEST(SurfaceDrawer, FaceNormalsAndTheirGaussianSmoothingMatchNumpyOnAWavySurface
     }
 }
 
+TEST(SurfaceDrawer, AnUpdateThatChangesOnlyColoursAnimatesOnlyColours)
+{
+    Grid g;
+    g.setGrid(3, 3);
+    NSmartPtr<GrafonSurfaceSeries> series = g.addGrid(
+        3, 3, [](int64_t c, int64_t r) { return double(c * r); }, [](int64_t, int64_t) { return true; });
+    auto drawer = g.h.drawerFor<GrafonSurfaceDrawerLite>(series);
+    g.run();
+    series->setBrush(drawertest::solidBrush(0, 51, 255));
+    g.run();
+    std::vector<GrafonModel*> models = g.models(drawer);
+    ASSERT_EQ(models.size(), 1u);
+    for (uint32_t v = 0; v < 9; ++v) {
+        const float* f = models[0]->vertices() + v * 20;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(f[9 + k], f[k]) << "old position of node " << v << " is its new one";
+            EXPECT_EQ(f[6 + k], f[3 + k]) << "old normal of node " << v << " is its new one";
+        }
+        EXPECT_NEAR(f[12], 0, 1e-6) << v;
+        EXPECT_NEAR(f[13], 0.2f, 1e-6) << v;
+        EXPECT_NEAR(f[14], 1, 1e-6) << v;
+        EXPECT_NEAR(f[16], 200.0f / 255, 1e-6) << "old colour of node " << v;
+        EXPECT_NEAR(f[17], 100.0f / 255, 1e-6) << v;
+        EXPECT_NEAR(f[18], 50.0f / 255, 1e-6) << v;
+    }
+}
+
 TEST(SurfaceDrawer, PointsOutsideTheGridAreDroppedRatherThanWrittenIntoAnotherRow)
 {
     Grid g;
