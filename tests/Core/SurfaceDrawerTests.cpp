@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "NArray.h"
 #include "NBitmap.h"
 #include "NColor.h"
+#include "NMemoryManager.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 #include "NWBrushScale.h"
@@ -539,6 +542,91 @@ TEST(SurfaceDrawerLite, EachSeriesKeepsItsOwnBandsEvenWhenASeriesBeforeItHasNoPo
     EXPECT_EQ(models[1]->vertices()[1], 5);
 }
 
+// Allocations of this thread while `counting` is set: the program's
+// operator new (below) and the objects' NMalloc.
+struct AllocationCount {
+    uint64_t calls = 0;
+    uint64_t bytes = 0;
+    bool operator==(const AllocationCount&) const = default;
+};
+thread_local bool t_countingAllocations = false;
+thread_local AllocationCount t_newCount;
+thread_local AllocationCount t_objectCount;
+
+void countObjectAllocation(size_t size)
+{
+    if (!t_countingAllocations)
+        return;
+    ++t_objectCount.calls;
+    t_objectCount.bytes += size;
+}
+
+TEST(SurfaceDrawerLite, AStreamingUpdateAllocatesOnlyTheCopiesItHandsOverAndTheScaleBitmap)
+{
+    struct Count {
+        AllocationCount heap, objects;
+    };
+    struct Row {
+        bool scale;
+        int64_t columns, rows;
+    };
+    std::vector<Count> counts;
+    for (const Row row : {Row{false, 16, 8}, Row{false, 64, 32}, Row{true, 16, 8}, Row{true, 64, 32}}) {
+        SCOPED_TRACE(testing::Message() << row.columns << " x " << row.rows << ", scale " << row.scale);
+        Streaming g;
+        g.setGrid(row.columns, row.rows);
+        NSmartPtr<GrafonSurfaceSeries> series = g.addFlat(row.columns, row.rows);
+        if (row.scale)
+            series->setScale(NWBrushScale::brushScale(
+                drawertest::objectArray({drawertest::solidBrush(255, 0, 0), drawertest::solidBrush(0, 0, 255)}),
+                drawertest::objectArray({NNumber::numberWithDouble(50)})));
+        auto drawer = g.h.drawerFor<GrafonSurfaceDrawerLite>(series);
+        g.run();
+        NSmartPtr<NObject> band = g.keptBands(drawer, 0)->objectAtIndexNR(0);
+        // The fewest allocations of several updates: a container of the
+        // chart that grows now and then (doubling its room) shows in one
+        // update only, while what each update allocates shows in all.
+        Count count{{~0ull, ~0ull}, {~0ull, ~0ull}};
+        auto fewer = [](AllocationCount& least, const AllocationCount& now) {
+            if (now.calls < least.calls || (now.calls == least.calls && now.bytes < least.bytes))
+                least = now;
+        };
+        for (int update = 1; update <= 5; ++update) {
+            NMutableArray* points = series->points();
+            for (uint64_t p = 0; p < points->count(); ++p)
+                drawertest::pointOf(series, p)->state(0)->setY(double(update * 10 + int64_t(p % 7)));
+            t_newCount = {};
+            t_objectCount = {};
+            NSetMallocHook(countObjectAllocation);
+            t_countingAllocations = true;
+            drawer->updateData();
+            t_countingAllocations = false;
+            NSetMallocHook(nullptr);
+            g.h.frame();
+            fewer(count.heap, t_newCount);
+            fewer(count.objects, t_objectCount);
+        }
+        EXPECT_EQ(g.keptBands(drawer, 0)->objectAtIndexNR(0), band.get()) << "the band is kept";
+        std::vector<GrafonModel*> models = g.models(drawer);
+        ASSERT_EQ(models.size(), 1u);
+        EXPECT_EQ(models[0]->vertices()[1], float(50));
+        // Beyond the copies of the vertices and indices, nothing depends on
+        // the size of the grid: no per-point or per-node allocation.
+        const uint64_t copies =
+            uint64_t(models[0]->vertexFloatCount()) * sizeof(float) + uint64_t(models[0]->indexCount()) * 4;
+        ASSERT_GE(count.heap.bytes, copies);
+        count.heap.bytes -= copies;
+        if (!row.scale) {
+            EXPECT_EQ(count.heap, (AllocationCount{2, 0})) << "the vertex and index copies alone";
+        }
+        counts.push_back(count);
+    }
+    EXPECT_EQ(counts[0].heap, counts[1].heap);
+    EXPECT_EQ(counts[0].objects, counts[1].objects);
+    EXPECT_EQ(counts[2].heap, counts[3].heap);
+    EXPECT_EQ(counts[2].objects, counts[3].objects);
+}
+
 TEST(SurfaceDrawerLite, LeavingStreamingBuildsTheFullSurfaceAgain)
 {
     Streaming g;
@@ -559,3 +647,24 @@ TEST(SurfaceDrawerLite, LeavingStreamingBuildsTheFullSurfaceAgain)
 }
 
 } // namespace surfacedrawertests
+
+// Every allocation of the test program through operator new goes through
+// here, so that a test can count its own thread's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size)
+{
+    if (surfacedrawertests::t_countingAllocations) {
+        ++surfacedrawertests::t_newCount.calls;
+        surfacedrawertests::t_newCount.bytes += size;
+    }
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
