@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#include <sstream>
 #include <vector>
 
 #include "DrawerHarness.h"
 #include "GrafonColorGetter.h"
+#include "GrafonDataSmoother.h"
 #include "GrafonModel.h"
 #include "GrafonSeriesSettings.h"
 #include "GrafonSurfaceDrawer.h"
@@ -17,9 +21,11 @@
 #include "NArray.h"
 #include "NBitmap.h"
 #include "NColor.h"
+#include "NMemoryManager.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 #include "NWBrushScale.h"
+#include "TestSupport.h"
 
 namespace surfacedrawertests {
 
@@ -168,6 +174,131 @@ TEST(SurfaceDrawer, AMissingNodeIsFilledFromBothSidesOfItsDiagonalOnlyWhenAsked)
         // A filled node is present: lit by the faces of its four squares.
         EXPECT_NEAR(centre[3] * centre[3] + centre[4] * centre[4] + centre[5] * centre[5], 1.0f, 1e-5f);
         EXPECT_GT(centre[4], 0.3f);
+    }
+}
+
+N_DECLARE_CLASSNAME(NormalRadiusSmoother);
+
+// A smoother that leaves the points alone and only asks for normals
+// smoothed over the given radius.
+class NormalRadiusSmoother
+    : public NInherits<NormalRadiusSmoother, GrafonDataSmoother, NormalRadiusSmoother_className> {
+public:
+    NSmartPtr<NMutableArray> extendedPointsForPoints(NMutableArray* points, bool, uint64_t) override { return points; }
+    NSmartPtr<NMutableArray> extendedPointsForGrid(NMutableArray* points, uint64_t, bool) override { return points; }
+    void updatePointsForGrid(NMutableArray*, uint64_t) override {}
+    int64_t pointsHistoryMultiplier() override { return 1; }
+    int normalSmoothingRadius() override { return radius; }
+    int radius = 0;
+};
+
+N_DEFINE_CLASSNAME(NormalRadiusSmoother);
+
+// Face normals summed node by node in the drawer's order (E F G, then
+// E G H for the square whose far corner is G; the placement marker cleared
+// first; the sum normalised after every face), then smoothed with numpy
+// and scipy's zero-padded correlation with the unnormalised Gaussian of
+// sigma R / 2, the own normal counted once more. Prints, per node in
+// vertex order, the new normal unsmoothed, the new normal smoothed with
+// R = 2 and the old normal (from the surface flattened to y = 0).
+const char* const kSurfaceNormalsScript = R"(
+import numpy as np
+from scipy.ndimage import correlate
+N = 10
+c, r = np.meshgrid(np.arange(N), np.arange(N), indexing='ij')
+def faces(height):
+    p = np.stack([c, height, r], axis=-1).astype(float)
+    n = np.tile([0.0, 2.0, 0.0], (N, N, 1))
+    def unit(v):
+        length = np.linalg.norm(v)
+        return v / length if length > 0 else v
+    def face(a, b, d):
+        f = unit(np.cross(p[b] - p[a], p[d] - p[a]))
+        for k in (a, b, d):
+            if n[k][1] > 1.1:
+                n[k] = 0
+            n[k] = unit(n[k] + f)
+    for i in range(1, N):
+        for j in range(1, N):
+            face((i - 1, j - 1), (i - 1, j), (i, j))
+            face((i - 1, j - 1), (i, j), (i, j - 1))
+    return n
+n = faces(3 * np.sin(0.5 * c) * np.cos(0.5 * r))
+R = 2
+w = np.exp(-0.5 * (np.arange(-R, R + 1) / (R / 2.0)) ** 2)
+kernel = np.outer(w, w)
+s = n + np.stack([correlate(n[..., k], kernel, mode='constant', cval=0.0) for k in range(3)], axis=-1)
+s /= np.linalg.norm(s, axis=-1, keepdims=True)
+old = faces(np.zeros((N, N)))
+for j in range(N):
+    for i in range(N):
+        print(' '.join('%.9f' % v for v in list(n[i, j]) + list(s[i, j]) + list(old[i, j])))
+)";
+
+TEST(SurfaceDrawer, FaceNormalsAndTheirGaussianSmoothingMatchNumpyOnAWavySurface)
+{
+    constexpr int64_t kSide = 10;
+    std::istringstream expected(testsupport::runPython(kSurfaceNormalsScript, ""));
+    std::vector<float> reference;
+    for (float v; expected >> v;)
+        reference.push_back(v);
+    ASSERT_EQ(reference.size(), size_t(kSide * kSide * 9));
+
+    struct Row {
+        int radius;
+        size_t offset; // of the expected new normal in a line
+    };
+    for (const Row row : {Row{0, 0}, Row{2, 3}}) {
+        SCOPED_TRACE(testing::Message() << "smoothing radius " << row.radius);
+        Grid g;
+        g.setGrid(kSide, kSide);
+        NSmartPtr<GrafonSurfaceSeries> series = g.addGrid(
+            kSide, kSide,
+            [](int64_t c, int64_t r) { return 3 * std::sin(0.5 * double(c)) * std::cos(0.5 * double(r)); },
+            [](int64_t, int64_t) { return true; });
+        NSmartPtr<NormalRadiusSmoother> smoother = NNew<NormalRadiusSmoother>();
+        smoother->radius = row.radius;
+        series->setDataSmoother(smoother);
+        auto drawer = g.h.drawerFor<GrafonSurfaceDrawerLite>(series);
+        g.run();
+        std::vector<GrafonModel*> models = g.models(drawer);
+        ASSERT_EQ(models.size(), 1u);
+        ASSERT_EQ(models[0]->vertexFloatCount(), uint64_t(kSide * kSide * 20));
+        for (uint64_t v = 0; v < uint64_t(kSide * kSide); ++v) {
+            const float* f = models[0]->vertices() + v * 20;
+            const float* want = reference.data() + v * 9;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(f[3 + k], want[row.offset + k], 1e-5f) << "new normal of node " << v << ", axis " << k;
+                EXPECT_NEAR(f[6 + k], want[6 + k], 1e-5f) << "old normal of node " << v << ", axis " << k;
+            }
+        }
+    }
+}
+
+TEST(SurfaceDrawer, AnUpdateThatChangesOnlyColoursAnimatesOnlyColours)
+{
+    Grid g;
+    g.setGrid(3, 3);
+    NSmartPtr<GrafonSurfaceSeries> series = g.addGrid(
+        3, 3, [](int64_t c, int64_t r) { return double(c * r); }, [](int64_t, int64_t) { return true; });
+    auto drawer = g.h.drawerFor<GrafonSurfaceDrawerLite>(series);
+    g.run();
+    series->setBrush(drawertest::solidBrush(0, 51, 255));
+    g.run();
+    std::vector<GrafonModel*> models = g.models(drawer);
+    ASSERT_EQ(models.size(), 1u);
+    for (uint32_t v = 0; v < 9; ++v) {
+        const float* f = models[0]->vertices() + v * 20;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(f[9 + k], f[k]) << "old position of node " << v << " is its new one";
+            EXPECT_EQ(f[6 + k], f[3 + k]) << "old normal of node " << v << " is its new one";
+        }
+        EXPECT_NEAR(f[12], 0, 1e-6) << v;
+        EXPECT_NEAR(f[13], 0.2f, 1e-6) << v;
+        EXPECT_NEAR(f[14], 1, 1e-6) << v;
+        EXPECT_NEAR(f[16], 200.0f / 255, 1e-6) << "old colour of node " << v;
+        EXPECT_NEAR(f[17], 100.0f / 255, 1e-6) << v;
+        EXPECT_NEAR(f[18], 50.0f / 255, 1e-6) << v;
     }
 }
 
@@ -411,6 +542,91 @@ TEST(SurfaceDrawerLite, EachSeriesKeepsItsOwnBandsEvenWhenASeriesBeforeItHasNoPo
     EXPECT_EQ(models[1]->vertices()[1], 5);
 }
 
+// Allocations of this thread while `counting` is set: the program's
+// operator new (below) and the objects' NMalloc.
+struct AllocationCount {
+    uint64_t calls = 0;
+    uint64_t bytes = 0;
+    bool operator==(const AllocationCount&) const = default;
+};
+thread_local bool t_countingAllocations = false;
+thread_local AllocationCount t_newCount;
+thread_local AllocationCount t_objectCount;
+
+void countObjectAllocation(size_t size)
+{
+    if (!t_countingAllocations)
+        return;
+    ++t_objectCount.calls;
+    t_objectCount.bytes += size;
+}
+
+TEST(SurfaceDrawerLite, AStreamingUpdateAllocatesOnlyTheCopiesItHandsOverAndTheScaleBitmap)
+{
+    struct Count {
+        AllocationCount heap, objects;
+    };
+    struct Row {
+        bool scale;
+        int64_t columns, rows;
+    };
+    std::vector<Count> counts;
+    for (const Row row : {Row{false, 16, 8}, Row{false, 64, 32}, Row{true, 16, 8}, Row{true, 64, 32}}) {
+        SCOPED_TRACE(testing::Message() << row.columns << " x " << row.rows << ", scale " << row.scale);
+        Streaming g;
+        g.setGrid(row.columns, row.rows);
+        NSmartPtr<GrafonSurfaceSeries> series = g.addFlat(row.columns, row.rows);
+        if (row.scale)
+            series->setScale(NWBrushScale::brushScale(
+                drawertest::objectArray({drawertest::solidBrush(255, 0, 0), drawertest::solidBrush(0, 0, 255)}),
+                drawertest::objectArray({NNumber::numberWithDouble(50)})));
+        auto drawer = g.h.drawerFor<GrafonSurfaceDrawerLite>(series);
+        g.run();
+        NSmartPtr<NObject> band = g.keptBands(drawer, 0)->objectAtIndexNR(0);
+        // The fewest allocations of several updates: a container of the
+        // chart that grows now and then (doubling its room) shows in one
+        // update only, while what each update allocates shows in all.
+        Count count{{~0ull, ~0ull}, {~0ull, ~0ull}};
+        auto fewer = [](AllocationCount& least, const AllocationCount& now) {
+            if (now.calls < least.calls || (now.calls == least.calls && now.bytes < least.bytes))
+                least = now;
+        };
+        for (int update = 1; update <= 5; ++update) {
+            NMutableArray* points = series->points();
+            for (uint64_t p = 0; p < points->count(); ++p)
+                drawertest::pointOf(series, p)->state(0)->setY(double(update * 10 + int64_t(p % 7)));
+            t_newCount = {};
+            t_objectCount = {};
+            NSetMallocHook(countObjectAllocation);
+            t_countingAllocations = true;
+            drawer->updateData();
+            t_countingAllocations = false;
+            NSetMallocHook(nullptr);
+            g.h.frame();
+            fewer(count.heap, t_newCount);
+            fewer(count.objects, t_objectCount);
+        }
+        EXPECT_EQ(g.keptBands(drawer, 0)->objectAtIndexNR(0), band.get()) << "the band is kept";
+        std::vector<GrafonModel*> models = g.models(drawer);
+        ASSERT_EQ(models.size(), 1u);
+        EXPECT_EQ(models[0]->vertices()[1], float(50));
+        // Beyond the copies of the vertices and indices, nothing depends on
+        // the size of the grid: no per-point or per-node allocation.
+        const uint64_t copies =
+            uint64_t(models[0]->vertexFloatCount()) * sizeof(float) + uint64_t(models[0]->indexCount()) * 4;
+        ASSERT_GE(count.heap.bytes, copies);
+        count.heap.bytes -= copies;
+        if (!row.scale) {
+            EXPECT_EQ(count.heap, (AllocationCount{2, 0})) << "the vertex and index copies alone";
+        }
+        counts.push_back(count);
+    }
+    EXPECT_EQ(counts[0].heap, counts[1].heap);
+    EXPECT_EQ(counts[0].objects, counts[1].objects);
+    EXPECT_EQ(counts[2].heap, counts[3].heap);
+    EXPECT_EQ(counts[2].objects, counts[3].objects);
+}
+
 TEST(SurfaceDrawerLite, LeavingStreamingBuildsTheFullSurfaceAgain)
 {
     Streaming g;
@@ -431,3 +647,24 @@ TEST(SurfaceDrawerLite, LeavingStreamingBuildsTheFullSurfaceAgain)
 }
 
 } // namespace surfacedrawertests
+
+// Every allocation of the test program through operator new goes through
+// here, so that a test can count its own thread's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size)
+{
+    if (surfacedrawertests::t_countingAllocations) {
+        ++surfacedrawertests::t_newCount.calls;
+        surfacedrawertests::t_newCount.bytes += size;
+    }
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
