@@ -366,6 +366,12 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
     const NTransform mvp = info->viewTransform * m_projection * m_worldTransform;
     int64_t stride = m_stepper->m_stride;
     if (is3D) {
+        // The labels turn about x, y and z by their angles, each the way
+        // the single-axis rotations turn (makeRotationXYZ turns the other
+        // way): the text then runs along the axis' label width direction
+        // and stands along its height direction, read from the front.
+        const NTransform labelTurn = NTransform::makeRotationX(m_angles[0]) * NTransform::makeRotationY(m_angles[1])
+            * NTransform::makeRotationZ(m_angles[2]);
         // A label turned with the view may show its back: draw both faces.
         stateManager->setCullFace(false);
         for (const auto& position : positions) {
@@ -381,8 +387,7 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
             NVector at = position.position + m_axis->m_labelsOffsetW * (float(offset.x) * m_labelScale)
                 + m_axis->m_labelsOffsetH * (float(offset.y) * m_labelScale)
                 + m_offsetDirection * (m_offsetDistance * m_labelScale);
-            NTransform local = mvp * NTransform::makeTranslation(at.x, at.y, at.z)
-                * NTransform::makeRotationXYZ(m_angles[0], m_angles[1], m_angles[2])
+            NTransform local = mvp * NTransform::makeTranslation(at.x, at.y, at.z) * labelTurn
                 * NTransform::makeScale(m_labelScale, m_labelScale, m_labelScale)
                 * NTransform::makeScaleTranslate(float(frame.size.width), float(frame.size.height), 1,
                                                  float(frame.origin.x), float(frame.origin.y), 0);

@@ -7,6 +7,7 @@
 // folder to keep each frame there (width and height on a first line, then
 // RGBA rows from the top).
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@
 #include "GrafonCartesianSystem.h"
 #include "GrafonRotateRenderTree.h"
 #include "GrafonValueAxis.h"
+#include "GrafonValueAxisLabel.h"
+#include "NBitmap.h"
 #include "OffscreenChartSupport.h"
 #include "Vistra.h"
 #include "VistraColumnSeries.h"
@@ -99,6 +102,35 @@ protected:
         std::fprintf(file, "%d %d\n", kW, kH);
         std::fwrite(rgba.data(), 1, rgba.size(), file);
         std::fclose(file);
+    }
+
+    // The chart's camera and lens as GLM builds them: scene to clip space.
+    // The engine turns the opposite way to GLM, so the view's angles are
+    // negated.
+    glm::mat4 sceneToClip() const
+    {
+        GrafonRotateRenderTree* viewport = grafon->viewport();
+        const NPoint pivot = viewport->pivot();
+        glm::mat4 camera = glm::lookAt(glm::vec3(float(pivot.x), 3, float(pivot.y)),
+                                       glm::vec3(float(pivot.x), 0, float(pivot.y)), glm::vec3(0, 0, 1));
+        camera = glm::scale(camera, glm::vec3(viewport->zoom()));
+        camera = glm::rotate(camera, -viewport->angleX(), glm::vec3(1, 0, 0));
+        camera = glm::rotate(camera, -viewport->angleY(), glm::vec3(0, 1, 0));
+        camera = glm::translate(camera, glm::vec3(-0.5f, -0.5f, 0));
+        const glm::mat4 lens = glm::perspective(glm::pi<float>() / 4, float(kW) / float(kH), 0.1f, 50.0f);
+        return lens * camera;
+    }
+    // A column chart of one series drawn in 3D.
+    void showColumnsIn3D()
+    {
+        frame();
+        grafon->setDrawIn3D(true);
+        auto source = std::make_shared<Columns>("Harvest");
+        std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
+        series->setDataSource(source);
+        chart->addSeries(series);
+        chart->updateData();
+        frame();
     }
 
     static bool isInk(const std::vector<uint8_t>& rgba, int32_t x, int32_t y)
@@ -197,14 +229,7 @@ TEST_F(ChartDecorationPixels, TickLabelsStandBesideThePlotAtItsGridLinesIn2D)
 // projects them.
 TEST_F(ChartDecorationPixels, TickLabelsStandBesideTheirTicksIn3D)
 {
-    frame();
-    grafon->setDrawIn3D(true);
-    auto source = std::make_shared<Columns>("Harvest");
-    std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
-    series->setDataSource(source);
-    chart->addSeries(series);
-    chart->updateData();
-    frame();
+    showColumnsIn3D();
     const std::vector<uint8_t> labelled = render();
     save(labelled, "labels-3d");
     GrafonCartesianSystem* system = grafon->cartesianSystem();
@@ -212,22 +237,14 @@ TEST_F(ChartDecorationPixels, TickLabelsStandBesideTheirTicksIn3D)
     GrafonValueAxis* axes[] = {system->xAxis(), system->yAxis()};
 
     // Each tick's pixel, row 0 at the top, under the chart's camera.
-    GrafonRotateRenderTree* viewport = grafon->viewport();
-    const NPoint pivot = viewport->pivot();
-    glm::mat4 camera = glm::lookAt(glm::vec3(float(pivot.x), 3, float(pivot.y)),
-                                   glm::vec3(float(pivot.x), 0, float(pivot.y)), glm::vec3(0, 0, 1));
-    camera = glm::scale(camera, glm::vec3(viewport->zoom()));
-    camera = glm::rotate(camera, -viewport->angleX(), glm::vec3(1, 0, 0));
-    camera = glm::rotate(camera, -viewport->angleY(), glm::vec3(0, 1, 0));
-    camera = glm::translate(camera, glm::vec3(-0.5f, -0.5f, 0));
-    const glm::mat4 lens = glm::perspective(glm::pi<float>() / 4, float(kW) / float(kH), 0.1f, 50.0f);
+    const glm::mat4 toClip = sceneToClip();
     std::vector<glm::vec2> ticks;
     for (GrafonValueAxis* axis : axes) {
         ASSERT_NE(axis, nullptr);
         for (int64_t i = 0; i < axis->m_tickCount; ++i) {
             const NVector at = axis->m_origin
                 + axis->m_direction * float(axis->resolveCoordinate(axis->m_min + double(i) * axis->m_step));
-            const glm::vec4 clip = lens * camera * glm::vec4(at.x, at.y, at.z, 1);
+            const glm::vec4 clip = toClip * glm::vec4(at.x, at.y, at.z, 1);
             ticks.push_back({(clip.x / clip.w + 1) / 2 * kW, (1 - clip.y / clip.w) / 2 * kH});
         }
     }
@@ -253,6 +270,95 @@ TEST_F(ChartDecorationPixels, TickLabelsStandBesideTheirTicksIn3D)
         }
     EXPECT_GT(ink, 200) << "label ink in 3D";
     EXPECT_LE(far, ink / 10) << "label ink away from every tick";
+}
+
+// In 3D a label reads as it does flat, not mirrored: as GLM's camera
+// projects the axis, the text runs along the axis' label width direction
+// and stands up along its height direction. Each label's quad is taken as
+// drawn, and its own bitmap taken through that quad lands on the frame's
+// ink, so the quad is what shows.
+TEST_F(ChartDecorationPixels, TickLabelsReadForwardsIn3D)
+{
+    showColumnsIn3D();
+    const std::vector<uint8_t> rgba = render();
+    save(rgba, "labels-3d-reading");
+    GrafonCartesianSystem* system = grafon->cartesianSystem();
+    ASSERT_NE(system, nullptr);
+    const glm::mat4 toClip = sceneToClip();
+    // Pixels with row 0 at the bottom.
+    auto toPixels = [&](const NVector& at) {
+        const glm::vec4 clip = toClip * glm::vec4(at.x, at.y, at.z, 1);
+        return glm::vec2((clip.x / clip.w + 1) / 2 * kW, (clip.y / clip.w + 1) / 2 * kH);
+    };
+    auto quadPixel = [](const NTransform& transform, float u, float v) {
+        NVector corner(u, v, 0, 1);
+        transform.project(corner, NSize{double(kW), double(kH)});
+        return glm::vec2(corner.x, corner.y);
+    };
+    auto inkNear = [&](const glm::vec2& at) {
+        const int32_t x = int32_t(std::floor(at.x)), y = kH - 1 - int32_t(std::floor(at.y));
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && x + dx < kW && y + dy >= 0 && y + dy < kH && isInk(rgba, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+
+    for (GrafonValueAxis* axis : {system->xAxis(), system->yAxis()}) {
+        ASSERT_NE(axis, nullptr);
+        SCOPED_TRACE(axis == system->xAxis() ? "x" : "y");
+        GrafonValueAxisLabelDisplayer* labels = axis->m_labelDisplayer;
+        ASSERT_NE(labels, nullptr);
+        NSmartPtr<NMutableDictionary> level =
+            labels->m_textureCache->objectForKey<NMutableDictionary>(labels->zoomKey());
+        ASSERT_NE(level, nullptr);
+
+        const NVector middle = axis->m_origin + axis->m_direction * float(axis->m_length / 2);
+        const glm::vec2 at = toPixels(middle);
+        const glm::vec2 along = toPixels(middle + axis->m_labelsOffsetW * 0.05f) - at;
+        const glm::vec2 up = toPixels(middle + axis->m_labelsOffsetH * 0.05f) - at;
+        ASSERT_GT(glm::length(along), 1.0f);
+        ASSERT_GT(glm::length(up), 1.0f);
+
+        NSmartPtr<NArray> drawn = level->allValues();
+        int32_t checked = 0;
+        for (uint64_t i = 0; i < drawn->count(); ++i) {
+            GrafonLabelTexture* label = NQueryClass<GrafonLabelTexture>(drawn->objectAtIndexNR(i));
+            if (!label || label->m_transform == NTransform())
+                continue;
+            SCOPED_TRACE(label->m_text->UTF8String());
+            ++checked;
+            const glm::vec2 origin = quadPixel(label->m_transform, 0, 0);
+            const glm::vec2 width = quadPixel(label->m_transform, 1, 0) - origin;
+            const glm::vec2 height = quadPixel(label->m_transform, 0, 1) - origin;
+            EXPECT_GT(glm::dot(width, along), 0) << "the text runs against its axis";
+            EXPECT_GT(glm::dot(height, up), 0) << "the text stands upside down";
+            EXPECT_GT(width.x * height.y - width.y * height.x, 0) << "the text is mirrored";
+
+            NIntSize size{0, 0};
+            NSmartPtr<NBitmap> bitmap = labels->labelBitmap(label->m_text, size);
+            ASSERT_NE(bitmap, nullptr);
+            bitmap->lock();
+            int64_t inked = 0, landed = 0;
+            for (int64_t row = 0; row < size.height; ++row) {
+                const uint8_t* texels = static_cast<const uint8_t*>(bitmap->row(row));
+                for (int64_t column = 0; column < size.width; ++column) {
+                    if (texels[column * 4 + 3] < 192)
+                        continue;
+                    ++inked;
+                    // Row 0 of the bitmap is the top of the text.
+                    const float u = (float(column) + 0.5f) / float(size.width);
+                    const float v = 1 - (float(row) + 0.5f) / float(size.height);
+                    if (inkNear(quadPixel(label->m_transform, u, v)))
+                        ++landed;
+                }
+            }
+            bitmap->unlock();
+            ASSERT_GT(inked, 0);
+            EXPECT_GE(landed, inked * 3 / 4) << "the label's ink is not where its quad shows";
+        }
+        EXPECT_GE(checked, 2) << "labels drawn";
+    }
 }
 
 } // namespace chartdecorationpixeltests
