@@ -16,6 +16,14 @@ NTransform NWScrollRenderTree::prepare(NGLPrepareInfo* info)
     return world;
 }
 
+NTransform NWScrollRenderTree::contentTransform(const NTransform& parent, const NRect& view) const
+{
+    const NRect frame = frameNonatomic();
+    NTransform unmoved = parent;
+    unmoved.translate(float(-frame.origin.x), float(-frame.origin.y), 0);
+    return NGLScrollRenderTree::contentTransform(unmoved, view);
+}
+
 void NWScrollRenderTree::render(NGLRenderInfo* info)
 {
     NGLScrollRenderTree::render(info);

@@ -12,7 +12,11 @@
 // The tree is drawn straight onto the screen, over the chart, yet its
 // pivot is the content point at the centre of its own frame: it scrolls
 // within the legend's padded area, so that area (not the whole screen) is
-// the view it centres the pivot in.
+// the view it centres the pivot in. Each entry sprite already adds the
+// screen offset the tree's preparation hands it (the tree's frame origin)
+// when it draws, so the content is not moved by the frame's origin a
+// second time: it would sit that far up and to the right, and the clip
+// would cut the tops of the names.
 //
 // startPivot, its validity and the event handling are main-thread state;
 // the saved flag and its restore are render-side state.
@@ -33,6 +37,13 @@ public:
     // The scroll tree's handling; a pan that ends forgets the start pivot.
     void handleHiLevelEvent(NGLHiLevelEvent* event) override;
 
+protected:
+    using NGLScrollRenderTree::contentTransform;
+    // The scroll tree's content transform without the move to the frame's
+    // origin, which the entry sprites add themselves.
+    NTransform contentTransform(const NTransform& parent, const NRect& view) const override;
+
+public:
     // The stored start pivot when valid; otherwise the current pivot,
     // which is stored and marked valid.
     NPoint startPivot();

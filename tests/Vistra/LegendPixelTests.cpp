@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "Grafon.h"
+#include "NWScrollLegend.h"
 #include "OffscreenChartSupport.h"
 #include "Vistra.h"
 #include "VistraBrush.h"
@@ -180,5 +181,67 @@ TEST_F(LegendPixels, EachSeriesShowsItsSwatchBesideItsNameWhereTheLegendIsPlaced
             for (int32_t x = sx1 + 1; x < std::min(x1, sx1 + 120); ++x)
                 inkPixels += isInk(at(rgba, x, y)) ? 1 : 0;
         EXPECT_GE(inkPixels, 20) << "no text ink beside the swatch";
+    }
+}
+
+// The whole height of each name shows: the rows of its ink beside the
+// swatch span most of the name's line height (capitals and descenders,
+// not just the bottoms of the small letters), they all lie inside the
+// area the entries scroll in, and none sits on that area's top edge,
+// where the clip would cut a name drawn too high. The swatch stands level
+// with its name.
+TEST_F(LegendPixels, EachNameShowsItsWholeHeightInsideTheLegend)
+{
+    frame();
+    const Rgb colours[] = {{220, 40, 40}, {40, 90, 220}};
+    addColumns("Harvest", colours[0]);
+    addColumns("Rainfall", colours[1]);
+    chart->updateData();
+    const std::vector<uint8_t> rgba = render();
+    save(rgba, "legend-names-whole");
+
+    NWScrollLegend* legend = grafon->legend();
+    ASSERT_TRUE(legend);
+    ASSERT_TRUE(legend->scrollRenderTree());
+    ASSERT_EQ(legend->textSizes().count(), 2u);
+    // The scroll area in rows from the top of the picture.
+    const NRect area = legend->scrollRenderTree()->frame();
+    const int32_t top = kLegendShotH - int32_t(area.origin.y + area.size.height);
+    const int32_t bottom = kLegendShotH - int32_t(area.origin.y);
+    const int32_t left = std::max(0, int32_t(area.origin.x));
+    const int32_t right = std::min(kLegendShotW, int32_t(area.origin.x + area.size.width));
+    ASSERT_GT(bottom - top, 10) << "the entries have room";
+
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        int32_t sx0 = kLegendShotW, sx1 = -1, sy0 = kLegendShotH, sy1 = -1;
+        for (int32_t y = std::max(0, top - 20); y < std::min(kLegendShotH, bottom + 20); ++y)
+            for (int32_t x = left; x < right; ++x)
+                if (near(at(rgba, x, y), colours[i])) {
+                    sx0 = std::min(sx0, x);
+                    sx1 = std::max(sx1, x);
+                    sy0 = std::min(sy0, y);
+                    sy1 = std::max(sy1, y);
+                }
+        ASSERT_GE(sx1, 0) << "no swatch of the series' colour in the legend";
+        // The entries' picture starts at the area's left edge (one point
+        // per pixel here).
+        EXPECT_NEAR(sx0, left + int32_t(legend->imagePositions()[i].x), 1);
+        // Ink rows of the name, looked for well above and below the area
+        // so that ink drawn outside it would count against it.
+        int32_t iy0 = kLegendShotH, iy1 = -1;
+        for (int32_t y = std::max(0, top - 20); y < std::min(kLegendShotH, bottom + 20); ++y)
+            for (int32_t x = sx1 + 1; x < std::min(right, sx1 + 90); ++x)
+                if (isInk(at(rgba, x, y))) {
+                    iy0 = std::min(iy0, y);
+                    iy1 = std::max(iy1, y);
+                }
+        ASSERT_GE(iy1, iy0) << "no text ink beside the swatch";
+        const double lineHeight = legend->textSizes()[i].height;
+        EXPECT_GE(double(iy1 - iy0 + 1), 0.6 * lineHeight)
+            << "ink rows " << iy0 << " to " << iy1 << " of a line " << lineHeight << " high";
+        EXPECT_GT(iy0, top) << "the name touches the top of the scroll area at row " << top;
+        EXPECT_LT(iy1, bottom) << "the name runs below the scroll area";
+        EXPECT_LE(std::abs((sy0 + sy1) - (iy0 + iy1)), 8) << "swatch rows " << sy0 << " to " << sy1;
     }
 }

@@ -184,8 +184,9 @@ protected:
     bool isPointLockedNonatomic() const { return m_lockedPoint.x >= 0; }
     bool inPanningNonatomic() const { return m_inPanning; }
     // The transform of the content for a view of `view`: pivot at the
-    // view's centre, scaled by the zoom.
-    NTransform contentTransform(const NTransform& parent, const NRect& view) const;
+    // view's centre, scaled by the zoom. Subclasses that place their
+    // content differently on screen may replace it.
+    virtual NTransform contentTransform(const NTransform& parent, const NRect& view) const;
     // The same for another pivot and zoom.
     NTransform contentTransform(const NTransform& parent, const NRect& view, const NPoint& pivot, float zoom) const;
 
