@@ -281,7 +281,7 @@ public:
     void setZoomMode(int32_t mode) { m_zoomMode = mode; }
     uint64_t interactionMask() const { return m_interactionMask; }
     void setInteractionMask(uint64_t mask) { m_interactionMask = mask; }
-    bool adaptiveAntialiasingOff() const { return m_adaptiveAntialiasingOff; }
+    bool adaptiveAntialiasingOff() const override { return m_adaptiveAntialiasingOff; }
     void setAdaptiveAntialiasingOff(bool off) { m_adaptiveAntialiasingOff = off; }
     const NGLMargin& layoutMargin() const { return m_layoutMargin; }
     void setLayoutMargin(const NGLMargin& margin) { m_layoutMargin = margin; }
@@ -314,7 +314,7 @@ public:
     static void apply2DTransform(NTransform& transform, const NRect& frame, const NSize& screen, const NPoint& pivot,
                                  const NPoint& zoom, float unused, bool wheel, bool offscreen);
     // Identity through apply2DTransform, and the 2D or wheel record.
-    void applyRemapping(NGLPrepareInfo* info, bool offscreen);
+    void applyRemapping(NGLPrepareInfo* info, bool offscreen) override;
     void directionalZoomChanged(NGLDirectionalZoomEvent* event);
     void handleWheel(NGLPanEvent* event);
     // An angle after a step of permanent rotation, kept in -2 pi .. 2 pi.
@@ -331,7 +331,7 @@ public:
     void switchAntialiasingNonatomic(bool on);
     // The screen's larger pixel side scaled up to the back end's texture
     // limit, between 1 and 2; the limit is asked once.
-    float superSampleScale();
+    float superSampleScale() override;
     static float superSampleScaleFor(const NSize& pixels, const NIntSize& textureLimits);
     // Mode 2's two frame buffers: the current one gets a texture of the
     // frame's pixel size at the sample scale, swapping with the spare one
