@@ -663,6 +663,19 @@ void* operator new(size_t size)
     throw std::bad_alloc();
 }
 void* operator new[](size_t size) { return operator new(size); }
+// The no-throw forms too: libraries that allocate with them (the software
+// renderer's compiler) free through the replaced operator delete.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    if (surfacedrawertests::t_countingAllocations) {
+        ++surfacedrawertests::t_newCount.calls;
+        surfacedrawertests::t_newCount.bytes += size;
+    }
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, size_t) noexcept { std::free(block); }
