@@ -59,10 +59,14 @@ function(vistrane_library target)
   endif()
 endfunction()
 
-# vistrane_test(<target> DIRS <dir>... DEPS <lib>...)
-# One GoogleTest executable per tested layer; every TEST becomes its own CTest case.
+# vistrane_test(<target> DIRS <dir>... DEPS <lib>... [TIMEOUT <seconds>])
+# One GoogleTest executable per tested layer; every TEST becomes its own CTest case,
+# stopped after TIMEOUT seconds (120 unless given).
 function(vistrane_test target)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DIRS;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
@@ -92,5 +96,5 @@ function(vistrane_test target)
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${environment}")
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
