@@ -108,6 +108,7 @@ private:
     void addLeftSideIfNeeded(bool collapse);
     void addMiddleSide(bool verticalNormals);
     void addRightSideIfNeeded(bool collapse);
+    void addEndSide(float side, bool collapse);
     void addBorderGroup3D(int64_t pointIndex);
     void addBorderVertex3D(float oldX, float oldY, float oldZ, float newX, float newY, float newZ,
                            uint64_t floatOffset);
