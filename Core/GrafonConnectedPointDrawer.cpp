@@ -14,6 +14,7 @@
 #include "NGLRenderManager.h"
 #include "NNumber.h"
 #include "NWBrush.h"
+#include "NWBrushScale.h"
 #include "NWGradientBrush.h"
 
 N_DEFINE_CLASSNAME(GrafonConnectedPointDrawer);
@@ -164,6 +165,27 @@ GrafonHighlightDisplayer* GrafonConnectedPointDrawer::displayerAtIndexNonatomic(
         ++seen;
     }
     return nullptr;
+}
+
+NWBrush* GrafonConnectedPointDrawer::obtainPointColors(GrafonPointState* state, NWBrush* seriesBrush,
+                                                       NWBrushScale* scale, double value,
+                                                       NSmartPtr<NWBrush>& scaleBrush, GrafonVector& colorA,
+                                                       GrafonVector& colorB) const
+{
+    NWBrush* brush = state && state->brush() ? state->brush() : seriesBrush;
+    if (!brush && scale) {
+        if (scale->isGradient()) {
+            float rgba[4] = {0, 0, 0, 1};
+            scale->colorForValue(value, rgba);
+            colorA = colorB = GrafonVector(rgba[0], rgba[1], rgba[2], rgba[3], colorA.cached != 0);
+            return nullptr;
+        }
+        scaleBrush = scale->brushForValue(value);
+        brush = scaleBrush;
+    }
+    if (brush)
+        obtainColorsFromBrush(brush, colorA, colorB);
+    return brush;
 }
 
 bool GrafonConnectedPointDrawer::setValueForProp(NObject* value, int key)
