@@ -94,13 +94,6 @@ uint64_t GrafonAreaDrawer::entriesOf(GrafonSolidSeries* one)
     return scale && !scale->isGradient() ? 2 * points - 1 : points;
 }
 
-void GrafonAreaDrawer::obtainZeroValue(GrafonVector& vector, bool sy) const
-{
-    const float zero = float(chart()->cartesianSystem()->valueAxisForKind(sy ? 3 : 2)->resolveZero());
-    vector.y = zero;
-    vector.w = zero;
-}
-
 void GrafonAreaDrawer::beginBorder(uint64_t points)
 {
     m_borderFloats.reset(new float[(m_drawIn3D ? 4 * points : 2 * points + 1) * 15]);

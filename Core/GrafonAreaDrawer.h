@@ -95,7 +95,6 @@ private:
     // ------------------------------------------------ update (GrafonAreaDrawer.cpp)
     bool drawsSeries(GrafonSolidSeries* series) const;
     static uint64_t entriesOf(GrafonSolidSeries* series);
-    void obtainZeroValue(GrafonVector& vector, bool sy) const;
     void drawSeries(SeriesPass& pass, uint64_t seriesIndex, GrafonAreaSeries* series, uint64_t timeIndex,
                     NMutableArray* displayers);
     void drawRudiments(uint64_t liveSeries, NMutableArray* thicknesses);

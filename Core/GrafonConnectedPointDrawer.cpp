@@ -1,12 +1,14 @@
 #include "GrafonConnectedPointDrawer.h"
 
 #include "Grafon.h"
+#include "GrafonCartesianSystem.h"
 #include "GrafonMarker.h"
 #include "GrafonMarkerDisplayer.h"
 #include "GrafonPoint.h"
 #include "GrafonPointHighlighter.h"
 #include "GrafonSeries.h"
 #include "GrafonSizeAxis.h"
+#include "GrafonValueAxis.h"
 #include "NArray.h"
 #include "NColor.h"
 #include "NDebug.h"
@@ -186,6 +188,13 @@ NWBrush* GrafonConnectedPointDrawer::obtainPointColors(GrafonPointState* state, 
     if (brush)
         obtainColorsFromBrush(brush, colorA, colorB);
     return brush;
+}
+
+void GrafonConnectedPointDrawer::obtainZeroValue(GrafonVector& vector, bool sy) const
+{
+    const float zero = float(chart()->cartesianSystem()->valueAxisForKind(sy ? 3 : 2)->resolveZero());
+    vector.y = zero;
+    vector.w = zero;
 }
 
 bool GrafonConnectedPointDrawer::setValueForProp(NObject* value, int key)

@@ -64,4 +64,7 @@ protected:
     // nothing to take them from (the colours are then left as they were).
     NWBrush* obtainPointColors(GrafonPointState* state, NWBrush* seriesBrush, NWBrushScale* scale, double value,
                                NSmartPtr<NWBrush>& scaleBrush, GrafonVector& colorA, GrafonVector& colorB) const;
+    // Puts the value axis' zero line (the secondary axis' when `sy`) in
+    // both the top and the bottom of `vector`.
+    void obtainZeroValue(GrafonVector& vector, bool sy) const;
 };
