@@ -94,13 +94,6 @@ uint64_t GrafonAreaDrawer::entriesOf(GrafonSolidSeries* one)
     return scale && !scale->isGradient() ? 2 * points - 1 : points;
 }
 
-void GrafonAreaDrawer::obtainZeroValue(GrafonVector& vector, bool sy) const
-{
-    const float zero = float(chart()->cartesianSystem()->valueAxisForKind(sy ? 3 : 2)->resolveZero());
-    vector.y = zero;
-    vector.w = zero;
-}
-
 void GrafonAreaDrawer::beginBorder(uint64_t points)
 {
     m_borderFloats.reset(new float[(m_drawIn3D ? 4 * points : 2 * points + 1) * 15]);
@@ -327,20 +320,7 @@ void GrafonAreaDrawer::drawSeries(SeriesPass& pass, uint64_t seriesIndex, Grafon
             if (chosen)
                 obtainColorsFromBrush(chosen, now[1], now[2]);
         } else {
-            NWBrush* brush = state && state->brush() ? state->brush() : one->brush();
-            if (!brush && scale) {
-                if (scale->isGradient()) {
-                    float rgba[4] = {0, 0, 0, 1};
-                    scale->colorForValue(y, rgba);
-                    now[1] = now[2] = GrafonVector(rgba[0], rgba[1], rgba[2], rgba[3], now[1].cached != 0);
-                } else {
-                    scaleBrush = scale->brushForValue(y);
-                    brush = scaleBrush;
-                }
-            }
-            if (brush)
-                obtainColorsFromBrush(brush, now[1], now[2]);
-            chosen = brush;
+            chosen = obtainPointColors(state, one->brush(), scale, y, scaleBrush, now[1], now[2]);
         }
         if (uniform)
             makeUniformColorTransition(now[0].y, minimum, maximum, now[1], now[2]);

@@ -95,7 +95,6 @@ private:
     // ------------------------------------------------ update (GrafonAreaDrawer.cpp)
     bool drawsSeries(GrafonSolidSeries* series) const;
     static uint64_t entriesOf(GrafonSolidSeries* series);
-    void obtainZeroValue(GrafonVector& vector, bool sy) const;
     void drawSeries(SeriesPass& pass, uint64_t seriesIndex, GrafonAreaSeries* series, uint64_t timeIndex,
                     NMutableArray* displayers);
     void drawRudiments(uint64_t liveSeries, NMutableArray* thicknesses);
@@ -108,6 +107,7 @@ private:
     void addLeftSideIfNeeded(bool collapse);
     void addMiddleSide(bool verticalNormals);
     void addRightSideIfNeeded(bool collapse);
+    void addEndSide(float side, bool collapse);
     void addBorderGroup3D(int64_t pointIndex);
     void addBorderVertex3D(float oldX, float oldY, float oldZ, float newX, float newY, float newZ,
                            uint64_t floatOffset);

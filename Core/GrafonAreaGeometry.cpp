@@ -180,37 +180,32 @@ void GrafonAreaDrawer::addArea3D(float xShift, bool restoring, bool flag)
 
 void GrafonAreaDrawer::addLeftSideIfNeeded(bool collapse)
 {
-    if (m_pointIndex != 0)
-        return;
-    const GrafonVectorStorage& storage = *vectorStorage();
-    const GrafonVector& n = storage.current[0];
-    const GrafonVector& o = storage.previous[0];
-    const float normal[3] = {-1, 0, 0};
-    const uint64_t b = m_floatCount / m_capacity.stride;
-    const float middle = (o.y + o.w) * 0.5f;
-    const float corners[4][2] = {{n.w, m_backZ}, {n.y, m_backZ}, {n.w, m_frontZ}, {n.y, m_frontZ}};
-    const float oldCorners[4][2] = {{o.w, m_oldBackZ}, {o.y, m_oldBackZ}, {o.w, m_oldFrontZ}, {o.y, m_oldFrontZ}};
-    for (int k = 0; k < 4; ++k) {
-        const float pos[3] = {n.x, corners[k][0], corners[k][1]};
-        const float old[3] = {o.x, collapse ? middle : oldCorners[k][0], collapse ? o.z : oldCorners[k][1]};
-        const bool top = (k & 1) != 0;
-        fillVertex(pos, old, normal, normal, storage.current[top ? 2 : 1], storage.previous[top ? 2 : 1]);
-    }
-    addQuadIndices(b, 0, 2, 3, 1);
+    if (m_pointIndex == 0)
+        addEndSide(-1, collapse);
 }
 
 void GrafonAreaDrawer::addRightSideIfNeeded(bool collapse)
 {
-    if (m_pointIndex != m_points - 1)
-        return;
+    if (m_pointIndex == m_points - 1)
+        addEndSide(1, collapse);
+}
+
+// The end cap facing `side` (-1 left, +1 right): its corners run from the
+// back to the front on the left and from the front to the back on the
+// right, so both quads wind outwards.
+void GrafonAreaDrawer::addEndSide(float side, bool collapse)
+{
     const GrafonVectorStorage& storage = *vectorStorage();
     const GrafonVector& n = storage.current[0];
     const GrafonVector& o = storage.previous[0];
-    const float normal[3] = {1, 0, 0};
+    const float normal[3] = {side, 0, 0};
     const uint64_t b = m_floatCount / m_capacity.stride;
     const float middle = (o.y + o.w) * 0.5f;
-    const float corners[4][2] = {{n.w, m_frontZ}, {n.y, m_frontZ}, {n.w, m_backZ}, {n.y, m_backZ}};
-    const float oldCorners[4][2] = {{o.w, m_oldFrontZ}, {o.y, m_oldFrontZ}, {o.w, m_oldBackZ}, {o.y, m_oldBackZ}};
+    const bool left = side < 0;
+    const float firstZ = left ? m_backZ : m_frontZ, lastZ = left ? m_frontZ : m_backZ;
+    const float oldFirstZ = left ? m_oldBackZ : m_oldFrontZ, oldLastZ = left ? m_oldFrontZ : m_oldBackZ;
+    const float corners[4][2] = {{n.w, firstZ}, {n.y, firstZ}, {n.w, lastZ}, {n.y, lastZ}};
+    const float oldCorners[4][2] = {{o.w, oldFirstZ}, {o.y, oldFirstZ}, {o.w, oldLastZ}, {o.y, oldLastZ}};
     for (int k = 0; k < 4; ++k) {
         const float pos[3] = {n.x, corners[k][0], corners[k][1]};
         const float old[3] = {o.x, collapse ? middle : oldCorners[k][0], collapse ? o.z : oldCorners[k][1]};

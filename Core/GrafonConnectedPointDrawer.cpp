@@ -1,12 +1,14 @@
 #include "GrafonConnectedPointDrawer.h"
 
 #include "Grafon.h"
+#include "GrafonCartesianSystem.h"
 #include "GrafonMarker.h"
 #include "GrafonMarkerDisplayer.h"
 #include "GrafonPoint.h"
 #include "GrafonPointHighlighter.h"
 #include "GrafonSeries.h"
 #include "GrafonSizeAxis.h"
+#include "GrafonValueAxis.h"
 #include "NArray.h"
 #include "NColor.h"
 #include "NDebug.h"
@@ -14,6 +16,7 @@
 #include "NGLRenderManager.h"
 #include "NNumber.h"
 #include "NWBrush.h"
+#include "NWBrushScale.h"
 #include "NWGradientBrush.h"
 
 N_DEFINE_CLASSNAME(GrafonConnectedPointDrawer);
@@ -164,6 +167,34 @@ GrafonHighlightDisplayer* GrafonConnectedPointDrawer::displayerAtIndexNonatomic(
         ++seen;
     }
     return nullptr;
+}
+
+NWBrush* GrafonConnectedPointDrawer::obtainPointColors(GrafonPointState* state, NWBrush* seriesBrush,
+                                                       NWBrushScale* scale, double value,
+                                                       NSmartPtr<NWBrush>& scaleBrush, GrafonVector& colorA,
+                                                       GrafonVector& colorB) const
+{
+    NWBrush* brush = state && state->brush() ? state->brush() : seriesBrush;
+    if (!brush && scale) {
+        if (scale->isGradient()) {
+            float rgba[4] = {0, 0, 0, 1};
+            scale->colorForValue(value, rgba);
+            colorA = colorB = GrafonVector(rgba[0], rgba[1], rgba[2], rgba[3], colorA.cached != 0);
+            return nullptr;
+        }
+        scaleBrush = scale->brushForValue(value);
+        brush = scaleBrush;
+    }
+    if (brush)
+        obtainColorsFromBrush(brush, colorA, colorB);
+    return brush;
+}
+
+void GrafonConnectedPointDrawer::obtainZeroValue(GrafonVector& vector, bool sy) const
+{
+    const float zero = float(chart()->cartesianSystem()->valueAxisForKind(sy ? 3 : 2)->resolveZero());
+    vector.y = zero;
+    vector.w = zero;
 }
 
 bool GrafonConnectedPointDrawer::setValueForProp(NObject* value, int key)

@@ -28,6 +28,9 @@
 #include "GrafonSolidDrawer.h"
 
 class GrafonMarker;
+class GrafonPointState;
+class NWBrush;
+class NWBrushScale;
 class GrafonHighlightDisplayer;
 class NMutableArray;
 
@@ -52,4 +55,16 @@ public:
     // Render side: the highlight displayer at that index of the displayer
     // array (see the top), or null.
     GrafonHighlightDisplayer* displayerAtIndexNonatomic(int64_t index) const;
+
+protected:
+    // Update side: the colours of a point from its own brush, else
+    // `seriesBrush`, else `scale` at `value` (a gradient's colour, or a
+    // discrete scale's brush, held in `scaleBrush`). Answers the brush the
+    // colours came from, null for a gradient's colour or when there is
+    // nothing to take them from (the colours are then left as they were).
+    NWBrush* obtainPointColors(GrafonPointState* state, NWBrush* seriesBrush, NWBrushScale* scale, double value,
+                               NSmartPtr<NWBrush>& scaleBrush, GrafonVector& colorA, GrafonVector& colorB) const;
+    // Puts the value axis' zero line (the secondary axis' when `sy`) in
+    // both the top and the bottom of `vector`.
+    void obtainZeroValue(GrafonVector& vector, bool sy) const;
 };

@@ -341,9 +341,7 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
             if (build.sameSeriesCount) {
                 was = build.carriedOld;
             } else if (m_animationType == 0) {
-                const float zero = float(axisY->resolveZero());
-                was.y = zero;
-                was.w = zero;
+                obtainZeroValue(was, sy);
             } else {
                 was = GrafonVector(0, now.y, now.z, was.w);
             }
@@ -425,7 +423,6 @@ void GrafonLineDrawer::buildRudiments(Build& build)
 {
     NMutableArray* previous = previousCache();
     GrafonVectorStorage& storage = *vectorStorage();
-    GrafonValueAxis* axisY = build.system->valueAxisForKind(2);
     auto vanished = [](GrafonStructValue* entry) { return entry && entry->holdsPoint() && !entry->used; };
     for (uint64_t r = 0; r < previous->count(); ++r) {
         NMutableArray* entries = NQueryClass<NMutableArray>(previous->objectAtIndexNR(r));
@@ -452,9 +449,7 @@ void GrafonLineDrawer::buildRudiments(Build& build)
                 const GrafonVector& end = build.endPositions[r];
                 now.x = end.x, now.y = end.y, now.z = end.z;
             } else {
-                const float zero = float(axisY->resolveZero());
-                now.y = zero;
-                now.w = zero;
+                obtainZeroValue(now, false);
             }
             const GrafonVector& was = storage.previous[0];
             if (first) {

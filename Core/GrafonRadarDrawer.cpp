@@ -272,19 +272,7 @@ void GrafonRadarDrawer::updateData()
             now[0].z = 0;
             now[0].w = 0;
 
-            NWBrush* brush = state && state->brush() ? state->brush() : one->brush();
-            if (!brush && scale) {
-                if (scale->isGradient()) {
-                    float rgba[4] = {0, 0, 0, 1};
-                    scale->colorForValue(value, rgba);
-                    now[1] = now[2] = GrafonVector(rgba[0], rgba[1], rgba[2], rgba[3], now[1].cached != 0);
-                } else {
-                    scaleBrush = scale->brushForValue(value);
-                    brush = scaleBrush;
-                }
-            }
-            if (brush)
-                obtainColorsFromBrush(brush, now[1], now[2]);
+            obtainPointColors(state, one->brush(), scale, value, scaleBrush, now[1], now[2]);
 
             if (borderThicknessIsChanged(i, p, thickness))
                 now[3].cached = 0;
