@@ -209,6 +209,18 @@ void GrafonBandDrawer::finishChunk(const std::vector<Chunk>& chunks, uint64_t& c
     allocateChunk(chunks, chunk);
 }
 
+void GrafonBandDrawer::closeBorderModel(uint64_t borderVertexCount, float thickness, NMutableArray* borderModels,
+                                        NMutableArray* thicknesses)
+{
+    if (borderVertexCount != 0) {
+        thicknesses->addObject(NNumber::numberWithFloat(thickness));
+        borderModels->addObject(NGLModel::linesModel(m_borderSettings, m_borderVertices,
+                                                     uint32_t(borderVertexCount * m_borderStride), nullptr, 0));
+    }
+    delete[] m_borderVertices;
+    m_borderVertices = nullptr;
+}
+
 void GrafonBandDrawer::freeBuffers()
 {
     delete[] m_modelVertices;
@@ -390,13 +402,7 @@ void GrafonBandDrawer::updateData()
             m_previousOld = storage.previous[0];
             havePrevious = true;
         }
-        if (borderVertex != 0) {
-            thicknesses->addObject(NNumber::numberWithFloat(one->borderThickness()));
-            borderModels->addObject(NGLModel::linesModel(m_borderSettings, m_borderVertices,
-                                                         uint32_t(borderVertex * m_borderStride), nullptr, 0));
-        }
-        delete[] m_borderVertices;
-        m_borderVertices = nullptr;
+        closeBorderModel(borderVertex, one->borderThickness(), borderModels, thicknesses);
         lastPositions.push_back(storage.current[0]);
     }
 
@@ -454,11 +460,7 @@ void GrafonBandDrawer::updateData()
                 m_previousNew = storage.current[0];
                 m_previousOld = storage.previous[0];
             }
-            thicknesses->addObject(NNumber::numberWithFloat(entries.front().value->borderThickness));
-            borderModels->addObject(NGLModel::linesModel(m_borderSettings, m_borderVertices,
-                                                         uint32_t(borderVertex * m_borderStride), nullptr, 0));
-            delete[] m_borderVertices;
-            m_borderVertices = nullptr;
+            closeBorderModel(borderVertex, entries.front().value->borderThickness, borderModels, thicknesses);
         }
     }
     freeBuffers();

@@ -80,6 +80,10 @@ private:
     void allocateChunk(const std::vector<Chunk>& chunks, uint64_t chunk);
     void finishChunk(const std::vector<Chunk>& chunks, uint64_t& chunk, uint64_t& vertexCount, uint64_t& indexCount,
                      NMutableArray* models);
+    // Posts the border vertices written so far, when there are any, as one
+    // lines model of that thickness, and frees the border buffer.
+    void closeBorderModel(uint64_t borderVertexCount, float thickness, NMutableArray* borderModels,
+                          NMutableArray* thicknesses);
     void freeBuffers();
 
     float* m_modelVertices = nullptr;

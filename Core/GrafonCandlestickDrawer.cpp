@@ -388,6 +388,28 @@ void GrafonCandlestickDrawer::finishChunk(const std::vector<Chunk>& chunks, uint
     allocateChunk(chunks, chunk);
 }
 
+void GrafonCandlestickDrawer::addCandle(uint64_t& vertexCount, uint64_t& indexCount, uint64_t& borderVertex,
+                                        bool collapse)
+{
+    if (m_drawIn3D)
+        addModel3D(vertexCount, indexCount, collapse);
+    else
+        addModel2D(vertexCount, indexCount, collapse);
+    borderVertex += m_drawIn3D ? addBorder3D(borderVertex, collapse) : addBorder2D(borderVertex, collapse);
+}
+
+void GrafonCandlestickDrawer::closeBorderModel(uint64_t borderVertexCount, float thickness, NMutableArray* borderModels,
+                                               NMutableArray* thicknesses)
+{
+    if (borderVertexCount != 0) {
+        thicknesses->addObject(NNumber::numberWithFloat(thickness));
+        borderModels->addObject(NGLModel::linesModel(m_borderSettings, m_borderVertices,
+                                                     uint32_t(borderVertexCount * m_borderStride), nullptr, 0));
+    }
+    delete[] m_borderVertices;
+    m_borderVertices = nullptr;
+}
+
 void GrafonCandlestickDrawer::freeBuffers()
 {
     delete[] m_modelVertices;
@@ -556,12 +578,8 @@ void GrafonCandlestickDrawer::updateData()
 
             const uint64_t firstIndex = indexCount;
             const int64_t modelIndex = int64_t(models->count());
-            if (m_drawIn3D)
-                addModel3D(vertexCount, indexCount, false);
-            else
-                addModel2D(vertexCount, indexCount, false);
             const uint64_t firstBorder = borderVertex;
-            borderVertex += m_drawIn3D ? addBorder3D(borderVertex, false) : addBorder2D(borderVertex, false);
+            addCandle(vertexCount, indexCount, borderVertex, false);
 
             if (point->testControlPoint()) {
                 const GrafonVector& now = storage.current[0];
@@ -600,13 +618,7 @@ void GrafonCandlestickDrawer::updateData()
             }
             finishChunk(chunks, chunk, vertexCount, indexCount, models, effectKey);
         }
-        if (borderVertex != 0) {
-            thicknesses->addObject(NNumber::numberWithFloat(one->borderThickness()));
-            borderModels->addObject(NGLModel::linesModel(m_borderSettings, m_borderVertices,
-                                                         uint32_t(borderVertex * m_borderStride), nullptr, 0));
-        }
-        delete[] m_borderVertices;
-        m_borderVertices = nullptr;
+        closeBorderModel(borderVertex, one->borderThickness(), borderModels, thicknesses);
         if (counter)
             ++counter->index;
     }
@@ -646,13 +658,8 @@ void GrafonCandlestickDrawer::updateData()
         uint64_t currentSeries = ~uint64_t(0);
         uint64_t borderVertex = 0;
         auto closeSeries = [&]() {
-            if (currentSeries != ~uint64_t(0) && borderVertex != 0) {
-                thicknesses->addObject(NNumber::numberWithFloat(oldThickness[currentSeries]));
-                borderModels->addObject(NGLModel::linesModel(m_borderSettings, m_borderVertices,
-                                                             uint32_t(borderVertex * m_borderStride), nullptr, 0));
-            }
-            delete[] m_borderVertices;
-            m_borderVertices = nullptr;
+            if (currentSeries != ~uint64_t(0))
+                closeBorderModel(borderVertex, oldThickness[currentSeries], borderModels, thicknesses);
             borderVertex = 0;
         };
         forEachVanishedEntry([&](uint64_t s, uint64_t, GrafonStructValue* entry) {
@@ -662,11 +669,7 @@ void GrafonCandlestickDrawer::updateData()
                 m_borderVertices = oldBorderCounts[s] ? new float[oldBorderCounts[s] * m_borderStride] : nullptr;
             }
             restoredCachedStruct(entry);
-            if (m_drawIn3D)
-                addModel3D(vertexCount, indexCount, true);
-            else
-                addModel2D(vertexCount, indexCount, true);
-            borderVertex += m_drawIn3D ? addBorder3D(borderVertex, true) : addBorder2D(borderVertex, true);
+            addCandle(vertexCount, indexCount, borderVertex, true);
             finishChunk(chunks, chunk, vertexCount, indexCount, models, effectKey);
         });
         closeSeries();

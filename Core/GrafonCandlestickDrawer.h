@@ -105,6 +105,13 @@ private:
                           uint64_t& vertexCount, uint64_t& indexCount, bool collapse);
     uint64_t addBorder2D(uint64_t firstBorderVertex, bool collapse);
     uint64_t addBorder3D(uint64_t firstBorderVertex, bool collapse);
+    // The candle in the current list: its body (and end discs in 3D) into
+    // the model buffers, its lines into the border buffer.
+    void addCandle(uint64_t& vertexCount, uint64_t& indexCount, uint64_t& borderVertex, bool collapse);
+    // Posts the border vertices written so far, when there are any, as one
+    // lines model of that thickness, and frees the border buffer.
+    void closeBorderModel(uint64_t borderVertexCount, float thickness, NMutableArray* borderModels,
+                          NMutableArray* thicknesses);
     void addModelPoint2D(float x, float y, float z, float oldX, float oldY, float oldZ, uint64_t floatIndex);
     void addModelPoint3D(float x, float y, float z, float oldX, float oldY, float oldZ, const float* normal,
                          uint64_t floatIndex);

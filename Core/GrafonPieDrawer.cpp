@@ -109,6 +109,23 @@ NGLModelSettings borderLayout()
     return layout;
 }
 
+// Whether the state holds a slice: a circle index and a value.
+bool holdsSlice(GrafonPointState* state)
+{
+    return state && state->has(GrafonPointStateHasCircle) && state->has(GrafonPointStateHasValue);
+}
+
+// The ring of a state that holds a slice, truncated towards zero; false
+// when it lies below 0 or at GrafonPieDrawer::kMaxRings or beyond.
+bool ringInRange(GrafonPointState* state, uint64_t& ring)
+{
+    const double circle = std::trunc(state->circle());
+    if (!(circle >= 0 && circle < double(GrafonPieDrawer::kMaxRings)))
+        return false;
+    ring = uint64_t(circle);
+    return true;
+}
+
 GrafonPointHighlighter* highlighterAt(NMutableArray* list, int64_t cursor)
 {
     if (!list || cursor < 0 || uint64_t(cursor) >= list->count())
@@ -209,16 +226,15 @@ void GrafonPieDrawer::updateData()
             if (!point || !point->testControlPoint())
                 continue;
             GrafonPointState* state = point->state(build.timeIndex);
-            if (!state || !state->has(GrafonPointStateHasCircle) || !state->has(GrafonPointStateHasValue))
+            if (!holdsSlice(state))
                 continue;
-            const double circle = std::trunc(state->circle());
-            if (!(circle >= 0 && circle < double(kMaxRings))) {
+            uint64_t ring = 0;
+            if (!ringInRange(state, ring)) {
                 NModuleLog("GrafonPieDrawer", this, NLogLevelError,
                            "point %llu of series %llu left out: ring %g lies outside 0 to %lld", (unsigned long long)p,
                            (unsigned long long)s, state->circle(), (long long)(kMaxRings - 1));
                 continue;
             }
-            const uint64_t ring = uint64_t(circle);
             if (build.sums.size() < ring + 1)
                 build.sums.resize(ring + 1, 0.0f);
             build.sums[ring] += float(std::fabs(state->value()));
@@ -334,9 +350,8 @@ void GrafonPieDrawer::buildSeries(Build& build, GrafonPieSeries* one, uint64_t s
         if (!point || !point->isControlPoint())
             continue;
         GrafonPointState* state = point->state(build.timeIndex);
-        const double circle = state ? std::trunc(state->circle()) : -1;
-        if (!state || !state->has(GrafonPointStateHasCircle) || !state->has(GrafonPointStateHasValue)
-            || !(circle >= 0 && circle < double(kMaxRings))) {
+        uint64_t ring = 0;
+        if (!holdsSlice(state) || !ringInRange(state, ring)) {
             // Nothing of the point is drawn: its highlighter selects nothing.
             if (GrafonPointHighlighter* highlighter = point->highlighter()) {
                 GrafonModelAddress empty;
@@ -345,7 +360,6 @@ void GrafonPieDrawer::buildSeries(Build& build, GrafonPieSeries* one, uint64_t s
             }
             continue;
         }
-        const uint64_t ring = uint64_t(circle);
         // Every counted point takes the next picking id, drawn or not.
         const uint64_t pick = build.nextPick++;
         if (build.sums[ring] == 0)

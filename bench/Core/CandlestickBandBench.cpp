@@ -50,6 +50,23 @@ struct PriceChart {
         }
         return series;
     }
+    // Times the drawer's updateData, each run's posted changes committed
+    // outside the timing; one item a point.
+    void timeUpdates(benchmark::State& state, GrafonDrawer* drawer)
+    {
+        if (!drawer) {
+            state.SkipWithError("the series has no drawer");
+            return;
+        }
+        for (auto _ : state) {
+            drawer->updateData();
+            state.PauseTiming();
+            NMainThreadDispatcher::shared().runUntilIdle();
+            manager->commitTransaction();
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+    }
 };
 
 void BM_CandlestickUpdate(benchmark::State& state)
@@ -57,19 +74,7 @@ void BM_CandlestickUpdate(benchmark::State& state)
     PriceChart f(state.range(1) != 0);
     auto series = f.fill(GrafonCandlestickSeries::candlestickSeries(), state.range(0), false);
     f.chart->updateData();
-    GrafonDrawer* drawer = series->drawer();
-    if (!drawer) {
-        state.SkipWithError("the series has no drawer");
-        return;
-    }
-    for (auto _ : state) {
-        drawer->updateData();
-        state.PauseTiming();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        f.manager->commitTransaction();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    f.timeUpdates(state, series->drawer());
 }
 BENCHMARK(BM_CandlestickUpdate)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
 
@@ -78,19 +83,7 @@ void BM_BandUpdate(benchmark::State& state)
     PriceChart f(false);
     auto series = f.fill(GrafonBandSeries::bandSeries(), state.range(0), true);
     f.chart->updateData();
-    GrafonDrawer* drawer = series->drawer();
-    if (!drawer) {
-        state.SkipWithError("the series has no drawer");
-        return;
-    }
-    for (auto _ : state) {
-        drawer->updateData();
-        state.PauseTiming();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        f.manager->commitTransaction();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    f.timeUpdates(state, series->drawer());
 }
 BENCHMARK(BM_BandUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
