@@ -192,11 +192,8 @@ void GrafonHeatmapDrawer::updateData()
         const GrafonVector position(float(px->resolveCoordinate(state->x())), float(py->resolveCoordinate(state->y())),
                                     0, 1, true);
         GrafonVector color(0, 0, 0, 0);
-        if (scale) {
-            const double range = valueMax - valueMin;
-            color.x =
-                std::fabs(range) < 1e-12 ? 0.0f : float(std::clamp((state->value() - valueMin) / range, 0.0, 1.0));
-        }
+        if (scale)
+            color.x = GrafonColorGetter::scaleHeight(state->value(), valueMin, valueMax);
         GrafonVector oldPosition, oldColor;
         if (streaming)
             oldPosition = oldColor = GrafonVector();

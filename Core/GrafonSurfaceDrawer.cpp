@@ -441,11 +441,10 @@ void GrafonSurfaceDrawer::updateFull()
         GrafonValueAxis* px = system->valueAxisForKind(one->hostsOnSX ? 1 : 0);
         GrafonValueAxis* py = system->valueAxisForKind(one->hostsOnSY ? 3 : 2);
         GrafonValueAxis* pz = system->valueAxisForKind(one->hostsOnSZ ? 5 : 4);
-        double yMin = py->m_min, yMax = py->m_max;
-        if (py->m_isLogarithmic) {
-            yMin = std::pow(py->m_logarithmBase, yMin);
-            yMax = std::pow(py->m_logarithmBase, yMax);
-        }
+        // The range the scale spans: the Y axis', or the data's values.
+        double scaleMin = valueMin, scaleMax = valueMax;
+        if (byY)
+            GrafonColorGetter::scaleRangeOfAxis(py, scaleMin, scaleMax);
 
         for (uint64_t p = 0; p < points->count(); ++p) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(p));
@@ -462,17 +461,9 @@ void GrafonSurfaceDrawer::updateFull()
                                         float(py->resolveCoordinate(state->y())),
                                         float(pz->resolveCoordinate(state->z())), 1, true);
             GrafonVector color(0, 0, 0, 0);
-            float height = 0;
             if (scale) {
-                double range = 0, offset = 0;
-                if (byY) {
-                    range = yMax - yMin;
-                    offset = state->y() - yMin;
-                } else {
-                    range = valueMax - valueMin;
-                    offset = state->value() - valueMin;
-                }
-                height = std::fabs(range) < 1e-12 ? 0.0f : float(std::clamp(offset / range, 0.0, 1.0));
+                const float height =
+                    GrafonColorGetter::scaleHeight(byY ? state->y() : state->value(), scaleMin, scaleMax);
                 color = GrafonVector(height, 0, 0, 0, true);
             } else if (!GrafonColorGetter::getColorFromBrush(state->brush(), 0, color)) {
                 GrafonColorGetter::getColorFromBrush(one->brush(), 0, color);
@@ -583,9 +574,7 @@ void GrafonSurfaceDrawer::updateFull()
                 band->m_indexCopyCount ? std::move(band->m_indexCopy) : nullptr, uint32_t(band->m_indexCopyCount),
                 scale ? scaleKey : colorKey);
             if (scale)
-                model->setBitmap(
-                    byY ? GrafonColorGetter::bitmapForScale(scale, py, bitmapContext)
-                        : GrafonColorGetter::bitmapForScaleInternal(scale, valueMin, valueMax, bitmapContext));
+                model->setBitmap(GrafonColorGetter::bitmapForScaleInternal(scale, scaleMin, scaleMax, bitmapContext));
             models->addObject(model);
             if (band->m_hasBorder) {
                 thicknesses->addObject(NNumber::numberWithFloat(thickness));

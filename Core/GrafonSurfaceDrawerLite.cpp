@@ -216,11 +216,10 @@ void GrafonSurfaceDrawerLite::updateLite()
         GrafonValueAxis* px = system->valueAxisForKind(one->hostsOnSX ? 1 : 0);
         GrafonValueAxis* py = system->valueAxisForKind(one->hostsOnSY ? 3 : 2);
         GrafonValueAxis* pz = system->valueAxisForKind(one->hostsOnSZ ? 5 : 4);
-        double yMin = py->m_min, yMax = py->m_max;
-        if (py->m_isLogarithmic) {
-            yMin = std::pow(py->m_logarithmBase, yMin);
-            yMax = std::pow(py->m_logarithmBase, yMax);
-        }
+        // The range the scale spans: the Y axis', or the data's values.
+        double scaleMin = valueMin, scaleMax = valueMax;
+        if (byY)
+            GrafonColorGetter::scaleRangeOfAxis(py, scaleMin, scaleMax);
         for (uint64_t p = 0; p < points->count(); ++p) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(p));
             GrafonPointState* state = liteState(point);
@@ -235,9 +234,7 @@ void GrafonSurfaceDrawerLite::updateLite()
                                        float(pz->resolveCoordinate(state->z()))};
             GrafonVector color(0, 0, 0, 0);
             if (scale) {
-                const double range = byY ? yMax - yMin : valueMax - valueMin;
-                const double offset = byY ? state->y() - yMin : state->value() - valueMin;
-                color.x = std::fabs(range) < 1e-12 ? 0.0f : float(std::clamp(offset / range, 0.0, 1.0));
+                color.x = GrafonColorGetter::scaleHeight(byY ? state->y() : state->value(), scaleMin, scaleMax);
             } else if (!GrafonColorGetter::getColorFromBrush(state->brush(), 0, color)) {
                 GrafonColorGetter::getColorFromBrush(one->brush(), 0, color);
             }
@@ -273,9 +270,7 @@ void GrafonSurfaceDrawerLite::updateLite()
                 band->settings(), band->vertices(), band->vertexFloatCount(), band->indices(), band->indexCount(),
                 scale ? kLiteScaleEffectKey : kLiteEffectKey);
             if (scale)
-                model->setBitmap(
-                    byY ? GrafonColorGetter::bitmapForScale(scale, py, bitmapContext)
-                        : GrafonColorGetter::bitmapForScaleInternal(scale, valueMin, valueMax, bitmapContext));
+                model->setBitmap(GrafonColorGetter::bitmapForScaleInternal(scale, scaleMin, scaleMax, bitmapContext));
             models->addObject(model);
         }
         newKept->addObject(bands);
