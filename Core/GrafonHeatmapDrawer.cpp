@@ -55,7 +55,7 @@ NMutableArray* heatmapExisting(NArray* parent, uint64_t index)
 
 NSmartPtr<GrafonHeatmapModel> GrafonHeatmapModel::heatmapModel(uint64_t columns, uint64_t rows, uint64_t firstRow,
                                                                const NGLModelSettings& layout, NWBrushScale* scale,
-                                                               GrafonDataProcessor* processor, void* bitmapContext)
+                                                               NBitmap* scaleBitmap)
 {
     NSmartPtr<GrafonHeatmapModel> model = NNew<GrafonHeatmapModel>(layout);
     model->m_columnCount = columns;
@@ -63,8 +63,7 @@ NSmartPtr<GrafonHeatmapModel> GrafonHeatmapModel::heatmapModel(uint64_t columns,
     model->m_firstRow = firstRow;
     if (scale) {
         model->setPreferredEffectKey(kHeatmapScaleEffectKey);
-        model->setBitmap(GrafonColorGetter::bitmapForScaleInternal(
-            scale, processor ? processor->valueMin() : 0, processor ? processor->valueMax() : 0, bitmapContext));
+        model->setBitmap(scaleBitmap);
     } else {
         model->setPreferredEffectKey(kHeatmapEffectKey);
     }
@@ -166,13 +165,16 @@ void GrafonHeatmapDrawer::updateData()
     GrafonDataProcessor* processor = grafon->dataProcessor();
     const double valueMin = processor ? processor->valueMin() : 0;
     const double valueMax = processor ? processor->valueMax() : 0;
+    // One bitmap serves every band.
+    const NSmartPtr<NBitmap> scaleBitmap =
+        scale ? GrafonColorGetter::bitmapForScaleInternal(scale, valueMin, valueMax, bitmapContext) : nullptr;
 
     NSmartPtr<NMutableArray> models = NMutableArray::mutableArray();
     std::vector<GrafonHeatmapModel*> bands;
     std::vector<std::vector<uint8_t>> present;
     for (const auto& [start, count] : GrafonSurfaceDrawer::bandRows(rows, rowsPerBand)) {
         NSmartPtr<GrafonHeatmapModel> band =
-            GrafonHeatmapModel::heatmapModel(columns, count, start, layout, scale, processor, bitmapContext);
+            GrafonHeatmapModel::heatmapModel(columns, count, start, layout, scale, scaleBitmap);
         models->addObject(band);
         bands.push_back(band);
         present.emplace_back(columns * count, 0);

@@ -445,6 +445,9 @@ void GrafonSurfaceDrawer::updateFull()
         double scaleMin = valueMin, scaleMax = valueMax;
         if (byY)
             GrafonColorGetter::scaleRangeOfAxis(py, scaleMin, scaleMax);
+        // One bitmap serves every band of the series.
+        const NSmartPtr<NBitmap> scaleBitmap =
+            scale ? GrafonColorGetter::bitmapForScaleInternal(scale, scaleMin, scaleMax, bitmapContext) : nullptr;
 
         for (uint64_t p = 0; p < points->count(); ++p) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(p));
@@ -573,8 +576,7 @@ void GrafonSurfaceDrawer::updateFull()
                 scale ? scaleLayout() : colorLayout(), std::move(band->m_vertices), uint32_t(floats),
                 band->m_indexCopyCount ? std::move(band->m_indexCopy) : nullptr, uint32_t(band->m_indexCopyCount),
                 scale ? scaleKey : colorKey);
-            if (scale)
-                model->setBitmap(GrafonColorGetter::bitmapForScaleInternal(scale, scaleMin, scaleMax, bitmapContext));
+            model->setBitmap(scaleBitmap);
             models->addObject(model);
             if (band->m_hasBorder) {
                 thicknesses->addObject(NNumber::numberWithFloat(thickness));

@@ -14,6 +14,7 @@
 #include "GrafonSurfaceSeries.h"
 #include "GrafonTooltip.h"
 #include "GrafonValueAxis.h"
+#include "NBitmap.h"
 #include "NGLRenderManager.h"
 #include "NGLStateManager.h"
 #include "NWBrushScale.h"
@@ -220,6 +221,9 @@ void GrafonSurfaceDrawerLite::updateLite()
         double scaleMin = valueMin, scaleMax = valueMax;
         if (byY)
             GrafonColorGetter::scaleRangeOfAxis(py, scaleMin, scaleMax);
+        // One bitmap serves every band of the series.
+        const NSmartPtr<NBitmap> scaleBitmap =
+            scale ? GrafonColorGetter::bitmapForScaleInternal(scale, scaleMin, scaleMax, bitmapContext) : nullptr;
         for (uint64_t p = 0; p < points->count(); ++p) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(p));
             GrafonPointState* state = liteState(point);
@@ -269,8 +273,7 @@ void GrafonSurfaceDrawerLite::updateLite()
             NSmartPtr<GrafonModel> model = GrafonModel::modelCopyingVI(
                 band->settings(), band->vertices(), band->vertexFloatCount(), band->indices(), band->indexCount(),
                 scale ? kLiteScaleEffectKey : kLiteEffectKey);
-            if (scale)
-                model->setBitmap(GrafonColorGetter::bitmapForScaleInternal(scale, scaleMin, scaleMax, bitmapContext));
+            model->setBitmap(scaleBitmap);
             models->addObject(model);
         }
         newKept->addObject(bands);
