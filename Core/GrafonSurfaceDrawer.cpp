@@ -80,28 +80,18 @@ uint64_t timeIndexOf(Grafon* chart)
     return time > 0 ? uint64_t(time) : 0;
 }
 
-NGLModelSettings colorLayout()
+// With a brush scale the colour and old colour become the height and the
+// old height.
+NGLModelSettings surfaceLayout(bool scale)
 {
     NGLModelSettings settings;
-    settings.vertexComponents = uint32_t(GrafonSurfaceModel::kColorStride);
+    settings.vertexComponents = uint32_t(scale ? GrafonSurfaceModel::kScaleStride : GrafonSurfaceModel::kColorStride);
     settings.vertexSize = 3;
     settings.normalSize = 3;
     settings.texCoordSize = 3;
     settings.globalCoordSize = 3;
-    settings.diffuseSize = 4;
-    settings.specularSize = 4;
-    return settings;
-}
-
-NGLModelSettings scaleLayout()
-{
-    NGLModelSettings settings;
-    settings.vertexComponents = uint32_t(GrafonSurfaceModel::kScaleStride);
-    settings.vertexSize = 3;
-    settings.normalSize = 3;
-    settings.texCoordSize = 3;
-    settings.globalCoordSize = 3;
-    settings.diffuseSize = 2;
+    settings.diffuseSize = scale ? 2 : 4;
+    settings.specularSize = scale ? 0 : 4;
     return settings;
 }
 
@@ -428,7 +418,8 @@ void GrafonSurfaceDrawer::updateFull()
         if (radius > 0)
             NGeometry::calcGaussianKernel(radius, false, kernel);
         NWBrushScale* scale = one->scale();
-        const uint64_t stride = scale ? GrafonSurfaceModel::kScaleStride : GrafonSurfaceModel::kColorStride;
+        const NGLModelSettings layout = surfaceLayout(scale != nullptr);
+        const uint64_t stride = layout.vertexComponents;
         GrafonSurfaceSeries* surface = NQueryClass<GrafonSurfaceSeries>(one);
         const bool byY = surface ? surface->m_useBrushScaleForYValues : true;
         const float thickness = one->borderThickness();
@@ -572,10 +563,10 @@ void GrafonSurfaceDrawer::updateFull()
 
         for (NSmartPtr<GrafonSurfaceModel>& band : bands) {
             const uint64_t floats = band->m_rowCount * columns * stride;
-            NSmartPtr<GrafonModel> model = GrafonModel::modelSettingVI(
-                scale ? scaleLayout() : colorLayout(), std::move(band->m_vertices), uint32_t(floats),
-                band->m_indexCopyCount ? std::move(band->m_indexCopy) : nullptr, uint32_t(band->m_indexCopyCount),
-                scale ? scaleKey : colorKey);
+            NSmartPtr<GrafonModel> model =
+                GrafonModel::modelSettingVI(layout, std::move(band->m_vertices), uint32_t(floats),
+                                            band->m_indexCopyCount ? std::move(band->m_indexCopy) : nullptr,
+                                            uint32_t(band->m_indexCopyCount), scale ? scaleKey : colorKey);
             model->setBitmap(scaleBitmap);
             models->addObject(model);
             if (band->m_hasBorder) {
