@@ -39,18 +39,6 @@ NGLModelSettings heatmapLayout(bool scale)
     return settings;
 }
 
-NMutableArray* heatmapChild(NMutableArray* parent, uint64_t index)
-{
-    while (parent->count() <= index)
-        parent->addObject(NMutableArray::mutableArray());
-    return NQueryClass<NMutableArray>(parent->objectAtIndexNR(index));
-}
-
-NMutableArray* heatmapExisting(NArray* parent, uint64_t index)
-{
-    return parent && index < parent->count() ? NQueryClass<NMutableArray>(parent->objectAtIndexNR(index)) : nullptr;
-}
-
 } // namespace
 
 NSmartPtr<GrafonHeatmapModel> GrafonHeatmapModel::heatmapModel(uint64_t columns, uint64_t rows, uint64_t firstRow,
@@ -105,7 +93,8 @@ void GrafonHeatmapDrawer::updateCachedStruct(NMutableArray* cache, uint64_t seri
                                              GrafonVector& oldPosition, const GrafonVector& newPosition,
                                              GrafonVector& oldColor, const GrafonVector& newColor) const
 {
-    NMutableArray* previousCells = heatmapExisting(heatmapExisting(previousCache(), seriesIndex), cellX);
+    NMutableArray* previousCells = GrafonSurfaceDrawer::existingCacheChild(
+        GrafonSurfaceDrawer::existingCacheChild(previousCache(), seriesIndex), cellX);
     GrafonHeatmapStructValue* previous = previousCells && cellY < previousCells->count()
         ? NQueryClass<GrafonHeatmapStructValue>(previousCells->objectAtIndexNR(cellY))
         : nullptr;
@@ -118,7 +107,7 @@ void GrafonHeatmapDrawer::updateCachedStruct(NMutableArray* cache, uint64_t seri
     }
     if (!cache)
         return;
-    NMutableArray* cells = heatmapChild(heatmapChild(cache, seriesIndex), cellX);
+    NMutableArray* cells = GrafonSurfaceDrawer::cacheChild(GrafonSurfaceDrawer::cacheChild(cache, seriesIndex), cellX);
     while (cells->count() <= cellY)
         cells->addObject(GrafonHeatmapStructValue::structValue());
     GrafonHeatmapStructValue* entry = NQueryClass<GrafonHeatmapStructValue>(cells->objectAtIndexNR(cellY));

@@ -62,18 +62,6 @@ void store(float* out, Vec3 v)
 }
 float length2(const float* v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
 
-NMutableArray* childArray(NMutableArray* parent, uint64_t index)
-{
-    while (parent->count() <= index)
-        parent->addObject(NMutableArray::mutableArray());
-    return NQueryClass<NMutableArray>(parent->objectAtIndexNR(index));
-}
-
-NMutableArray* existingChild(NArray* parent, uint64_t index)
-{
-    return parent && index < parent->count() ? NQueryClass<NMutableArray>(parent->objectAtIndexNR(index)) : nullptr;
-}
-
 uint64_t timeIndexOf(Grafon* chart)
 {
     const float time = chart->timeIndex();
@@ -268,6 +256,18 @@ uint64_t GrafonSurfaceDrawer::cellCount(const GrafonValueAxis* axis)
     return axis && axis->m_cellCount > 0 ? uint64_t(axis->m_cellCount) : 0;
 }
 
+NMutableArray* GrafonSurfaceDrawer::cacheChild(NMutableArray* parent, uint64_t index)
+{
+    while (parent->count() <= index)
+        parent->addObject(NMutableArray::mutableArray());
+    return NQueryClass<NMutableArray>(parent->objectAtIndexNR(index));
+}
+
+NMutableArray* GrafonSurfaceDrawer::existingCacheChild(NArray* parent, uint64_t index)
+{
+    return parent && index < parent->count() ? NQueryClass<NMutableArray>(parent->objectAtIndexNR(index)) : nullptr;
+}
+
 std::vector<std::pair<uint64_t, uint64_t>> GrafonSurfaceDrawer::bandRows(uint64_t rows, uint64_t rowsPerBand)
 {
     NAssert(rowsPerBand >= 2, "GrafonSurfaceDrawer: a band must hold two rows");
@@ -331,7 +331,7 @@ void GrafonSurfaceDrawer::updateCachedStruct(NMutableArray* cache, uint64_t seri
 {
     // The previous cache may hold what the streaming path keeps there: only
     // entries of this drawer's own class are read.
-    NMutableArray* previousCells = existingChild(existingChild(previousCache(), seriesIndex), cellX);
+    NMutableArray* previousCells = existingCacheChild(existingCacheChild(previousCache(), seriesIndex), cellX);
     GrafonSurfaceStructValue* previous = previousCells && cellZ < previousCells->count()
         ? NQueryClass<GrafonSurfaceStructValue>(previousCells->objectAtIndexNR(cellZ))
         : nullptr;
@@ -346,7 +346,7 @@ void GrafonSurfaceDrawer::updateCachedStruct(NMutableArray* cache, uint64_t seri
     }
     if (!cache)
         return;
-    NMutableArray* cells = childArray(childArray(cache, seriesIndex), cellX);
+    NMutableArray* cells = cacheChild(cacheChild(cache, seriesIndex), cellX);
     while (cells->count() <= cellZ)
         cells->addObject(GrafonSurfaceStructValue::structValue());
     GrafonSurfaceStructValue* entry = NQueryClass<GrafonSurfaceStructValue>(cells->objectAtIndexNR(cellZ));
