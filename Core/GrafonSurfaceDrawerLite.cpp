@@ -246,10 +246,8 @@ void GrafonSurfaceDrawerLite::updateLite()
                 if (GrafonPointHighlighter* highlighter = point->highlighter()) {
                     const NVector origin(0, 0, 0, 1);
                     const NVector now(position[0], position[1], position[2], 1);
-                    if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                        setTooltipForPoint(tooltip, point, origin, now);
-                    if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                        setTooltipForPoint(label, point, origin, now);
+                    setTooltipForPoint(highlighter->tooltip(), point, origin, now);
+                    setTooltipForPoint(highlighter->label(), point, origin, now);
                 }
             }
             for (uint64_t b = 0; b < bands->count(); ++b) {
