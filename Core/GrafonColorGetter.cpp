@@ -50,14 +50,26 @@ uint64_t GrafonColorGetter::scaleBitmapWidth(NWBrushScale* scale)
     return brushCount * samples;
 }
 
-NSmartPtr<NBitmap> GrafonColorGetter::bitmapForScale(NWBrushScale* scale, const GrafonValueAxis* axis, void* context)
+void GrafonColorGetter::scaleRangeOfAxis(const GrafonValueAxis* axis, double& minimum, double& maximum)
 {
-    double minimum = axis ? axis->m_min : 0;
-    double maximum = axis ? axis->m_max : 0;
+    minimum = axis ? axis->m_min : 0;
+    maximum = axis ? axis->m_max : 0;
     if (axis && axis->m_isLogarithmic) {
         minimum = std::pow(axis->m_logarithmBase, minimum);
         maximum = std::pow(axis->m_logarithmBase, maximum);
     }
+}
+
+float GrafonColorGetter::scaleHeight(double value, double minimum, double maximum)
+{
+    const double range = maximum - minimum;
+    return std::fabs(range) < 1e-12 ? 0.0f : float(std::clamp((value - minimum) / range, 0.0, 1.0));
+}
+
+NSmartPtr<NBitmap> GrafonColorGetter::bitmapForScale(NWBrushScale* scale, const GrafonValueAxis* axis, void* context)
+{
+    double minimum = 0, maximum = 0;
+    scaleRangeOfAxis(axis, minimum, maximum);
     return bitmapForScaleInternal(scale, minimum, maximum, context);
 }
 

@@ -27,8 +27,14 @@ public:
     // True when a colour was written (premultiplied RGBA, cache flag set).
     static bool getColorFromBrush(NWBrush* brush, uint64_t stopIndex, GrafonVector& color);
 
-    // Over the axis' range: the stored bounds, or base^bound for a
-    // logarithmic axis.
+    // The range a scale spans along the axis: the stored bounds, or
+    // base^bound for a logarithmic axis (0 and 0 without an axis).
+    static void scaleRangeOfAxis(const GrafonValueAxis* axis, double& minimum, double& maximum);
+    // Where the value lies in [minimum, maximum], clamped to 0..1: the
+    // height the colour-scale bitmap is sampled at; 0 for an empty range.
+    static float scaleHeight(double value, double minimum, double maximum);
+
+    // Over the axis' range (scaleRangeOfAxis).
     static NSmartPtr<NBitmap> bitmapForScale(NWBrushScale* scale, const GrafonValueAxis* axis, void* context);
     static NSmartPtr<NBitmap> bitmapForScaleInternal(NWBrushScale* scale, double minimum, double maximum,
                                                      void* context);

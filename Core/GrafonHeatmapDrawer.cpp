@@ -39,23 +39,11 @@ NGLModelSettings heatmapLayout(bool scale)
     return settings;
 }
 
-NMutableArray* heatmapChild(NMutableArray* parent, uint64_t index)
-{
-    while (parent->count() <= index)
-        parent->addObject(NMutableArray::mutableArray());
-    return NQueryClass<NMutableArray>(parent->objectAtIndexNR(index));
-}
-
-NMutableArray* heatmapExisting(NArray* parent, uint64_t index)
-{
-    return parent && index < parent->count() ? NQueryClass<NMutableArray>(parent->objectAtIndexNR(index)) : nullptr;
-}
-
 } // namespace
 
 NSmartPtr<GrafonHeatmapModel> GrafonHeatmapModel::heatmapModel(uint64_t columns, uint64_t rows, uint64_t firstRow,
                                                                const NGLModelSettings& layout, NWBrushScale* scale,
-                                                               GrafonDataProcessor* processor, void* bitmapContext)
+                                                               NBitmap* scaleBitmap)
 {
     NSmartPtr<GrafonHeatmapModel> model = NNew<GrafonHeatmapModel>(layout);
     model->m_columnCount = columns;
@@ -63,8 +51,7 @@ NSmartPtr<GrafonHeatmapModel> GrafonHeatmapModel::heatmapModel(uint64_t columns,
     model->m_firstRow = firstRow;
     if (scale) {
         model->setPreferredEffectKey(kHeatmapScaleEffectKey);
-        model->setBitmap(GrafonColorGetter::bitmapForScaleInternal(
-            scale, processor ? processor->valueMin() : 0, processor ? processor->valueMax() : 0, bitmapContext));
+        model->setBitmap(scaleBitmap);
     } else {
         model->setPreferredEffectKey(kHeatmapEffectKey);
     }
@@ -106,7 +93,8 @@ void GrafonHeatmapDrawer::updateCachedStruct(NMutableArray* cache, uint64_t seri
                                              GrafonVector& oldPosition, const GrafonVector& newPosition,
                                              GrafonVector& oldColor, const GrafonVector& newColor) const
 {
-    NMutableArray* previousCells = heatmapExisting(heatmapExisting(previousCache(), seriesIndex), cellX);
+    NMutableArray* previousCells = GrafonSurfaceDrawer::existingCacheChild(
+        GrafonSurfaceDrawer::existingCacheChild(previousCache(), seriesIndex), cellX);
     GrafonHeatmapStructValue* previous = previousCells && cellY < previousCells->count()
         ? NQueryClass<GrafonHeatmapStructValue>(previousCells->objectAtIndexNR(cellY))
         : nullptr;
@@ -119,7 +107,7 @@ void GrafonHeatmapDrawer::updateCachedStruct(NMutableArray* cache, uint64_t seri
     }
     if (!cache)
         return;
-    NMutableArray* cells = heatmapChild(heatmapChild(cache, seriesIndex), cellX);
+    NMutableArray* cells = GrafonSurfaceDrawer::cacheChild(GrafonSurfaceDrawer::cacheChild(cache, seriesIndex), cellX);
     while (cells->count() <= cellY)
         cells->addObject(GrafonHeatmapStructValue::structValue());
     GrafonHeatmapStructValue* entry = NQueryClass<GrafonHeatmapStructValue>(cells->objectAtIndexNR(cellY));
@@ -166,13 +154,16 @@ void GrafonHeatmapDrawer::updateData()
     GrafonDataProcessor* processor = grafon->dataProcessor();
     const double valueMin = processor ? processor->valueMin() : 0;
     const double valueMax = processor ? processor->valueMax() : 0;
+    // One bitmap serves every band.
+    const NSmartPtr<NBitmap> scaleBitmap =
+        scale ? GrafonColorGetter::bitmapForScaleInternal(scale, valueMin, valueMax, bitmapContext) : nullptr;
 
     NSmartPtr<NMutableArray> models = NMutableArray::mutableArray();
     std::vector<GrafonHeatmapModel*> bands;
     std::vector<std::vector<uint8_t>> present;
     for (const auto& [start, count] : GrafonSurfaceDrawer::bandRows(rows, rowsPerBand)) {
         NSmartPtr<GrafonHeatmapModel> band =
-            GrafonHeatmapModel::heatmapModel(columns, count, start, layout, scale, processor, bitmapContext);
+            GrafonHeatmapModel::heatmapModel(columns, count, start, layout, scale, scaleBitmap);
         models->addObject(band);
         bands.push_back(band);
         present.emplace_back(columns * count, 0);
@@ -192,11 +183,8 @@ void GrafonHeatmapDrawer::updateData()
         const GrafonVector position(float(px->resolveCoordinate(state->x())), float(py->resolveCoordinate(state->y())),
                                     0, 1, true);
         GrafonVector color(0, 0, 0, 0);
-        if (scale) {
-            const double range = valueMax - valueMin;
-            color.x =
-                std::fabs(range) < 1e-12 ? 0.0f : float(std::clamp((state->value() - valueMin) / range, 0.0, 1.0));
-        }
+        if (scale)
+            color.x = GrafonColorGetter::scaleHeight(state->value(), valueMin, valueMax);
         GrafonVector oldPosition, oldColor;
         if (streaming)
             oldPosition = oldColor = GrafonVector();

@@ -24,7 +24,7 @@
 #include "GrafonModel.h"
 #include "GrafonSolidDrawer.h"
 
-class GrafonDataProcessor;
+class NBitmap;
 class NWBrushScale;
 
 N_DECLARE_CLASSNAME(GrafonHeatmapModel);
@@ -37,11 +37,11 @@ public:
     static constexpr uint64_t kScaleStride = 8;
 
     // A band of zero-filled vertices and the indices of every grid square;
-    // with a brush scale, effect 32 and the colour-scale bitmap over the
-    // processor's value range, else effect 31.
+    // with a brush scale, effect 32 and the scale's colour-scale bitmap
+    // (shared by the bands), else effect 31.
     static NSmartPtr<GrafonHeatmapModel> heatmapModel(uint64_t columns, uint64_t rows, uint64_t firstRow,
                                                       const NGLModelSettings& layout, NWBrushScale* scale,
-                                                      GrafonDataProcessor* processor, void* bitmapContext);
+                                                      NBitmap* scaleBitmap);
     using NInherits::NInherits;
 
     // Keeps the triangles whose three vertices are marked in `present`

@@ -62,46 +62,24 @@ void store(float* out, Vec3 v)
 }
 float length2(const float* v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
 
-NMutableArray* childArray(NMutableArray* parent, uint64_t index)
-{
-    while (parent->count() <= index)
-        parent->addObject(NMutableArray::mutableArray());
-    return NQueryClass<NMutableArray>(parent->objectAtIndexNR(index));
-}
-
-NMutableArray* existingChild(NArray* parent, uint64_t index)
-{
-    return parent && index < parent->count() ? NQueryClass<NMutableArray>(parent->objectAtIndexNR(index)) : nullptr;
-}
-
 uint64_t timeIndexOf(Grafon* chart)
 {
     const float time = chart->timeIndex();
     return time > 0 ? uint64_t(time) : 0;
 }
 
-NGLModelSettings colorLayout()
+// With a brush scale the colour and old colour become the height and the
+// old height.
+NGLModelSettings surfaceLayout(bool scale)
 {
     NGLModelSettings settings;
-    settings.vertexComponents = uint32_t(GrafonSurfaceModel::kColorStride);
+    settings.vertexComponents = uint32_t(scale ? GrafonSurfaceModel::kScaleStride : GrafonSurfaceModel::kColorStride);
     settings.vertexSize = 3;
     settings.normalSize = 3;
     settings.texCoordSize = 3;
     settings.globalCoordSize = 3;
-    settings.diffuseSize = 4;
-    settings.specularSize = 4;
-    return settings;
-}
-
-NGLModelSettings scaleLayout()
-{
-    NGLModelSettings settings;
-    settings.vertexComponents = uint32_t(GrafonSurfaceModel::kScaleStride);
-    settings.vertexSize = 3;
-    settings.normalSize = 3;
-    settings.texCoordSize = 3;
-    settings.globalCoordSize = 3;
-    settings.diffuseSize = 2;
+    settings.diffuseSize = scale ? 2 : 4;
+    settings.specularSize = scale ? 0 : 4;
     return settings;
 }
 
@@ -278,6 +256,18 @@ uint64_t GrafonSurfaceDrawer::cellCount(const GrafonValueAxis* axis)
     return axis && axis->m_cellCount > 0 ? uint64_t(axis->m_cellCount) : 0;
 }
 
+NMutableArray* GrafonSurfaceDrawer::cacheChild(NMutableArray* parent, uint64_t index)
+{
+    while (parent->count() <= index)
+        parent->addObject(NMutableArray::mutableArray());
+    return NQueryClass<NMutableArray>(parent->objectAtIndexNR(index));
+}
+
+NMutableArray* GrafonSurfaceDrawer::existingCacheChild(NArray* parent, uint64_t index)
+{
+    return parent && index < parent->count() ? NQueryClass<NMutableArray>(parent->objectAtIndexNR(index)) : nullptr;
+}
+
 std::vector<std::pair<uint64_t, uint64_t>> GrafonSurfaceDrawer::bandRows(uint64_t rows, uint64_t rowsPerBand)
 {
     NAssert(rowsPerBand >= 2, "GrafonSurfaceDrawer: a band must hold two rows");
@@ -341,7 +331,7 @@ void GrafonSurfaceDrawer::updateCachedStruct(NMutableArray* cache, uint64_t seri
 {
     // The previous cache may hold what the streaming path keeps there: only
     // entries of this drawer's own class are read.
-    NMutableArray* previousCells = existingChild(existingChild(previousCache(), seriesIndex), cellX);
+    NMutableArray* previousCells = existingCacheChild(existingCacheChild(previousCache(), seriesIndex), cellX);
     GrafonSurfaceStructValue* previous = previousCells && cellZ < previousCells->count()
         ? NQueryClass<GrafonSurfaceStructValue>(previousCells->objectAtIndexNR(cellZ))
         : nullptr;
@@ -356,7 +346,7 @@ void GrafonSurfaceDrawer::updateCachedStruct(NMutableArray* cache, uint64_t seri
     }
     if (!cache)
         return;
-    NMutableArray* cells = childArray(childArray(cache, seriesIndex), cellX);
+    NMutableArray* cells = cacheChild(cacheChild(cache, seriesIndex), cellX);
     while (cells->count() <= cellZ)
         cells->addObject(GrafonSurfaceStructValue::structValue());
     GrafonSurfaceStructValue* entry = NQueryClass<GrafonSurfaceStructValue>(cells->objectAtIndexNR(cellZ));
@@ -428,7 +418,8 @@ void GrafonSurfaceDrawer::updateFull()
         if (radius > 0)
             NGeometry::calcGaussianKernel(radius, false, kernel);
         NWBrushScale* scale = one->scale();
-        const uint64_t stride = scale ? GrafonSurfaceModel::kScaleStride : GrafonSurfaceModel::kColorStride;
+        const NGLModelSettings layout = surfaceLayout(scale != nullptr);
+        const uint64_t stride = layout.vertexComponents;
         GrafonSurfaceSeries* surface = NQueryClass<GrafonSurfaceSeries>(one);
         const bool byY = surface ? surface->m_useBrushScaleForYValues : true;
         const float thickness = one->borderThickness();
@@ -441,11 +432,13 @@ void GrafonSurfaceDrawer::updateFull()
         GrafonValueAxis* px = system->valueAxisForKind(one->hostsOnSX ? 1 : 0);
         GrafonValueAxis* py = system->valueAxisForKind(one->hostsOnSY ? 3 : 2);
         GrafonValueAxis* pz = system->valueAxisForKind(one->hostsOnSZ ? 5 : 4);
-        double yMin = py->m_min, yMax = py->m_max;
-        if (py->m_isLogarithmic) {
-            yMin = std::pow(py->m_logarithmBase, yMin);
-            yMax = std::pow(py->m_logarithmBase, yMax);
-        }
+        // The range the scale spans: the Y axis', or the data's values.
+        double scaleMin = valueMin, scaleMax = valueMax;
+        if (byY)
+            GrafonColorGetter::scaleRangeOfAxis(py, scaleMin, scaleMax);
+        // One bitmap serves every band of the series.
+        const NSmartPtr<NBitmap> scaleBitmap =
+            scale ? GrafonColorGetter::bitmapForScaleInternal(scale, scaleMin, scaleMax, bitmapContext) : nullptr;
 
         for (uint64_t p = 0; p < points->count(); ++p) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(p));
@@ -462,17 +455,9 @@ void GrafonSurfaceDrawer::updateFull()
                                         float(py->resolveCoordinate(state->y())),
                                         float(pz->resolveCoordinate(state->z())), 1, true);
             GrafonVector color(0, 0, 0, 0);
-            float height = 0;
             if (scale) {
-                double range = 0, offset = 0;
-                if (byY) {
-                    range = yMax - yMin;
-                    offset = state->y() - yMin;
-                } else {
-                    range = valueMax - valueMin;
-                    offset = state->value() - valueMin;
-                }
-                height = std::fabs(range) < 1e-12 ? 0.0f : float(std::clamp(offset / range, 0.0, 1.0));
+                const float height =
+                    GrafonColorGetter::scaleHeight(byY ? state->y() : state->value(), scaleMin, scaleMax);
                 color = GrafonVector(height, 0, 0, 0, true);
             } else if (!GrafonColorGetter::getColorFromBrush(state->brush(), 0, color)) {
                 GrafonColorGetter::getColorFromBrush(one->brush(), 0, color);
@@ -578,14 +563,11 @@ void GrafonSurfaceDrawer::updateFull()
 
         for (NSmartPtr<GrafonSurfaceModel>& band : bands) {
             const uint64_t floats = band->m_rowCount * columns * stride;
-            NSmartPtr<GrafonModel> model = GrafonModel::modelSettingVI(
-                scale ? scaleLayout() : colorLayout(), std::move(band->m_vertices), uint32_t(floats),
-                band->m_indexCopyCount ? std::move(band->m_indexCopy) : nullptr, uint32_t(band->m_indexCopyCount),
-                scale ? scaleKey : colorKey);
-            if (scale)
-                model->setBitmap(
-                    byY ? GrafonColorGetter::bitmapForScale(scale, py, bitmapContext)
-                        : GrafonColorGetter::bitmapForScaleInternal(scale, valueMin, valueMax, bitmapContext));
+            NSmartPtr<GrafonModel> model =
+                GrafonModel::modelSettingVI(layout, std::move(band->m_vertices), uint32_t(floats),
+                                            band->m_indexCopyCount ? std::move(band->m_indexCopy) : nullptr,
+                                            uint32_t(band->m_indexCopyCount), scale ? scaleKey : colorKey);
+            model->setBitmap(scaleBitmap);
             models->addObject(model);
             if (band->m_hasBorder) {
                 thicknesses->addObject(NNumber::numberWithFloat(thickness));

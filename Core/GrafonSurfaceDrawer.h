@@ -120,6 +120,11 @@ public:
     static std::vector<std::pair<uint64_t, uint64_t>> bandRows(uint64_t rows, uint64_t rowsPerBand);
     // An axis' cell count.
     static uint64_t cellCount(const GrafonValueAxis* axis);
+    // The grid caches' nested arrays (by series, then by cell): the array
+    // at `index`, the parent grown with empty arrays to reach it, or the
+    // one there already (null when there is none).
+    static NMutableArray* cacheChild(NMutableArray* parent, uint64_t index);
+    static NMutableArray* existingCacheChild(NArray* parent, uint64_t index);
 
 protected:
     // Posts models, border models and thicknesses empty.

@@ -14,6 +14,7 @@
 #include "GrafonSurfaceSeries.h"
 #include "GrafonTooltip.h"
 #include "GrafonValueAxis.h"
+#include "NBitmap.h"
 #include "NGLRenderManager.h"
 #include "NGLStateManager.h"
 #include "NWBrushScale.h"
@@ -216,11 +217,13 @@ void GrafonSurfaceDrawerLite::updateLite()
         GrafonValueAxis* px = system->valueAxisForKind(one->hostsOnSX ? 1 : 0);
         GrafonValueAxis* py = system->valueAxisForKind(one->hostsOnSY ? 3 : 2);
         GrafonValueAxis* pz = system->valueAxisForKind(one->hostsOnSZ ? 5 : 4);
-        double yMin = py->m_min, yMax = py->m_max;
-        if (py->m_isLogarithmic) {
-            yMin = std::pow(py->m_logarithmBase, yMin);
-            yMax = std::pow(py->m_logarithmBase, yMax);
-        }
+        // The range the scale spans: the Y axis', or the data's values.
+        double scaleMin = valueMin, scaleMax = valueMax;
+        if (byY)
+            GrafonColorGetter::scaleRangeOfAxis(py, scaleMin, scaleMax);
+        // One bitmap serves every band of the series.
+        const NSmartPtr<NBitmap> scaleBitmap =
+            scale ? GrafonColorGetter::bitmapForScaleInternal(scale, scaleMin, scaleMax, bitmapContext) : nullptr;
         for (uint64_t p = 0; p < points->count(); ++p) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(p));
             GrafonPointState* state = liteState(point);
@@ -235,9 +238,7 @@ void GrafonSurfaceDrawerLite::updateLite()
                                        float(pz->resolveCoordinate(state->z()))};
             GrafonVector color(0, 0, 0, 0);
             if (scale) {
-                const double range = byY ? yMax - yMin : valueMax - valueMin;
-                const double offset = byY ? state->y() - yMin : state->value() - valueMin;
-                color.x = std::fabs(range) < 1e-12 ? 0.0f : float(std::clamp(offset / range, 0.0, 1.0));
+                color.x = GrafonColorGetter::scaleHeight(byY ? state->y() : state->value(), scaleMin, scaleMax);
             } else if (!GrafonColorGetter::getColorFromBrush(state->brush(), 0, color)) {
                 GrafonColorGetter::getColorFromBrush(one->brush(), 0, color);
             }
@@ -245,10 +246,8 @@ void GrafonSurfaceDrawerLite::updateLite()
                 if (GrafonPointHighlighter* highlighter = point->highlighter()) {
                     const NVector origin(0, 0, 0, 1);
                     const NVector now(position[0], position[1], position[2], 1);
-                    if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                        setTooltipForPoint(tooltip, point, origin, now);
-                    if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                        setTooltipForPoint(label, point, origin, now);
+                    setTooltipForPoint(highlighter->tooltip(), point, origin, now);
+                    setTooltipForPoint(highlighter->label(), point, origin, now);
                 }
             }
             for (uint64_t b = 0; b < bands->count(); ++b) {
@@ -272,10 +271,7 @@ void GrafonSurfaceDrawerLite::updateLite()
             NSmartPtr<GrafonModel> model = GrafonModel::modelCopyingVI(
                 band->settings(), band->vertices(), band->vertexFloatCount(), band->indices(), band->indexCount(),
                 scale ? kLiteScaleEffectKey : kLiteEffectKey);
-            if (scale)
-                model->setBitmap(
-                    byY ? GrafonColorGetter::bitmapForScale(scale, py, bitmapContext)
-                        : GrafonColorGetter::bitmapForScaleInternal(scale, valueMin, valueMax, bitmapContext));
+            model->setBitmap(scaleBitmap);
             models->addObject(model);
         }
         newKept->addObject(bands);
