@@ -40,15 +40,10 @@ protected:
         drawer = nullptr;
         chart = nullptr;
     }
+    // Cells of 1 from min.
     static void placeAxis(GrafonValueAxis* axis, double min, double max, double length)
     {
-        axis->m_min = min;
-        axis->m_max = max;
-        axis->m_length = length;
-        axis->m_hasOffset = false;
-        axis->m_cellMin = min;
-        axis->m_cellStep = 1;
-        axis->m_controlCellCount = int64_t(max - min) + 1;
+        OffscreenChartTest::placeAxis(axis, min, max, length, 1, min);
     }
     // Prepares and draws the drawer under the orthographic projection of
     // (left, right, bottom, top) onto the whole target, and reads the

@@ -37,16 +37,11 @@ protected:
         drawer = nullptr;
         chart = nullptr;
     }
+    // Over one scene unit, the first cell centred half a cell in.
     void placeAxis(GrafonValueAxisKind kind, double min, double max, double cell)
     {
-        GrafonValueAxis* axis = chart->cartesianSystem()->valueAxisForKind(kind);
-        axis->m_min = min;
-        axis->m_max = max;
-        axis->m_length = 1;
-        axis->m_hasOffset = false;
-        axis->m_cellMin = min + cell / 2;
-        axis->m_cellStep = cell;
-        axis->m_controlCellCount = int64_t((max - min) / cell) + 1;
+        OffscreenChartTest::placeAxis(chart->cartesianSystem()->valueAxisForKind(kind), min, max, 1, cell,
+                                      min + cell / 2);
     }
     std::vector<BandPixel> render()
     {

@@ -49,16 +49,10 @@ protected:
         drawer = nullptr;
         chart = nullptr;
     }
+    // From 0, in cells of 1.
     void placeAxis(GrafonValueAxisKind kind, double max, double length)
     {
-        GrafonValueAxis* axis = chart->cartesianSystem()->valueAxisForKind(kind);
-        axis->m_min = 0;
-        axis->m_max = max;
-        axis->m_length = length;
-        axis->m_hasOffset = false;
-        axis->m_cellMin = 0;
-        axis->m_cellStep = 1;
-        axis->m_controlCellCount = int64_t(max) + 1;
+        OffscreenChartTest::placeAxis(chart->cartesianSystem()->valueAxisForKind(kind), 0, max, length, 1, 0);
     }
     NSmartPtr<GrafonLineSeries> addLine(const std::vector<NPoint>& points, float thickness)
     {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "GrafonUserInfo.h"
+#include "GrafonValueAxis.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "MetalTestSupport.h"
 #include "NGLMetalContext.h"
@@ -114,6 +115,19 @@ protected:
             object->render(info);
         EXPECT_EQ(backEnd->endRendering(false), NResultOK);
         backEnd->waitIdle();
+    }
+
+    // Places the axis as its layout would: from min to max over `length`
+    // scene units, in cells of cellStep from cellMin, with no offset.
+    static void placeAxis(GrafonValueAxis* axis, double min, double max, double length, double cellStep, double cellMin)
+    {
+        axis->m_min = min;
+        axis->m_max = max;
+        axis->m_length = length;
+        axis->m_hasOffset = false;
+        axis->m_cellMin = cellMin;
+        axis->m_cellStep = cellStep;
+        axis->m_controlCellCount = int64_t((max - min) / cellStep) + 1;
     }
 
     int32_t targetWidth() const { return m_width; }
