@@ -15,11 +15,7 @@
 #include "GrafonCartesianSystem.h"
 #include "GrafonPolarSystem.h"
 #include "GrafonRadarDrawer.h"
-#include "GrafonUserInfo.h"
-#include "Linux/NMainThreadDispatcher.h"
 #include "NColor.h"
-#include "NGLMetalStateManager.h"
-#include "NGLRenderInfo.h"
 #include "NWBrush.h"
 #include "OffscreenChartSupport.h"
 
@@ -44,48 +40,18 @@ protected:
         drawer = nullptr;
         chart = nullptr;
     }
+    // Cells of 1 from min.
     static void placeAxis(GrafonValueAxis* axis, double min, double max, double length)
     {
-        axis->m_min = min;
-        axis->m_max = max;
-        axis->m_length = length;
-        axis->m_hasOffset = false;
-        axis->m_cellMin = min;
-        axis->m_cellStep = 1;
-        axis->m_controlCellCount = int64_t(max - min) + 1;
+        OffscreenChartTest::placeAxis(axis, min, max, length, 1, min);
     }
     // Prepares and draws the drawer under the orthographic projection of
     // (left, right, bottom, top) onto the whole target, and reads the
     // frame back, bottom row first.
     std::vector<Pixel> render(double left, double right, double bottom, double top)
     {
-        NMainThreadDispatcher::shared().runUntilIdle();
-        manager->commitTransaction();
-        const NRect viewport{{0, 0}, {double(kSide), double(kSide)}};
-        const NTransform projection = NTransform::makeOrtho(left, right, bottom, top, -10, 10);
-        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
-        NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
-            NTransform(), projection, NTransform(), viewport, viewport, 0, false, false, 1, NPoint{0, 0});
-        prepare->userInfo = record;
-        drawer->prepare(prepare);
-        EXPECT_EQ(backEnd->beginRendering(false), NResultOK);
-        backEnd->setViewPort(0, 0, kSide, kSide, false);
-        backEnd->setClearColor(0, 0, 77.0f / 255, 1);
-        backEnd->clearBuffer(NGLClearColor | NGLClearDepth);
-        backEnd->setBlend(NGLBlendingModeOff);
-        backEnd->setDepthTest(false);
-        NSmartPtr<NGLRenderInfo> info = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, NTransform());
-        info->userInfo = record;
-        drawer->render(info);
-        EXPECT_EQ(backEnd->endRendering(false), NResultOK);
-        backEnd->waitIdle();
-        std::vector<Pixel> read(size_t(kSide) * kSide);
-        EXPECT_EQ(backEnd->readPixels(0, 0, kSide, kSide, read.data(), NGLTextureFormatRGBA8888), NResultOK);
-        backEnd->waitIdle();
-        std::vector<Pixel> pixels(read.size());
-        for (int32_t row = 0; row < kSide; ++row)
-            std::copy_n(&read[size_t(kSide) * row], kSide, &pixels[size_t(kSide) * (kSide - 1 - row)]);
-        return pixels;
+        drawAlone({drawer}, NTransform::makeOrtho(left, right, bottom, top, -10, 10), {0, 0, 77.0f / 255, 1});
+        return readBottomUp<Pixel>();
     }
     static bool isRed(const Pixel& p) { return p.r == 255 && p.g == 0 && p.b == 0; }
     static bool isBackground(const Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 77; }

@@ -10,11 +10,7 @@
 #include "GrafonBandDrawer.h"
 #include "GrafonOHLCSeries.h"
 #include "GrafonPoint.h"
-#include "GrafonUserInfo.h"
-#include "Linux/NMainThreadDispatcher.h"
 #include "NColor.h"
-#include "NGLMetalStateManager.h"
-#include "NGLRenderInfo.h"
 #include "OffscreenChartSupport.h"
 
 namespace bandpixeltests {
@@ -41,46 +37,16 @@ protected:
         drawer = nullptr;
         chart = nullptr;
     }
+    // Over one scene unit, the first cell centred half a cell in.
     void placeAxis(GrafonValueAxisKind kind, double min, double max, double cell)
     {
-        GrafonValueAxis* axis = chart->cartesianSystem()->valueAxisForKind(kind);
-        axis->m_min = min;
-        axis->m_max = max;
-        axis->m_length = 1;
-        axis->m_hasOffset = false;
-        axis->m_cellMin = min + cell / 2;
-        axis->m_cellStep = cell;
-        axis->m_controlCellCount = int64_t((max - min) / cell) + 1;
+        OffscreenChartTest::placeAxis(chart->cartesianSystem()->valueAxisForKind(kind), min, max, 1, cell,
+                                      min + cell / 2);
     }
     std::vector<BandPixel> render()
     {
-        NMainThreadDispatcher::shared().runUntilIdle();
-        manager->commitTransaction();
-        const NRect viewport{{0, 0}, {double(kW), double(kH)}};
-        const NTransform projection = NTransform::makeOrtho(0, 1, 0, 1, -10, 1);
-        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
-        NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
-            NTransform(), projection, NTransform(), viewport, viewport, 0, false, false, 1, NPoint{0, 0});
-        prepare->userInfo = record;
-        drawer->prepare(prepare);
-        EXPECT_EQ(backEnd->beginRendering(false), NResultOK);
-        backEnd->setViewPort(0, 0, kW, kH, false);
-        backEnd->setClearColor(0, 0, 0, 1);
-        backEnd->clearBuffer(NGLClearColor | NGLClearDepth);
-        backEnd->setBlend(NGLBlendingModeOff);
-        backEnd->setDepthTest(false);
-        NSmartPtr<NGLRenderInfo> info = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, NTransform());
-        info->userInfo = record;
-        drawer->render(info);
-        EXPECT_EQ(backEnd->endRendering(false), NResultOK);
-        backEnd->waitIdle();
-        std::vector<BandPixel> read(size_t(kW) * kH);
-        EXPECT_EQ(backEnd->readPixels(0, 0, kW, kH, read.data(), NGLTextureFormatRGBA8888), NResultOK);
-        backEnd->waitIdle();
-        std::vector<BandPixel> pixels(read.size());
-        for (int32_t row = 0; row < kH; ++row)
-            std::copy_n(&read[size_t(kW) * row], kW, &pixels[size_t(kW) * (kH - 1 - row)]);
-        return pixels;
+        drawAlone({drawer}, NTransform::makeOrtho(0, 1, 0, 1, -10, 1), {0, 0, 0, 1});
+        return readBottomUp<BandPixel>();
     }
     int32_t pixelX(double x) const
     {

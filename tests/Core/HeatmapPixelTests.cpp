@@ -9,11 +9,7 @@
 #include "GrafonDataProcessor.h"
 #include "GrafonHeatmapDrawer.h"
 #include "GrafonSurfaceSeries.h"
-#include "GrafonUserInfo.h"
-#include "Linux/NMainThreadDispatcher.h"
 #include "NColor.h"
-#include "NGLMetalStateManager.h"
-#include "NGLRenderInfo.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 #include "NWBrush.h"
@@ -54,32 +50,11 @@ protected:
         drawer = nullptr;
         chart = nullptr;
     }
+    // The frame read back with row 0 at the top.
     std::vector<RGBA> render()
     {
-        NMainThreadDispatcher::shared().runUntilIdle();
-        manager->commitTransaction();
-        const NRect viewport{{0, 0}, {double(kW), double(kH)}};
-        const NTransform projection = NTransform::makeOrtho(0, 1, 0, 1, -10, 1);
-        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
-        NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
-            NTransform(), projection, NTransform(), viewport, viewport, 0, false, false, 1, NPoint{0, 0});
-        prepare->userInfo = record;
-        drawer->prepare(prepare);
-        EXPECT_EQ(backEnd->beginRendering(false), NResultOK);
-        backEnd->setViewPort(0, 0, kW, kH, false);
-        backEnd->setClearColor(0, 0, 0, 1);
-        backEnd->clearBuffer(NGLClearColor | NGLClearDepth);
-        backEnd->setBlend(NGLBlendingModeOff);
-        backEnd->setDepthTest(false);
-        NSmartPtr<NGLRenderInfo> info = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, NTransform());
-        info->userInfo = record;
-        drawer->render(info);
-        EXPECT_EQ(backEnd->endRendering(false), NResultOK);
-        backEnd->waitIdle();
-        std::vector<RGBA> pixels(size_t(kW) * kH);
-        EXPECT_EQ(backEnd->readPixels(0, 0, kW, kH, pixels.data(), NGLTextureFormatRGBA8888), NResultOK);
-        backEnd->waitIdle();
-        return pixels;
+        drawAlone({drawer}, NTransform::makeOrtho(0, 1, 0, 1, -10, 1), {0, 0, 0, 1});
+        return readTopDown<RGBA>();
     }
 
     NSmartPtr<Grafon> chart;

@@ -12,11 +12,7 @@
 #include "GrafonLineDash.h"
 #include "GrafonLineDrawer.h"
 #include "GrafonLineSeries.h"
-#include "GrafonUserInfo.h"
-#include "Linux/NMainThreadDispatcher.h"
 #include "NColor.h"
-#include "NGLMetalStateManager.h"
-#include "NGLRenderInfo.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 #include "NWBrush.h"
@@ -53,16 +49,10 @@ protected:
         drawer = nullptr;
         chart = nullptr;
     }
+    // From 0, in cells of 1.
     void placeAxis(GrafonValueAxisKind kind, double max, double length)
     {
-        GrafonValueAxis* axis = chart->cartesianSystem()->valueAxisForKind(kind);
-        axis->m_min = 0;
-        axis->m_max = max;
-        axis->m_length = length;
-        axis->m_hasOffset = false;
-        axis->m_cellMin = 0;
-        axis->m_cellStep = 1;
-        axis->m_controlCellCount = int64_t(max) + 1;
+        OffscreenChartTest::placeAxis(chart->cartesianSystem()->valueAxisForKind(kind), 0, max, length, 1, 0);
     }
     NSmartPtr<GrafonLineSeries> addLine(const std::vector<NPoint>& points, float thickness)
     {
@@ -88,33 +78,8 @@ protected:
     std::vector<Pixel> render()
     {
         chart->updateSeries();
-        NMainThreadDispatcher::shared().runUntilIdle();
-        manager->commitTransaction();
-        const NRect viewport{{0, 0}, {double(kW), double(kH)}};
-        const NTransform projection = NTransform::makeOrtho(0, float(kW / kUnit), 0, 1, -1, 1);
-        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
-        NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
-            NTransform(), projection, NTransform(), viewport, viewport, 0, false, false, 1, NPoint{0, 0});
-        prepare->userInfo = record;
-        drawer->prepare(prepare);
-        EXPECT_EQ(backEnd->beginRendering(false), NResultOK);
-        backEnd->setViewPort(0, 0, kW, kH, false);
-        backEnd->setClearColor(0, 0, 77.0f / 255, 1);
-        backEnd->clearBuffer(NGLClearColor | NGLClearDepth);
-        backEnd->setBlend(NGLBlendingModeOff);
-        backEnd->setDepthTest(false);
-        NSmartPtr<NGLRenderInfo> info = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, NTransform());
-        info->userInfo = record;
-        drawer->render(info);
-        EXPECT_EQ(backEnd->endRendering(false), NResultOK);
-        backEnd->waitIdle();
-        std::vector<Pixel> read(size_t(kW) * kH);
-        EXPECT_EQ(backEnd->readPixels(0, 0, kW, kH, read.data(), NGLTextureFormatRGBA8888), NResultOK);
-        backEnd->waitIdle();
-        std::vector<Pixel> pixels(read.size());
-        for (int32_t row = 0; row < kH; ++row)
-            std::copy_n(&read[size_t(kW) * row], kW, &pixels[size_t(kW) * (kH - 1 - row)]);
-        return pixels;
+        drawAlone({drawer}, NTransform::makeOrtho(0, float(kW / kUnit), 0, 1, -1, 1), {0, 0, 77.0f / 255, 1});
+        return readBottomUp<Pixel>();
     }
     static bool isLine(const Pixel& p) { return p.r == 255 && p.g == 0 && p.b == 0; }
     static bool isBackground(const Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 77; }

@@ -5,6 +5,7 @@
 // transition, and a mouse-over read from the picking pass hovers the point
 // of the marker under the mouse, and no point between markers.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,13 +20,10 @@
 #include "GrafonPointHighlighter.h"
 #include "GrafonRotateRenderTree.h"
 #include "GrafonSeries.h"
-#include "GrafonUserInfo.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "NBitmap.h"
 #include "NColor.h"
 #include "NGLMetalShaderCreator.h"
-#include "NGLMetalStateManager.h"
-#include "NGLRenderInfo.h"
 #include "NGLShaderRepo.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
@@ -86,38 +84,12 @@ protected:
     // row 0 at the bottom, as the markers were placed.
     std::vector<uint8_t> render(bool picking)
     {
-        NMainThreadDispatcher::shared().runUntilIdle();
-        manager->commitTransaction();
-        const NRect viewport{{0, 0}, {double(kW), double(kH)}};
         const NTransform projection = NTransform::makeOrtho(0, float(kW), 0, float(kH), -1, 1);
-        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
-        NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
-            NTransform(), projection, NTransform(), viewport, viewport, 0, false, picking, 1, NPoint{0, 0});
-        prepare->userInfo = record;
-        for (GrafonHighlightDisplayer* d : markers)
-            d->prepare(prepare);
-        EXPECT_EQ(backEnd->beginRendering(false), NResultOK);
-        backEnd->setViewPort(0, 0, kW, kH, false);
-        if (picking)
-            backEnd->setClearColor(0, 0, 0, 0);
-        else
-            backEnd->setClearColor(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1);
-        backEnd->clearBuffer(NGLClearColor | NGLClearDepth);
-        backEnd->setBlend(NGLBlendingModeOff);
-        backEnd->setDepthTest(false);
-        NSmartPtr<NGLRenderInfo> info = NGLRenderInfo::renderInfo(picking, viewport, viewport, 1, NTransform());
-        info->userInfo = record;
-        for (GrafonHighlightDisplayer* d : markers)
-            d->render(info);
-        EXPECT_EQ(backEnd->endRendering(false), NResultOK);
-        backEnd->waitIdle();
-        std::vector<uint8_t> read(size_t(kW) * kH * 4);
-        EXPECT_EQ(backEnd->readPixels(0, 0, kW, kH, read.data(), NGLTextureFormatRGBA8888), NResultOK);
-        backEnd->waitIdle();
-        std::vector<uint8_t> rgba(read.size());
-        for (int32_t row = 0; row < kH; ++row)
-            std::copy_n(&read[size_t(kW) * 4 * row], size_t(kW) * 4, &rgba[size_t(kW) * 4 * (kH - 1 - row)]);
-        return rgba;
+        const std::array<float, 4> clear = picking
+            ? std::array<float, 4>{0, 0, 0, 0}
+            : std::array<float, 4>{kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1};
+        drawAlone({markers.begin(), markers.end()}, projection, clear, picking);
+        return readRGBABottomUp();
     }
     static const uint8_t* pixelAt(const std::vector<uint8_t>& rgba, int32_t x, int32_t y)
     {

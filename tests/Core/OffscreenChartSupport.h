@@ -5,19 +5,28 @@
 // set to the test's size. Each test fixture derives from it with its own
 // size, makes its chart in its own SetUp, and drops what it holds on the
 // render manager in releaseChart(), which the tear-down calls before the
-// manager's clean-up.
+// manager's clean-up. A test draws either whole frames of the render
+// manager (drawFrame) or its drawers alone on a frame of their own
+// (drawAlone), and reads the target back with row 0 at the top or at the
+// bottom.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "GrafonUserInfo.h"
+#include "GrafonValueAxis.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "MetalTestSupport.h"
 #include "NGLMetalContext.h"
 #include "NGLMetalStateManager.h"
 #include "NGLNotifierRenderer.h"
+#include "NGLRenderInfo.h"
+#include "NGLSceneObject.h"
 
 namespace offscreenchart {
 
@@ -63,19 +72,88 @@ protected:
         backEnd->waitIdle();
     }
     // The target read back as RGBA bytes, row 0 at the top.
-    std::vector<uint8_t> readRGBA()
+    std::vector<uint8_t> readRGBA() { return readPixels<uint8_t>(4, false); }
+    // The same bytes with row 0 at the bottom.
+    std::vector<uint8_t> readRGBABottomUp() { return readPixels<uint8_t>(4, true); }
+    // The target read back as pixels of four bytes (RGBA), row 0 at the
+    // top, or at the bottom as a projection with y up places them.
+    template <class Pixel> std::vector<Pixel> readTopDown()
     {
-        std::vector<uint8_t> rgba(size_t(m_width) * size_t(m_height) * 4);
-        EXPECT_EQ(backEnd->readPixels(0, 0, m_width, m_height, rgba.data(), NGLTextureFormatRGBA8888), NResultOK);
-        backEnd->waitIdle();
-        return rgba;
+        static_assert(sizeof(Pixel) == 4, "one RGBA pixel");
+        return readPixels<Pixel>(1, false);
     }
+    template <class Pixel> std::vector<Pixel> readBottomUp()
+    {
+        static_assert(sizeof(Pixel) == 4, "one RGBA pixel");
+        return readPixels<Pixel>(1, true);
+    }
+    // Prepares and draws these objects alone (no render tree) on a frame
+    // of their own, cleared to the colour given, under the projection
+    // onto the whole target, in the normal or the picking pass. The main
+    // thread's changes reach the render side first.
+    void drawAlone(const std::vector<NGLSceneObject*>& objects, const NTransform& projection,
+                   const std::array<float, 4>& clear, bool picking = false)
+    {
+        NMainThreadDispatcher::shared().runUntilIdle();
+        manager->commitTransaction();
+        const NRect viewport{{0, 0}, {double(m_width), double(m_height)}};
+        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
+        NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
+            NTransform(), projection, NTransform(), viewport, viewport, 0, false, picking, 1, NPoint{0, 0});
+        prepare->userInfo = record;
+        for (NGLSceneObject* object : objects)
+            object->prepare(prepare);
+        EXPECT_EQ(backEnd->beginRendering(false), NResultOK);
+        backEnd->setViewPort(0, 0, m_width, m_height, false);
+        backEnd->setClearColor(clear[0], clear[1], clear[2], clear[3]);
+        backEnd->clearBuffer(NGLClearColor | NGLClearDepth);
+        backEnd->setBlend(NGLBlendingModeOff);
+        backEnd->setDepthTest(false);
+        NSmartPtr<NGLRenderInfo> info = NGLRenderInfo::renderInfo(picking, viewport, viewport, 1, NTransform());
+        info->userInfo = record;
+        for (NGLSceneObject* object : objects)
+            object->render(info);
+        EXPECT_EQ(backEnd->endRendering(false), NResultOK);
+        backEnd->waitIdle();
+    }
+
+    // Places the axis as its layout would: from min to max over `length`
+    // scene units, in cells of cellStep from cellMin, with no offset.
+    static void placeAxis(GrafonValueAxis* axis, double min, double max, double length, double cellStep, double cellMin)
+    {
+        axis->m_min = min;
+        axis->m_max = max;
+        axis->m_length = length;
+        axis->m_hasOffset = false;
+        axis->m_cellMin = cellMin;
+        axis->m_cellStep = cellStep;
+        axis->m_controlCellCount = int64_t((max - min) / cellStep) + 1;
+    }
+
+    int32_t targetWidth() const { return m_width; }
+    int32_t targetHeight() const { return m_height; }
 
     NSmartPtr<NGLMetalLayerContext> context;
     NSmartPtr<NGLRenderManager> manager;
     NGLMetalStateManager* backEnd = nullptr;
 
 private:
+    // The target's rows, each of m_width pixels of perPixel elements, top
+    // first or turned bottom first.
+    template <class Element> std::vector<Element> readPixels(size_t perPixel, bool bottomFirst)
+    {
+        const size_t rowLength = size_t(m_width) * perPixel;
+        std::vector<Element> read(rowLength * size_t(m_height));
+        EXPECT_EQ(backEnd->readPixels(0, 0, m_width, m_height, read.data(), NGLTextureFormatRGBA8888), NResultOK);
+        backEnd->waitIdle();
+        if (!bottomFirst)
+            return read;
+        std::vector<Element> turned(read.size());
+        for (int32_t row = 0; row < m_height; ++row)
+            std::copy_n(&read[rowLength * size_t(row)], rowLength, &turned[rowLength * size_t(m_height - 1 - row)]);
+        return turned;
+    }
+
     int32_t m_width;
     int32_t m_height;
 };

@@ -98,10 +98,6 @@ TEST_F(OverlayPixels, RangeShadesThePlotOutsideItsEndsAndNothingInside)
     }
 }
 
-} // namespace overlaypixeltests
-
-namespace overlaypixeltests {
-
 constexpr int32_t kChartW = 200;
 constexpr int32_t kChartH = 150;
 

@@ -2,6 +2,7 @@
 // the processor's Vulkan renderer) and read back pixel by pixel: where each
 // slice's colour lies is computed here from the values' shares of the
 // turn, not from the drawer's vertices.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -10,11 +11,7 @@
 #include "GrafonPieDrawer.h"
 #include "GrafonPieSeries.h"
 #include "GrafonSeriesSettings.h"
-#include "GrafonUserInfo.h"
-#include "Linux/NMainThreadDispatcher.h"
 #include "NColor.h"
-#include "NGLMetalStateManager.h"
-#include "NGLRenderInfo.h"
 #include "NWBrush.h"
 #include "OffscreenChartSupport.h"
 
@@ -60,38 +57,12 @@ protected:
     std::vector<Pixel> render(bool picking = false)
     {
         drawer->setTransform(NTransform::makeRotationX(-1.57077f));
-        NMainThreadDispatcher::shared().runUntilIdle();
-        manager->commitTransaction();
-        const NRect viewport{{0, 0}, {double(kSide), double(kSide)}};
         // The turned pie lies at depth about 0: the depth range keeps it
         // inside the clip volume of either convention (-1..1 and 0..1).
         const NTransform projection = NTransform::makeOrtho(-kExtent, kExtent, -kExtent, kExtent, -10, 1);
-        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
-        NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
-            NTransform(), projection, NTransform(), viewport, viewport, 0, false, picking, 1, NPoint{0, 0});
-        prepare->userInfo = record;
-        drawer->prepare(prepare);
-        EXPECT_EQ(backEnd->beginRendering(false), NResultOK);
-        backEnd->setViewPort(0, 0, kSide, kSide, false);
-        if (picking)
-            backEnd->setClearColor(1, 1, 1, 1);
-        else
-            backEnd->setClearColor(0, 0, 0, 1);
-        backEnd->clearBuffer(NGLClearColor | NGLClearDepth);
-        backEnd->setBlend(NGLBlendingModeOff);
-        backEnd->setDepthTest(false);
-        NSmartPtr<NGLRenderInfo> info = NGLRenderInfo::renderInfo(picking, viewport, viewport, 1, NTransform());
-        info->userInfo = record;
-        drawer->render(info);
-        EXPECT_EQ(backEnd->endRendering(false), NResultOK);
-        backEnd->waitIdle();
-        std::vector<Pixel> read(size_t(kSide) * kSide);
-        EXPECT_EQ(backEnd->readPixels(0, 0, kSide, kSide, read.data(), NGLTextureFormatRGBA8888), NResultOK);
-        backEnd->waitIdle();
-        std::vector<Pixel> pixels(read.size());
-        for (int32_t row = 0; row < kSide; ++row)
-            std::copy_n(&read[size_t(kSide) * row], kSide, &pixels[size_t(kSide) * (kSide - 1 - row)]);
-        return pixels;
+        drawAlone({drawer}, projection, picking ? std::array<float, 4>{1, 1, 1, 1} : std::array<float, 4>{0, 0, 0, 1},
+                  picking);
+        return readBottomUp<Pixel>();
     }
     // The pixel at radius r and angle a of the turn: turned to the viewer
     // under this projection (y up), the slices run anticlockwise from the

@@ -9,11 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -27,12 +23,9 @@
 #include "GrafonValueAxis.h"
 #include "GrafonValueAxisLabel.h"
 #include "NBitmap.h"
-#include "OffscreenChartSupport.h"
 #include "Vistra.h"
+#include "VistraChartPixelSupport.h"
 #include "VistraColumnSeries.h"
-#include "VistraDataSource.h"
-#include "VistraPoint.h"
-#include "VistraPointState.h"
 #include "internal/VistraAccess.h"
 
 namespace chartdecorationpixeltests {
@@ -40,48 +33,10 @@ namespace chartdecorationpixeltests {
 constexpr int32_t kW = 640;
 constexpr int32_t kH = 480;
 
-// Four columns of the heights given, under a name for the legend.
-class Columns : public vistra::VistraSeriesDataSource {
-public:
-    explicit Columns(std::string name) : m_name(std::move(name)) {}
-    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries& series) override
-    {
-        vistra::VistraPointList points;
-        const double heights[] = {3, 7, 4, 9};
-        for (int64_t x = 0; x < 4; ++x)
-            points.push_back(vistra::VistraPoint::create(vistra::VistraPointState::alignedToX(x, heights[x]),
-                                                         series.shared_from_this()));
-        return points;
-    }
-    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return m_name; }
-
-private:
-    std::string m_name;
-};
-
-class ChartDecorationPixels : public offscreenchart::OffscreenChartTest {
+// The chart with the blending the chart view sets.
+class ChartDecorationPixels : public vistrachartpixel::VistraChartPixelTest {
 protected:
-    ChartDecorationPixels() : OffscreenChartTest(kW, kH) {}
-    void SetUp() override
-    {
-        OffscreenChartTest::SetUp();
-        grafon = Grafon::grafon(manager);
-        grafon->initGL();
-        chart = vistra::ChartAccess::createWithGrafon(grafon);
-    }
-    void releaseChart() override
-    {
-        chart = nullptr;
-        grafon = nullptr;
-    }
-    // One layout and one frame of the render manager; the chart's
-    // initGL sets the blending the chart view sets.
-    void frame()
-    {
-        grafon->setFrame(NRect{{0, 0}, {double(kW), double(kH)}});
-        grafon->layout();
-        drawFrame();
-    }
+    ChartDecorationPixels() : VistraChartPixelTest(kW, kH, true) {}
     // Two frames (the first gives the axes' steppers their placement), the
     // second read back with row 0 at the top.
     std::vector<uint8_t> render()
@@ -90,20 +45,6 @@ protected:
         frame();
         return readRGBA();
     }
-    static void save(const std::vector<uint8_t>& rgba, const char* name)
-    {
-        const char* directory = std::getenv("VISTRA_PIXEL_TEST_SHOTS");
-        if (!directory)
-            return;
-        std::string path = std::string(directory) + "/" + name + ".rgba";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file)
-            return;
-        std::fprintf(file, "%d %d\n", kW, kH);
-        std::fwrite(rgba.data(), 1, rgba.size(), file);
-        std::fclose(file);
-    }
-
     // The chart's camera and lens as GLM builds them: scene to clip space.
     // The engine turns the opposite way to GLM, so the view's angles are
     // negated.
@@ -125,7 +66,7 @@ protected:
     {
         frame();
         grafon->setDrawIn3D(true);
-        auto source = std::make_shared<Columns>("Harvest");
+        auto source = std::make_shared<vistrachartpixel::NamedColumns>("Harvest");
         std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
         series->setDataSource(source);
         chart->addSeries(series);
@@ -165,9 +106,6 @@ protected:
             centres.push_back((runStart + runEnd) / 2);
         return centres;
     }
-
-    NSmartPtr<Grafon> grafon;
-    std::shared_ptr<vistra::Vistra> chart;
 };
 
 // In 2D the X axis' labels stand below the plot and the Y axis' to its
@@ -176,7 +114,7 @@ protected:
 TEST_F(ChartDecorationPixels, TickLabelsStandBesideThePlotAtItsGridLinesIn2D)
 {
     frame();
-    auto source = std::make_shared<Columns>("Harvest");
+    auto source = std::make_shared<vistrachartpixel::NamedColumns>("Harvest");
     std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
     series->setDataSource(source);
     chart->addSeries(series);

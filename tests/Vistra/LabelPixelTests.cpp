@@ -9,11 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "Grafon.h"
-#include "OffscreenChartSupport.h"
 #include "Vistra.h"
 #include "VistraBrush.h"
 #include "VistraCaption.h"
-#include "internal/VistraAccess.h"
+#include "VistraChartPixelSupport.h"
 
 namespace labelpixeltests {
 
@@ -22,27 +21,10 @@ constexpr int32_t kH = 480;
 // The caption's background: no colour the chart draws of its own.
 constexpr uint8_t kBack[3] = {40, 110, 200};
 
-class LabelPixels : public offscreenchart::OffscreenChartTest {
+// The chart as made, without the chart view's blending.
+class LabelPixels : public vistrachartpixel::VistraChartPixelTest {
 protected:
-    LabelPixels() : OffscreenChartTest(kW, kH) {}
-    void SetUp() override
-    {
-        OffscreenChartTest::SetUp();
-        grafon = Grafon::grafon(manager);
-        chart = vistra::ChartAccess::createWithGrafon(grafon);
-    }
-    void releaseChart() override
-    {
-        chart = nullptr;
-        grafon = nullptr;
-    }
-    // One frame of the render manager.
-    void frame()
-    {
-        grafon->setFrame(NRect{{0, 0}, {double(kW), double(kH)}});
-        grafon->layout();
-        drawFrame();
-    }
+    LabelPixels() : VistraChartPixelTest(kW, kH, false) {}
     // A frame read back with row 0 at the top.
     std::vector<uint8_t> render()
     {
@@ -58,9 +40,6 @@ protected:
         return std::abs(p[0] - kBack[0]) <= 2 && std::abs(p[1] - kBack[1]) <= 2 && std::abs(p[2] - kBack[2]) <= 2;
     }
     static bool isWhite(const uint8_t* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; }
-
-    NSmartPtr<Grafon> grafon;
-    std::shared_ptr<vistra::Vistra> chart;
 };
 
 } // namespace labelpixeltests

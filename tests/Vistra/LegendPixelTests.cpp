@@ -8,10 +8,7 @@
 // height on a first line, then RGBA rows from the top).
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,14 +16,11 @@
 
 #include "Grafon.h"
 #include "NWScrollLegend.h"
-#include "OffscreenChartSupport.h"
 #include "Vistra.h"
 #include "VistraBrush.h"
+#include "VistraChartPixelSupport.h"
 #include "VistraColumnSeries.h"
-#include "VistraDataSource.h"
 #include "VistraLegend.h"
-#include "VistraPoint.h"
-#include "VistraPointState.h"
 #include "internal/VistraAccess.h"
 
 namespace legendpixeltests {
@@ -34,50 +28,23 @@ namespace legendpixeltests {
 constexpr int32_t kLegendShotW = 640;
 constexpr int32_t kLegendShotH = 480;
 
-// Four columns under a name for the legend.
-class NamedColumns : public vistra::VistraSeriesDataSource {
-public:
-    explicit NamedColumns(std::string name) : m_name(std::move(name)) {}
-    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries& series) override
-    {
-        vistra::VistraPointList points;
-        const double heights[] = {3, 7, 4, 9};
-        for (int64_t x = 0; x < 4; ++x)
-            points.push_back(vistra::VistraPoint::create(vistra::VistraPointState::alignedToX(x, heights[x]),
-                                                         series.shared_from_this()));
-        return points;
-    }
-    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return m_name; }
-
-private:
-    std::string m_name;
-};
-
 struct Rgb {
     int r, g, b;
 };
 
-class LegendPixels : public offscreenchart::OffscreenChartTest {
+// The chart with the blending the chart view sets up.
+class LegendPixels : public vistrachartpixel::VistraChartPixelTest {
 protected:
-    LegendPixels() : OffscreenChartTest(kLegendShotW, kLegendShotH) {}
-    void SetUp() override
-    {
-        OffscreenChartTest::SetUp();
-        grafon = Grafon::grafon(manager);
-        // The blending the chart view sets up.
-        grafon->initGL();
-        chart = vistra::ChartAccess::createWithGrafon(grafon);
-    }
+    LegendPixels() : VistraChartPixelTest(kLegendShotW, kLegendShotH, true) {}
     void releaseChart() override
     {
         series.clear();
         sources.clear();
-        chart = nullptr;
-        grafon = nullptr;
+        VistraChartPixelTest::releaseChart();
     }
     void addColumns(const std::string& name, Rgb colour)
     {
-        auto source = std::make_shared<NamedColumns>(name);
+        auto source = std::make_shared<vistrachartpixel::NamedColumns>(name);
         std::shared_ptr<vistra::VistraColumnSeries> column = vistra::VistraColumnSeries::create();
         column->setBrush(vistra::VistraSolidColorBrush::create(
             vistra::Color::rgb(float(colour.r) / 255, float(colour.g) / 255, float(colour.b) / 255)));
@@ -86,32 +53,12 @@ protected:
         sources.push_back(source);
         series.push_back(column);
     }
-    void frame()
-    {
-        grafon->setFrame(NRect{{0, 0}, {double(kLegendShotW), double(kLegendShotH)}});
-        grafon->layout();
-        drawFrame();
-    }
     std::vector<uint8_t> render()
     {
         frame();
         frame();
         return readRGBA();
     }
-    static void save(const std::vector<uint8_t>& rgba, const char* name)
-    {
-        const char* directory = std::getenv("VISTRA_PIXEL_TEST_SHOTS");
-        if (!directory)
-            return;
-        std::string path = std::string(directory) + "/" + name + ".rgba";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file)
-            return;
-        std::fprintf(file, "%d %d\n", kLegendShotW, kLegendShotH);
-        std::fwrite(rgba.data(), 1, rgba.size(), file);
-        std::fclose(file);
-    }
-
     static const uint8_t* at(const std::vector<uint8_t>& rgba, int32_t x, int32_t y)
     {
         return &rgba[(size_t(y) * kLegendShotW + size_t(x)) * 4];
@@ -122,9 +69,7 @@ protected:
         return std::abs(p[0] - c.r) <= 24 && std::abs(p[1] - c.g) <= 24 && std::abs(p[2] - c.b) <= 24;
     }
 
-    NSmartPtr<Grafon> grafon;
-    std::shared_ptr<vistra::Vistra> chart;
-    std::vector<std::shared_ptr<NamedColumns>> sources;
+    std::vector<std::shared_ptr<vistrachartpixel::NamedColumns>> sources;
     std::vector<std::shared_ptr<vistra::VistraColumnSeries>> series;
 };
 
