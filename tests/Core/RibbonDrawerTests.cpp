@@ -57,6 +57,23 @@ struct Edge {
 
 using RibbonPoint = linetest::LinePoint;
 
+N_DECLARE_CLASSNAME(ThicknessRibbonDrawer);
+
+// Shows the outline thicknesses the drawer posted.
+class ThicknessRibbonDrawer
+    : public NInherits<ThicknessRibbonDrawer, GrafonRibbonDrawer, ThicknessRibbonDrawer_className> {
+public:
+    std::vector<float> thicknesses() const
+    {
+        std::vector<float> out;
+        for (uint64_t i = 0; m_borderThicknesses && i < m_borderThicknesses->count(); ++i)
+            out.push_back(NQueryClass<NNumber>(m_borderThicknesses->objectAtIndexNR(i))->floatValue());
+        return out;
+    }
+};
+
+N_DEFINE_CLASSNAME(ThicknessRibbonDrawer);
+
 struct Ribbon {
     DrawerHarness h;
     NSmartPtr<GrafonRibbonDrawer> drawer;
@@ -536,12 +553,18 @@ TEST(RibbonDrawerRudiments, VanishedPointsCollapseOntoTheSeriesEndAfterTheRudime
         SCOPED_TRACE(enabled);
         Ribbon f;
         f.h.chart->seriesSettings<GrafonRibbonSeriesSettings>()->isRudimentEnabled = enabled;
+        NSmartPtr<ThicknessRibbonDrawer> drawer =
+            f.h.chart->getDrawerOfType<ThicknessRibbonDrawer>(false, false, false, 0);
+        f.drawer = drawer;
         NSmartPtr<GrafonRibbonSeries> one =
             f.series({{true, 0, 1}, {true, 1, 2}, {true, 2, 4}}, drawertest::solidBrush(255, 0, 0));
         one->setBorderThickness(3);
         f.run();
         linetest::setLinePoints(one, {{true, 0, 1}, {true, 1, 3}});
+        one->setBorderThickness(5);
         f.run();
+        // The rudiments' outline keeps the thickness it was drawn with.
+        EXPECT_EQ(drawer->thicknesses(), enabled ? std::vector<float>({5, 3}) : std::vector<float>({5}));
 
         std::vector<GrafonModel*> models = f.models();
         EXPECT_EQ(f.drawer->modelRudimentIndexNonatomic(), 1);
@@ -563,6 +586,30 @@ TEST(RibbonDrawerRudiments, VanishedPointsCollapseOntoTheSeriesEndAfterTheRudime
         const std::vector<Edge> e = outlinePoints(f.outlines()[1]);
         EXPECT_EQ(e.size(), 4u);
     }
+}
+
+TEST(RibbonDrawerRudiments, StreamingKeepsNoCacheAndDrawsNoRudiments)
+{
+    Ribbon f;
+    f.h.chart->setStreamingMode(true);
+    NSmartPtr<GrafonRibbonSeries> one =
+        f.series({{true, 0, 1}, {true, 1, 2}, {true, 2, 4}}, drawertest::solidBrush(255, 0, 0));
+    f.run();
+    linetest::setLinePoints(one, {{true, 0, 3}, {true, 1, 5}});
+    f.run();
+    std::vector<GrafonModel*> models = f.models();
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(f.outlines().size(), 1u);
+    const std::vector<Face> v = faces(models[0]);
+    ASSERT_EQ(v.size(), 8u);
+    // Nothing to animate from: the old place is the origin, the old
+    // colour opaque black.
+    for (const Face& q : v) {
+        EXPECT_EQ(q.oldPosition().x, 0.0f);
+        EXPECT_EQ(q.oldPosition().y, 0.0f);
+        linetest::expectColor(q.oldColor(), 0, 0, 0, 1, "old colour");
+    }
+    EXPECT_NEAR(v[0].position().y, 5, 1e-5);
 }
 
 TEST(RibbonDrawerModels, FaceModelsAreCutAtWholeSegmentsBelowTheFloatLimit)
