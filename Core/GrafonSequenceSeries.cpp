@@ -1,5 +1,6 @@
 #include "GrafonSequenceSeries.h"
 
+#include "GrafonRibbonDrawer.h"
 #include "GrafonSeriesFamily.h"
 #include "GrafonStandInDrawers.h"
 

@@ -2,8 +2,6 @@
 
 N_DEFINE_CLASSNAME(GrafonSequenceDrawer);
 
-N_DEFINE_CLASSNAME(GrafonRibbonDrawer);
-
 N_DEFINE_CLASSNAME(GrafonOHLCDrawer);
 
 N_DEFINE_CLASSNAME(GrafonFunnelDrawer);

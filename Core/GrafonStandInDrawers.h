@@ -19,9 +19,6 @@
 N_DECLARE_CLASSNAME(GrafonSequenceDrawer);
 class GrafonSequenceDrawer : public NInherits<GrafonSequenceDrawer, GrafonDrawer, GrafonSequenceDrawer_className> {};
 
-N_DECLARE_CLASSNAME(GrafonRibbonDrawer);
-class GrafonRibbonDrawer : public NInherits<GrafonRibbonDrawer, GrafonDrawer, GrafonRibbonDrawer_className> {};
-
 N_DECLARE_CLASSNAME(GrafonOHLCDrawer);
 class GrafonOHLCDrawer : public NInherits<GrafonOHLCDrawer, GrafonDrawer, GrafonOHLCDrawer_className> {};
 
