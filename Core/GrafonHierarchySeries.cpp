@@ -3,6 +3,8 @@
 #include "GrafonMapShape.h"
 #include "GrafonMarker.h"
 #include "GrafonPointHighlighter.h"
+#include "GrafonSankeyDrawer.h"
+#include "GrafonSeriesFamily.h"
 #include "GrafonTooltip.h"
 #include "NArray.h"
 #include "NColor.h"
@@ -64,6 +66,11 @@ NSmartPtr<GrafonSankeySeries> GrafonSankeySeries::sankeySeries() { return NNew<G
 GrafonSankeySeries::GrafonSankeySeries() : m_subSeries(NMutableArray::mutableArray()) {}
 
 GrafonSankeySeries::~GrafonSankeySeries() = default;
+
+void GrafonSankeySeries::chooseDrawer()
+{
+    grafonfamily::chooseDrawerOfType<GrafonSankeyDrawer>(this, true, false, false, false);
+}
 
 void GrafonSankeySeries::setLabel(GrafonTooltip* label) { m_label = label; }
 

@@ -79,6 +79,7 @@ public:
     static NSmartPtr<GrafonSankeySeries> sankeySeries();
     GrafonSankeySeries();
     ~GrafonSankeySeries() override;
+    void chooseDrawer() override;
 
     // Core sankey series, in the order they were added.
     NMutableArray* subSeries() const { return m_subSeries; }
