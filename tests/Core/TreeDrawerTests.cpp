@@ -12,10 +12,12 @@
 #include "GrafonHierarchySeries.h"
 #include "GrafonRim.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonTooltip.h"
 #include "GrafonTreeDrawer.h"
 #include "NColor.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
+#include "NString.h"
 #include "TestSupport.h"
 
 namespace treedrawertests {
@@ -225,6 +227,42 @@ TEST(TreeLayout, BoxesAreTheLabelHeightTallAndNarrowedByTheMargin)
         EXPECT_FLOAT_EQ(box[c * kStride + 4], 0.5f) << c;
         EXPECT_FLOAT_EQ(box[c * kStride + 5], 0.5f) << c;
     }
+}
+
+TEST(TreeLayout, BoxesReachHalfTheTallestLabelAboveAndBelowTheirLine)
+{
+    Tree t;
+    NSmartPtr<GrafonTreeSeries> parent = t.add({});
+    NSmartPtr<GrafonTreeSeries> child = t.add({});
+    parent->subSeries()->addObject(child);
+    NSmartPtr<GrafonTooltip> one = NNew<GrafonTooltip>();
+    NSmartPtr<GrafonTooltip> two = NNew<GrafonTooltip>();
+    one->setText(testsupport::str("Root"));
+    two->setText(testsupport::str("Two\nlines"));
+    parent->setLabel(one);
+    child->setLabel(two);
+    for (GrafonTooltip* label : {one.get(), two.get()})
+        label->setRenderManager(t.h.manager);
+    t.run();
+    const double shortHeight = one->contentSize().height, tallHeight = two->contentSize().height;
+    ASSERT_GT(tallHeight, shortHeight);
+    std::vector<GrafonModel*> models = t.models();
+    ASSERT_EQ(models.size(), 1u);
+    const float* v = models[0]->vertices();
+    for (int box = 0; box < 2; ++box) {
+        // Corner 0 (bottom-left) moves down, corner 3 (top-left) up.
+        EXPECT_NEAR(v[(box * 4 + 0) * kStride + 28], -tallHeight / 2, 1e-4) << box;
+        EXPECT_NEAR(v[(box * 4 + 3) * kStride + 28], tallHeight / 2, 1e-4) << box;
+    }
+    // The parent's label sits at its box centre (y up: 1 - 1/6) with an
+    // area polygon, under the drawer, in the chart's tooltip holder.
+    GrafonTooltipOrigin* origin = one->origin();
+    ASSERT_NE(origin, nullptr);
+    const NVector pivot = origin->newPivot();
+    EXPECT_NEAR(pivot.x, 0.5, 1e-6);
+    EXPECT_NEAR(pivot.y, 5.0 / 6, 1e-6);
+    EXPECT_NE(origin->newAreaPolygon(), nullptr);
+    EXPECT_EQ(one->delegateChartSettings(), static_cast<MWChartSettingsDelegate*>(t.h.chart.get()));
 }
 
 // ------------------------------------------------------------ building
