@@ -386,6 +386,35 @@ TEST(TreeModels, SiblingConnectorsOfTwoThicknessesMakeTwoLineModelsInOrder)
     EXPECT_EQ(lines->count(), 2u);
 }
 
+TEST(TreeModels, EveryBoxCarriesThePickingColourOfItsPointOrSeries)
+{
+    Tree t;
+    NSmartPtr<GrafonTreeSeries> picked = t.add({1, 2});
+    NSmartPtr<GrafonTreeSeries> unpicked = t.add({3});
+    unpicked->pointSelectionEnabled = false;
+    t.run();
+    std::vector<GrafonModel*> models = t.models();
+    ASSERT_EQ(models.size(), 1u);
+    const float* v = models[0]->vertices();
+    const std::vector<GrafonPoint*> expected = {t.drawer->fakePointOf(picked), drawertest::pointOf(picked, 0),
+                                                drawertest::pointOf(picked, 1), nullptr, nullptr};
+    ASSERT_EQ(models[0]->vertexFloatCount(), expected.size() * 4 * kStride);
+    for (size_t box = 0; box < expected.size(); ++box) {
+        const float* ambient = v + box * 4 * kStride + 18;
+        if (!expected[box]) {
+            EXPECT_EQ(ambient[0] + ambient[1] + ambient[2], 0.0f) << box;
+            continue;
+        }
+        const unsigned char pixel[4] = {uint8_t(std::lround(ambient[0] * 255)), uint8_t(std::lround(ambient[1] * 255)),
+                                        uint8_t(std::lround(ambient[2] * 255)), 255};
+        unsigned int id = 0;
+        EXPECT_EQ(t.h.manager->objectFromLookupColorTable(pixel, id), t.drawer.get()) << box;
+        EXPECT_EQ(t.drawer->findPointForLookupColorKey(id), expected[box]) << box;
+        // Every vertex of the box, rims aside, carries the same colour.
+        EXPECT_EQ(v[(box * 4 + 3) * kStride + 18], ambient[0]) << box;
+    }
+}
+
 TEST(TreeModels, RimsMakeSixteenVerticesAndThirtyIndicesPerBox)
 {
     Tree t;
