@@ -12,8 +12,11 @@
 #include "DrawerHarness.h"
 #include "GrafonHierarchySeries.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonTooltip.h"
 #include "GrafonTreemapDrawer.h"
 #include "NMutableArray.h"
+#include "NString.h"
+#include "TestSupport.h"
 
 namespace treemapdrawertests {
 
@@ -220,6 +223,30 @@ TEST(TreemapInsets, BoxesOnTheSquareHaveNoInsetThereAndHalfAMarginBetween)
     GrafonTreeNode* point = top->childAt(0);
     EXPECT_DOUBLE_EQ(point->insets.left, 5);
     EXPECT_DOUBLE_EQ(point->insets.bottom, 7.5);
+}
+
+TEST(TreemapInsets, ASeriesLabelSitsAtTheTopLeftAndPushesTheChildrenDown)
+{
+    Treemap t;
+    NSmartPtr<GrafonTreeMapSeries> series = t.add({1});
+    series->setBorderThickness(2);
+    NSmartPtr<GrafonTooltip> label = NNew<GrafonTooltip>();
+    label->setText(testsupport::str("Sales"));
+    label->setRenderManager(t.h.manager);
+    series->setLabel(label);
+    NSmartPtr<GrafonTreeNode> root = t.laidOut();
+    const NSize size = label->contentSize();
+    ASSERT_GT(size.height, 0);
+    GrafonTreeNode* point = root->childAt(0)->childAt(0);
+    // Along the series' edges: its inset (0) + its border (2) + the margin
+    // (5); the top also below the label.
+    EXPECT_DOUBLE_EQ(point->insets.left, 7);
+    EXPECT_DOUBLE_EQ(point->insets.bottom, 7);
+    EXPECT_NEAR(point->insets.top, size.height + 7, 1e-9);
+    GrafonTooltipOrigin* origin = label->origin();
+    ASSERT_NE(origin, nullptr);
+    EXPECT_NEAR(origin->newOffset().x, size.width / 2 + 5, 1e-9);
+    EXPECT_NEAR(origin->newOffset().y, -5 - size.height, 1e-9);
 }
 
 TEST(TreemapInsets, PostedBoxesCarryTheInsetsAsPixelOffsetsAndNoConnectors)
