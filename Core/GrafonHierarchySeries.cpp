@@ -6,6 +6,7 @@
 #include "GrafonSankeyDrawer.h"
 #include "GrafonSeriesFamily.h"
 #include "GrafonTooltip.h"
+#include "GrafonTreemapDrawer.h"
 #include "NArray.h"
 #include "NColor.h"
 #include "NMutableArray.h"
@@ -83,6 +84,11 @@ GrafonTreeSeries::GrafonTreeSeries()
 
 GrafonTreeSeries::~GrafonTreeSeries() = default;
 
+void GrafonTreeSeries::chooseDrawer()
+{
+    grafonfamily::chooseDrawerOfType<GrafonTreeDrawer>(this, false, false, false, false);
+}
+
 void GrafonTreeSeries::setLabel(GrafonTooltip* label) { m_label = label; }
 
 void GrafonTreeSeries::setTooltip(GrafonTooltip* tooltip) { m_tooltip = tooltip; }
@@ -111,6 +117,11 @@ bool GrafonTreeSeries::takePendingSubtreeZoom(float* duration, float* delay)
 }
 
 NSmartPtr<GrafonTreeMapSeries> GrafonTreeMapSeries::treeMapSeries() { return NNew<GrafonTreeMapSeries>(); }
+
+void GrafonTreeMapSeries::chooseDrawer()
+{
+    grafonfamily::chooseDrawerOfType<GrafonTreeMapDrawer>(this, false, false, false, false);
+}
 
 NSmartPtr<GrafonTouchAreaSeries> GrafonTouchAreaSeries::touchAreaSeries() { return NNew<GrafonTouchAreaSeries>(); }
 

@@ -96,6 +96,7 @@ public:
     static NSmartPtr<GrafonTreeSeries> treeSeries();
     GrafonTreeSeries();
     ~GrafonTreeSeries() override;
+    void chooseDrawer() override;
 
     // Core tree series, in the order they were added.
     NMutableArray* subSeries() const { return m_subSeries; }
@@ -131,6 +132,7 @@ private:
 class GrafonTreeMapSeries : public NInherits<GrafonTreeMapSeries, GrafonTreeSeries, GrafonTreeMapSeries_className> {
 public:
     static NSmartPtr<GrafonTreeMapSeries> treeMapSeries();
+    void chooseDrawer() override;
 };
 
 class GrafonTouchAreaSeries : public NInherits<GrafonTouchAreaSeries, GrafonSeries, GrafonTouchAreaSeries_className> {

@@ -1,0 +1,225 @@
+#include "GrafonTreemapDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Grafon.h"
+#include "GrafonHierarchySeries.h"
+#include "GrafonPointHighlighter.h"
+#include "GrafonSeriesSettings.h"
+#include "GrafonTooltip.h"
+#include "NDebug.h"
+
+N_DEFINE_CLASSNAME(GrafonTreeMapDrawer);
+
+namespace {
+
+// Edges closer than this (content units) are the same edge.
+constexpr double kEdgeTolerance = 1e-5;
+
+double boxSize(const GrafonTreeNode* node, const NSize& pixelSize)
+{
+    return std::min(node->rect.size.width * pixelSize.width - node->insets.left - node->insets.right,
+                    node->rect.size.height * pixelSize.height - node->insets.bottom - node->insets.top);
+}
+
+} // namespace
+
+GrafonTreeMapDrawer::GrafonTreeMapDrawer() = default;
+
+GrafonTreeMapDrawer::~GrafonTreeMapDrawer() = default;
+
+NSmartPtr<GrafonTreeConnLineFactory> GrafonTreeMapDrawer::createConnLineFactory() { return nullptr; }
+
+void GrafonTreeMapDrawer::calcRowParams(const std::vector<GrafonTreeNode*>& row, double scale, double& smallest,
+                                        double& largest, double& sum)
+{
+    smallest = largest = sum = 0;
+    for (uint64_t i = 0; i < row.size(); ++i) {
+        const double a = row[i]->weight * scale;
+        smallest = i == 0 ? a : std::min(smallest, a);
+        largest = i == 0 ? a : std::max(largest, a);
+        sum += a;
+    }
+}
+
+double GrafonTreeMapDrawer::estimate(double smallest, double largest, double sum, double side)
+{
+    return std::max(side * side * largest / (sum * sum), sum * sum / (side * side * smallest));
+}
+
+void GrafonTreeMapDrawer::layoutRow(const std::vector<GrafonTreeNode*>& row, double sum, bool vertical, double side,
+                                    double scale, double extra, const NRect& parentRect, const NGLMargin& parentInsets,
+                                    NRect& freeRect)
+{
+    const double strip = sum / side;
+    double position = vertical ? freeRect.origin.y : freeRect.origin.x;
+    const double half = m_margin / 2.0;
+    for (GrafonTreeNode* node : row) {
+        const double length = node->weight * scale / strip;
+        node->rect = vertical ? NRect{NPoint{freeRect.origin.x, position}, NSize{strip, length}}
+                              : NRect{NPoint{position, freeRect.origin.y}, NSize{length, strip}};
+        position += length;
+        const NRect& r = node->rect;
+        auto edge = [&](double a, double b, double inset) {
+            return std::fabs(a - b) < kEdgeTolerance ? inset + extra + m_margin : half;
+        };
+        node->insets.left = edge(r.origin.x, parentRect.origin.x, parentInsets.left);
+        node->insets.right =
+            edge(r.origin.x + r.size.width, parentRect.origin.x + parentRect.size.width, parentInsets.right);
+        node->insets.bottom =
+            edge(r.origin.y + r.size.height, parentRect.origin.y + parentRect.size.height, parentInsets.bottom);
+        node->insets.top = edge(r.origin.y, parentRect.origin.y, parentInsets.top);
+    }
+    if (vertical) {
+        freeRect.origin.x += strip;
+        freeRect.size.width -= strip;
+    } else {
+        freeRect.origin.y += strip;
+        freeRect.size.height -= strip;
+    }
+}
+
+void GrafonTreeMapDrawer::squarifyNode(GrafonTreeNode* node, bool attachLabels, uint64_t depth)
+{
+    if (node->childCount() == 0 || depth > grafontree::kDepthLimit)
+        return;
+    node->sortChildrenByWeight();
+    double total = 0;
+    for (uint64_t i = 0; i < node->childCount(); ++i)
+        total += node->childAt(i)->weight;
+    const double scale = node->rect.size.width * node->rect.size.height / total;
+    NRect freeRect = node->rect;
+    bool vertical = freeRect.size.height < freeRect.size.width;
+    double side = std::min(freeRect.size.width, freeRect.size.height);
+    const double extra = node->series() ? node->series()->borderThickness() : 0;
+    NGLMargin insets = node->insets;
+
+    GrafonTooltip* label = node->series() && !node->point() ? node->series()->label() : nullptr;
+    if (label) {
+        if (!label->delegateChartSettings() && chart())
+            label->setChartSettingsDelegate(chart());
+        const NSize size = label->contentSize();
+        if (GrafonTooltipOrigin* origin = label->origin()) {
+            origin->setOldOffset(NPoint{0, 0});
+            origin->setNewOffset(NPoint{size.width / 2 + insets.left + m_margin, -insets.top - m_margin - size.height});
+            if (attachLabels)
+                addSubObject(origin);
+        }
+        label->setDefaultArrowOrientation(NWTooltipArrowOrientationNone);
+        label->setVerticalAlignment(GrafonTooltipVerticalAlignmentStart);
+        if (attachLabels)
+            addToTooltipHolder(label);
+        insets.top += size.height;
+    }
+
+    std::vector<GrafonTreeNode*> row;
+    double smallest = 0, largest = 0, rowSum = 0;
+    for (uint64_t i = 0; i < node->childCount(); ++i) {
+        GrafonTreeNode* child = node->childAt(i);
+        if (row.empty()) {
+            row.push_back(child);
+            continue;
+        }
+        const double r = child->weight * scale;
+        calcRowParams(row, scale, smallest, largest, rowSum);
+        const double without = estimate(smallest, largest, rowSum, side);
+        const double with = estimate(std::min(smallest, r), std::max(largest, r), rowSum + r, side);
+        if (without <= with) {
+            layoutRow(row, rowSum, vertical, side, scale, extra, node->rect, insets, freeRect);
+            vertical = freeRect.size.height < freeRect.size.width;
+            side = std::min(freeRect.size.width, freeRect.size.height);
+            row.clear();
+        }
+        row.push_back(child);
+    }
+    calcRowParams(row, scale, smallest, largest, rowSum);
+    layoutRow(row, rowSum, vertical, side, scale, extra, node->rect, insets, freeRect);
+    for (uint64_t i = 0; i < node->childCount(); ++i)
+        squarifyNode(node->childAt(i), attachLabels, depth + 1);
+}
+
+bool GrafonTreeMapDrawer::rebalanceNode(GrafonTreeNode* node, double minSize, const NSize& pixelSize,
+                                        GrafonTreeNode*& reference, uint64_t depth)
+{
+    if (node->childCount() == 0)
+        return boxSize(node, pixelSize) >= minSize;
+    if (depth > grafontree::kDepthLimit)
+        return true;
+    bool allOk = true;
+    for (uint64_t i = 0; i < node->childCount(); ++i) {
+        GrafonTreeNode* child = node->childAt(i);
+        const bool ok = rebalanceNode(child, minSize, pixelSize, reference, depth + 1);
+        if (ok) {
+            reference = child;
+            continue;
+        }
+        allOk = false;
+        if (!reference) {
+            reference = child;
+            continue;
+        }
+        if (child->childCount() > 0)
+            continue;
+        // The share of the way to the reference's weight that, if the size
+        // grew linearly with the weight, would make the child just big
+        // enough. Boxes of one size give no such share: leave the weight.
+        const double childSize = boxSize(child, pixelSize);
+        const double span = boxSize(reference, pixelSize) - childSize;
+        if (span == 0 || !std::isfinite(span))
+            continue;
+        const double t = (minSize - childSize) / span;
+        child->weight += (reference->weight - child->weight) * t;
+    }
+    double sum = 0;
+    for (uint64_t i = 0; i < node->childCount(); ++i)
+        sum += node->childAt(i)->weight;
+    node->weight = sum;
+    return allOk;
+}
+
+void GrafonTreeMapDrawer::layoutNode(GrafonTreeNode* root)
+{
+    root->rect = NRect{NPoint{0, 0}, NSize{1, 1}};
+    root->insets = NGLMargin{-m_margin, -m_margin, -m_margin, -m_margin};
+    squarifyNode(root, true);
+    Grafon* grafon = chart();
+    if (!grafon)
+        return;
+    NSmartPtr<GrafonTreeMapSeriesSettings> settings = grafon->seriesSettings<GrafonTreeMapSeriesSettings>();
+    if (!settings->preventSmallBoxes)
+        return;
+    for (int pass = 0; pass < kRebalancePasses; ++pass) {
+        GrafonTreeNode* reference = nullptr;
+        if (rebalanceNode(root, settings->minimalSizeApproximation, NSize{800, 600}, reference))
+            break;
+        squarifyNode(root, false);
+    }
+}
+
+void GrafonTreeMapDrawer::attachSeriesLabel(GrafonTooltip* tooltip, const NPoint&, const NPoint&, const NRect& oldRect,
+                                            const NRect& newRect, const NGLMargin&, const NGLMargin&, bool)
+{
+    GrafonTooltipOrigin* origin = tooltip ? tooltip->origin() : nullptr;
+    if (!origin)
+        return;
+    origin->setOldPivot(NVector{float(oldRect.origin.x), float(oldRect.origin.y + oldRect.size.height), 0, 1});
+    origin->setNewPivot(NVector{float(newRect.origin.x), float(newRect.origin.y + newRect.size.height), 0, 1});
+}
+
+void GrafonTreeMapDrawer::attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
+                                               const NVector& newPosition)
+{
+    GrafonSolidDrawer::attachTooltipOfPoint(tooltip, point, oldPosition, newPosition);
+    GrafonTooltipOrigin* origin = tooltip ? tooltip->origin() : nullptr;
+    const LabelPlacement* placement = placementOf(point);
+    if (!origin || !placement)
+        return;
+    GrafonPointHighlighter* highlighter = point->highlighter();
+    const bool isTooltip = highlighter && highlighter->tooltip().get() == tooltip;
+    origin->setOldOffset(isTooltip ? placement->oldTooltipOffset : placement->oldLabelOffset);
+    origin->setNewOffset(isTooltip ? placement->newTooltipOffset : placement->newLabelOffset);
+    origin->setOldAreaPolygon(NQueryClass<GrafonTooltipAreaPolygon>(placement->oldPolygon.get()));
+    origin->setNewAreaPolygon(NQueryClass<GrafonTooltipAreaPolygon>(placement->newPolygon.get()));
+}
