@@ -1,10 +1,6 @@
 #include "GrafonStandInDrawers.h"
 
-N_DEFINE_CLASSNAME(GrafonSequenceDrawer);
-
 N_DEFINE_CLASSNAME(GrafonRibbonDrawer);
-
-N_DEFINE_CLASSNAME(GrafonOHLCDrawer);
 
 N_DEFINE_CLASSNAME(GrafonFunnelDrawer);
 
