@@ -536,4 +536,27 @@ TEST(OHLCDrawer, NoGlyphsLeaveNoLines)
     EXPECT_TRUE(f.models().empty());
 }
 
+// Streaming keeps no cache: every glyph grows from y 0 at every update,
+// and nothing vanished is drawn.
+TEST(OHLCDrawer, StreamingGlyphsGrowFromZeroEveryTime)
+{
+    Glyphs f;
+    f.h.chart->setStreamingMode(true);
+    auto series = f.add({{1, 1, 2, 4, 6}, {3, 2, 3, 5, 7}});
+    f.run();
+    series->points()->removeObjectAtIndex(1);
+    f.run();
+    auto lines = f.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), 3u);
+    EXPECT_EQ(f.drawer->borderRudimentIndexNonatomic(), 1);
+    for (const Line& line : lines[0]) {
+        EXPECT_EQ(line.oldY0, 0);
+        EXPECT_EQ(line.oldY1, 0);
+        EXPECT_FLOAT_EQ(line.oldX0, line.x0);
+        EXPECT_FLOAT_EQ(line.oldX1, line.x1);
+    }
+    EXPECT_FLOAT_EQ(lines[0][0].y1, 6);
+}
+
 } // namespace ohlcdrawertests
