@@ -1,9 +1,5 @@
 #include "GrafonStandInDrawers.h"
 
-N_DEFINE_CLASSNAME(GrafonSequenceDrawer);
-
-N_DEFINE_CLASSNAME(GrafonOHLCDrawer);
-
 N_DEFINE_CLASSNAME(GrafonFunnelDrawer);
 
 N_DEFINE_CLASSNAME(GrafonBubbleDrawer);

@@ -13,14 +13,10 @@
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonDrawer.h"
 #include "GrafonLineDrawer.h"
+#include "GrafonOHLCDrawer.h"
 #include "GrafonPieDrawer.h"
+#include "GrafonSequenceDrawer.h"
 #include "GrafonStepDrawer.h"
-
-N_DECLARE_CLASSNAME(GrafonSequenceDrawer);
-class GrafonSequenceDrawer : public NInherits<GrafonSequenceDrawer, GrafonDrawer, GrafonSequenceDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonOHLCDrawer);
-class GrafonOHLCDrawer : public NInherits<GrafonOHLCDrawer, GrafonDrawer, GrafonOHLCDrawer_className> {};
 
 N_DECLARE_CLASSNAME(GrafonFunnelDrawer);
 class GrafonFunnelDrawer : public NInherits<GrafonFunnelDrawer, GrafonDrawer, GrafonFunnelDrawer_className> {};
