@@ -3,7 +3,8 @@
 //  - BM_GasStep/n: one step of the gas simulation over n bubbles of one
 //    series that prevents overlapping, crowded so that many pairs touch
 //    (the repulsion visits every pair). A step runs every frame for 300
-//    frames after each restart; compare with the 16.7 ms of a 60 Hz frame.
+//    frames after each restart; compare with the 16.7 ms of a 60 Hz frame
+//    (1,500 and 2,000 show where the step alone passes half a frame).
 //  - BM_InterpolateFrame/n: the drawer's prepare over n bubbles while the
 //    time slider plays: every displayer interpolates position, angles,
 //    size, fill and border between two states at a fractional time index
@@ -145,5 +146,5 @@ void BM_InterpolateFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_GasStep)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GasStep)->Arg(100)->Arg(500)->Arg(1000)->Arg(1500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterpolateFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
