@@ -19,6 +19,7 @@
 #include "GrafonBubbleSeries.h"
 #include "GrafonMarker.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonTooltip.h"
 #include "GrafonUserInfo.h"
 #include "NColor.h"
 #include "NGLMetalShaderCreator.h"
@@ -714,4 +715,41 @@ TEST(BubbleDisplayer, ABrushOnOneStateStandsInForTheOther)
     const float* color = c.displayer(0)->colorNonatomic();
     EXPECT_EQ(std::vector<float>(color, color + 4), (std::vector<float>{0, 1, 0, 1}));
     EXPECT_EQ(c.render(false).at(0).effectKey, 4);
+}
+
+// A point's tooltip hangs under the point's bubble, so it follows the
+// bubble wherever the simulation moves it, and moves to the point's new
+// bubble when a point before it goes. A highlighter reaches the bubble its
+// address names; one naming no bubble is ignored.
+TEST(BubbleDrawer, TooltipsAndHighlightersReachTheBubbleOfTheirPoint)
+{
+    BubbleChart c;
+    NSmartPtr<GrafonBubbleSeries> series = c.addBubbles({{10, 10, 1}, {20, 10, 1}, {30, 10, 1}}, false);
+    c.update();
+    c.frame();
+    GrafonPoint* point = drawertest::pointOf(series, 2);
+    NSmartPtr<GrafonTooltip> tooltip = c.h.manager->createDefaultGLObject<GrafonTooltip>();
+    point->setTooltip(tooltip);
+    c.h.frame();
+    ASSERT_NE(tooltip->origin(), nullptr);
+    EXPECT_EQ(tooltip->origin()->parent().get(), c.displayer(2));
+
+    series->points()->removeObjectsInRange(NRange{0, 1});
+    c.update();
+    c.frame();
+    ASSERT_EQ(c.displayerCount(), 2u);
+    EXPECT_EQ(c.displayer(1)->pointNonatomic(), point);
+    EXPECT_EQ(tooltip->origin()->parent().get(), c.displayer(1));
+
+    GrafonPointHighlighter* highlighter = point->highlighter();
+    EXPECT_EQ(highlighter->address().modelIndex, 1);
+    c.drawer->addPointHighlighter(highlighter);
+    NSmartPtr<GrafonPointHighlighter> stray = GrafonPointHighlighter::pointHighlighter();
+    GrafonModelAddress nowhere;
+    nowhere.modelIndex = 7;
+    stray->setAddress(nowhere);
+    c.drawer->addPointHighlighter(stray);
+    c.h.frame();
+    EXPECT_EQ(c.displayer(1)->highlighterNonatomic(), highlighter);
+    EXPECT_EQ(c.displayer(0)->highlighterNonatomic(), nullptr);
 }
