@@ -174,6 +174,8 @@ public:
     // Property 1, through pending transactions.
     float timeIndex() const;
     void setTimeIndex(float index);
+    // The index the render side applied last (property 1).
+    float timeIndexNonatomic() const { return m_timeIndex; }
     int64_t timestampCount() const;
     void setTimestampCount(int64_t count);
     bool shouldAutoScroll() const;

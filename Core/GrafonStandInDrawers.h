@@ -9,6 +9,7 @@
 
 #include "GrafonBandDrawer.h"
 #include "GrafonBarCylinderDrawer.h"
+#include "GrafonBubbleDrawer.h"
 #include "GrafonCandlestickDrawer.h"
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonDrawer.h"
@@ -20,6 +21,3 @@
 
 N_DECLARE_CLASSNAME(GrafonFunnelDrawer);
 class GrafonFunnelDrawer : public NInherits<GrafonFunnelDrawer, GrafonDrawer, GrafonFunnelDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonBubbleDrawer);
-class GrafonBubbleDrawer : public NInherits<GrafonBubbleDrawer, GrafonDrawer, GrafonBubbleDrawer_className> {};
