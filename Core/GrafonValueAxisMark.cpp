@@ -263,6 +263,12 @@ NTransform GrafonValueAxisMark::prepare(NGLPrepareInfo* info)
     return GrafonTooltip::prepare(info);
 }
 
+void GrafonValueAxisMark::projectToPoint(NSmartPtr<NGLProjectionOrigin> origin, const NVector& point)
+{
+    GrafonTooltip::projectToPoint(origin, point);
+    applyFrameNonatomic(frameNonatomic());
+}
+
 void GrafonValueAxis::addAxisMark(GrafonValueAxisMark* mark, float offset, bool mirrored, const NVector& outward,
                                   const NVector& position, float pixelScale, bool in3D)
 {
@@ -279,8 +285,11 @@ void GrafonValueAxis::addAxisMark(GrafonValueAxisMark* mark, float offset, bool 
                                                        NWTooltipArrowOrientation(2), NWTooltipArrowOrientation(1),
                                                        NWTooltipArrowOrientation(1), NWTooltipArrowOrientation(1),
                                                        NWTooltipArrowOrientation(0), NWTooltipArrowOrientation(0)};
-    if (m_kind >= 0 && m_kind < 8)
+    if (m_kind >= 0 && m_kind < 8) {
         mark->setArrowOrientation(kPins[m_kind]);
+        // The bubble is laid out for its default side.
+        mark->setDefaultArrowOrientation(kPins[m_kind]);
+    }
     mark->setPixelScale(pixelScale);
     if (!in3D && m_chart) {
         if (NGLSceneObject* holder = m_chart->tooltipHolder()) {

@@ -74,6 +74,9 @@ public:
     // chart's time index replaces the bubble's text when it differs; then
     // the tooltip's prepare.
     NTransform prepare(NGLPrepareInfo* info) override;
+    // The tooltip's placement about the point, then the frame goes through
+    // applyFrameNonatomic (where a series mark keeps clear of the others).
+    void projectToPoint(NSmartPtr<NGLProjectionOrigin> origin, const NVector& point) override;
 
     // Posted to the render side (stored directly without a render manager).
     void setTicksOffset(float offset);

@@ -430,3 +430,40 @@ TEST(ValueAxisMark, PrepareShowsTheValuesTextUnlessTheMarkHasItsOwn)
     axis->removeAllMarks();
     axis->m_stuffScene = nullptr;
 }
+
+// Placed by their origins on a Y axis in one frame, a second series mark
+// at the same point as the first moves past it along Y; a plain mark keeps
+// the tooltip's frame.
+TEST(ValueAxisSeriesMark, PlacedAtTheSamePointTheSecondMarkMovesPastTheFirst)
+{
+    axismarktests::ZoomedChart f;
+    GrafonValueAxis* y = f.h.axis(2);
+    NSmartPtr<NGLSceneObject> scene = f.h.manager->createDefaultGLObject<NGLSceneObject>();
+    y->m_stuffScene = scene;
+    NSmartPtr<GrafonValueAxisSeriesMark> first = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    NSmartPtr<GrafonValueAxisSeriesMark> second = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    NSmartPtr<GrafonValueAxisMark> plain = GrafonValueAxisMark::valueAxisMark();
+    for (GrafonValueAxisMark* mark : {static_cast<GrafonValueAxisMark*>(first.get()),
+                                      static_cast<GrafonValueAxisMark*>(second.get()), plain.get()}) {
+        y->addMark(mark);
+        y->addAxisMark(mark, 0, false, NVector(-1, 0, 0, 0), NVector(0, 0, 0, 1), 0, false);
+        mark->setText(testsupport::str("12.5"));
+        mark->setAlwaysInsidePlotArea(false);
+    }
+    axismarktests::applyPosted(f.h.manager);
+    y->m_markFrames.clear();
+    const NVector point(100, 150, 0, 1);
+    first->projectToPoint(first->origin(), point);
+    second->projectToPoint(second->origin(), point);
+    plain->projectToPoint(plain->origin(), point);
+    const NRect a = first->frameNonatomic(), b = second->frameNonatomic(), c = plain->frameNonatomic();
+    ASSERT_GT(a.size.height, 0);
+    EXPECT_EQ(y->m_markFrames.size(), 2u);
+    EXPECT_FALSE(NRectIntersectsNRect(a, b));
+    EXPECT_EQ(b.origin.x, a.origin.x);
+    EXPECT_NE(b.origin.y, a.origin.y);
+    EXPECT_TRUE(b.origin.y == a.origin.y + a.size.height || b.origin.y == a.origin.y - b.size.height);
+    EXPECT_EQ(c.origin.y, a.origin.y) << "a plain mark keeps the tooltip's frame";
+    y->removeAllMarks();
+    y->m_stuffScene = nullptr;
+}
