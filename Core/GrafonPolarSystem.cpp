@@ -10,15 +10,19 @@
 #include "GrafonSeriesSettings.h"
 #include "GrafonValueAxis.h"
 #include "GrafonValueAxisDisplayer.h"
+#include "GrafonValueAxisProjections.h"
 #include "NDictionary.h"
 #include "NGLModel.h"
+#include "NGLNotifierRenderer.h"
 #include "NGLRenderManager.h"
+#include "NGLTextLabel.h"
 #include "NMutableDictionary.h"
 #include "NNull.h"
 #include "NNumber.h"
 #include "NString.h"
 #include "NWHelper.h"
 #include "Render/GrafonRotateRenderTree.h"
+#include "Render/GrafonUserInfo.h"
 
 N_DEFINE_CLASSNAME(GrafonPolarSystem);
 N_DEFINE_CLASSNAME(GrafonPolarSceneObject);
@@ -29,6 +33,7 @@ constexpr int32_t kAzimuthKind = 6;
 constexpr int32_t kRadiusKind = 7;
 constexpr int32_t kPolarGridEffectKey = 51;
 constexpr int32_t kPolarRadiiEffectKey = 52;
+constexpr int32_t kTickEffectKey = 6;
 
 bool shown(const GrafonObject* object) { return object && object->visible() && object->displayAllowed(); }
 
@@ -39,7 +44,44 @@ double axisLimit(const GrafonValueAxis* axis, double value)
     return axis->m_isLogarithmic ? std::pow(axis->m_logarithmBase, value) : value;
 }
 
+// The category tick's text at the index, else the value's text.
+NSmartPtr<NString> tickText(GrafonValueAxis* axis, int64_t index, double value)
+{
+    if (hasCategories(axis)) {
+        if (index >= 0 && uint64_t(index) < axis->m_ticks->count())
+            return NQueryClass<NString>(axis->m_ticks->objectAtIndexNR(uint64_t(index)));
+        return NString::string();
+    }
+    return axis->doubleToString(value);
+}
+
 } // namespace
+
+NTransform GrafonPolarSceneObject::prepare(NGLPrepareInfo* info)
+{
+    const GrafonWheelInfo* wheel = NQueryClass<GrafonWheelInfo>(info->userInfo.get());
+    if (!wheel)
+        return NGLSceneObject::prepare(info);
+    NTransform world = info->parentTransform * (transformNonatomic() * NTransform::makeRotationZ(wheel->angle));
+    NGLRenderManager* manager = renderManager();
+    NGLNotifierRenderer* notifier = manager ? manager->notifierRenderer() : nullptr;
+    if (wheel->offscreen && notifier) {
+        const NRect screen = notifier->deviceScreenRect();
+        const NRect& plot = info->viewport;
+        const double W = screen.size.width, H = screen.size.height;
+        const double w = plot.size.width, h = plot.size.height;
+        if (W > 0 && H > 0 && w > 0 && h > 0) {
+            const double p00 = info->parentTransform.m[0], p11 = info->parentTransform.m[5];
+            const double tx = double(world.m[12]) + (1 - (2 * plot.origin.x + w) / W) * (1 - p00);
+            const double ty = double(world.m[13]) + (1 - (2 * plot.origin.y + h) / H) * (1 - p11);
+            world.m[12] = float(tx * W / w);
+            world.m[13] = float(ty * H / h);
+        }
+    }
+    m_worldTransform = world;
+    m_projection = info->projection;
+    return world;
+}
 
 NSmartPtr<GrafonPolarSystem> GrafonPolarSystem::polarSystem(Grafon* chart)
 {
@@ -242,6 +284,13 @@ NGLSceneObject* GrafonPolarSystem::levelDecorations(uint64_t index) const
     return NQueryClass<NGLSceneObject>(m_levelDecorations->objectAtIndexNR(index));
 }
 
+NGLSceneObject* GrafonPolarSystem::levelLabels(uint64_t index) const
+{
+    if (!m_levelLabels || index >= m_levelLabels->count())
+        return nullptr;
+    return NQueryClass<NGLSceneObject>(m_levelLabels->objectAtIndexNR(index));
+}
+
 void GrafonPolarSystem::layout()
 {
     if (m_sceneObject)
@@ -367,6 +416,39 @@ void GrafonPolarSystem::addAxisLabelsToLevel(int64_t level, int64_t azimuthStep,
     if (directions < 3)
         circles = border = false;
 
+    // Labels round the rim at every direction; radius ticks along every
+    // direction, their labels along the first only.
+    const bool azimuthLabels = shown(azimuth) && azimuth->m_labelsVisible && azimuth->m_font;
+    const bool radiusTicks = shown(radius);
+    const bool radiusLabels = radiusTicks && radius->m_labelsVisible && radius->m_font;
+    const int64_t positions = 2 * rings - 1;
+    NGLNotifierRenderer* notifier = manager->notifierRenderer();
+    const NRect screen = notifier ? notifier->deviceScreenRect() : NRect{};
+    const double screenSide = std::min(screen.size.width, screen.size.height);
+    const float pixelScale = screenSide > 0 ? float(1 / screenSide) : 0;
+    const float halfOuterTick = radius->outerLengthOfTicks() / 2;
+    double azimuthValue = axisLimit(azimuth, azimuth->m_min);
+    for (int64_t k = 0; k < directions; ++k) {
+        const double a = M_PI / 2 + double(k) * angleStep;
+        const NPoint u{std::cos(a), std::sin(a)};
+        if (azimuthLabels)
+            addRadiusLabel(decorations, labels, u, k * azimuthStep, hasCategories(azimuth) ? 0 : azimuthValue);
+        azimuthValue += azimuth->m_step * double(azimuthStep);
+        if (!radiusTicks)
+            continue;
+        double radiusValue = axisLimit(radius, radius->m_min);
+        for (int64_t j = 0; j < std::max<int64_t>(positions, 1); ++j) {
+            const NPoint point{u.x * double(j) * r, u.y * double(j) * r};
+            if (j % 2 == 1) {
+                addTick(decorations, nullptr, false, point, j, a, pixelScale, halfOuterTick, 0);
+                continue;
+            }
+            addTick(decorations, k == 0 && radiusLabels ? labels.get() : nullptr, true, point, (j / 2) * radiusStep, a,
+                    pixelScale, halfOuterTick, hasCategories(radius) ? 0 : radiusValue);
+            radiusValue += radius->m_step * double(radiusStep);
+        }
+    }
+
     if (radiiLines) {
         std::vector<NVector> points;
         for (int64_t k = 0; k < directions; ++k) {
@@ -413,6 +495,75 @@ void GrafonPolarSystem::addAxisLabelsToLevel(int64_t level, int64_t azimuthStep,
     }
     if (border)
         circle(1, m_borderColor, m_borderThickness);
+}
+
+void GrafonPolarSystem::addRadiusLabel(NGLSceneObject* decorations, NGLSceneObject* labels, const NPoint& u,
+                                       int64_t tickIndex, double value)
+{
+    NGLRenderManager* manager = m_chart->renderManager();
+    GrafonValueAxis* azimuth = m_azimuthAxis;
+    NSmartPtr<NGLTextLabel> label = manager->createDefaultGLObject<NGLTextLabel>();
+    label->setText(tickText(azimuth, tickIndex, value));
+    label->setFont(azimuth->m_font);
+    label->setTextColor(azimuth->m_textColor);
+    const NSize size = label->sizeOfText();
+    label->setFrame(NRect{{0, 0}, {std::trunc(size.width), std::trunc(size.height)}});
+    NSmartPtr<GrafonRadiusProjection> projection = manager->createDefaultGLObject<GrafonRadiusProjection>();
+    GrafonRadiusProjectionOrigin* origin = projection->radiusOrigin();
+    if (!origin)
+        return;
+    origin->setTransform(NTransform::makeTranslation(float(u.x), float(u.y), 0));
+    origin->m_labelSize = size;
+    decorations->addSubObject(origin);
+    labels->addSubObject(projection);
+    projection->addSubObject(label);
+}
+
+void GrafonPolarSystem::addTick(NGLSceneObject* decorations, NGLSceneObject* labels, bool major, const NPoint& point,
+                                int64_t tickIndex, double angle, float pixelScale, float halfOuterTick, double value)
+{
+    NGLRenderManager* manager = m_chart->renderManager();
+    GrafonValueAxis* radius = m_radiusAxis;
+    if (tickIndex > 0) {
+        GrafonAxisTick* tick = major ? radius->m_majorTicks.get() : radius->m_minorTicks.get();
+        if (NSmartPtr<NGLModel> model =
+                radius->createAxisTickModel(NVector(0, 1, 0, 0), NVector(0, 0, 0, 1), false, tick)) {
+            NSmartPtr<GrafonValueAxisLineDisplayer> line =
+                manager->createDefaultGLObject<GrafonValueAxisLineDisplayer>();
+            line->setModel(model);
+            line->setEffectKey(kTickEffectKey);
+            line->setPolygonType(NGLPolygonTypeTriangles);
+            line->setLineWidth(tick->m_thickness);
+            NTransform transform = NTransform::makeTranslation(float(point.x), float(point.y), 0);
+            transform.scale(pixelScale, pixelScale, pixelScale);
+            transform.rotateZ(float(-angle));
+            line->setTransform(transform);
+            decorations->addSubObject(line);
+        }
+    }
+    if (!labels)
+        return;
+    NSmartPtr<NGLTextLabel> label = manager->createDefaultGLObject<NGLTextLabel>();
+    label->setText(tickText(radius, tickIndex, value));
+    label->setFont(radius->m_font);
+    label->setTextColor(radius->m_textColor);
+    const NSize size = label->sizeOfText();
+    const double cs = manager->contentScale() > 0 ? manager->contentScale() : 1;
+    NSmartPtr<NFont> scaled = radius->scaledFont();
+    const double xHeight = scaled ? double(scaled->xHeight()) : 0;
+    const double height = size.height + 5;
+    label->setFrame(
+        NRect{{0, std::trunc(-height / 2 - xHeight / (2 * cs) + 5)}, {std::trunc(size.width + 5), std::trunc(height)}});
+    label->setTextRect(NRect{{0, 5}, {std::trunc(size.width + 5), std::trunc(height + 5)}});
+    NSmartPtr<GrafonAzimuthProjection> projection = manager->createDefaultGLObject<GrafonAzimuthProjection>();
+    GrafonAzimuthProjectionOrigin* origin = projection->azimuthOrigin();
+    if (!origin)
+        return;
+    origin->m_labelShift = float(size.width + 5 + halfOuterTick);
+    origin->setTransform(NTransform::makeTranslation(float(point.x), float(point.y), 0));
+    decorations->addSubObject(origin);
+    labels->addSubObject(projection);
+    projection->addSubObject(label);
 }
 
 void GrafonPolarSystem::serializeToDict(NMutableDictionary* dict)

@@ -13,9 +13,13 @@
 //   against the viewport's frame and directional zoom). layout empties the
 //   levels and builds the current one; layoutDueToZoom builds a missing
 //   level on first use and swaps the shown nodes. A built level stays until
-//   the next layout; entries not built yet hold NNull. A level holds the
-//   radii lines, grid circles and border; its labels node and extras node
-//   are made empty (the axis labels and radius ticks are not placed yet).
+//   the next layout; entries not built yet hold NNull. A level's
+//   decorations node holds the radii lines, grid circles, border, radius
+//   ticks and the labels' projection origins; its labels node (shown under
+//   the chart's picking tree) the labels, each under the projection that
+//   places it: an azimuth label beyond the rim at its direction
+//   (GrafonRadiusProjection), a radius label left of its tick on the first
+//   direction (GrafonAzimuthProjection). The extras node stays empty.
 // - A radius axis of one tick or none has radius step 0 (every ring at the
 //   centre), and a viewport of no size fits nothing (step -1): no level.
 //
@@ -36,10 +40,16 @@ class GrafonAxisGrid;
 N_DECLARE_CLASSNAME(GrafonPolarSystem);
 N_DECLARE_CLASSNAME(GrafonPolarSceneObject);
 
-// The system's scene node. It does not yet turn with the wheel on its
-// own: it prepares like any other node.
+// The system's scene node. Under a wheel record it turns about Z by the
+// wheel's angle; drawn offscreen (the recentring flag), its translation is
+// corrected so that the circle stays centred in the plotting rectangle of
+// a frame buffer of the viewport's size. Otherwise it prepares like any
+// other node.
 class GrafonPolarSceneObject
-    : public NInherits<GrafonPolarSceneObject, NGLSceneObject, GrafonPolarSceneObject_className> {};
+    : public NInherits<GrafonPolarSceneObject, NGLSceneObject, GrafonPolarSceneObject_className> {
+public:
+    NTransform prepare(NGLPrepareInfo* info) override;
+};
 
 class GrafonPolarSystem : public NInherits<GrafonPolarSystem, GrafonCoordSystem, GrafonPolarSystem_className> {
 public:
@@ -88,6 +98,7 @@ public:
     // Levels: the count, whether one is built, and its decorations node.
     uint64_t levelCount() const { return m_levelDecorations ? m_levelDecorations->count() : 0; }
     NGLSceneObject* levelDecorations(uint64_t index) const;
+    NGLSceneObject* levelLabels(uint64_t index) const;
     int64_t currentLevel() const { return m_currentLevel; }
     int64_t levelFactor() const { return m_levelFactor; }
 
@@ -104,6 +115,13 @@ protected:
 private:
     void addAxisLabels();
     void addAxisLabelsToLevel(int64_t level, int64_t azimuthStep, int64_t radiusStep);
+    // An azimuth label at the rim in the direction u.
+    void addRadiusLabel(NGLSceneObject* decorations, NGLSceneObject* labels, const NPoint& u, int64_t tickIndex,
+                        double value);
+    // A radius tick at the point, across the direction at `angle`, and its
+    // label left of it when a labels node is given.
+    void addTick(NGLSceneObject* decorations, NGLSceneObject* labels, bool major, const NPoint& point,
+                 int64_t tickIndex, double angle, float pixelScale, float halfOuterTick, double value);
     void showLevel(int64_t index, bool show);
 
     NSmartPtr<GrafonValueAxis> m_azimuthAxis;

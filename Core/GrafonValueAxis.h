@@ -388,6 +388,17 @@ public:
     void addMark(GrafonValueAxisMark* mark);
     void removeMark(GrafonValueAxisMark* mark);
     void removeAllMarks();
+    // Places a mark with the axis' decorations (every layout): it becomes
+    // the mark's axis; in 2D its bubble goes under the chart's tooltip
+    // tree and its origin into the axis' scene; its tick (when shown) is
+    // drawn from the row start along the outward direction, and the bubble
+    // keeps at least the tick's outer length (else `offset`) from the
+    // axis. The 3D placement (rotation, pixel scale) is posted but the
+    // mark is not yet put into the 3D scene.
+    void addAxisMark(GrafonValueAxisMark* mark, float offset, bool mirrored, const NVector& outward,
+                     const NVector& position, float pixelScale, bool in3D);
+    // Takes the mark out of the scenes and clears its axis.
+    void removeAxisMark(GrafonValueAxisMark* mark);
     NMutableArray* marks() const { return m_marks; }
     NSmartPtr<NMutableArray> m_marks;
 

@@ -23,6 +23,7 @@
 #include "GrafonValueAxis.h"
 #include "GrafonValueAxisDisplayer.h"
 #include "GrafonValueAxisLabel.h"
+#include "GrafonValueAxisMark.h"
 #include "NColor.h"
 #include "NGLModel.h"
 #include "NGLRenderManager.h"
@@ -307,6 +308,13 @@ void GrafonValueAxis::addAxisStuff(GrafonAxisGrid* grid, const NVector& outward,
         } else if (stripeScene) {
             stripeScene->addSubObject(labels);
         }
+    }
+    // The marks ride with the first row's labels; in 2D only while the
+    // axis has its scene.
+    if (withLabels && m_marks && (is3D || m_stuffScene)) {
+        for (uint64_t i = 0; i < m_marks->count(); ++i)
+            addAxisMark(NQueryClass<GrafonValueAxisMark>(m_marks->objectAtIndexNR(i)), markOffset, mirrored, outward,
+                        rowStart, is3D ? pixelScale : 0, is3D);
     }
 }
 

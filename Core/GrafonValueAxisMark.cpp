@@ -3,20 +3,146 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Grafon.h"
+#include "GrafonCartesianSystem.h"
+#include "GrafonTooltipHolder.h"
 #include "GrafonValueAxis.h"
+#include "NGLEffect.h"
+#include "NGLInterpolatableValues.h"
+#include "NGLModel.h"
 #include "NGLRenderManager.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 
 N_DEFINE_CLASSNAME(GrafonValueAxisMark);
+N_DEFINE_CLASSNAME(GrafonValueAxisMarkOrigin);
+
+namespace {
+
+float floatOf(NObject* value)
+{
+    NNumber* number = NQueryClass<NNumber>(value);
+    return number ? number->floatValue() : 0;
+}
+
+bool boolOf(NObject* value)
+{
+    NNumber* number = NQueryClass<NNumber>(value);
+    return number && number->boolValue();
+}
+
+} // namespace
+
+NTransform GrafonValueAxisMarkOrigin::prepare(NGLPrepareInfo* info)
+{
+    if (m_mark) {
+        NVector position(0, 0, 0, 1);
+        double value = 0;
+        m_mark->obtainPositionNonatomic(position, value);
+        setValueForProp(NGLVectorValue::vectorValue(position), GrafonTooltipOriginNewPivotPropKey);
+    }
+    return GrafonTooltipOrigin::prepare(info);
+}
 
 NSmartPtr<GrafonValueAxisMark> GrafonValueAxisMark::valueAxisMark() { return NNew<GrafonValueAxisMark>(); }
 
 GrafonValueAxisMark::GrafonValueAxisMark() : m_tick(GrafonAxisTick::axisTick(nullptr)) { m_tick->setVisible(false); }
 
+GrafonValueAxisMark::~GrafonValueAxisMark()
+{
+    if (GrafonValueAxisMarkOrigin* origin = NQueryClass<GrafonValueAxisMarkOrigin>(this->origin()))
+        origin->m_mark = nullptr;
+}
+
+NSmartPtr<GrafonTooltipOrigin> GrafonValueAxisMark::makeOrigin(NGLRenderManager* renderManager)
+{
+    NSmartPtr<GrafonValueAxisMarkOrigin> origin = renderManager->createGLObject<GrafonValueAxisMarkOrigin>();
+    origin->m_mark = this;
+    return origin;
+}
+
+void GrafonValueAxisMark::post(NObject* value, int key)
+{
+    if (NGLRenderManager* manager = renderManager())
+        manager->addToTransaction(this, value, key);
+    else
+        setValueForProp(value, key);
+}
+
+void GrafonValueAxisMark::setTicksOffset(float offset)
+{
+    post(NNumber::numberWithFloat(offset), GrafonValueAxisMarkTicksOffsetPropKey);
+}
+void GrafonValueAxisMark::setOuterTicks(bool outer)
+{
+    post(NNumber::numberWithBool(outer), GrafonValueAxisMarkOuterTicksPropKey);
+}
+void GrafonValueAxisMark::setRotation(const NTransform& rotation)
+{
+    post(NGLTransformValue::transformValue(rotation), GrafonValueAxisMarkRotationPropKey);
+}
+void GrafonValueAxisMark::setPixelScale(float scale)
+{
+    post(NNumber::numberWithFloat(scale), GrafonValueAxisMarkPixelScalePropKey);
+}
+void GrafonValueAxisMark::setTickModel(NGLModel* model) { post(model, GrafonValueAxisMarkTickModelPropKey); }
+void GrafonValueAxisMark::setTickWidth(float width)
+{
+    post(NNumber::numberWithFloat(width), GrafonValueAxisMarkTickWidthPropKey);
+}
+void GrafonValueAxisMark::setBorderWidth(float width)
+{
+    post(NNumber::numberWithFloat(width), GrafonValueAxisMarkBorderWidthPropKey);
+}
+
+void GrafonValueAxisMark::updateData()
+{
+    postValues();
+    Grafon* chart = m_axis ? m_axis->chart() : nullptr;
+    post(NNumber::numberWithBool(chart && chart->drawIn3D()), GrafonValueAxisMarkIn3DPropKey);
+    post(NGLVectorValue::vectorValue(m_axis ? m_axis->m_origin : NVector(0, 0, 0, 1)),
+         GrafonValueAxisMarkAxisOriginPropKey);
+}
+
 bool GrafonValueAxisMark::setValueForProp(NObject* value, int key)
 {
     switch (key) {
+    case GrafonValueAxisMarkTicksOffsetPropKey:
+        m_ticksOffset = floatOf(value);
+        return true;
+    case GrafonValueAxisMarkOuterTicksPropKey:
+        m_outerTicks = boolOf(value);
+        return true;
+    case GrafonValueAxisMarkIn3DPropKey:
+        m_in3D = boolOf(value);
+        if (m_in3D)
+            setVisibleNonatomic(true);
+        return true;
+    case GrafonValueAxisMarkRotationPropKey: {
+        NGLTransformValue* rotation = NQueryClass<NGLTransformValue>(value);
+        m_rotation = rotation ? rotation->value() : NTransform();
+        return true;
+    }
+    case GrafonValueAxisMarkPixelScalePropKey:
+        m_pixelScale = floatOf(value);
+        return true;
+    case GrafonValueAxisMarkTickModelPropKey:
+        m_tickModel = NQueryClass<NGLModel>(value);
+        return true;
+    case GrafonValueAxisMarkTickEffectPropKey:
+        m_tickEffect = NQueryClass<NGLEffect>(value);
+        return true;
+    case GrafonValueAxisMarkTickWidthPropKey:
+        m_tickWidth = floatOf(value);
+        return true;
+    case GrafonValueAxisMarkBorderWidthPropKey:
+        m_borderWidth = floatOf(value);
+        return true;
+    case GrafonValueAxisMarkAxisOriginPropKey: {
+        NGLVectorValue* origin = NQueryClass<NGLVectorValue>(value);
+        m_axisOrigin = origin ? origin->value() : NVector(0, 0, 0, 1);
+        return true;
+    }
     case GrafonValueAxisMarkHasTextPropKey: {
         NNumber* number = NQueryClass<NNumber>(value);
         m_renderHasText = number && number->boolValue();
@@ -40,7 +166,10 @@ void GrafonValueAxisMark::setValue(double value, unsigned long long timeIndex)
     if (timeIndex >= m_values.size())
         m_values.resize(size_t(timeIndex) + 1, 0);
     m_values[size_t(timeIndex)] = value;
-    postValues();
+    if (m_axis)
+        updateData();
+    else
+        postValues();
 }
 
 void GrafonValueAxisMark::postValues()
@@ -64,6 +193,142 @@ void GrafonValueAxisMark::setText(NString* text)
         m_renderHasText = m_hasText;
 }
 
+// ---------------------------------------------------------------- placement
+
+void GrafonValueAxisMark::obtainPositionNonatomic(NVector& position, double& value) const
+{
+    Grafon* chart = m_axis ? m_axis->chart() : nullptr;
+    value = valueAtTimeIndexNonatomic(chart ? double(chart->timeIndex()) : 0);
+    if (m_axis) {
+        const float coordinate = float(m_axis->resolveCoordinateNonatomic(value));
+        switch (m_axis->kind()) {
+        case 0:
+        case 1:
+            position.x = coordinate;
+            break;
+        case 2:
+        case 3:
+            position.y = coordinate;
+            break;
+        case 4:
+        case 5:
+            position.z = coordinate;
+            break;
+        default:
+            break;
+        }
+    }
+    position.x += m_axisOrigin.x;
+    position.y += m_axisOrigin.y;
+    position.z += m_axisOrigin.z;
+}
+
+NPoint GrafonValueAxisMark::tickPosition(int32_t kind, const NRect& frame, float tickWidth, float borderWidth,
+                                         float shift, bool in3D)
+{
+    const double x = frame.origin.x, y = frame.origin.y, w = frame.size.width, h = frame.size.height;
+    NPoint at{x, y};
+    switch (kind) {
+    case 0:
+    case 1:
+        at = NPoint{x + (w - tickWidth) / 2, y + h + shift};
+        break;
+    case 2:
+    case 3:
+        at = NPoint{x + w + shift, y + (h - tickWidth) / 2};
+        break;
+    case 4:
+    case 5:
+        at = NPoint{x - shift, y + (h - tickWidth) / 2};
+        break;
+    default:
+        break;
+    }
+    if (!in3D && kind == 2)
+        at.x += borderWidth / 2;
+    if (!in3D && kind == 0)
+        at.y += borderWidth / 2;
+    return at;
+}
+
+NTransform GrafonValueAxisMark::prepare(NGLPrepareInfo* info)
+{
+    if (!m_renderHasText && m_axis) {
+        NVector position(0, 0, 0, 1);
+        double value = 0;
+        obtainPositionNonatomic(position, value);
+        // An equal text is not redrawn.
+        NWTooltip::setValueForProp(m_axis->doubleToString(value, m_axis->m_step), NWTooltipTextPropKey);
+    }
+    return GrafonTooltip::prepare(info);
+}
+
+void GrafonValueAxisMark::projectToPoint(NSmartPtr<NGLProjectionOrigin> origin, const NVector& point)
+{
+    GrafonTooltip::projectToPoint(origin, point);
+    applyFrameNonatomic(frameNonatomic());
+}
+
+void GrafonValueAxis::addAxisMark(GrafonValueAxisMark* mark, float offset, bool mirrored, const NVector& outward,
+                                  const NVector& position, float pixelScale, bool in3D)
+{
+    if (!mark)
+        return;
+    NGLRenderManager* manager = renderManager();
+    if (manager && !mark->renderManager())
+        mark->setRenderManager(manager);
+    mark->setAxis(this);
+    mark->setOuterTicks(mirrored);
+    // The pin points at the axis: up from below an X axis, left from right
+    // of a Y axis, and so on.
+    static const NWTooltipArrowOrientation kPins[8] = {NWTooltipArrowOrientation(4), NWTooltipArrowOrientation(3),
+                                                       NWTooltipArrowOrientation(2), NWTooltipArrowOrientation(1),
+                                                       NWTooltipArrowOrientation(1), NWTooltipArrowOrientation(1),
+                                                       NWTooltipArrowOrientation(0), NWTooltipArrowOrientation(0)};
+    if (m_kind >= 0 && m_kind < 8) {
+        mark->setArrowOrientation(kPins[m_kind]);
+        // The bubble is laid out for its default side.
+        mark->setDefaultArrowOrientation(kPins[m_kind]);
+    }
+    mark->setPixelScale(pixelScale);
+    if (!in3D && m_chart) {
+        if (NGLSceneObject* holder = m_chart->tooltipHolder()) {
+            mark->removeFromSuperObject();
+            holder->addSubObject(mark);
+        }
+        if (m_stuffScene && mark->origin()) {
+            mark->origin()->removeFromSuperObject();
+            m_stuffScene->addSubObject(mark->origin());
+        }
+    }
+    GrafonAxisTick* tick = mark->tick();
+    NSmartPtr<NGLModel> model = manager ? createAxisTickModel(outward, position, mirrored, tick) : nullptr;
+    mark->setTickModel(model);
+    if (model) {
+        mark->setTickWidth(tick->m_thickness);
+        GrafonCartesianSystem* system = m_chart ? m_chart->cartesianSystem() : nullptr;
+        mark->setBorderWidth(system ? system->m_borderThickness : 0);
+        mark->setTicksOffset(std::max(offset, tick->outerLength()));
+    } else {
+        mark->setTicksOffset(offset);
+    }
+    mark->updateData();
+}
+
+void GrafonValueAxis::removeAxisMark(GrafonValueAxisMark* mark)
+{
+    if (!mark)
+        return;
+    if (mark->axis() == this)
+        mark->setAxis(nullptr);
+    // A mark never placed has no render manager, hence no scene to leave.
+    if (!mark->renderManager())
+        return;
+    if (mark->origin())
+        mark->origin()->removeFromSuperObject();
+    mark->removeFromSuperObject();
+}
+
 // ---------------------------------------------------------------- the axis' marks
 
 void GrafonValueAxis::addMark(GrafonValueAxisMark* mark)
@@ -80,8 +345,7 @@ void GrafonValueAxis::removeMark(GrafonValueAxisMark* mark)
 {
     if (!mark || !m_marks)
         return;
-    if (mark->axis() == this)
-        mark->setAxis(nullptr);
+    removeAxisMark(mark);
     m_marks->removeObject(mark);
 }
 
@@ -90,9 +354,7 @@ void GrafonValueAxis::removeAllMarks()
     if (!m_marks)
         return;
     for (uint64_t i = 0; i < m_marks->count(); ++i)
-        if (GrafonValueAxisMark* mark = NQueryClass<GrafonValueAxisMark>(m_marks->objectAtIndexNR(i)))
-            if (mark->axis() == this)
-                mark->setAxis(nullptr);
+        removeAxisMark(NQueryClass<GrafonValueAxisMark>(m_marks->objectAtIndexNR(i)));
     m_marks->removeAllObjects();
 }
 
@@ -113,6 +375,8 @@ double GrafonValueAxisMark::valueAtTimeIndexNonatomic(double timeIndex) const
     const double first = valueNonatomic(index);
     return first + (valueNonatomic(index + 1) - first) * (timeIndex - whole);
 }
+
+void GrafonValueAxisMark::applyFrameNonatomic(const NRect& frame) { setFrameNonatomic(frame); }
 
 // ---------------------------------------------------------------- frames kept apart
 

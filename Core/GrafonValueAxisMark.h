@@ -2,16 +2,24 @@
 // value per time index instead of following a point, and a tick of its own
 // (hidden at first) that joins it to the axis.
 //
-// For now the mark is its values, its text flag and its tick; the tooltip
-// base supplies the text, its alignment and wrapping, and the look. The
-// axis keeps the marks added to it (GrafonValueAxis::addMark) in order.
+// The tooltip base supplies the text, its alignment and wrapping, the look
+// and the bubble's placement around a screen point. The axis keeps the
+// marks added to it (GrafonValueAxis::addMark) in order and places them at
+// every layout of its decorations (addAxisMark): in 2D the bubble hangs
+// under the chart's tooltip tree and its origin (a GrafonValueAxisMarkOrigin)
+// in the axis' own scene, where each frame it moves to the mark's value
+// on the axis; the bubble's pin points at the axis (by the axis kind).
 //
 // On the render side the mark reads the posted values at the chart's
-// time index, between two indices by linear interpolation.
+// time index, between two indices by linear interpolation, and shows the
+// value's text unless it was given its own text.
 //
-// Render key 55 carries whether the mark shows its own text (a bool
-// number), key 56 the values (an NArray of NNumber); every other key is
-// the tooltip's.
+// Render keys: 46 ticks offset, 47 outer ticks, 48 in 3D (float or bool
+// numbers), 49 rotation (transform value), 50 pixel scale, 51 tick model,
+// 52 tick effect, 53 tick width, 54 border width, 55 whether the mark shows
+// its own text (a bool number), 56 the values (an NArray of NNumber), 57
+// the axis origin (vector value); every other key is the tooltip's. A
+// missing object clears the field.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +30,36 @@
 
 class GrafonValueAxis;
 
+class GrafonValueAxisMark;
+class NGLEffect;
+class NGLModel;
+
 N_DECLARE_CLASSNAME(GrafonValueAxisMark);
+N_DECLARE_CLASSNAME(GrafonValueAxisMarkOrigin);
 
 enum : int {
+    GrafonValueAxisMarkTicksOffsetPropKey = 46,
+    GrafonValueAxisMarkOuterTicksPropKey = 47,
+    GrafonValueAxisMarkIn3DPropKey = 48,
+    GrafonValueAxisMarkRotationPropKey = 49,
+    GrafonValueAxisMarkPixelScalePropKey = 50,
+    GrafonValueAxisMarkTickModelPropKey = 51,
+    GrafonValueAxisMarkTickEffectPropKey = 52,
+    GrafonValueAxisMarkTickWidthPropKey = 53,
+    GrafonValueAxisMarkBorderWidthPropKey = 54,
     GrafonValueAxisMarkHasTextPropKey = 55,
     GrafonValueAxisMarkValuesPropKey = 56,
+    GrafonValueAxisMarkAxisOriginPropKey = 57,
+};
+
+// The origin that moves, each frame, to the mark's position on its axis
+// before the tooltip origin projects it. The link to the mark is cleared
+// when the mark goes away.
+class GrafonValueAxisMarkOrigin
+    : public NInherits<GrafonValueAxisMarkOrigin, GrafonTooltipOrigin, GrafonValueAxisMarkOrigin_className> {
+public:
+    NTransform prepare(NGLPrepareInfo* info) override;
+    GrafonValueAxisMark* m_mark = nullptr; // not owned
 };
 
 class GrafonValueAxisMark : public NInherits<GrafonValueAxisMark, GrafonTooltip, GrafonValueAxisMark_className> {
@@ -34,13 +67,32 @@ public:
     // A new mark with no values and a hidden tick.
     static NSmartPtr<GrafonValueAxisMark> valueAxisMark();
     GrafonValueAxisMark();
+    ~GrafonValueAxisMark() override;
 
     bool setValueForProp(NObject* value, int key) override;
+    // Unless the mark shows its own text, the text of the value at the
+    // chart's time index replaces the bubble's text when it differs; then
+    // the tooltip's prepare.
+    NTransform prepare(NGLPrepareInfo* info) override;
+    // The tooltip's placement about the point, then the frame goes through
+    // applyFrameNonatomic (where a series mark keeps clear of the others).
+    void projectToPoint(NSmartPtr<NGLProjectionOrigin> origin, const NVector& point) override;
+
+    // Posted to the render side (stored directly without a render manager).
+    void setTicksOffset(float offset);
+    void setOuterTicks(bool outer);
+    void setRotation(const NTransform& rotation);
+    void setPixelScale(float scale);
+    void setTickModel(NGLModel* model);
+    void setTickWidth(float width);
+    void setBorderWidth(float width);
+    // Posts the values, whether the chart draws in 3D and the axis origin.
+    void updateData();
 
     // The value at a time index; 0 beyond the stored values.
     double value(unsigned long long timeIndex = 0) const;
     // Stores the value at a time index, first extending the values with
-    // zeros up to it.
+    // zeros up to it; on an axis the mark's data is posted again.
     void setValue(double value, unsigned long long timeIndex = 0);
     const std::vector<double>& values() const { return m_values; }
 
@@ -70,10 +122,36 @@ public:
     // has been merged, leaving the rectangle where it was. The answer is
     // added to `taken`.
     static NRect nonOverlappingFrame(const NRect& rect, std::vector<NRect>& taken, bool alongY);
+    // Sets the bubble's frame on the render side (a series mark first keeps
+    // it clear of the frames taken on its axis).
+    virtual void applyFrameNonatomic(const NRect& frame);
     bool hasTextNonatomic() const { return m_renderHasText; }
+    float ticksOffsetNonatomic() const { return m_ticksOffset; }
+    bool outerTicksNonatomic() const { return m_outerTicks; }
+    bool in3DNonatomic() const { return m_in3D; }
+    float pixelScaleNonatomic() const { return m_pixelScale; }
+    NGLModel* tickModelNonatomic() const { return m_tickModel; }
+    float tickWidthNonatomic() const { return m_tickWidth; }
+    float borderWidthNonatomic() const { return m_borderWidth; }
+    const NVector& axisOriginNonatomic() const { return m_axisOrigin; }
+
+    // The value at the chart's time index and the mark's scene position:
+    // the value resolved on the axis (X on kinds 0 and 1, Y on 2 and 3, Z
+    // on 4 and 5, none on the polar kinds) plus the axis origin.
+    void obtainPositionNonatomic(NVector& position, double& value) const;
+    // The tick's place relative to the bubble's frame, by axis kind: below
+    // the bubble for X axes, right of it for Y axes, left of it for Z axes;
+    // in 2D half the border width moves it onto the plot's border on X and
+    // Y.
+    static NPoint tickPosition(int32_t kind, const NRect& frame, float tickWidth, float borderWidth, float shift,
+                               bool in3D);
+
+protected:
+    NSmartPtr<GrafonTooltipOrigin> makeOrigin(NGLRenderManager* renderManager) override;
 
 private:
     void postValues();
+    void post(NObject* value, int key);
 
     bool m_hasText = false;
     bool m_renderHasText = false;
@@ -81,4 +159,14 @@ private:
     NSmartPtr<NArray> m_renderValues;
     NSmartPtr<GrafonAxisTick> m_tick;
     GrafonValueAxis* m_axis = nullptr; // not owned
+    float m_ticksOffset = 0;
+    bool m_outerTicks = false;
+    bool m_in3D = false;
+    NTransform m_rotation;
+    float m_pixelScale = 0;
+    NSmartPtr<NGLModel> m_tickModel;
+    NSmartPtr<NGLEffect> m_tickEffect;
+    float m_tickWidth = 0;
+    float m_borderWidth = 0;
+    NVector m_axisOrigin{0, 0, 0, 1};
 };

@@ -1,5 +1,11 @@
 #include "GrafonValueAxisSeriesMark.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Grafon.h"
+#include "GrafonCartesianSystem.h"
+#include "GrafonPoint.h"
 #include "GrafonSeries.h"
 #include "NGLRenderManager.h"
 #include "NNumber.h"
@@ -71,4 +77,116 @@ void GrafonValueAxisSeriesMark::setPreventOverlapping(bool prevent)
                                   GrafonValueAxisSeriesMarkPreventOverlappingPropKey);
     else
         m_preventOverlapping = prevent;
+}
+
+// ---------------------------------------------------------------- render side
+
+namespace {
+
+double coordinateForKind(const GrafonPointState* state, int32_t kind)
+{
+    switch (kind) {
+    case 0:
+    case 1:
+        return state->x();
+    case 2:
+    case 3:
+        return state->y();
+    case 4:
+    case 5:
+        return state->z();
+    default:
+        return state->value();
+    }
+}
+
+bool within(double v, const GrafonValueAxisRange& range)
+{
+    const double lo = std::min(range.minimum, range.maximum), hi = std::max(range.minimum, range.maximum);
+    return v >= lo && v <= hi;
+}
+
+} // namespace
+
+int64_t GrafonValueAxisSeriesMark::followedPoint(const std::vector<GrafonPointState*>& states, int32_t kind,
+                                                 bool swapped, const GrafonValueAxisRange& range1,
+                                                 const GrafonValueAxisRange& range2)
+{
+    if (states.empty())
+        return -1;
+    // The end of the first axis' visible range the mark keeps to.
+    double reference;
+    switch (kind) {
+    case 5:
+        reference = range1.maximum;
+        break;
+    case 3:
+        reference = swapped ? range1.minimum : range1.maximum;
+        break;
+    case 1:
+        reference = swapped ? range1.maximum : range1.minimum;
+        break;
+    default:
+        reference = range1.minimum;
+        break;
+    }
+    // The first point stands until a point in view takes its place; a
+    // later point in view only when strictly nearer to the reference.
+    int64_t candidate = 0;
+    bool inView = false;
+    double best = 0;
+    for (size_t i = 0; i < states.size(); ++i) {
+        const GrafonPointState* state = states[i];
+        if (!state)
+            continue;
+        const double first = swapped ? state->y() : state->x();
+        const double second = swapped ? state->x() : state->y();
+        if (!within(first, range1) || !within(second, range2))
+            continue;
+        const double distance = std::fabs(first - reference);
+        if (!inView || distance < best) {
+            candidate = int64_t(i);
+            best = distance;
+            inView = true;
+        }
+    }
+    return states[size_t(candidate)] ? candidate : -1;
+}
+
+double GrafonValueAxisSeriesMark::valueNonatomic(unsigned long long timeIndex) const
+{
+    GrafonSeries* series = m_series;
+    GrafonValueAxis* axis = this->axis();
+    Grafon* chart = axis ? axis->chart() : nullptr;
+    if (!series || !series->visible() || !series->points() || series->points()->count() == 0 || !chart
+        || !chart->cartesianSystem())
+        return 0;
+    const bool swapped = chart->needsSwapAxes();
+    GrafonCartesianSystem* system = chart->cartesianSystem();
+    GrafonValueAxis* xAxis = system->valueAxisForKind(series->hostsOnSX ? 1 : 0);
+    GrafonValueAxis* yAxis = system->valueAxisForKind(series->hostsOnSY ? 3 : 2);
+    GrafonValueAxis* first = swapped ? yAxis : xAxis;
+    GrafonValueAxis* second = swapped ? xAxis : yAxis;
+    if (!first || !second)
+        return 0;
+    std::vector<GrafonPointState*> states;
+    states.reserve(size_t(series->points()->count()));
+    for (uint64_t i = 0; i < series->points()->count(); ++i) {
+        GrafonPoint* point = NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(i));
+        states.push_back(point ? point->state(timeIndex) : nullptr);
+    }
+    const int64_t followed = followedPoint(states, axis->kind(), swapped, first->visibleValuesRangeNonatomic(),
+                                           second->visibleValuesRangeNonatomic());
+    return followed < 0 ? 0 : coordinateForKind(states[size_t(followed)], axis->kind());
+}
+
+void GrafonValueAxisSeriesMark::applyFrameNonatomic(const NRect& frame)
+{
+    GrafonValueAxis* axis = this->axis();
+    if (m_preventOverlapping && axis) {
+        const bool alongY = axis->kind() == 2 || axis->kind() == 3;
+        GrafonValueAxisMark::applyFrameNonatomic(nonOverlappingFrame(frame, axis->m_markFrames, alongY));
+        return;
+    }
+    GrafonValueAxisMark::applyFrameNonatomic(frame);
 }

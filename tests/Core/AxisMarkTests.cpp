@@ -1,15 +1,24 @@
 // Value-axis marks: the values per time index and their interpolation on
 // the render side, the frames that marks on one axis keep clear of each
-// other, and the series marks' binding on both threads.
+// other, their placement on an axis (pin, tick, origin, text), the series
+// marks' binding on both threads, the series point they follow in view and
+// the frames they take on their axis.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "DrawerHarness.h"
+#include "Grafon.h"
+#include "GrafonCartesianSystem.h"
 #include "GrafonColumnSeries.h"
+#include "GrafonPoint.h"
+#include "GrafonValueAxis.h"
 #include "GrafonValueAxisMark.h"
 #include "GrafonValueAxisSeriesMark.h"
 #include "Linux/NMainThreadDispatcher.h"
+#include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
 #include "NNumber.h"
 #include "TestSupport.h"
@@ -32,6 +41,41 @@ void applyPosted(NGLRenderManager* manager)
     NMainThreadDispatcher::shared().runUntilIdle();
     manager->commitTransaction();
 }
+
+// States of (x, y) points, and the raw pointers the rule takes.
+struct States {
+    std::vector<NSmartPtr<GrafonPointState>> held;
+    std::vector<GrafonPointState*> states;
+    States(std::initializer_list<std::pair<double, double>> points)
+    {
+        for (const auto& p : points) {
+            held.push_back(GrafonPointState::pointState(p.first, p.second));
+            states.push_back(held.back().get());
+        }
+    }
+};
+
+// A chart laid out on a 400 x 300 frame in 2D, its X axis zoomed to
+// [20, 70] of its data range [0, 100]; the other axes show [0, 100].
+struct ZoomedChart {
+    drawertest::DrawerHarness h;
+    ZoomedChart()
+    {
+        for (GrafonValueAxisKind kind = 0; kind < 6; ++kind) {
+            h.axis(kind)->m_dataMin = 0;
+            h.axis(kind)->m_dataMax = 100;
+        }
+        h.chart->setFrame(NRect{{0, 0}, {400, 300}});
+        h.chart->layout();
+        h.frame();
+        for (GrafonValueAxisKind kind = 0; kind < 4; ++kind) {
+            h.axis(kind)->m_length = 1;
+            h.axis(kind)->updateAtomicCache();
+        }
+        h.axis(0)->zoomToRegion(20, 70, 0, 0);
+        h.frame();
+    }
+};
 
 } // namespace axismarktests
 
@@ -149,11 +193,277 @@ TEST(ValueAxisSeriesMark, BindingIsStoredWithoutAManagerAndReadBackThroughTheOpe
         EXPECT_EQ(mark->series(), nullptr);
         axismarktests::applyPosted(manager);
         EXPECT_EQ(mark->seriesNonatomic(), nullptr);
-        // The mark's own keys still reach the mark.
+        // The mark's own keys still reach the mark (its value is the
+        // series', read below).
         mark->setValue(4, 1);
         axismarktests::applyPosted(manager);
-        EXPECT_EQ(mark->valueNonatomic(1), 4);
+        EXPECT_EQ(mark->GrafonValueAxisMark::valueNonatomic(1), 4);
     }
     manager->cleanup();
     NMainThreadDispatcher::shared().runUntilIdle();
+}
+
+// The point a series mark follows: nearest to the start of the first axis'
+// visible range (to its end on SY and SZ), among the points inside both
+// ranges; on a swapped chart Y is the first axis and the ends of SX and SY
+// change. Ties keep the earlier point; with no point in view the first
+// point stands.
+TEST(ValueAxisSeriesMark, FollowsThePointInViewNearestToItsEndOfTheRange)
+{
+    // X in view over [20, 70], Y over [0, 100]; the second point lies
+    // outside the Y range, the third and fourth tie at x = 40.
+    const axismarktests::States points{{10, 5}, {25, 150}, {40, 40}, {40, 41}, {55, 55}, {68, 68}, {90, 90}};
+    const GrafonValueAxisRange x{20, 70}, y{0, 100};
+    struct Row {
+        const char* what;
+        int32_t kind;
+        bool swapped;
+        int64_t followed;
+    };
+    const Row rows[] = {
+        {"Y: smallest X in view, the earlier of a tie", 2, false, 2},
+        {"SY: largest X in view", 3, false, 5},
+        {"X", 0, false, 2},
+        {"SX", 1, false, 2},
+        {"SZ: largest", 5, false, 5},
+        {"swapped Y: smallest Y", 2, true, 2},
+        {"swapped SY: smallest Y", 3, true, 2},
+        {"swapped SX: largest Y", 1, true, 5},
+        {"radius", 7, false, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const GrafonValueAxisRange first = row.swapped ? y : x, second = row.swapped ? x : y;
+        EXPECT_EQ(GrafonValueAxisSeriesMark::followedPoint(points.states, row.kind, row.swapped, first, second),
+                  row.followed);
+    }
+    // Nothing in view: the first point; no points: none.
+    EXPECT_EQ(GrafonValueAxisSeriesMark::followedPoint(points.states, 2, false, {200, 300}, y), 0);
+    EXPECT_EQ(GrafonValueAxisSeriesMark::followedPoint({}, 2, false, x, y), -1);
+}
+
+// Through a chart: the marks on Y and SY read the visible ranges of the
+// series' axes on the render side and show the followed point's Y; a
+// hidden series shows 0.
+TEST(ValueAxisSeriesMark, OnAChartItShowsTheFollowedPointsValueAndZeroForAHiddenSeries)
+{
+    axismarktests::ZoomedChart f;
+    const GrafonValueAxisRange xRange = f.h.axis(0)->visibleValuesRangeNonatomic();
+    ASSERT_NEAR(xRange.minimum, 20, 1e-3);
+    ASSERT_NEAR(xRange.maximum, 70, 1e-3);
+    const GrafonValueAxisRange yRange = f.h.axis(2)->visibleValuesRangeNonatomic();
+    ASSERT_LE(yRange.minimum, 0);
+    ASSERT_GE(yRange.maximum, 100);
+
+    NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
+    for (const auto& p : std::vector<std::pair<double, double>>{{10, 5}, {30, 33}, {50, 52}, {65, 64}, {90, 91}})
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(p.first, p.second)));
+    NSmartPtr<GrafonValueAxisSeriesMark> onY = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    NSmartPtr<GrafonValueAxisSeriesMark> onSY = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    // Without an axis the mark has no chart to read: 0.
+    onY->setSeries(series);
+    EXPECT_EQ(onY->valueNonatomic(0), 0);
+    f.h.axis(2)->addMark(onY);
+    f.h.axis(3)->addMark(onSY);
+    onSY->setSeries(series);
+    EXPECT_EQ(onY->valueNonatomic(0), 33);
+    EXPECT_EQ(onSY->valueNonatomic(0), 64);
+    // Between time indices the single state holds.
+    EXPECT_EQ(onY->valueAtTimeIndexNonatomic(0.5), 33);
+    series->setVisible(false);
+    EXPECT_EQ(onY->valueNonatomic(0), 0);
+    EXPECT_EQ(onSY->valueNonatomic(0), 0);
+    f.h.axis(2)->removeAllMarks();
+    f.h.axis(3)->removeAllMarks();
+}
+
+// Series marks placed on one axis in a frame: the second, overlapping the
+// first, moves beside it on the side of its own position; a mark that lets
+// others overlap keeps its frame; the axis' frames start empty each frame.
+TEST(ValueAxisSeriesMark, FramesOfSeriesMarksOnOneAxisKeepClearOfEachOther)
+{
+    axismarktests::ZoomedChart f;
+    GrafonValueAxis* y = f.h.axis(2);
+    NSmartPtr<GrafonValueAxisSeriesMark> first = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    NSmartPtr<GrafonValueAxisSeriesMark> second = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    NSmartPtr<GrafonValueAxisSeriesMark> loose = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    loose->setPreventOverlapping(false);
+    for (GrafonValueAxisSeriesMark* mark : {first.get(), second.get(), loose.get()})
+        y->addMark(mark);
+    struct Row {
+        const char* what;
+        double secondY;
+        double placedY;
+    };
+    // The first bubble spans y 100 to 120 (Y marks move along Y).
+    const Row rows[] = {{"below it in y: moved past its far edge", 110, 120},
+                        {"above it in y: moved before its near edge", 95, 80},
+                        {"clear of it", 200, 200}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        y->m_markFrames.clear();
+        first->applyFrameNonatomic(rectAt(10, 100, 40, 20));
+        second->applyFrameNonatomic(rectAt(12, row.secondY, 40, 20));
+        EXPECT_EQ(first->frameNonatomic().origin.y, 100);
+        EXPECT_EQ(second->frameNonatomic().origin.y, row.placedY);
+        EXPECT_EQ(second->frameNonatomic().origin.x, 12);
+        loose->applyFrameNonatomic(rectAt(10, 105, 40, 20));
+        EXPECT_EQ(loose->frameNonatomic().origin.y, 105);
+        EXPECT_EQ(y->m_markFrames.size(), 2u);
+    }
+    y->removeAllMarks();
+}
+
+// The tick's place beside the bubble by axis kind, with the bubble at
+// (10, 20) of 40 x 16, a tick 2 wide, a border 4 wide and a shift of 3.
+TEST(ValueAxisMark, TheTickSitsOnTheAxisSideOfTheBubble)
+{
+    struct Row {
+        int32_t kind;
+        bool in3D;
+        double x, y;
+    };
+    const Row rows[] = {
+        {0, false, 10 + 19, 20 + 16 + 3 + 2}, // below, moved onto the border
+        {0, true, 10 + 19, 20 + 16 + 3},
+        {1, false, 10 + 19, 20 + 16 + 3},
+        {2, false, 10 + 40 + 3 + 2, 20 + 7},
+        {2, true, 10 + 40 + 3, 20 + 7},
+        {3, false, 10 + 40 + 3, 20 + 7},
+        {4, false, 10 - 3, 20 + 7},
+        {5, true, 10 - 3, 20 + 7},
+        {6, false, 10, 20},
+        {7, false, 10, 20},
+    };
+    for (const Row& row : rows) {
+        const NPoint at = GrafonValueAxisMark::tickPosition(row.kind, rectAt(10, 20, 40, 16), 2, 4, 3, row.in3D);
+        EXPECT_EQ(at.x, row.x) << row.kind << (row.in3D ? " 3D" : "");
+        EXPECT_EQ(at.y, row.y) << row.kind << (row.in3D ? " 3D" : "");
+    }
+}
+
+// Placed on an axis: the mark becomes the axis', its bubble hangs under
+// the chart's tooltip tree and its origin in the axis' scene, its pin
+// points at the axis, a shown tick keeps the bubble at least its outer
+// length away, and the origin's position is the value on the axis'
+// direction from the axis origin. Removing the mark takes it out.
+TEST(ValueAxisMark, AnAxisPlacesItsMarkWithThePinTowardsItAndItsOriginAtTheValue)
+{
+    axismarktests::ZoomedChart f;
+    struct Row {
+        GrafonValueAxisKind kind;
+        int32_t pin;
+        bool tickShown;
+        float offset;
+        float ticksOffset;
+    };
+    // The tick is 10 long, drawn outward: its outer length is 10.
+    const Row rows[] = {{0, 4, false, 6, 6}, {1, 3, true, 6, 10}, {2, 2, true, 12, 12}, {3, 1, false, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        GrafonValueAxis* axis = f.h.axis(row.kind);
+        NSmartPtr<NGLSceneObject> scene = f.h.manager->createDefaultGLObject<NGLSceneObject>();
+        axis->m_stuffScene = scene;
+        axis->m_origin = NVector(0.25f, 0.5f, 0, 1);
+        NSmartPtr<GrafonValueAxisMark> mark = GrafonValueAxisMark::valueAxisMark();
+        mark->setValue(40, 0);
+        mark->tick()->setVisible(row.tickShown);
+        axis->addMark(mark);
+        axis->addAxisMark(mark, row.offset, false, NVector(0, -1, 0, 0), NVector(0, 0, 0, 1), 0, false);
+        axismarktests::applyPosted(f.h.manager);
+        EXPECT_EQ(mark->axis(), axis);
+        EXPECT_EQ(mark->parent().get(), static_cast<NGLSceneObject*>(f.h.chart->tooltipHolder()));
+        ASSERT_NE(mark->origin(), nullptr);
+        EXPECT_EQ(mark->origin()->parent().get(), scene.get());
+        EXPECT_EQ(int32_t(mark->arrowOrientation()), row.pin);
+        EXPECT_EQ(mark->ticksOffsetNonatomic(), row.ticksOffset);
+        EXPECT_EQ(mark->tickModelNonatomic() != nullptr, row.tickShown);
+        EXPECT_EQ(mark->tickWidthNonatomic(), row.tickShown ? mark->tick()->m_thickness : 0);
+
+        NVector position(0, 0, 0, 1);
+        double value = 0;
+        mark->obtainPositionNonatomic(position, value);
+        EXPECT_EQ(value, 40);
+        const double along = axis->resolveCoordinateNonatomic(40);
+        const bool onX = row.kind < 2;
+        EXPECT_NEAR(position.x, 0.25 + (onX ? along : 0), 1e-6);
+        EXPECT_NEAR(position.y, 0.5 + (onX ? 0 : along), 1e-6);
+        EXPECT_EQ(position.z, 0);
+
+        axis->removeMark(mark);
+        EXPECT_EQ(mark->axis(), nullptr);
+        EXPECT_EQ(mark->parent(), nullptr);
+        EXPECT_EQ(mark->origin()->parent(), nullptr);
+        axis->m_stuffScene = nullptr;
+    }
+}
+
+// Without its own text the mark shows its value's text, taken again in
+// each prepare; with a text of its own it keeps that.
+TEST(ValueAxisMark, PrepareShowsTheValuesTextUnlessTheMarkHasItsOwn)
+{
+    axismarktests::ZoomedChart f;
+    GrafonValueAxis* axis = f.h.axis(2);
+    NSmartPtr<NGLSceneObject> scene = f.h.manager->createDefaultGLObject<NGLSceneObject>();
+    axis->m_stuffScene = scene;
+    NSmartPtr<GrafonValueAxisMark> mark = GrafonValueAxisMark::valueAxisMark();
+    mark->setValue(30, 0);
+    axis->addMark(mark);
+    axis->addAxisMark(mark, 0, false, NVector(-1, 0, 0, 0), NVector(0, 0, 0, 1), 0, false);
+    axismarktests::applyPosted(f.h.manager);
+    const NRect viewport{{0, 0}, {400, 300}};
+    NSmartPtr<NGLPrepareInfo> info = NGLPrepareInfo::prepareInfo(NTransform(), NTransform(), NTransform(), viewport,
+                                                                 viewport, 0, false, false, 1, NPoint{0, 0});
+    mark->prepare(info);
+    ASSERT_NE(mark->text(), nullptr);
+    EXPECT_EQ(std::string(mark->text()->UTF8String()),
+              std::string(axis->doubleToString(30, axis->m_step)->UTF8String()));
+    mark->setValue(45, 0);
+    axismarktests::applyPosted(f.h.manager);
+    mark->prepare(info);
+    EXPECT_EQ(std::string(mark->text()->UTF8String()),
+              std::string(axis->doubleToString(45, axis->m_step)->UTF8String()));
+    mark->setText(testsupport::str("target"));
+    axismarktests::applyPosted(f.h.manager);
+    mark->prepare(info);
+    EXPECT_EQ(std::string(mark->text()->UTF8String()), "target");
+    axis->removeAllMarks();
+    axis->m_stuffScene = nullptr;
+}
+
+// Placed by their origins on a Y axis in one frame, a second series mark
+// at the same point as the first moves past it along Y; a plain mark keeps
+// the tooltip's frame.
+TEST(ValueAxisSeriesMark, PlacedAtTheSamePointTheSecondMarkMovesPastTheFirst)
+{
+    axismarktests::ZoomedChart f;
+    GrafonValueAxis* y = f.h.axis(2);
+    NSmartPtr<NGLSceneObject> scene = f.h.manager->createDefaultGLObject<NGLSceneObject>();
+    y->m_stuffScene = scene;
+    NSmartPtr<GrafonValueAxisSeriesMark> first = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    NSmartPtr<GrafonValueAxisSeriesMark> second = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    NSmartPtr<GrafonValueAxisMark> plain = GrafonValueAxisMark::valueAxisMark();
+    for (GrafonValueAxisMark* mark : {static_cast<GrafonValueAxisMark*>(first.get()),
+                                      static_cast<GrafonValueAxisMark*>(second.get()), plain.get()}) {
+        y->addMark(mark);
+        y->addAxisMark(mark, 0, false, NVector(-1, 0, 0, 0), NVector(0, 0, 0, 1), 0, false);
+        mark->setText(testsupport::str("12.5"));
+        mark->setAlwaysInsidePlotArea(false);
+    }
+    axismarktests::applyPosted(f.h.manager);
+    y->m_markFrames.clear();
+    const NVector point(100, 150, 0, 1);
+    first->projectToPoint(first->origin(), point);
+    second->projectToPoint(second->origin(), point);
+    plain->projectToPoint(plain->origin(), point);
+    const NRect a = first->frameNonatomic(), b = second->frameNonatomic(), c = plain->frameNonatomic();
+    ASSERT_GT(a.size.height, 0);
+    EXPECT_EQ(y->m_markFrames.size(), 2u);
+    EXPECT_FALSE(NRectIntersectsNRect(a, b));
+    EXPECT_EQ(b.origin.x, a.origin.x);
+    EXPECT_NE(b.origin.y, a.origin.y);
+    EXPECT_TRUE(b.origin.y == a.origin.y + a.size.height || b.origin.y == a.origin.y - b.size.height);
+    EXPECT_EQ(c.origin.y, a.origin.y) << "a plain mark keeps the tooltip's frame";
+    y->removeAllMarks();
+    y->m_stuffScene = nullptr;
 }

@@ -5,15 +5,23 @@
 // its settings dictionary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "DrawerHarness.h"
 #include "GrafonAxis.h"
 #include "GrafonPolarSystem.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonUserInfo.h"
 #include "GrafonValueAxis.h"
+#include "GrafonValueAxisDisplayer.h"
+#include "GrafonValueAxisProjections.h"
 #include "NDictionary.h"
 #include "NFont.h"
+#include "NGLNotifierRenderer.h"
+#include "NGLTextLabel.h"
 #include "NMainThreadDispatcher.h"
 #include "NMutableDictionary.h"
 #include "NNumber.h"
@@ -30,6 +38,39 @@ void setTicks(GrafonValueAxis* axis, int64_t count)
     axis->m_step = 1;
     axis->m_tickCount = count;
     axis->m_length = 1;
+}
+
+// The level's nodes drawn with this effect key (51 circles and border, 52
+// radii lines).
+std::vector<NGLShadedObject*> nodesWithEffect(NGLSceneObject* level, int32_t key)
+{
+    std::vector<NGLShadedObject*> found;
+    NSmartPtr<NArray> nodes = level->subObjects();
+    for (uint64_t i = 0; nodes && i < nodes->count(); ++i) {
+        NGLShadedObject* node = NQueryClass<GrafonValueAxisLineDisplayer>(nodes->objectAtIndexNR(i));
+        if (node && node->effectKey() == key)
+            found.push_back(node);
+    }
+    return found;
+}
+
+// The radius ticks: the line displayers placed by a transform of their own
+// (the lines and circles are drawn in the node's own space).
+std::vector<NGLShadedObject*> tickNodes(NGLSceneObject* level)
+{
+    std::vector<NGLShadedObject*> found;
+    NSmartPtr<NArray> nodes = level->subObjects();
+    for (uint64_t i = 0; nodes && i < nodes->count(); ++i) {
+        GrafonValueAxisLineDisplayer* node = NQueryClass<GrafonValueAxisLineDisplayer>(nodes->objectAtIndexNR(i));
+        if (node && node->transform().m[0] != 1)
+            found.push_back(node);
+    }
+    return found;
+}
+
+uint64_t gridNodes(NGLSceneObject* level)
+{
+    return nodesWithEffect(level, 51).size() + nodesWithEffect(level, 52).size();
 }
 
 uint64_t builtLevels(GrafonPolarSystem* system)
@@ -219,7 +260,7 @@ TEST(PolarSystem, CirclesAndBorderNeedThreeDirections)
         ASSERT_EQ(system->currentLevel(), 0);
         NGLSceneObject* level = system->levelDecorations(0);
         ASSERT_NE(level, nullptr);
-        EXPECT_EQ(level->subObjects()->count(), row.nodes);
+        EXPECT_EQ(polarsystemtests::gridNodes(level), row.nodes);
     }
 }
 
@@ -321,4 +362,147 @@ TEST(PolarSystem, LabelsTakeMarginsThatAnInvisibleSystemDoesNotReport)
     EXPECT_GT(system->marginForSubscriptions().left, 0);
     system->setDisplayAllowed(false);
     EXPECT_EQ(system->marginForSubscriptions().left, 0);
+}
+
+// A level of 8 category directions and 5 radius ticks (0 to 4 over the
+// unit radius): an azimuth label beyond the rim at each direction, radius
+// ticks across every direction at the odd positions, and the radius labels
+// left of the even positions of the first direction only; each label under
+// the projection its origin (in the decorations) moves.
+TEST(PolarSystem, ALevelPlacesAzimuthLabelsAtTheRimAndRadiusTicksAndLabelsOnTheFirstDirection)
+{
+    drawertest::DrawerHarness h;
+    GrafonPolarSystem* system = h.chart->polarSystem();
+    GrafonValueAxis* azimuth = system->azimuthAxis();
+    GrafonValueAxis* radius = system->radiusAxis();
+    const char* names[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+    NSmartPtr<NMutableArray> categories = NMutableArray::mutableArray();
+    for (const char* name : names)
+        categories->addObject(testsupport::str(name));
+    azimuth->m_ticks = categories;
+    setTicks(azimuth, 8);
+    setTicks(radius, 5);
+    azimuth->m_minTickSpacing = radius->m_minTickSpacing = 0;
+    azimuth->setFont(NFont::systemFontOfSize(12));
+    radius->setFont(NFont::systemFontOfSize(12));
+    radius->m_minorTicks->setVisible(true);
+    h.manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {800, 600}});
+    h.chart->viewport()->setFrame(NRect{{0, 0}, {600, 600}});
+    system->layout();
+    ASSERT_EQ(system->currentLevel(), 0);
+    NGLSceneObject* decorations = system->levelDecorations(0);
+    NGLSceneObject* labels = system->levelLabels(0);
+    ASSERT_TRUE(decorations && labels);
+    EXPECT_EQ(labels->parent().get(), static_cast<NGLSceneObject*>(h.chart->pickingTree()));
+
+    NSmartPtr<NArray> projections = labels->subObjects();
+    ASSERT_EQ(projections->count(), 8u + 5u);
+    int azimuthLabels = 0, radiusLabels = 0;
+    for (uint64_t i = 0; i < projections->count(); ++i) {
+        NGLProjection* projection = NQueryClass<NGLProjection>(projections->objectAtIndexNR(i));
+        ASSERT_NE(projection, nullptr);
+        ASSERT_EQ(projection->subObjects()->count(), 1u);
+        NGLTextLabel* label = NQueryClass<NGLTextLabel>(projection->subObjects()->objectAtIndexNR(0));
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(projection->origin(), nullptr);
+        EXPECT_EQ(projection->origin()->parent().get(), decorations);
+        const NTransform at = projection->origin()->transform();
+        const NSize size = label->sizeOfText();
+        if (GrafonRadiusProjectionOrigin* origin = NQueryClass<GrafonRadiusProjectionOrigin>(projection->origin())) {
+            // Direction k at pi/2 - k pi/4, clockwise from the top.
+            const int k = azimuthLabels++;
+            SCOPED_TRACE(names[k]);
+            EXPECT_EQ(std::string(label->text()->UTF8String()), std::string(names[k]));
+            EXPECT_NEAR(at.m[12], std::cos(M_PI / 2 - k * M_PI / 4), 1e-6);
+            EXPECT_NEAR(at.m[13], std::sin(M_PI / 2 - k * M_PI / 4), 1e-6);
+            EXPECT_EQ(origin->m_labelSize.width, size.width);
+            EXPECT_EQ(label->frame().size.width, std::trunc(size.width));
+        } else {
+            GrafonAzimuthProjectionOrigin* tick = NQueryClass<GrafonAzimuthProjectionOrigin>(projection->origin());
+            ASSERT_NE(tick, nullptr);
+            // Tick i of the radius at 2i positions of 1 / 8 up the first
+            // direction (straight up).
+            const int i = radiusLabels++;
+            SCOPED_TRACE(i);
+            EXPECT_EQ(std::string(label->text()->UTF8String()), std::string(radius->doubleToString(i)->UTF8String()));
+            EXPECT_NEAR(at.m[12], 0, 1e-6);
+            EXPECT_NEAR(at.m[13], i * 0.25, 1e-6);
+            EXPECT_EQ(tick->m_labelShift, float(size.width + 5 + radius->outerLengthOfTicks() / 2));
+            EXPECT_EQ(label->frame().size.width, std::trunc(size.width + 5));
+            EXPECT_EQ(label->frame().size.height, std::trunc(size.height + 5));
+        }
+    }
+    EXPECT_EQ(azimuthLabels, 8);
+    EXPECT_EQ(radiusLabels, 5);
+
+    // The minor ticks at the 4 odd positions of each direction (the major
+    // ticks are hidden), each across its direction and scaled to the
+    // screen's smaller side.
+    const std::vector<NGLShadedObject*> ticks = polarsystemtests::tickNodes(decorations);
+    ASSERT_EQ(ticks.size(), 8u * 4u);
+    const NRect screen = h.manager->notifierRenderer()->deviceScreenRect();
+    const double scale = 1 / std::min(screen.size.width, screen.size.height);
+    for (size_t t = 0; t < ticks.size(); ++t) {
+        const int k = int(t / 4), j = 2 * int(t % 4) + 1;
+        const double a = M_PI / 2 - k * M_PI / 4;
+        const NTransform m = ticks[t]->transform();
+        SCOPED_TRACE(testing::Message() << "direction " << k << " position " << j);
+        EXPECT_NEAR(m.m[12], std::cos(a) * j * 0.125, 1e-6);
+        EXPECT_NEAR(m.m[13], std::sin(a) * j * 0.125, 1e-6);
+        // The model's tick direction (0, 1) turns perpendicular to the ray.
+        EXPECT_NEAR(m.m[4] * std::cos(a) + m.m[5] * std::sin(a), 0, 1e-6);
+        EXPECT_NEAR(std::hypot(m.m[4], m.m[5]), scale, 1e-6);
+    }
+
+    // Without fonts no label is made; hidden radius axis: no ticks.
+    azimuth->setFont(nullptr);
+    radius->setFont(nullptr);
+    system->layout();
+    EXPECT_EQ(system->levelLabels(0)->subObjects()->count(), 0u);
+    EXPECT_EQ(polarsystemtests::tickNodes(system->levelDecorations(0)).size(), 32u);
+    radius->setVisible(false);
+    system->layout();
+    EXPECT_EQ(polarsystemtests::tickNodes(system->levelDecorations(0)).size(), 0u);
+}
+
+// Under a wheel record the node turns about Z by the wheel's angle; drawn
+// offscreen it moves so that the circle keeps the plotting rectangle's
+// centre; without a record it prepares like any node.
+TEST(PolarSystem, TheSceneNodeTurnsWithTheWheelAndRecentresOffscreen)
+{
+    drawertest::DrawerHarness h;
+    h.manager->notifierRenderer()->setDeviceScreenRect(NRect{{0, 0}, {800, 600}});
+    GrafonPolarSceneObject* node = NQueryClass<GrafonPolarSceneObject>(h.chart->polarSystem()->sceneObject());
+    ASSERT_NE(node, nullptr);
+    NTransform parent = NTransform::makeTranslation(0.1f, -0.2f, 0);
+    parent.scale(0.5f, 0.5f, 1);
+    const NRect plot{{100, 50}, {400, 300}};
+    struct Case {
+        const char* what;
+        bool wheel;
+        float angle;
+        bool offscreen;
+        double tx, ty; // the world translation expected
+    };
+    // Offscreen: tx = (0.1 + (1 - 600 / 800) x 0.5) x 800 / 400 = 0.45 and
+    // ty = (-0.2 + (1 - 400 / 600) x 0.5) x 600 / 300 = -1 / 15.
+    const Case cases[] = {{"no wheel", false, 0, false, 0.1, -0.2},
+                          {"wheel", true, 0.7f, false, 0.1, -0.2},
+                          {"wheel offscreen", true, 0.7f, true, 0.45, -1.0 / 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NSmartPtr<NGLPrepareInfo> info = NGLPrepareInfo::prepareInfo(parent, NTransform(), NTransform(), plot, plot, 0,
+                                                                     false, false, 1, NPoint{0, 0});
+        if (c.wheel)
+            info->userInfo = GrafonWheelInfo::wheelInfo(false, 1, c.angle, c.offscreen);
+        const NTransform world = node->prepare(info);
+        EXPECT_NEAR(world.m[12], c.tx, 1e-6);
+        EXPECT_NEAR(world.m[13], c.ty, 1e-6);
+        // Turned about Z by the angle (the parent halves it).
+        const NTransform turned = parent * NTransform::makeRotationZ(c.angle);
+        for (int i : {0, 1, 4, 5})
+            EXPECT_NEAR(world.m[i], turned.m[i], 1e-6) << i;
+        EXPECT_NEAR(std::hypot(world.m[0], world.m[1]), 0.5, 1e-6);
+        EXPECT_EQ(node->worldTransformNonatomic().m[12], world.m[12]);
+    }
 }
