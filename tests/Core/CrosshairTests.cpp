@@ -633,3 +633,36 @@ TEST(CrosshairTooltips, HairTooltipsHangAtThePlotEdgesTheirPositionsName)
     EXPECT_FLOAT_EQ(low->origin()->oldPivot().x, cx);
     EXPECT_FLOAT_EQ(low->origin()->newPivot().x, float(f.system->xAxis()->resolveCoordinate(80)));
 }
+
+// In 3D the hairs run from 0 to the length of the axis they run along, the
+// z hair is drawn too, and a dash picks the scene-space dashed effect.
+TEST(CrosshairModel, In3DHairsSpanTheirAxesAndTheZHairIsDrawn)
+{
+    CrosshairChart f;
+    f.c.chart->setDrawIn3D(true);
+    f.system->xAxis()->m_length = 2;
+    f.system->yAxis()->m_length = 3;
+    f.system->zAxis()->m_length = 4;
+    GrafonCrosshair* crosshair = f.crosshair;
+    for (GrafonHair* hair : {crosshair->xHair(), crosshair->yHair(), crosshair->zHair()})
+        hair->setSecondHalfColor(NColor::colorWithRGBA(0, 0, 255, 255));
+    std::vector<float> v;
+    NVector crossing;
+    ASSERT_EQ(crosshair->modelVertices(crossing, false, v), 3u);
+    const uint32_t s = GrafonCrosshair::kSolidStride;
+    // The high ends: the x hair's along y, the y hair's along x, the z
+    // hair's along z.
+    EXPECT_FLOAT_EQ(v[1 * s + 1], 3);
+    EXPECT_FLOAT_EQ(v[3 * s + 0], 2);
+    EXPECT_FLOAT_EQ(v[5 * s + 2], 4);
+
+    NSmartPtr<GrafonLineDash> dash = NNew<GrafonLineDash>();
+    NSmartPtr<NMutableArray> pattern = NMutableArray::mutableArray();
+    pattern->addObject(NNumber::numberWithFloat(2));
+    ASSERT_EQ(dash->setPattern(pattern), NResultOK);
+    crosshair->setLineDash(dash);
+    crosshair->layout();
+    ASSERT_TRUE(crosshair->displayer());
+    EXPECT_EQ(crosshair->displayer()->effectKey(), GrafonCrosshairDisplayer::kDashedEffectKey3D);
+    EXPECT_TRUE(crosshair->displayer()->drawIn3D());
+}
