@@ -23,9 +23,11 @@
 #include "GrafonTooltip.h"
 #include "GrafonTooltipHolder.h"
 #include "GrafonValueAxis.h"
+#include "NBitmap.h"
 #include "NColor.h"
 #include "NGLEvent.h"
 #include "NGLRenderManager.h"
+#include "NGLSprite.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 
@@ -665,4 +667,38 @@ TEST(CrosshairModel, In3DHairsSpanTheirAxesAndTheZHairIsDrawn)
     ASSERT_TRUE(crosshair->displayer());
     EXPECT_EQ(crosshair->displayer()->effectKey(), GrafonCrosshairDisplayer::kDashedEffectKey3D);
     EXPECT_TRUE(crosshair->displayer()->drawIn3D());
+}
+
+// The centre image: a sprite of the image's size at the offset truncated
+// to whole points, inside a projection under the chart's tooltip holder,
+// whose origin follows the crossing under the crosshair's holder. A later
+// rebuild without an image leaves the sprite without its bitmap.
+TEST(CrosshairImage, TheImageSitsOnTheCrossingAtItsOffset)
+{
+    CrosshairChart f;
+    GrafonCrosshair* crosshair = f.crosshair;
+    crosshair->xHair()->setColor(NColor::colorWithRGBA(255, 0, 0, 255));
+    NSmartPtr<NBitmap> image = NBitmap::bitmapWithFormat(NBitmapFormatRGBA32);
+    image->setSize(NIntSize{12, 8});
+    crosshair->setImage(image);
+    crosshair->m_imageOffset = NPoint{3.7, -2.9};
+    crosshair->layout();
+    f.c.h.frame();
+    NGLSprite* sprite = crosshair->imageSprite();
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->bitmap().get(), image.get());
+    const NRect frame = sprite->frame();
+    EXPECT_EQ(frame.origin.x, 3);
+    EXPECT_EQ(frame.origin.y, -2);
+    EXPECT_EQ(frame.size.width, 12);
+    EXPECT_EQ(frame.size.height, 8);
+    NSmartPtr<NGLSceneObject> projection = sprite->parent();
+    ASSERT_TRUE(projection);
+    EXPECT_EQ(projection->parent().get(), static_cast<NGLSceneObject*>(f.c.chart->tooltipHolder()));
+
+    crosshair->setImage(nullptr);
+    crosshair->detach();
+    crosshair->layout();
+    f.c.h.frame();
+    EXPECT_FALSE(sprite->bitmap());
 }
