@@ -15,6 +15,7 @@
 #include "VistraAxisGrid.h"
 #include "VistraCoordSystem.h"
 #include "VistraCoreRef.h"
+#include "VistraCrosshair.h"
 #include "VistraPlane.h"
 #include "VistraValueAxis.h"
 
@@ -92,6 +93,16 @@ public:
     void removePlane(const std::shared_ptr<VistraPlane>& plane);
     void removeAllPlanes();
 
+    // Crosshairs: an added crosshair belongs to the system's chart until
+    // it is removed (removeAllCrosshairs leaves every one without a
+    // chart). Null crosshairs are ignored. updateCrosshairs rebuilds their
+    // lines at once from their current settings.
+    const std::vector<std::shared_ptr<VistraCrosshair>>& crosshairs() const { return m_crosshairs; }
+    void addCrosshair(const std::shared_ptr<VistraCrosshair>& crosshair);
+    void removeCrosshair(const std::shared_ptr<VistraCrosshair>& crosshair);
+    void removeAllCrosshairs();
+    void updateCrosshairs();
+
 private:
     friend struct CartesianSystemAccess;
     CoreRef<GrafonCartesianSystem> m_system3D;
@@ -103,6 +114,7 @@ private:
     std::shared_ptr<VistraCartesianPlanesIntersectionCoord> m_coords[3];
     std::optional<Color> m_borderColor;
     std::vector<std::shared_ptr<VistraPlane>> m_planes;
+    std::vector<std::shared_ptr<VistraCrosshair>> m_crosshairs;
 };
 
 } // namespace vistra

@@ -3,6 +3,7 @@
 #include "VistraAccess.h"
 #include "VistraAxisConversions.h"
 #include "VistraCore.h"
+#include "VistraCrosshairAccess.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
@@ -92,6 +93,34 @@ void VistraCartesianSystem::removeAllPlanes()
     m_planes.clear();
     m_system3D.get()->removeAllPlanes();
 }
+
+void VistraCartesianSystem::addCrosshair(const std::shared_ptr<VistraCrosshair>& crosshair)
+{
+    if (!crosshair)
+        return;
+    m_crosshairs.push_back(crosshair);
+    crosshair->setChart(chart());
+    m_system3D.get()->addCrosshair(CrosshairAccess::crosshair3D(*crosshair));
+}
+
+void VistraCartesianSystem::removeCrosshair(const std::shared_ptr<VistraCrosshair>& crosshair)
+{
+    if (!crosshair)
+        return;
+    crosshair->setChart(nullptr);
+    m_system3D.get()->removeCrosshair(CrosshairAccess::crosshair3D(*crosshair));
+    std::erase(m_crosshairs, crosshair);
+}
+
+void VistraCartesianSystem::removeAllCrosshairs()
+{
+    for (const std::shared_ptr<VistraCrosshair>& crosshair : m_crosshairs)
+        crosshair->setChart(nullptr);
+    m_crosshairs.clear();
+    m_system3D.get()->removeAllCrosshairs();
+}
+
+void VistraCartesianSystem::updateCrosshairs() { m_system3D.get()->updateCrosshairs(); }
 
 // ---------------------------------------------------------------- polar system
 
