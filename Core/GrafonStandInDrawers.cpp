@@ -6,6 +6,4 @@ N_DEFINE_CLASSNAME(GrafonRibbonDrawer);
 
 N_DEFINE_CLASSNAME(GrafonOHLCDrawer);
 
-N_DEFINE_CLASSNAME(GrafonFunnelDrawer);
-
 N_DEFINE_CLASSNAME(GrafonBubbleDrawer);

@@ -12,6 +12,7 @@
 #include "GrafonCandlestickDrawer.h"
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonDrawer.h"
+#include "GrafonFunnelDrawer.h"
 #include "GrafonLineDrawer.h"
 #include "GrafonPieDrawer.h"
 #include "GrafonStepDrawer.h"
@@ -24,9 +25,6 @@ class GrafonRibbonDrawer : public NInherits<GrafonRibbonDrawer, GrafonDrawer, Gr
 
 N_DECLARE_CLASSNAME(GrafonOHLCDrawer);
 class GrafonOHLCDrawer : public NInherits<GrafonOHLCDrawer, GrafonDrawer, GrafonOHLCDrawer_className> {};
-
-N_DECLARE_CLASSNAME(GrafonFunnelDrawer);
-class GrafonFunnelDrawer : public NInherits<GrafonFunnelDrawer, GrafonDrawer, GrafonFunnelDrawer_className> {};
 
 N_DECLARE_CLASSNAME(GrafonBubbleDrawer);
 class GrafonBubbleDrawer : public NInherits<GrafonBubbleDrawer, GrafonDrawer, GrafonBubbleDrawer_className> {};
