@@ -14,6 +14,7 @@
 #include "GrafonPointHighlighter.h"
 #include "GrafonSeriesSettings.h"
 #include "NArray.h"
+#include "NGLModel.h"
 
 namespace funneldrawertests {
 
@@ -279,6 +280,35 @@ TEST(FunnelDrawer, BuildsThatDrawNothingPostEmptyModelsAndBorders)
         f.run();
         EXPECT_EQ(f.models().size(), 0u);
         EXPECT_TRUE(!f.borderModels() || f.borderModels()->count() == 0);
+    }
+}
+
+// A border that keeps its thickness animates its colour; one whose
+// thickness changed shows the new colour from the start.
+TEST(FunnelDrawer, BorderColoursAnimateOnlyWhileTheThicknessStays)
+{
+    struct Case {
+        const char* name;
+        float thickness;
+        float oldBlue;
+    };
+    for (const Case& c : {Case{"same thickness", 1, 0}, Case{"new thickness", 2, 1}}) {
+        SCOPED_TRACE(c.name);
+        Funnel f;
+        NSmartPtr<GrafonFunnelSeries> series = f.add(1);
+        series->setBorderThickness(1);
+        series->setBorderBrush(drawertest::solidBrush(255, 0, 0));
+        f.run();
+        series->setBorderThickness(c.thickness);
+        series->setBorderBrush(drawertest::solidBrush(0, 0, 255));
+        f.run();
+        ASSERT_EQ(f.borderModels()->count(), 1u);
+        NGLModel* border = NQueryClass<NGLModel>(f.borderModels()->objectAtIndexNR(0));
+        ASSERT_TRUE(border);
+        const float* v = border->vertices();
+        EXPECT_EQ(v[9], 1.0f); // new blue
+        EXPECT_EQ(v[13], c.oldBlue);
+        EXPECT_EQ(v[11], 1.0f - c.oldBlue); // old red
     }
 }
 
