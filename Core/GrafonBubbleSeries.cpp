@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "GrafonBubbleDrawer.h"
 #include "GrafonPoint.h"
 #include "GrafonSeriesFamily.h"
-#include "GrafonStandInDrawers.h"
 #include "NBitmapCanvas.h"
 #include "NColor.h"
 #include "NMutableArray.h"

@@ -1,10 +1,11 @@
 #include "GrafonColumnSeries.h"
 
+#include "GrafonBarCylinderDrawer.h"
 #include "GrafonCartesianSystem.h"
+#include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonPoint.h"
 #include "GrafonSeriesFamily.h"
 #include "GrafonSeriesSettings.h"
-#include "GrafonStandInDrawers.h"
 
 N_DEFINE_CLASSNAME(GrafonColumnSeries);
 N_DEFINE_CLASSNAME(GrafonBarSeries);

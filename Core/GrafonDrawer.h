@@ -231,6 +231,10 @@ public:
     virtual bool cartesianSystemAllowed() { return true; }
     virtual bool polarSystemAllowed() { return false; }
     virtual void correctContentRect(NRect& contentRect, const NRect& bounds);
+    // Animates the view to a rectangle of the drawer's own space (the tree
+    // and map drawers, for their series' zoom requests); answers whether
+    // the request was taken. The base takes none.
+    virtual bool zoomToRect(const NRect&, float /*duration*/, float /*delay*/) { return false; }
     virtual void invalidateCache() {}
     virtual void dropSelectionColors() {}
     // Grows the accessibility frames of the drawer's points from a picking

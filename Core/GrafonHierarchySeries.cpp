@@ -1,14 +1,20 @@
 #include "GrafonHierarchySeries.h"
 
+#include <unordered_set>
+#include <vector>
+
+#include "GrafonDrawer.h"
 #include "GrafonMapShape.h"
 #include "GrafonMarker.h"
 #include "GrafonPointHighlighter.h"
 #include "GrafonSankeyDrawer.h"
 #include "GrafonSeriesFamily.h"
 #include "GrafonTooltip.h"
+#include "GrafonTouchAreaDrawer.h"
 #include "GrafonTreemapDrawer.h"
 #include "NArray.h"
 #include "NColor.h"
+#include "NModuleLog.h"
 #include "NMutableArray.h"
 
 N_DEFINE_CLASSNAME(GrafonMapSeries);
@@ -28,11 +34,17 @@ void GrafonMapSeries::setPendingZoom(const NRect& rect, float duration, float de
     m_hasPendingZoom = true;
 }
 
+void GrafonMapSeries::zoomToRect(const NRect& rect, float duration, float delay)
+{
+    setPendingZoom(rect, duration, delay);
+    applyZoomToRect();
+}
+
 void GrafonMapSeries::zoomToShape(GrafonMapShape* shape, float duration, float delay)
 {
     if (!shape)
         return;
-    setPendingZoom(shape->bounds(), duration, delay);
+    zoomToRect(shape->bounds(), duration, delay);
 }
 
 void GrafonMapSeries::zoomToShapes(NArray* shapes, float duration, float delay)
@@ -49,7 +61,7 @@ void GrafonMapSeries::zoomToShapes(NArray* shapes, float duration, float delay)
         found = true;
     }
     if (found)
-        setPendingZoom(united, duration, delay);
+        zoomToRect(united, duration, delay);
 }
 
 bool GrafonMapSeries::takePendingZoom(GrafonPendingZoom* zoom)
@@ -61,6 +73,66 @@ bool GrafonMapSeries::takePendingZoom(GrafonPendingZoom* zoom)
     m_hasPendingZoom = false;
     return true;
 }
+
+void GrafonMapSeries::applyZoomToRect()
+{
+    if (!m_hasPendingZoom || !(m_pendingZoom.rect.size.width > 0) || !(m_pendingZoom.rect.size.height > 0))
+        return;
+    GrafonDrawer* target = drawer();
+    if (!target || !target->zoomToRect(m_pendingZoom.rect, m_pendingZoom.duration, m_pendingZoom.delay))
+        return;
+    m_pendingZoom = GrafonPendingZoom();
+    m_hasPendingZoom = false;
+}
+
+namespace {
+
+// Whether `target` is `root` or lies somewhere below it.
+template <class S> bool holdsSeries(S* root, S* target)
+{
+    std::vector<S*> pending{root};
+    std::unordered_set<S*> seen;
+    while (!pending.empty()) {
+        S* one = pending.back();
+        pending.pop_back();
+        if (one == target)
+            return true;
+        if (!seen.insert(one).second)
+            continue;
+        NMutableArray* children = one->subSeries();
+        for (uint64_t i = 0, n = children ? children->count() : 0; i < n; ++i)
+            if (S* child = NQueryClass<S>(children->objectAtIndexNR(i)))
+                pending.push_back(child);
+    }
+    return false;
+}
+
+template <class S> bool appendWithoutCycle(S* parent, S* child, const char* module)
+{
+    if (!child) {
+        NModuleLog(module, parent, NLogLevelError, "sub-series refused: none given");
+        return false;
+    }
+    if (holdsSeries(child, parent)) {
+        NModuleLog(module, parent, NLogLevelError,
+                   "sub-series refused: it is the series itself or holds it below, which would never be freed");
+        return false;
+    }
+    parent->subSeries()->addObject(child);
+    return true;
+}
+
+// A point of the series, made once.
+NSmartPtr<GrafonPoint> fakePointOf(NSmartPtr<GrafonPoint>& slot, GrafonSeries* series)
+{
+    if (!slot) {
+        slot = GrafonPoint::point();
+        slot->setSeries(series);
+    }
+    return slot;
+}
+
+} // namespace
 
 NSmartPtr<GrafonSankeySeries> GrafonSankeySeries::sankeySeries() { return NNew<GrafonSankeySeries>(); }
 
@@ -74,6 +146,13 @@ void GrafonSankeySeries::chooseDrawer()
 }
 
 void GrafonSankeySeries::setLabel(GrafonTooltip* label) { m_label = label; }
+
+bool GrafonSankeySeries::appendSubSeries(GrafonSankeySeries* child)
+{
+    return appendWithoutCycle(this, child, "GrafonSankeySeries");
+}
+
+NSmartPtr<GrafonPoint> GrafonSankeySeries::fakePoint() { return fakePointOf(m_fakePoint, this); }
 
 NSmartPtr<GrafonTreeSeries> GrafonTreeSeries::treeSeries() { return NNew<GrafonTreeSeries>(); }
 
@@ -91,6 +170,13 @@ void GrafonTreeSeries::chooseDrawer()
 
 void GrafonTreeSeries::setLabel(GrafonTooltip* label) { m_label = label; }
 
+bool GrafonTreeSeries::appendSubSeries(GrafonTreeSeries* child)
+{
+    return appendWithoutCycle(this, child, "GrafonTreeSeries");
+}
+
+NSmartPtr<GrafonPoint> GrafonTreeSeries::fakePoint() { return fakePointOf(m_fakePoint, this); }
+
 void GrafonTreeSeries::setTooltip(GrafonTooltip* tooltip) { m_tooltip = tooltip; }
 
 void GrafonTreeSeries::setConnectionLineColor(NColor* color) { m_connectionLineColor = color; }
@@ -101,11 +187,23 @@ void GrafonTreeSeries::zoomToSubtree(float duration, float delay)
 {
     m_zoomDuration = duration;
     m_zoomDelay = delay;
+    if (drawer())
+        applyZoomToSubtree();
+}
+
+void GrafonTreeSeries::applyZoomToSubtree()
+{
+    GrafonDrawer* target = drawer();
+    if (!target || !(m_zoomDuration >= 0))
+        return;
+    target->zoomToRect(subtreeRect, m_zoomDuration, m_zoomDelay);
+    m_zoomDuration = -1;
+    m_zoomDelay = -1;
 }
 
 bool GrafonTreeSeries::takePendingSubtreeZoom(float* duration, float* delay)
 {
-    if (m_zoomDuration < 0)
+    if (!(m_zoomDuration >= 0))
         return false;
     if (duration)
         *duration = m_zoomDuration;
@@ -124,6 +222,11 @@ void GrafonTreeMapSeries::chooseDrawer()
 }
 
 NSmartPtr<GrafonTouchAreaSeries> GrafonTouchAreaSeries::touchAreaSeries() { return NNew<GrafonTouchAreaSeries>(); }
+
+void GrafonTouchAreaSeries::chooseDrawer()
+{
+    grafonfamily::chooseDrawerOfType<GrafonTouchAreaDrawer>(this, false, false, false, false);
+}
 
 NSmartPtr<GrafonTouchArea> GrafonTouchArea::touchArea(const NRect& area)
 {

@@ -1,30 +1,43 @@
-// Series whose drawers are not built yet: map, sankey, tree, treemap and
+// Series whose drawing is built elsewhere: map, sankey, tree, treemap and
 // touch-area series, and the touch area, the point of a touch-area series.
-// None of them chooses a drawer so far; what they keep is what their
-// drawers will read.
+// The map, sankey and tree series choose no drawer so far; what they keep
+// is what their drawers read. They reach their drawers only through the
+// drawer base (zoomToRect).
 //
 // GrafonMapSeries: a pending zoom (a rectangle in map units, a duration
-// and a delay). zoomToShape makes the shape's bounds the pending zoom;
-// zoomToShapes the union of the bounds of the array's map shapes, skipping
-// other elements. A null shape, a null or empty array, or one without any
-// map shape changes nothing. The map drawer takes the pending zoom when it
-// builds (takePendingZoom answers it once and clears it).
+// and a delay). zoomToRect stores it; zoomToShape makes the shape's bounds
+// the pending zoom; zoomToShapes the union of the bounds of the array's
+// map shapes, skipping other elements. A null shape, a null or empty
+// array, or one without any map shape changes nothing. Each request is
+// then applied (applyZoomToRect): a rectangle without positive width and
+// height never reaches the drawer; otherwise the drawer is asked, and the
+// request is cleared once it accepts it (a map drawer refuses while it
+// has no map bounds). The map drawer applies the pending zoom after each
+// rebuild, so a request made before the map was loaded is carried out
+// once it is.
 //
 // GrafonSankeySeries: one node of a flow diagram; its sub-series (the
-// nodes its flows lead to, kept with a reference each, duplicates kept)
-// and the label drawn at the node.
+// nodes its flows lead to, kept with a reference each, duplicates kept),
+// the label drawn at the node and its fake point (the node's point, made
+// on first use and given this series).
 //
 // GrafonTreeSeries: one node of a tree; its sub-series (its children),
-// label, tooltip, connection line (colour black, thickness 1) and rim (a
-// marker). zoomToSubtree stores a duration and a delay; a negative
-// duration (-1, the initial value) means no zoom is pending. The tree
-// drawer takes it when it builds (takePendingSubtreeZoom answers it once
-// and returns both to -1). GrafonTreeMapSeries is a tree series drawn as
-// nested boxes.
+// label, tooltip, connection line (colour black, thickness 1), rim (a
+// marker), fake point, the drawer's visited mark and the rectangle of its
+// subtree in the drawer's unit space. zoomToSubtree stores a duration and
+// a delay, then applies them when the series has a drawer; a negative
+// duration (-1, the initial value) means no zoom is pending. Applying
+// asks the drawer to zoom to the subtree's rectangle and returns both to
+// -1; the tree drawer applies after each rebuild. GrafonTreeMapSeries is a
+// tree series drawn as nested boxes.
 //
-// GrafonTouchAreaSeries: a series of touch areas. GrafonTouchArea: a
-// control point without states that holds one rectangle (origin x, origin
-// y, width, height).
+// Sub-series are owned, so appendSubSeries refuses (with a log line) null,
+// the series itself and any series that holds it somewhere below: such an
+// append would make an ownership cycle that is never freed.
+//
+// GrafonTouchAreaSeries: a series of touch areas, drawn by the chart's one
+// GrafonTouchAreaDrawer. GrafonTouchArea: a control point without states
+// that holds one rectangle (origin x, origin y, width, height).
 //
 // Object setters accept null and keep a reference to what they are given.
 #pragma once
@@ -58,6 +71,7 @@ class GrafonMapSeries : public NInherits<GrafonMapSeries, GrafonSolidSeries, Gra
 public:
     static NSmartPtr<GrafonMapSeries> mapSeries();
 
+    void zoomToRect(const NRect& rect, float duration, float delay);
     void zoomToShape(GrafonMapShape* shape, float duration, float delay);
     void zoomToShapes(NArray* shapes, float duration, float delay);
 
@@ -66,6 +80,8 @@ public:
     // For the map drawer: true and the zoom when one is pending, which is
     // then cleared.
     bool takePendingZoom(GrafonPendingZoom* zoom);
+    // Hands the pending zoom to the drawer (see the top).
+    void applyZoomToRect();
 
 private:
     void setPendingZoom(const NRect& rect, float duration, float delay);
@@ -83,11 +99,16 @@ public:
 
     // Core sankey series, in the order they were added.
     NMutableArray* subSeries() const { return m_subSeries; }
+    // Appends unless that would make an ownership cycle (see the top).
+    bool appendSubSeries(GrafonSankeySeries* child);
     GrafonTooltip* label() const { return m_label; }
     void setLabel(GrafonTooltip* label);
+    // The node's point, made on first use.
+    NSmartPtr<GrafonPoint> fakePoint();
 
 private:
     NSmartPtr<NMutableArray> m_subSeries;
+    NSmartPtr<GrafonPoint> m_fakePoint;
     NSmartPtr<GrafonTooltip> m_label;
 };
 
@@ -100,6 +121,8 @@ public:
 
     // Core tree series, in the order they were added.
     NMutableArray* subSeries() const { return m_subSeries; }
+    // Appends unless that would make an ownership cycle (see the top).
+    bool appendSubSeries(GrafonTreeSeries* child);
     GrafonTooltip* label() const { return m_label; }
     void setLabel(GrafonTooltip* label);
     GrafonTooltip* tooltip() const { return m_tooltip; }
@@ -118,9 +141,18 @@ public:
     // For the tree drawer: true with the duration and delay when a zoom is
     // pending, which both return to -1.
     bool takePendingSubtreeZoom(float* duration, float* delay);
+    // Hands the pending zoom to the drawer (see the top).
+    void applyZoomToSubtree();
+
+    // The node's point, made on first use.
+    NSmartPtr<GrafonPoint> fakePoint();
+    // Written by the tree drawer as it lays the node out.
+    NRect subtreeRect{NPoint{0, 0}, NSize{0, 0}};
+    bool visited = false;
 
 private:
     NSmartPtr<NMutableArray> m_subSeries;
+    NSmartPtr<GrafonPoint> m_fakePoint;
     NSmartPtr<GrafonTooltip> m_label;
     NSmartPtr<GrafonTooltip> m_tooltip;
     NSmartPtr<NColor> m_connectionLineColor;
@@ -138,6 +170,11 @@ public:
 class GrafonTouchAreaSeries : public NInherits<GrafonTouchAreaSeries, GrafonSeries, GrafonTouchAreaSeries_className> {
 public:
     static NSmartPtr<GrafonTouchAreaSeries> touchAreaSeries();
+
+    void chooseDrawer() override;
+    bool hostsOnCartesianSystem() override { return false; }
+    bool isVerticalDimension() override { return false; }
+    bool shouldCalculateCells() override { return false; }
 };
 
 class GrafonTouchArea : public NInherits<GrafonTouchArea, GrafonPoint, GrafonTouchArea_className> {

@@ -1,7 +1,9 @@
 #include "GrafonOHLCSeries.h"
 
+#include "GrafonBandDrawer.h"
+#include "GrafonCandlestickDrawer.h"
+#include "GrafonOHLCDrawer.h"
 #include "GrafonSeriesFamily.h"
-#include "GrafonStandInDrawers.h"
 #include "NBitmap.h"
 
 N_DEFINE_CLASSNAME(GrafonOHLCSeries);

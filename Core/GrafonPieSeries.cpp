@@ -1,7 +1,8 @@
 #include "GrafonPieSeries.h"
 
+#include "GrafonFunnelDrawer.h"
+#include "GrafonPieDrawer.h"
 #include "GrafonSeriesFamily.h"
-#include "GrafonStandInDrawers.h"
 
 N_DEFINE_CLASSNAME(GrafonPieSeries);
 N_DEFINE_CLASSNAME(GrafonFunnelSeries);

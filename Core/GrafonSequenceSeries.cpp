@@ -1,8 +1,8 @@
 #include "GrafonSequenceSeries.h"
 
 #include "GrafonRibbonDrawer.h"
+#include "GrafonSequenceDrawer.h"
 #include "GrafonSeriesFamily.h"
-#include "GrafonStandInDrawers.h"
 
 N_DEFINE_CLASSNAME(GrafonSequenceSeries);
 N_DEFINE_CLASSNAME(GrafonRibbonSeries);

@@ -60,8 +60,11 @@ bool addSubSeries(VistraSeries& parent, SubSeriesList& list, NMutableArray* list
         log("Vistra: sub-series refused: it contains the series it would be added to.");
         return false;
     }
+    // The core series refuses what would make it own itself.
+    Core* parent3D = NQueryClass<Core>(SeriesAccess::series3D(parent));
+    if (!parent3D || parent3D->subSeries() != list3D || !parent3D->appendSubSeries(child3D))
+        return false;
     list.push_back(child);
-    list3D->addObject(child3D);
     return true;
 }
 

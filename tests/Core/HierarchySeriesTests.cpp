@@ -2,8 +2,12 @@
 // drawers, their defaults and the touch area's point.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cmath>
 
+#include <string>
+#include <vector>
+
+#include "GrafonDrawer.h"
 #include "GrafonHierarchySeries.h"
 #include "GrafonMapShape.h"
 #include "GrafonMapTopobase.h"
@@ -116,6 +120,156 @@ TEST(HierarchySeries, DefaultsAndTheTouchAreaPoint)
     EXPECT_EQ(area->state(0), nullptr);
     EXPECT_DOUBLE_EQ(area->area().origin.y, 2);
     EXPECT_DOUBLE_EQ(area->area().size.height, 4);
+}
+
+// A drawer that records the zooms its series ask for and takes them only
+// when told to (a map drawer refuses while it has no map bounds).
+N_DECLARE_CLASSNAME(ZoomRecordingDrawer);
+N_DEFINE_CLASSNAME(ZoomRecordingDrawer);
+class ZoomRecordingDrawer : public NInherits<ZoomRecordingDrawer, GrafonDrawer, ZoomRecordingDrawer_className> {
+public:
+    struct Zoom {
+        NRect rect;
+        float duration;
+        float delay;
+    };
+    bool zoomToRect(const NRect& rect, float duration, float delay) override
+    {
+        zooms.push_back({rect, duration, delay});
+        return accepts;
+    }
+    bool accepts = true;
+    std::vector<Zoom> zooms;
+};
+
+void expectRect(const NRect& got, const NRect& expected)
+{
+    EXPECT_DOUBLE_EQ(got.origin.x, expected.origin.x);
+    EXPECT_DOUBLE_EQ(got.origin.y, expected.origin.y);
+    EXPECT_DOUBLE_EQ(got.size.width, expected.size.width);
+    EXPECT_DOUBLE_EQ(got.size.height, expected.size.height);
+}
+
+TEST(HierarchySeries, SubtreeZoomWaitsForTheDrawerAndIsCarriedOutOnce)
+{
+    NSmartPtr<GrafonTreeSeries> tree = GrafonTreeSeries::treeSeries();
+    NSmartPtr<ZoomRecordingDrawer> drawer = NNew<ZoomRecordingDrawer>();
+    tree->zoomToSubtree(0.5f, 0);
+    tree->applyZoomToSubtree(); // no drawer yet
+    drawer->addSeries(tree);
+    tree->subtreeRect = NRect{NPoint{0.25, 0.5}, NSize{0.5, 0.25}};
+    // The drawer's first rebuild applies it; the next ones find nothing.
+    tree->applyZoomToSubtree();
+    tree->applyZoomToSubtree();
+    ASSERT_EQ(drawer->zooms.size(), 1u);
+    expectRect(drawer->zooms[0].rect, tree->subtreeRect);
+    EXPECT_FLOAT_EQ(drawer->zooms[0].duration, 0.5f);
+    EXPECT_FLOAT_EQ(drawer->zooms[0].delay, 0);
+    EXPECT_FLOAT_EQ(tree->zoomDuration(), -1);
+    EXPECT_FLOAT_EQ(tree->zoomDelay(), -1);
+
+    // With a drawer the request is carried out at once; a negative or NaN
+    // duration never is.
+    tree->zoomToSubtree(1, 2);
+    EXPECT_EQ(drawer->zooms.size(), 2u);
+    tree->zoomToSubtree(-1, 0);
+    tree->zoomToSubtree(std::nanf(""), 0);
+    tree->applyZoomToSubtree();
+    EXPECT_EQ(drawer->zooms.size(), 2u);
+}
+
+TEST(HierarchySeries, MapZoomIsKeptUntilTheDrawerTakesIt)
+{
+    NSmartPtr<GrafonMapTopobase> topobase = twoSquares();
+    ASSERT_TRUE(topobase);
+    NSmartPtr<GrafonMapShape> a = shapeNamed(topobase, "a");
+    ASSERT_TRUE(a);
+    NSmartPtr<GrafonMapSeries> series = GrafonMapSeries::mapSeries();
+    NSmartPtr<ZoomRecordingDrawer> drawer = NNew<ZoomRecordingDrawer>();
+    drawer->accepts = false;
+    drawer->addSeries(series);
+
+    // One shape among other objects: the zoom goes to that shape.
+    NSmartPtr<NMutableArray> shapes = NMutableArray::mutableArray();
+    shapes->addObject(NNull::null());
+    shapes->addObject(a);
+    series->zoomToShapes(shapes, 0.5f, 0.25f);
+    ASSERT_EQ(drawer->zooms.size(), 1u);
+    expectRect(drawer->zooms[0].rect, a->bounds());
+    // Refused (no map bounds yet): kept for the next rebuild.
+    EXPECT_TRUE(series->hasPendingZoom());
+    drawer->accepts = true;
+    series->applyZoomToRect();
+    ASSERT_EQ(drawer->zooms.size(), 2u);
+    expectRect(drawer->zooms[1].rect, a->bounds());
+    EXPECT_FLOAT_EQ(drawer->zooms[1].duration, 0.5f);
+    EXPECT_FLOAT_EQ(drawer->zooms[1].delay, 0.25f);
+    EXPECT_FALSE(series->hasPendingZoom());
+    series->applyZoomToRect();
+    EXPECT_EQ(drawer->zooms.size(), 2u);
+
+    // No shape at all changes nothing; a rectangle without width or height
+    // never reaches the drawer.
+    series->zoomToShapes(NMutableArray::mutableArrayWithObject(NNull::null()), 1, 0);
+    series->zoomToRect(NRect{NPoint{1, 1}, NSize{0, 5}}, 1, 0);
+    series->zoomToRect(NRect{NPoint{1, 1}, NSize{5, -1}}, 1, 0);
+    series->applyZoomToRect();
+    EXPECT_EQ(drawer->zooms.size(), 2u);
+}
+
+TEST(HierarchySeries, FakePointIsMadeOnceForTheSeriesAsked)
+{
+    NSmartPtr<GrafonTreeSeries> tree = GrafonTreeSeries::treeSeries();
+    NSmartPtr<GrafonSankeySeries> sankey = GrafonSankeySeries::sankeySeries();
+    NSmartPtr<GrafonPoint> treePoint = tree->fakePoint();
+    NSmartPtr<GrafonPoint> sankeyPoint = sankey->fakePoint();
+    ASSERT_TRUE(treePoint && sankeyPoint);
+    EXPECT_EQ(tree->fakePoint().get(), treePoint.get());
+    EXPECT_EQ(sankey->fakePoint().get(), sankeyPoint.get());
+    EXPECT_EQ(treePoint->series(), tree.get());
+    EXPECT_EQ(sankeyPoint->series(), sankey.get());
+}
+
+// Sub-series are owned: an append that would make a series own itself,
+// directly or through its descendants, is refused and nothing is added.
+template <class S> void checkSubSeriesCycles(NSmartPtr<S> (*make)())
+{
+    NSmartPtr<S> root = make(), child = make(), grandchild = make(), other = make();
+    EXPECT_TRUE(root->appendSubSeries(child));
+    EXPECT_TRUE(child->appendSubSeries(grandchild));
+    EXPECT_TRUE(root->appendSubSeries(other));
+    EXPECT_TRUE(root->appendSubSeries(other));       // duplicates are kept
+    EXPECT_TRUE(grandchild->appendSubSeries(other)); // shared, not a cycle
+    struct Case {
+        const char* name;
+        S* parent;
+        S* child;
+    };
+    const Case refused[] = {
+        {"itself", root, root},
+        {"its parent", child, root},
+        {"its grandparent", grandchild, root},
+        {"a parent below a shared node", other, grandchild},
+        {"none", root, nullptr},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const uint64_t before = c.parent->subSeries()->count();
+        EXPECT_FALSE(c.parent->appendSubSeries(c.child));
+        EXPECT_EQ(c.parent->subSeries()->count(), before);
+    }
+}
+
+TEST(HierarchySeries, SubSeriesAppendRefusesOwnershipCycles)
+{
+    {
+        SCOPED_TRACE("tree");
+        checkSubSeriesCycles<GrafonTreeSeries>(&GrafonTreeSeries::treeSeries);
+    }
+    {
+        SCOPED_TRACE("sankey");
+        checkSubSeriesCycles<GrafonSankeySeries>(&GrafonSankeySeries::sankeySeries);
+    }
 }
 
 } // namespace hierarchyseriestests

@@ -167,3 +167,18 @@ TEST(SeriesSubSeries, NodeLabelsTakeTheSeriesChartAndReachTheCore)
     EXPECT_EQ(label->chart(), nullptr);
     EXPECT_EQ(sankey3D->label(), nullptr);
 }
+
+TEST(SeriesSubSeries, ACoreLoopTheWrappersDoNotSeeIsRefusedToo)
+{
+    // The child's core already holds the parent's core, joined below the
+    // public interface: appending the child would make the parent own itself.
+    std::shared_ptr<vistra::VistraTreeSeries> parent = vistra::VistraTreeSeries::create();
+    std::shared_ptr<vistra::VistraTreeSeries> child = vistra::VistraTreeSeries::create();
+    ASSERT_TRUE(
+        NQueryClass<GrafonTreeSeries>(core(child))->appendSubSeries(NQueryClass<GrafonTreeSeries>(core(parent))));
+    EXPECT_FALSE(parent->addSubSeries(child));
+    EXPECT_TRUE(parent->subSeries().empty());
+    EXPECT_TRUE(coreList(*parent).empty());
+    // Break the loop so that both are freed.
+    coreSubSeries(*child)->removeAllObjects();
+}

@@ -1,3 +1,0 @@
-#include "GrafonStandInDrawers.h"
-
-N_DEFINE_CLASSNAME(GrafonFunnelDrawer);
