@@ -196,7 +196,9 @@ void GrafonTreeSeries::applyZoomToSubtree()
     GrafonDrawer* target = drawer();
     if (!target || !(m_zoomDuration >= 0))
         return;
-    target->zoomToRect(subtreeRect, m_zoomDuration, m_zoomDelay);
+    // Kept until the drawer takes it (it has laid the subtree out).
+    if (!target->zoomToRect(subtreeRect, m_zoomDuration, m_zoomDelay))
+        return;
     m_zoomDuration = -1;
     m_zoomDelay = -1;
 }

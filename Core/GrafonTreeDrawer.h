@@ -196,8 +196,8 @@ public:
     virtual NSmartPtr<GrafonTreeConnLineFactory> createConnLineFactory();
     static NVector rectPivot(const NRect& rect);
     // Zooms the chart's main render tree onto the rectangle (content
-    // units, y downward).
-    void zoomToRect(const NRect& rect, float duration, float delay);
+    // units, y downward); a rectangle without size is not taken.
+    bool zoomToRect(const NRect& rect, float duration, float delay) override;
     static bool hasRimInMarker(GrafonMarker* marker);
 
     uint64_t nodeCount() const { return m_nodeCount; }

@@ -323,8 +323,11 @@ void GrafonTreeDrawer::layoutNodeInRect(GrafonTreeNode* node, const NRect& rect,
 {
     double childTop = rect.origin.y;
     if (node->series()) {
-        if (!node->point())
+        if (!node->point()) {
+            // The series keeps it too, for zooms asked for between updates.
             recordOf(node->series()).subtree = rect;
+            node->series()->subtreeRect = rect;
+        }
         node->rect =
             NRect{NPoint{rect.origin.x + (rect.size.width - nodeSize.width) / 2, rect.origin.y + nodeSize.height / 2},
                   NSize{nodeSize.width, 0}};
@@ -383,15 +386,17 @@ void GrafonTreeDrawer::attachSeriesLabel(GrafonTooltip* tooltip, const NPoint& o
     addToTooltipHolder(tooltip);
 }
 
-void GrafonTreeDrawer::zoomToRect(const NRect& rect, float duration, float delay)
+bool GrafonTreeDrawer::zoomToRect(const NRect& rect, float duration, float delay)
 {
+    GrafonRotateRenderTree* tree = chart() ? chart()->viewport() : nullptr;
+    // A subtree not laid out yet has no size: the request waits.
+    if (!tree || !(rect.size.width > 0) || !(rect.size.height > 0))
+        return false;
     const float zoom = float(std::min(1 / rect.size.width, 1 / rect.size.height));
     const NPoint pivot = zoom > 1
         ? NPoint{rect.origin.x + rect.size.width / 2, 1 - (rect.origin.y + rect.size.height / 2)}
         : NPoint{0.5, 0.5};
-    GrafonRotateRenderTree* tree = chart() ? chart()->viewport() : nullptr;
-    if (!tree)
-        return;
     tree->setDirectionalZoomAnimated(zoom, zoom, duration, delay);
     tree->setPivotAnimated(pivot, duration, delay);
+    return true;
 }
