@@ -72,6 +72,8 @@ void Grafon::init(NGLRenderManager* renderManager)
     m_overlayTree->setClearMask(0);
     renderManager->addRenderer(m_overlayTree);
 
+    m_axisCaptionLayer = renderManager->createDefaultGLObject<NGLSceneObject>();
+    m_overlayTree->addSubObject(m_axisCaptionLayer);
     m_tooltipHolder = renderManager->createDefaultGLObject<GrafonTooltipHolder>();
     m_tooltipHolder->setChartSettingsDelegate(this);
     m_overlayTree->addSubObject(m_tooltipHolder);
@@ -375,6 +377,7 @@ Grafon::~Grafon()
     m_series = nullptr;
     m_layoutManager = nullptr;
     m_tooltipHolder = nullptr;
+    m_axisCaptionLayer = nullptr;
     m_overlayTree = nullptr;
     m_pickingTree = nullptr;
     m_flatTree = nullptr;

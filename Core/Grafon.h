@@ -104,6 +104,9 @@ public:
     NGLRenderTree* flatTree() const { return m_flatTree; }
     NGLRenderTree* pickingTree() const { return m_pickingTree; }
     NGLRenderTree* overlayTree() const { return m_overlayTree; }
+    // The value axes' captions in 2D, under the overlay tree (points over
+    // the chart's frame); emptied at each layout.
+    NGLSceneObject* axisCaptionLayer() const { return m_axisCaptionLayer; }
 
     // Shows or hides the viewport (the chart has no flag of its own).
     void setVisible(bool visible);
@@ -570,6 +573,7 @@ private:
     NSmartPtr<NGLRenderTree> m_flatTree;
     NSmartPtr<NGLRenderTree> m_pickingTree;
     NSmartPtr<NGLRenderTree> m_overlayTree;
+    NSmartPtr<NGLSceneObject> m_axisCaptionLayer;
     NSmartPtr<GrafonTooltipHolder> m_tooltipHolder;
     NSmartPtr<GrafonCartesianSystem> m_cartesianSystem;
     NSmartPtr<GrafonPolarSystem> m_polarSystem;

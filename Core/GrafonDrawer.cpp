@@ -1,12 +1,14 @@
 #include "GrafonDrawer.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Grafon.h"
 #include "GrafonSeries.h"
 #include "GrafonTooltip.h"
 #include "GrafonTooltipHolder.h"
 #include "GrafonUserInfo.h"
+#include "Interaction/GrafonMarkerDisplayer.h"
 #include "NArray.h"
 #include "NColor.h"
 #include "NDebug.h"
@@ -340,6 +342,17 @@ bool GrafonDrawer::labelsAllowed(int32_t& orientation)
 }
 
 void GrafonDrawer::correctContentRect(NRect&, const NRect&) {}
+
+void GrafonDrawer::buildAccessibilityAreas(NGLColorPickingCache* cache)
+{
+    NSmartPtr<NArray> children = subObjects();
+    std::vector<GrafonSelectingDisplayer*> displayers;
+    for (uint64_t i = 0, n = children ? children->count() : 0; i < n; ++i)
+        if (auto* displayer = NQueryClass<GrafonSelectingDisplayer>(children->objectAtIndexNR(i)))
+            displayers.push_back(displayer);
+    if (!displayers.empty())
+        GrafonSelectingDisplayer::buildAccessibilityAreas(cache, displayers);
+}
 
 void GrafonDrawer::setTooltipForPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
                                       const NVector& newPosition)

@@ -238,8 +238,10 @@ public:
     virtual void invalidateCache() {}
     virtual void dropSelectionColors() {}
     // Grows the accessibility frames of the drawer's points from a picking
-    // image of the tree it hangs in; the base builds none.
-    virtual void buildAccessibilityAreas(NGLColorPickingCache*) {}
+    // image of the tree it hangs in: the base asks the drawer's selecting
+    // displayers (its direct sub-objects that take part in picking) for
+    // theirs, all from one pass over the image.
+    virtual void buildAccessibilityAreas(NGLColorPickingCache* cache);
 
     // ------------------------------------------------ tooltips and highlights
     // Puts the tooltip under the chart's tooltip holder and attaches it to

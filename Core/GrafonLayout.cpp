@@ -260,6 +260,7 @@ void Grafon::layout()
     m_pickingTree->removeAllSubObjects();
     m_viewport->labelsLayer()->removeAllSubObjects();
     m_flatTree->removeAllSubObjects();
+    m_axisCaptionLayer->removeAllSubObjects();
 
     // 13.
     if (cartActive)

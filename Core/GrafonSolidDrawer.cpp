@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "Grafon.h"
 #include "GrafonLineDash.h"
@@ -14,6 +16,7 @@
 #include "NGLEffect.h"
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
+#include "NGLRenderTree.h"
 #include "NGLStateManager.h"
 #include "NGLVertexBuffer.h"
 #include "NNumber.h"
@@ -135,6 +138,46 @@ GrafonPoint* GrafonSolidDrawer::findPointForLookupColorKey(uint32_t key) const
 {
     auto found = m_lookup.find(key);
     return found == m_lookup.end() ? nullptr : found->second;
+}
+
+void GrafonSolidDrawer::buildAccessibilityAreas(NGLColorPickingCache* cache)
+{
+    GrafonDrawer::buildAccessibilityAreas(cache);
+    if (!cache || m_lookup.empty())
+        return;
+    const NIntSize size = cache->size();
+    const double scale = m_contentScale > 0 ? m_contentScale : 1.0;
+    const uint8_t* bytes = cache->bytes();
+    std::vector<GrafonPoint*> found;
+    std::unordered_set<GrafonPoint*> seen;
+    // Picking images hold long runs of one colour: a run is looked up once.
+    bool haveRun = false;
+    uint32_t runKey = 0;
+    GrafonPoint* runPoint = nullptr;
+    for (int64_t row = 0; row < size.height; ++row) {
+        for (int64_t column = 0; column < size.width; ++column) {
+            const uint32_t key = NGLColorKey(bytes + 4 * (row * size.width + column));
+            if (!haveRun || key != runKey) {
+                haveRun = true;
+                runKey = key;
+                runPoint = findPointForLookupColorKey(key);
+            }
+            if (!runPoint)
+                continue;
+            const NPoint at{double(column) / scale, double(row) / scale};
+            if (seen.insert(runPoint).second) {
+                runPoint->setAccessibilityFrame(NRect{at, NSize{1.0 / scale, 1.0 / scale}});
+                found.push_back(runPoint);
+            } else {
+                runPoint->enclosePointByFrame(at);
+            }
+        }
+    }
+    Grafon* chart = this->chart();
+    if (!chart)
+        return;
+    for (GrafonPoint* point : found)
+        chart->accessibilityAreaBuiltCallback.perform(NSmartPtr<GrafonPoint>(point));
 }
 
 void GrafonSolidDrawer::handleHiLevelEvent(NGLHiLevelEvent* event)

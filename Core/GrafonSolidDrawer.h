@@ -93,6 +93,12 @@ public:
     void registerPickingPoints(GrafonPoint* const* points, unsigned int count, float* colors = nullptr);
     // The point entered under the key, or null.
     GrafonPoint* findPointForLookupColorKey(uint32_t key) const;
+    // The selecting displayers' areas (the base), then the drawer's own
+    // points: each point's frame encloses the pixels of its picking colour
+    // (content-scale points, the first pixel setting it), and each point
+    // found is reported once through the chart's
+    // accessibilityAreaBuiltCallback, in the order its first pixel is met.
+    void buildAccessibilityAreas(NGLColorPickingCache* cache) override;
     // Picked events, when the chart's viewport takes them: a tap reports
     // the point under its colour key (none: nothing) through the chart's
     // pointSelectedCallback; a mouse-over makes that point, or none, the

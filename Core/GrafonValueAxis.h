@@ -301,6 +301,15 @@ public:
     NSmartPtr<GrafonValueAxisTickDisplayer> createAxisTick(const NVector& outward, const NVector& position,
                                                            bool mirrored, GrafonAxisTick* tick, int64_t count,
                                                            int32_t discarder, float pixelScale) const;
+    // A caption takes room and is drawn when it shows text in a font; one
+    // not yet attached to the engine (an axis without chart) shows nothing.
+    bool captionShown() const;
+    // In 2D the caption joins the chart's layer of axis captions (framed by
+    // the layout) when it shows text.
+    void placeCaption();
+    // Pixels the ticks move across the axis in 2D (signed, outward): half
+    // the cartesian border for the primary axes, 0 for the others and in 3D.
+    float tickBorderShift2D(const NVector& outward) const;
     NSmartPtr<GrafonValueAxisGridDisplayer> createGridLines(GrafonAxisGrid* grid, GrafonAxisGridLines* lines,
                                                             int64_t count, int32_t discarder,
                                                             const NVector& start) const;

@@ -113,10 +113,24 @@ NSmartPtr<GrafonValueAxisTickDisplayer> GrafonValueAxis::createAxisTick(const NV
     ticks->m_filter = discarder;
     ticks->m_divisor = count;
     ticks->m_tickScale = pixelScale;
-    // In 2D the primary axes' ticks would move out by half the system's
-    // border, which the cartesian system does not draw yet.
-    ticks->m_pixelOffset = 0;
+    ticks->m_pixelOffset = tickBorderShift2D(outward);
     return ticks;
+}
+
+float GrafonValueAxis::tickBorderShift2D(const NVector& outward) const
+{
+    // The cartesian system's border is centred on the plot's edges: in 2D
+    // the primary axes' ticks move outward by half its thickness, so they
+    // start where the border ends instead of under it. Secondary axes keep
+    // their ticks where they are.
+    if (!m_chart || m_chart->drawIn3D() || m_kind == 1 || m_kind == 3 || m_kind == 5)
+        return 0;
+    GrafonCartesianSystem* system = m_chart->cartesianSystem();
+    if (!system)
+        return 0;
+    const float across = m_direction.x != 0 ? outward.y : outward.x;
+    const float sign = across < 0 ? -1.0f : 1.0f;
+    return sign * system->m_borderThickness * 0.5f;
 }
 
 NSmartPtr<GrafonValueAxisGridDisplayer> GrafonValueAxis::createGridLines(GrafonAxisGrid* grid,
@@ -364,4 +378,13 @@ void GrafonValueAxis::addAxisLabels(const NVector& start, const NVector& firstRo
     bool secondTicks = secondRow.x != firstRow.x || secondRow.y != firstRow.y || secondRow.z != firstRow.z;
     addAxisStuff(secondGrid, outward, linePosition, secondRow, noLine, mirrored, half, markOffset, suppressLabels,
                  pixelScale, false, stripeScene, secondTicks);
+    placeCaption();
+}
+
+void GrafonValueAxis::placeCaption()
+{
+    // In 2D the caption joins the chart's layer of axis captions, in points
+    // over the chart's frame, where the layout has already placed it.
+    if (m_chart && !m_chart->drawIn3D() && captionShown() && !m_caption->parent())
+        m_chart->axisCaptionLayer()->addSubObject(m_caption);
 }

@@ -33,16 +33,14 @@ constexpr double kVerticalLabelWidth = 300;
 
 double roundHalfAway(double value) { return std::round(value); }
 
-// A caption takes room when it shows text in a font; one not yet attached
-// to the engine (an axis without chart) shows nothing.
-bool captionShown(NWLabel* caption)
-{
-    return caption && caption->renderManager() && caption->text() && caption->font() && caption->visible();
-}
-
 } // namespace
 
 GrafonValueAxis::~GrafonValueAxis() { removeAllMarks(); }
+
+bool GrafonValueAxis::captionShown() const
+{
+    return m_caption && m_caption->renderManager() && m_caption->text() && m_caption->font() && m_caption->visible();
+}
 
 void GrafonValueAxis::setLabelsRotation(const NVector& rotation)
 {
@@ -223,7 +221,7 @@ NGLMargin GrafonValueAxis::marginForSubscriptions(double length)
     }
     m_subscriptionsLength = (margin.left + margin.right) * dy + (margin.bottom + margin.top) * dx;
 
-    if (captionShown(m_caption)) {
+    if (captionShown()) {
         m_caption->setMaxWidth(float(length));
         const NGLMargin& captionMargin = m_caption->margin();
         m_captionSpace = m_caption->contentSize().height + captionMargin.bottom + captionMargin.top;
@@ -237,7 +235,7 @@ NGLMargin GrafonValueAxis::marginForSubscriptions(double length)
 
 void GrafonValueAxis::alignCaptionBasedOnRect(const NRect& rect, const NGLMargin&)
 {
-    if (!captionShown(m_caption))
+    if (!captionShown())
         return;
     double s = m_subscriptionsLength;
     double k = m_captionSpace;

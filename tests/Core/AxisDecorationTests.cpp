@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "DrawerHarness.h"
+#include "Grafon.h"
+#include "GrafonCartesianSystem.h"
 #include "GrafonValueAxis.h"
+#include "GrafonValueAxisDisplayer.h"
 #include "NGLRenderManager.h"
 #include "NGLSceneObject.h"
 #include "NMutableArray.h"
@@ -298,6 +301,39 @@ TEST(AxisDecoration, RowsBuildTheMarkClassesWithTheirDivisorsAndDiscarders)
         for (uint64_t i = 0; i < children->count(); ++i)
             EXPECT_EQ(NQueryClass<GrafonValueAxisGridDisplayer>(children->objectAtIndexNR(i))->m_stepper.get(),
                       stepper);
+    }
+}
+
+// In 2D the cartesian border is centred on the plot's edges: the X and Y
+// axes' ticks move outward by half its thickness (down and left), the
+// secondary axes' ticks stay, and in 3D none moves.
+TEST(AxisDecoration, PrimaryTicksMoveOutwardByHalfTheBorderIn2D)
+{
+    struct Case {
+        int kind;
+        NVector direction;
+        NVector outward;
+        bool in3D;
+        float shift;
+    };
+    const Case cases[] = {
+        {0, NVector(1, 0, 0, 1), NVector(0, -1, 0, 1), false, -3},
+        {1, NVector(1, 0, 0, 1), NVector(0, 1, 0, 1), false, 0},
+        {2, NVector(0, 1, 0, 1), NVector(-1, 0, 0, 1), false, -3},
+        {3, NVector(0, 1, 0, 1), NVector(1, 0, 0, 1), false, 0},
+        {0, NVector(1, 0, 0, 1), NVector(0, -1, 0, 1), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.in3D ? " 3D" : " 2D"));
+        drawertest::DrawerHarness h;
+        h.chart->setDrawIn3D(c.in3D);
+        h.chart->cartesianSystem()->m_borderThickness = 6;
+        GrafonValueAxis* axis = h.axis(GrafonValueAxisKind(c.kind));
+        axis->setDirection(c.direction);
+        NSmartPtr<GrafonValueAxisTickDisplayer> ticks =
+            axis->createAxisTick(c.outward, NVector(0, 0, 0, 1), false, axis->m_majorTicks, 1, 0, 0.01f);
+        ASSERT_TRUE(ticks);
+        EXPECT_FLOAT_EQ(ticks->m_pixelOffset, c.shift);
     }
 }
 

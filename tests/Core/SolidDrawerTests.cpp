@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "DrawerHarness.h"
@@ -13,7 +14,10 @@
 #include "GrafonSolidDrawer.h"
 #include "GrafonTooltip.h"
 #include "GrafonTooltipHolder.h"
+#include "Interaction/GrafonMarkerDisplayer.h"
 #include "NGLEffect.h"
+#include "NGLRenderManager.h"
+#include "NGLRenderTree.h"
 #include "NGLShaderRepo.h"
 #include "NGLStateManager.h"
 #include "NMutableArray.h"
@@ -234,6 +238,84 @@ TEST(SolidDrawer, PointColoursComeFromTheStateTheSeriesOrItsScale)
     EXPECT_EQ(colours(bare, state), (std::vector<float>{0, 0, 1, 1, 0, 0, 1, 1, 1, 1})) << "the series' brush";
     state->setBrush(drawertest::solidBrush(255, 0, 0));
     EXPECT_EQ(colours(bare, state), (std::vector<float>{1, 0, 0, 1, 1, 0, 0, 1, 1, 1})) << "the state's first";
+}
+
+// A picking image with one character a pixel (row 0 first): '0' to '9' the
+// colour of that id in `ids`, '?' a colour nothing owns, '.' background.
+NSmartPtr<NGLColorPickingCache> pickingImage(const std::vector<std::string>& cells, const std::vector<uint32_t>& ids)
+{
+    const int64_t width = int64_t(cells[0].size()), height = int64_t(cells.size());
+    NSmartPtr<NGLColorPickingCache> cache = NGLColorPickingCache::colorPickingCache(NIntSize{width, height});
+    for (int64_t row = 0; row < height; ++row)
+        for (int64_t column = 0; column < width; ++column) {
+            uint8_t* pixel = cache->bytes() + 4 * (row * width + column);
+            const char c = cells[size_t(row)][size_t(column)];
+            float rgba[4] = {0, 0, 0, 0};
+            if (c >= '0' && c <= '9')
+                NGLRenderManager::decodeLookupColor(ids[size_t(c - '0')], rgba);
+            else if (c == '?')
+                NGLRenderManager::decodeLookupColor(0xABCDEF, rgba);
+            for (int k = 0; k < 3; ++k)
+                pixel[k] = uint8_t(std::lround(rgba[k] * 255));
+            pixel[3] = c == '.' ? 0 : 255;
+        }
+    return cache;
+}
+
+// The drawer's own points and its selecting displayers both get areas from
+// a picking image: each frame encloses exactly its colour's pixels (in
+// content-scale points), a point the image does not show keeps its frame,
+// and every point found is reported once: the displayers' first, then the
+// drawer's in the order their first pixels are met.
+TEST(SolidDrawer, AccessibilityAreasEncloseEachPointsPickingPixels)
+{
+    for (float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        SolidFixture f;
+        f.h.update();
+        f.h.frame();
+        NSmartPtr<GrafonSolidSeries> other = f.h.addSeries({{5, 5}});
+        GrafonPoint* points[3];
+        for (uint64_t i = 0; i < 3; ++i)
+            points[i] = NQueryClass<GrafonPoint>(f.series->points()->objectAtIndexNR(i));
+        f.drawer->registerPickingPoints(points, 3);
+        ASSERT_EQ(f.drawer->pickingIds().count(), 3u);
+        NSmartPtr<GrafonProbeDisplayer> probe = f.h.manager->createDefaultGLObject<GrafonProbeDisplayer>();
+        GrafonPoint* probed = NQueryClass<GrafonPoint>(other->points()->objectAtIndexNR(0));
+        probe->setPoint(probed);
+        f.drawer->addSubObject(probe);
+        f.drawer->setContentScale(scale);
+        probe->setContentScale(scale);
+        f.h.frame();
+        const std::vector<uint32_t> ids = {f.drawer->pickingIds()[1], f.drawer->pickingIds()[0],
+                                           probe->pickingIds()[0]};
+        // Point 1 is met first (row 0), point 0 is an L, point 2 is absent.
+        const std::vector<std::string> cells = {
+            "......0.......", ".11...0...??..", ".11...000.....", "..........222.", "..?.......2...",
+        };
+        const NRect kept{{30, 30}, {1, 1}};
+        points[2]->setAccessibilityFrame(kept);
+        std::vector<GrafonPoint*> reported;
+        f.h.chart->accessibilityAreaBuiltCallback.connect(
+            &reported, [&reported](NSmartPtr<GrafonPoint> p) { reported.push_back(p.get()); });
+        f.drawer->buildAccessibilityAreas(pickingImage(cells, ids));
+        f.h.chart->accessibilityAreaBuiltCallback.disconnect(&reported);
+
+        // A frame spans from the first pixel's corner to the last pixel's
+        // corner, plus one pixel when that is the first.
+        auto expectFrame = [scale](GrafonPoint* point, NRect pixels, const char* what) {
+            const NRect& frame = point->accessibilityFrame();
+            EXPECT_DOUBLE_EQ(frame.origin.x, pixels.origin.x / scale) << what;
+            EXPECT_DOUBLE_EQ(frame.origin.y, pixels.origin.y / scale) << what;
+            EXPECT_DOUBLE_EQ(frame.size.width, pixels.size.width / scale) << what;
+            EXPECT_DOUBLE_EQ(frame.size.height, pixels.size.height / scale) << what;
+        };
+        expectFrame(points[0], NRect{{1, 1}, {1, 1}}, "the block");
+        expectFrame(points[1], NRect{{6, 0}, {2, 2}}, "the L");
+        expectFrame(points[2], NRect{{30 * scale, 30 * scale}, {scale, scale}}, "not shown");
+        expectFrame(probed, NRect{{10, 3}, {2, 1}}, "the probe");
+        EXPECT_EQ(reported, (std::vector<GrafonPoint*>{probed, points[1], points[0]}));
+    }
 }
 
 } // namespace soliddrawertests

@@ -24,8 +24,12 @@
 #include "GrafonValueAxisLabel.h"
 #include "NBitmap.h"
 #include "Vistra.h"
+#include "VistraAxisGrid.h"
+#include "VistraCartesianSystem.h"
 #include "VistraChartPixelSupport.h"
 #include "VistraColumnSeries.h"
+#include "VistraLabel.h"
+#include "VistraValueAxis.h"
 #include "internal/VistraAccess.h"
 
 namespace chartdecorationpixeltests {
@@ -297,6 +301,71 @@ TEST_F(ChartDecorationPixels, TickLabelsReadForwardsIn3D)
         }
         EXPECT_GE(checked, 2) << "labels drawn";
     }
+}
+
+// In 2D each axis' caption shows beyond its labels: the X axis' below them,
+// centred under the plot; the Y axis' left of them, turned upright and
+// centred beside the plot. It stays through a second layout.
+TEST_F(ChartDecorationPixels, AxisCaptionsStandBeyondTheLabelsCentredOnThePlotIn2D)
+{
+    frame();
+    auto source = std::make_shared<vistrachartpixel::NamedColumns>("Harvest");
+    std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
+    series->setDataSource(source);
+    chart->addSeries(series);
+    chart->updateData();
+    std::shared_ptr<vistra::VistraCartesianSystem> system = chart->cartesianSystem();
+    const struct {
+        std::shared_ptr<vistra::VistraValueAxis> axis;
+        const char* text;
+    } captions[] = {{system->xAxis(), "Months of the year"}, {system->yAxis(), "Tonnes harvested"}};
+    for (const auto& c : captions) {
+        std::shared_ptr<vistra::VistraLabel> caption = c.axis->caption();
+        caption->setFont(vistra::Font{"DejaVu Sans", 14, true});
+        caption->setTextColor(vistra::Color::rgb(0, 0, 0));
+        caption->setText(std::string(c.text));
+        caption->setVisible(true);
+    }
+    frame();
+    grafon->layout();
+    const std::vector<uint8_t> rgba = render();
+    save(rgba, "captions-2d");
+
+    const NRect plot = grafon->plotRect();
+    const int32_t left = int32_t(plot.origin.x), right = int32_t(plot.origin.x + plot.size.width);
+    const int32_t bottom = kH - int32_t(plot.origin.y), top = kH - int32_t(plot.origin.y + plot.size.height);
+    const int32_t middleX = (left + right) / 2, middleY = (top + bottom) / 2;
+    // The ink's bounding box inside a box, row 0 at the top.
+    struct Box {
+        int32_t x0 = kW, y0 = kH, x1 = -1, y1 = -1;
+    };
+    auto inkIn = [&rgba](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+        Box b;
+        for (int32_t y = std::max(y0, 0); y < std::min(y1, kH); ++y)
+            for (int32_t x = std::max(x0, 0); x < std::min(x1, kW); ++x)
+                if (isInk(rgba, x, y)) {
+                    b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+                    b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+                }
+        return b;
+    };
+
+    // Below the plot: rows of ink in two bands, the labels, then the caption.
+    // (The legend's row may follow.)
+    const std::vector<int32_t> rows = darkRuns(rgba, bottom + 3, kH, left, right, false, 3);
+    ASSERT_GE(rows.size(), 2u) << "labels and caption below the plot";
+    const Box x = inkIn(left - 40, right + 40, (rows[0] + rows[1]) / 2, rows.size() > 2 ? (rows[1] + rows[2]) / 2 : kH);
+    EXPECT_NEAR((x.x0 + x.x1) / 2, middleX, 8) << "the X caption centred under the plot";
+    EXPECT_GT(x.x1 - x.x0, 3 * (x.y1 - x.y0)) << "the X caption lies flat";
+
+    // Left of the plot: columns of ink in two bands, the caption, then the
+    // labels.
+    const std::vector<int32_t> columns = darkRuns(rgba, top, bottom, 0, left - 3, true, 8);
+    ASSERT_EQ(columns.size(), 2u) << "caption and labels left of the plot";
+    // (The end labels stand at the plot's top and bottom edges.)
+    const Box y = inkIn(0, (columns[0] + columns[1]) / 2, top + 15, bottom - 15);
+    EXPECT_NEAR((y.y0 + y.y1) / 2, middleY, 8) << "the Y caption centred beside the plot";
+    EXPECT_GT(y.y1 - y.y0, 3 * (y.x1 - y.x0)) << "the Y caption stands upright";
 }
 
 } // namespace chartdecorationpixeltests
