@@ -14,6 +14,8 @@
 #include "GrafonValueAxisLabel.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "NBitmap.h"
+#include "NBitmapPlatform.h"
+#include "NClassFactoryTable.h"
 #include "NGLContext.h"
 #include "NGLEvent.h"
 #include "NGLRecordingStateManager.h"
@@ -139,6 +141,25 @@ TEST(AxisLabel, SourceTextsLabelOnlyTheirOwnIndices)
     ASSERT_TRUE(level);
     EXPECT_EQ(level->count(), 2u);
     EXPECT_TRUE(level->objectForKey<NNull>(NNumber::numberWithInt64(1)));
+}
+
+// The fixtures above nest (three axes in one test); when the last one goes,
+// bitmaps draw real text again, or every later test in the same program
+// would measure and draw with the stand-in.
+TEST(AxisLabel, NestedFixturesGiveBackTheBuildsBitmapsWhenTheLastGoes)
+{
+    NClassFactoryCreator build = NClassFactoryFindCreator(NBitmapQuartz_className);
+    ASSERT_TRUE(build);
+    {
+        LabelledAxis outer;
+        NClassFactoryCreator standIn = NClassFactoryFindCreator(NBitmapQuartz_className);
+        EXPECT_NE(standIn, build);
+        {
+            LabelledAxis inner;
+        }
+        EXPECT_EQ(NClassFactoryFindCreator(NBitmapQuartz_className), standIn);
+    }
+    EXPECT_EQ(NClassFactoryFindCreator(NBitmapQuartz_className), build);
 }
 
 TEST(AxisLabel, ZoomLevelsAreKeptInOrderOfUseUpToTwenty)

@@ -152,8 +152,6 @@ N_DEFINE_CLASSNAME(FixedMetricsBitmap);
 
 NObject* createFixedMetricsBitmap() { return new FixedMetricsBitmap(); }
 
-NClassFactoryCreator s_replacedCreator = nullptr;
-
 std::string argumentText(double value)
 {
     char text[32];
@@ -198,9 +196,8 @@ NSize fixedSizeOfString(NString* text, double fontSize, int lineBreakMode, NSize
     return NSize{width, height};
 }
 
-FixedTextMetrics::FixedTextMetrics()
+FixedTextMetrics::FixedTextMetrics() : m_replaced(NClassFactoryFindCreator(NBitmapQuartz_className))
 {
-    s_replacedCreator = NClassFactoryFindCreator(NBitmapQuartz_className);
     NClassFactoryRegisterCreator(NBitmapQuartz_className, createFixedMetricsBitmap);
     StandInLog& log = standInLog();
     std::lock_guard<std::mutex> lock(log.mutex);
@@ -208,7 +205,7 @@ FixedTextMetrics::FixedTextMetrics()
     log.drawn.clear();
 }
 
-FixedTextMetrics::~FixedTextMetrics() { NClassFactoryRegisterCreator(NBitmapQuartz_className, s_replacedCreator); }
+FixedTextMetrics::~FixedTextMetrics() { NClassFactoryRegisterCreator(NBitmapQuartz_className, m_replaced); }
 
 int FixedTextMetrics::measurements() const
 {

@@ -25,6 +25,7 @@
 #include "MWChartSettingsDelegate.h"
 #include "MWTimeAxisDrivenDelegate.h"
 #include "NArray.h"
+#include "NClassFactoryTable.h"
 #include "NGLRenderManager.h"
 #include "NString.h"
 #include "NWGradientBrush.h"
@@ -60,6 +61,11 @@ public:
     // Since this object was made.
     int measurements() const;
     std::vector<DrawnString> drawnStrings() const;
+
+private:
+    // The creator this object put aside, given back when it goes (a stand-in
+    // made inside another gives back the outer stand-in).
+    NClassFactoryCreator m_replaced;
 };
 
 N_DECLARE_CLASSNAME(RecordingChartSettings);
