@@ -6,6 +6,8 @@
 #include "Grafon.h"
 #include "GrafonCloningRenderTree.h"
 #include "GrafonPieDrawer.h"
+#include "GrafonPolarSystem.h"
+#include "GrafonRadarDrawer.h"
 #include "GrafonTooltipHolder.h"
 #include "GrafonZoomer.h"
 #include "GrafonZoomerGrouping.h"
@@ -152,13 +154,22 @@ void Grafon::setShouldAntialias(bool antialias)
 bool Grafon::polarContentOfDrawer(GrafonDrawer* drawer, PolarContent& content)
 {
     // A pie is framed by its rings and, in 3D, by its highest slice.
-    GrafonPieDrawer* pie = NQueryClass<GrafonPieDrawer>(drawer);
-    if (!pie)
-        return false;
-    content.count = pie->ringCount();
-    content.height = pie->maxTopHeight();
-    content.radar = false;
-    return true;
+    if (GrafonPieDrawer* pie = NQueryClass<GrafonPieDrawer>(drawer)) {
+        content.count = pie->ringCount();
+        content.height = pie->maxTopHeight();
+        content.radar = false;
+        return true;
+    }
+    // A radar is wheel content as a pie is (centred on the plot, turned by
+    // the wheel), counted by the radius ticks of the polar system.
+    if (NQueryClass<GrafonRadarDrawer>(drawer)) {
+        GrafonValueAxis* radius = m_polarSystem ? m_polarSystem->radiusAxis() : nullptr;
+        content.count = radius ? radius->m_tickCount : 0;
+        content.height = 0;
+        content.radar = true;
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- the pass

@@ -1,9 +1,10 @@
 // A radar chart drawn the way an application draws it, through the chart's
 // layout and one frame of the render manager on the Metal back end,
 // offscreen on the processor's Vulkan renderer, and read back pixel by
-// pixel: the polar grid (8 directions, 4 radius ticks), its border, and
-// the labels the polar projections place around and along it. The circle's
-// centre and radius are found from the border's pixels; where the grid
+// pixel: the polar grid (8 directions, 4 radius ticks), its border, the
+// labels the polar projections place around and along it, and a radar
+// series' fill. The circle's centre and radius are found from the border's
+// pixels and checked against the layout's plot rectangle; where the grid
 // circles, radii lines and labels must lie follows from them here.
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,7 @@ bool isGreen(const Pixel& p) { return p.g > p.r + 60 && p.g > p.b + 60; }
 bool isBlue(const Pixel& p) { return p.b > p.r + 60 && p.b > p.g + 60; }
 bool isYellow(const Pixel& p) { return p.r > p.b + 60 && p.g > p.b + 60 && std::abs(p.r - p.g) < 60; }
 bool isMagenta(const Pixel& p) { return p.r > p.g + 60 && p.b > p.g + 60 && std::abs(p.r - p.b) < 60; }
+bool isCyan(const Pixel& p) { return p.g > p.r + 60 && p.b > p.r + 60 && std::abs(p.g - p.b) < 60; }
 
 class PolarPixels : public offscreenchart::OffscreenChartTest {
 protected:
@@ -54,18 +56,19 @@ protected:
         chart = nullptr;
     }
 
-    // A radar series of 8 zero values, not drawn itself;
-    // the polar grid in blue, its radii lines yellow, the border magenta,
-    // the azimuth labels red and the radius labels green. The axes get 8
-    // category directions and 4 radius ticks (0 to 3) before the layout.
-    // Two frames are drawn (labels follow their origins one frame late at
-    // most) and read back with row 0 at the bottom.
-    std::vector<Pixel> renderRadar()
+    // A radar series of 8 points of the value given, not drawn itself
+    // unless `fill` asks for it (a cyan fill); the polar grid in blue, its
+    // radii lines yellow, the border magenta, the azimuth labels red and the
+    // radius labels green. The axes get 8 category directions and 4 radius
+    // ticks (0 to 3) before the layout. Two frames are drawn (labels follow
+    // their origins one frame late at most) and read back with row 0 at the
+    // bottom.
+    std::vector<Pixel> renderRadar(double value = 0, bool fill = false)
     {
         series = GrafonRadarSeries::radarSeries();
-        series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 0)));
+        series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(0, 255, 255, fill ? 255 : 0)));
         for (int i = 0; i < 8; ++i)
-            series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(double(i), 0)));
+            series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(double(i), value)));
         chart->addSeries(series);
         chart->updateData();
 
@@ -107,15 +110,22 @@ protected:
         chart->setFrame(NRect{{0, 0}, {double(kSide), double(kSide)}});
         chart->layout();
         // The series' own drawing (made for the axes' ranges before they
-        // were set here) would cover the inner circle: only the system's
-        // decorations and labels are drawn.
+        // were set here) would cover the inner circle: unless asked for,
+        // only the system's decorations and labels are drawn.
         if (GrafonDrawer* drawer = series->drawer())
-            drawer->setVisible(false);
+            drawer->setVisible(fill);
         drawFrame();
         drawFrame();
         return readBottomUp<Pixel>();
     }
 
+public:
+    static const Pixel& pixelAt(const std::vector<Pixel>& pixels, double x, double y)
+    {
+        return at(pixels, int32_t(std::lround(x)), int32_t(std::lround(y)));
+    }
+
+protected:
     static const Pixel& at(const std::vector<Pixel>& pixels, int32_t x, int32_t y)
     {
         return pixels[size_t(std::clamp(y, 0, kSide - 1)) * kSide + size_t(std::clamp(x, 0, kSide - 1))];
@@ -195,6 +205,20 @@ bool inside(double x, double y, double margin)
     return x >= margin && y >= margin && x < kSide - margin && y < kSide - margin;
 }
 
+// Whether (x, y) lies where the radius labels stand, with their backdrops
+// over the grid: up to 100 pixels left of the first direction (straight
+// up), within 15 pixels of a tick's height.
+bool besideRadiusLabel(const Circle& c, double x, double y)
+{
+    const double dx = x - c.cx, dy = y - c.cy;
+    if (dx > 0 || dx < -100)
+        return false;
+    for (int j = 0; j < 4; ++j)
+        if (std::abs(dy - j * c.radius / 3) < 15)
+            return true;
+    return false;
+}
+
 } // namespace polarpixeltests
 
 using polarpixeltests::kSide;
@@ -243,7 +267,7 @@ TEST_F(PolarPixels, GridCirclesAndRadiiLieWhereTheCircleOfTheBorderPutsThem)
         for (double fraction : {1.0 / 3, 0.5, 2.0 / 3}) {
             const double x = border.cx + fraction * border.radius * std::cos(b);
             const double y = border.cy + fraction * border.radius * std::sin(b);
-            if (!inside(x, y, 4))
+            if (!inside(x, y, 4) || polarpixeltests::besideRadiusLabel(border, x, y))
                 continue;
             EXPECT_FALSE(near(pixels, x, y, 3, isYellow)) << fraction;
             if (fraction != 0.5) {
@@ -323,4 +347,54 @@ TEST_F(PolarPixels, LabelsStandBeyondTheRimAndLeftOfTheRadiusTicks)
             EXPECT_GT(perTick[size_t(j)], 3u) << "tick " << j;
         }
     }
+}
+
+// Drawn through the chart's trees, a radar chart is wheel content: the
+// polar system's border is the circle the layout made room for, its radius
+// half the plot rectangle's shorter side, centred on the plot's middle
+// across. Up and down the wheel is centred between the margins of the
+// polar system, caption, legends and time strip, which this chart has the
+// same on every side: the target's middle (the plot itself sits a little
+// lower, its top margin holding the upper half of the top radius label
+// too). A radar series of equal values (a regular octagon) fills around
+// that same centre, inside the border.
+TEST_F(PolarPixels, TheCircleAndTheRadarFillSitOnThePlotsMiddle)
+{
+    const std::vector<polarpixeltests::Pixel> pixels = renderRadar(2, true);
+    const NRect plot = chart->plotRect();
+    ASSERT_GT(plot.size.width, 100);
+    ASSERT_GT(plot.size.height, 100);
+    const double cx = plot.origin.x + plot.size.width / 2, cy = kSide / 2.0;
+    EXPECT_LT(std::abs(plot.origin.y + plot.size.height / 2 - cy), 10) << "the plot's middle lies near the target's";
+    const double radius = std::min(plot.size.width, plot.size.height) / 2;
+
+    const polarpixeltests::Circle border = polarpixeltests::borderCircle(pixels);
+    ASSERT_GT(border.pixels, 300u) << "the border is drawn";
+    EXPECT_LT(border.spread, 3) << "the border is round";
+    EXPECT_NEAR(border.cx, cx, 2);
+    EXPECT_NEAR(border.cy, cy, 2);
+    EXPECT_NEAR(border.radius, radius, 2);
+
+    // The fill's extent: as far left as right of the plot's middle, as far
+    // down as up, and within the border.
+    int32_t left = kSide, right = -1, bottom = kSide, top = -1;
+    uint64_t filled = 0;
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            if (!polarpixeltests::isCyan(pixels[size_t(y) * kSide + size_t(x)]))
+                continue;
+            ++filled;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            bottom = std::min(bottom, y);
+            top = std::max(top, y);
+        }
+    ASSERT_GT(filled, 1000u) << "the fill is drawn";
+    EXPECT_NEAR((left + right) / 2.0, cx, 2);
+    EXPECT_NEAR((bottom + top) / 2.0, cy, 2);
+    EXPECT_GT(left, cx - radius - 2);
+    EXPECT_LT(right, cx + radius + 2);
+    EXPECT_GT(bottom, cy - radius - 2);
+    EXPECT_LT(top, cy + radius + 2);
+    EXPECT_TRUE(polarpixeltests::isCyan(PolarPixels::pixelAt(pixels, cx + 3, cy + 3))) << "the centre is filled";
 }
