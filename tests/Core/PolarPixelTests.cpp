@@ -141,6 +141,10 @@ protected:
         return false;
     }
 
+    // Draws a radar of equal values with its fill and checks the circle and
+    // the fill against the layout's plot rectangle (see the tests below).
+    void expectRadarOnThePlotsMiddle();
+
     NSmartPtr<Grafon> chart;
     NSmartPtr<GrafonRadarSeries> series;
 };
@@ -217,6 +221,47 @@ bool besideRadiusLabel(const Circle& c, double x, double y)
         if (std::abs(dy - j * c.radius / 3) < 15)
             return true;
     return false;
+}
+
+void PolarPixels::expectRadarOnThePlotsMiddle()
+{
+    const std::vector<Pixel> pixels = renderRadar(2, true);
+    const NRect plot = chart->plotRect();
+    ASSERT_GT(plot.size.width, 100);
+    ASSERT_GT(plot.size.height, 100);
+    const double cx = plot.origin.x + plot.size.width / 2, cy = kSide / 2.0;
+    EXPECT_LT(std::abs(plot.origin.y + plot.size.height / 2 - cy), 10) << "the plot's middle lies near the target's";
+    const double radius = std::min(plot.size.width, plot.size.height) / 2;
+
+    const Circle border = borderCircle(pixels);
+    ASSERT_GT(border.pixels, 300u) << "the border is drawn";
+    EXPECT_LT(border.spread, 3) << "the border is round";
+    EXPECT_NEAR(border.cx, cx, 2);
+    EXPECT_NEAR(border.cy, cy, 2);
+    EXPECT_NEAR(border.radius, radius, 2);
+
+    // The fill's extent: as far left as right of the centre, as far
+    // down as up, and within the border.
+    int32_t left = kSide, right = -1, bottom = kSide, top = -1;
+    uint64_t filled = 0;
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            if (!isCyan(pixels[size_t(y) * kSide + size_t(x)]))
+                continue;
+            ++filled;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            bottom = std::min(bottom, y);
+            top = std::max(top, y);
+        }
+    ASSERT_GT(filled, 1000u) << "the fill is drawn";
+    EXPECT_NEAR((left + right) / 2.0, cx, 2);
+    EXPECT_NEAR((bottom + top) / 2.0, cy, 2);
+    EXPECT_GT(left, cx - radius - 2);
+    EXPECT_LT(right, cx + radius + 2);
+    EXPECT_GT(bottom, cy - radius - 2);
+    EXPECT_LT(top, cy + radius + 2);
+    EXPECT_TRUE(isCyan(pixelAt(pixels, cx + 3, cy + 3))) << "the centre is filled";
 }
 
 } // namespace polarpixeltests
@@ -357,44 +402,13 @@ TEST_F(PolarPixels, LabelsStandBeyondTheRimAndLeftOfTheRadiusTicks)
 // same on every side: the target's middle (the plot itself sits a little
 // lower, its top margin holding the upper half of the top radius label
 // too). A radar series of equal values (a regular octagon) fills around
-// that same centre, inside the border.
-TEST_F(PolarPixels, TheCircleAndTheRadarFillSitOnThePlotsMiddle)
+// that same centre, inside the border. With antialiasing the radar is
+// drawn into a supersampled frame buffer first, and lands on the same
+// place.
+TEST_F(PolarPixels, TheCircleAndTheRadarFillSitOnThePlotsMiddle) { expectRadarOnThePlotsMiddle(); }
+
+TEST_F(PolarPixels, AnAntialiasedRadarSitsOnThePlotsMiddleToo)
 {
-    const std::vector<polarpixeltests::Pixel> pixels = renderRadar(2, true);
-    const NRect plot = chart->plotRect();
-    ASSERT_GT(plot.size.width, 100);
-    ASSERT_GT(plot.size.height, 100);
-    const double cx = plot.origin.x + plot.size.width / 2, cy = kSide / 2.0;
-    EXPECT_LT(std::abs(plot.origin.y + plot.size.height / 2 - cy), 10) << "the plot's middle lies near the target's";
-    const double radius = std::min(plot.size.width, plot.size.height) / 2;
-
-    const polarpixeltests::Circle border = polarpixeltests::borderCircle(pixels);
-    ASSERT_GT(border.pixels, 300u) << "the border is drawn";
-    EXPECT_LT(border.spread, 3) << "the border is round";
-    EXPECT_NEAR(border.cx, cx, 2);
-    EXPECT_NEAR(border.cy, cy, 2);
-    EXPECT_NEAR(border.radius, radius, 2);
-
-    // The fill's extent: as far left as right of the plot's middle, as far
-    // down as up, and within the border.
-    int32_t left = kSide, right = -1, bottom = kSide, top = -1;
-    uint64_t filled = 0;
-    for (int32_t y = 0; y < kSide; ++y)
-        for (int32_t x = 0; x < kSide; ++x) {
-            if (!polarpixeltests::isCyan(pixels[size_t(y) * kSide + size_t(x)]))
-                continue;
-            ++filled;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            bottom = std::min(bottom, y);
-            top = std::max(top, y);
-        }
-    ASSERT_GT(filled, 1000u) << "the fill is drawn";
-    EXPECT_NEAR((left + right) / 2.0, cx, 2);
-    EXPECT_NEAR((bottom + top) / 2.0, cy, 2);
-    EXPECT_GT(left, cx - radius - 2);
-    EXPECT_LT(right, cx + radius + 2);
-    EXPECT_GT(bottom, cy - radius - 2);
-    EXPECT_LT(top, cy + radius + 2);
-    EXPECT_TRUE(polarpixeltests::isCyan(PolarPixels::pixelAt(pixels, cx + 3, cy + 3))) << "the centre is filled";
+    chart->setShouldAntialias(true);
+    expectRadarOnThePlotsMiddle();
 }
