@@ -1,8 +1,8 @@
 // Series whose drawing is built elsewhere: map, sankey, tree, treemap and
 // touch-area series, and the touch area, the point of a touch-area series.
-// The map, sankey and tree series choose no drawer so far; what they keep
-// is what their drawers read. They reach their drawers only through the
-// drawer base (zoomToRect).
+// The sankey, tree, treemap and touch-area series choose their drawers;
+// the map series chooses none yet. Zoom requests reach a drawer only
+// through the drawer base (zoomToRect).
 //
 // GrafonMapSeries: a pending zoom (a rectangle in map units, a duration
 // and a delay). zoomToRect stores it; zoomToShape makes the shape's bounds
@@ -27,8 +27,10 @@
 // subtree in the drawer's unit space. zoomToSubtree stores a duration and
 // a delay, then applies them when the series has a drawer; a negative
 // duration (-1, the initial value) means no zoom is pending. Applying
-// asks the drawer to zoom to the subtree's rectangle and returns both to
-// -1; the tree drawer applies after each rebuild. GrafonTreeMapSeries is a
+// asks the drawer to zoom to the subtree's rectangle (which the tree
+// drawer writes as it lays the tree out) and returns both to -1 once the
+// drawer takes it; the tree drawer applies a waiting zoom after each
+// rebuild. GrafonTreeMapSeries is a
 // tree series drawn as nested boxes.
 //
 // Sub-series are owned, so appendSubSeries refuses (with a log line) null,
