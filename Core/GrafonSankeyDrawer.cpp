@@ -226,10 +226,9 @@ NSmartPtr<NArray> GrafonSankeyDrawer::buildGraph()
         GrafonSankeySeries* sankey = NQueryClass<GrafonSankeySeries>(all->objectAtIndexNR(s));
         if (!sankey)
             continue;
-        // The node's point stands for the series when its node is picked.
-        NSmartPtr<GrafonPoint> placeholder = GrafonPoint::point();
-        placeholder->setSeries(sankey);
-        NSmartPtr<GrafonSankeyNode> node = GrafonSankeyNode::node(m_renderManager, placeholder);
+        // The series' own point stands for it when its node is picked: the
+        // same point from rebuild to rebuild.
+        NSmartPtr<GrafonSankeyNode> node = GrafonSankeyNode::node(m_renderManager, sankey->fakePoint());
         if (NWSolidColorBrush* solid = NQueryClass<NWSolidColorBrush>(sankey->brush()))
             node->setColorNonatomic(solid->color());
         if (GrafonTooltip* label = sankey->label()) {

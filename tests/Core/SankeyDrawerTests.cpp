@@ -175,6 +175,27 @@ TEST(SankeyDrawerTest, ColumnsSizesAndTheTallestColumn)
     EXPECT_NEAR(toB->width * 300, 3 * scale, 1e-3);
 }
 
+// A node stands for its series with the series' own point, the same one
+// from rebuild to rebuild, so a node picked before and after an update
+// reports one point.
+TEST(SankeyDrawerTest, ANodeKeepsItsSeriesPointAcrossRebuilds)
+{
+    SankeyChart c(400, 300);
+    GrafonSankeySeries* a = c.add();
+    GrafonSankeySeries* b = c.add();
+    SankeyChart::flow(a, b, 3);
+    c.build();
+    c.draw();
+    GrafonPoint* first = c.node(a)->pointNonatomic();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, a->fakePoint().get());
+    EXPECT_EQ(first->series(), a);
+    c.build();
+    c.draw();
+    EXPECT_EQ(c.node(a)->pointNonatomic(), first);
+    EXPECT_EQ(c.node(b)->pointNonatomic(), b->fakePoint().get());
+}
+
 TEST(SankeyDrawerTest, RefusedGraphsSayWhy)
 {
     const std::string aborted = "Error! Building of Sankey chart was aborted";
