@@ -1,5 +1,6 @@
 #include "DrawerHarness.h"
 
+#include <cmath>
 #include <limits>
 
 #include "GrafonMetalShaderCreator.h"
@@ -45,6 +46,26 @@ NSmartPtr<GrafonModel> orderedModel(uint32_t indices, int32_t effectKey)
     settings.vertexSize = 3;
     return GrafonModel::modelCopyingVI(settings, floats.data(), uint32_t(floats.size()), order.data(), indices,
                                        effectKey);
+}
+
+NSmartPtr<NGLColorPickingCache> pickingImage(const std::vector<std::string>& cells, const std::vector<uint32_t>& ids)
+{
+    const int64_t width = int64_t(cells[0].size()), height = int64_t(cells.size());
+    NSmartPtr<NGLColorPickingCache> cache = NGLColorPickingCache::colorPickingCache(NIntSize{width, height});
+    for (int64_t row = 0; row < height; ++row)
+        for (int64_t column = 0; column < width; ++column) {
+            uint8_t* pixel = cache->bytes() + 4 * (row * width + column);
+            const char c = cells[size_t(row)][size_t(column)];
+            float rgba[4] = {0, 0, 0, 0};
+            if (c >= '0' && c <= '9')
+                NGLRenderManager::decodeLookupColor(ids[size_t(c - '0')], rgba);
+            else if (c == '?')
+                NGLRenderManager::decodeLookupColor(0xABCDEF, rgba);
+            for (int k = 0; k < 3; ++k)
+                pixel[k] = uint8_t(std::lround(rgba[k] * 255));
+            pixel[3] = c == '.' ? 0 : 255;
+        }
+    return cache;
 }
 
 NSmartPtr<NMutableArray> objectArray(std::initializer_list<NObject*> objects)

@@ -41,6 +41,7 @@
 #include "NGLClock.h"
 #include "NGLRecordingStateManager.h"
 #include "NGLRenderManager.h"
+#include "NGLRenderTree.h"
 #include "NWBrush.h"
 
 namespace drawertest {
@@ -95,6 +96,10 @@ NSmartPtr<NWSolidColorBrush> solidBrush(uint8_t r, uint8_t g, uint8_t b, uint8_t
 NSmartPtr<GrafonModel> orderedModel(uint32_t indices, int32_t effectKey);
 // A mutable array of those objects, in order.
 NSmartPtr<NMutableArray> objectArray(std::initializer_list<NObject*> objects);
+// A picking image with one character a pixel (row 0 first): '0' to '9' the
+// picking colour of that entry of `ids`, '?' a colour nothing owns, '.' the
+// background.
+NSmartPtr<NGLColorPickingCache> pickingImage(const std::vector<std::string>& cells, const std::vector<uint32_t>& ids);
 // A point highlighter of the `count` indices from `first` of model `model`.
 NSmartPtr<GrafonPointHighlighter> rangeHighlighter(int64_t model, int64_t first, int64_t count);
 

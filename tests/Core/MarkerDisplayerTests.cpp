@@ -291,35 +291,6 @@ TEST(MarkerSelection, ATapSelectsOnlyWhenTheMainTreeIsHit)
     EXPECT_EQ(c.hovers.back().second, 0);
 }
 
-namespace markerdisplayertests {
-
-// A picking image of `width` x `height` with each displayer's picking
-// colour over its cells of `cells` (one character a pixel, row 0 first:
-// '0' to '9' name a displayer, '.' the background, '?' a colour no
-// object owns).
-NSmartPtr<NGLColorPickingCache> pickingImage(const std::vector<std::string>& cells,
-                                             const std::vector<NSmartPtr<GrafonProbeDisplayer>>& displayers)
-{
-    const int64_t width = int64_t(cells[0].size()), height = int64_t(cells.size());
-    NSmartPtr<NGLColorPickingCache> cache = NGLColorPickingCache::colorPickingCache(NIntSize{width, height});
-    for (int64_t row = 0; row < height; ++row)
-        for (int64_t column = 0; column < width; ++column) {
-            uint8_t* pixel = cache->bytes() + 4 * (row * width + column);
-            const char c = cells[size_t(row)][size_t(column)];
-            float rgba[4] = {0, 0, 0, 0};
-            if (c >= '0' && c <= '9')
-                NGLRenderManager::decodeLookupColor(displayers[size_t(c - '0')]->pickingIds()[0], rgba);
-            else if (c == '?')
-                NGLRenderManager::decodeLookupColor(0xABCDEF, rgba);
-            for (int k = 0; k < 3; ++k)
-                pixel[k] = uint8_t(std::lround(rgba[k] * 255));
-            pixel[3] = c == '.' ? 0 : 255;
-        }
-    return cache;
-}
-
-} // namespace markerdisplayertests
-
 // One pass over the picking image gives every point the frame of its own
 // scan: a block, an L, two apart blobs, a single pixel, a displayer absent
 // from the image (its point keeps the frame it had), at content scales 1
@@ -347,7 +318,10 @@ TEST(MarkerSelection, OnePassGivesEachPointTheAreaOfItsOwnScan)
             raw.push_back(displayers.back().get());
         }
         c.h.frame();
-        NSmartPtr<NGLColorPickingCache> cache = pickingImage(cells, displayers);
+        std::vector<uint32_t> ids;
+        for (const NSmartPtr<GrafonProbeDisplayer>& d : displayers)
+            ids.push_back(d->pickingIds()[0]);
+        NSmartPtr<NGLColorPickingCache> cache = drawertest::pickingImage(cells, ids);
         std::vector<GrafonPoint*> reported;
         c.chart->accessibilityAreaBuiltCallback.connect(
             &reported, [&reported](NSmartPtr<GrafonPoint> p) { reported.push_back(p.get()); });

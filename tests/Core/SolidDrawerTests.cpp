@@ -240,28 +240,6 @@ TEST(SolidDrawer, PointColoursComeFromTheStateTheSeriesOrItsScale)
     EXPECT_EQ(colours(bare, state), (std::vector<float>{1, 0, 0, 1, 1, 0, 0, 1, 1, 1})) << "the state's first";
 }
 
-// A picking image with one character a pixel (row 0 first): '0' to '9' the
-// colour of that id in `ids`, '?' a colour nothing owns, '.' background.
-NSmartPtr<NGLColorPickingCache> pickingImage(const std::vector<std::string>& cells, const std::vector<uint32_t>& ids)
-{
-    const int64_t width = int64_t(cells[0].size()), height = int64_t(cells.size());
-    NSmartPtr<NGLColorPickingCache> cache = NGLColorPickingCache::colorPickingCache(NIntSize{width, height});
-    for (int64_t row = 0; row < height; ++row)
-        for (int64_t column = 0; column < width; ++column) {
-            uint8_t* pixel = cache->bytes() + 4 * (row * width + column);
-            const char c = cells[size_t(row)][size_t(column)];
-            float rgba[4] = {0, 0, 0, 0};
-            if (c >= '0' && c <= '9')
-                NGLRenderManager::decodeLookupColor(ids[size_t(c - '0')], rgba);
-            else if (c == '?')
-                NGLRenderManager::decodeLookupColor(0xABCDEF, rgba);
-            for (int k = 0; k < 3; ++k)
-                pixel[k] = uint8_t(std::lround(rgba[k] * 255));
-            pixel[3] = c == '.' ? 0 : 255;
-        }
-    return cache;
-}
-
 // The drawer's own points and its selecting displayers both get areas from
 // a picking image: each frame encloses exactly its colour's pixels (in
 // content-scale points), a point the image does not show keeps its frame,
@@ -298,7 +276,7 @@ TEST(SolidDrawer, AccessibilityAreasEncloseEachPointsPickingPixels)
         std::vector<GrafonPoint*> reported;
         f.h.chart->accessibilityAreaBuiltCallback.connect(
             &reported, [&reported](NSmartPtr<GrafonPoint> p) { reported.push_back(p.get()); });
-        f.drawer->buildAccessibilityAreas(pickingImage(cells, ids));
+        f.drawer->buildAccessibilityAreas(drawertest::pickingImage(cells, ids));
         f.h.chart->accessibilityAreaBuiltCallback.disconnect(&reported);
 
         // A frame spans from the first pixel's corner to the last pixel's
