@@ -37,6 +37,14 @@ struct SankeyChart {
         h.chart->viewport()->setFrameNonatomic(frame);
         h.manager->stateManager()->setViewPort(0, 0, int32_t(width), int32_t(height), false);
     }
+    // Sub-series are owned: loops some tests make are broken at the end.
+    ~SankeyChart()
+    {
+        for (const NSmartPtr<GrafonSankeySeries>& s : series)
+            s->subSeries()->removeAllObjects();
+    }
+    SankeyChart(const SankeyChart&) = delete;
+    SankeyChart& operator=(const SankeyChart&) = delete;
 
     // A series with that colour and no flows yet.
     GrafonSankeySeries* add(uint8_t red = 200, int64_t tag = 0)

@@ -278,6 +278,8 @@ TEST(TreeBuilding, ASeriesListedAsItsOwnSubSeriesIsLoggedOnceAndDrawnOnce)
     std::vector<GrafonModel*> models = t.models();
     ASSERT_EQ(models.size(), 1u);
     EXPECT_EQ(models[0]->indexCount(), 3u * 6);
+    // Sub-series are owned: the loop made here is broken before the end.
+    a->subSeries()->removeAllObjects();
 }
 
 TEST(TreeBuilding, ASubSeriesListedBeforeItsParentStaysUnderIt)
@@ -311,6 +313,8 @@ TEST(TreeBuilding, ALoopOfSubSeriesWithoutRootIsStillDrawnOnce)
     ASSERT_EQ(root->childCount(), 1u);
     EXPECT_EQ(root->childAt(0)->series(), a.get());
     EXPECT_EQ(t.drawer->nodeCount(), 4u);
+    // Sub-series are owned: the loop made here is broken before the end.
+    b->subSeries()->removeAllObjects();
 }
 
 TEST(TreeBuilding, AChainDeeperThanTheLimitIsCutWithOneLogLine)
