@@ -41,6 +41,12 @@ namespace chartviewtests {
 
 constexpr double kScale = 2.0;
 
+// The theme override these tests set: the driver's threads read the
+// environment, so the tests do not change it while they run.
+std::string s_themeOverride;
+const char* themeOverride() { return s_themeOverride.empty() ? nullptr : s_themeOverride.c_str(); }
+void setThemeOverride(const char* value) { s_themeOverride = value ? value : ""; }
+
 // The OpenGL inner view draws through GLX on Mesa's processor renderer.
 testsupport::QtHostEnvironment* const s_environment =
     static_cast<testsupport::QtHostEnvironment*>(::testing::AddGlobalTestEnvironment(new testsupport::QtHostEnvironment(
@@ -62,11 +68,13 @@ protected:
     void SetUp() override
     {
         metaltest::MetalTest::SetUp();
-        unsetenv("VISTRANE_THEME");
+        setThemeOverride(nullptr);
+        vistra::VistraSetThemeOverrideSource(&themeOverride);
     }
     void TearDown() override
     {
-        unsetenv("VISTRANE_THEME");
+        vistra::VistraSetThemeOverrideSource(nullptr);
+        setThemeOverride(nullptr);
         QApplication::setPalette(*s_palette);
         QCoreApplication::processEvents();
         NMainThreadDispatcher::shared().runUntilIdle();
@@ -299,19 +307,19 @@ TEST(ChartViewTheme, TheOverrideWinsAndTheWindowColourDecidesOtherwise)
 
 TEST_F(ChartView, TheChartTakesItsThemeAtCreationAndAtEveryPaletteChange)
 {
-    setenv("VISTRANE_THEME", "dark", 1);
+    setThemeOverride("dark");
     {
         VistraView view(QRect(0, 0, 100, 60));
         EXPECT_EQ(view.chartView()->chart()->colorTheme(), 0);
         EXPECT_EQ(view.chart()->colorTheme(), 1u) << "the public chart's code for dark";
     }
-    setenv("VISTRANE_THEME", "light", 1);
+    setThemeOverride("light");
     {
         VistraView view(QRect(0, 0, 100, 60));
         EXPECT_EQ(view.chartView()->chart()->colorTheme(), 1);
         EXPECT_EQ(view.chart()->colorTheme(), 0u);
     }
-    unsetenv("VISTRANE_THEME");
+    setThemeOverride(nullptr);
     VistraView view(QRect(0, 0, 100, 60));
     EXPECT_EQ(view.chartView()->chart()->colorTheme(), 1) << "the default palette is light";
     auto delegate = std::make_shared<ThemeDelegate>();
@@ -329,7 +337,7 @@ TEST_F(ChartView, TheChartTakesItsThemeAtCreationAndAtEveryPaletteChange)
     EXPECT_EQ(view.chartView()->chart()->colorTheme(), 1);
     EXPECT_EQ(delegate->themes, (std::vector<uint64_t>{1, 0}));
     // The override wins over the palette at the next change too.
-    setenv("VISTRANE_THEME", "dark", 1);
+    setThemeOverride("dark");
     view.viewDidChangeEffectiveAppearance();
     EXPECT_EQ(view.chartView()->chart()->colorTheme(), 0);
     EXPECT_EQ(delegate->themes, (std::vector<uint64_t>{1, 0, 1}));

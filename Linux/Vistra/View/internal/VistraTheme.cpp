@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,12 +20,21 @@ int32_t VistraThemeFromSettings(const char* override, double windowLightness)
     return VistraCoreThemeLight;
 }
 
+namespace {
+
+std::atomic<VistraThemeOverrideSource> s_overrideSource{nullptr};
+
+} // namespace
+
+void VistraSetThemeOverrideSource(VistraThemeOverrideSource source) { s_overrideSource = source; }
+
 int32_t VistraQueryColorTheme()
 {
     double lightness = -1;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         lightness = QGuiApplication::palette().color(QPalette::Window).lightnessF();
-    return VistraThemeFromSettings(std::getenv("VISTRANE_THEME"), lightness);
+    const VistraThemeOverrideSource source = s_overrideSource;
+    return VistraThemeFromSettings(source ? source() : std::getenv("VISTRANE_THEME"), lightness);
 }
 
 } // namespace vistra

@@ -26,4 +26,11 @@ int32_t VistraThemeFromSettings(const char* override, double windowLightness);
 // (light without one). Main thread only.
 int32_t VistraQueryColorTheme();
 
+// Where VistraQueryColorTheme reads the override: the environment when no
+// source is set (null). A test that changes the override while other
+// threads of the process run (a graphics driver's, which read the
+// environment) sets a source of its own, since setenv is not safe then.
+using VistraThemeOverrideSource = const char* (*)();
+void VistraSetThemeOverrideSource(VistraThemeOverrideSource source);
+
 } // namespace vistra
