@@ -10,7 +10,10 @@
 #include "NGLEffect.h"
 #include "NGLInterpolatableValues.h"
 #include "NGLModel.h"
+#include "NGLProgram.h"
+#include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
+#include "NGLVertexBuffer.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 
@@ -18,6 +21,9 @@ N_DEFINE_CLASSNAME(GrafonValueAxisMark);
 N_DEFINE_CLASSNAME(GrafonValueAxisMarkOrigin);
 
 namespace {
+
+// The line effect of the shader repository that draws axis ticks.
+constexpr int32_t kTickEffectKey = 6;
 
 float floatOf(NObject* value)
 {
@@ -251,22 +257,179 @@ NPoint GrafonValueAxisMark::tickPosition(int32_t kind, const NRect& frame, float
     return at;
 }
 
+int32_t GrafonValueAxisMark::axisKindNonatomic() const { return m_axis ? m_axis->kind() : -1; }
+
+void GrafonValueAxisMark::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
+{
+    GrafonTooltip::setDefaultsFromRenderManager(renderManager);
+    NGLShaderRepo* repository = renderManager ? renderManager->shaderRepo() : nullptr;
+    NSmartPtr<NGLEffect> effect = repository ? repository->effectForKey(kTickEffectKey) : nullptr;
+    post(effect, GrafonValueAxisMarkTickEffectPropKey);
+}
+
 NTransform GrafonValueAxisMark::prepare(NGLPrepareInfo* info)
 {
+    NVector position(0, 0, 0, 1);
+    double value = 0;
+    obtainPositionNonatomic(position, value);
+    m_viewportOrigin = info->viewport.origin;
     if (!m_renderHasText && m_axis) {
-        NVector position(0, 0, 0, 1);
-        double value = 0;
-        obtainPositionNonatomic(position, value);
         // An equal text is not redrawn.
         NWTooltip::setValueForProp(m_axis->doubleToString(value, m_axis->m_step), NWTooltipTextPropKey);
     }
-    return GrafonTooltip::prepare(info);
+    if (!m_in3D) {
+        m_markTransform = NTransform();
+        return GrafonTooltip::prepare(info);
+    }
+    // The bubble is laid out about the mark's own origin, which stands at
+    // the value's position in the scene.
+    m_markTransform = NTransform::makeTranslation(position.x, position.y, position.z);
+    GrafonTooltip::prepare(info);
+    m_projection = info->projection;
+    m_worldTransform = info->parentTransform * m_markTransform;
+    projectToPoint(nullptr, NVector(0, 0, 0, 1));
+    return m_worldTransform;
 }
 
-void GrafonValueAxisMark::projectToPoint(NSmartPtr<NGLProjectionOrigin> origin, const NVector& point)
+NRect GrafonValueAxisMark::bubbleFrameNonatomic(const NVector& point)
 {
-    GrafonTooltip::projectToPoint(origin, point);
-    applyFrameNonatomic(frameNonatomic());
+    const NSize content = contentSizeNonatomic();
+    const NSize pin = pinSizeNonatomic();
+    NNumber* radiusNumber = NQueryClass<NNumber>(getValueForProp(NWTooltipBorderRadiusPropKey).get());
+    const double radius = radiusNumber ? radiusNumber->floatValue() : 0;
+    const float scale = contentScaleNonatomic() > 0 ? contentScaleNonatomic() : 1;
+    NFont* font = scaledFontNonatomic();
+    // The measured width holds half the font size of slack for the text;
+    // the mark's bubble goes without it.
+    const double slack = font ? font->size() / (2.0 * scale) : 0;
+    const NSize size{std::max(2 * radius + pin.width, content.width - slack), content.height};
+    NRect frame = rectForArrowOrientation(arrowOrientationNonatomic(), NPoint{point.x, point.y}, size);
+    if (m_tickModel) {
+        const int32_t kind = axisKindNonatomic();
+        if (kind == 0 || kind == 1)
+            frame.origin.x += m_tickWidth / 2;
+        else if (kind >= 2 && kind <= 5)
+            frame.origin.y += m_tickWidth / 2;
+    }
+    return frame;
+}
+
+NRect GrafonValueAxisMark::roundedFrame(const NRect& frame, float contentScale)
+{
+    const double scale = contentScale > 0 ? contentScale : 1;
+    return NRect{NPoint{std::round(frame.origin.x * scale) / scale, std::round(frame.origin.y * scale) / scale},
+                 NSize{std::trunc(frame.size.width), std::trunc(frame.size.height)}};
+}
+
+void GrafonValueAxisMark::projectToPoint(NSmartPtr<NGLProjectionOrigin> /*origin*/, const NVector& point)
+{
+    setVisibleInternalNonatomic(true);
+    const NRect frame = bubbleFrameNonatomic(point);
+    m_tickShift = 0;
+    applyFrameNonatomic(roundedFrame(frame, contentScaleNonatomic()));
+    m_lastPoint = point;
+    m_anchor = point;
+    if (needsDisplayNonatomic() || !bitmapNonatomic()) {
+        redrawNonatomic();
+        setNeedsDisplayNonatomic(false);
+    }
+}
+
+NTransform GrafonValueAxisMark::tickPositionNonatomic() const
+{
+    const NPoint at =
+        tickPosition(axisKindNonatomic(), frameNonatomic(), m_tickWidth, m_borderWidth, m_tickShift, m_in3D);
+    return NTransform::makeTranslation(float(at.x), float(at.y), 0);
+}
+
+void GrafonValueAxisMark::render(NGLRenderInfo* info)
+{
+    renderTick(info);
+    renderMark(info);
+}
+
+void GrafonValueAxisMark::renderTick(NGLRenderInfo* info)
+{
+    NGLStateManager* stateManager = m_renderManager ? m_renderManager->stateManager() : nullptr;
+    if (!m_tickModel || !m_tickEffect || !stateManager || info->picking)
+        return;
+    if (!m_tickEffect->link(stateManager) || !m_tickModel->link(stateManager))
+        return;
+    NGLProgram* program = m_tickEffect->program();
+    NGLVertexBuffer* buffer = m_tickModel->vertexBuffer();
+    if (!program || !buffer)
+        return;
+    const float contentScale = contentScaleNonatomic() > 0 ? contentScaleNonatomic() : 1;
+    const float w = m_tickWidth * contentScale;
+    const int32_t kind = axisKindNonatomic();
+    float width[4] = {w, 1, 0, 1};
+    if (m_in3D) {
+        width[0] = w / 2;
+        width[2] = w / 2;
+    } else if (kind == 0 || kind == 1) {
+        width[0] = 0;
+        width[2] = w;
+    }
+    NTransform mvp;
+    if (m_in3D) {
+        mvp = info->viewTransform * m_projection * m_worldTransform
+            * NTransform::makeScale(m_pixelScale, m_pixelScale, m_pixelScale) * tickPositionNonatomic();
+    } else {
+        // In the bubble's plane, where the sprite puts its frame.
+        const NPoint shift = screenOffsetNonatomic();
+        mvp = info->viewTransform * m_projection * m_worldTransform
+            * NTransform::makeTranslation(float(shift.x - m_viewportOrigin.x), float(shift.y - m_viewportOrigin.y), 0)
+            * tickPositionNonatomic();
+    }
+    program->activate();
+    program->begin();
+    m_tickEffect->setWidth(width);
+    const float pixel[2] = {std::floor(contentScale * float(info->viewport.size.width)),
+                            std::floor(contentScale * float(info->viewport.size.height))};
+    m_tickEffect->setPixelSize(pixel);
+    const float offset[4] = {0, 0, 0, 0};
+    m_tickEffect->setPolygonOffset(offset);
+    m_tickEffect->setMVP(mvp.m);
+    buffer->bind();
+    buffer->connectToEffect(m_tickEffect, 0);
+    buffer->draw(NGLPolygonTypeTriangles);
+    program->deactivate();
+    program->end();
+}
+
+void GrafonValueAxisMark::renderMark(NGLRenderInfo* info)
+{
+    if (!m_in3D) {
+        GrafonTooltip::render(info);
+        return;
+    }
+    NGLEffect* effect = effectNonatomic();
+    NGLModel* model = modelNonatomic();
+    if (info->picking || !textureReadyNonatomic() || !model || !effect || !effect->program())
+        return;
+    NGLVertexBuffer* buffer = model->vertexBuffer();
+    if (!buffer)
+        return;
+    const NRect frame = frameNonatomic();
+    const float contentScale = contentScaleNonatomic() > 0 ? contentScaleNonatomic() : 1;
+    const NTransform mvp = info->viewTransform * m_projection * m_worldTransform * m_rotation
+        * NTransform::makeScale(m_pixelScale, m_pixelScale, m_pixelScale)
+        * NTransform::makeScaleTranslate(float(frame.size.width), float(frame.size.height), 1.0f, float(frame.origin.x),
+                                         float(frame.origin.y), 0.0f);
+    NGLProgram* program = effect->program();
+    program->activate();
+    effect->setMVP(mvp.m);
+    effect->setAlpha(alphaNonatomic());
+    const float pixelSize[2] = {float(1.0 / (frame.size.width * contentScale)),
+                                float(1.0 / (frame.size.height * contentScale))};
+    effect->setPixelSize(pixelSize);
+    effect->setTexture(textureNonatomic(), 0);
+    buffer->bind();
+    buffer->connectToEffect(effect, 0);
+    program->begin();
+    buffer->draw(NGLPolygonTypeTriangles);
+    program->end();
+    program->deactivate();
 }
 
 void GrafonValueAxis::addAxisMark(GrafonValueAxisMark* mark, float offset, bool mirrored, const NVector& outward,
@@ -291,7 +454,21 @@ void GrafonValueAxis::addAxisMark(GrafonValueAxisMark* mark, float offset, bool 
         mark->setDefaultArrowOrientation(kPins[m_kind]);
     }
     mark->setPixelScale(pixelScale);
-    if (!in3D && m_chart) {
+    if (in3D) {
+        // In the scene of the axis' decorations, where the mark's position
+        // is; the bubble turns like the axis' labels.
+        NGLSceneObject* scene = m_stuffScene;
+        if (!scene && m_chart)
+            scene = m_chart->viewport();
+        if (scene) {
+            mark->removeFromSuperObject();
+            scene->addSubObject(mark);
+        }
+        if (mark->origin())
+            mark->origin()->removeFromSuperObject();
+        mark->setRotation(NTransform::makeRotationX(m_labelsRotation.x) * NTransform::makeRotationY(m_labelsRotation.y)
+                          * NTransform::makeRotationZ(labelsAngle()));
+    } else if (m_chart) {
         if (NGLSceneObject* holder = m_chart->tooltipHolder()) {
             mark->removeFromSuperObject();
             holder->addSubObject(mark);
@@ -339,6 +516,9 @@ void GrafonValueAxis::addMark(GrafonValueAxisMark* mark)
         m_marks = NMutableArray::mutableArray();
     m_marks->addObject(mark);
     mark->setAxis(this);
+    // The chart measures the bubble and attaches it to its render manager.
+    if (m_chart)
+        mark->setChartSettingsDelegate(m_chart);
 }
 
 void GrafonValueAxis::removeMark(GrafonValueAxisMark* mark)
@@ -347,14 +527,20 @@ void GrafonValueAxis::removeMark(GrafonValueAxisMark* mark)
         return;
     removeAxisMark(mark);
     m_marks->removeObject(mark);
+    mark->setChartSettingsDelegate(nullptr);
 }
 
 void GrafonValueAxis::removeAllMarks()
 {
     if (!m_marks)
         return;
-    for (uint64_t i = 0; i < m_marks->count(); ++i)
-        removeAxisMark(NQueryClass<GrafonValueAxisMark>(m_marks->objectAtIndexNR(i)));
+    for (uint64_t i = 0; i < m_marks->count(); ++i) {
+        GrafonValueAxisMark* mark = NQueryClass<GrafonValueAxisMark>(m_marks->objectAtIndexNR(i));
+        removeAxisMark(mark);
+        // The mark may outlive the chart; its delegate is a plain pointer.
+        if (mark)
+            mark->setChartSettingsDelegate(nullptr);
+    }
     m_marks->removeAllObjects();
 }
 

@@ -70,13 +70,28 @@ public:
     ~GrafonValueAxisMark() override;
 
     bool setValueForProp(NObject* value, int key) override;
+    // The sprite's defaults, then the tick effect (the line effect, key 6)
+    // from the manager's shader repository.
+    void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
     // Unless the mark shows its own text, the text of the value at the
-    // chart's time index replaces the bubble's text when it differs; then
-    // the tooltip's prepare.
+    // chart's time index replaces the bubble's text when it differs. In 2D
+    // the tooltip's prepare follows (the origin places the bubble); in 3D
+    // the mark stands at its position in the scene, its bubble laid out
+    // about its own origin.
     NTransform prepare(NGLPrepareInfo* info) override;
-    // The tooltip's placement about the point, then the frame goes through
-    // applyFrameNonatomic (where a series mark keeps clear of the others).
+    // The bubble's frame about the point (bubbleFrameNonatomic), rounded to
+    // device pixels, goes through applyFrameNonatomic (where a series mark
+    // keeps clear of the others); the bubble is redrawn when marked or
+    // never drawn.
     void projectToPoint(NSmartPtr<NGLProjectionOrigin> origin, const NVector& point) override;
+    // The tick, then the bubble.
+    void render(NGLRenderInfo* info) override;
+    // The tick's lines, with the tick effect; nothing without a tick model
+    // or effect.
+    void renderTick(NGLRenderInfo* info);
+    // In 2D the sprite's drawing; in 3D the bubble's texture turned by the
+    // mark's rotation and scaled to scene units by the pixel scale.
+    void renderMark(NGLRenderInfo* info);
 
     // Posted to the render side (stored directly without a render manager).
     void setTicksOffset(float offset);
@@ -105,6 +120,21 @@ public:
     // The axis the mark was added to (not owned), or null.
     GrafonValueAxis* axis() const { return m_axis; }
     void setAxis(GrafonValueAxis* axis) { m_axis = axis; }
+
+    // Render side: the frame the bubble takes about a screen point before
+    // rounding: the tooltip's rectangle for the pin side, the margins and
+    // a size of (max(2 x border radius + pin width, content width less
+    // half the font size), content height); with a tick, half its width
+    // more along the axis.
+    NRect bubbleFrameNonatomic(const NVector& point);
+    // Rounded to device pixels of this content scale: the origin to the
+    // nearest (halves away from zero), the size truncated to whole points.
+    static NRect roundedFrame(const NRect& frame, float contentScale);
+    const NVector& lastPointNonatomic() const { return m_lastPoint; }
+    NGLEffect* tickEffectNonatomic() const { return m_tickEffect; }
+    const NTransform& rotationNonatomic() const { return m_rotation; }
+    // The tick's place relative to the bubble's current frame.
+    NTransform tickPositionNonatomic() const;
 
     // Render side: the values and the text flag last posted.
     NArray* renderValuesNonatomic() const { return m_renderValues; }
@@ -152,6 +182,7 @@ protected:
 private:
     void postValues();
     void post(NObject* value, int key);
+    int32_t axisKindNonatomic() const;
 
     bool m_hasText = false;
     bool m_renderHasText = false;
@@ -169,4 +200,11 @@ private:
     float m_tickWidth = 0;
     float m_borderWidth = 0;
     NVector m_axisOrigin{0, 0, 0, 1};
+    float m_tickShift = 0;
+    NVector m_lastPoint{0, 0, 0, 1};
+    // Of the last prepare in 3D: the translation to the mark's position.
+    NTransform m_markTransform;
+    // Of the last prepare: the viewport's origin, which the sprite takes
+    // off its frame.
+    NPoint m_viewportOrigin{0, 0};
 };

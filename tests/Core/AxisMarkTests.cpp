@@ -265,7 +265,10 @@ TEST(ValueAxisSeriesMark, OnAChartItShowsTheFollowedPointsValueAndZeroForAHidden
     EXPECT_EQ(onY->valueNonatomic(0), 0);
     f.h.axis(2)->addMark(onY);
     f.h.axis(3)->addMark(onSY);
+    // Added to an axis, the mark is attached: the binding goes through
+    // the transaction.
     onSY->setSeries(series);
+    axismarktests::applyPosted(f.h.manager);
     EXPECT_EQ(onY->valueNonatomic(0), 33);
     EXPECT_EQ(onSY->valueNonatomic(0), 64);
     // Between time indices the single state holds.
