@@ -121,8 +121,12 @@ bool GrafonValueAxisMark::setValueForProp(NObject* value, int key)
         return true;
     case GrafonValueAxisMarkIn3DPropKey:
         m_in3D = boolOf(value);
-        if (m_in3D)
+        // In 3D no origin places the bubble: the mark places itself in
+        // each prepare, which the scene runs only for a mark it shows.
+        if (m_in3D) {
             setVisibleNonatomic(true);
+            setVisibleInternalNonatomic(true);
+        }
         return true;
     case GrafonValueAxisMarkRotationPropKey: {
         NGLTransformValue* rotation = NQueryClass<NGLTransformValue>(value);

@@ -190,3 +190,36 @@ TEST_F(AxisMarkPixels, In2DTheBubbleAndTickStandOnTheValuesRowLeftOfThePlot)
     EXPECT_NEAR(tick.left, bubble.right + 1, 1.5);
     EXPECT_NEAR(tick.right - tick.left + 1, 12, 1.5);
 }
+
+// In 3D the mark stands in the scene at its value on the Y axis: the
+// bubble, turned like the axis' labels and sized by the pixel scale, and
+// the tick show beside each other, on the screen row where the scene's
+// transforms put the value's place on the axis.
+TEST_F(AxisMarkPixels, In3DTheBubbleAndTickStandAtTheValuesPlaceInTheScene)
+{
+    chart->setDrawIn3D(true);
+    addColumns({6, 10, 3});
+    chart->updateData();
+    GrafonValueAxisMark* mark = addMark(6);
+    std::vector<uint8_t> rgba = render("mark3d");
+
+    const Extent bubble = axismarkpixeltests::extentOf(rgba, axismarkpixeltests::isRed);
+    const Extent tick = axismarkpixeltests::extentOf(rgba, axismarkpixeltests::isBlue);
+    ASSERT_GT(bubble.count, 50) << "the bubble is drawn";
+    ASSERT_GT(tick.count, 5) << "the tick is drawn";
+    EXPECT_TRUE(mark->in3DNonatomic());
+    GrafonValueAxis* y = chart->cartesianSystem()->valueAxisForKind(2);
+    NVector place = y->m_origin;
+    place.y += float(y->resolveCoordinate(6));
+    // Screen points have y up; the rows read back go down.
+    const NPoint point = chart->viewport()->convertPointFromGLCoordsToScreenCoords(place);
+    const double atX = point.x, atRow = axismarkpixeltests::kH - point.y;
+    // The tick crosses the axis at the value's place.
+    EXPECT_NEAR((tick.left + tick.right) / 2.0, atX, 2.0);
+    EXPECT_NEAR(tick.centreRow(), atRow, 2.0);
+    // The bubble's pin touches the place; the bubble lies left of it.
+    EXPECT_NEAR(bubble.right, atX, 3.0);
+    EXPECT_LT(bubble.left, atX - 10);
+    EXPECT_LE(bubble.top, atRow + 1);
+    EXPECT_GE(bubble.bottom, atRow - 1);
+}
