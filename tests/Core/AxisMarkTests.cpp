@@ -18,9 +18,13 @@
 #include "GrafonValueAxisMark.h"
 #include "GrafonValueAxisSeriesMark.h"
 #include "Linux/NMainThreadDispatcher.h"
+#include "NColor.h"
+#include "NFont.h"
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
+#include "NGLShaderRepo.h"
 #include "NNumber.h"
+#include "NWBrush.h"
 #include "TestSupport.h"
 
 namespace axismarktests {
@@ -469,4 +473,176 @@ TEST(ValueAxisSeriesMark, PlacedAtTheSamePointTheSecondMarkMovesPastTheFirst)
     EXPECT_EQ(c.origin.y, a.origin.y) << "a plain mark keeps the tooltip's frame";
     y->removeAllMarks();
     y->m_stuffScene = nullptr;
+}
+
+// The bubble's frame goes to device pixels: the origin to the nearest
+// pixel, halves away from zero, the size truncated to whole points. A
+// content scale not yet known (0) counts as 1 instead of sending the
+// frame to NaN, which would slip through every overlap test.
+TEST(ValueAxisMark, FramesRoundToDevicePixelsHalvesAwayFromZero)
+{
+    struct Row {
+        NRect frame;
+        float scale;
+        NRect rounded;
+    };
+    const Row rows[] = {
+        {rectAt(10.3, 20.74, 40.9, 18.2), 2, rectAt(10.5, 20.5, 40, 18)},
+        {rectAt(-10.25, -3.75, 12.99, 7.5), 2, rectAt(-10.5, -4, 12, 7)},
+        {rectAt(10.5, 0.49, 3, 3), 1, rectAt(11, 0, 3, 3)},
+        {rectAt(-10.5, -0.5, 3, 3), 1, rectAt(-11, -1, 3, 3)},
+        {rectAt(5.2, 1.7, 9.9, 9.9), 3, rectAt(16 / 3.0, 5 / 3.0, 9, 9)},
+        {rectAt(7.2, 3.5, 4.5, 2.5), 0, rectAt(7, 4, 4, 2)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scale);
+        const NRect r = GrafonValueAxisMark::roundedFrame(row.frame, row.scale);
+        EXPECT_DOUBLE_EQ(r.origin.x, row.rounded.origin.x);
+        EXPECT_DOUBLE_EQ(r.origin.y, row.rounded.origin.y);
+        EXPECT_EQ(r.size.width, row.rounded.size.width);
+        EXPECT_EQ(r.size.height, row.rounded.size.height);
+    }
+}
+
+// Placed about a point, the bubble is as wide as its measured content less
+// the half font size of slack the measuring keeps for text, but never
+// narrower than its two corners and the pin; with a tick it moves half
+// the tick's width along the axis (X on X axes, Y on the others).
+TEST(ValueAxisMark, ProjectedTheBubbleDropsTheTextSlackKeepsItsCornersAndMakesRoomForTheTick)
+{
+    axismarktests::ZoomedChart f;
+    struct Row {
+        GrafonValueAxisKind kind;
+        const char* text;
+        float radius;
+        bool tick;
+        bool cornersWin;
+    };
+    const Row rows[] = {
+        {2, "1", 30, false, true},   {2, "1234567.5", 2, false, false}, {2, "1234567.5", 2, true, false},
+        {0, "12.5", 2, true, false}, {3, "12.5", 1, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + " on kind " + std::to_string(row.kind));
+        GrafonValueAxis* axis = f.h.axis(row.kind);
+        NSmartPtr<NGLSceneObject> scene = f.h.manager->createDefaultGLObject<NGLSceneObject>();
+        axis->m_stuffScene = scene;
+        NSmartPtr<GrafonValueAxisMark> mark = GrafonValueAxisMark::valueAxisMark();
+        mark->tick()->setVisible(row.tick);
+        mark->tick()->m_thickness = 3;
+        axis->addMark(mark);
+        axis->addAxisMark(mark, 0, false, NVector(-1, 0, 0, 0), NVector(0, 0, 0, 1), 0, false);
+        mark->setFont(NFont::systemFontOfSize(12));
+        mark->setBackground(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 0, 0, 255)));
+        mark->setBorderRadius(row.radius);
+        mark->setText(testsupport::str(row.text));
+        mark->setAlwaysInsidePlotArea(false);
+        axismarktests::applyPosted(f.h.manager);
+        mark->setContentScaleNonatomic(2);
+
+        const NVector point(100.25, 150.25, 0, 1);
+        mark->projectToPoint(mark->origin(), point);
+        const NSize content = mark->contentSizeNonatomic();
+        const NSize pin = mark->pinSizeNonatomic();
+        ASSERT_NE(mark->scaledFontNonatomic(), nullptr);
+        ASSERT_GT(pin.width, 0) << "a bubble with a background has a pin";
+        const double corners = 2.0 * row.radius + pin.width;
+        const double text = content.width - mark->scaledFontNonatomic()->size() / 4.0;
+        EXPECT_EQ(corners > text, row.cornersWin);
+        NRect expected = mark->rectForArrowOrientation(mark->arrowOrientationNonatomic(), NPoint{point.x, point.y},
+                                                       NSize{std::max(corners, text), content.height});
+        if (row.tick)
+            (row.kind < 2 ? expected.origin.x : expected.origin.y) += 1.5;
+        expected = GrafonValueAxisMark::roundedFrame(expected, 2);
+        const NRect frame = mark->frameNonatomic();
+        EXPECT_DOUBLE_EQ(frame.origin.x, expected.origin.x);
+        EXPECT_DOUBLE_EQ(frame.origin.y, expected.origin.y);
+        EXPECT_EQ(frame.size.width, expected.size.width);
+        EXPECT_EQ(frame.size.height, expected.size.height);
+        if (!row.cornersWin) {
+            EXPECT_LT(frame.size.width, content.width) << "the slack is gone";
+        }
+        EXPECT_EQ(mark->lastPointNonatomic().x, point.x);
+        EXPECT_TRUE(mark->shouldBeDisplayedNonatomic());
+        axis->removeAllMarks();
+        axis->m_stuffScene = nullptr;
+    }
+}
+
+// Given to an axis, a mark gets the chart as its settings delegate, which
+// attaches it with the sprite's look and the line effect for its tick;
+// taken off (one or all), it lets go of the chart, which it may outlive.
+TEST(ValueAxisMark, OnAnAxisTheMarkHasTheChartsLookAndTickEffectAndLetsGoOfTheChartWhenRemoved)
+{
+    axismarktests::ZoomedChart f;
+    GrafonValueAxis* axis = f.h.axis(2);
+    NSmartPtr<GrafonValueAxisMark> one = GrafonValueAxisMark::valueAxisMark();
+    NSmartPtr<GrafonValueAxisMark> other = GrafonValueAxisMark::valueAxisMark();
+    axis->addMark(one);
+    axis->addMark(other);
+    axismarktests::applyPosted(f.h.manager);
+    NGLShaderRepo* repository = f.h.manager->shaderRepo();
+    ASSERT_NE(repository, nullptr);
+    for (GrafonValueAxisMark* mark : {one.get(), other.get()}) {
+        EXPECT_EQ(mark->renderManager(), f.h.manager.get());
+        EXPECT_EQ(mark->delegateChartSettings(), static_cast<MWChartSettingsDelegate*>(f.h.chart.get()));
+        EXPECT_EQ(mark->tickEffectNonatomic(), repository->effectForKey(6).get());
+        EXPECT_EQ(mark->effectNonatomic(), repository->effectForKey(3).get()) << "the sprite's textured effect";
+        EXPECT_NE(mark->modelNonatomic(), nullptr);
+    }
+    axis->removeMark(one);
+    axis->removeAllMarks();
+    axismarktests::applyPosted(f.h.manager);
+    EXPECT_EQ(one->delegateChartSettings(), nullptr);
+    EXPECT_EQ(other->delegateChartSettings(), nullptr);
+}
+
+// In 3D the mark joins the axis' scene (its origin none), turned about X,
+// Y and Z by the axis' label angles, with the pixel scale given; the
+// chart's 3D flag shows it on the render side, and its prepare stands it
+// at its value with the bubble about its own origin.
+TEST(ValueAxisMark, In3DTheMarkJoinsTheAxisSceneTurnedLikeTheLabelsAndStandsAtItsValue)
+{
+    axismarktests::ZoomedChart f;
+    GrafonValueAxis* axis = f.h.axis(2);
+    NSmartPtr<NGLSceneObject> scene = f.h.manager->createDefaultGLObject<NGLSceneObject>();
+    axis->m_stuffScene = scene;
+    axis->m_labelsRotation = NVector(0.3f, -0.2f, 0.5f, 1);
+    axis->m_origin = NVector(0.25f, 0, 0.75f, 1);
+    NSmartPtr<GrafonValueAxisMark> mark = GrafonValueAxisMark::valueAxisMark();
+    mark->setValue(40, 0);
+    mark->setFont(NFont::systemFontOfSize(12));
+    axis->addMark(mark);
+    axis->addAxisMark(mark, 0, false, NVector(0, 0, 1, 0), NVector(0, 0, 0, 1), 0.01f, true);
+    axismarktests::applyPosted(f.h.manager);
+    // What the mark's data posts for a chart drawn in 3D.
+    mark->setValueForProp(NNumber::numberWithBool(true), GrafonValueAxisMarkIn3DPropKey);
+    EXPECT_EQ(mark->parent().get(), scene.get());
+    ASSERT_NE(mark->origin(), nullptr);
+    EXPECT_EQ(mark->origin()->parent(), nullptr);
+    EXPECT_FLOAT_EQ(mark->pixelScaleNonatomic(), 0.01f);
+    const NTransform turn =
+        NTransform::makeRotationX(0.3f) * NTransform::makeRotationY(-0.2f) * NTransform::makeRotationZ(0.5f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(mark->rotationNonatomic().m[i], turn.m[i], 1e-6) << i;
+    EXPECT_TRUE(mark->shouldBeDisplayedNonatomic()) << "shown before any prepare places it";
+
+    const NRect viewport{{0, 0}, {400, 300}};
+    const NTransform parent = NTransform::makeTranslation(1, 2, 3);
+    NSmartPtr<NGLPrepareInfo> info = NGLPrepareInfo::prepareInfo(parent, NTransform(), NTransform(), viewport, viewport,
+                                                                 0, false, false, 1, NPoint{0, 0});
+    const NTransform world = mark->prepare(info);
+    NVector at(0, 0, 0, 1);
+    world.transform(at);
+    EXPECT_NEAR(at.x, 1 + 0.25, 1e-5);
+    EXPECT_NEAR(at.y, 2 + axis->resolveCoordinateNonatomic(40), 1e-5);
+    EXPECT_NEAR(at.z, 3 + 0.75, 1e-5);
+    EXPECT_EQ(mark->lastPointNonatomic().x, 0);
+    EXPECT_EQ(mark->lastPointNonatomic().y, 0);
+    const NRect frame = mark->frameNonatomic();
+    EXPECT_GT(frame.size.width, 0);
+    EXPECT_LE(frame.origin.x + frame.size.width, 0) << "the pin at the origin, the bubble left of it";
+    EXPECT_TRUE(mark->shouldBeDisplayedNonatomic());
+    axis->removeAllMarks();
+    axis->m_stuffScene = nullptr;
 }
