@@ -183,7 +183,9 @@ double GrafonValueAxisSeriesMark::valueNonatomic(unsigned long long timeIndex) c
 void GrafonValueAxisSeriesMark::applyFrameNonatomic(const NRect& frame)
 {
     GrafonValueAxis* axis = this->axis();
-    if (m_preventOverlapping && axis) {
+    // In 3D the frame lies about the mark's own origin, not on the screen:
+    // frames of marks at different values coincide there without meeting.
+    if (m_preventOverlapping && axis && !in3DNonatomic()) {
         const bool alongY = axis->kind() == 2 || axis->kind() == 3;
         GrafonValueAxisMark::applyFrameNonatomic(nonOverlappingFrame(frame, axis->m_markFrames, alongY));
         return;

@@ -12,7 +12,8 @@
 // swapped axes the roles of X and Y change, and of the ends). A hidden
 // series, one without points, or a mark on no axis shows 0. With overlap
 // prevention the bubble's frame keeps clear of the frames the axis' other
-// series marks took in this frame.
+// series marks took in this frame (in 2D only: in 3D each bubble lies
+// about its own origin in the scene).
 //
 // Render key 58 carries the series, key 59 the overlap flag (a bool
 // number); every other key is the mark's.

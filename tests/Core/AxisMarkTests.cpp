@@ -646,3 +646,37 @@ TEST(ValueAxisMark, In3DTheMarkJoinsTheAxisSceneTurnedLikeTheLabelsAndStandsAtIt
     axis->removeAllMarks();
     axis->m_stuffScene = nullptr;
 }
+
+// In 3D each bubble is laid out about its own origin at its value, so the
+// frames of marks at different values coincide without overlapping on
+// screen: a series mark there keeps its frame and takes none on the axis.
+TEST(ValueAxisSeriesMark, In3DFramesLaidOutAboutEachMarksOwnOriginAreNotMovedApart)
+{
+    axismarktests::ZoomedChart f;
+    GrafonValueAxis* y = f.h.axis(2);
+    NSmartPtr<NGLSceneObject> scene = f.h.manager->createDefaultGLObject<NGLSceneObject>();
+    y->m_stuffScene = scene;
+    NSmartPtr<GrafonValueAxisSeriesMark> low = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    NSmartPtr<GrafonValueAxisSeriesMark> high = GrafonValueAxisSeriesMark::valueAxisSeriesMark();
+    for (GrafonValueAxisSeriesMark* mark : {low.get(), high.get()}) {
+        y->addMark(mark);
+        y->addAxisMark(mark, 0, false, NVector(0, 0, 1, 0), NVector(0, 0, 0, 1), 0.01f, true);
+        mark->setText(testsupport::str("12.5"));
+    }
+    axismarktests::applyPosted(f.h.manager);
+    for (GrafonValueAxisSeriesMark* mark : {low.get(), high.get()})
+        mark->setValueForProp(NNumber::numberWithBool(true), GrafonValueAxisMarkIn3DPropKey);
+    y->m_markFrames.clear();
+    const NRect viewport{{0, 0}, {400, 300}};
+    NSmartPtr<NGLPrepareInfo> info = NGLPrepareInfo::prepareInfo(NTransform(), NTransform(), NTransform(), viewport,
+                                                                 viewport, 0, false, false, 1, NPoint{0, 0});
+    low->prepare(info);
+    high->prepare(info);
+    const NRect a = low->frameNonatomic(), b = high->frameNonatomic();
+    ASSERT_GT(a.size.width, 0);
+    EXPECT_EQ(b.origin.x, a.origin.x);
+    EXPECT_EQ(b.origin.y, a.origin.y);
+    EXPECT_TRUE(y->m_markFrames.empty());
+    y->removeAllMarks();
+    y->m_stuffScene = nullptr;
+}
