@@ -103,9 +103,9 @@ protected:
         chart->addSeries(series);
     }
 
-    // A mark of this value on the Y axis: a red bubble with a blue tick
-    // 3 points thick and 12 long.
-    GrafonValueAxisMark* addMark(double value)
+    // A mark of this value on the axis of this kind (Y unless told): a
+    // red bubble with a blue tick 3 points thick and 12 long.
+    GrafonValueAxisMark* addMark(double value, GrafonValueAxisKind kind = 2)
     {
         NSmartPtr<GrafonValueAxisMark> mark = GrafonValueAxisMark::valueAxisMark();
         mark->setValue(value, 0);
@@ -118,7 +118,7 @@ protected:
         tick->m_length = 12;
         tick->m_type = 2;
         tick->setVisible(true);
-        chart->cartesianSystem()->valueAxisForKind(2)->addMark(mark);
+        chart->cartesianSystem()->valueAxisForKind(kind)->addMark(mark);
         marks.push_back(mark);
         return mark;
     }
@@ -189,6 +189,47 @@ TEST_F(AxisMarkPixels, In2DTheBubbleAndTickStandOnTheValuesRowLeftOfThePlot)
     EXPECT_LT(bubble.right, column.left);
     EXPECT_NEAR(tick.left, bubble.right + 1, 1.5);
     EXPECT_NEAR(tick.right - tick.left + 1, 12, 1.5);
+}
+
+// On the X axis the mark of category 1 hangs below the plot, its pin on
+// the axis under the middle column's centre, and its tick, upright here,
+// crosses the axis there.
+TEST_F(AxisMarkPixels, In2DAnXAxisMarkHangsBelowThePlotUnderItsValueWithAnUprightTick)
+{
+    addColumns({6, 10, 3});
+    chart->updateData();
+    addMark(1, 0);
+    std::vector<uint8_t> rgba = render("markx2d");
+    const Extent column =
+        axismarkpixeltests::extentOf(rgba, [](int r, int g, int b) { return axismarkpixeltests::isGreen(r, g, b); });
+    ASSERT_GT(column.count, 100);
+    // The middle column is the tallest: the green pixels of the top row.
+    Extent middle =
+        axismarkpixeltests::extentOf(rgba, [](int r, int g, int b) { return axismarkpixeltests::isGreen(r, g, b); });
+    {
+        std::vector<uint8_t> top = rgba;
+        for (int32_t y = middle.top + 5; y < axismarkpixeltests::kH; ++y)
+            for (int32_t x = 0; x < axismarkpixeltests::kW; ++x)
+                top[(size_t(y) * axismarkpixeltests::kW + size_t(x)) * 4 + 1] = 0;
+        middle =
+            axismarkpixeltests::extentOf(top, [](int r, int g, int b) { return axismarkpixeltests::isGreen(r, g, b); });
+    }
+    const double valueColumn = (middle.left + middle.right + 1) / 2.0;
+
+    const Extent bubble = axismarkpixeltests::extentOf(rgba, axismarkpixeltests::isRed);
+    const Extent tick = axismarkpixeltests::extentOf(rgba, axismarkpixeltests::isBlue);
+    ASSERT_GT(bubble.count, 50) << "the bubble is drawn";
+    ASSERT_GT(tick.count, 5) << "the tick is drawn";
+    EXPECT_GT(bubble.top, column.bottom) << "below the plot";
+    // Columns: the tick is 3 points thick from the value's column to the
+    // right (the line widens to one side), and the bubble moves right by
+    // half the tick's width so that both centre on the same column.
+    EXPECT_NEAR(tick.left, valueColumn, 1.5);
+    EXPECT_NEAR(tick.right - tick.left + 1, 3, 1) << "an upright tick 3 points thick";
+    EXPECT_NEAR((tick.left + tick.right + 1) / 2.0, (bubble.left + bubble.right + 1) / 2.0, 1.0);
+    // The inner half shows above the bubble's pin, the outer one under it.
+    EXPECT_NEAR(tick.bottom, bubble.top - 1, 1.5);
+    EXPECT_NEAR(tick.bottom - tick.top + 1, 12, 1.5);
 }
 
 // In 3D the mark stands in the scene at its value on the Y axis: the
