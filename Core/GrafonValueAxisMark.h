@@ -2,13 +2,25 @@
 // value per time index instead of following a point, and a tick of its own
 // (hidden at first) that joins it to the axis.
 //
-// The tooltip base supplies the text, its alignment and wrapping, the look
-// and the bubble's placement around a screen point. The axis keeps the
-// marks added to it (GrafonValueAxis::addMark) in order and places them at
-// every layout of its decorations (addAxisMark): in 2D the bubble hangs
-// under the chart's tooltip tree and its origin (a GrafonValueAxisMarkOrigin)
-// in the axis' own scene, where each frame it moves to the mark's value
-// on the axis; the bubble's pin points at the axis (by the axis kind).
+// The tooltip base supplies the text, its alignment and wrapping and the
+// look. The axis keeps the marks added to it (GrafonValueAxis::addMark,
+// which gives them the chart as settings delegate) in order and places
+// them at every layout of its decorations (addAxisMark); the bubble's pin
+// points at the axis (by the axis kind). In 2D the bubble hangs under the
+// chart's tooltip tree and its origin (a GrafonValueAxisMarkOrigin) in the
+// axis' own scene, where each frame it moves to the mark's value on the
+// axis and hands the screen point to projectToPoint. In 3D the mark itself
+// stands in the axis' scene at its value, its bubble laid out about its
+// own origin, turned like the axis' labels and scaled from points to scene
+// units by the pixel scale.
+//
+// The bubble keeps its measured height; its width drops the half font
+// size the measuring keeps as slack for text, down to its two corners and
+// the pin. Its frame is rounded to device pixels. The tick (a segment of
+// the axis' tick model, drawn with the line effect) sits at the bubble's
+// side facing the axis, a line one tick width wide to one side of its
+// place; the bubble moves half that width along the axis so that both
+// centre on one line.
 //
 // On the render side the mark reads the posted values at the chart's
 // time index, between two indices by linear interpolation, and shows the
