@@ -328,7 +328,29 @@ NRect GrafonValueAxisMark::roundedFrame(const NRect& frame, float contentScale)
 void GrafonValueAxisMark::projectToPoint(NSmartPtr<NGLProjectionOrigin> /*origin*/, const NVector& point)
 {
     setVisibleInternalNonatomic(true);
-    const NRect frame = bubbleFrameNonatomic(point);
+    // In 2D the bubble keeps the ticks offset from the axis, outwards
+    // (below an X axis, above SX, left of Y, right of SY), where the
+    // mark's tick spans the gap; in 3D it is laid out about its origin.
+    NVector anchor = point;
+    if (!m_in3D) {
+        switch (axisKindNonatomic()) {
+        case 0:
+            anchor.y -= m_ticksOffset;
+            break;
+        case 1:
+            anchor.y += m_ticksOffset;
+            break;
+        case 2:
+            anchor.x -= m_ticksOffset;
+            break;
+        case 3:
+            anchor.x += m_ticksOffset;
+            break;
+        default:
+            break;
+        }
+    }
+    const NRect frame = bubbleFrameNonatomic(anchor);
     m_tickShift = 0;
     applyFrameNonatomic(roundedFrame(frame, contentScaleNonatomic()));
     m_lastPoint = point;

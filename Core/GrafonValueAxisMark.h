@@ -9,7 +9,8 @@
 // points at the axis (by the axis kind). In 2D the bubble hangs under the
 // chart's tooltip tree and its origin (a GrafonValueAxisMarkOrigin) in the
 // axis' own scene, where each frame it moves to the mark's value on the
-// axis and hands the screen point to projectToPoint. In 3D the mark itself
+// axis and hands the screen point to projectToPoint, which keeps the
+// bubble the ticks offset away from the axis. In 3D the mark itself
 // stands in the axis' scene at its value, its bubble laid out about its
 // own origin, turned like the axis' labels and scaled from points to scene
 // units by the pixel scale.
@@ -91,7 +92,8 @@ public:
     // the mark stands at its position in the scene, its bubble laid out
     // about its own origin.
     NTransform prepare(NGLPrepareInfo* info) override;
-    // The bubble's frame about the point (bubbleFrameNonatomic), rounded to
+    // The bubble's frame about the point (bubbleFrameNonatomic; in 2D the
+    // point first moves the ticks offset away from the axis), rounded to
     // device pixels, goes through applyFrameNonatomic (where a series mark
     // keeps clear of the others); the bubble is redrawn when marked or
     // never drawn.

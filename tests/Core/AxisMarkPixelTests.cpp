@@ -56,6 +56,26 @@ template <class Test> Extent extentOf(const std::vector<uint8_t>& rgba, Test tes
     return e;
 }
 
+bool isBlack(const uint8_t* p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; }
+
+// The centre of the first run of black pixels met going from `from` by
+// `step` along a row (step 1 or -1) or a column (step kW or -kW), as a
+// pixel index along that line; -1 when none.
+double firstBlackRun(const std::vector<uint8_t>& rgba, int32_t x, int32_t y, int32_t dx, int32_t dy)
+{
+    auto black = [&](int32_t px, int32_t py) {
+        return px >= 0 && py >= 0 && px < kW && py < kH && isBlack(&rgba[(size_t(py) * kW + size_t(px)) * 4]);
+    };
+    while (x >= 0 && y >= 0 && x < kW && y < kH && !black(x, y))
+        x += dx, y += dy;
+    if (!black(x, y))
+        return -1;
+    const int32_t startX = x, startY = y;
+    while (black(x + dx, y + dy))
+        x += dx, y += dy;
+    return dx != 0 ? (startX + x) / 2.0 : (startY + y) / 2.0;
+}
+
 bool isRed(int r, int g, int b) { return r > 200 && g < 60 && b < 60; }
 bool isBlue(int r, int g, int b) { return b > 200 && r < 60 && g < 60; }
 bool isGreen(int r, int g, int b) { return g > 150 && r < 60 && b < 60; }
@@ -189,6 +209,13 @@ TEST_F(AxisMarkPixels, In2DTheBubbleAndTickStandOnTheValuesRowLeftOfThePlot)
     EXPECT_LT(bubble.right, column.left);
     EXPECT_NEAR(tick.left, bubble.right + 1, 1.5);
     EXPECT_NEAR(tick.right - tick.left + 1, 12, 1.5);
+    // The bubble keeps the ticks offset (the tick's 12 points) from the
+    // axis, so that the tick joins the two: the axis line, met going left
+    // from the first column below the value, ends the tick.
+    const double axisX = axismarkpixeltests::firstBlackRun(rgba, first.left - 1, int32_t(valueEdge) + 20, -1, 0);
+    ASSERT_GT(axisX, 0);
+    EXPECT_NEAR(bubble.right + 1, axisX - 12, 2.0);
+    EXPECT_NEAR(tick.right + 1, axisX, 2.0);
 }
 
 // On the X axis the mark of category 1 hangs below the plot, its pin on
@@ -230,6 +257,12 @@ TEST_F(AxisMarkPixels, In2DAnXAxisMarkHangsBelowThePlotUnderItsValueWithAnUprigh
     // The inner half shows above the bubble's pin, the outer one under it.
     EXPECT_NEAR(tick.bottom, bubble.top - 1, 1.5);
     EXPECT_NEAR(tick.bottom - tick.top + 1, 12, 1.5);
+    // 12 points below the axis line (met going down from the plot beside
+    // the tick), which ends the tick.
+    const double axisRow = axismarkpixeltests::firstBlackRun(rgba, tick.left - 8, tick.top - 20, 0, 1);
+    ASSERT_GT(axisRow, 0);
+    EXPECT_NEAR(bubble.top, axisRow + 12, 2.0);
+    EXPECT_NEAR(tick.top, axisRow, 2.0);
 }
 
 // In 3D the mark stands in the scene at its value on the Y axis: the

@@ -506,8 +506,9 @@ TEST(ValueAxisMark, FramesRoundToDevicePixelsHalvesAwayFromZero)
 
 // Placed about a point, the bubble is as wide as its measured content less
 // the half font size of slack the measuring keeps for text, but never
-// narrower than its two corners and the pin; with a tick it moves half
-// the tick's width along the axis (X on X axes, Y on the others).
+// narrower than its two corners and the pin; with a tick it keeps the
+// tick's outer length from the axis and moves half the tick's width along
+// the axis (X on X axes, Y on the others).
 TEST(ValueAxisMark, ProjectedTheBubbleDropsTheTextSlackKeepsItsCornersAndMakesRoomForTheTick)
 {
     axismarktests::ZoomedChart f;
@@ -549,7 +550,16 @@ TEST(ValueAxisMark, ProjectedTheBubbleDropsTheTextSlackKeepsItsCornersAndMakesRo
         const double corners = 2.0 * row.radius + pin.width;
         const double text = content.width - mark->scaledFontNonatomic()->size() / 4.0;
         EXPECT_EQ(corners > text, row.cornersWin);
-        NRect expected = mark->rectForArrowOrientation(mark->arrowOrientationNonatomic(), NPoint{point.x, point.y},
+        // The anchor keeps the ticks offset (the tick's outer length when
+        // shown) from the axis, outwards.
+        const double away = mark->ticksOffsetNonatomic();
+        EXPECT_EQ(away, row.tick ? mark->tick()->outerLength() : 0);
+        const NPoint anchor{point.x
+                                + (row.kind == 2       ? -away
+                                       : row.kind == 3 ? away
+                                                       : 0),
+                            point.y + (row.kind == 0 ? -away : 0)};
+        NRect expected = mark->rectForArrowOrientation(mark->arrowOrientationNonatomic(), anchor,
                                                        NSize{std::max(corners, text), content.height});
         if (row.tick)
             (row.kind < 2 ? expected.origin.x : expected.origin.y) += 1.5;
