@@ -1,6 +1,3 @@
-// The classes of some of these properties are declared only so far: until
-// each one lands, its core counterpart is null (the core member is
-// cleared). The class's own change replaces its line here.
 #include "VistraMirrors.h"
 
 #include "GrafonDataSmoother.h"
@@ -13,6 +10,7 @@
 #include "Vistra.h"
 #include "VistraBrushAccess.h"
 #include "VistraLabelAccess.h"
+#include "VistraMapTopobase.h"
 #include "VistraMarkerAccess.h"
 #include "VistraSmootherAccess.h"
 #include "VistraTooltip.h"
@@ -54,7 +52,10 @@ NSmartPtr<GrafonDataSmoother> smoother3D(const std::shared_ptr<VistraDataSmoothe
     return smoother ? NSmartPtr<GrafonDataSmoother>(SmootherAccess::smoother3D(*smoother)) : nullptr;
 }
 
-NSmartPtr<GrafonMapShape> mapShape3D(const std::shared_ptr<VistraMapShape>&) { return nullptr; }
+NSmartPtr<GrafonMapShape> mapShape3D(const std::shared_ptr<VistraMapShape>& shape)
+{
+    return NSmartPtr<GrafonMapShape>(NQueryClass<GrafonMapShape>(MarkerAccess::marker3D(shape.get())));
+}
 
 void linkTooltip(const std::shared_ptr<VistraTooltip>& tooltip, const std::shared_ptr<Vistra>& chart)
 {

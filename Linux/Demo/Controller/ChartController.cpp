@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "DemoAxisAnswers.h"
 #include "DemoFormulas.h"
@@ -18,6 +19,8 @@
 #include "VistraDataSmoother.h"
 #include "VistraLegend.h"
 #include "VistraLineSeries.h"
+#include "VistraMapSeries.h"
+#include "VistraMapTopobase.h"
 #include "VistraMarker.h"
 #include "VistraOHLCSeries.h"
 #include "VistraPieSeries.h"
@@ -359,6 +362,13 @@ void ChartController::colorSeries(VistraSeries& series)
         if (solid)
             solid->setBrush(brushAt(m_gradientBrushes, 0));
         break;
+    case 20:
+        if (auto* map = dynamic_cast<VistraMapSeries*>(&series)) {
+            if (m_schemeColors.scheme)
+                map->setBorderBrush(solidBrush(m_schemeColors.scheme->mapBorder));
+            map->setBorderThickness(m_showBorder ? 2.0f : 0.0f);
+        }
+        break;
     default:
         // The remaining types keep their own colours across schemes.
         break;
@@ -656,10 +666,42 @@ void ChartController::buildSeries()
         }
         break;
     }
+    case 20:
+        buildMap();
+        break;
     default:
         // Types whose public series classes are not complete yet build an
         // empty chart with their caption.
         break;
+    }
+}
+
+void ChartController::buildMap()
+{
+    // The topobase decodes the text as UTF-8; bytes that do not decode
+    // read as no text.
+    std::optional<std::string> text;
+    if (m_services.resource)
+        if (std::optional<std::vector<uint8_t>> bytes = m_services.resource("world.geo.json"))
+            text = std::string(bytes->begin(), bytes->end());
+    m_map = VistraMapTopobase::mapTopobaseWithGeoJSON(text);
+    m_chart->setMaxZoom(1000);
+    std::shared_ptr<VistraMapSeries> series = VistraMapSeries::create();
+    series->setScale(VistraBrushScale::create(m_brushes, mapScaleValues(int64_t(m_brushes.size()))));
+    addSeries(series, 0);
+}
+
+void ChartController::addMapPoints(VistraPointList& points, const std::shared_ptr<VistraSeries>& owner) const
+{
+    if (!m_map || !m_map->shapes())
+        return;
+    for (const auto& [identifier, shape] : *m_map->shapes()) {
+        // Antarctica would stretch the map's bounds far to the south.
+        if (identifier == "ATA")
+            continue;
+        std::shared_ptr<VistraPointState> state = VistraPointState::withValue(double(std::rand() % 1000) / 1000);
+        state->setMarker(shape);
+        points.push_back(VistraPoint::create(state, owner));
     }
 }
 
@@ -969,6 +1011,9 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
     case 22:
         for (const CircleValue& state : pieStates(tag, m_yearsCount))
             points.push_back(VistraPoint::create(VistraPointState::withCircle(state.circle, state.value), owner));
+        break;
+    case 20:
+        addMapPoints(points, owner);
         break;
     default:
         // The streaming types get their points from the spectrum.

@@ -14,7 +14,11 @@
 // Counts: the built-in tables hold 100 series of 30 years, so the series
 // and years counts are clamped to 0-100 and 0-30 when they are set.
 //
-// Not built yet (the public classes are still being completed): the series of the bubble, scatter, tree, tree map and map types, which build an empty chart with its caption; the microphone
+// The world map (type 20) reads the bundle resource "world.geo.json" as
+// UTF-8 through the resources service; without it (or with a text that
+// does not read) the map series is still added and gets no points.
+//
+// Not built yet (the public classes are still being completed): the series of the bubble, scatter, tree and tree map types, which build an empty chart with its caption; the microphone
 // spectrum of the streaming types.
 #pragma once
 
@@ -34,6 +38,7 @@
 
 namespace vistra {
 class VistraBrush;
+class VistraMapTopobase;
 class VistraMarker;
 class VistraPoint;
 class VistraTooltip;
@@ -50,6 +55,9 @@ struct ChartServices {
     std::function<void(double seconds, std::function<void()> call)> performAfterDelay;
     // Runs a call on the main thread's queue.
     std::function<void(std::function<void()> call)> dispatchMain;
+    // The bytes of a bundle resource by file name ("world.geo.json");
+    // absent when there is no such resource.
+    std::function<std::optional<std::vector<uint8_t>>(const std::string& name)> resource;
     // Runs a point's highlight animation; unset, the point's own highlight.
     std::function<void(vistra::VistraPoint& point, uint32_t mask, float duration, float delay)> highlight;
 };
@@ -139,6 +147,9 @@ public:
     {
         return m_contrastGradientBrushes;
     }
+    // The world map as the last map build read it; null before.
+    std::shared_ptr<vistra::VistraMapTopobase> map() const { return m_map; }
+
     // Colours the series on show from the scheme's brushes again.
     void applyColorSchemeToSeries();
     // Rebuilds the chart for the current type.
@@ -164,8 +175,9 @@ public:
 
     // ------------------------------------------------ interaction and animations
     // The chart's delegate: a tap selects a point (tooltip or labels, red
-    // highlight, the pie and doughnut zoom-in), a second tap on it or a tap
-    // on empty space clears the selection; hovering highlights by type.
+    // highlight, the pie and doughnut zoom-in, the zoom to a tapped
+    // country), a second tap on it or a tap on empty space clears the
+    // selection; hovering highlights by type.
     void chartDelegatePointOfChartSelected(vistra::Vistra& chart,
                                            const std::shared_ptr<vistra::VistraPoint>& point) override;
     void chartDelegatePointOfChartHoveredPhase(vistra::Vistra& chart, const std::shared_ptr<vistra::VistraPoint>& point,
@@ -176,7 +188,7 @@ public:
     void chartDelegateChartColorThemeChanged(vistra::Vistra& chart) override;
 
     // Hides and drops every tooltip and label, takes the highlight from the
-    // selected point and returns to the zoom before a pie zoom-in.
+    // selected point and returns to the zoom before a pie or map zoom-in.
     void resetPopup();
     // One step (0 to 3) of the pie rotation; each schedules the next
     // through the delayed-call service.
@@ -219,6 +231,10 @@ private:
     void loadSliderImages();
     void addSeries(const std::shared_ptr<vistra::VistraSeries>& series, int64_t tag);
     void colorSeries(vistra::VistraSeries& series);
+    // The world map's series, after the map is read from the bundle.
+    void buildMap();
+    // One point per shape of the map but Antarctica, of a random value.
+    void addMapPoints(vistra::VistraPointList& points, const std::shared_ptr<vistra::VistraSeries>& owner) const;
     // The marker of an area, line or ribbon series while markers are shown.
     std::shared_ptr<vistra::VistraMarker> makeMarker(int64_t tag, bool in3D) const;
     int64_t axisKind(vistra::VistraValueAxis& axis) const;
@@ -255,6 +271,7 @@ private:
     std::vector<std::string> m_arrayOfYears;
     std::vector<std::string> m_arrayOfSeriesNames;
     std::vector<std::string> m_sliderImageNames;
+    std::shared_ptr<vistra::VistraMapTopobase> m_map;
 
     std::shared_ptr<vistra::VistraPoint> m_prevSelectedPoint;
     std::shared_ptr<vistra::VistraSeries> m_prevSelectedSeries;

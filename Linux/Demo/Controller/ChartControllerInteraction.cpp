@@ -10,6 +10,8 @@
 #include "VistraColumnSeries.h"
 #include "VistraInterpolator.h"
 #include "VistraLineSeries.h"
+#include "VistraMapSeries.h"
+#include "VistraMapTopobase.h"
 #include "VistraPieSeries.h"
 #include "VistraPoint.h"
 #include "VistraPointState.h"
@@ -206,7 +208,15 @@ void ChartController::chartDelegatePointOfChartSelected(Vistra&, const std::shar
         }
         return;
     }
-    // The map's zoom to the tapped shape waits for the public map classes.
+    if (type == kTypeMap) {
+        // The zoom to return to is the whole map.
+        m_prevZoom = m_chart->minZoom();
+        std::shared_ptr<VistraPointState> state = point->currentState();
+        if (auto* map = dynamic_cast<VistraMapSeries*>(series.get()))
+            map->zoomToShape(state ? std::dynamic_pointer_cast<VistraMapShape>(state->marker()) : nullptr, 0.5f, 0);
+        m_isZoomed = true;
+        return;
+    }
     restoreZoom();
 }
 
@@ -363,6 +373,11 @@ void ChartController::updateTooltipText(VistraPoint& point)
         text = formatLocalized("%@\nOpen = %.2f\nClose = %.2f", {name, value(state->open()), value(state->close())});
     else if (type == kTypeFunnel)
         text = formatLocalized("%@\nValue = %.2f", {name, value(state->doubleY())});
+    else if (type == kTypeMap) {
+        // The country's name alone, as the map has it, not translated.
+        if (auto shape = std::dynamic_pointer_cast<VistraMapShape>(state->marker()))
+            text = shape->name().value_or(std::string());
+    }
     if (text)
         tooltip->setText(*text);
 }

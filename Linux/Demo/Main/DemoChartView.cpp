@@ -31,6 +31,16 @@ std::optional<vistra::Image> bundleImage(const std::string& name)
                                    name.find("@2x") != std::string::npos ? 2.0f : 1.0f);
 }
 
+// The bytes of a bundle resource of the shell (the world map).
+std::optional<std::vector<uint8_t>> bundleResource(const std::string& name)
+{
+    QFile file(QStringLiteral(":/resources/") + QString::fromStdString(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 ChartServices qtChartServices()
 {
     ChartServices services;
@@ -38,6 +48,7 @@ ChartServices qtChartServices()
         return QCoreApplication::translate("ChartController", key.c_str()).toStdString();
     };
     services.image = bundleImage;
+    services.resource = bundleResource;
     services.performAfterDelay = [](double seconds, std::function<void()> call) {
         QTimer::singleShot(int(seconds * 1000), qApp, std::move(call));
     };

@@ -1,8 +1,9 @@
 // The chart the demo window shows: a public chart view over the window's
 // chart area and the chart controller that drives its chart, with the
 // controller's services taken from Qt (translations of context
-// "ChartController", the shell's bundle images, Qt's single-shot timer for
-// delayed calls and the event loop as the main-thread queue).
+// "ChartController", the shell's bundle images and the world map among its
+// resources, Qt's single-shot timer for delayed calls and the event loop
+// as the main-thread queue).
 #pragma once
 
 #include <memory>

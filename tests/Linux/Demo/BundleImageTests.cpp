@@ -1,9 +1,15 @@
-// The bundle images the build draws are built into the shell's resources,
-// where the chart controller looks them up by name.
+// The bundle images the build draws and the world map are built into the
+// shell's resources, where the chart controller looks them up by name.
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestSupport.h"
 
 namespace bundleimages {
 
@@ -29,3 +35,19 @@ TEST(DemoBundleImages, ShellResourcesHoldEveryImageAtItsSize)
 }
 
 } // namespace bundleimages
+
+namespace bundlemap {
+
+// The map chart's world map, as the chart controller's resources service
+// reads it: the checked-in file, byte for byte.
+TEST(DemoBundleResources, ShellResourcesHoldTheWorldMapAsCheckedIn)
+{
+    QFile file(":/resources/world.geo.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const std::string source = testsupport::readFile(DEMO_SOURCE_DIR "/../../tools/world-geojson/world.geo.json");
+    ASSERT_GT(source.size(), 1000u);
+    EXPECT_TRUE(std::string(bytes.constData(), size_t(bytes.size())) == source);
+}
+
+} // namespace bundlemap
