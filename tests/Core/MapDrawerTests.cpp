@@ -28,6 +28,7 @@
 #include "GrafonUserInfo.h"
 #include "NArray.h"
 #include "NColor.h"
+#include "NGLMetalShaderCreator.h"
 #include "NGLModel.h"
 #include "NGLRenderInfo.h"
 #include "NMutableArray.h"
@@ -414,6 +415,8 @@ struct MapChart {
 
     explicit MapChart(const std::vector<Region>& regions)
     {
+        // The engine's fill effect (4) beside the chart's.
+        NGLMetalShaderCreator().createShaders(h.manager->shaderRepo());
         series = GrafonMapSeries::mapSeries();
         h.chart->addSeries(series);
         for (const Region& region : regions) {
@@ -437,7 +440,8 @@ struct MapChart {
     std::vector<drawertest::Draw> draw(GrafonMapDisplayer* displayer, float transition = 1, bool picking = false)
     {
         const NRect viewport{{0, 0}, {200, 100}};
-        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, transition);
+        NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
+        record->transition = transition;
         NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
             NTransform(), NTransform(), NTransform(), viewport, viewport, 0, false, picking, 1, NPoint{0, 0});
         prepare->userInfo = record;
@@ -618,6 +622,18 @@ TEST(MapDrawer, ZoomToRectFitsTheRectangleAndKeepsTheViewForOneWithoutExtent)
     EXPECT_NEAR(tree->pivot().x, 0.75, 1e-5);
 }
 
+// The colour a draw of the engine's fill effect was given. Its recorded
+// program keeps values by location, and the effect's u_color shares
+// location 0 (of the pixel stage) with u_mvpMatrix (of the vertex stage):
+// the colour, set last, is what the recorder holds there.
+std::vector<float> fillColorOf(const drawertest::Draw& draw)
+{
+    std::vector<float> color = draw.uniform("u_color");
+    if (color.empty())
+        color = draw.uniform("u_mvpMatrix");
+    return color;
+}
+
 TEST(MapDisplayer, BordersAreDrawnTwiceWithOppositeWidthsAndOnlyWhenThick)
 {
     struct Case {
@@ -632,11 +648,12 @@ TEST(MapDisplayer, BordersAreDrawnTwiceWithOppositeWidthsAndOnlyWhenThick)
         map.run();
         GrafonMapDisplayer* displayer = map.displayer(0);
         displayer->setContentScaleNonatomic(2);
-        std::vector<drawertest::Draw> borders;
-        for (const drawertest::Draw& d : map.draw(displayer))
-            if (d.effectKey == 60)
-                borders.push_back(d);
-        ASSERT_EQ(borders.size(), size_t(c.borderDraws));
+        const std::vector<drawertest::Draw> draws = map.draw(displayer);
+        ASSERT_EQ(draws.size(), size_t(1 + c.borderDraws));
+        EXPECT_EQ(draws[0].effectKey, 4);
+        EXPECT_EQ(draws[0].primitive, 4);
+        EXPECT_EQ(fillColorOf(draws[0]), (std::vector<float>{1, 0, 0, 1}));
+        const std::vector<drawertest::Draw> borders(draws.begin() + 1, draws.end());
         // w = 3 x 2 x 0.5.
         for (int i = 0; i < c.borderDraws; ++i) {
             const float w = i == 0 ? 3 : -3;
@@ -656,8 +673,7 @@ std::vector<float> fillAt(MapChart& map, GrafonMapDisplayer* displayer, float tr
     return std::vector<float>(rgba, rgba + 4);
 }
 
-// Fails: the fade after a second update does not show yet (open).
-TEST(MapDisplayer, DISABLED_TheFirstUpdateShowsTheNewColourAtOnceLaterOnesFade)
+TEST(MapDisplayer, TheFirstUpdateShowsTheNewColourAtOnceLaterOnesFade)
 {
     MapChart map({{"a", {square(0, 0, 1)}, 255, 0, 0}});
     map.run();
@@ -672,8 +688,7 @@ TEST(MapDisplayer, DISABLED_TheFirstUpdateShowsTheNewColourAtOnceLaterOnesFade)
     EXPECT_EQ(fillAt(map, displayer, 1), (std::vector<float>{0, 0, 1, 1}));
 }
 
-// Fails: the fill and selection effects are not set on the render side yet (open).
-TEST(MapDisplayer, DISABLED_PickingDrawsThePolygonsInTheSelectionColourUnlessSelectionIsOff)
+TEST(MapDisplayer, PickingDrawsThePolygonsInTheSelectionColourUnlessSelectionIsOff)
 {
     for (bool selectable : {true, false}) {
         SCOPED_TRACE(selectable);
@@ -685,7 +700,7 @@ TEST(MapDisplayer, DISABLED_PickingDrawsThePolygonsInTheSelectionColourUnlessSel
         const std::vector<drawertest::Draw> draws = map.draw(displayer, 1, true);
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0].primitive, 4);
-        const std::vector<float> color = draws[0].uniform("u_color");
+        const std::vector<float> color = fillColorOf(draws[0]);
         const std::vector<float> selection(displayer->selectionColorNonatomic(),
                                            displayer->selectionColorNonatomic() + 4);
         EXPECT_EQ(color, selection);
