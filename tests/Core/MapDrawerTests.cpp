@@ -33,6 +33,7 @@
 #include "NGLRenderInfo.h"
 #include "NMutableArray.h"
 #include "NMutableDictionary.h"
+#include "NNumber.h"
 #include "NString.h"
 #include "TestSupport.h"
 
@@ -622,6 +623,29 @@ TEST(MapDrawer, ZoomToRectFitsTheRectangleAndKeepsTheViewForOneWithoutExtent)
     EXPECT_NEAR(tree->pivot().x, 0.75, 1e-5);
 }
 
+TEST(MapDrawer, AZoomAskedBeforeTheFrameIsValidWaitsForTheLayout)
+{
+    MapChart map({{"a", {square(0, 0, 1)}, 255, 0, 0}, {"b", {square(3, 0, 1)}, 0, 255, 0}});
+    GrafonRotateRenderTree* tree = map.h.chart->viewport();
+    map.run();
+    map.h.chart->setFrame(rect(0, 0, 0, 0));
+    ASSERT_FALSE(map.h.chart->isFrameValid());
+    // Taken, with the map's bounds of now, but not carried out yet.
+    EXPECT_TRUE(map.drawer->zoomToRect(rect(2, 0, 2, 1), 0, 0));
+    for (int i = 0; i < 3; ++i)
+        map.h.frame(1);
+    EXPECT_NEAR(tree->directionalZoom().x, 1, 1e-6);
+
+    map.h.chart->setFrame(rect(0, 0, 100, 100));
+    tree->setMaxDirectionalZoom(NPoint{10, 10});
+    tree->setMaxZoom(10);
+    map.h.chart->layout();
+    for (int i = 0; i < 5; ++i)
+        map.h.frame(1);
+    EXPECT_NEAR(tree->directionalZoom().x, 2, 1e-5);
+    EXPECT_NEAR(tree->pivot().x, 0.75, 1e-5);
+}
+
 // The colour a draw of the engine's fill effect was given. Its recorded
 // program keeps values by location, and the effect's u_color shares
 // location 0 (of the pixel stage) with u_mvpMatrix (of the vertex stage):
@@ -705,6 +729,52 @@ TEST(MapDisplayer, PickingDrawsThePolygonsInTheSelectionColourUnlessSelectionIsO
                                            displayer->selectionColorNonatomic() + 4);
         EXPECT_EQ(color, selection);
         EXPECT_EQ(color[3] > 0, selectable);
+    }
+}
+
+TEST(MapDisplayer, ARegionWithoutPolygonsDrawsOnlyItsBordersAndIsNeverPicked)
+{
+    // Its one ring has two points: a border but no triangle.
+    MapChart map({{"line", {{{0, 0}, {1, 1}}}, 255, 0, 0}});
+    map.series->setBorderThickness(2);
+    map.series->setBorderBrush(drawertest::solidBrush(0, 0, 255));
+    loggedLines([&] { map.run(); });
+    GrafonMapDisplayer* displayer = map.displayer(0);
+    ASSERT_EQ(displayer->polygonsNonatomic()->count(), 0u);
+    const std::vector<drawertest::Draw> draws = map.draw(displayer);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].effectKey, 60);
+    EXPECT_EQ(draws[1].effectKey, 60);
+    EXPECT_TRUE(map.draw(displayer, 1, true).empty());
+}
+
+TEST(MapDisplayer, AHighlightMovesTheFillTowardsItsColourButNotTheBorder)
+{
+    MapChart map({{"a", {square(0, 0, 1)}, 255, 0, 0}});
+    map.series->setBorderThickness(2);
+    map.series->setBorderBrush(drawertest::solidBrush(0, 0, 255));
+    map.run();
+    GrafonPointHighlighter* highlighter = drawertest::pointOf(map.series, 0)->highlighter();
+    ASSERT_TRUE(highlighter);
+    map.drawer->addPointHighlighter(highlighter);
+    map.h.frame();
+    GrafonMapDisplayer* displayer = map.displayer(0);
+    ASSERT_EQ(displayer->highlighterNonatomic(), highlighter);
+    // The highlighter's animated values, as its animation leaves them (a
+    // highlight that has run back to 0 lets go of its displayer).
+    const struct {
+        float t;
+        std::vector<float> fill;
+    } cases[] = {{1, {1, 1, 1, 1}}, {0.5f, {1, 0.5f, 0.5f, 1}}, {0.25f, {1, 0.25f, 0.25f, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        highlighter->setValueForProp(NNumber::numberWithFloat(c.t), GrafonPointHighlighterColorTransitionPropKey);
+        highlighter->setValueForProp(NColor::colorWithRGBA(255, 255, 255, 255), GrafonPointHighlighterColorPropKey);
+        ASSERT_EQ(displayer->highlighterNonatomic(), highlighter);
+        const std::vector<drawertest::Draw> draws = map.draw(displayer);
+        ASSERT_EQ(draws.size(), 3u);
+        EXPECT_EQ(fillColorOf(draws[0]), c.fill);
+        EXPECT_EQ(draws[1].uniform("u_color"), (std::vector<float>{0, 0, 1, 1}));
     }
 }
 
