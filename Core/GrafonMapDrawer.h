@@ -28,7 +28,9 @@
 // Displayers are pooled by position and reused by later updates. Point k
 // (counting the drawn points over all series) takes displayer k; its
 // highlighter's model address is (k, 0, 0), and a highlighter reaches the
-// displayer of its model index.
+// displayer of its model index. The point keeps k (GrafonPoint::key) from
+// before its tooltip and label are attached, which finds the displayer by
+// it; their origins hang under the displayer at the region's centre.
 //
 // Properties (others go to GrafonDrawer):
 //   15 point highlighter (GrafonPointHighlighter)

@@ -89,10 +89,12 @@ for lon, lat in oceans:
 )";
 
 const char* const kPngScript = R"(import struct, sys, zlib
-path, raw, w, h = sys.stdin.readline().split()
+path, raw, w, h, up = sys.stdin.readline().split()
 w, h = int(w), int(h)
 data = open(raw, 'rb').read()
-rows = b''.join(b'\x00' + data[(h - 1 - y) * w * 4:(h - y) * w * 4] for y in range(h))
+start = lambda y: ((h - 1 - y) if up == '1' else y) * w * 4
+row = lambda y: data[start(y):start(y) + w * 4]
+rows = b''.join(b'\x00' + row(y) for y in range(h))
 def chunk(kind, body):
     return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
 png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
@@ -187,16 +189,19 @@ protected:
         return readBottomUp<RGBA>();
     }
 
-    void writePng(const std::vector<RGBA>& pixels)
+    // Rows bottom first or top first; the chart's frame goes to the path
+    // with ".chart.png" appended.
+    void writePng(const std::vector<RGBA>& pixels, bool bottomUp, const char* suffix = "")
     {
-        const char* path = std::getenv("VISTRANE_MAP_PNG");
-        if (!path || !*path)
+        const char* variable = std::getenv("VISTRANE_MAP_PNG");
+        const std::string path = variable ? std::string(variable) + suffix : std::string();
+        if (!variable || !*variable)
             return;
-        const std::string raw = std::string(path) + ".rgba";
+        const std::string raw = path + ".rgba";
         std::ofstream(raw, std::ios::binary)
             .write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size() * sizeof(RGBA)));
         std::ostringstream line;
-        line << path << ' ' << raw << ' ' << kW << ' ' << kH << '\n';
+        line << path << ' ' << raw << ' ' << kW << ' ' << kH << ' ' << (bottomUp ? 1 : 0) << '\n';
         EXPECT_EQ(testsupport::runPython(kPngScript, line.str()), "written\n");
         std::remove(raw.c_str());
     }
@@ -219,7 +224,7 @@ TEST_F(WorldMapPixels, CapitalsLieOnLandAndOceanPointsOnSeaWherePythonProjectsTh
 {
     std::istringstream python(testsupport::runPython(kPositionsScript, std::string(GRAFON_WORLD_GEOJSON) + "\n"));
     const std::vector<RGBA> pixels = renderAlone();
-    writePng(pixels);
+    writePng(pixels, true);
     const RGBA sea{uint8_t(std::lround(kSea[0] * 255)), uint8_t(std::lround(kSea[1] * 255)),
                    uint8_t(std::lround(kSea[2] * 255)), 255};
     std::string name;
@@ -249,6 +254,7 @@ TEST_F(WorldMapPixels, ATapOnFranceSelectsFrance)
     drawFrame();
     drawFrame();
     const std::vector<RGBA> pixels = readTopDown<RGBA>();
+    writePng(pixels, false, ".chart.png");
     // France has islands and an overseas part: tap a pixel deep inside
     // its largest piece, one whose whole 9 x 9 neighbourhood is France.
     auto isFrance = [&](int32_t x, int32_t y) {
