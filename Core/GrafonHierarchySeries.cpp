@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GrafonDrawer.h"
+#include "GrafonMapDrawer.h"
 #include "GrafonMapShape.h"
 #include "GrafonMarker.h"
 #include "GrafonPointHighlighter.h"
@@ -25,6 +26,11 @@ N_DEFINE_CLASSNAME(GrafonTouchAreaSeries);
 N_DEFINE_CLASSNAME(GrafonTouchArea);
 
 NSmartPtr<GrafonMapSeries> GrafonMapSeries::mapSeries() { return NNew<GrafonMapSeries>(); }
+
+void GrafonMapSeries::chooseDrawer()
+{
+    grafonfamily::chooseDrawerOfType<GrafonMapDrawer>(this, false, false, false, false);
+}
 
 void GrafonMapSeries::setPendingZoom(const NRect& rect, float duration, float delay)
 {

@@ -1,7 +1,6 @@
 // Series whose drawing is built elsewhere: map, sankey, tree, treemap and
 // touch-area series, and the touch area, the point of a touch-area series.
-// The sankey, tree, treemap and touch-area series choose their drawers;
-// the map series chooses none yet. Zoom requests reach a drawer only
+// Each chooses its drawer (the map series the map drawer). Zoom requests reach a drawer only
 // through the drawer base (zoomToRect).
 //
 // GrafonMapSeries: a pending zoom (a rectangle in map units, a duration
@@ -72,6 +71,7 @@ struct GrafonPendingZoom {
 class GrafonMapSeries : public NInherits<GrafonMapSeries, GrafonSolidSeries, GrafonMapSeries_className> {
 public:
     static NSmartPtr<GrafonMapSeries> mapSeries();
+    void chooseDrawer() override;
 
     void zoomToRect(const NRect& rect, float duration, float delay);
     void zoomToShape(GrafonMapShape* shape, float duration, float delay);
