@@ -14,7 +14,7 @@
 // Counts: the built-in tables hold 100 series of 30 years, so the series
 // and years counts are clamped to 0-100 and 0-30 when they are set.
 //
-// Not built yet (the public classes are still being completed): the series of the bubble, scatter, tree, tree map and map types, which build an empty chart with its caption; the microphone
+// Not built yet (the public classes are still being completed): the series of the map type, which builds an empty chart with its caption; the microphone
 // spectrum of the streaming types.
 #pragma once
 
