@@ -13,6 +13,7 @@
 #include "VistraAreaSeries.h"
 #include "VistraBrush.h"
 #include "VistraBrushScale.h"
+#include "VistraBubbleSeries.h"
 #include "VistraCaption.h"
 #include "VistraCartesianSystem.h"
 #include "VistraColumnSeries.h"
@@ -33,6 +34,7 @@
 #include "VistraSurfaceSeries.h"
 #include "VistraTimeAxis.h"
 #include "VistraTooltip.h"
+#include "VistraTreeSeries.h"
 #include "VistraValueAxis.h"
 
 using namespace vistra;
@@ -99,6 +101,108 @@ const char* captionKey(int64_t type)
 }
 
 std::string utf8(NString* text) { return text ? std::string(text->UTF8String()) : std::string(); }
+
+// The marker of one state of a bubble or scatter point: in 3D a lit sphere
+// in a copy of the brush; in 2D a flat circle in a see-through copy,
+// ringed in a darker copy of the colour while borders are shown.
+std::shared_ptr<VistraMarker> bubbleMarker(const std::shared_ptr<VistraBrush>& brush, float size, bool in3D,
+                                           bool showBorder)
+{
+    std::shared_ptr<VistraMarker> marker = VistraMarker::create();
+    marker->setSize(size);
+    marker->setShape(in3D ? 2 : 1);
+    if (!brush)
+        return marker;
+    std::shared_ptr<VistraBrush> fill = brush->copy();
+    fill->setShadingModel(in3D ? 1 : 0);
+    if (!in3D)
+        fill->setOpacity(0.8f);
+    marker->setBrush(fill);
+    if (!in3D && showBorder) {
+        std::shared_ptr<VistraBrush> ring = brush->copy();
+        ring->scaleColor(0.85f, 0.85f, 0.85f);
+        marker->setBorderBrush(ring);
+        marker->setBorderThickness(2);
+    }
+    return marker;
+}
+
+// The four nodes of the tree and tree-map charts, by tag: the root (tag 0)
+// over tags 1 and 2, tag 3 under tag 2. Each has a fill, the index of its
+// border brush in a pair (the scheme's tree brushes for the tree, a fixed
+// pair for the tree map), a border thickness and the index of its name.
+struct TreeNode {
+    int64_t parent;
+    vistra::Color fill;
+    size_t border;
+    float thickness;
+    size_t name;
+};
+const TreeNode kTreeNodes[] = {
+    {-1, vistra::Color::gray(0.8f), 0, 2, 0},
+    {0, vistra::Color::rgb(0.99f, 0.68f, 0.0f), 1, 1, 1},
+    {0, vistra::Color::rgb(0.38f, 0.85f, 0.21f), 0, 1, 2},
+    {2, vistra::Color::rgb(0.99f, 0.68f, 0.0f), 1, 1, 7},
+};
+
+// The leaves of a tree node: each point's value and the index of its name
+// (tag 0 has none).
+struct TreeLeaf {
+    double value;
+    size_t name;
+};
+std::vector<TreeLeaf> treeLeaves(int64_t tag)
+{
+    switch (tag) {
+    case 1:
+        return {{6, 3}, {5, 4}, {4, 5}, {3, 6}};
+    case 2:
+        return {{8, 8}};
+    case 3:
+        return {{9, 9}, {10, 10}};
+    default:
+        return {};
+    }
+}
+
+// A node's or leaf's label: a tooltip over its place, free to leave the
+// plot area.
+std::shared_ptr<VistraTooltip> treeLabel(const std::string& text)
+{
+    std::shared_ptr<VistraTooltip> label = VistraTooltip::create();
+    label->setVerticalAlignment(1);
+    label->setAlwaysInPlotArea(false);
+    label->setText(text);
+    return label;
+}
+
+// Border brush `index` (modulo 2) of the tree's nodes: the scheme's pair
+// (scheme 0's while none is applied).
+std::shared_ptr<VistraBrush> treeBorderBrush(const ColorScheme* scheme, int64_t index)
+{
+    if (!scheme)
+        scheme = colorScheme(0);
+    return solidBrush(scheme->treeBorders[((index % 2) + 2) % 2]);
+}
+
+std::optional<vistra::Color> brushColor(const std::shared_ptr<VistraBrush>& brush)
+{
+    auto* solid = dynamic_cast<VistraSolidColorBrush*>(brush.get());
+    return solid ? solid->color() : std::nullopt;
+}
+
+// The rim of a tree-map leaf: the first node's leaves sunk in orange, the
+// second's raised in green; as thick as borders are shown.
+std::shared_ptr<VistraRim> treeMapRim(int64_t tag, bool showBorder)
+{
+    std::shared_ptr<VistraRim> rim = VistraRim::create();
+    rim->setThickness(showBorder ? 5.0f : 0.0f);
+    if (tag == 2)
+        rim->outset(toColor(rgb255(29, 161, 0)));
+    else
+        rim->inset(toColor(rgb255(210, 114, 0)));
+    return rim;
+}
 
 } // namespace
 
@@ -346,6 +450,24 @@ void ChartController::colorSeries(VistraSeries& series)
         if (auto* ribbon = dynamic_cast<VistraRibbonSeries*>(&series))
             ribbon->setMarker(makeMarker(k, true));
         break;
+    case 18:
+    case 19:
+        // The tree map's leaves show their rims while borders are shown;
+        // its border brushes are its own. The tree's nodes take the
+        // scheme's border pair, their connections the same colour.
+        if (dynamic_cast<VistraTreeMapSeries*>(&series)) {
+            if (series.points())
+                for (const std::shared_ptr<VistraPoint>& point : *series.points()) {
+                    std::shared_ptr<VistraPointState> state = point ? point->currentState() : nullptr;
+                    if (auto rim = std::dynamic_pointer_cast<VistraRim>(state ? state->marker() : nullptr))
+                        rim->setThickness(m_showBorder ? 5.0f : 0.0f);
+                }
+        } else if (auto* tree = dynamic_cast<VistraTreeSeries*>(&series)) {
+            std::shared_ptr<VistraBrush> border = treeBorderBrush(m_schemeColors.scheme, k);
+            tree->setBorderBrush(border);
+            tree->setConnectionLineColor(brushColor(border));
+        }
+        break;
     case 6:
     case 7:
     case 22:
@@ -498,6 +620,44 @@ void ChartController::buildSeries()
         for (int64_t k = 0; k < n; ++k)
             addSeries(VistraRibbonSeries::create(), k);
         break;
+    case 8:
+    case 9:
+        // The bubbles' and scatter's colours ride on the markers of their
+        // points' states; the series have no brush.
+        for (int64_t k = 0; k < n; ++k)
+            addSeries(VistraBubbleSeries::create(), k);
+        m_prevTimeIndex = 0;
+        break;
+    case 18:
+    case 19: {
+        // The tree's border brushes are the scheme's pair, which a scheme
+        // change re-applies; the tree map's are a fixed pair.
+        const bool treeMap = type == 19;
+        const vistra::Color treeMapBorders[2] = {toColor(rgb255(0, 112, 0)), toColor(rgb255(181, 23, 0))};
+        std::vector<const char*> names = treeNameKeys();
+        std::vector<std::shared_ptr<VistraTreeSeries>> nodes;
+        for (int64_t k = 0; k < int64_t(std::size(kTreeNodes)); ++k) {
+            const TreeNode& node = kTreeNodes[k];
+            std::shared_ptr<VistraTreeSeries> series =
+                treeMap ? VistraTreeMapSeries::create() : VistraTreeSeries::create();
+            series->setDataSource(shared_from_this());
+            series->setTag(k);
+            series->setBrush(VistraSolidColorBrush::create(node.fill));
+            std::shared_ptr<VistraBrush> border = treeMap
+                ? std::shared_ptr<VistraBrush>(VistraSolidColorBrush::create(treeMapBorders[node.border]))
+                : treeBorderBrush(m_schemeColors.scheme, int64_t(node.border));
+            series->setBorderBrush(border);
+            if (!treeMap && node.parent >= 0)
+                series->setConnectionLineColor(brushColor(border));
+            series->setBorderThickness(node.thickness);
+            series->setLabel(treeLabel(node.name < names.size() ? localized(names[node.name]) : std::string()));
+            m_chart->addSeries(series);
+            if (node.parent >= 0)
+                nodes[size_t(node.parent)]->addSubSeries(series);
+            nodes.push_back(series);
+        }
+        break;
+    }
     case 10: {
         std::shared_ptr<VistraSurfaceSeries> surface = VistraSurfaceSeries::create();
         surface->setBorderThickness(m_showBorder ? 0.5f : 0.0f);
@@ -960,6 +1120,48 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
     case 15:
         addAlignedToXZ(lineStates(tag, m_yearsCount, in3D, m_valueAxisType));
         break;
+    case 8: {
+        // One point moving through the years, each year's bubble sized
+        // and coloured by its marker.
+        VistraPoint::States states;
+        for (const BubbleState& state : bubbleStates(tag, m_yearsCount)) {
+            std::shared_ptr<VistraPointState> made =
+                VistraPointState::withXYZ(state.position.x, state.position.y, state.position.z);
+            made->setMarker(bubbleMarker(brushAt(m_brushes, state.brushIndex), state.size, in3D, m_showBorder));
+            states.push_back(made);
+        }
+        points.push_back(VistraPoint::create(std::optional<VistraPoint::States>(states), owner));
+        break;
+    }
+    case 9:
+        // Eleven points per series on a closed curve; in 2D a series keeps
+        // one colour, in 3D the colours turn with the years.
+        if (m_seriesCount > 0)
+            for (const std::vector<PointXYZ>& track : scatterPoints(tag, m_yearsCount, m_seriesCount)) {
+                VistraPoint::States states;
+                for (size_t i = 0; i < track.size(); ++i) {
+                    std::shared_ptr<VistraPointState> made =
+                        VistraPointState::withXYZ(track[i].x, track[i].y, track[i].z);
+                    made->setMarker(
+                        bubbleMarker(brushAt(m_brushes, in3D ? tag + int64_t(i) : tag), 1, in3D, m_showBorder));
+                    states.push_back(made);
+                }
+                points.push_back(VistraPoint::create(std::optional<VistraPoint::States>(states), owner));
+            }
+        break;
+    case 18:
+    case 19: {
+        std::vector<const char*> names = treeNameKeys();
+        for (const TreeLeaf& leaf : treeLeaves(tag)) {
+            std::shared_ptr<VistraPointState> state = VistraPointState::withValue(leaf.value);
+            if (m_seriesType == 19)
+                state->setMarker(treeMapRim(tag, m_showBorder));
+            std::shared_ptr<VistraPoint> point = VistraPoint::create(state, owner);
+            point->setLabel(treeLabel(leaf.name < names.size() ? localized(names[leaf.name]) : std::string()));
+            points.push_back(point);
+        }
+        break;
+    }
     case 10:
         for (const SurfaceState& state : surfaceStates(m_functionType)) {
             std::shared_ptr<VistraPointState> made =

@@ -18,7 +18,7 @@
 // UTF-8 through the resources service; without it (or with a text that
 // does not read) the map series is still added and gets no points.
 //
-// Not built yet (the public classes are still being completed): the series of the bubble, scatter, tree and tree map types, which build an empty chart with its caption; the microphone
+// Not built yet: the microphone
 // spectrum of the streaming types.
 #pragma once
 

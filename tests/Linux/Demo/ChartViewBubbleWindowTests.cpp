@@ -1,0 +1,153 @@
+// The demo window with its real chart view: the bubble chart drawn on Metal
+// (lavapipe) in the window's chart area and read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QComboBox>
+#include <QImage>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChartArea.h"
+#include "DemoChartView.h"
+#include "MainController.h"
+#include "MetalTestSupport.h"
+#include "Vistra.h"
+#include "VistraTimeAxis.h"
+#include "VistraView.h"
+
+namespace chartviewbubblewindowtests {
+
+// How long a wait for the window to show something may last; each wait
+// ends as soon as its picture is there.
+constexpr int kPictureWaitMs = 60000;
+
+// The hues (degrees) of the first colours of scheme 0's light palette:
+// cyan, yellow-green, pink, blue, green.
+constexpr std::array<double, 5> kPaletteHues = {191.0, 65.0, 338.0, 234.0, 129.0};
+// How many pixels of a hue count as the colour being on show.
+constexpr int kSeen = 40;
+
+// How many pixels of the plot (without caption, time axis and legend) have
+// a saturated colour within a few degrees of each palette hue.
+std::array<int, kPaletteHues.size()> countPalettePixels(const QImage& shot)
+{
+    std::array<int, kPaletteHues.size()> counts{};
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    for (int y = image.height() * 6 / 100; y < image.height() * 82 / 100; ++y)
+        for (int x = image.width() * 7 / 100; x < image.width() * 97 / 100; ++x) {
+            QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
+            if (colour.hsvSaturationF() < 0.3 || colour.valueF() < 0.25 || colour.hsvHueF() < 0)
+                continue;
+            const double hue = colour.hsvHueF() * 360.0;
+            for (size_t i = 0; i < kPaletteHues.size(); ++i) {
+                const double distance = std::fabs(hue - kPaletteHues[i]);
+                if (std::min(distance, 360.0 - distance) <= 8.0)
+                    ++counts[i];
+            }
+        }
+    return counts;
+}
+
+class BubbleWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { metaltest::selectSoftwareRenderer(); }
+
+    void SetUp() override
+    {
+        m_controller = std::make_unique<MainController>(demo::makeViewChartController);
+        m_controller->window()->resize(1100, 800);
+        m_controller->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->window()));
+        m_view = dynamic_cast<vistra::VistraView*>(m_controller->chartArea()->chartView());
+        ASSERT_TRUE(m_view);
+        ASSERT_TRUE(m_view->chart());
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        QCoreApplication::processEvents();
+    }
+
+    // Chooses the type from the window's type list, as a user does.
+    void showType(const char* name)
+    {
+        auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
+        ASSERT_TRUE(types);
+        const int index = types->findText(QString::fromUtf8(name));
+        ASSERT_GE(index, 0) << name;
+        types->setCurrentIndex(index);
+        emit types->activated(index);
+    }
+    void setDimension(bool in3D)
+    {
+        auto* button = m_controller->window()->findChild<QToolButton*>(in3D ? QStringLiteral("button3D")
+                                                                            : QStringLiteral("button2D"));
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    std::unique_ptr<MainController> m_controller;
+    vistra::VistraView* m_view = nullptr;
+};
+
+// The bubble chart shows each series' bubble in the scheme's colours, and
+// as the time axis moves on the colours move along the palette with the
+// years: in year i series t takes palette colour t + i.
+TEST_F(BubbleWindowTest, BubblesShowTheSchemeColoursOfTheirYear)
+{
+    struct Step {
+        bool in3D;
+        int64_t year;
+        std::vector<int> shown;  // palette colours that must appear
+        std::vector<int> absent; // and those that must not
+    };
+    const Step steps[] = {
+        {false, 0, {0, 1, 2}, {3, 4}},
+        {false, 2, {2, 3, 4}, {0, 1}},
+        {true, 0, {0, 1, 2}, {3, 4}},
+    };
+    for (const Step& step : steps) {
+        const std::string what = std::string(step.in3D ? "3D" : "2D") + " year " + std::to_string(step.year);
+        setDimension(step.in3D);
+        showType("Bubble");
+        if (step.year > 0)
+            m_view->chart()->timeAxis()->setCurrentIndex(step.year);
+        // Past the bubbles' transition.
+        QTest::qWait(1500);
+        QImage shot;
+        std::array<int, kPaletteHues.size()> counts{};
+        [[maybe_unused]] bool settled = QTest::qWaitFor(
+            [&] {
+                shot = m_view->captureScreenshot();
+                if (shot.isNull())
+                    return false;
+                counts = countPalettePixels(shot);
+                for (int shown : step.shown)
+                    if (counts[size_t(shown)] < kSeen)
+                        return false;
+                for (int absent : step.absent)
+                    if (counts[size_t(absent)] >= kSeen)
+                        return false;
+                return true;
+            },
+            kPictureWaitMs);
+        ASSERT_FALSE(shot.isNull()) << what;
+        shot.save(
+            QStringLiteral("/tmp/vistrane-demo-bubble-%1-year%2.png").arg(step.in3D ? "3d" : "2d").arg(step.year));
+        for (int shown : step.shown)
+            EXPECT_GE(counts[size_t(shown)], kSeen) << what << ": palette colour " << shown;
+        for (int absent : step.absent)
+            EXPECT_LT(counts[size_t(absent)], kSeen) << what << ": palette colour " << absent;
+    }
+}
+
+} // namespace chartviewbubblewindowtests
