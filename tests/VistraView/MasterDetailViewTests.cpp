@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ using vistra::VistraMasterDetailView;
 
 namespace masterdetailtests {
 
-constexpr double kScale = 2.0;
+constexpr double kDeviceScale = 2.0;
 
 class MasterDetail : public ::testing::Test {
 protected:
@@ -48,17 +49,19 @@ protected:
     {
         return dynamic_cast<VistraMasterDetailGLView*>(view.chartView());
     }
-    // Shows the window and waits until the inner view swapped `frames`
-    // more frames.
+    // Shows the window and waits until the inner view's display link ran
+    // `frames` more frames.
     static void showAndDraw(QWidget& window, VistraMasterDetailView& view, uint64_t frames = 2)
     {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(inner(view)));
         ASSERT_TRUE(inner(view)->isPrepared());
-        waitForFrames(view, frames);
+        uint64_t target = inner(view)->frameRequestCount() + frames;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inner(view)->frameRequestCount() >= target; }, 10000));
     }
-    static void waitForFrames(VistraMasterDetailView& view, uint64_t frames)
+    // Waits until the inner view swapped `frames` more frames.
+    static void waitForSwaps(VistraMasterDetailView& view, uint64_t frames)
     {
         uint64_t target = inner(view)->swapCount() + frames;
         ASSERT_TRUE(QTest::qWaitFor([&] { return inner(view)->swapCount() >= target; }, 10000));
@@ -247,4 +250,162 @@ TEST_F(MasterDetail, BothChartsHaveTheirRenderStateFromCreation)
     context->unlock();
     EXPECT_EQ(source, GL_ONE);
     EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// A red column series on the detail chart (over its blue background) and
+// a green one on the master, the master taking 0.4 of the view: the X
+// screen shows the red only above the master's band and the green only in
+// it, the detail chart's background behind both (the master's own is
+// hidden), and the view's own screenshot agrees.
+TEST_F(MasterDetail, TheScreenShowsEachChartInItsOwnBand)
+{
+    QWidget window;
+    window.setGeometry(20, 10, 280, 220);
+    window.setStyleSheet("background: black");
+    auto* view = new VistraMasterDetailView(QRect(20, 10, 240, 200), &window);
+    view->setMasterChartHeightRatio(0.4);
+    VistraMasterDetailGLView* glView = inner(*view);
+    NSmartPtr<Grafon> detail = glView->chart(), master = glView->masterChart();
+    const uint8_t background[3] = {40, 90, 160};
+    detail->viewport()->setBackground(
+        NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(background[0], background[1], background[2], 255)));
+    detail->addSeries(columnSeries(255, 0, 0));
+    detail->updateData();
+    master->addSeries(columnSeries(0, 255, 0));
+    master->updateData();
+    glView->renderManager()->setIsContinuousRendering(true);
+    showAndDraw(window, *view);
+    waitForSwaps(*view, 4);
+    glView->setIsRenderingPaused(true);
+
+    const int width = int(240 * kDeviceScale), height = int(200 * kDeviceScale);
+    const int masterTop = height - int(80 * kDeviceScale); // the first row of the master's band
+    QImage shot = view->captureScreenshot();
+    if (const char* directory = std::getenv("VISTRA_VIEW_TEST_SHOTS"))
+        shot.save(QString::fromUtf8(directory) + "/master-detail-view.png");
+    ASSERT_EQ(shot.size(), QSize(width, height));
+
+    QPoint origin = view->mapToGlobal(QPoint(0, 0)) * kDeviceScale;
+    int status = -1;
+    std::string dump = testsupport::runCommand(
+        std::string(VISTRANE_XWD) + " -root -silent -display " + std::getenv("DISPLAY"), "", &status);
+    ASSERT_EQ(status, 0);
+    std::string screen =
+        testsupport::runPython(testsupport::xwdRegionScript(origin.x(), origin.y(), width, height), dump);
+    ASSERT_EQ(screen.size(), size_t(width) * height * 6);
+    auto screenPixel = [&](int x, int y) {
+        std::string hex = screen.substr((size_t(y) * width + size_t(x)) * 6, 6);
+        return QColor(std::stoi(hex.substr(0, 2), nullptr, 16), std::stoi(hex.substr(2, 2), nullptr, 16),
+                      std::stoi(hex.substr(4, 2), nullptr, 16));
+    };
+    if (const char* directory = std::getenv("VISTRA_VIEW_TEST_SHOTS")) {
+        QImage onScreen(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                onScreen.setPixelColor(x, y, screenPixel(x, y));
+        onScreen.save(QString::fromUtf8(directory) + "/master-detail-screen.png");
+    }
+    const QColor backgroundColor(background[0], background[1], background[2]);
+    struct Source {
+        const char* name;
+        std::function<QColor(int, int)> pixel;
+    };
+    for (const Source& source :
+         {Source{"screen", screenPixel}, Source{"screenshot", [&](int x, int y) { return shot.pixelColor(x, y); }}}) {
+        SCOPED_TRACE(source.name);
+        // The detail chart's background shows in the top corners and in
+        // most of both bands.
+        for (auto [x, y] : {std::pair{1, 1}, {width - 2, 1}})
+            EXPECT_EQ(source.pixel(x, y).name().toStdString(), backgroundColor.name().toStdString())
+                << "corner " << x << "," << y;
+        int64_t red[2] = {0, 0}, green[2] = {0, 0}, plain[2] = {0, 0}; // above the band, in it
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                QColor c = source.pixel(x, y);
+                int band = y >= masterTop ? 1 : 0;
+                if (c.red() > c.green() + 60 && c.red() > c.blue() + 60)
+                    ++red[band];
+                if (c.green() > c.red() + 60 && c.green() > c.blue() + 60)
+                    ++green[band];
+                if (c == backgroundColor)
+                    ++plain[band];
+            }
+        EXPECT_GT(plain[0], int64_t(width) * masterTop / 3);
+        EXPECT_GT(plain[1], int64_t(width) * (height - masterTop) / 3);
+        EXPECT_GT(red[0], int64_t(width) * masterTop / 50) << "the detail chart's columns show";
+        EXPECT_EQ(red[1], 0) << "no detail column in the master's band";
+        EXPECT_GT(green[1], int64_t(width) * (height - masterTop) / 100) << "the master's columns show";
+        EXPECT_EQ(green[0], 0) << "no master column above its band";
+    }
+}
+
+// The pointer reaches the chart under it: a click in the master's band
+// (the bottom of the view) is the master's, one above it the detail
+// chart's, and a drag stays with the chart it began on.
+TEST_F(MasterDetail, ClicksInTheMastersBandReachTheMaster)
+{
+    QWidget window;
+    window.setGeometry(20, 10, 280, 220);
+    auto* view = new VistraMasterDetailView(QRect(20, 10, 240, 200), &window);
+    showAndDraw(window, *view);
+    VistraMasterDetailGLView* glView = inner(*view);
+    std::vector<std::string> log;
+    glView->setInputMapperFactory(taggingFactory(glView, &log));
+    QWindow* target = glView;
+
+    // 200 points high, the master's band the bottom 30.
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(100, 190));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"master: press 1 (100,10)", "master: pan began 1 t(0,0) v(0,0)",
+                                        "master: release 1 (100,10)", "master: pan ended 1 t(0,0) v(0,0)",
+                                        "master: tap picked (100,10)"}));
+    log.clear();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(100, 169));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "detail: press 1 (100,31)");
+    EXPECT_EQ(log.back(), "detail: tap picked (100,31)");
+    log.clear();
+
+    // A right drag from the master up into the detail chart stays the master's.
+    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, QPoint(60, 195));
+    QTest::mouseMove(target, QPoint(60, 40));
+    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, QPoint(60, 40));
+    ASSERT_GE(log.size(), 5u);
+    for (const std::string& line : log)
+        EXPECT_EQ(line.substr(0, 8), "master: ") << line;
+    EXPECT_EQ(log.back(), "master: pan ended 2 t(0,0) v(0,0)");
+    log.clear();
+
+    // Without a button the pointer goes wherever it is.
+    sendWheel(target, QPoint(100, 195), QPoint(0, 120));
+    sendWheel(target, QPoint(100, 20), QPoint(0, 120));
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[0].substr(0, 8), "master: ");
+    EXPECT_EQ(log[3].substr(0, 8), "detail: ");
+}
+
+// Through the default mappers: the wheel over the master zooms the master
+// chart (it reports the zoom's phases), over the detail chart the detail.
+TEST_F(MasterDetail, TheWheelOverEachBandZoomsItsOwnChart)
+{
+    QWidget window;
+    window.setGeometry(20, 10, 280, 220);
+    auto* view = new VistraMasterDetailView(QRect(20, 10, 240, 200), &window);
+    showAndDraw(window, *view);
+    VistraMasterDetailGLView* glView = inner(*view);
+    std::vector<std::string> phases;
+    auto record = [&phases](const char* name) {
+        return std::function<void(NGLEventPhase)>(
+            [&phases, name](NGLEventPhase phase) { phases.push_back(name + std::to_string(int(phase))); });
+    };
+    glView->masterChart()->zoomPhaseCallback.connect(&phases, record("m"));
+    glView->chart()->zoomPhaseCallback.connect(&phases, record("d"));
+
+    sendWheel(glView, QPoint(100, 185), QPoint(0, 120));
+    EXPECT_EQ(phases, (std::vector<std::string>{"m0", "m1", "m2"}));
+    phases.clear();
+    sendWheel(glView, QPoint(100, 100), QPoint(0, 120));
+    EXPECT_EQ(phases, (std::vector<std::string>{"d0", "d1", "d2"}));
+    glView->masterChart()->zoomPhaseCallback.disconnect(&phases);
+    glView->chart()->zoomPhaseCallback.disconnect(&phases);
 }
