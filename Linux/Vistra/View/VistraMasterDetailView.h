@@ -11,7 +11,7 @@
 // hidden; the master's background is hidden so that the detail chart's
 // shows behind both. The pointer goes to the chart under it (a drag stays
 // with the chart it began on); the master does not pan on a left drag,
-// which moves its range band instead.
+// which is left to its range band (drawn once the range has a brush).
 //
 // Everything else (rendering switch, screenshot, theme) is the chart
 // view's (VistraView.h); the theme follows the desktop on the detail chart.
