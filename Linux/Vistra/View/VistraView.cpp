@@ -21,6 +21,8 @@ VistraView::VistraView(const QRect& frame, QWidget* parent) : QWidget(parent)
     initChartWithFrame(frame);
 }
 
+VistraView::VistraView(QWidget* parent, WithoutChart) : QWidget(parent) {}
+
 VistraView::~VistraView()
 {
     if (m_chartView)
@@ -31,15 +33,20 @@ void VistraView::initChartWithFrame(const QRect&)
 {
     if (m_chart && m_chartView)
         return;
-    setMouseTracking(true);
     auto* inner = new VistraMetalView(rect());
-    m_chartView = inner;
     NSmartPtr<Grafon> grafon = inner->chart();
     m_chart = grafon ? ChartAccess::createWithGrafon(grafon.get()) : nullptr;
-    m_container = QWidget::createWindowContainer(inner, this);
+    setChartView(inner);
+    inner->setupChart();
+}
+
+void VistraView::setChartView(VistraViewProto* chartView)
+{
+    setMouseTracking(true);
+    m_chartView = chartView;
+    m_container = QWidget::createWindowContainer(chartView->hostWindow(), this);
     m_container->setMouseTracking(true);
     m_container->setGeometry(rect());
-    inner->setupChart();
 }
 
 void VistraView::updateInnerFrame()

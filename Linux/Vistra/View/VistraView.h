@@ -44,8 +44,9 @@ public:
     ~VistraView() override;
 
     // Makes the inner view over the widget's bounds (the frame is not
-    // used) and the chart; nothing when both exist. The constructors call it.
-    void initChartWithFrame(const QRect& frame);
+    // used) and the chart; nothing when both exist. The constructors call it;
+    // a view with an inner view of another kind replaces it.
+    virtual void initChartWithFrame(const QRect& frame);
 
     // The public chart (null when the inner view made no core chart).
     std::shared_ptr<Vistra> chart() const { return m_chart; }
@@ -68,6 +69,16 @@ public:
     void viewDidChangeEffectiveAppearance();
 
 protected:
+    // For views that make an inner view of their own: the widget without
+    // inner view or chart; the subclass's constructor makes them.
+    struct WithoutChart {};
+    VistraView(QWidget* parent, WithoutChart);
+    // Embeds the inner view's window over the widget's bounds (its
+    // container, a child of this widget, owns it from then on) with mouse
+    // tracking on.
+    void setChartView(VistraViewProto* chartView);
+    void setChart(std::shared_ptr<Vistra> chart) { m_chart = std::move(chart); }
+
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
