@@ -19,7 +19,8 @@
 //     times and panned by a synthesised drag, one frame per move;
 //   - BM_RotateSurface/<N>: the surface z = sin x cos y on an N x N grid,
 //     turned by a synthesised drag, one frame per move; first_frame_ms,
-//     the time from updateData to the end of the first frame;
+//     the time from updateData to the end of the first frame after which
+//     no change waits in the render manager's transaction tables;
 //   - BM_RotateColumns/<n>: the demo's Column chart in 3D with n series of
 //     n columns from a generated data source, turned by a drag; with
 //     first_frame_ms as above.
@@ -360,16 +361,25 @@ void dragFrames(benchmark::State& state, Host& host)
     metal->setIsRenderingPaused(false);
 }
 
-// updateData, then frames back to back until the data's first frame has
-// been drawn: answers milliseconds.
+// updateData, then frames back to back until the data's first whole frame
+// has been drawn: answers milliseconds.
 double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart)
 {
     NGLOSXMetalView* metal = host.metal();
     metal->setIsRenderingPaused(true);
     QTest::qWait(50);
+    NGLRenderManager* manager = host.renderManager();
     const Clock::time_point start = Clock::now();
     chart->updateData();
-    metal->drawInMTKView();
+    // Frames until the changes posted by updateData have all been applied
+    // (the transaction tables empty after a frame): the first frame that
+    // shows the whole data.
+    for (int frame = 0; frame < 100; ++frame) {
+        metal->drawInMTKView();
+        if (frame >= 1
+            && manager->requestedEntryCount() + manager->mainEntryCount() + manager->workingEntryCount() == 0)
+            break;
+    }
     const double ms = 1000 * secondsSince(start);
     metal->setIsRenderingPaused(false);
     return ms;
