@@ -31,6 +31,7 @@
 // --stream-seconds=S sets how long each streaming run lasts (10 by
 // default; 2 for a quick look).
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -207,8 +208,15 @@ StreamRun runStreaming(Host& host, Occupancy& occupancy, const std::function<dou
     const uint64_t firstFrame = host.metal()->drawnFrameCount();
     const double cpu = processCpuSeconds();
     const Clock::time_point start = Clock::now();
-    while (secondsSince(start) < g_streamSeconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The event loop runs as in the application (waiting for events, not
+    // spinning); a sampler looks at the tables and the probe 100 times a
+    // second and counts each frame once.
+    QEventLoop loop;
+    QTimer end;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
         occupancy.sample(host);
         if (probe && host.metal()->drawnFrameCount() != probedFrame) {
             probedFrame = host.metal()->drawnFrameCount();
@@ -216,7 +224,11 @@ StreamRun runStreaming(Host& host, Occupancy& occupancy, const std::function<dou
             changes += now != last ? 1 : 0;
             last = now;
         }
-    }
+    });
+    end.start(int(g_streamSeconds * 1000));
+    sampler.start(10);
+    loop.exec();
+    sampler.stop();
     StreamRun run;
     run.wall = secondsSince(start);
     run.cpu = processCpuSeconds() - cpu;
