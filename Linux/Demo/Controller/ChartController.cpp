@@ -234,8 +234,6 @@ ChartController::ChartController(std::shared_ptr<Vistra> chart, ChartServices se
 {
 }
 
-ChartController::~ChartController() = default;
-
 std::string ChartController::localized(const std::string& key) const
 {
     return m_services.localizedString ? m_services.localizedString(key) : key;
@@ -530,6 +528,7 @@ void ChartController::addSeries(const std::shared_ptr<VistraSeries>& series, int
 void ChartController::createSeries()
 {
     lockUI(true);
+    stopAudioCapture();
     if (m_seriesType != m_prevSeriesType || m_drawIn3D != m_prevDrawIn3D)
         m_chart->resetTransition();
     resetPopup();
@@ -548,6 +547,8 @@ void ChartController::createSeries()
     styleAxes();
 
     bool streaming = isStreamingType(m_seriesType);
+    if (streaming)
+        prepareAudioCapture();
     m_chart->setPointSelectionEnabled(!streaming);
     setHoverEnabledIfNeed();
     if (std::shared_ptr<VistraTimeAxis> timeAxis = m_chart->timeAxis()) {
@@ -561,6 +562,8 @@ void ChartController::createSeries()
     const bool reset = resetTransformationsIfNeeded();
     m_prevSeriesType = m_seriesType;
     m_prevDrawIn3D = m_drawIn3D;
+    if (streaming)
+        startAudioCapture();
     // After a reset of the view the interface stays locked until the
     // chart reports the end of its animation.
     m_needUnlockUI = reset;
@@ -829,6 +832,12 @@ void ChartController::buildSeries()
     case 20:
         buildMap();
         break;
+    case 28: {
+        std::shared_ptr<VistraSurfaceSeries> surface = VistraSurfaceSeries::create();
+        surface->setBrush(VistraSolidColorBrush::create(vistra::Color::gray(0.5f)));
+        addSeries(surface, 0);
+        break;
+    }
     default:
         // Types whose public series classes are not complete yet build an
         // empty chart with their caption.
@@ -1069,11 +1078,14 @@ void ChartController::setLayoutZAxis(bool on)
 
 void ChartController::setLayoutTheme(int64_t theme)
 {
+    stopAudioCapture();
     m_colorScheme = theme;
     resetPopup();
     applyColorScheme();
     applyColorSchemeToSeries();
     m_chart->relayout();
+    if (m_chart->streamingMode())
+        startAudioCapture();
 }
 
 void ChartController::setLayoutSlice(int64_t count, bool smooth)
@@ -1218,7 +1230,9 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
         addMapPoints(points, owner);
         break;
     default:
-        // The streaming types get their points from the spectrum.
+        // The streaming types start at zero; the spectrum moves them.
+        if (isStreamingType(m_seriesType))
+            points = streamingPoints(owner);
         break;
     }
     return points;
@@ -1245,12 +1259,12 @@ std::optional<double> ChartController::valueAxisDataSourceMinForValueAxis(Vistra
 
 std::optional<double> ChartController::valueAxisDataSourceMaxForValueAxis(VistraValueAxis& axis)
 {
-    return valueAxisMax(m_seriesType, axisKind(axis), m_spectrumCount, 0);
+    return valueAxisMax(m_seriesType, axisKind(axis), m_spectrumCount, spectrumStep());
 }
 
 std::optional<double> ChartController::valueAxisDataSourceStepForValueAxis(VistraValueAxis& axis)
 {
-    return valueAxisStep(m_seriesType, axisKind(axis), 0);
+    return valueAxisStep(m_seriesType, axisKind(axis), spectrumStep());
 }
 
 std::optional<std::vector<std::string>> ChartController::valueAxisDataSourceTicksForValueAxis(VistraValueAxis& axis)

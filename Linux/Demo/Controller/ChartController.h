@@ -18,8 +18,13 @@
 // UTF-8 through the resources service; without it (or with a text that
 // does not read) the map series is still added and gets no points.
 //
-// Not built yet: the microphone
-// spectrum of the streaming types.
+// The streaming types show the microphone spectrum: the controller makes
+// the audio capturer on the first streaming build (through ChartServices),
+// starts it after each streaming build, stops it before every build and
+// theme change, and as the capturer's delegate writes each delivered
+// spectrum into the streaming series (ChartControllerStreaming.cpp). The
+// capturer hands its spectra over to the main thread, so the chart is
+// only ever touched there.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioCapturer.h"
 #include "ChartControlling.h"
 #include "DemoColorSchemes.h"
 #include "DemoTextFormat.h"
@@ -60,6 +66,9 @@ struct ChartServices {
     std::function<std::optional<std::vector<uint8_t>>(const std::string& name)> resource;
     // Runs a point's highlight animation; unset, the point's own highlight.
     std::function<void(vistra::VistraPoint& point, uint32_t mask, float duration, float delay)> highlight;
+    // Makes the audio capturer of the streaming charts (the microphone, or
+    // a synthetic source); unset, the streaming charts find no microphone.
+    std::function<std::unique_ptr<AudioCapturer>()> audioCapturer;
 };
 
 // The services of a program without a platform: every key answers itself,
@@ -72,6 +81,7 @@ class ChartController final : public ChartControlling,
                               public vistra::VistraSizeAxisDataSource,
                               public vistra::VistraTimeAxisDataSource,
                               public vistra::VistraDelegate,
+                              public AudioCapturerDelegate,
                               public std::enable_shared_from_this<ChartController> {
 public:
     // Configures the chart; nothing is built until changeChartType.
@@ -206,6 +216,21 @@ public:
     // 0 for a magnitude below 0.001, the value otherwise.
     static double processDoubleValue(double value);
 
+    // ------------------------------------------------ microphone spectrum
+    // A delivered spectrum s of `count` magnitudes into the streaming chart,
+    // value(k) = sqrt(s[k]) (k below both the spectrum count and `count`):
+    // in 2D point k of the last series; in 3D the older values move one
+    // step back in the history (columns, the series of the area, line and
+    // step line, the surface's columns) and the newest take value and
+    // colour. Only while the capture runs for a streaming build; main
+    // thread.
+    void audioCapturerSpectrumData(const float* spectrum, int64_t count) override;
+    // Null before the first streaming build.
+    AudioCapturer* audioCapturer() const { return m_audioCapturer.get(); }
+    // The capturer's sample rate over its spectrum size, rounded (the
+    // frequency step of the streaming x axis); 0 without a capturer.
+    int64_t spectrumStep() const;
+
     std::shared_ptr<vistra::VistraPoint> selectedPoint() const { return m_prevSelectedPoint; }
     std::shared_ptr<vistra::VistraSeries> selectedSeries() const { return m_prevSelectedSeries; }
     bool isZoomed() const { return m_isZoomed; }
@@ -239,6 +264,13 @@ private:
     std::shared_ptr<vistra::VistraMarker> makeMarker(int64_t tag, bool in3D) const;
     int64_t axisKind(vistra::VistraValueAxis& axis) const;
     std::string localized(const std::string& key) const;
+    // The streaming builds' audio: the capturer made and sized at the end
+    // of a streaming build, its capture started and stopped.
+    void prepareAudioCapture();
+    void startAudioCapture();
+    void stopAudioCapture();
+    // The zeroed points of a streaming series.
+    vistra::VistraPointList streamingPoints(const std::shared_ptr<vistra::VistraSeries>& series) const;
 
     std::shared_ptr<vistra::Vistra> m_chart;
     ChartServices m_services;
@@ -281,6 +313,11 @@ private:
     bool m_needUnlockUI = false;
     int64_t m_prevSeriesCount = 0;
     bool m_prevZAxisShouldBeShorter = false;
+
+    std::unique_ptr<AudioCapturer> m_audioCapturer;
+    // Whether spectra go to the chart: from the start of a capture after a
+    // streaming build to its stop.
+    bool m_audioStreaming = false;
 };
 
 } // namespace demo

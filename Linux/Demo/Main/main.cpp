@@ -21,7 +21,9 @@ int main(int argc, char** argv)
         QApplication::installTranslator(&translator);
     NGLQtMainThreadDriver::install();
 
-    MainController controller(demo::makeViewChartController);
+    // The streaming charts' audio: the microphone, or with
+    // VISTRANE_DEMO_AUDIO=synthetic a source of tones.
+    MainController controller(demo::viewChartControllerFactory(demo::demoAudioSourceFromEnvironment()));
     controller.window()->show();
     return application.exec();
 }

@@ -1,0 +1,508 @@
+// The demo's charts in a chart view (VistraView) of a 1024 x 768 window on a
+// private virtual X server, drawn on Metal over the processor's Vulkan
+// renderer (lavapipe), built through the public interface as the demo
+// builds them:
+//   - BM_StreamLine512/hz:30: a 2D line of 512 points whose values change
+//     at 30 Hz (a spectrum written in a transaction, then streamData), with
+//     the view drawing as the display paces it; hz:0, the same chart left
+//     still, is the view's own cost;
+//   - BM_StreamDemo/<type>/<3D>: the demo's streaming area (25, 2D),
+//     column (24, 3D) and surface (28) at a spectrum count of 80, fed by
+//     the capturer from the synthetic sweep as the demo feeds them;
+//   the streaming counters: cpu_s_per_s, the processor time of the whole
+//   process per wall-clock second; fps; spectra_per_s, the spectra
+//   written (the line), or the frames after which the demo chart's newest
+//   value of one bin had moved (the demo types); and the render manager's transaction tables' occupancy
+//   (entries waiting in the requested, main and working tables) as
+//   sampled once per frame, its mean and its peak;
+//   - BM_PanLine/<points>: a 2D line of 1e3 or 1e6 points zoomed in four
+//     times and panned by a synthesised drag, one frame per move;
+//   - BM_RotateSurface/<N>: the surface z = sin x cos y on an N x N grid,
+//     turned by a synthesised drag, one frame per move; first_frame_ms,
+//     the time from updateData to the end of the first frame after which
+//     no change waits in the render manager's transaction tables;
+//   - BM_RotateColumns/<n>: the demo's Column chart in 3D with n series of
+//     n columns from a generated data source, turned by a drag; with
+//     first_frame_ms as above.
+// The per-frame figures time a synthesised mouse move and the frame drawn
+// after it back to back (the view's display pacing paused); counters
+// cpu_ms_per_frame give the whole process' processor time per frame.
+//
+// --stream-seconds=S sets how long each streaming run lasts (10 by
+// default; 2 for a quick look).
+#include <QApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AudioCapturer.h"
+#include "ChartController.h"
+#include "Grafon.h"
+#include "NGLOSXMetalView.h"
+#include "NGLRenderManager.h"
+#include "NMainThreadDispatcher.h"
+#include "SyntheticAudioInput.h"
+#include "VirtualDisplay.h"
+#include "Vistra.h"
+#include "VistraColumnSeries.h"
+#include "VistraDataSource.h"
+#include "VistraLineSeries.h"
+#include "VistraPoint.h"
+#include "VistraPointState.h"
+#include "VistraSurfaceSeries.h"
+#include "VistraView.h"
+#include "internal/VistraViewProto.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+using Clock = std::chrono::steady_clock;
+
+double g_streamSeconds = 10;
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The window on its own X server, with one chart view at a time.
+struct Host {
+    testsupport::VirtualDisplay screen;
+    QApplication* application = nullptr;
+    QWidget* window = nullptr;
+    vistra::VistraView* view = nullptr;
+
+    static Host& shared()
+    {
+        static Host* made = nullptr;
+        if (made)
+            return *made;
+        made = new Host();
+        setenv("VISTRANE_VULKAN_DEVICE", "llvmpipe", 0);
+        if (!made->screen.start(kWidth, kHeight)) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            std::exit(1);
+        }
+        setenv("DISPLAY", made->screen.name().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "vistrane_demo_window_bench";
+        static char* argv[] = {name, nullptr};
+        made->application = new QApplication(argc, argv);
+        made->window = new QWidget();
+        made->window->setGeometry(0, 0, kWidth, kHeight);
+        made->window->show();
+        if (!QTest::qWaitForWindowExposed(made->window)) {
+            std::fprintf(stderr, "the window did not come up\n");
+            std::exit(1);
+        }
+        return *made;
+    }
+
+    // A new chart view over the whole window, drawing.
+    vistra::VistraView* freshView()
+    {
+        delete view;
+        view = new vistra::VistraView(window);
+        view->setGeometry(0, 0, kWidth, kHeight);
+        view->show();
+        if (!view->chart() || !metal()) {
+            std::fprintf(stderr, "the chart view made no chart\n");
+            std::exit(1);
+        }
+        if (!QTest::qWaitFor([&] { return metal()->hasWindowSurface(); }, 20000))
+            std::fprintf(stderr, "the view has no window surface yet\n");
+        waitForFrames(3);
+        return view;
+    }
+
+    NGLOSXMetalView* metal() const { return dynamic_cast<NGLOSXMetalView*>(view->chartView()->hostView()); }
+    QWindow* target() const { return view->chartView()->hostWindow(); }
+    NGLRenderManager* renderManager() const { return view->chartView()->chart()->chartSettingsRenderManager(); }
+
+    void waitForFrames(uint64_t count) const
+    {
+        const uint64_t wanted = metal()->drawnFrameCount() + count;
+        const Clock::time_point start = Clock::now();
+        while (metal()->drawnFrameCount() < wanted && secondsSince(start) < 30)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+};
+
+// Points a benchmark makes once and hands to its series by tag.
+class FixedSource final : public vistra::VistraSeriesDataSource {
+public:
+    using Maker = std::function<vistra::VistraPointList(vistra::VistraSeries&)>;
+    explicit FixedSource(Maker maker) : m_maker(std::move(maker)) {}
+    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries& series) override
+    {
+        return m_maker(series);
+    }
+    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries& series) override
+    {
+        return "Series " + std::to_string(series.tag() + 1);
+    }
+
+private:
+    Maker m_maker;
+};
+
+// The render manager's transaction tables as sampled once per frame.
+struct Occupancy {
+    double sum = 0;
+    uint64_t peak = 0;
+    uint64_t samples = 0;
+    uint64_t lastFrame = 0;
+    void sample(Host& host)
+    {
+        const uint64_t frame = host.metal()->drawnFrameCount();
+        if (frame == lastFrame)
+            return;
+        lastFrame = frame;
+        NGLRenderManager* manager = host.renderManager();
+        const uint64_t entries =
+            manager->requestedEntryCount() + manager->mainEntryCount() + manager->workingEntryCount();
+        sum += double(entries);
+        peak = std::max(peak, entries);
+        ++samples;
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["table_mean"] = samples ? sum / double(samples) : 0;
+        state.counters["table_peak"] = double(peak);
+    }
+};
+
+// Runs the event loop for the streaming time; answers wall seconds, with
+// the process' processor seconds and the frames drawn meanwhile.
+struct StreamRun {
+    double wall = 0, cpu = 0, frames = 0, changes = 0;
+};
+
+// With a probe: counts the frames after which the probed value changed.
+StreamRun runStreaming(Host& host, Occupancy& occupancy, const std::function<double()>& probe = nullptr)
+{
+    double last = probe ? probe() : 0;
+    uint64_t probedFrame = host.metal()->drawnFrameCount();
+    double changes = 0;
+    const uint64_t firstFrame = host.metal()->drawnFrameCount();
+    const double cpu = processCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    // The event loop runs as in the application (waiting for events, not
+    // spinning); a sampler looks at the tables and the probe 100 times a
+    // second and counts each frame once.
+    QEventLoop loop;
+    QTimer end;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        occupancy.sample(host);
+        if (probe && host.metal()->drawnFrameCount() != probedFrame) {
+            probedFrame = host.metal()->drawnFrameCount();
+            const double now = probe();
+            changes += now != last ? 1 : 0;
+            last = now;
+        }
+    });
+    end.start(int(g_streamSeconds * 1000));
+    sampler.start(10);
+    loop.exec();
+    sampler.stop();
+    StreamRun run;
+    run.wall = secondsSince(start);
+    run.cpu = processCpuSeconds() - cpu;
+    run.frames = double(host.metal()->drawnFrameCount() - firstFrame);
+    run.changes = changes;
+    return run;
+}
+
+void reportStreaming(benchmark::State& state, const StreamRun& run, double spectra, const Occupancy& occupancy)
+{
+    state.SetIterationTime(run.wall);
+    state.counters["cpu_s_per_s"] = run.cpu / run.wall;
+    state.counters["fps"] = run.frames / run.wall;
+    state.counters["spectra_per_s"] = spectra / run.wall;
+    occupancy.report(state);
+}
+
+void BM_StreamLine512(benchmark::State& state)
+{
+    Host& host = Host::shared();
+    constexpr int kPoints = 512;
+    for (auto _ : state) {
+        vistra::VistraView* view = host.freshView();
+        std::shared_ptr<vistra::Vistra> chart = view->chart();
+        chart->setStreamingMode(true);
+        auto source = std::make_shared<FixedSource>([](vistra::VistraSeries& series) {
+            vistra::VistraPointList points;
+            std::shared_ptr<vistra::VistraSeries> owner = series.shared_from_this();
+            for (int i = 0; i < kPoints; ++i)
+                points.push_back(vistra::VistraPoint::create(vistra::VistraPointState::withXYZ(i, 0, 0), owner));
+            return points;
+        });
+        std::shared_ptr<vistra::VistraLineSeries> line = vistra::VistraLineSeries::create();
+        line->setDataSource(source);
+        chart->addSeries(line);
+        chart->updateData();
+        host.waitForFrames(3);
+
+        // A moving spectrum at 30 Hz, written as the demo writes it.
+        double spectra = 0;
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const double phase = spectra * 0.1;
+            vistra::Vistra::Transaction transaction = chart->transaction();
+            const auto& points = *line->points();
+            for (int i = 0; i < kPoints; ++i)
+                points[size_t(i)]->currentState()->setDoubleY(0.5 + 0.4 * std::sin(0.05 * i + phase));
+            chart->streamData();
+            ++spectra;
+        });
+        if (state.range(0) > 0)
+            timer.start(int(1000 / state.range(0)));
+        Occupancy occupancy;
+        StreamRun run = runStreaming(host, occupancy);
+        timer.stop();
+        reportStreaming(state, run, spectra, occupancy);
+    }
+}
+BENCHMARK(BM_StreamLine512)->ArgName("hz")->Arg(0)->Arg(30)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// Three seconds of a tone sweeping from 200 Hz to 4 kHz over a steady
+// 440 Hz, as the demo's synthetic source plays it.
+std::vector<float> sweep()
+{
+    const double rate = double(demo::AudioCapturer::kSampleRate);
+    std::vector<float> samples(size_t(rate * 3));
+    for (size_t n = 0; n < samples.size(); ++n) {
+        const double t = double(n) / rate;
+        samples[n] =
+            float(0.05 * std::sin(2 * M_PI * (200 * t + 3800 * t * t / 6)) + 0.01 * std::sin(2 * M_PI * 440 * t));
+    }
+    return samples;
+}
+
+void BM_StreamDemo(benchmark::State& state)
+{
+    Host& host = Host::shared();
+    const int64_t type = state.range(0);
+    const bool in3D = state.range(1) != 0;
+    for (auto _ : state) {
+        vistra::VistraView* view = host.freshView();
+        demo::ChartServices services = demo::defaultChartServices();
+        services.audioCapturer = [] {
+            demo::SyntheticAudioInput::Signal signal;
+            signal.recording = sweep();
+            return std::make_unique<demo::AudioCapturer>(
+                std::make_unique<demo::SyntheticAudioInput>(std::move(signal), &demo::AudioClock::system()));
+        };
+        std::shared_ptr<demo::ChartController> controller = demo::ChartController::create(view->chart(), services);
+        controller->setColorScheme(0);
+        controller->applyColorScheme();
+        controller->setSpectrumCount(80);
+        controller->setDrawIn3D(in3D);
+        controller->changeChartType(type, 1);
+        host.waitForFrames(3);
+        // The spectra the chart shows: frames after which the newest value
+        // of bin 5 moved.
+        const std::shared_ptr<vistra::VistraSeries> last = view->chart()->series().back();
+        const size_t probed = type == 28 ? 5 * 80 + 78 : type == 24 && in3D ? 4 * 79 + 78 : 5;
+        Occupancy occupancy;
+        StreamRun run =
+            runStreaming(host, occupancy, [&] { return last->points()->at(probed)->currentState()->doubleY(); });
+        reportStreaming(state, run, run.changes, occupancy);
+        controller.reset();
+        NMainThreadDispatcher::shared().runUntilIdle();
+    }
+}
+BENCHMARK(BM_StreamDemo)
+    ->ArgNames({"type", "3D"})
+    ->Args({25, 0})
+    ->Args({24, 1})
+    ->Args({28, 1})
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+// Drags across the middle of the view to and fro, timing each move with
+// the frame drawn after it.
+void dragFrames(benchmark::State& state, Host& host)
+{
+    NGLOSXMetalView* metal = host.metal();
+    metal->setIsRenderingPaused(true);
+    QTest::qWait(50);
+    const QPoint middle(kWidth / 2, kHeight / 2);
+    QTest::mousePress(host.target(), Qt::LeftButton, Qt::NoModifier, middle);
+    metal->drawInMTKView();
+    int step = 0;
+    const double cpu = processCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        ++step;
+        const QPoint at = middle + QPoint(int(120 * std::sin(step * 0.15)), int(40 * std::sin(step * 0.05)));
+        QTest::mouseMove(host.target(), at);
+        metal->drawInMTKView();
+    }
+    const double wall = secondsSince(start);
+    const double frames = double(state.iterations());
+    state.counters["cpu_ms_per_frame"] = 1000 * (processCpuSeconds() - cpu) / frames;
+    state.counters["wall_ms_per_frame"] = 1000 * wall / frames;
+    QTest::mouseRelease(host.target(), Qt::LeftButton, Qt::NoModifier, middle);
+    metal->setIsRenderingPaused(false);
+}
+
+// updateData, then frames back to back until the data's first whole frame
+// has been drawn: answers milliseconds.
+double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart)
+{
+    NGLOSXMetalView* metal = host.metal();
+    metal->setIsRenderingPaused(true);
+    QTest::qWait(50);
+    NGLRenderManager* manager = host.renderManager();
+    const Clock::time_point start = Clock::now();
+    chart->updateData();
+    // Frames until the changes posted by updateData have all been applied
+    // (the transaction tables empty after a frame): the first frame that
+    // shows the whole data.
+    for (int frame = 0; frame < 100; ++frame) {
+        metal->drawInMTKView();
+        if (frame >= 1
+            && manager->requestedEntryCount() + manager->mainEntryCount() + manager->workingEntryCount() == 0)
+            break;
+    }
+    const double ms = 1000 * secondsSince(start);
+    metal->setIsRenderingPaused(false);
+    return ms;
+}
+
+void BM_PanLine(benchmark::State& state)
+{
+    Host& host = Host::shared();
+    const int64_t count = state.range(0);
+    vistra::VistraView* view = host.freshView();
+    std::shared_ptr<vistra::Vistra> chart = view->chart();
+    auto source = std::make_shared<FixedSource>([count](vistra::VistraSeries& series) {
+        vistra::VistraPointList points;
+        points.reserve(size_t(count));
+        std::shared_ptr<vistra::VistraSeries> owner = series.shared_from_this();
+        for (int64_t i = 0; i < count; ++i) {
+            const double x = double(i) / double(count);
+            points.push_back(vistra::VistraPoint::create(
+                vistra::VistraPointState::withXYZ(x, std::sin(40 * x) + 0.3 * std::sin(900 * x), 0), owner));
+        }
+        return points;
+    });
+    std::shared_ptr<vistra::VistraLineSeries> line = vistra::VistraLineSeries::create();
+    line->setDataSource(source);
+    chart->addSeries(line);
+    state.counters["first_frame_ms"] = firstFrame(host, chart);
+    chart->setZoom(4);
+    host.waitForFrames(3);
+    dragFrames(state, host);
+}
+BENCHMARK(BM_PanLine)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_RotateSurface(benchmark::State& state)
+{
+    Host& host = Host::shared();
+    const int64_t n = state.range(0);
+    vistra::VistraView* view = host.freshView();
+    std::shared_ptr<vistra::Vistra> chart = view->chart();
+    chart->setDrawIn3D(true);
+    auto source = std::make_shared<FixedSource>([n](vistra::VistraSeries& series) {
+        vistra::VistraPointList points;
+        points.reserve(size_t(n * n));
+        std::shared_ptr<vistra::VistraSeries> owner = series.shared_from_this();
+        for (int64_t i = 0; i < n; ++i)
+            for (int64_t j = 0; j < n; ++j) {
+                const double x = 2 * M_PI * double(i) / double(n - 1);
+                const double z = 2 * M_PI * double(j) / double(n - 1);
+                points.push_back(vistra::VistraPoint::create(
+                    vistra::VistraPointState::withXYZ(x, std::sin(x) * std::cos(z), z), owner));
+            }
+        return points;
+    });
+    std::shared_ptr<vistra::VistraSurfaceSeries> surface = vistra::VistraSurfaceSeries::create();
+    surface->setDataSource(source);
+    chart->addSeries(surface);
+    state.counters["first_frame_ms"] = firstFrame(host, chart);
+    host.waitForFrames(3);
+    dragFrames(state, host);
+}
+BENCHMARK(BM_RotateSurface)->Arg(50)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_RotateColumns(benchmark::State& state)
+{
+    Host& host = Host::shared();
+    const int64_t n = state.range(0);
+    vistra::VistraView* view = host.freshView();
+    std::shared_ptr<vistra::Vistra> chart = view->chart();
+    chart->setDrawIn3D(true);
+    auto source = std::make_shared<FixedSource>([n](vistra::VistraSeries& series) {
+        vistra::VistraPointList points;
+        std::shared_ptr<vistra::VistraSeries> owner = series.shared_from_this();
+        const int64_t z = series.tag();
+        for (int64_t x = 0; x < n; ++x)
+            points.push_back(vistra::VistraPoint::create(
+                vistra::VistraPointState::alignedToXZ(x, 10 + 8 * std::sin(0.3 * double(x) + 0.7 * double(z)), z),
+                owner));
+        return points;
+    });
+    for (int64_t k = 0; k < n; ++k) {
+        std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
+        series->setDataSource(source);
+        series->setTag(k);
+        chart->addSeries(series);
+    }
+    // The demo's Column chart: columns of four sides, not smoothed.
+    std::shared_ptr<vistra::VistraColumnSeriesSettings> settings = vistra::VistraColumnSeriesSettings::create();
+    settings->setCylindersResolution(4);
+    settings->setShouldSmoothCylinders(false);
+    chart->addSeriesSettings(settings);
+    state.counters["first_frame_ms"] = firstFrame(host, chart);
+    host.waitForFrames(3);
+    dragFrames(state, host);
+}
+BENCHMARK(BM_RotateColumns)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--stream-seconds=", 17) == 0)
+            g_streamSeconds = std::atof(argv[i] + 17);
+        else
+            arguments.push_back(argv[i]);
+    }
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
