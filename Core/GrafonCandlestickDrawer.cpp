@@ -45,14 +45,7 @@ GrafonCandlestickDrawer::~GrafonCandlestickDrawer()
 
 void GrafonCandlestickDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
-    setRenderManager(renderManager);
-    m_borderPrimitiveType = NGLPolygonTypeTriangles;
-    if (NGLShaderRepo* repository = renderManager ? renderManager->shaderRepo() : nullptr) {
-        renderManager->addToTransaction(this, repository->effectForKey(kLineEffectKey),
-                                        GrafonSolidDrawerBorderEffectPropKey);
-        renderManager->addToTransaction(this, repository->effectForKey(kLineHighlightEffectKey),
-                                        GrafonSeparatePointDrawerHighlightBorderEffectPropKey);
-    }
+    setLineBorderDefaults(renderManager, kLineEffectKey, kLineHighlightEffectKey);
 }
 
 void GrafonCandlestickDrawer::render(NGLRenderInfo* info)

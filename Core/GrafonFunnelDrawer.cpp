@@ -64,14 +64,7 @@ GrafonFunnelDrawer::~GrafonFunnelDrawer()
 
 void GrafonFunnelDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
-    setRenderManager(renderManager);
-    m_borderPrimitiveType = NGLPolygonTypeTriangles;
-    if (NGLShaderRepo* repository = renderManager ? renderManager->shaderRepo() : nullptr) {
-        renderManager->addToTransaction(this, repository->effectForKey(kLineEffectKey),
-                                        GrafonSolidDrawerBorderEffectPropKey);
-        renderManager->addToTransaction(this, repository->effectForKey(kLineHighlightEffectKey),
-                                        GrafonSeparatePointDrawerHighlightBorderEffectPropKey);
-    }
+    setLineBorderDefaults(renderManager, kLineEffectKey, kLineHighlightEffectKey);
 }
 
 bool GrafonFunnelDrawer::labelsAllowed(int32_t&) { return false; }

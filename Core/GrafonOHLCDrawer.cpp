@@ -46,14 +46,7 @@ GrafonOHLCDrawer::~GrafonOHLCDrawer() { freeBuffers(); }
 
 void GrafonOHLCDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
-    setRenderManager(renderManager);
-    m_borderPrimitiveType = NGLPolygonTypeTriangles;
-    if (NGLShaderRepo* repository = renderManager ? renderManager->shaderRepo() : nullptr) {
-        renderManager->addToTransaction(this, repository->effectForKey(kLineEffectKey),
-                                        GrafonSolidDrawerBorderEffectPropKey);
-        renderManager->addToTransaction(this, repository->effectForKey(kLineHighlightEffectKey),
-                                        GrafonSeparatePointDrawerHighlightBorderEffectPropKey);
-    }
+    setLineBorderDefaults(renderManager, kLineEffectKey, kLineHighlightEffectKey);
 }
 
 bool GrafonOHLCDrawer::labelsAllowed(int32_t&) { return false; }
