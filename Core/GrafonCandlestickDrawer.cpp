@@ -6,6 +6,7 @@
 
 #include "Grafon.h"
 #include "GrafonCartesianSystem.h"
+#include "GrafonExtendedPointDrawing.h"
 #include "GrafonMarkerDisplayer.h"
 #include "GrafonModel.h"
 #include "GrafonOHLCSeries.h"
@@ -58,14 +59,7 @@ bool GrafonCandlestickDrawer::labelsAllowed(int32_t&) { return false; }
 
 void GrafonCandlestickDrawer::calcColumnSize(float& halfWidth, uint64_t seriesCount, bool in3D) const
 {
-    GrafonCartesianSystem* system = chart()->cartesianSystem();
-    const float stepX = float(system->valueAxisForKind(0)->resolveCellStep());
-    if (in3D) {
-        const float stepZ = float(system->valueAxisForKind(4)->resolveCellStep());
-        halfWidth = std::min(m_fillRatio * stepX, m_fillRatio * stepZ) * 0.5f;
-        return;
-    }
-    halfWidth = m_fillRatio * stepX * 0.5f / float(seriesCount) * m_fillRatio;
+    halfWidth = sharedCellHalfWidth(chart()->cartesianSystem(), m_fillRatio, seriesCount, in3D);
 }
 
 float GrafonCandlestickDrawer::newMinY() const
