@@ -479,7 +479,7 @@ void GrafonCandlestickDrawer::updateData()
     // The state of the point at the time index when it is a candle.
     auto candleOf = [timeIndex](NArray* points, uint64_t p, GrafonPoint*& point) -> GrafonExtendedPointState* {
         point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(p));
-        return point ? NQueryClass<GrafonExtendedPointState>(point->state(timeIndex)) : nullptr;
+        return extendedStateOf(point, timeIndex);
     };
     auto drawnSeries = [&](uint64_t s) -> GrafonCandlestickSeries* {
         GrafonCandlestickSeries* one = NQueryClass<GrafonCandlestickSeries>(series()->objectAtIndexNR(s));

@@ -1,13 +1,21 @@
-// What the drawers of extended point states (candlestick, OHLC) share: the
-// half width of a glyph that shares its category cell with the other
-// visible series of its kind.
+// What the drawers of extended point states (candlestick, OHLC, sequence)
+// share: the state a point shows at a time index, and the half width of a
+// glyph that shares its category cell with the other visible series of its
+// kind.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
 #include "GrafonCartesianSystem.h"
+#include "GrafonPoint.h"
 #include "GrafonValueAxis.h"
+
+// The point's state at the time index when it is an extended one.
+inline GrafonExtendedPointState* extendedStateOf(GrafonPoint* point, uint64_t timeIndex)
+{
+    return point ? NQueryClass<GrafonExtendedPointState>(point->state(timeIndex)) : nullptr;
+}
 
 // fillRatio x the X cell step x 0.5 / n x fillRatio for n visible series of
 // the kind (no visible series counts as one); in 3D fillRatio x the smaller

@@ -33,12 +33,6 @@ struct Box {
     float old[2][3];
 };
 
-// The state of the point at the time index when it is a glyph.
-GrafonExtendedPointState* glyphOf(GrafonPoint* point, uint64_t timeIndex)
-{
-    return point ? NQueryClass<GrafonExtendedPointState>(point->state(timeIndex)) : nullptr;
-}
-
 } // namespace
 
 GrafonOHLCDrawer::GrafonOHLCDrawer() = default;
@@ -269,7 +263,7 @@ void GrafonOHLCDrawer::updateData()
         NArray* points = one->points();
         for (uint64_t j = 0; j < points->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
-            if (glyphOf(point, timeIndex)) {
+            if (extendedStateOf(point, timeIndex)) {
                 ++glyphCounts[i];
                 pickPoints.push_back(selectable ? point : nullptr);
             }
@@ -348,7 +342,7 @@ void GrafonOHLCDrawer::updateData()
         NArray* points = one->points();
         for (uint64_t j = 0; j < points->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
-            GrafonExtendedPointState* state = glyphOf(point, timeIndex);
+            GrafonExtendedPointState* state = extendedStateOf(point, timeIndex);
             if (!state)
                 continue;
             GrafonVector& position = storage.current[0];

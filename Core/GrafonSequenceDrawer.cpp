@@ -7,6 +7,7 @@
 #include "Grafon.h"
 #include "GrafonCartesianSystem.h"
 #include "GrafonColorGetter.h"
+#include "GrafonExtendedPointDrawing.h"
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
 #include "GrafonPointHighlighter.h"
@@ -20,16 +21,6 @@
 #include "NWBrushScale.h"
 
 N_DEFINE_CLASSNAME(GrafonSequenceDrawer);
-
-namespace {
-
-// The state of the point at the time index when it is a segment.
-GrafonExtendedPointState* segmentOf(GrafonPoint* point, uint64_t timeIndex)
-{
-    return point ? NQueryClass<GrafonExtendedPointState>(point->state(timeIndex)) : nullptr;
-}
-
-} // namespace
 
 GrafonSequenceDrawer::GrafonSequenceDrawer() = default;
 
@@ -164,7 +155,7 @@ void GrafonSequenceDrawer::updateData()
         NArray* points = one->points();
         for (uint64_t j = 0; j < points->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
-            if (segmentOf(point, timeIndex))
+            if (extendedStateOf(point, timeIndex))
                 pickPoints.push_back(selectable ? point : nullptr);
         }
     }
@@ -218,7 +209,7 @@ void GrafonSequenceDrawer::updateData()
         NArray* points = one->points();
         for (uint64_t j = 0; j < points->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
-            GrafonExtendedPointState* state = segmentOf(point, timeIndex);
+            GrafonExtendedPointState* state = extendedStateOf(point, timeIndex);
             if (!state)
                 continue;
             GrafonVector& segment = storage.current[0];
