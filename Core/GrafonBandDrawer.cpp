@@ -264,18 +264,8 @@ void GrafonBandDrawer::updateData()
     const bool sameSeries = old && old->count() == series()->count();
     NSmartPtr<GrafonBandSeriesSettings> settings = grafon->seriesSettings<GrafonBandSeriesSettings>();
 
-    m_modelSettings = NGLModelSettings();
-    m_modelSettings.vertexComponents = uint32_t(m_modelStride);
-    m_modelSettings.vertexSize = 3;
-    m_modelSettings.globalCoordSize = 3;
-    m_modelSettings.diffuseSize = 4;
-    m_modelSettings.specularSize = 4;
-    m_borderSettings = NGLModelSettings();
-    m_borderSettings.vertexComponents = uint32_t(m_borderStride);
-    m_borderSettings.vertexSize = 4;
-    m_borderSettings.globalCoordSize = 3;
-    m_borderSettings.diffuseSize = 4;
-    m_borderSettings.specularSize = 4;
+    m_modelSettings = fillModelSettings(uint32_t(m_modelStride));
+    m_borderSettings = wideLineModelSettings(uint32_t(m_borderStride));
 
     const float time = grafon->timeIndex();
     const uint64_t timeIndex = time > 0 ? uint64_t(time) : 0;

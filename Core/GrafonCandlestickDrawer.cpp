@@ -450,19 +450,9 @@ void GrafonCandlestickDrawer::updateData()
     m_modelStride = m_drawIn3D ? kModelStride3D : kModelStride2D;
     rebuildTables();
 
-    m_modelSettings = NGLModelSettings();
-    m_modelSettings.vertexComponents = uint32_t(m_modelStride);
-    m_modelSettings.vertexSize = 3;
+    m_modelSettings = fillModelSettings(uint32_t(m_modelStride));
     m_modelSettings.normalSize = m_drawIn3D ? 3 : 0;
-    m_modelSettings.globalCoordSize = 3;
-    m_modelSettings.diffuseSize = 4;
-    m_modelSettings.specularSize = 4;
-    m_borderSettings = NGLModelSettings();
-    m_borderSettings.vertexComponents = uint32_t(m_borderStride);
-    m_borderSettings.vertexSize = 4;
-    m_borderSettings.globalCoordSize = 3;
-    m_borderSettings.diffuseSize = 4;
-    m_borderSettings.specularSize = 4;
+    m_borderSettings = wideLineModelSettings(uint32_t(m_borderStride));
     const int32_t effectKey = m_drawIn3D && grafon->shadingModel() != 0 ? kLitEffectKey : kFlatEffectKey;
 
     float halfWidth = 0;

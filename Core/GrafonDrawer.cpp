@@ -59,6 +59,24 @@ NColor* stopColor(NArray* stops, uint64_t index)
 
 } // namespace
 
+NGLModelSettings GrafonDrawer::fillModelSettings(uint32_t stride)
+{
+    NGLModelSettings settings;
+    settings.vertexComponents = stride;
+    settings.vertexSize = 3;
+    settings.globalCoordSize = 3;
+    settings.diffuseSize = 4;
+    settings.specularSize = 4;
+    return settings;
+}
+
+NGLModelSettings GrafonDrawer::wideLineModelSettings(uint32_t stride)
+{
+    NGLModelSettings settings = fillModelSettings(stride);
+    settings.vertexSize = 4;
+    return settings;
+}
+
 // ------------------------------------------------------------ storage
 
 GrafonVectorStorage::GrafonVectorStorage() : current(kKeptStorage), previous(kKeptStorage) {}

@@ -259,6 +259,14 @@ public:
     // Registers a point's highlighter; drawers that draw highlights define it.
     virtual void addPointHighlighter(GrafonPointHighlighter* highlighter);
 
+protected:
+    // The vertex layouts of the drawers' models, `stride` floats a vertex:
+    // a fill of 3-component positions (position 3, global coordinates 3,
+    // diffuse and specular colours 4 each) and a screen-widened line of
+    // 4-component positions (position and side 4, then the same).
+    static NGLModelSettings fillModelSettings(uint32_t stride);
+    static NGLModelSettings wideLineModelSettings(uint32_t stride);
+
 private:
     friend class GrafonDrawerUpdateScope;
 

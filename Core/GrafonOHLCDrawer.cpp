@@ -229,13 +229,9 @@ void GrafonOHLCDrawer::updateData()
     storage.currentExtraValue = halfWidth;
     m_vertexStride = m_drawIn3D ? kStride3D : kStride2D;
 
-    m_modelSettings = NGLModelSettings();
-    m_modelSettings.vertexComponents = uint32_t(m_vertexStride);
-    m_modelSettings.vertexSize = m_drawIn3D ? 3 : 4;
+    m_modelSettings =
+        m_drawIn3D ? fillModelSettings(uint32_t(m_vertexStride)) : wideLineModelSettings(uint32_t(m_vertexStride));
     m_modelSettings.normalSize = m_drawIn3D ? 3 : 0;
-    m_modelSettings.globalCoordSize = 3;
-    m_modelSettings.diffuseSize = 4;
-    m_modelSettings.specularSize = 4;
     m_modelSettings.ambientSize = m_drawIn3D ? 3 : 0;
     const int32_t effectKey = m_drawIn3D && grafon->shadingModel() != 0 ? kLitEffectKey : kFlatEffectKey;
     // Whole glyphs per model, below the float limit (in 2D counted on the

@@ -126,12 +126,7 @@ void GrafonSequenceDrawer::updateData()
     const float halfHeight = float(0.5 * system->valueAxisForKind(2)->resolveCellStep() * double(settings->fillRatio));
     storage.currentExtraValue = halfHeight;
 
-    m_modelSettings = NGLModelSettings();
-    m_modelSettings.vertexComponents = uint32_t(kStride);
-    m_modelSettings.vertexSize = 3;
-    m_modelSettings.globalCoordSize = 3;
-    m_modelSettings.diffuseSize = 4;
-    m_modelSettings.specularSize = 4;
+    m_modelSettings = fillModelSettings(uint32_t(kStride));
     m_modelSettings.ambientSize = 3;
     setSelectionEffectKey(kSelectionEffectKey);
 
