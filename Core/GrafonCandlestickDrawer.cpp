@@ -27,13 +27,6 @@ namespace {
 constexpr GrafonPointStateFlags kPriceFlags =
     GrafonPointStateHasLow | GrafonPointStateHasClose | GrafonPointStateHasOpen | GrafonPointStateHasHigh;
 
-void candleColor(NColor* color, GrafonVector& into)
-{
-    float rgba[4];
-    color->floatComponentsRGBAPremul(rgba);
-    into.x = rgba[0], into.y = rgba[1], into.z = rgba[2], into.w = rgba[3];
-}
-
 } // namespace
 
 GrafonCandlestickDrawer::GrafonCandlestickDrawer() = default;
@@ -538,11 +531,11 @@ void GrafonCandlestickDrawer::updateData()
             NColor* fill = rising ? one->positiveColor() : one->negativeColor();
             NColor* line = rising ? one->positiveBorderColor() : one->negativeBorderColor();
             if (fill) {
-                candleColor(fill, body);
-                candleColor(fill, border);
+                setPremultiplied(body, fill);
+                setPremultiplied(border, fill);
             }
             if (line)
-                candleColor(line, border);
+                setPremultiplied(border, line);
 
             if (!m_drawIn3D && counter) {
                 const double k = double(counter->index), n = double(visibleCount);

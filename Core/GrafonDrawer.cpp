@@ -40,6 +40,14 @@ void copyList(GrafonVectorList& to, const GrafonVectorList& from)
         memcpy(to.items(), from.items(), from.count() * sizeof(GrafonVector));
 }
 
+NColor* stopColor(NArray* stops, uint64_t index)
+{
+    NWGradientStop* stop = NQueryClass<NWGradientStop>(stops->objectAtIndexNR(index));
+    return stop ? stop->color() : nullptr;
+}
+
+} // namespace
+
 void setPremultiplied(GrafonVector& vector, NColor* color)
 {
     float components[4] = {0, 0, 0, 0};
@@ -50,14 +58,6 @@ void setPremultiplied(GrafonVector& vector, NColor* color)
     vector.z = components[2];
     vector.w = components[3];
 }
-
-NColor* stopColor(NArray* stops, uint64_t index)
-{
-    NWGradientStop* stop = NQueryClass<NWGradientStop>(stops->objectAtIndexNR(index));
-    return stop ? stop->color() : nullptr;
-}
-
-} // namespace
 
 NGLModelSettings GrafonDrawer::fillModelSettings(uint32_t stride)
 {

@@ -49,6 +49,7 @@ class GrafonPointHighlighter;
 class GrafonSeries;
 class GrafonTooltip;
 class NArray;
+class NColor;
 class NGLColorPickingCache;
 class NMutableArray;
 class NWBrush;
@@ -85,6 +86,9 @@ struct GrafonVector {
 };
 
 typedef NTRawArray<GrafonVector> GrafonVectorList;
+
+// The colour's premultiplied components; zeros without a colour.
+void setPremultiplied(GrafonVector& vector, NColor* color);
 
 // The scratch record of the point being built: its new values (current)
 // and the values it animates from (previous), one drawer-defined scalar and
