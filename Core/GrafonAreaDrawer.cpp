@@ -132,24 +132,12 @@ void GrafonAreaDrawer::updateData()
     m_lastNew = m_lastOld = GrafonVector(0, 0, 0, 1);
     m_lastHalfDepth = m_lastOldHalfDepth = 0;
 
-    m_fillSettings = NGLModelSettings();
-    m_fillSettings.vertexSize = 3;
-    m_fillSettings.globalCoordSize = 3;
-    m_fillSettings.diffuseSize = 4;
-    m_fillSettings.specularSize = 4;
+    m_fillSettings = fillModelSettings(m_drawIn3D ? 20 : 14);
     if (m_drawIn3D) {
-        m_fillSettings.vertexComponents = 20;
         m_fillSettings.normalSize = 3;
         m_fillSettings.texCoordSize = 3;
-    } else {
-        m_fillSettings.vertexComponents = 14;
     }
-    m_borderSettings = NGLModelSettings();
-    m_borderSettings.vertexComponents = 15;
-    m_borderSettings.vertexSize = 4;
-    m_borderSettings.globalCoordSize = 3;
-    m_borderSettings.diffuseSize = 4;
-    m_borderSettings.specularSize = 4;
+    m_borderSettings = wideLineModelSettings(15);
     m_capacity = capacity(m_drawIn3D);
     m_floats.reset();
     m_indices.reset();

@@ -23,13 +23,6 @@ N_DEFINE_CLASSNAME(GrafonBandDrawer);
 
 namespace {
 
-void bandColor(NColor* color, GrafonVector& into)
-{
-    float rgba[4];
-    color->floatComponentsRGBAPremul(rgba);
-    into.x = rgba[0], into.y = rgba[1], into.z = rgba[2], into.w = rgba[3];
-}
-
 // Whether the high line lies on top at a but not at b, or the other way
 // round; equality counts as high on top.
 bool linesCross(const GrafonVector& a, const GrafonVector& b) { return (a.y >= a.w) != (b.y >= b.w); }
@@ -264,18 +257,8 @@ void GrafonBandDrawer::updateData()
     const bool sameSeries = old && old->count() == series()->count();
     NSmartPtr<GrafonBandSeriesSettings> settings = grafon->seriesSettings<GrafonBandSeriesSettings>();
 
-    m_modelSettings = NGLModelSettings();
-    m_modelSettings.vertexComponents = uint32_t(m_modelStride);
-    m_modelSettings.vertexSize = 3;
-    m_modelSettings.globalCoordSize = 3;
-    m_modelSettings.diffuseSize = 4;
-    m_modelSettings.specularSize = 4;
-    m_borderSettings = NGLModelSettings();
-    m_borderSettings.vertexComponents = uint32_t(m_borderStride);
-    m_borderSettings.vertexSize = 4;
-    m_borderSettings.globalCoordSize = 3;
-    m_borderSettings.diffuseSize = 4;
-    m_borderSettings.specularSize = 4;
+    m_modelSettings = fillModelSettings(uint32_t(m_modelStride));
+    m_borderSettings = wideLineModelSettings(uint32_t(m_borderStride));
 
     const float time = grafon->timeIndex();
     const uint64_t timeIndex = time > 0 ? uint64_t(time) : 0;
@@ -323,13 +306,13 @@ void GrafonBandDrawer::updateData()
         m_borderVertices = borderCounts[s] ? new float[borderCounts[s] * m_borderStride] : nullptr;
         uint64_t borderVertex = 0;
         if (one->positiveColor())
-            bandColor(one->positiveColor(), positive);
+            setPremultiplied(positive, one->positiveColor());
         if (one->negativeColor())
-            bandColor(one->negativeColor(), negative);
+            setPremultiplied(negative, one->negativeColor());
         if (one->lowBorderColor())
-            bandColor(one->lowBorderColor(), storage.current[3]);
+            setPremultiplied(storage.current[3], one->lowBorderColor());
         if (one->highBorderColor())
-            bandColor(one->highBorderColor(), storage.current[4]);
+            setPremultiplied(storage.current[4], one->highBorderColor());
         GrafonValueAxis* xAxis = system->valueAxisForKind(one->hostsOnSX ? 1 : 0);
         GrafonValueAxis* yAxis = system->valueAxisForKind(one->hostsOnSY ? 3 : 2);
         const bool selectable = pointSelectionEnabled(one);

@@ -6,6 +6,7 @@
 
 #include "Grafon.h"
 #include "GrafonCartesianSystem.h"
+#include "GrafonExtendedPointDrawing.h"
 #include "GrafonMarkerDisplayer.h"
 #include "GrafonModel.h"
 #include "GrafonOHLCSeries.h"
@@ -26,13 +27,6 @@ namespace {
 constexpr GrafonPointStateFlags kPriceFlags =
     GrafonPointStateHasLow | GrafonPointStateHasClose | GrafonPointStateHasOpen | GrafonPointStateHasHigh;
 
-void candleColor(NColor* color, GrafonVector& into)
-{
-    float rgba[4];
-    color->floatComponentsRGBAPremul(rgba);
-    into.x = rgba[0], into.y = rgba[1], into.z = rgba[2], into.w = rgba[3];
-}
-
 } // namespace
 
 GrafonCandlestickDrawer::GrafonCandlestickDrawer() = default;
@@ -45,14 +39,7 @@ GrafonCandlestickDrawer::~GrafonCandlestickDrawer()
 
 void GrafonCandlestickDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
-    setRenderManager(renderManager);
-    m_borderPrimitiveType = NGLPolygonTypeTriangles;
-    if (NGLShaderRepo* repository = renderManager ? renderManager->shaderRepo() : nullptr) {
-        renderManager->addToTransaction(this, repository->effectForKey(kLineEffectKey),
-                                        GrafonSolidDrawerBorderEffectPropKey);
-        renderManager->addToTransaction(this, repository->effectForKey(kLineHighlightEffectKey),
-                                        GrafonSeparatePointDrawerHighlightBorderEffectPropKey);
-    }
+    setLineBorderDefaults(renderManager, kLineEffectKey, kLineHighlightEffectKey);
 }
 
 void GrafonCandlestickDrawer::render(NGLRenderInfo* info)
@@ -65,14 +52,7 @@ bool GrafonCandlestickDrawer::labelsAllowed(int32_t&) { return false; }
 
 void GrafonCandlestickDrawer::calcColumnSize(float& halfWidth, uint64_t seriesCount, bool in3D) const
 {
-    GrafonCartesianSystem* system = chart()->cartesianSystem();
-    const float stepX = float(system->valueAxisForKind(0)->resolveCellStep());
-    if (in3D) {
-        const float stepZ = float(system->valueAxisForKind(4)->resolveCellStep());
-        halfWidth = std::min(m_fillRatio * stepX, m_fillRatio * stepZ) * 0.5f;
-        return;
-    }
-    halfWidth = m_fillRatio * stepX * 0.5f / float(seriesCount) * m_fillRatio;
+    halfWidth = sharedCellHalfWidth(chart()->cartesianSystem(), m_fillRatio, seriesCount, in3D);
 }
 
 float GrafonCandlestickDrawer::newMinY() const
@@ -463,19 +443,9 @@ void GrafonCandlestickDrawer::updateData()
     m_modelStride = m_drawIn3D ? kModelStride3D : kModelStride2D;
     rebuildTables();
 
-    m_modelSettings = NGLModelSettings();
-    m_modelSettings.vertexComponents = uint32_t(m_modelStride);
-    m_modelSettings.vertexSize = 3;
+    m_modelSettings = fillModelSettings(uint32_t(m_modelStride));
     m_modelSettings.normalSize = m_drawIn3D ? 3 : 0;
-    m_modelSettings.globalCoordSize = 3;
-    m_modelSettings.diffuseSize = 4;
-    m_modelSettings.specularSize = 4;
-    m_borderSettings = NGLModelSettings();
-    m_borderSettings.vertexComponents = uint32_t(m_borderStride);
-    m_borderSettings.vertexSize = 4;
-    m_borderSettings.globalCoordSize = 3;
-    m_borderSettings.diffuseSize = 4;
-    m_borderSettings.specularSize = 4;
+    m_borderSettings = wideLineModelSettings(uint32_t(m_borderStride));
     const int32_t effectKey = m_drawIn3D && grafon->shadingModel() != 0 ? kLitEffectKey : kFlatEffectKey;
 
     float halfWidth = 0;
@@ -492,7 +462,7 @@ void GrafonCandlestickDrawer::updateData()
     // The state of the point at the time index when it is a candle.
     auto candleOf = [timeIndex](NArray* points, uint64_t p, GrafonPoint*& point) -> GrafonExtendedPointState* {
         point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(p));
-        return point ? NQueryClass<GrafonExtendedPointState>(point->state(timeIndex)) : nullptr;
+        return extendedStateOf(point, timeIndex);
     };
     auto drawnSeries = [&](uint64_t s) -> GrafonCandlestickSeries* {
         GrafonCandlestickSeries* one = NQueryClass<GrafonCandlestickSeries>(series()->objectAtIndexNR(s));
@@ -561,11 +531,11 @@ void GrafonCandlestickDrawer::updateData()
             NColor* fill = rising ? one->positiveColor() : one->negativeColor();
             NColor* line = rising ? one->positiveBorderColor() : one->negativeBorderColor();
             if (fill) {
-                candleColor(fill, body);
-                candleColor(fill, border);
+                setPremultiplied(body, fill);
+                setPremultiplied(border, fill);
             }
             if (line)
-                candleColor(line, border);
+                setPremultiplied(border, line);
 
             if (!m_drawIn3D && counter) {
                 const double k = double(counter->index), n = double(visibleCount);

@@ -66,13 +66,6 @@ float GrafonColorGetter::scaleHeight(double value, double minimum, double maximu
     return std::fabs(range) < 1e-12 ? 0.0f : float(std::clamp((value - minimum) / range, 0.0, 1.0));
 }
 
-NSmartPtr<NBitmap> GrafonColorGetter::bitmapForScale(NWBrushScale* scale, const GrafonValueAxis* axis, void* context)
-{
-    double minimum = 0, maximum = 0;
-    scaleRangeOfAxis(axis, minimum, maximum);
-    return bitmapForScaleInternal(scale, minimum, maximum, context);
-}
-
 NSmartPtr<NBitmap> GrafonColorGetter::bitmapForScaleInternal(NWBrushScale* scale, double minimum, double maximum,
                                                              void* context)
 {

@@ -34,8 +34,6 @@ public:
     // height the colour-scale bitmap is sampled at; 0 for an empty range.
     static float scaleHeight(double value, double minimum, double maximum);
 
-    // Over the axis' range (scaleRangeOfAxis).
-    static NSmartPtr<NBitmap> bitmapForScale(NWBrushScale* scale, const GrafonValueAxis* axis, void* context);
     static NSmartPtr<NBitmap> bitmapForScaleInternal(NWBrushScale* scale, double minimum, double maximum,
                                                      void* context);
     // The pixel width bitmapForScaleInternal gives the scale (0: none).

@@ -40,6 +40,14 @@ void copyList(GrafonVectorList& to, const GrafonVectorList& from)
         memcpy(to.items(), from.items(), from.count() * sizeof(GrafonVector));
 }
 
+NColor* stopColor(NArray* stops, uint64_t index)
+{
+    NWGradientStop* stop = NQueryClass<NWGradientStop>(stops->objectAtIndexNR(index));
+    return stop ? stop->color() : nullptr;
+}
+
+} // namespace
+
 void setPremultiplied(GrafonVector& vector, NColor* color)
 {
     float components[4] = {0, 0, 0, 0};
@@ -51,13 +59,23 @@ void setPremultiplied(GrafonVector& vector, NColor* color)
     vector.w = components[3];
 }
 
-NColor* stopColor(NArray* stops, uint64_t index)
+NGLModelSettings GrafonDrawer::fillModelSettings(uint32_t stride)
 {
-    NWGradientStop* stop = NQueryClass<NWGradientStop>(stops->objectAtIndexNR(index));
-    return stop ? stop->color() : nullptr;
+    NGLModelSettings settings;
+    settings.vertexComponents = stride;
+    settings.vertexSize = 3;
+    settings.globalCoordSize = 3;
+    settings.diffuseSize = 4;
+    settings.specularSize = 4;
+    return settings;
 }
 
-} // namespace
+NGLModelSettings GrafonDrawer::wideLineModelSettings(uint32_t stride)
+{
+    NGLModelSettings settings = fillModelSettings(stride);
+    settings.vertexSize = 4;
+    return settings;
+}
 
 // ------------------------------------------------------------ storage
 

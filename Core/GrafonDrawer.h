@@ -49,6 +49,7 @@ class GrafonPointHighlighter;
 class GrafonSeries;
 class GrafonTooltip;
 class NArray;
+class NColor;
 class NGLColorPickingCache;
 class NMutableArray;
 class NWBrush;
@@ -85,6 +86,9 @@ struct GrafonVector {
 };
 
 typedef NTRawArray<GrafonVector> GrafonVectorList;
+
+// The colour's premultiplied components; zeros without a colour.
+void setPremultiplied(GrafonVector& vector, NColor* color);
 
 // The scratch record of the point being built: its new values (current)
 // and the values it animates from (previous), one drawer-defined scalar and
@@ -258,6 +262,14 @@ public:
     void addToTooltipHolder(NGLSceneObject* object);
     // Registers a point's highlighter; drawers that draw highlights define it.
     virtual void addPointHighlighter(GrafonPointHighlighter* highlighter);
+
+protected:
+    // The vertex layouts of the drawers' models, `stride` floats a vertex:
+    // a fill of 3-component positions (position 3, global coordinates 3,
+    // diffuse and specular colours 4 each) and a screen-widened line of
+    // 4-component positions (position and side 4, then the same).
+    static NGLModelSettings fillModelSettings(uint32_t stride);
+    static NGLModelSettings wideLineModelSettings(uint32_t stride);
 
 private:
     friend class GrafonDrawerUpdateScope;

@@ -64,14 +64,7 @@ GrafonFunnelDrawer::~GrafonFunnelDrawer()
 
 void GrafonFunnelDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
-    setRenderManager(renderManager);
-    m_borderPrimitiveType = NGLPolygonTypeTriangles;
-    if (NGLShaderRepo* repository = renderManager ? renderManager->shaderRepo() : nullptr) {
-        renderManager->addToTransaction(this, repository->effectForKey(kLineEffectKey),
-                                        GrafonSolidDrawerBorderEffectPropKey);
-        renderManager->addToTransaction(this, repository->effectForKey(kLineHighlightEffectKey),
-                                        GrafonSeparatePointDrawerHighlightBorderEffectPropKey);
-    }
+    setLineBorderDefaults(renderManager, kLineEffectKey, kLineHighlightEffectKey);
 }
 
 bool GrafonFunnelDrawer::labelsAllowed(int32_t&) { return false; }
@@ -351,21 +344,11 @@ void GrafonFunnelDrawer::updateData()
     m_drawIn3D = grafon->drawIn3D();
     m_stride = m_drawIn3D ? kStride3D : kStride2D;
 
-    m_layout = NGLModelSettings();
-    m_layout.vertexComponents = m_stride;
-    m_layout.vertexSize = 3;
+    m_layout = fillModelSettings(m_stride);
     m_layout.normalSize = m_drawIn3D ? 3 : 0;
     m_layout.texCoordSize = m_drawIn3D ? 3 : 0;
-    m_layout.globalCoordSize = 3;
-    m_layout.diffuseSize = 4;
-    m_layout.specularSize = 4;
     m_layout.ambientSize = 3;
-    m_borderLayout = NGLModelSettings();
-    m_borderLayout.vertexComponents = kBorderStride;
-    m_borderLayout.vertexSize = 4;
-    m_borderLayout.globalCoordSize = 3;
-    m_borderLayout.diffuseSize = 4;
-    m_borderLayout.specularSize = 4;
+    m_borderLayout = wideLineModelSettings(kBorderStride);
 
     NSmartPtr<NMutableArray> models = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> borderModels = NMutableArray::mutableArray();

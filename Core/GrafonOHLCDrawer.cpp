@@ -6,6 +6,7 @@
 
 #include "Grafon.h"
 #include "GrafonCartesianSystem.h"
+#include "GrafonExtendedPointDrawing.h"
 #include "GrafonMarkerDisplayer.h"
 #include "GrafonModel.h"
 #include "GrafonOHLCSeries.h"
@@ -32,12 +33,6 @@ struct Box {
     float old[2][3];
 };
 
-// The state of the point at the time index when it is a glyph.
-GrafonExtendedPointState* glyphOf(GrafonPoint* point, uint64_t timeIndex)
-{
-    return point ? NQueryClass<GrafonExtendedPointState>(point->state(timeIndex)) : nullptr;
-}
-
 } // namespace
 
 GrafonOHLCDrawer::GrafonOHLCDrawer() = default;
@@ -46,28 +41,14 @@ GrafonOHLCDrawer::~GrafonOHLCDrawer() { freeBuffers(); }
 
 void GrafonOHLCDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
-    setRenderManager(renderManager);
-    m_borderPrimitiveType = NGLPolygonTypeTriangles;
-    if (NGLShaderRepo* repository = renderManager ? renderManager->shaderRepo() : nullptr) {
-        renderManager->addToTransaction(this, repository->effectForKey(kLineEffectKey),
-                                        GrafonSolidDrawerBorderEffectPropKey);
-        renderManager->addToTransaction(this, repository->effectForKey(kLineHighlightEffectKey),
-                                        GrafonSeparatePointDrawerHighlightBorderEffectPropKey);
-    }
+    setLineBorderDefaults(renderManager, kLineEffectKey, kLineHighlightEffectKey);
 }
 
 bool GrafonOHLCDrawer::labelsAllowed(int32_t&) { return false; }
 
 void GrafonOHLCDrawer::calcColumnSize(float& halfWidth, uint64_t seriesCount, bool in3D) const
 {
-    GrafonCartesianSystem* system = chart()->cartesianSystem();
-    const float stepX = float(system->valueAxisForKind(0)->resolveCellStep());
-    if (in3D) {
-        const float stepZ = float(system->valueAxisForKind(4)->resolveCellStep());
-        halfWidth = std::min(stepX * m_fillRatio, stepZ * m_fillRatio) * 0.5f;
-        return;
-    }
-    halfWidth = m_fillRatio * stepX * 0.5f / float(std::max<uint64_t>(seriesCount, 1)) * m_fillRatio;
+    halfWidth = sharedCellHalfWidth(chart()->cartesianSystem(), m_fillRatio, seriesCount, in3D);
 }
 
 // ------------------------------------------------------------ vertices
@@ -248,13 +229,9 @@ void GrafonOHLCDrawer::updateData()
     storage.currentExtraValue = halfWidth;
     m_vertexStride = m_drawIn3D ? kStride3D : kStride2D;
 
-    m_modelSettings = NGLModelSettings();
-    m_modelSettings.vertexComponents = uint32_t(m_vertexStride);
-    m_modelSettings.vertexSize = m_drawIn3D ? 3 : 4;
+    m_modelSettings =
+        m_drawIn3D ? fillModelSettings(uint32_t(m_vertexStride)) : wideLineModelSettings(uint32_t(m_vertexStride));
     m_modelSettings.normalSize = m_drawIn3D ? 3 : 0;
-    m_modelSettings.globalCoordSize = 3;
-    m_modelSettings.diffuseSize = 4;
-    m_modelSettings.specularSize = 4;
     m_modelSettings.ambientSize = m_drawIn3D ? 3 : 0;
     const int32_t effectKey = m_drawIn3D && grafon->shadingModel() != 0 ? kLitEffectKey : kFlatEffectKey;
     // Whole glyphs per model, below the float limit (in 2D counted on the
@@ -282,7 +259,7 @@ void GrafonOHLCDrawer::updateData()
         NArray* points = one->points();
         for (uint64_t j = 0; j < points->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
-            if (glyphOf(point, timeIndex)) {
+            if (extendedStateOf(point, timeIndex)) {
                 ++glyphCounts[i];
                 pickPoints.push_back(selectable ? point : nullptr);
             }
@@ -361,7 +338,7 @@ void GrafonOHLCDrawer::updateData()
         NArray* points = one->points();
         for (uint64_t j = 0; j < points->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
-            GrafonExtendedPointState* state = glyphOf(point, timeIndex);
+            GrafonExtendedPointState* state = extendedStateOf(point, timeIndex);
             if (!state)
                 continue;
             GrafonVector& position = storage.current[0];

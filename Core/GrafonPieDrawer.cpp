@@ -39,14 +39,6 @@ constexpr double kSnapToFullTurn = 0.0087265;
 
 const float kNoPick[4] = {0, 0, 0, 0};
 
-void setPremultiplied(GrafonVector& vector, NColor* color)
-{
-    float rgba[4] = {0, 0, 0, 0};
-    if (color)
-        color->floatComponentsRGBAPremul(rgba);
-    vector = GrafonVector(rgba[0], rgba[1], rgba[2], rgba[3]);
-}
-
 void putColor(float* out, const GrafonVector& color)
 {
     out[0] = color.x;

@@ -197,18 +197,8 @@ void GrafonRadarDrawer::updateData()
     GrafonVector* before = storage.previous.items();
     GrafonPolarSystem* polar = grafon->polarSystem();
 
-    m_fillSettings = NGLModelSettings();
-    m_fillSettings.vertexComponents = kFillStride;
-    m_fillSettings.vertexSize = 3;
-    m_fillSettings.globalCoordSize = 3;
-    m_fillSettings.diffuseSize = 4;
-    m_fillSettings.specularSize = 4;
-    m_borderSettings = NGLModelSettings();
-    m_borderSettings.vertexComponents = kBorderStride;
-    m_borderSettings.vertexSize = 4;
-    m_borderSettings.globalCoordSize = 3;
-    m_borderSettings.diffuseSize = 4;
-    m_borderSettings.specularSize = 4;
+    m_fillSettings = fillModelSettings(kFillStride);
+    m_borderSettings = wideLineModelSettings(kBorderStride);
 
     NSmartPtr<NMutableArray> models = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> borderModels = NMutableArray::mutableArray();

@@ -326,20 +326,10 @@ void GrafonRibbonDrawer::updateData()
     NMutableArray* previous = previousCache();
     build.sameSeriesCount = previous && previous->count() > 0 && previous->count() == seriesCount;
 
-    m_faceSettings = NGLModelSettings();
-    m_faceSettings.vertexComponents = uint32_t(kFaceStride);
-    m_faceSettings.vertexSize = 3;
+    m_faceSettings = fillModelSettings(uint32_t(kFaceStride));
     m_faceSettings.normalSize = 3;
     m_faceSettings.texCoordSize = 3;
-    m_faceSettings.globalCoordSize = 3;
-    m_faceSettings.diffuseSize = 4;
-    m_faceSettings.specularSize = 4;
-    m_borderSettings = NGLModelSettings();
-    m_borderSettings.vertexComponents = uint32_t(kBorderStride);
-    m_borderSettings.vertexSize = 4;
-    m_borderSettings.globalCoordSize = 3;
-    m_borderSettings.diffuseSize = 4;
-    m_borderSettings.specularSize = 4;
+    m_borderSettings = wideLineModelSettings(uint32_t(kBorderStride));
 
     m_noDataColor = GrafonVector(0, 0, 0, 1);
     m_lastPointGap = m_nextPointMissing = false;

@@ -31,17 +31,6 @@ const int kFloatsPerPoint = 15;
 
 const char* const kLoopWarning = "Warning! Loop detected in Sankey series, which is not allowed.";
 
-NGLModelSettings edgeModelSettings()
-{
-    NGLModelSettings settings;
-    settings.vertexComponents = kFloatsPerPoint;
-    settings.vertexSize = 4;
-    settings.globalCoordSize = 3;
-    settings.diffuseSize = 4;
-    settings.specularSize = 4;
-    return settings;
-}
-
 double numberOr(NObject* value, double fallback)
 {
     NNumber* number = NQueryClass<NNumber>(value);
@@ -563,5 +552,6 @@ NSmartPtr<NGLModel> GrafonSankeyDrawer::createEdge(const NPoint& p0, const NPoin
             v[11 + k] = color;
         }
     }
-    return NGLModel::lineStripModel(edgeModelSettings(), floats.data(), uint32_t(floats.size()), nullptr, 0, false);
+    return NGLModel::lineStripModel(wideLineModelSettings(kFloatsPerPoint), floats.data(), uint32_t(floats.size()),
+                                    nullptr, 0, false);
 }

@@ -7,6 +7,7 @@
 #include "NGLEffect.h"
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
+#include "NGLShaderRepo.h"
 #include "NGLStateManager.h"
 #include "NGLVertexBuffer.h"
 #include "NNumber.h"
@@ -50,6 +51,19 @@ GrafonSeparatePointDrawer::~GrafonSeparatePointDrawer()
     for (uint64_t i = 0, n = m_pointHighlighters ? m_pointHighlighters->count() : 0; i < n; ++i)
         if (GrafonPointHighlighter* highlighter = highlighterAt(m_pointHighlighters, int64_t(i)))
             highlighter->removalCallback.disconnect(this);
+}
+
+void GrafonSeparatePointDrawer::setLineBorderDefaults(NGLRenderManager* renderManager, int32_t lineEffectKey,
+                                                      int32_t lineHighlightEffectKey)
+{
+    setRenderManager(renderManager);
+    m_borderPrimitiveType = NGLPolygonTypeTriangles;
+    if (NGLShaderRepo* repository = renderManager ? renderManager->shaderRepo() : nullptr) {
+        renderManager->addToTransaction(this, repository->effectForKey(lineEffectKey),
+                                        GrafonSolidDrawerBorderEffectPropKey);
+        renderManager->addToTransaction(this, repository->effectForKey(lineHighlightEffectKey),
+                                        GrafonSeparatePointDrawerHighlightBorderEffectPropKey);
+    }
 }
 
 // ------------------------------------------------------------ update side

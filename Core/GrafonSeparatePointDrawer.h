@@ -66,6 +66,11 @@ public:
     NGLEffect* highlightSelectionEffectNonatomic() const { return m_highlightSelectionEffect; }
     NGLEffect* highlightBorderEffectNonatomic() const { return m_highlightBorderEffect; }
 
+protected:
+    // Sets the render manager, triangles as border primitive and the line
+    // effects of those keys for the borders and the highlighted borders.
+    void setLineBorderDefaults(NGLRenderManager* renderManager, int32_t lineEffectKey, int32_t lineHighlightEffectKey);
+
 private:
     void pruneNonatomic();
     void dropHighlighterAt(uint64_t index);

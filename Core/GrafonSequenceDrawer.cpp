@@ -7,6 +7,7 @@
 #include "Grafon.h"
 #include "GrafonCartesianSystem.h"
 #include "GrafonColorGetter.h"
+#include "GrafonExtendedPointDrawing.h"
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
 #include "GrafonPointHighlighter.h"
@@ -20,16 +21,6 @@
 #include "NWBrushScale.h"
 
 N_DEFINE_CLASSNAME(GrafonSequenceDrawer);
-
-namespace {
-
-// The state of the point at the time index when it is a segment.
-GrafonExtendedPointState* segmentOf(GrafonPoint* point, uint64_t timeIndex)
-{
-    return point ? NQueryClass<GrafonExtendedPointState>(point->state(timeIndex)) : nullptr;
-}
-
-} // namespace
 
 GrafonSequenceDrawer::GrafonSequenceDrawer() = default;
 
@@ -135,12 +126,7 @@ void GrafonSequenceDrawer::updateData()
     const float halfHeight = float(0.5 * system->valueAxisForKind(2)->resolveCellStep() * double(settings->fillRatio));
     storage.currentExtraValue = halfHeight;
 
-    m_modelSettings = NGLModelSettings();
-    m_modelSettings.vertexComponents = uint32_t(kStride);
-    m_modelSettings.vertexSize = 3;
-    m_modelSettings.globalCoordSize = 3;
-    m_modelSettings.diffuseSize = 4;
-    m_modelSettings.specularSize = 4;
+    m_modelSettings = fillModelSettings(uint32_t(kStride));
     m_modelSettings.ambientSize = 3;
     setSelectionEffectKey(kSelectionEffectKey);
 
@@ -164,7 +150,7 @@ void GrafonSequenceDrawer::updateData()
         NArray* points = one->points();
         for (uint64_t j = 0; j < points->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
-            if (segmentOf(point, timeIndex))
+            if (extendedStateOf(point, timeIndex))
                 pickPoints.push_back(selectable ? point : nullptr);
         }
     }
@@ -218,7 +204,7 @@ void GrafonSequenceDrawer::updateData()
         NArray* points = one->points();
         for (uint64_t j = 0; j < points->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
-            GrafonExtendedPointState* state = segmentOf(point, timeIndex);
+            GrafonExtendedPointState* state = extendedStateOf(point, timeIndex);
             if (!state)
                 continue;
             GrafonVector& segment = storage.current[0];

@@ -42,7 +42,16 @@ void finishEffect(NGLEffect* effect)
 
 GrafonTouchAreaDrawer::GrafonTouchAreaDrawer() = default;
 
-GrafonTouchAreaDrawer::~GrafonTouchAreaDrawer() = default;
+GrafonTouchAreaDrawer::~GrafonTouchAreaDrawer()
+{
+    // A frame being drawn may still use them: they go at the next commit.
+    if (NGLRenderManager* manager = renderManager()) {
+        for (NObject* object : {static_cast<NObject*>(m_backgroundTexture.get()),
+                                static_cast<NObject*>(m_areasModel.get()), static_cast<NObject*>(m_debugEffect.get())})
+            if (object)
+                manager->addToTransactionForDestruction(object);
+    }
+}
 
 void GrafonTouchAreaDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {

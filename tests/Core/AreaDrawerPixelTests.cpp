@@ -27,19 +27,9 @@ struct Pixel {
     uint8_t r, g, b, a;
 };
 
-class AreaPixels : public offscreenchart::OffscreenChartTest {
+class AreaPixels : public offscreenchart::OffscreenDrawerTest<GrafonSolidDrawer> {
 protected:
-    AreaPixels() : OffscreenChartTest(kSide, kSide) {}
-    void SetUp() override
-    {
-        OffscreenChartTest::SetUp();
-        chart = Grafon::grafon(manager);
-    }
-    void releaseChart() override
-    {
-        drawer = nullptr;
-        chart = nullptr;
-    }
+    AreaPixels() : OffscreenDrawerTest(kSide, kSide) {}
     // Cells of 1 from min.
     static void placeAxis(GrafonValueAxis* axis, double min, double max, double length)
     {
@@ -55,9 +45,6 @@ protected:
     }
     static bool isRed(const Pixel& p) { return p.r == 255 && p.g == 0 && p.b == 0; }
     static bool isBackground(const Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 77; }
-
-    NSmartPtr<Grafon> chart;
-    NSmartPtr<GrafonSolidDrawer> drawer;
 };
 
 } // namespace areapixeltests

@@ -22,43 +22,16 @@ struct BandPixel {
     uint8_t r, g, b, a;
 };
 
-class BandPixels : public offscreenchart::OffscreenChartTest {
+class BandPixels : public offscreenchart::OffscreenDrawerTest<GrafonBandDrawer> {
 protected:
-    BandPixels() : OffscreenChartTest(kW, kH) {}
+    BandPixels() : OffscreenDrawerTest(kW, kH) {}
     void SetUp() override
     {
-        OffscreenChartTest::SetUp();
-        chart = Grafon::grafon(manager);
-        placeAxis(0, -0.5, 1.5, 1);
-        placeAxis(2, 0, 10, 1);
+        OffscreenDrawerTest::SetUp();
+        placeUnitAxis(0, -0.5, 1.5, 1);
+        placeUnitAxis(2, 0, 10, 1);
     }
-    void releaseChart() override
-    {
-        drawer = nullptr;
-        chart = nullptr;
-    }
-    // Over one scene unit, the first cell centred half a cell in.
-    void placeAxis(GrafonValueAxisKind kind, double min, double max, double cell)
-    {
-        OffscreenChartTest::placeAxis(chart->cartesianSystem()->valueAxisForKind(kind), min, max, 1, cell,
-                                      min + cell / 2);
-    }
-    std::vector<BandPixel> render()
-    {
-        drawAlone({drawer}, NTransform::makeOrtho(0, 1, 0, 1, -10, 1), {0, 0, 0, 1});
-        return readBottomUp<BandPixel>();
-    }
-    int32_t pixelX(double x) const
-    {
-        return int32_t(std::lround(chart->cartesianSystem()->valueAxisForKind(0)->resolveCoordinate(x) * kW));
-    }
-    int32_t pixelY(double y) const
-    {
-        return int32_t(std::lround(chart->cartesianSystem()->valueAxisForKind(2)->resolveCoordinate(y) * kH));
-    }
-
-    NSmartPtr<Grafon> chart;
-    NSmartPtr<GrafonBandDrawer> drawer;
+    std::vector<BandPixel> render() { return renderUnitSquare<BandPixel>(); }
 };
 
 // High 9 over low 1 at x 0, low 9 over high 1 at x 1: the lines cross at

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "DrawerHarness.h"
@@ -189,6 +190,28 @@ TEST(CandlestickDrawer, ThreeSeriesShareTheCellInSlotsOfTheFillRatio)
         EXPECT_NEAR(left[0], 10 + (k - 1) * slot - h, 1e-5);
         EXPECT_NEAR(right[0], 10 + (k - 1) * slot + h, 1e-5);
     }
+}
+
+// With no visible candlestick series the width is that of a lone series,
+// never a division by zero; hiding the only series leaves every posted
+// vertex finite.
+TEST(CandlestickDrawer, NoVisibleSeriesDividesByNothing)
+{
+    Candles f;
+    f.h.setCellLength(0, 2);
+    auto series = f.add({{1, 1, 2, 4, 6}});
+    f.run();
+    float none = -1, one = -1;
+    f.drawer->calcColumnSize(none, 0, false);
+    f.drawer->calcColumnSize(one, 1, false);
+    EXPECT_FLOAT_EQ(none, one);
+    EXPECT_FLOAT_EQ(one, 0.7f * 2 * 0.5f * 0.7f);
+
+    series->setVisible(false);
+    f.run();
+    for (GrafonModel* model : f.models())
+        for (uint32_t i = 0; i < model->vertexFloatCount(); ++i)
+            ASSERT_TRUE(std::isfinite(model->vertices()[i])) << i;
 }
 
 TEST(CandlestickDrawer, ThreeDimensionalCylindersAndEndDiscs)

@@ -22,38 +22,15 @@ struct Pixel {
     uint8_t r, g, b, a;
 };
 
-class OHLCPixels : public offscreenchart::OffscreenChartTest {
+class OHLCPixels : public offscreenchart::OffscreenDrawerTest<GrafonOHLCDrawer> {
 protected:
-    OHLCPixels() : OffscreenChartTest(kW, kH) {}
+    OHLCPixels() : OffscreenDrawerTest(kW, kH) {}
     void SetUp() override
     {
-        OffscreenChartTest::SetUp();
-        chart = Grafon::grafon(manager);
-        placeAxis(0, -0.5, 1.5, 1);
-        placeAxis(2, 0, 10, 1);
+        OffscreenDrawerTest::SetUp();
+        placeUnitAxis(0, -0.5, 1.5, 1);
+        placeUnitAxis(2, 0, 10, 1);
     }
-    void releaseChart() override
-    {
-        drawer = nullptr;
-        chart = nullptr;
-    }
-    // Over one scene unit, the first cell centred half a cell in.
-    void placeAxis(GrafonValueAxisKind kind, double min, double max, double cell)
-    {
-        OffscreenChartTest::placeAxis(chart->cartesianSystem()->valueAxisForKind(kind), min, max, 1, cell,
-                                      min + cell / 2);
-    }
-    int32_t pixelX(double x) const
-    {
-        return int32_t(std::lround(chart->cartesianSystem()->valueAxisForKind(0)->resolveCoordinate(x) * kW));
-    }
-    int32_t pixelY(double y) const
-    {
-        return int32_t(std::lround(chart->cartesianSystem()->valueAxisForKind(2)->resolveCoordinate(y) * kH));
-    }
-
-    NSmartPtr<Grafon> chart;
-    NSmartPtr<GrafonOHLCDrawer> drawer;
 };
 
 // A rising day at x 1 and a falling day at x 2, both from 2 to 8 with open
@@ -72,8 +49,7 @@ TEST_F(OHLCPixels, ARisingAndAFallingDayTakeTheirColours)
     drawer = chart->getDrawerOfType<GrafonOHLCDrawer>(false, false, false, 0);
     drawer->addSeries(series);
     chart->updateData();
-    drawAlone({drawer}, NTransform::makeOrtho(0, 1, 0, 1, -10, 1), {0, 0, 0, 1});
-    std::vector<Pixel> pixels = readBottomUp<Pixel>();
+    std::vector<Pixel> pixels = renderUnitSquare<Pixel>();
     auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * kW + size_t(x)]; };
     auto isRed = [](Pixel p) { return p.r == 255 && p.g == 0 && p.b == 0; };
     auto isBlue = [](Pixel p) { return p.r == 0 && p.g == 0 && p.b == 255; };

@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Grafon.h"
 #include "GrafonUserInfo.h"
 #include "GrafonValueAxis.h"
 #include "Linux/NMainThreadDispatcher.h"
@@ -156,6 +158,52 @@ private:
 
     int32_t m_width;
     int32_t m_height;
+};
+
+// The fixture of a test that draws one drawer of one chart alone: the
+// chart is made in SetUp, and the drawer (which the test sets) and the
+// chart are dropped before the manager's clean-up.
+template <class Drawer> class OffscreenDrawerTest : public OffscreenChartTest {
+protected:
+    OffscreenDrawerTest(int32_t width, int32_t height) : OffscreenChartTest(width, height) {}
+
+    void SetUp() override
+    {
+        OffscreenChartTest::SetUp();
+        chart = Grafon::grafon(manager);
+    }
+    void releaseChart() override
+    {
+        drawer = nullptr;
+        chart = nullptr;
+    }
+    // Places the chart's axis of that kind over one scene unit, in cells of
+    // `cell` with the first centred half a cell in.
+    void placeUnitAxis(GrafonValueAxisKind kind, double min, double max, double cell)
+    {
+        placeAxis(chart->cartesianSystem()->valueAxisForKind(kind), min, max, 1, cell, min + cell / 2);
+    }
+    // The pixel column (row) of that X (Y) value on a unit-square frame.
+    int32_t pixelX(double x) const
+    {
+        return int32_t(
+            std::lround(chart->cartesianSystem()->valueAxisForKind(0)->resolveCoordinate(x) * targetWidth()));
+    }
+    int32_t pixelY(double y) const
+    {
+        return int32_t(
+            std::lround(chart->cartesianSystem()->valueAxisForKind(2)->resolveCoordinate(y) * targetHeight()));
+    }
+    // Draws the drawer alone under the unit square's projection (y up) on
+    // opaque black and reads the target back, row 0 at the bottom.
+    template <class Pixel> std::vector<Pixel> renderUnitSquare()
+    {
+        drawAlone({drawer}, NTransform::makeOrtho(0, 1, 0, 1, -10, 1), {0, 0, 0, 1});
+        return readBottomUp<Pixel>();
+    }
+
+    NSmartPtr<Grafon> chart;
+    NSmartPtr<Drawer> drawer;
 };
 
 } // namespace offscreenchart

@@ -62,6 +62,21 @@ struct SankeyChart {
         from->subSeries()->addObject(to);
         from->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointStateWithValue(weight)));
     }
+    struct Flow {
+        size_t from, to;
+        double weight;
+    };
+    // `count` series added in order, then the flows between them in
+    // order; answers the series.
+    std::vector<GrafonSankeySeries*> graph(size_t count, std::initializer_list<Flow> flows)
+    {
+        std::vector<GrafonSankeySeries*> nodes;
+        for (size_t i = 0; i < count; ++i)
+            nodes.push_back(add());
+        for (const Flow& f : flows)
+            flow(nodes[f.from], nodes[f.to], f.weight);
+        return nodes;
+    }
     GrafonSankeySeriesSettings* settings() { return h.chart->seriesSettings<GrafonSankeySeriesSettings>(); }
     // Every series into the drawer, the update and the frame that commits it.
     void build()
@@ -139,12 +154,8 @@ uint64_t freeIds(NGLRenderManager* manager)
 TEST(SankeyDrawerTest, ColumnsSizesAndTheTallestColumn)
 {
     SankeyChart c(400, 300);
-    GrafonSankeySeries* a = c.add();
-    GrafonSankeySeries* b = c.add();
-    GrafonSankeySeries* d = c.add();
-    SankeyChart::flow(a, b, 3);
-    SankeyChart::flow(a, d, 1);
-    SankeyChart::flow(b, d, 2);
+    const std::vector<GrafonSankeySeries*> graph = c.graph(3, {{0, 1, 3}, {0, 2, 1}, {1, 2, 2}});
+    GrafonSankeySeries *a = graph[0], *b = graph[1], *d = graph[2];
     c.build();
     c.draw();
 
@@ -189,9 +200,8 @@ TEST(SankeyDrawerTest, ColumnsSizesAndTheTallestColumn)
 TEST(SankeyDrawerTest, ANodeKeepsItsSeriesPointAcrossRebuilds)
 {
     SankeyChart c(400, 300);
-    GrafonSankeySeries* a = c.add();
-    GrafonSankeySeries* b = c.add();
-    SankeyChart::flow(a, b, 3);
+    const std::vector<GrafonSankeySeries*> graph = c.graph(2, {{0, 1, 3}});
+    GrafonSankeySeries *a = graph[0], *b = graph[1];
     c.build();
     c.draw();
     GrafonPoint* first = c.node(a)->pointNonatomic();
@@ -225,12 +235,7 @@ TEST(SankeyDrawerTest, RefusedGraphsSayWhy)
          "of subseries and points should match."},
         {"a loop that a root leads into",
          [](SankeyChart& c) {
-             GrafonSankeySeries* r = c.add();
-             GrafonSankeySeries* a = c.add();
-             GrafonSankeySeries* b = c.add();
-             SankeyChart::flow(r, a, 1);
-             SankeyChart::flow(a, b, 1);
-             SankeyChart::flow(b, a, 1);
+             c.graph(3, {{0, 1, 1}, {1, 2, 1}, {2, 1, 1}});
          },
          loop},
         {"a cycle that no root reaches",
@@ -269,12 +274,8 @@ TEST(SankeyDrawerTest, HiddenSeriesTakeTheirFlowsAway)
     for (int hidden = 0; hidden < 2; ++hidden) {
         SCOPED_TRACE(hidden);
         SankeyChart c;
-        GrafonSankeySeries* a = c.add();
-        GrafonSankeySeries* b = c.add();
-        GrafonSankeySeries* d = c.add();
-        SankeyChart::flow(a, b, 2);
-        SankeyChart::flow(b, d, 2);
-        SankeyChart::flow(a, d, 1);
+        const std::vector<GrafonSankeySeries*> graph = c.graph(3, {{0, 1, 2}, {1, 2, 2}, {0, 2, 1}});
+        GrafonSankeySeries *a = graph[0], *b = graph[1], *d = graph[2];
         c.series[size_t(hidden)]->setVisible(false);
         std::string out;
         // The chart lets only visible series choose their drawer.
@@ -301,11 +302,8 @@ TEST(SankeyDrawerTest, HiddenSeriesTakeTheirFlowsAway)
 TEST(SankeyDrawerTest, OpposedFlowsTakeASlotButNoHeight)
 {
     SankeyChart c(400, 300);
-    GrafonSankeySeries* a = c.add();
-    GrafonSankeySeries* b = c.add();
-    GrafonSankeySeries* d = c.add();
-    SankeyChart::flow(a, b, 5);
-    SankeyChart::flow(a, d, -5);
+    const std::vector<GrafonSankeySeries*> graph = c.graph(3, {{0, 1, 5}, {0, 2, -5}});
+    GrafonSankeySeries *a = graph[0], *b = graph[1], *d = graph[2];
     c.build();
     c.draw();
     const double scale = (280 - 2 * 10) / 10.0;
@@ -344,9 +342,7 @@ TEST(SankeyDrawerTest, AGraphWithoutWeightDrawsNothing)
 TEST(SankeyDrawerTest, BandFollowsACubicBezier)
 {
     SankeyChart c;
-    GrafonSankeySeries* a = c.add();
-    GrafonSankeySeries* b = c.add();
-    SankeyChart::flow(a, b, 1);
+    c.graph(2, {{0, 1, 1}});
     c.build();
     c.draw();
     ASSERT_DOUBLE_EQ(c.drawer->edgeCurvatureNonatomic(), 0.5);
@@ -406,9 +402,7 @@ for i in range(n):
 TEST(SankeyDrawerTest, StraightBandWithoutCurvature)
 {
     SankeyChart c;
-    GrafonSankeySeries* a = c.add();
-    GrafonSankeySeries* b = c.add();
-    SankeyChart::flow(a, b, 1);
+    c.graph(2, {{0, 1, 1}});
     c.settings()->edgeCurvature = 0;
     c.build();
     c.draw();
@@ -430,12 +424,8 @@ TEST(SankeyDrawerTest, StraightBandWithoutCurvature)
 TEST(SankeyDrawerTest, DraggingMovesAndClamps)
 {
     SankeyChart c(800, 500);
-    GrafonSankeySeries* a = c.add();
-    GrafonSankeySeries* b = c.add();
-    GrafonSankeySeries* d = c.add();
-    GrafonSankeySeries* loner = c.add();
-    SankeyChart::flow(a, b, 2);
-    SankeyChart::flow(b, d, 2);
+    const std::vector<GrafonSankeySeries*> graph = c.graph(4, {{0, 1, 2}, {1, 2, 2}});
+    GrafonSankeySeries *a = graph[0], *b = graph[1], *d = graph[2], *loner = graph[3];
     c.build();
     NSmartPtr<GrafonZoomInfo> zoom =
         GrafonZoomInfo::zoomInfo(false, 1, GrafonZoomDirectionNone, NPoint{1, 2}, NPoint{0, 0});
@@ -468,9 +458,7 @@ TEST(SankeyDrawerTest, OnlyDraggableNodesAreHit)
     for (bool enabled : {false, true}) {
         SCOPED_TRACE(enabled);
         SankeyChart c(400, 300);
-        GrafonSankeySeries* a = c.add();
-        GrafonSankeySeries* b = c.add();
-        SankeyChart::flow(a, b, 1);
+        GrafonSankeySeries* a = c.graph(2, {{0, 1, 1}})[0];
         c.settings()->dragEnabled = enabled;
         c.build();
         c.draw();
@@ -529,9 +517,7 @@ TEST(SankeyDrawerTest, BandDrawsBothSidesAndPicksOpaque)
 TEST(SankeyDrawerTest, AlphaBoostLastsOneFrame)
 {
     SankeyChart c;
-    GrafonSankeySeries* a = c.add();
-    GrafonSankeySeries* b = c.add();
-    SankeyChart::flow(a, b, 1);
+    GrafonSankeySeries* a = c.graph(2, {{0, 1, 1}})[0];
     c.build();
     NSmartPtr<GrafonPointHighlighter> highlighter = GrafonPointHighlighter::pointHighlighter();
     highlighter->setValueForProp(NNumber::numberWithFloat(0.25f), GrafonPointHighlighterShiftPropKey);
@@ -558,12 +544,7 @@ TEST(SankeyDrawerTest, AlphaBoostLastsOneFrame)
 TEST(SankeyDrawerTest, RebuildsGiveTheirPickingIdsBack)
 {
     SankeyChart c;
-    GrafonSankeySeries* a = c.add();
-    GrafonSankeySeries* b = c.add();
-    GrafonSankeySeries* d = c.add();
-    SankeyChart::flow(a, b, 2);
-    SankeyChart::flow(a, d, 1);
-    SankeyChart::flow(b, d, 1);
+    c.graph(3, {{0, 1, 2}, {0, 2, 1}, {1, 2, 1}});
     c.build();
     c.draw();
     const uint64_t first = freeIds(c.h.manager);

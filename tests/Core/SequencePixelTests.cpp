@@ -23,26 +23,13 @@ struct Pixel {
     uint8_t r, g, b, a;
 };
 
-class SequencePixels : public offscreenchart::OffscreenChartTest {
+class SequencePixels : public offscreenchart::OffscreenDrawerTest<GrafonSequenceDrawer> {
 protected:
-    SequencePixels() : OffscreenChartTest(kW, kH) {}
-    void SetUp() override
-    {
-        OffscreenChartTest::SetUp();
-        chart = Grafon::grafon(manager);
-    }
-    void releaseChart() override
-    {
-        drawer = nullptr;
-        chart = nullptr;
-    }
+    SequencePixels() : OffscreenDrawerTest(kW, kH) {}
     double coordinate(GrafonValueAxisKind kind, double value) const
     {
         return chart->cartesianSystem()->valueAxisForKind(kind)->resolveCoordinate(value);
     }
-
-    NSmartPtr<Grafon> chart;
-    NSmartPtr<GrafonSequenceDrawer> drawer;
 };
 
 // A green segment on row 1 from 2 to 6: green inside, background left and
@@ -62,8 +49,7 @@ TEST_F(SequencePixels, ASegmentCoversItsRowFromOpenToClose)
     placeAxis(chart->cartesianSystem()->valueAxisForKind(0), 0, 10, 1, 1, 0.5);
     placeAxis(chart->cartesianSystem()->valueAxisForKind(2), -0.5, 2.5, 1, 1, 0);
     drawer->updateData();
-    drawAlone({drawer}, NTransform::makeOrtho(0, 1, 0, 1, -10, 1), {0, 0, 0, 1});
-    std::vector<Pixel> pixels = readBottomUp<Pixel>();
+    std::vector<Pixel> pixels = renderUnitSquare<Pixel>();
 
     const double x0 = coordinate(0, 2), x1 = coordinate(0, 6), row = coordinate(2, 1);
     const double h = 0.5 * 0.7 * chart->cartesianSystem()->valueAxisForKind(2)->resolveCellStep();

@@ -16,6 +16,7 @@
 #include "NGLMetalShaderCreator.h"
 #include "NGLModel.h"
 #include "NGLShaderRepo.h"
+#include "NGLTexture.h"
 #include "NWTextureBrush.h"
 
 namespace touchareadrawertests {
@@ -220,6 +221,49 @@ TEST(TouchAreaDrawer, AreasOfSeriesWithoutSelectionHaveColourZero)
     for (uint32_t k = 4; k < 8; ++k)
         for (int c = 3; c < 7; ++c)
             EXPECT_EQ(a.vertex(k)[c], 0.0f) << k << " " << c;
+}
+
+N_DECLARE_CLASSNAME(CountedTouchAreaDrawer);
+
+// Tells when it goes.
+class CountedTouchAreaDrawer
+    : public NInherits<CountedTouchAreaDrawer, GrafonTouchAreaDrawer, CountedTouchAreaDrawer_className> {
+public:
+    ~CountedTouchAreaDrawer() override { *destroyed = true; }
+    bool* destroyed = nullptr;
+};
+
+N_DEFINE_CLASSNAME(CountedTouchAreaDrawer);
+
+// The picture's texture and the areas model outlive the drawer until the
+// commit after it goes, as the render-side objects of every drawer do: a
+// frame being drawn may still use them.
+TEST(TouchAreaDrawer, TextureAndModelGoAtTheCommitAfterTheDrawer)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<NGLTexture> texture;
+    NSmartPtr<NGLModel> model = NGLModel::model(NGLModelSettings{});
+    int32_t textureHeld = 0, modelHeld = 0;
+    bool destroyed = false;
+    {
+        NSmartPtr<CountedTouchAreaDrawer> drawer = NNew<CountedTouchAreaDrawer>();
+        drawer->destroyed = &destroyed;
+        drawer->setDefaultsFromRenderManager(h.manager);
+        h.manager->addToTransaction(drawer, picture(4, 4), GrafonTouchAreaDrawerBackgroundPropKey);
+        h.manager->addToTransaction(drawer, model, GrafonTouchAreaDrawerAreasPropKey);
+        h.frame();
+        texture = drawer->backgroundTextureNonatomic();
+        ASSERT_TRUE(texture);
+        ASSERT_EQ(drawer->areasModelNonatomic(), model.get());
+        textureHeld = texture->retainCount();
+        modelHeld = model->retainCount();
+    }
+    ASSERT_TRUE(destroyed);
+    EXPECT_EQ(texture->retainCount(), textureHeld);
+    EXPECT_EQ(model->retainCount(), modelHeld);
+    h.frame();
+    EXPECT_EQ(texture->retainCount(), textureHeld - 1);
+    EXPECT_EQ(model->retainCount(), modelHeld - 1);
 }
 
 } // namespace touchareadrawertests

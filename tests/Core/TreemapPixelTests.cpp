@@ -21,19 +21,9 @@ struct RGBA {
     uint8_t r, g, b, a;
 };
 
-class TreemapPixels : public offscreenchart::OffscreenChartTest {
+class TreemapPixels : public offscreenchart::OffscreenDrawerTest<GrafonTreeDrawer> {
 protected:
-    TreemapPixels() : OffscreenChartTest(kW, kH) {}
-    void SetUp() override
-    {
-        OffscreenChartTest::SetUp();
-        chart = Grafon::grafon(manager);
-    }
-    void releaseChart() override
-    {
-        drawer = nullptr;
-        chart = nullptr;
-    }
+    TreemapPixels() : OffscreenDrawerTest(kW, kH) {}
     // A series of one point of that weight in a solid colour.
     NSmartPtr<GrafonTreeSeries> add(NSmartPtr<GrafonTreeSeries> series, double weight, uint8_t r, uint8_t g, uint8_t b)
     {
@@ -43,15 +33,8 @@ protected:
         return series;
     }
     // The frame with row 0 at the bottom, as the y-up unit square lies.
-    std::vector<RGBA> render()
-    {
-        drawAlone({drawer}, NTransform::makeOrtho(0, 1, 0, 1, -10, 1), {0, 0, 0, 1});
-        return readBottomUp<RGBA>();
-    }
+    std::vector<RGBA> render() { return renderUnitSquare<RGBA>(); }
     static bool is(const RGBA& p, uint8_t r, uint8_t g, uint8_t b) { return p.r == r && p.g == g && p.b == b; }
-
-    NSmartPtr<Grafon> chart;
-    NSmartPtr<GrafonTreeDrawer> drawer;
 };
 
 TEST_F(TreemapPixels, TwoSeriesShareTheSquareByWeightWithAMarginBetween)

@@ -31,6 +31,22 @@ NGLSceneObject* childAt(NArray* list, uint64_t index)
     return child;
 }
 
+// A sub-object edit made while a replacement of the object's list is still
+// pending edits that replacement: it is posted again, edited, after the
+// first, so that the commit applies both in posting order. An edit of the
+// committed list would otherwise follow the replacement and undo it. False
+// when no replacement is pending. Called under the render manager's mutex.
+template <class Edit> bool editPendingReplacement(NGLRenderManager* manager, NGLSceneObject* object, Edit edit)
+{
+    NSmartPtr<NArray> pending = manager->valueFromTransaction<NArray>(object, NGLSceneObjectReplaceSubObjectsPropKey);
+    if (!pending)
+        return false;
+    NSmartPtr<NMutableArray> list = NMutableArray::mutableArrayWithArray(pending);
+    edit(list.get());
+    manager->addToTransaction(object, list, NGLSceneObjectReplaceSubObjectsPropKey);
+    return true;
+}
+
 // Stable bubble passes that move an element before its predecessor when
 // `before(later, earlier)` holds: equal elements keep their order. Each
 // pass ends where the previous one last exchanged.
@@ -548,7 +564,8 @@ void NGLSceneObject::addSubObject(NGLSceneObject* child)
     NMutexLocker lock(m_renderManager->mutex());
     assertMayAdopt(child, [](NGLSceneObject* object) { return object->parent(); });
     invalidateContentSize();
-    m_renderManager->addSubObjectAtomic(this, child);
+    if (!editPendingReplacement(m_renderManager, this, [child](NMutableArray* list) { list->addObject(child); }))
+        m_renderManager->addSubObjectAtomic(this, child);
 }
 
 void NGLSceneObject::addSubObjectsFromArray(NArray* children)
@@ -567,12 +584,25 @@ void NGLSceneObject::addSubObjectsFromArray(NArray* children)
     NAssert(std::adjacent_find(seen.begin(), seen.end()) == seen.end(),
             "NGLSceneObject: the object is already a sub-object of another parent; remove it from there first");
     invalidateContentSize();
-    m_renderManager->addSubObjectsFromArrayAtomic(this, children);
+    if (!editPendingReplacement(m_renderManager, this,
+                                [children](NMutableArray* list) { list->addObjectsFromArray(children); }))
+        m_renderManager->addSubObjectsFromArrayAtomic(this, children);
 }
 
-void NGLSceneObject::removeSubObject(NGLSceneObject* child) { m_renderManager->removeSubObjectAtomic(this, child); }
+void NGLSceneObject::removeSubObject(NGLSceneObject* child)
+{
+    NParameterAssert(child != nullptr);
+    NMutexLocker lock(m_renderManager->mutex());
+    if (!editPendingReplacement(m_renderManager, this, [child](NMutableArray* list) { list->removeObject(child); }))
+        m_renderManager->removeSubObjectAtomic(this, child);
+}
 
-void NGLSceneObject::removeAllSubObjects() { m_renderManager->removeAllSubObjectsAtomic(this); }
+void NGLSceneObject::removeAllSubObjects()
+{
+    NMutexLocker lock(m_renderManager->mutex());
+    if (!editPendingReplacement(m_renderManager, this, [](NMutableArray* list) { list->removeAllObjects(); }))
+        m_renderManager->removeAllSubObjectsAtomic(this);
+}
 
 void NGLSceneObject::replaceSubObjects(NMutableArray* children)
 {

@@ -1,6 +1,7 @@
 // The scene graph: sub-object lists across threads, the tree's integrity,
 // content size, depth order, recognizers, layout ticks and event defaults.
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -202,6 +203,85 @@ TEST_F(Scene, ReplacingPostsACopyOfTheCallersArray)
     EXPECT_NE(parent->subObjectsNonatomic(), mine.get());
     EXPECT_EQ(a->parentNonatomic(), parent.get());
     EXPECT_EQ(late->parentNonatomic(), nullptr);
+}
+
+// Edits posted after a replacement in the same transaction apply to the
+// replacing list: both take effect, in posting order.
+TEST_F(Scene, EditsAfterAPendingReplacementApplyToIt)
+{
+    struct Case {
+        const char* name;
+        // Posts the edits; `old` is the committed child, a, b and c are new.
+        std::function<void(NGLSceneObject* parent, NGLSceneObject* old, NGLSceneObject* a, NGLSceneObject* b,
+                           NGLSceneObject* c)>
+            post;
+        // Indices into {old, a, b, c}.
+        std::vector<int> expected;
+    };
+    auto list = [](std::initializer_list<NGLSceneObject*> children) {
+        NSmartPtr<NMutableArray> out = NMutableArray::mutableArray();
+        for (NGLSceneObject* child : children)
+            out->addObject(child);
+        return out;
+    };
+    const Case cases[] = {
+        {"replace, add",
+         [&](NGLSceneObject* p, NGLSceneObject*, NGLSceneObject* a, NGLSceneObject* b, NGLSceneObject*) {
+             p->replaceSubObjects(list({a}));
+             p->addSubObject(b);
+         },
+         {1, 2}},
+        {"replace, add an array",
+         [&](NGLSceneObject* p, NGLSceneObject*, NGLSceneObject* a, NGLSceneObject* b, NGLSceneObject* c) {
+             p->replaceSubObjects(list({a}));
+             p->addSubObjectsFromArray(list({b, c}));
+         },
+         {1, 2, 3}},
+        {"replace, remove",
+         [&](NGLSceneObject* p, NGLSceneObject*, NGLSceneObject* a, NGLSceneObject* b, NGLSceneObject*) {
+             p->replaceSubObjects(list({a, b}));
+             p->removeSubObject(a);
+         },
+         {2}},
+        {"replace, remove all, add",
+         [&](NGLSceneObject* p, NGLSceneObject*, NGLSceneObject* a, NGLSceneObject* b, NGLSceneObject*) {
+             p->replaceSubObjects(list({a}));
+             p->removeAllSubObjects();
+             p->addSubObject(b);
+         },
+         {2}},
+        {"add, replace, add",
+         [&](NGLSceneObject* p, NGLSceneObject*, NGLSceneObject* a, NGLSceneObject* b, NGLSceneObject* c) {
+             p->addSubObject(c);
+             p->replaceSubObjects(list({a}));
+             p->addSubObject(b);
+         },
+         {1, 2}},
+        {"replace keeping the old child, add",
+         [&](NGLSceneObject* p, NGLSceneObject* old, NGLSceneObject* a, NGLSceneObject* b, NGLSceneObject*) {
+             p->replaceSubObjects(list({a, old}));
+             p->addSubObject(b);
+         },
+         {1, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSmartPtr<NGLSceneObject> parent = make(), old = make(), a = make(), b = make(), d = make();
+        parent->addSubObject(old);
+        frame(manager);
+        c.post(parent, old, a, b, d);
+        NGLSceneObject* all[] = {old.get(), a.get(), b.get(), d.get()};
+        std::vector<NObject*> expected;
+        for (int i : c.expected)
+            expected.push_back(all[i]);
+        EXPECT_EQ(listOf(parent->subObjects()), expected) << "pending";
+        frame(manager);
+        EXPECT_EQ(listOf(parent->subObjectsNonatomic()), expected) << "committed";
+        for (int i = 0; i < 4; ++i) {
+            const bool held = std::find(c.expected.begin(), c.expected.end(), i) != c.expected.end();
+            EXPECT_EQ(all[i]->parentNonatomic(), held ? parent.get() : nullptr) << i;
+        }
+    }
 }
 
 // ------------------------------------------------------------ tree integrity
