@@ -315,8 +315,8 @@ public:
                                                             const NVector& start) const;
     NSmartPtr<GrafonValueAxisInterlacedDisplayer> createInterlacedBackground(float half, GrafonAxisGrid* grid,
                                                                              const NVector& stripeOrigin, bool noLine);
-    // Where 2D labels are anchored in the chart's 2D scene (the plot as a
-    // unit square): the plot edge the axis labels.
+    // Where 2D labels and ticks are anchored in the chart's 2D scene (the
+    // plot as a unit square): the plot edge the axis labels.
     NTransform labelsAnchor2D() const;
 
     NVector m_direction{0, 0, 0, 1};

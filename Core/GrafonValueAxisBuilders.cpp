@@ -11,8 +11,8 @@
 //
 // Where the chart keeps no scene of its own for a piece yet, the piece
 // goes into the scenes the caller hands in: ticks and grid lines into the
-// tick scene, stripes and 3D labels into the stripe scene. 2D labels go
-// into the chart's 2D scene, outside the plot's clipping.
+// tick scene, stripes and 3D labels into the stripe scene. 2D labels and
+// ticks go into the chart's 2D scene, outside the plot's clipping.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -267,17 +267,32 @@ void GrafonValueAxis::addAxisStuff(GrafonAxisGrid* grid, const NVector& outward,
     }
 
     if (withTicks) {
+        // 3D ticks stand in the scene with the grid; 2D ticks reach out of
+        // the plot, which clips what lies in it, so they go into the
+        // chart's 2D scene at the plot edge the axis labels, and take their
+        // places along the axis from the stepper as the labels do.
+        NGLSceneObject* flat = m_chart ? m_chart->flatTree() : nullptr;
+        auto hangTicks = [&](GrafonValueAxisTickDisplayer* ticks) {
+            if (is3D || !flat) {
+                hang(ticks);
+                return;
+            }
+            ticks->m_axis = this;
+            ticks->m_stepper = stepper;
+            ticks->setTransform(labelsAnchor2D());
+            flat->addSubObject(ticks);
+        };
         if (auto ticks = createAxisTick(outward, rowStart, mirrored, m_majorTicks, 1, 0, pixelScale))
-            hang(ticks);
+            hangTicks(ticks);
         NSmartPtr<GrafonValueAxisTickDisplayer> minorTicks =
             createAxisTick(outward, rowStart, mirrored, m_minorTicks, 2, 1, pixelScale);
         if (minorTicks)
-            hang(minorTicks);
+            hangTicks(minorTicks);
         if (m_tinyTickIntervalsPerInterval > 0) {
             int32_t discarder = !minorTicks || m_tinyTickIntervalsPerInterval % 2 != 0 ? 1 : 2;
             if (auto ticks = createAxisTick(outward, rowStart, mirrored, m_tinyTicks, m_tinyTickIntervalsPerInterval,
                                             discarder, pixelScale))
-                hang(ticks);
+                hangTicks(ticks);
         }
     }
 

@@ -148,9 +148,14 @@ TEST_F(ChartDecorationPixels, TickLabelsStandBesideThePlotAtItsGridLinesIn2D)
         bool byColumn;
         const std::vector<int32_t>& grid;
     };
+    // The labels stand beyond the axes' outer ticks.
+    GrafonCartesianSystem* cartesian = grafon->cartesianSystem();
+    ASSERT_NE(cartesian, nullptr);
+    const int32_t xTicks = int32_t(std::ceil(cartesian->xAxis()->outerLengthOfTicks()));
+    const int32_t yTicks = int32_t(std::ceil(cartesian->yAxis()->outerLengthOfTicks()));
     const Band bands[] = {
-        {"x", left + 3, std::min(right + 30, kW), bottom + 3, bottom + 35, true, gridColumns},
-        {"y", 0, left - 3, std::max(top - 12, 0), bottom + 12, false, gridRows},
+        {"x", left + 3, std::min(right + 30, kW), bottom + xTicks + 3, bottom + xTicks + 35, true, gridColumns},
+        {"y", 0, left - yTicks - 3, std::max(top - 12, 0), bottom + 12, false, gridRows},
     };
     for (const Band& band : bands) {
         SCOPED_TRACE(band.axis);
