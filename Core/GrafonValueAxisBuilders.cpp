@@ -386,20 +386,51 @@ void GrafonValueAxis::addAxisLabels(const NVector& start, const NVector& firstRo
             noLine = false;
         }
     }
-    m_maxLabelWidth = std::round(calcMaxLabelSize(side).width);
+    const NSize labelSize = calcMaxLabelSize(side);
+    m_maxLabelWidth = std::round(labelSize.width);
     float markOffset = outerLengthOfTicks();
     addAxisStuff(firstGrid, outward, linePosition, firstRow, noLine, mirrored, half, markOffset, suppressLabels,
                  pixelScale, true, stripeScene, true);
     bool secondTicks = secondRow.x != firstRow.x || secondRow.y != firstRow.y || secondRow.z != firstRow.z;
     addAxisStuff(secondGrid, outward, linePosition, secondRow, noLine, mirrored, half, markOffset, suppressLabels,
                  pixelScale, false, stripeScene, secondTicks);
-    placeCaption();
+    placeCaption(stripeScene, outward, labelSize, pixelScale);
 }
 
-void GrafonValueAxis::placeCaption()
+void GrafonValueAxis::placeCaption(NGLSceneObject* scene3D, const NVector& outward, const NSize& labelSize,
+                                   float pixelScale)
 {
+    if (!m_chart || !captionShown())
+        return;
+    // A caption left in the scene of an earlier layout moves over.
+    auto moveTo = [this](NGLSceneObject* scene) {
+        if (m_caption->parent().get() == scene)
+            return;
+        m_caption->removeFromSuperObject();
+        scene->addSubObject(m_caption);
+    };
     // In 2D the caption joins the chart's layer of axis captions, in points
     // over the chart's frame, where the layout has already placed it.
-    if (m_chart && !m_chart->drawIn3D() && captionShown() && !m_caption->parent())
-        m_chart->axisCaptionLayer()->addSubObject(m_caption);
+    if (!m_chart->drawIn3D()) {
+        if (NGLSceneObject* layer = m_chart->axisCaptionLayer())
+            moveTo(layer);
+        return;
+    }
+    if (!m_captionIn3D || !scene3D)
+        return;
+    // In 3D it lies in the scene beside the axis' middle, beyond the labels
+    // and the outer ticks by the labels' gap, turned as the labels are, so
+    // that it reads along the axis; it hangs from that point away from the
+    // axis when its turn lays it down towards the viewer.
+    const float beyond = (labelsLengthForSize(labelSize, m_labelsTransform) + outerLengthOfTicks() + 5) * pixelScale;
+    const NVector at = m_origin + m_direction * float(m_length / 2) + outward * beyond;
+    const NSize content = m_caption->contentSize();
+    const double cw = content.width, ch = content.height;
+    const double y = m_captionRotation.x > 0 || m_captionRotation.z < 0 ? -5 - ch : 0;
+    m_caption->setFrame(NRect{{-cw / 2, y}, {cw, ch}});
+    m_caption->setTransform(
+        NTransform::makeTranslation(at.x, at.y, at.z) * NTransform::makeRotationX(m_captionRotation.x)
+        * NTransform::makeRotationY(m_captionRotation.y) * NTransform::makeRotationZ(m_captionRotation.z)
+        * NTransform::makeScale(pixelScale, pixelScale, pixelScale));
+    moveTo(scene3D);
 }
