@@ -305,8 +305,11 @@ public:
     // not yet attached to the engine (an axis without chart) shows nothing.
     bool captionShown() const;
     // In 2D the caption joins the chart's layer of axis captions (framed by
-    // the layout) when it shows text.
-    void placeCaption();
+    // the layout) when it shows text. In 3D (with m_captionIn3D) it stands
+    // in `scene3D`, flat on the plane of the labels by m_captionRotation,
+    // at the axis' middle beyond the labels (`labelSize` the widest one)
+    // and outer ticks, in points scaled by `pixelScale`.
+    void placeCaption(NGLSceneObject* scene3D, const NVector& outward, const NSize& labelSize, float pixelScale);
     // Pixels the ticks move across the axis in 2D (signed, outward): half
     // the cartesian border for the primary axes, 0 for the others and in 3D.
     float tickBorderShift2D(const NVector& outward) const;
@@ -315,8 +318,8 @@ public:
                                                             const NVector& start) const;
     NSmartPtr<GrafonValueAxisInterlacedDisplayer> createInterlacedBackground(float half, GrafonAxisGrid* grid,
                                                                              const NVector& stripeOrigin, bool noLine);
-    // Where 2D labels are anchored in the chart's 2D scene (the plot as a
-    // unit square): the plot edge the axis labels.
+    // Where 2D labels and ticks are anchored in the chart's 2D scene (the
+    // plot as a unit square): the plot edge the axis labels.
     NTransform labelsAnchor2D() const;
 
     NVector m_direction{0, 0, 0, 1};

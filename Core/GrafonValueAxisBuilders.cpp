@@ -11,8 +11,8 @@
 //
 // Where the chart keeps no scene of its own for a piece yet, the piece
 // goes into the scenes the caller hands in: ticks and grid lines into the
-// tick scene, stripes and 3D labels into the stripe scene. 2D labels go
-// into the chart's 2D scene, outside the plot's clipping.
+// tick scene, stripes and 3D labels into the stripe scene. 2D labels and
+// ticks go into the chart's 2D scene, outside the plot's clipping.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -267,17 +267,32 @@ void GrafonValueAxis::addAxisStuff(GrafonAxisGrid* grid, const NVector& outward,
     }
 
     if (withTicks) {
+        // 3D ticks stand in the scene with the grid; 2D ticks reach out of
+        // the plot, which clips what lies in it, so they go into the
+        // chart's 2D scene at the plot edge the axis labels, and take their
+        // places along the axis from the stepper as the labels do.
+        NGLSceneObject* flat = m_chart ? m_chart->flatTree() : nullptr;
+        auto hangTicks = [&](GrafonValueAxisTickDisplayer* ticks) {
+            if (is3D || !flat) {
+                hang(ticks);
+                return;
+            }
+            ticks->m_axis = this;
+            ticks->m_stepper = stepper;
+            ticks->setTransform(labelsAnchor2D());
+            flat->addSubObject(ticks);
+        };
         if (auto ticks = createAxisTick(outward, rowStart, mirrored, m_majorTicks, 1, 0, pixelScale))
-            hang(ticks);
+            hangTicks(ticks);
         NSmartPtr<GrafonValueAxisTickDisplayer> minorTicks =
             createAxisTick(outward, rowStart, mirrored, m_minorTicks, 2, 1, pixelScale);
         if (minorTicks)
-            hang(minorTicks);
+            hangTicks(minorTicks);
         if (m_tinyTickIntervalsPerInterval > 0) {
             int32_t discarder = !minorTicks || m_tinyTickIntervalsPerInterval % 2 != 0 ? 1 : 2;
             if (auto ticks = createAxisTick(outward, rowStart, mirrored, m_tinyTicks, m_tinyTickIntervalsPerInterval,
                                             discarder, pixelScale))
-                hang(ticks);
+                hangTicks(ticks);
         }
     }
 
@@ -371,20 +386,51 @@ void GrafonValueAxis::addAxisLabels(const NVector& start, const NVector& firstRo
             noLine = false;
         }
     }
-    m_maxLabelWidth = std::round(calcMaxLabelSize(side).width);
+    const NSize labelSize = calcMaxLabelSize(side);
+    m_maxLabelWidth = std::round(labelSize.width);
     float markOffset = outerLengthOfTicks();
     addAxisStuff(firstGrid, outward, linePosition, firstRow, noLine, mirrored, half, markOffset, suppressLabels,
                  pixelScale, true, stripeScene, true);
     bool secondTicks = secondRow.x != firstRow.x || secondRow.y != firstRow.y || secondRow.z != firstRow.z;
     addAxisStuff(secondGrid, outward, linePosition, secondRow, noLine, mirrored, half, markOffset, suppressLabels,
                  pixelScale, false, stripeScene, secondTicks);
-    placeCaption();
+    placeCaption(stripeScene, outward, labelSize, pixelScale);
 }
 
-void GrafonValueAxis::placeCaption()
+void GrafonValueAxis::placeCaption(NGLSceneObject* scene3D, const NVector& outward, const NSize& labelSize,
+                                   float pixelScale)
 {
+    if (!m_chart || !captionShown())
+        return;
+    // A caption left in the scene of an earlier layout moves over.
+    auto moveTo = [this](NGLSceneObject* scene) {
+        if (m_caption->parent().get() == scene)
+            return;
+        m_caption->removeFromSuperObject();
+        scene->addSubObject(m_caption);
+    };
     // In 2D the caption joins the chart's layer of axis captions, in points
     // over the chart's frame, where the layout has already placed it.
-    if (m_chart && !m_chart->drawIn3D() && captionShown() && !m_caption->parent())
-        m_chart->axisCaptionLayer()->addSubObject(m_caption);
+    if (!m_chart->drawIn3D()) {
+        if (NGLSceneObject* layer = m_chart->axisCaptionLayer())
+            moveTo(layer);
+        return;
+    }
+    if (!m_captionIn3D || !scene3D)
+        return;
+    // In 3D it lies in the scene beside the axis' middle, beyond the labels
+    // and the outer ticks by the labels' gap, turned as the labels are, so
+    // that it reads along the axis; it hangs from that point away from the
+    // axis when its turn lays it down towards the viewer.
+    const float beyond = (labelsLengthForSize(labelSize, m_labelsTransform) + outerLengthOfTicks() + 5) * pixelScale;
+    const NVector at = m_origin + m_direction * float(m_length / 2) + outward * beyond;
+    const NSize content = m_caption->contentSize();
+    const double cw = content.width, ch = content.height;
+    const double y = m_captionRotation.x > 0 || m_captionRotation.z < 0 ? -5 - ch : 0;
+    m_caption->setFrame(NRect{{-cw / 2, y}, {cw, ch}});
+    m_caption->setTransform(
+        NTransform::makeTranslation(at.x, at.y, at.z) * NTransform::makeRotationX(m_captionRotation.x)
+        * NTransform::makeRotationY(m_captionRotation.y) * NTransform::makeRotationZ(m_captionRotation.z)
+        * NTransform::makeScale(pixelScale, pixelScale, pixelScale));
+    moveTo(scene3D);
 }

@@ -645,28 +645,65 @@ void GrafonValueAxisTickDisplayer::render(NGLRenderInfo* info)
     NGLEffect* effect = pass.effect;
     NGLVertexBuffer* buffer = pass.buffer;
     const NTransform& mvp = pass.mvp;
-    bool is3D = m_stepper->m_is3D;
-    int32_t direction = m_stepper->m_directionIndex;
-    for (const auto& position : pass.drawn) {
-        NTransform placed;
-        if (is3D) {
-            placed = mvp * NTransform::makeTranslation(position.position.x, position.position.y, position.position.z);
+    if (m_stepper->m_is3D) {
+        for (const auto& position : pass.drawn) {
+            NTransform placed =
+                mvp * NTransform::makeTranslation(position.position.x, position.position.y, position.position.z);
             placed.scale(m_tickScale, m_tickScale, m_tickScale);
-        } else {
-            placed = movedAlong(mvp, direction, component(position.position, direction));
-            if (m_pixelOffset != 0 && info->viewport.size.width > 0 && info->viewport.size.height > 0) {
-                // Pixels across the axis, as normalised units.
-                bool horizontal = direction == 0;
-                double side = horizontal ? info->viewport.size.height : info->viewport.size.width;
-                float shift = float(2 * m_pixelOffset / side);
-                placed = NTransform::makeTranslation(horizontal ? 0 : shift, horizontal ? shift : 0, 0) * placed;
-            }
+            effect->setMVP(placed.m);
+            buffer->draw(polygonTypeNonatomic());
         }
-        effect->setMVP(placed.m);
-        buffer->draw(polygonTypeNonatomic());
+    } else {
+        for (const NTransform& placed : placements2D(mvp, info->viewTransform, info->viewport.size)) {
+            effect->setMVP(placed.m);
+            buffer->draw(polygonTypeNonatomic());
+        }
     }
     pass.program->deactivate();
     pass.program->end();
+}
+
+std::vector<NTransform> GrafonValueAxisTickDisplayer::placements2D(const NTransform& mvp, const NTransform& view,
+                                                                   const NSize& viewport) const
+{
+    std::vector<NTransform> placements;
+    if (!m_stepper || !(viewport.width > 0) || !(viewport.height > 0))
+        return placements;
+    const int32_t direction = m_stepper->m_directionIndex;
+    if (direction != 0 && direction != 1)
+        return placements;
+    // Across the axis the ticks stand at the anchor (the plot edge the
+    // displayer hangs at); along it at the stepper's positions. The model
+    // is in points, the border shift too.
+    NVector anchor(0, 0, 0, 1);
+    mvp.transform(anchor);
+    const float w = anchor.w != 0 ? anchor.w : 1;
+    const float contentScale = contentScaleNonatomic() > 0 ? contentScaleNonatomic() : 1;
+    const NTransform pixelsToClip =
+        view * NTransform::makeOrtho(0, float(viewport.width), 0, float(viewport.height), -1, 1);
+    const NRect& visible = m_stepper->m_visibleRect;
+    const double nearEdge = direction == 0 ? visible.origin.x : visible.origin.y;
+    const double farEdge = nearEdge + (direction == 0 ? visible.size.width : visible.size.height);
+    const float shift = m_pixelOffset * contentScale;
+    for (const auto& position : drawnPositions()) {
+        const double ndcX = direction == 0 ? position.position.x : anchor.x / w;
+        const double ndcY = direction == 1 ? position.position.y : anchor.y / w;
+        const double px = (ndcX + 1) / 2 * viewport.width;
+        const double py = (ndcY + 1) / 2 * viewport.height;
+        // Whole pixels along the axis decide whether the tick lies on
+        // the plot's stretch of the axis, so that the ticks at its ends
+        // stay.
+        const double along = std::floor((direction == 0 ? px : py) + 0.5);
+        if (along > farEdge)
+            break;
+        if (along < nearEdge)
+            continue;
+        placements.push_back(pixelsToClip
+                             * NTransform::makeTranslation(float(px) + (direction == 0 ? 0 : shift),
+                                                           float(py) + (direction == 0 ? shift : 0), 0)
+                             * NTransform::makeScale(contentScale, contentScale, 1));
+    }
+    return placements;
 }
 
 // -------------------------------------------------------------------- line

@@ -206,6 +206,12 @@ class GrafonValueAxisTickDisplayer : public NInherits<GrafonValueAxisTickDisplay
 public:
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
     void render(NGLRenderInfo* info) override;
+    // In 2D, the model-view-projection of each tick drawn this frame: the
+    // tick model, in points, at the pixel where the stepper puts the
+    // index along the axis and where `mvp` puts the displayer's origin
+    // across it, moved across by m_pixelOffset; only the ticks on the
+    // stretch of the axis the plot shows (the stepper's visible rectangle).
+    std::vector<NTransform> placements2D(const NTransform& mvp, const NTransform& view, const NSize& viewport) const;
 
     float m_tickScale = 0;
     float m_pixelOffset = 0;

@@ -281,11 +281,18 @@ TEST(AxisDecoration, RowsBuildTheMarkClassesWithTheirDivisorsAndDiscarders)
         x->addAxisStuff(grid, NVector(0, -1, 0, 1), NVector(0, 0, 0, 1), NVector(0, 0, 0, 1), true, false, 5, 10, false,
                         0.01f, false, stripes, true);
 
+        // The grid lines stay in the axis' scene, clipped with the plot; the
+        // 2D ticks reach out of it from the chart's 2D scene.
         std::vector<BuiltMark> built;
-        NSmartPtr<NArray> children = ticks->subObjects();
+        NSmartPtr<NMutableArray> children = NMutableArray::mutableArray();
+        children->addObjectsFromArray(ticks->subObjects());
+        for (uint64_t i = 0; i < children->count(); ++i)
+            EXPECT_FALSE(NQueryClass<GrafonValueAxisTickDisplayer>(children->objectAtIndexNR(i)));
+        children->addObjectsFromArray(h.chart->flatTree()->subObjects());
         for (uint64_t i = 0; i < children->count(); ++i) {
             auto* grid = NQueryClass<GrafonValueAxisGridDisplayer>(children->objectAtIndexNR(i));
-            ASSERT_TRUE(grid);
+            if (!grid)
+                continue;
             ASSERT_TRUE(grid->m_stepper);
             bool isTick = NQueryClass<GrafonValueAxisTickDisplayer>(grid) != nullptr;
             built.push_back(BuiltMark{isTick, grid->m_divisor, grid->m_filter});

@@ -148,9 +148,14 @@ TEST_F(ChartDecorationPixels, TickLabelsStandBesideThePlotAtItsGridLinesIn2D)
         bool byColumn;
         const std::vector<int32_t>& grid;
     };
+    // The labels stand beyond the axes' outer ticks.
+    GrafonCartesianSystem* cartesian = grafon->cartesianSystem();
+    ASSERT_NE(cartesian, nullptr);
+    const int32_t xTicks = int32_t(std::ceil(cartesian->xAxis()->outerLengthOfTicks()));
+    const int32_t yTicks = int32_t(std::ceil(cartesian->yAxis()->outerLengthOfTicks()));
     const Band bands[] = {
-        {"x", left + 3, std::min(right + 30, kW), bottom + 3, bottom + 35, true, gridColumns},
-        {"y", 0, left - 3, std::max(top - 12, 0), bottom + 12, false, gridRows},
+        {"x", left + 3, std::min(right + 30, kW), bottom + xTicks + 3, bottom + xTicks + 35, true, gridColumns},
+        {"y", 0, left - yTicks - 3, std::max(top - 12, 0), bottom + 12, false, gridRows},
     };
     for (const Band& band : bands) {
         SCOPED_TRACE(band.axis);
@@ -366,6 +371,79 @@ TEST_F(ChartDecorationPixels, AxisCaptionsStandBeyondTheLabelsCentredOnThePlotIn
     const Box y = inkIn(0, (columns[0] + columns[1]) / 2, top + 15, bottom - 15);
     EXPECT_NEAR((y.y0 + y.y1) / 2, middleY, 8) << "the Y caption centred beside the plot";
     EXPECT_GT(y.y1 - y.y0, 3 * (y.x1 - y.x0)) << "the Y caption stands upright";
+}
+
+// In 3D the X axis' caption stands in the scene beyond the axis' labels,
+// centred on the axis: as the chart's camera (checked with GLM's maths)
+// projects the axis, the caption's ink lies farther out from the axis than
+// the labels' ink, overlaps none of it, and stays within their stretch.
+TEST_F(ChartDecorationPixels, AxisCaptionStandsBeyondTheLabelsIn3D)
+{
+    showColumnsIn3D();
+    std::shared_ptr<vistra::VistraLabel> caption = chart->cartesianSystem()->xAxis()->caption();
+    caption->setFont(vistra::Font{"DejaVu Sans", 14, true});
+    caption->setTextColor(vistra::Color::rgb(0, 0, 0));
+    caption->setText(std::string("Months of the year"));
+    caption->setVisible(false);
+    const std::vector<uint8_t> bare = render();
+    caption->setVisible(true);
+    const std::vector<uint8_t> captioned = render();
+    save(captioned, "caption-3d");
+    GrafonCartesianSystem* system = grafon->cartesianSystem();
+    ASSERT_NE(system, nullptr);
+    GrafonValueAxis* axis = system->xAxis();
+    ASSERT_NE(axis, nullptr);
+    caption->setVisible(false);
+    axis->setLabelsVisible(false);
+    const std::vector<uint8_t> unlabelled = render();
+
+    // Screen directions, row 0 at the top: along the axis and outward from
+    // it (towards the labels), from the axis' middle.
+    const glm::mat4 toClip = sceneToClip();
+    auto toPixels = [&](const NVector& at) {
+        const glm::vec4 clip = toClip * glm::vec4(at.x, at.y, at.z, 1);
+        return glm::vec2((clip.x / clip.w + 1) / 2 * kW, (1 - clip.y / clip.w) / 2 * kH);
+    };
+    const NVector middle = axis->m_origin + axis->m_direction * float(axis->m_length / 2);
+    const glm::vec2 at = toPixels(middle);
+    const glm::vec2 along = glm::normalize(toPixels(middle + axis->m_direction * 0.1f) - at);
+    glm::vec2 out(-along.y, along.x);
+    if (glm::dot(out, toPixels(middle + NVector(0, 0, 0.1f, 0)) - at) < 0)
+        out = -out;
+
+    // Caption ink: dark only with the caption; label ink: dark only with
+    // the labels.
+    int64_t captionInk = 0, labelInk = 0, overlap = 0;
+    float captionOut = 0, labelsOut = -kW;
+    // The extents along the axis.
+    float captionFrom = kW, captionTo = -kW, labelsFrom = kW, labelsTo = -kW;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const glm::vec2 d = glm::vec2(float(x), float(y)) - at;
+            const bool label = isInk(bare, x, y) && !isInk(unlabelled, x, y);
+            if (label) {
+                ++labelInk;
+                labelsFrom = std::min(labelsFrom, glm::dot(d, along));
+                labelsTo = std::max(labelsTo, glm::dot(d, along));
+                labelsOut = std::max(labelsOut, glm::dot(d, out));
+            }
+            if (!isInk(captioned, x, y) || isInk(bare, x, y))
+                continue;
+            ++captionInk;
+            overlap += label ? 1 : 0;
+            captionOut += glm::dot(d, out);
+            captionFrom = std::min(captionFrom, glm::dot(d, along));
+            captionTo = std::max(captionTo, glm::dot(d, along));
+        }
+    ASSERT_GT(captionInk, 100) << "caption ink in 3D";
+    ASSERT_GT(labelInk, 100) << "label ink in 3D";
+    captionOut /= float(captionInk);
+    // Its mean beyond the farthest label pixel.
+    EXPECT_GT(captionOut, labelsOut) << "the caption is not beyond the labels";
+    EXPECT_LE(overlap, captionInk / 50) << "the caption covers the labels";
+    // It lies alongside the labels, within their stretch of the axis.
+    EXPECT_GT(captionFrom, labelsFrom) << "the caption runs off the axis' start";
+    EXPECT_LT(captionTo, labelsTo) << "the caption runs off the axis' end";
 }
 
 } // namespace chartdecorationpixeltests
