@@ -307,6 +307,58 @@ TEST(CylinderGeometry, LiteVertexCarriesPositionNormalAndItsEndsFill)
     EXPECT_EQ(std::vector<float>(bottom + 7, bottom + 11), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
 }
 
+// A lite body is the full body's position, index, normal and top or bottom
+// fill, float for float, with the same triangles; also when one writer lays
+// out bodies one after another in a buffer and their radius changes.
+TEST(CylinderGeometry, LiteBodiesAreTheFullBodiesFieldsAndTrianglesInARow)
+{
+    const float radii[] = {0.5f, 0.37f, 0.5f, 1.25f};
+    for (uint64_t resolution : {3u, 4u, 7u, 16u, 33u})
+        for (bool smooth : {false, true})
+            for (bool swap : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "resolution " << resolution << " smooth " << smooth << " swap " << swap);
+                NTRawArray<float> cosines, sines;
+                GrafonCylinderGeometry::buildTables(resolution, cosines, sines);
+                GrafonCylinderBodyWriter lite(cosines, sines, smooth, swap);
+                const uint64_t bodyVertices = GrafonCylinderGeometry::bodyVertexCount(resolution, smooth);
+                const uint64_t bodyIndices = GrafonCylinderGeometry::bodyIndexCount(resolution);
+                const uint64_t liteStride = GrafonCylinderGeometry::kLiteStride;
+                std::vector<float> vertices(std::size(radii) * bodyVertices * liteStride, -7.0f);
+                std::vector<uint32_t> indices(std::size(radii) * bodyIndices, 0xdeadu);
+                uint64_t vertexCount = 0, indexCount = 0;
+                for (size_t n = 0; n < std::size(radii); ++n) {
+                    SCOPED_TRACE(testing::Message() << "body " << n);
+                    GrafonVector current[5] = {{kCentreX + float(n), kTop - float(n), kCentreZ, kBottom},
+                                               {0.1f, 0.2f, 0.3f, 0.4f + 0.1f * float(n)},
+                                               {0.5f, 0.6f, 0.7f, 0.8f},
+                                               {0.9f, 0.8f, 0.7f, 1},
+                                               {0.6f, 0.5f, 0.4f, 1}};
+                    const uint64_t firstVertex = vertexCount, firstIndex = indexCount;
+                    lite.writeLiteBody(current, radii[n], n, vertices.data(), indices.data(), vertexCount, indexCount);
+                    ASSERT_EQ(vertexCount, firstVertex + bodyVertices);
+                    ASSERT_EQ(indexCount, firstIndex + bodyIndices);
+
+                    GrafonCylinderBodyWriter full(cosines, sines, smooth, swap);
+                    const float selection[3] = {0, 0, 0};
+                    std::vector<float> fullVertices(bodyVertices * GrafonCylinderGeometry::kStride);
+                    std::vector<uint32_t> fullIndices(bodyIndices);
+                    uint64_t fullVertexCount = 0, fullIndexCount = 0;
+                    full.writeBody(current, current, radii[n], radii[n], selection, 0, n, fullVertices.data(),
+                                   fullIndices.data(), fullVertexCount, fullIndexCount);
+                    for (uint64_t i = 0; i < bodyIndices; ++i)
+                        ASSERT_EQ(indices[firstIndex + i], fullIndices[i] + firstVertex) << "index " << i;
+                    for (uint64_t v = 0; v < bodyVertices; ++v) {
+                        const float* got = &vertices[(firstVertex + v) * liteStride];
+                        const float* want = &fullVertices[v * GrafonCylinderGeometry::kStride];
+                        std::vector<float> expected(want, want + 7);
+                        expected.insert(expected.end(), want + 13, want + 17);
+                        ASSERT_EQ(std::vector<float>(got, got + liteStride), expected) << "vertex " << v;
+                    }
+                }
+            }
+}
+
 // floor(floor(limit / stride) / V) x V, and never the limit itself.
 TEST(CylinderGeometry, ModelCapacityHoldsWholeBodiesBelowTheFloatLimit)
 {

@@ -11,6 +11,8 @@
 #include <QVulkanInstance>
 #include <QWheelEvent>
 
+#include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "NGLMetalStateManager.h"
@@ -91,10 +93,18 @@ NGLOSXMetalView::NGLOSXMetalView(const QRect& frame, const NGLContextParams& par
 
     m_context = NGLOSXMetalContext::metalContext(params, this);
     m_renderManager = NGLRenderManager::renderManager(m_context);
+
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        if (!m_paused && isExposed())
+            displayUpdate();
+    });
 }
 
 NGLOSXMetalView::~NGLOSXMetalView()
 {
+    m_refreshTimer.stop();
     if (m_renderManager) {
         m_renderManager->cleanup();
         m_renderManager = nullptr;
@@ -164,8 +174,7 @@ bool NGLOSXMetalView::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::UpdateRequest:
-        drawInMTKView();
-        scheduleUpdate();
+        displayUpdate();
         return true;
     case QEvent::Enter:
         dispatchEvent(
@@ -206,6 +215,36 @@ void NGLOSXMetalView::scheduleUpdate()
 {
     if (!m_paused && isExposed())
         requestUpdate();
+}
+
+void NGLOSXMetalView::displayUpdate()
+{
+    if (QScreen* display = screen())
+        m_pacer.setRefreshRate(display->refreshRate());
+    double now = frameClockNow();
+    double wait = m_pacer.secondsUntilNextFrame(now);
+    if (wait > 0) {
+        // Whole milliseconds rounded up; a timer that fires early only
+        // waits again.
+        m_refreshTimer.start(int(std::ceil(wait * 1000.0)));
+        return;
+    }
+    m_pacer.frameDidRun(now);
+    drawInMTKView();
+    scheduleUpdate();
+}
+
+double NGLOSXMetalView::frameClockNow() const
+{
+    if (m_frameClock)
+        return m_frameClock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void NGLOSXMetalView::setFrameClock(FrameClock clock)
+{
+    m_frameClock = std::move(clock);
+    m_pacer.reset();
 }
 
 void NGLOSXMetalView::setIsRenderingPaused(bool paused)

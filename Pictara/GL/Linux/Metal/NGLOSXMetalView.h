@@ -18,8 +18,11 @@
 // frames draw into the layer's own images and nothing is shown.
 //
 // Pacing: an exposed, unpaused view asks Qt for an update
-// (QWindow::requestUpdate) after each frame, so frames follow the display.
-// Each update is one frame (drawInMTKView): nothing unless updating and
+// (QWindow::requestUpdate) after each frame, so frames follow the display,
+// and runs at most one frame per refresh of its screen (60 Hz when the
+// screen tells no rate; NGLFramePacer): an update that comes sooner, as Qt
+// on X gives one a few milliseconds after the request, waits on a timer
+// for the next refresh. Each frame (drawInMTKView) does nothing unless updating and
 // rendering are both enabled; otherwise, with the context locked, when the
 // view's bounds or the layer's drawable size changed since the last frame
 // that applied them (Qt, the X server and the swapchain learn of a new
@@ -46,11 +49,15 @@
 
 #include <QWindow>
 
+#include <QTimer>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "EAProto.h"
 #include "NGLEvent.h"
+#include "NGLFramePacer.h"
 #include "NGLOSXMetalContext.h"
 #include "NGLRenderManager.h"
 #include "VmtlDevice.h"
@@ -115,6 +122,12 @@ public:
     bool hasWindowSurface() const { return m_surfaceAttached; }
     // Callbacks that ran a frame (rendering and updating enabled).
     uint64_t drawnFrameCount() const { return m_drawnFrames; }
+    // The clock the pacing reads, in seconds; a monotonic one unless set
+    // (an empty function brings it back).
+    using FrameClock = std::function<double()>;
+    void setFrameClock(FrameClock clock);
+    // The refresh rate frames are paced to.
+    double refreshRate() const { return m_pacer.refreshRate(); }
 
     bool selectsByClick() const { return m_selectsByClick; }
     void setSelectsByClick(bool selects) { m_selectsByClick = selects; }
@@ -133,6 +146,10 @@ protected:
 
 private:
     void scheduleUpdate();
+    // A display update: a frame when the pacer lets one run, else a wait
+    // for the next refresh.
+    void displayUpdate();
+    double frameClockNow() const;
     void attachSurface();
     void detachSurface();
     vmtl::Ref<vmtl::Layer> makeLayer() const;
@@ -151,6 +168,9 @@ private:
     NRect m_oldFrame{{0, 0}, {0, 0}};
     vmtl::Size m_oldDrawableSize{0, 0, 0};
     uint64_t m_drawnFrames = 0;
+    NGLFramePacer m_pacer;
+    FrameClock m_frameClock;
+    QTimer m_refreshTimer;
 
     // The mouse: the button held (none when none is), where it went down
     // and was last seen, the distance travelled since, and a running pan.
