@@ -299,7 +299,8 @@ NRect GrafonValueAxisMark::bubbleFrameNonatomic(const NVector& point)
 {
     const NSize content = contentSizeNonatomic();
     const NSize pin = pinSizeNonatomic();
-    NNumber* radiusNumber = NQueryClass<NNumber>(getValueForProp(NWTooltipBorderRadiusPropKey).get());
+    const NSmartPtr<NObject> radiusValue = getValueForProp(NWTooltipBorderRadiusPropKey);
+    NNumber* radiusNumber = NQueryClass<NNumber>(radiusValue.get());
     const double radius = radiusNumber ? radiusNumber->floatValue() : 0;
     const float scale = contentScaleNonatomic() > 0 ? contentScaleNonatomic() : 1;
     NFont* font = scaledFontNonatomic();
