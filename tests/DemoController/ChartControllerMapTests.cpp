@@ -17,8 +17,12 @@
 
 #include "ChartController.h"
 #include "DemoColorSchemes.h"
+#include "Grafon.h"
 #include "GrafonHierarchySeries.h"
+#include "GrafonMapDrawer.h"
 #include "GrafonMapShape.h"
+#include "Linux/NMainThreadDispatcher.h"
+#include "NGLClock.h"
 #include "TestSupport.h"
 #include "VistraAccess.h"
 #include "VistraBrush.h"
@@ -134,6 +138,19 @@ struct MapGround {
     Lock lock;
     int delayedCalls = 0;
     std::vector<Highlight> highlights;
+};
+
+N_DECLARE_CLASSNAME(MapClock);
+N_DEFINE_CLASSNAME(MapClock);
+
+// A clock that moves only when the test moves it.
+class MapClock : public NInherits<MapClock, NGLClock, MapClock_className> {
+public:
+    double now() override { return m_now; }
+    void advance(double seconds) { m_now += seconds; }
+
+private:
+    double m_now = 100.0;
 };
 
 bool sameColor(const std::shared_ptr<vistra::VistraBrush>& brush, const demo::Color& color)
@@ -259,28 +276,67 @@ TEST(ChartControllerMap, ATapZoomsToTheCountryAndItsTooltipShowsItsNameOnly)
     ASSERT_TRUE(france && ivory);
     GrafonMapSeries* series3D = ground.series3D();
     ASSERT_NE(series3D, nullptr);
-    EXPECT_FALSE(series3D->hasPendingZoom());
+    // The map series has its drawer, which takes a zoom at once and shows
+    // the tooltips.
+    GrafonMapDrawer* drawer = NQueryClass<GrafonMapDrawer>(series3D->drawer());
+    ASSERT_NE(drawer, nullptr);
 
+    // A chart of 800 x 400 on a clock the test moves, laid out.
+    NSmartPtr<MapClock> clock = NNew<MapClock>();
+    ground.recording.manager->setClock(clock);
+    Grafon* chart3D = ground.recording.grafon.get();
+    GrafonRotateRenderTree* tree = chart3D->viewport();
+    chart3D->setFrame(NRect{{0, 0}, {800, 400}});
+    chart3D->layout();
+    auto frames = [&](double seconds) {
+        for (int i = 0; i < 4; ++i) {
+            clock->advance(seconds / 4);
+            NMainThreadDispatcher::shared().runUntilIdle();
+            ground.recording.manager->commitTransaction();
+        }
+    };
+    frames(0.1);
+    ASSERT_TRUE(chart3D->isFrameValid());
+    EXPECT_NEAR(tree->directionalZoom().x, 1, 1e-6);
+
+    // The view moves over half a second to the zoom and pivot that fit the
+    // country's bounds into the frame as the map's bounds fit now: the
+    // chart's values are the target at once, what is drawn follows.
     auto expectZoomTo = [&](const std::shared_ptr<vistra::VistraPoint>& point) {
         NSmartPtr<GrafonMapShape> shape3D = vistra::internal::mapShape3D(MapGround::shapeOf(point));
         ASSERT_TRUE(shape3D);
-        ASSERT_TRUE(series3D->hasPendingZoom());
-        const GrafonPendingZoom zoom = series3D->pendingZoom();
-        EXPECT_EQ(zoom.duration, 0.5f);
-        EXPECT_EQ(zoom.delay, 0.0f);
-        EXPECT_EQ(zoom.rect.origin.x, shape3D->bounds().origin.x);
-        EXPECT_EQ(zoom.rect.origin.y, shape3D->bounds().origin.y);
-        EXPECT_EQ(zoom.rect.size.width, shape3D->bounds().size.width);
-        EXPECT_EQ(zoom.rect.size.height, shape3D->bounds().size.height);
-        EXPECT_GT(zoom.rect.size.width, 0);
+        EXPECT_FALSE(series3D->hasPendingZoom());
+        const NRect bounds = shape3D->bounds();
+        ASSERT_GT(bounds.size.width, 0);
+        const float thickness = drawer->mapBorderThickness();
+        const NTransform whole = GrafonMapDrawer::calcMapTransform(drawer->mapBounds(), thickness, tree->frame());
+        const NTransform part = GrafonMapDrawer::calcMapTransform(bounds, thickness, tree->frame());
+        const double zoom = part.extractScaleX() / whole.extractScaleX();
+        NVector centre{float(bounds.origin.x + bounds.size.width * 0.5),
+                       float(bounds.origin.y + bounds.size.height * 0.5), 0, 1};
+        whole.transform(centre);
+        EXPECT_NEAR(tree->directionalZoom().x, zoom, zoom * 1e-5);
+        EXPECT_NEAR(tree->directionalZoom().y, zoom, zoom * 1e-5);
+        EXPECT_NEAR(tree->pivot().x, centre.x, 1e-5);
+        EXPECT_NEAR(tree->pivot().y, centre.y, 1e-5);
+
+        const double from = tree->horizontalZoomNonatomic();
+        ASSERT_GT(zoom, 2 * from);
+        frames(0.25);
+        EXPECT_GT(tree->horizontalZoomNonatomic(), from + 0.2 * (zoom - from));
+        EXPECT_LT(tree->horizontalZoomNonatomic(), from + 0.8 * (zoom - from));
+        frames(0.2);
+        EXPECT_LT(tree->horizontalZoomNonatomic(), zoom * 0.99);
+        // Done by 0.7 s (a frame or two pass before the render side takes
+        // the change up).
+        frames(0.25);
+        EXPECT_NEAR(tree->horizontalZoomNonatomic(), zoom, zoom * 1e-5);
+        EXPECT_NEAR(tree->verticalZoomNonatomic(), zoom, zoom * 1e-5);
     };
 
-    // A tooltip is shown through the drawer of its point's series: without
-    // one, showing and hiding change nothing.
-    const bool drawn = series3D->drawer() != nullptr;
     ground.tap(france);
     ASSERT_TRUE(france->tooltip());
-    EXPECT_EQ(france->tooltip()->visible(), drawn);
+    EXPECT_TRUE(france->tooltip()->visible());
     EXPECT_EQ(france->tooltip()->text(), std::optional<std::string>("France"));
     EXPECT_EQ(ground.highlights, (std::vector<Highlight>{{france.get(), 7, 0.5f, 0}}));
     expectZoomTo(france);
@@ -291,7 +347,7 @@ TEST(ChartControllerMap, ATapZoomsToTheCountryAndItsTooltipShowsItsNameOnly)
     ground.tap(ivory);
     EXPECT_FALSE(france->tooltip()->visible());
     ASSERT_TRUE(ivory->tooltip());
-    EXPECT_EQ(ivory->tooltip()->visible(), drawn);
+    EXPECT_TRUE(ivory->tooltip()->visible());
     EXPECT_EQ(ivory->tooltip()->text(), std::optional<std::string>("Côte d'Ivoire"));
     expectZoomTo(ivory);
     EXPECT_TRUE(ground.controller->isZoomed());
