@@ -88,6 +88,39 @@ QPoint hueCentre(const QImage& shot, double hue)
     return QPoint(int(sumX / count), int(sumY / count));
 }
 
+// The share of pixels (0-1) that differ by more than a little in any channel.
+double changedShare(const QImage& first, const QImage& second)
+{
+    if (first.size() != second.size())
+        return 1.0;
+    const QImage a = first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    int64_t changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24
+                || std::abs(qBlue(p) - qBlue(q)) > 24)
+                ++changed;
+        }
+    return double(changed) / double(int64_t(a.width()) * a.height());
+}
+
+// How many pixels around the point are a saturated red.
+int redPixelsAround(const QImage& shot, QPoint at, int radius)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    int red = 0;
+    for (int y = std::max(0, at.y() - radius); y < std::min(image.height(), at.y() + radius); ++y)
+        for (int x = std::max(0, at.x() - radius); x < std::min(image.width(), at.x() + radius); ++x) {
+            const QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
+            const double hue = colour.hsvHueF() * 360.0;
+            if (colour.hsvSaturationF() > 0.5 && colour.valueF() > 0.4 && (hue < 12 || hue > 348))
+                ++red;
+        }
+    return red;
+}
+
 // The chart's point whose tooltip is on show, if any.
 std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart)
 {
@@ -229,8 +262,19 @@ TEST_F(BubbleWindowTest, AClickOnAFlatBubbleShowsItsTooltip)
 
     std::shared_ptr<vistra::VistraPoint> shown;
     const bool answered = QTest::qWaitFor([&] { return (shown = pointWithTooltip(*chart)) != nullptr; }, 10000);
-    m_view->captureScreenshot().save(QStringLiteral("/tmp/vistrane-demo-bubble-click-after.png"));
     ASSERT_TRUE(answered) << "no tooltip after a click at " << at.x() << "," << at.y();
+    // The tooltip is drawn over and above the bubble.
+    const QRect around(std::max(0, pixel.x() - 150), std::max(0, pixel.y() - 250), 300, 300);
+    QImage after;
+    const bool tooltipDrawn = QTest::qWaitFor(
+        [&] {
+            after = m_view->captureScreenshot();
+            return !after.isNull() && changedShare(flat.copy(around), after.copy(around)) > 0.05
+                && redPixelsAround(after, pixel, 8) > redPixelsAround(flat, pixel, 8) + 60;
+        },
+        kPictureWaitMs);
+    after.save(QStringLiteral("/tmp/vistrane-demo-bubble-click-after.png"));
+    EXPECT_TRUE(tooltipDrawn) << "the tooltip or the bubble's red highlight does not show on screen";
     ASSERT_TRUE(shown->series());
     EXPECT_EQ(shown->series()->tag(), 0);
     ASSERT_TRUE(shown->tooltip()->text());
