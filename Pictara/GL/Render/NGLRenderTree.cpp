@@ -513,8 +513,13 @@ bool NGLRenderTree::handleColorPickingEvent(NGLHiLevelEvent* event)
         double pixel = std::clamp(points * scale, 0.0, double(size - 1));
         return pixel == pixel ? int32_t(pixel) : 0; // NaN: the first pixel
     };
-    int32_t px = pixelOf(event->location().x, width);
-    int32_t py = pixelOf(event->location().y, height);
+    // The tree's own texture holds its frame alone, its first pixel at the
+    // frame's origin; the viewport holds the whole view.
+    NPoint origin{0, 0};
+    if (offscreen && textureNonatomic())
+        origin = frameNonatomic().origin;
+    int32_t px = pixelOf(event->location().x - origin.x, width);
+    int32_t py = pixelOf(event->location().y - origin.y, height);
     // The engine's y grows upwards; a back end whose rows come top first
     // counts them the other way.
     if (manager->readsRowsTopFirst())

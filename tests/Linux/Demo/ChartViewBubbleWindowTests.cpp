@@ -4,14 +4,17 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +24,11 @@
 #include "MainController.h"
 #include "MetalTestSupport.h"
 #include "Vistra.h"
+#include "VistraPoint.h"
+#include "VistraPointState.h"
+#include "VistraSeries.h"
 #include "VistraTimeAxis.h"
+#include "VistraTooltip.h"
 #include "VistraView.h"
 
 namespace chartviewbubblewindowtests {
@@ -55,6 +62,74 @@ std::array<int, kPaletteHues.size()> countPalettePixels(const QImage& shot)
             }
         }
     return counts;
+}
+
+// The centre (in pixels) of the pixels of the palette hue in the plot;
+// (-1, -1) when the hue is missing. A bubble is a disc: the mean of its
+// pixels is its centre.
+QPoint hueCentre(const QImage& shot, double hue)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    int64_t sumX = 0, sumY = 0, count = 0;
+    for (int y = image.height() * 6 / 100; y < image.height() * 82 / 100; ++y)
+        for (int x = image.width() * 7 / 100; x < image.width() * 97 / 100; ++x) {
+            QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
+            if (colour.hsvSaturationF() < 0.3 || colour.valueF() < 0.25 || colour.hsvHueF() < 0)
+                continue;
+            const double distance = std::fabs(colour.hsvHueF() * 360.0 - hue);
+            if (std::min(distance, 360.0 - distance) > 8.0)
+                continue;
+            sumX += x;
+            sumY += y;
+            ++count;
+        }
+    if (count < kSeen)
+        return QPoint(-1, -1);
+    return QPoint(int(sumX / count), int(sumY / count));
+}
+
+// The share of pixels (0-1) that differ by more than a little in any channel.
+double changedShare(const QImage& first, const QImage& second)
+{
+    if (first.size() != second.size())
+        return 1.0;
+    const QImage a = first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    int64_t changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24
+                || std::abs(qBlue(p) - qBlue(q)) > 24)
+                ++changed;
+        }
+    return double(changed) / double(int64_t(a.width()) * a.height());
+}
+
+// How many pixels around the point are a saturated red.
+int redPixelsAround(const QImage& shot, QPoint at, int radius)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    int red = 0;
+    for (int y = std::max(0, at.y() - radius); y < std::min(image.height(), at.y() + radius); ++y)
+        for (int x = std::max(0, at.x() - radius); x < std::min(image.width(), at.x() + radius); ++x) {
+            const QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
+            const double hue = colour.hsvHueF() * 360.0;
+            if (colour.hsvSaturationF() > 0.5 && colour.valueF() > 0.4 && (hue < 12 || hue > 348))
+                ++red;
+        }
+    return red;
+}
+
+// The chart's point whose tooltip is on show, if any.
+std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart)
+{
+    for (const auto& series : chart.series())
+        if (series && series->points())
+            for (const auto& point : *series->points())
+                if (point && point->tooltip() && point->tooltip()->visible())
+                    return point;
+    return nullptr;
 }
 
 class BubbleWindowTest : public ::testing::Test {
@@ -148,6 +223,65 @@ TEST_F(BubbleWindowTest, BubblesShowTheSchemeColoursOfTheirYear)
         for (int absent : step.absent)
             EXPECT_LT(counts[size_t(absent)], kSeen) << what << ": palette colour " << absent;
     }
+}
+
+// A click on the middle of a flat bubble found in the screenshot selects
+// its point: the tooltip appears with the series' name and the bubble's X
+// and Y, as in 3D.
+TEST_F(BubbleWindowTest, AClickOnAFlatBubbleShowsItsTooltip)
+{
+    // The inner view's window, embedded in the view: the one window with a
+    // parent window.
+    QWindow* target = nullptr;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->parent() && window->isVisible())
+            target = window;
+    ASSERT_TRUE(target);
+    std::shared_ptr<vistra::Vistra> chart = m_view->chart();
+
+    setDimension(false);
+    showType("Bubble");
+    // Past the bubbles' transition.
+    QTest::qWait(1500);
+    QImage flat;
+    QPoint pixel(-1, -1);
+    [[maybe_unused]] bool drawn = QTest::qWaitFor(
+        [&] {
+            flat = m_view->captureScreenshot();
+            if (flat.isNull())
+                return false;
+            pixel = hueCentre(flat, kPaletteHues[0]);
+            return pixel.x() >= 0;
+        },
+        kPictureWaitMs);
+    ASSERT_GE(pixel.x(), 0) << "no bubble of the first series on screen";
+    flat.save(QStringLiteral("/tmp/vistrane-demo-bubble-click-before.png"));
+    const double ratio = flat.devicePixelRatio();
+    const QPoint at(int(pixel.x() / ratio), int(pixel.y() / ratio));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+
+    std::shared_ptr<vistra::VistraPoint> shown;
+    const bool answered = QTest::qWaitFor([&] { return (shown = pointWithTooltip(*chart)) != nullptr; }, 10000);
+    ASSERT_TRUE(answered) << "no tooltip after a click at " << at.x() << "," << at.y();
+    // The tooltip is drawn over and above the bubble.
+    const QRect around(std::max(0, pixel.x() - 150), std::max(0, pixel.y() - 250), 300, 300);
+    QImage after;
+    const bool tooltipDrawn = QTest::qWaitFor(
+        [&] {
+            after = m_view->captureScreenshot();
+            return !after.isNull() && changedShare(flat.copy(around), after.copy(around)) > 0.05
+                && redPixelsAround(after, pixel, 8) > redPixelsAround(flat, pixel, 8) + 60;
+        },
+        kPictureWaitMs);
+    after.save(QStringLiteral("/tmp/vistrane-demo-bubble-click-after.png"));
+    EXPECT_TRUE(tooltipDrawn) << "the tooltip or the bubble's red highlight does not show on screen";
+    ASSERT_TRUE(shown->series());
+    EXPECT_EQ(shown->series()->tag(), 0);
+    ASSERT_TRUE(shown->tooltip()->text());
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Series 1\nX = %.2f\nY = %.2f", shown->currentState()->doubleX(),
+                  shown->currentState()->doubleY());
+    EXPECT_EQ(*shown->tooltip()->text(), expected);
 }
 
 } // namespace chartviewbubblewindowtests

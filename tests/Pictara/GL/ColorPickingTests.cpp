@@ -175,6 +175,41 @@ TEST_F(Picking, TheClickReachesTheObjectDrawnUnderItOnScreenAndOffscreen)
     }
 }
 
+// A tree away from the view's corner, at twice the pixel density, drawing
+// its picking image into its own texture: the texture's first pixel is the
+// frame's origin, so a click (in view points) is read there less the origin.
+TEST_F(Picking, AClickOnATreeAwayFromTheViewsCornerReadsItsOwnImageAtTheRightPixel)
+{
+    start(4);
+    NSmartPtr<NGLRenderTree> tree = pickingTree();
+    tree->setFrame(NRect{{30, 20}, {40, 30}});
+    tree->setContentScale(2);
+    frame(manager);
+    // Texture pixels 0-20 x 0-10: view points 30-40 x 20-25.
+    NSmartPtr<Pickable> corner = pickable(tree, 0, 0, 20, 10);
+    // Texture pixels 60-80 x 40-60: view points 60-70 x 40-50.
+    NSmartPtr<Pickable> far = pickable(tree, 60, 40, 20, 20);
+    struct Case {
+        NPoint point;
+        Pickable* expected; // null: the white clear
+    } cases[] = {
+        {{35, 22}, corner},
+        {{65, 45}, far},
+        {{50, 30}, nullptr},
+        // The frame's first and last points.
+        {{30.25, 20.25}, corner},
+        {{69.9, 49.9}, far},
+    };
+    for (const Case& c : cases) {
+        const size_t cornerBefore = corner->keys.size(), farBefore = far->keys.size(),
+                     unhandledBefore = unhandled.size();
+        click(c.point.x, c.point.y);
+        EXPECT_EQ(corner->keys.size(), cornerBefore + (c.expected == corner ? 1 : 0)) << c.point.x << ", " << c.point.y;
+        EXPECT_EQ(far->keys.size(), farBefore + (c.expected == far ? 1 : 0)) << c.point.x << ", " << c.point.y;
+        EXPECT_EQ(unhandled.size(), unhandledBefore + (c.expected ? 0 : 1)) << c.point.x << ", " << c.point.y;
+    }
+}
+
 TEST_F(Picking, APassedOnEventReachesTheLowerTreeAndOtherwiseStops)
 {
     NSmartPtr<NGLRenderTree> lower = pickingTree();
