@@ -395,7 +395,7 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
         }
         stateManager->setCullFace(true);
     } else {
-        // Labels lie in pixels: each tick's normalised position is taken to
+        // Labels lie in points: each tick's normalised position is taken to
         // the viewport and snapped to device pixels.
         NSize viewport = info->viewport.size;
         NTransform pixelsToClip =
@@ -406,6 +406,7 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
         int32_t direction = m_stepper->m_directionIndex;
         float distance = m_flipsOffset ? -m_offsetDistance : m_offsetDistance;
         const NRect& visible = m_stepper->m_visibleRect;
+        const double pointPixels = contentScale > 0 ? double(contentScale) : 1;
         for (const auto& position : positions) {
             double ndcX = direction == 0 ? position.position.x : anchor.x / w;
             double ndcY = direction == 1 ? position.position.y : anchor.y / w;
@@ -420,9 +421,12 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
             NSmartPtr<GrafonLabelTexture> label = textureForIndex(position.index * stride);
             if (!label || !label->m_texture)
                 continue;
+            // The bitmap holds contentScale pixels a point; the viewport
+            // and the room the layout kept for the labels are in points.
             NIntSize pixels = label->m_texture->size();
             NPoint offset{0, 0};
-            NRect frame = frameForTexture(NSize{double(pixels.width), double(pixels.height)}, offset);
+            NRect frame =
+                frameForTexture(NSize{double(pixels.width) / pointPixels, double(pixels.height) / pointPixels}, offset);
             NTransform local = pixelsToClip
                 * NTransform::makeTranslation(float(px + offset.x + m_offsetDirection.x * distance),
                                               float(py + offset.y + m_offsetDirection.y * distance), 0)
