@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -521,6 +522,85 @@ TEST_F(ChartDecorationPixels, AxisCaptionsReadAsTheirLabelsIn3D)
         const glm::vec2 along = toPixels(to) - toPixels(from);
         EXPECT_GT(std::abs(glm::dot(glm::normalize(along), glm::normalize(text.x))), 0.9f)
             << "the caption does not run along its axis";
+    }
+}
+
+// In 3D the X and the Y axis' captions lie beyond their labels as the
+// chart's camera shows them: the caption's ink, on average, farther out from
+// the axis than any of the labels' ink, and hardly over it.
+TEST_F(ChartDecorationPixels, EachAxisCaptionLiesBeyondItsLabelsIn3D)
+{
+    showColumnsIn3D();
+    std::shared_ptr<vistra::VistraCartesianSystem> cartesian = chart->cartesianSystem();
+    GrafonCartesianSystem* system = grafon->cartesianSystem();
+    ASSERT_NE(system, nullptr);
+    const struct {
+        std::shared_ptr<vistra::VistraValueAxis> axis;
+        GrafonValueAxis* engine;
+        const char* text;
+    } cases[] = {{cartesian->xAxis(), system->xAxis(), "Months of the year"},
+                 {cartesian->yAxis(), system->yAxis(), "Tonnes harvested"}};
+    const glm::mat4 toClip = sceneToClip();
+    auto toPixels = [&](const NVector& at) {
+        const glm::vec4 clip = toClip * glm::vec4(at.x, at.y, at.z, 1);
+        return glm::vec2((clip.x / clip.w + 1) / 2 * kW, (1 - clip.y / clip.w) / 2 * kH);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::shared_ptr<vistra::VistraLabel> caption = c.axis->caption();
+        caption->setFont(vistra::Font{"DejaVu Sans", 14, true});
+        caption->setTextColor(vistra::Color::rgb(0, 0, 0));
+        caption->setText(std::string(c.text));
+        caption->setVisible(false);
+        const std::vector<uint8_t> bare = render();
+        caption->setVisible(true);
+        const std::vector<uint8_t> captioned = render();
+        save(captioned, (std::string("caption-3d-beyond-") + std::to_string(int(c.engine->kind()))).c_str());
+        caption->setVisible(false);
+        c.engine->setLabelsVisible(false);
+        const std::vector<uint8_t> unlabelled = render();
+        c.engine->setLabelsVisible(true);
+
+        GrafonValueAxis* axis = c.engine;
+        const NVector middle = axis->m_origin + axis->m_direction * float(axis->m_length / 2);
+        const glm::vec2 at = toPixels(middle);
+        const glm::vec2 along = glm::normalize(toPixels(middle + axis->m_direction * 0.1f) - at);
+        // Only ink beside the axis counts (hiding the labels moves other
+        // axes' ink a little): within its stretch, and a label's width past
+        // its ends.
+        const float reach = glm::length(toPixels(axis->m_origin) - at) + 30;
+        auto beside = [&](int32_t x, int32_t y) {
+            return std::abs(glm::dot(glm::vec2(float(x), float(y)) - at, along)) <= reach;
+        };
+        // Outward: across the axis, away from the middle of the plot's box.
+        NVector box(0, 0, 0, 1);
+        for (GrafonValueAxis* a : {system->xAxis(), system->yAxis(), system->zAxis()})
+            box = box + (a->m_origin + a->m_direction * float(a->m_length / 2)) * (1.0f / 3);
+        box.w = 1;
+        glm::vec2 out(-along.y, along.x);
+        if (glm::dot(out, toPixels(box) - at) > 0)
+            out = -out;
+        int64_t captionInk = 0, overlap = 0, labelInk = 0;
+        float captionOut = 0, labelsOut = -kW;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const glm::vec2 d = glm::vec2(float(x), float(y)) - at;
+                const bool label = beside(x, y) && isInk(bare, x, y) && !isInk(unlabelled, x, y);
+                if (label) {
+                    labelsOut = std::max(labelsOut, glm::dot(d, out));
+                    ++labelInk;
+                }
+                if (!isInk(captioned, x, y) || isInk(bare, x, y))
+                    continue;
+                ++captionInk;
+                overlap += label ? 1 : 0;
+                captionOut += glm::dot(d, out);
+            }
+        ASSERT_GT(labelInk, 15) << "label ink";
+        ASSERT_GT(captionInk, 15) << "caption ink";
+        captionOut /= float(captionInk);
+        EXPECT_GT(captionOut, labelsOut) << "the caption is not beyond the labels";
+        EXPECT_LE(overlap, captionInk / 50) << "the caption covers the labels";
     }
 }
 
