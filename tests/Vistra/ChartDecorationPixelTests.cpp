@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -444,6 +445,163 @@ TEST_F(ChartDecorationPixels, AxisCaptionStandsBeyondTheLabelsIn3D)
     // It lies alongside the labels, within their stretch of the axis.
     EXPECT_GT(captionFrom, labelsFrom) << "the caption runs off the axis' start";
     EXPECT_LT(captionTo, labelsTo) << "the caption runs off the axis' end";
+}
+
+// In 3D each axis' caption turns so that it reads as the axis' labels do:
+// the caption's own text directions (its local +x, the way it reads, and
+// +y, its up), taken through its transform and the chart's camera (GLM's
+// maths), show on screen unmirrored like the labels' and run left to right,
+// or upward when the text stands along the screen.
+TEST_F(ChartDecorationPixels, AxisCaptionsReadAsTheirLabelsIn3D)
+{
+    showColumnsIn3D();
+    std::shared_ptr<vistra::VistraCartesianSystem> cartesian = chart->cartesianSystem();
+    const struct {
+        std::shared_ptr<vistra::VistraValueAxis> axis;
+        const char* text;
+    } captions[] = {{cartesian->xAxis(), "Months of the year"},
+                    {cartesian->yAxis(), "Tonnes harvested"},
+                    {cartesian->zAxis(), "Fields"}};
+    for (const auto& c : captions) {
+        std::shared_ptr<vistra::VistraLabel> caption = c.axis->caption();
+        caption->setFont(vistra::Font{"DejaVu Sans", 14, true});
+        caption->setTextColor(vistra::Color::rgb(0, 0, 0));
+        caption->setText(std::string(c.text));
+        caption->setVisible(true);
+    }
+    GrafonCartesianSystem* system = grafon->cartesianSystem();
+    ASSERT_NE(system, nullptr);
+    // A column chart shows no Z axis of its own: this one is let show.
+    system->zAxis()->setDisplayAllowed(true);
+    save(render(), "caption-3d-all");
+
+    const glm::mat4 toClip = sceneToClip();
+    auto toPixels = [&](NVector at) {
+        const glm::vec4 clip = toClip * glm::vec4(at.x, at.y, at.z, 1);
+        return glm::vec2((clip.x / clip.w + 1) / 2 * kW, (1 - clip.y / clip.w) / 2 * kH);
+    };
+    // The screen directions (row 0 at the top) of a turn's +x and +y at a
+    // scene point, a few points long.
+    struct Reading {
+        glm::vec2 x, y;
+    };
+    auto reading = [&](const NTransform& turn) {
+        NVector o(0, 0, 0, 1), x(10, 0, 0, 1), y(0, 10, 0, 1);
+        turn.transform(o), turn.transform(x), turn.transform(y);
+        const glm::vec2 at = toPixels(o);
+        return Reading{toPixels(x) - at, toPixels(y) - at};
+    };
+    auto cross = [](glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; };
+    // Forwards: left to right when the text runs more across the screen
+    // than along it, else upward.
+    auto forwards = [](glm::vec2 x) { return std::abs(x.x) >= std::abs(x.y) ? x.x > 0 : x.y < 0; };
+
+    for (GrafonValueAxis* axis : {system->xAxis(), system->yAxis(), system->zAxis()}) {
+        SCOPED_TRACE(testing::Message() << "axis kind " << axis->kind());
+        ASSERT_NE(axis->m_caption, nullptr);
+        ASSERT_NE(axis->m_caption->parent(), nullptr) << "the caption is in the scene";
+        const NTransform captionTurn = axis->m_caption->transformNonatomic();
+        // The labels as the label displayer turns them, at the caption's
+        // place and scale.
+        NVector at(0, 0, 0, 1), unit(1, 0, 0, 0);
+        captionTurn.transform(at), captionTurn.transform(unit);
+        const float scale = std::sqrt(unit.x * unit.x + unit.y * unit.y + unit.z * unit.z);
+        const NVector& r = axis->m_labelsRotation;
+        const NTransform labelsTurn = NTransform::makeTranslation(at.x, at.y, at.z) * NTransform::makeRotationX(r.x)
+            * NTransform::makeRotationY(r.y) * NTransform::makeRotationZ(r.z)
+            * NTransform::makeScale(scale, scale, scale);
+        const Reading labels = reading(labelsTurn), text = reading(captionTurn);
+        ASSERT_TRUE(forwards(labels.x)) << "the labels read forwards";
+        ASSERT_GT(std::abs(cross(labels.x, labels.y)), 1.0f) << "the labels face the camera";
+        EXPECT_GT(cross(text.x, text.y) * cross(labels.x, labels.y), 0.0f)
+            << "the caption is mirrored against the labels: reads (" << text.x.x << ", " << text.x.y << ") up ("
+            << text.y.x << ", " << text.y.y << ")";
+        EXPECT_TRUE(forwards(text.x)) << "the caption reads backwards: (" << text.x.x << ", " << text.x.y << ")";
+        // The caption reads along its axis.
+        NVector from = axis->m_origin, to = axis->m_origin + axis->m_direction * 0.1f;
+        const glm::vec2 along = toPixels(to) - toPixels(from);
+        EXPECT_GT(std::abs(glm::dot(glm::normalize(along), glm::normalize(text.x))), 0.9f)
+            << "the caption does not run along its axis";
+    }
+}
+
+// In 3D the X and the Y axis' captions lie beyond their labels as the
+// chart's camera shows them: the caption's ink, on average, farther out from
+// the axis than any of the labels' ink, and hardly over it.
+TEST_F(ChartDecorationPixels, EachAxisCaptionLiesBeyondItsLabelsIn3D)
+{
+    showColumnsIn3D();
+    std::shared_ptr<vistra::VistraCartesianSystem> cartesian = chart->cartesianSystem();
+    GrafonCartesianSystem* system = grafon->cartesianSystem();
+    ASSERT_NE(system, nullptr);
+    const struct {
+        std::shared_ptr<vistra::VistraValueAxis> axis;
+        GrafonValueAxis* engine;
+        const char* text;
+    } cases[] = {{cartesian->xAxis(), system->xAxis(), "Months of the year"},
+                 {cartesian->yAxis(), system->yAxis(), "Tonnes harvested"}};
+    const glm::mat4 toClip = sceneToClip();
+    auto toPixels = [&](const NVector& at) {
+        const glm::vec4 clip = toClip * glm::vec4(at.x, at.y, at.z, 1);
+        return glm::vec2((clip.x / clip.w + 1) / 2 * kW, (1 - clip.y / clip.w) / 2 * kH);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::shared_ptr<vistra::VistraLabel> caption = c.axis->caption();
+        caption->setFont(vistra::Font{"DejaVu Sans", 14, true});
+        caption->setTextColor(vistra::Color::rgb(0, 0, 0));
+        caption->setText(std::string(c.text));
+        caption->setVisible(false);
+        const std::vector<uint8_t> bare = render();
+        caption->setVisible(true);
+        const std::vector<uint8_t> captioned = render();
+        save(captioned, (std::string("caption-3d-beyond-") + std::to_string(int(c.engine->kind()))).c_str());
+        caption->setVisible(false);
+        c.engine->setLabelsVisible(false);
+        const std::vector<uint8_t> unlabelled = render();
+        c.engine->setLabelsVisible(true);
+
+        GrafonValueAxis* axis = c.engine;
+        const NVector middle = axis->m_origin + axis->m_direction * float(axis->m_length / 2);
+        const glm::vec2 at = toPixels(middle);
+        const glm::vec2 along = glm::normalize(toPixels(middle + axis->m_direction * 0.1f) - at);
+        // Only ink beside the axis counts (hiding the labels moves other
+        // axes' ink a little): within its stretch, and a label's width past
+        // its ends.
+        const float reach = glm::length(toPixels(axis->m_origin) - at) + 30;
+        auto beside = [&](int32_t x, int32_t y) {
+            return std::abs(glm::dot(glm::vec2(float(x), float(y)) - at, along)) <= reach;
+        };
+        // Outward: across the axis, away from the middle of the plot's box.
+        NVector box(0, 0, 0, 1);
+        for (GrafonValueAxis* a : {system->xAxis(), system->yAxis(), system->zAxis()})
+            box = box + (a->m_origin + a->m_direction * float(a->m_length / 2)) * (1.0f / 3);
+        box.w = 1;
+        glm::vec2 out(-along.y, along.x);
+        if (glm::dot(out, toPixels(box) - at) > 0)
+            out = -out;
+        int64_t captionInk = 0, overlap = 0, labelInk = 0;
+        float captionOut = 0, labelsOut = -kW;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const glm::vec2 d = glm::vec2(float(x), float(y)) - at;
+                const bool label = beside(x, y) && isInk(bare, x, y) && !isInk(unlabelled, x, y);
+                if (label) {
+                    labelsOut = std::max(labelsOut, glm::dot(d, out));
+                    ++labelInk;
+                }
+                if (!isInk(captioned, x, y) || isInk(bare, x, y))
+                    continue;
+                ++captionInk;
+                overlap += label ? 1 : 0;
+                captionOut += glm::dot(d, out);
+            }
+        ASSERT_GT(labelInk, 15) << "label ink";
+        ASSERT_GT(captionInk, 15) << "caption ink";
+        captionOut /= float(captionInk);
+        EXPECT_GT(captionOut, labelsOut) << "the caption is not beyond the labels";
+        EXPECT_LE(overlap, captionInk / 50) << "the caption covers the labels";
+    }
 }
 
 } // namespace chartdecorationpixeltests
