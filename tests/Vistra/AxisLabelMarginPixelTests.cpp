@@ -82,8 +82,13 @@ TEST_F(AxisLabelMarginPixels, LargeLabelsKeepToTheRoomTheLayoutGivesThemAtConten
     scaledFrame();
     // The font comes after the chart was laid out once, as an application
     // styles its axes.
-    for (auto axis : {chart->cartesianSystem()->xAxis(), chart->cartesianSystem()->yAxis()})
+    // Ticks stand between the labels and the plot and would count as the
+    // labels' ink: the axes draw none here.
+    for (auto axis : {chart->cartesianSystem()->xAxis(), chart->cartesianSystem()->yAxis()}) {
         axis->setFont(vistra::Font{"sans-serif", kFontSize, false});
+        for (auto ticks : {axis->majorTicks(), axis->minorTicks(), axis->tinyTicks()})
+            ticks->setVisible(false);
+    }
     const std::vector<uint8_t> rgba = render();
     save(rgba, "large-labels-scale-2");
 
