@@ -156,6 +156,16 @@ NSize GrafonValueAxis::calcMaxLabelSizeAllowed(double length, double labels, flo
     return NSize{kUnbounded, kUnbounded};
 }
 
+NSize GrafonValueAxis::labelBox(double length, double labels, float maxLabelLength, float spacing) const
+{
+    NSize box = calcMaxLabelSizeAllowed(length, labels, maxLabelLength);
+    // Rounding the label count up can leave a label less than the spacing
+    // between labelled ticks, and so less than a line of its font.
+    if (maxLabelLength <= 0 && m_kind >= 2 && m_kind <= 5 && spacing >= 1)
+        box.height = std::max(box.height, std::ceil(double(spacing)));
+    return box;
+}
+
 double GrafonValueAxis::calcAxisScreenLength(double length) const
 {
     if (!m_chart || m_chart->drawIn3D() || !m_chart->viewport())
@@ -173,8 +183,8 @@ NSize GrafonValueAxis::calcMaxLabelSize(double length)
     int64_t step = labelStep(length);
     double scale = double(manager->contentScale()) * manager->fontScale();
     double contentScale = manager->contentScale();
-    NSize box = calcMaxLabelSizeAllowed(calcAxisScreenLength(length), std::ceil(double(m_tickCount) / double(step)),
-                                        m_maxLabelLength);
+    NSize box = labelBox(calcAxisScreenLength(length), std::ceil(double(m_tickCount) / double(step)), m_maxLabelLength,
+                         labelSpacing());
     box.width *= scale;
     box.height *= scale;
 
