@@ -271,6 +271,15 @@ public:
     // The label step of calcMaxLabelSize: every step-th tick is labelled,
     // from tick step / 2.
     int64_t labelStep(double length) const;
+    // The least distance between labelled ticks, in points: the minimal tick
+    // spacing, raised on Y and Z axes to one line of the label font so that
+    // every label left in keeps a box its text fits. The label step, the
+    // border test and the drawn stride all use it.
+    float labelSpacing() const;
+    // calcMaxLabelSizeAllowed, its length along a Y or Z axis at least the
+    // spacing of labelled ticks (labelSpacing): the box both the layout
+    // and the label displayer measure a label in.
+    NSize labelBox(double length, double labels, float maxLabelLength, float spacing) const;
     // Places the caption in the room that marginForSubscriptions left
     // around `rect` (the plot area).
     void alignCaptionBasedOnRect(const NRect& rect, const NGLMargin& margin);

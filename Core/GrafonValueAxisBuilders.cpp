@@ -216,7 +216,7 @@ GrafonValueAxis::createInterlacedBackground(float half, GrafonAxisGrid* grid, co
     stripes->setStepNonatomic(m_direction * (2 * half));
     stripes->m_origin = m_origin;
     stripes->m_offset = stripeOrigin;
-    stripes->m_minSpacing = m_minTickSpacing;
+    stripes->m_minSpacing = labelSpacing();
     stripes->m_refinesStep = m_isContinuous && !m_ticks;
     stripes->m_is3D = is3D;
     stripes->m_ignoresZoomer = is3D || noLine;

@@ -5,7 +5,11 @@
 // Label step: with a minimal tick spacing of at least 1 point, the labels
 // are thinned by NWHelper::clampTickCount to as many as fit the axis at
 // that spacing (odd steps on category axes, so that the middle one stays);
-// label i is tick i × step + step / 2.
+// label i is tick i × step + step / 2. On axes whose labels stack along
+// them (Y, Z) the spacing is at least one line of the label font: each
+// label's box along the axis is its share of the axis, and a line that
+// does not fit that box measures (and draws) nothing, so crowded labels
+// are thinned rather than all lost.
 //
 // Margin of an axis with direction (dx, dy or dz) and outer ticks o: the
 // labels' box (w, h) turned by the labels' rotation gives its extents
@@ -94,24 +98,48 @@ float GrafonValueAxis::outerLengthOfTicks() const
     return length;
 }
 
+float GrafonValueAxis::labelSpacing() const
+{
+    // Only axes whose labels stack along them (Y and Z) give each label a
+    // box as long as its share of the axis; without thinning nothing is
+    // raised.
+    if (int64_t(m_minTickSpacing) < 1 || m_kind < 2 || m_kind > 5 || !m_labelsVisible || !m_font)
+        return m_minTickSpacing;
+    NGLRenderManager* manager = renderManager();
+    if (!manager)
+        return m_minTickSpacing;
+    const float contentScale = manager->contentScale();
+    if (!(contentScale > 0))
+        return m_minTickSpacing;
+    NSmartPtr<NFont> font = manager->scaledFontForFont(m_font, contentScale, manager->fontScale());
+    if (!font)
+        return m_minTickSpacing;
+    const double unbounded = kUnbounded * double(contentScale) * manager->fontScale();
+    const NSize line =
+        manager->sizeOfStringConstrainedToSize(NSTR("0"), font, m_labelsLineBreakMode, NSize{unbounded, unbounded});
+    const double height = std::ceil(line.height / contentScale - 1e-9);
+    return std::isfinite(height) ? float(std::max(double(m_minTickSpacing), height)) : m_minTickSpacing;
+}
+
 bool GrafonValueAxis::tickOnBorder(double length) const
 {
     if (!m_hasOffset)
         return true;
-    if (int64_t(m_minTickSpacing) < 1)
+    const float spacing = labelSpacing();
+    if (int64_t(spacing) < 1)
         return false;
     long long step = 1;
-    long long count =
-        NWHelper::clampTickCount((long long)(length / m_minTickSpacing), m_tickCount, step, m_ticks != nullptr);
+    long long count = NWHelper::clampTickCount((long long)(length / spacing), m_tickCount, step, m_ticks != nullptr);
     return count * step > m_tickCount;
 }
 
 int64_t GrafonValueAxis::labelStep(double length) const
 {
-    if (int64_t(m_minTickSpacing) < 1)
+    const float spacing = labelSpacing();
+    if (int64_t(spacing) < 1)
         return 1;
     long long step = 1;
-    NWHelper::clampTickCount((long long)(length / m_minTickSpacing), m_tickCount, step, m_ticks != nullptr);
+    NWHelper::clampTickCount((long long)(length / spacing), m_tickCount, step, m_ticks != nullptr);
     // No room at all (or no ticks) leaves every tick labelled.
     return step < 1 ? 1 : step;
 }
@@ -126,6 +154,16 @@ NSize GrafonValueAxis::calcMaxLabelSizeAllowed(double length, double labels, flo
     if (m_kind == 0 || m_kind == 1)
         return NSize{along, kUnbounded};
     return NSize{kUnbounded, kUnbounded};
+}
+
+NSize GrafonValueAxis::labelBox(double length, double labels, float maxLabelLength, float spacing) const
+{
+    NSize box = calcMaxLabelSizeAllowed(length, labels, maxLabelLength);
+    // Rounding the label count up can leave a label less than the spacing
+    // between labelled ticks, and so less than a line of its font.
+    if (maxLabelLength <= 0 && m_kind >= 2 && m_kind <= 5 && spacing >= 1)
+        box.height = std::max(box.height, std::ceil(double(spacing)));
+    return box;
 }
 
 double GrafonValueAxis::calcAxisScreenLength(double length) const
@@ -145,8 +183,8 @@ NSize GrafonValueAxis::calcMaxLabelSize(double length)
     int64_t step = labelStep(length);
     double scale = double(manager->contentScale()) * manager->fontScale();
     double contentScale = manager->contentScale();
-    NSize box = calcMaxLabelSizeAllowed(calcAxisScreenLength(length), std::ceil(double(m_tickCount) / double(step)),
-                                        m_maxLabelLength);
+    NSize box = labelBox(calcAxisScreenLength(length), std::ceil(double(m_tickCount) / double(step)), m_maxLabelLength,
+                         labelSpacing());
     box.width *= scale;
     box.height *= scale;
 

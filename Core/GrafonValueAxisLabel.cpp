@@ -140,7 +140,7 @@ NSmartPtr<NBitmap> GrafonValueAxisLabelDisplayer::labelBitmap(NString* text, NIn
         double labels = m_stepper->m_stride > 0
             ? std::ceil(double(m_stepper->m_subdivision) * double(m_tickCount) / double(m_stepper->m_stride))
             : 0;
-        box = m_axis->calcMaxLabelSizeAllowed(m_stepper->m_axisPixelLength, labels, m_labelsAngle);
+        box = m_axis->labelBox(m_stepper->m_axisPixelLength, labels, m_labelsAngle, m_stepper->m_minSpacing);
     } else {
         box = NSize{9999, 9999};
     }

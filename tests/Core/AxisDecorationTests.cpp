@@ -159,6 +159,46 @@ TEST(AxisDecoration, LabelsGoToEveryStepThTickFromHalfAStep)
     EXPECT_DOUBLE_EQ(x.axis->calcMaxLabelSize(200).width, 16);
 }
 
+TEST(AxisDecoration, LabelsStackedAlongTheAxisKeepALineOfTheirFontApart)
+{
+    // At a spacing of 20 on a Y axis each label's box along the axis is
+    // length / (labels) points, so a font whose line (1.25 × its size) is
+    // taller than the spacing thins the labels to as many lines as the axis
+    // holds, and each keeps its whole line, also where rounding the label
+    // count up leaves less than a line to each (7 ticks on 70 points: every
+    // 3rd labelled, 3 labels). A line within the spacing, and an X axis
+    // whose boxes are widths, keep the spacing's step.
+    struct Case {
+        GrafonValueAxisKind kind;
+        NVector direction;
+        float fontSize;
+        int64_t ticks;
+        double length;
+        long long fitting; // labels the axis holds
+        double height;     // of the tallest measured label
+    };
+    const Case cases[] = {
+        {2, NVector(0, 1, 0, 1), 32, 10, 200, 5, 40},  {2, NVector(0, 1, 0, 1), 16, 10, 200, 10, 20},
+        {3, NVector(0, 1, 0, 1), 24, 10, 200, 6, 30},  {2, NVector(0, 1, 0, 1), 24, 7, 70, 2, 30},
+        {0, NVector(1, 0, 0, 1), 32, 10, 200, 10, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << ", " << c.fontSize << " pt, " << c.ticks
+                                        << " ticks on " << c.length);
+        DecoratedAxis axis(c.kind, c.direction);
+        std::vector<std::string> texts;
+        for (int64_t i = 0; i < c.ticks; ++i)
+            texts.push_back(std::to_string(i));
+        axis.setTexts(texts);
+        axis.axis->setFont(NFont::systemFontOfSize(c.fontSize));
+        axis.axis->m_minTickSpacing = 20;
+        long long step = 0;
+        NWHelper::clampTickCount(c.fitting, c.ticks, step, true);
+        EXPECT_EQ(axis.axis->labelStep(c.length), step);
+        EXPECT_DOUBLE_EQ(axis.axis->calcMaxLabelSize(c.length).height, c.height);
+    }
+}
+
 TEST(AxisDecoration, LabelBoxesFollowTheAxisKind)
 {
     struct Case {

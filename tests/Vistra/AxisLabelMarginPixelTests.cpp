@@ -58,18 +58,18 @@ protected:
         const uint8_t* p = &rgba[(size_t(y) * kW + size_t(x)) * 4];
         return p[0] < 128 && p[1] < 128 && p[2] < 128;
     }
+
+    // A column chart with a time strip at a content scale of 2, its axes'
+    // labels in the given font size; checks that the Y axis' labels stand
+    // whole between the chart's left edge and the plot, one line of the
+    // font high each and at least leastYLabels of them, and the X axis'
+    // below the plot and above the time axis' strip.
+    void checkLabelsKeepToTheirRoom(float kFontSize, size_t leastYLabels, const char* shot);
 };
 
-// At a content scale of 2 (a high-density screen, or a window the desktop
-// scales) the labels are drawn from bitmaps of twice their size in points:
-// they keep their size in points, so that the room the layout measured in
-// points holds them. The Y axis' labels stand whole between the chart's
-// left edge and the plot, one line of the font high each; the X axis'
-// below the plot and above the time axis' strip.
-TEST_F(AxisLabelMarginPixels, LargeLabelsKeepToTheRoomTheLayoutGivesThemAtContentScaleTwo)
+void AxisLabelMarginPixels::checkLabelsKeepToTheirRoom(float kFontSize, size_t leastYLabels, const char* shot)
 {
     constexpr double kScale = 2;
-    constexpr float kFontSize = 18;
     manager->setContentScale(float(kScale));
     scaledFrame();
     auto source = std::make_shared<vistrachartpixel::NamedColumns>("Harvest");
@@ -90,7 +90,7 @@ TEST_F(AxisLabelMarginPixels, LargeLabelsKeepToTheRoomTheLayoutGivesThemAtConten
             ticks->setVisible(false);
     }
     const std::vector<uint8_t> rgba = render();
-    save(rgba, "large-labels-scale-2");
+    save(rgba, shot);
 
     // The plot and the time strip in pixels, row 0 at the top.
     const NRect plot = grafon->plotRect();
@@ -138,7 +138,7 @@ TEST_F(AxisLabelMarginPixels, LargeLabelsKeepToTheRoomTheLayoutGivesThemAtConten
     // Y: everything left of the plot, from the top of the target down to
     // the plot's bottom and a little below.
     const Ink y = inkIn(0, left - 1, 0, std::min(bottom + line / 2, kH));
-    ASSERT_GE(y.runHeights.size(), 3u) << "separate Y labels";
+    ASSERT_GE(y.runHeights.size(), leastYLabels) << "separate Y labels";
     EXPECT_GE(y.x0, 2) << "a Y label cut at the chart's left edge";
     EXPECT_LT(y.x1, left - 2) << "a Y label reaching into the plot";
     for (int32_t height : y.runHeights)
@@ -151,6 +151,24 @@ TEST_F(AxisLabelMarginPixels, LargeLabelsKeepToTheRoomTheLayoutGivesThemAtConten
     EXPECT_LT(x.y0 + x.runHeights.front(), stripTop) << "an X label over the time strip";
     EXPECT_GE(x.x0, 2);
     EXPECT_LT(x.x1, kW - 2);
+}
+
+// At a content scale of 2 (a high-density screen, or a window the desktop
+// scales) the labels are drawn from bitmaps of twice their size in points:
+// they keep their size in points, so that the room the layout measured in
+// points holds them.
+TEST_F(AxisLabelMarginPixels, LargeLabelsKeepToTheRoomTheLayoutGivesThemAtContentScaleTwo)
+{
+    checkLabelsKeepToTheirRoom(18, 3, "large-labels-scale-2");
+}
+
+// A font whose line is taller than the Y axis' least tick spacing: the
+// labels that would crowd each other are left out, and those that remain
+// are drawn (none may vanish because the room of one label along the axis
+// is shorter than a line of its text).
+TEST_F(AxisLabelMarginPixels, LabelsTallerThanTheTickSpacingThinOutRatherThanVanish)
+{
+    checkLabelsKeepToTheirRoom(26, 2, "taller-labels-scale-2");
 }
 
 } // namespace axislabelmarginpixeltests
