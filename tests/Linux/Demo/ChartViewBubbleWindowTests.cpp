@@ -21,6 +21,7 @@
 
 #include "ChartArea.h"
 #include "DemoChartView.h"
+#include "DemoTestSupport.h"
 #include "MainController.h"
 #include "MetalTestSupport.h"
 #include "Vistra.h"
@@ -138,13 +139,8 @@ protected:
 
     void SetUp() override
     {
-        m_controller = std::make_unique<MainController>(demo::makeViewChartController);
-        m_controller->window()->resize(1100, 800);
-        m_controller->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->window()));
-        m_view = dynamic_cast<vistra::VistraView*>(m_controller->chartArea()->chartView());
-        ASSERT_TRUE(m_view);
-        ASSERT_TRUE(m_view->chart());
+        ASSERT_NO_FATAL_FAILURE(
+            demotest::openViewWindow(m_controller, demo::makeViewChartController, 1100, 800, m_view));
     }
     void TearDown() override
     {
@@ -153,15 +149,7 @@ protected:
     }
 
     // Chooses the type from the window's type list, as a user does.
-    void showType(const char* name)
-    {
-        auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
-        ASSERT_TRUE(types);
-        const int index = types->findText(QString::fromUtf8(name));
-        ASSERT_GE(index, 0) << name;
-        types->setCurrentIndex(index);
-        emit types->activated(index);
-    }
+    void showType(const char* name) { ASSERT_NO_FATAL_FAILURE(demotest::chooseTypeNamed(*m_controller, name)); }
     void setDimension(bool in3D)
     {
         auto* button = m_controller->window()->findChild<QToolButton*>(in3D ? QStringLiteral("button3D")

@@ -21,6 +21,7 @@
 
 #include "ChartArea.h"
 #include "DemoChartView.h"
+#include "DemoTestSupport.h"
 #include "MainController.h"
 #include "MetalTestSupport.h"
 #include "Vistra.h"
@@ -80,13 +81,8 @@ protected:
 
     void SetUp() override
     {
-        m_controller = std::make_unique<MainController>(demo::makeViewChartController);
-        m_controller->window()->resize(1100, 800);
-        m_controller->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->window()));
-        m_view = dynamic_cast<vistra::VistraView*>(m_controller->chartArea()->chartView());
-        ASSERT_TRUE(m_view);
-        ASSERT_TRUE(m_view->chart());
+        ASSERT_NO_FATAL_FAILURE(
+            demotest::openViewWindow(m_controller, demo::makeViewChartController, 1100, 800, m_view));
     }
     void TearDown() override
     {
@@ -173,10 +169,7 @@ TEST_F(ChartViewWindowTest, PieAndDoughnutChartsShowTheirSlicesInTheSchemeColour
     for (QToolButton* dimension : {button2D, button3D}) {
         QTest::mouseClick(dimension, Qt::LeftButton);
         for (const char* name : {"Pie", "Doughnut"}) {
-            const int index = types->findText(QString::fromUtf8(name));
-            ASSERT_GE(index, 0) << name;
-            types->setCurrentIndex(index);
-            emit types->activated(index);
+            ASSERT_NO_FATAL_FAILURE(demotest::chooseTypeNamed(*m_controller, name));
             // Past the slices' unfolding.
             QTest::qWait(1500);
             QImage shot;
@@ -196,10 +189,7 @@ TEST_F(ChartViewWindowTest, LineChartDrawsItsSeriesInTheSchemeColours)
     auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
     auto* button2D = m_controller->window()->findChild<QToolButton*>(QStringLiteral("button2D"));
     ASSERT_TRUE(types && button2D);
-    const int line = types->findText(QStringLiteral("Line"));
-    ASSERT_GE(line, 0);
-    types->setCurrentIndex(line);
-    emit types->activated(line);
+    ASSERT_NO_FATAL_FAILURE(demotest::chooseTypeNamed(*m_controller, "Line"));
     QTest::mouseClick(button2D, Qt::LeftButton);
     // Let the lines' transition settle before reading the colours.
     QTest::qWait(1500);

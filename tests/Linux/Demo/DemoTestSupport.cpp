@@ -4,8 +4,10 @@
 #include <QMainWindow>
 #include <QTest>
 
+#include "ChartArea.h"
 #include "DemoTypes.h"
 #include "VirtualDisplay.h"
+#include "VistraView.h"
 
 namespace demotest {
 
@@ -92,6 +94,28 @@ std::vector<std::string> ShellTest::takeCalls()
     std::vector<std::string> calls = m_chart->calls();
     m_chart->clearCalls();
     return calls;
+}
+
+void openViewWindow(std::unique_ptr<MainController>& controller, MainController::ChartControllerFactory factory,
+                    int width, int height, vistra::VistraView*& view)
+{
+    controller = std::make_unique<MainController>(std::move(factory));
+    controller->window()->resize(width, height);
+    controller->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    view = dynamic_cast<vistra::VistraView*>(controller->chartArea()->chartView());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->chart());
+}
+
+void chooseTypeNamed(MainController& controller, const char* name)
+{
+    auto* types = controller.window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
+    ASSERT_TRUE(types);
+    const int index = types->findText(QString::fromUtf8(name));
+    ASSERT_GE(index, 0) << name;
+    types->setCurrentIndex(index);
+    emit types->activated(index);
 }
 
 } // namespace demotest

@@ -21,6 +21,10 @@
 #include "MainController.h"
 #include "RecordingChartController.h"
 
+namespace vistra {
+class VistraView;
+}
+
 namespace demotest {
 
 // The device-pixel ratio the tests run at.
@@ -55,5 +59,15 @@ protected:
     std::unique_ptr<MainController> m_controller;
     demo::RecordingChartController* m_chart = nullptr;
 };
+
+// Makes the window over the chart controller the factory makes, shows it at
+// the size and waits until it is exposed; `view` becomes the window's
+// chart view, which has its chart. Call through ASSERT_NO_FATAL_FAILURE.
+void openViewWindow(std::unique_ptr<MainController>& controller, MainController::ChartControllerFactory factory,
+                    int width, int height, vistra::VistraView*& view);
+
+// Chooses the type by its name from the window's type list, as a user
+// does. Call through ASSERT_NO_FATAL_FAILURE.
+void chooseTypeNamed(MainController& controller, const char* name);
 
 } // namespace demotest
