@@ -133,19 +133,12 @@ std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart)
     return nullptr;
 }
 
-class BubbleWindowTest : public ::testing::Test {
+class BubbleWindowTest : public demotest::ViewWindowTest {
 protected:
-    static void SetUpTestSuite() { metaltest::selectSoftwareRenderer(); }
-
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(
             demotest::openViewWindow(m_controller, demo::makeViewChartController, 1100, 800, m_view));
-    }
-    void TearDown() override
-    {
-        m_controller.reset();
-        QCoreApplication::processEvents();
     }
 
     // Chooses the type from the window's type list, as a user does.
@@ -157,9 +150,6 @@ protected:
         ASSERT_TRUE(button);
         QTest::mouseClick(button, Qt::LeftButton);
     }
-
-    std::unique_ptr<MainController> m_controller;
-    vistra::VistraView* m_view = nullptr;
 };
 
 // The bubble chart shows each series' bubble in the scheme's colours, and

@@ -72,22 +72,12 @@ int seriesSeen(const std::array<int, kSeriesHues.size()>& counts)
     return seen;
 }
 
-class ChartViewWindowTest : public ::testing::Test {
+class ChartViewWindowTest : public demotest::ViewWindowTest {
 protected:
-    // The processor's Vulkan driver, kept mapped for the process's life: a
-    // driver unloaded with the device leaves the leak checker frames it
-    // cannot name, so what the driver keeps would count as the program's.
-    static void SetUpTestSuite() { metaltest::selectSoftwareRenderer(); }
-
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(
             demotest::openViewWindow(m_controller, demo::makeViewChartController, 1100, 800, m_view));
-    }
-    void TearDown() override
-    {
-        m_controller.reset();
-        QCoreApplication::processEvents();
     }
 
     // Waits until a screenshot of the chart area shows at least `wanted`
@@ -106,9 +96,6 @@ protected:
             kPictureWaitMs);
         return counts;
     }
-
-    std::unique_ptr<MainController> m_controller;
-    vistra::VistraView* m_view = nullptr;
 };
 
 // The share of pixels (0-1) that differ by more than a little in any channel.

@@ -6,6 +6,7 @@
 
 #include "ChartArea.h"
 #include "DemoTypes.h"
+#include "MetalTestSupport.h"
 #include "VirtualDisplay.h"
 #include "VistraView.h"
 
@@ -106,6 +107,17 @@ void openViewWindow(std::unique_ptr<MainController>& controller, MainController:
     view = dynamic_cast<vistra::VistraView*>(controller->chartArea()->chartView());
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->chart());
+}
+
+// The processor's Vulkan driver, kept mapped for the process's life: a
+// driver unloaded with the device leaves the leak checker frames it cannot
+// name, so what the driver keeps would count as the program's.
+void ViewWindowTest::SetUpTestSuite() { metaltest::selectSoftwareRenderer(); }
+
+void ViewWindowTest::TearDown()
+{
+    m_controller.reset();
+    QCoreApplication::processEvents();
 }
 
 void chooseTypeNamed(MainController& controller, const char* name)

@@ -70,4 +70,15 @@ void openViewWindow(std::unique_ptr<MainController>& controller, MainController:
 // does. Call through ASSERT_NO_FATAL_FAILURE.
 void chooseTypeNamed(MainController& controller, const char* name);
 
+// A test over a demo window with its real chart view, drawn on Metal
+// (lavapipe); each test's SetUp opens the window with openViewWindow.
+class ViewWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void TearDown() override;
+
+    std::unique_ptr<MainController> m_controller;
+    vistra::VistraView* m_view = nullptr;
+};
+
 } // namespace demotest

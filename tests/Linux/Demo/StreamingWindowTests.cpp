@@ -29,19 +29,12 @@ namespace streamingwindowtests {
 // processors are shared with many other programs.
 constexpr int kSpectrumWaitMs = 60000;
 
-class StreamingWindowTest : public ::testing::Test {
+class StreamingWindowTest : public demotest::ViewWindowTest {
 protected:
-    static void SetUpTestSuite() { metaltest::selectSoftwareRenderer(); }
-
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(demotest::openViewWindow(
             m_controller, demo::viewChartControllerFactory(demo::DemoAudioSource::Synthetic), 1024, 768, m_view));
-    }
-    void TearDown() override
-    {
-        m_controller.reset();
-        QCoreApplication::processEvents();
     }
 
     // The sum of every point's value on the chart: 0 until a spectrum
@@ -77,8 +70,6 @@ protected:
         return changes;
     }
 
-    std::unique_ptr<MainController> m_controller;
-    vistra::VistraView* m_view = nullptr;
     int m_turns = 0;
 };
 
