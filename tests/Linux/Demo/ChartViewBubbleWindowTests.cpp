@@ -107,31 +107,8 @@ double changedShare(const QImage& first, const QImage& second)
     return double(changed) / double(int64_t(a.width()) * a.height());
 }
 
-// How many pixels around the point are a saturated red.
-int redPixelsAround(const QImage& shot, QPoint at, int radius)
-{
-    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
-    int red = 0;
-    for (int y = std::max(0, at.y() - radius); y < std::min(image.height(), at.y() + radius); ++y)
-        for (int x = std::max(0, at.x() - radius); x < std::min(image.width(), at.x() + radius); ++x) {
-            const QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
-            const double hue = colour.hsvHueF() * 360.0;
-            if (colour.hsvSaturationF() > 0.5 && colour.valueF() > 0.4 && (hue < 12 || hue > 348))
-                ++red;
-        }
-    return red;
-}
-
-// The chart's point whose tooltip is on show, if any.
-std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart)
-{
-    for (const auto& series : chart.series())
-        if (series && series->points())
-            for (const auto& point : *series->points())
-                if (point && point->tooltip() && point->tooltip()->visible())
-                    return point;
-    return nullptr;
-}
+using demotest::pointWithTooltip;
+using demotest::redPixelsAround;
 
 class BubbleWindowTest : public demotest::ViewWindowTest {
 protected:

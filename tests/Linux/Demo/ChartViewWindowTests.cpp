@@ -227,31 +227,8 @@ QPoint columnCentre(const QImage& shot, double hue)
     return QPoint(best.x(), (top + bottom) / 2);
 }
 
-// How many pixels around the point are a saturated red.
-int redPixelsAround(const QImage& shot, QPoint at, int radius)
-{
-    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
-    int red = 0;
-    for (int y = std::max(0, at.y() - radius); y < std::min(image.height(), at.y() + radius); ++y)
-        for (int x = std::max(0, at.x() - radius); x < std::min(image.width(), at.x() + radius); ++x) {
-            QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
-            double hue = colour.hsvHueF() * 360.0;
-            if (colour.hsvSaturationF() > 0.5 && colour.valueF() > 0.4 && (hue < 12 || hue > 348))
-                ++red;
-        }
-    return red;
-}
-
-// The chart's point whose tooltip is on show, if any.
-std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart)
-{
-    for (const auto& series : chart.series())
-        if (series && series->points())
-            for (const auto& point : *series->points())
-                if (point && point->tooltip() && point->tooltip()->visible())
-                    return point;
-    return nullptr;
-}
+using demotest::pointWithTooltip;
+using demotest::redPixelsAround;
 
 void sendWheelUp(QWindow* window, QPoint at)
 {

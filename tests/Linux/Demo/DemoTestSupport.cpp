@@ -1,13 +1,21 @@
 #include "DemoTestSupport.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QMainWindow>
 #include <QTest>
+
+#include <algorithm>
 
 #include "ChartArea.h"
 #include "DemoTypes.h"
 #include "MetalTestSupport.h"
 #include "VirtualDisplay.h"
+#include "Vistra.h"
+#include "VistraPoint.h"
+#include "VistraSeries.h"
+#include "VistraTooltip.h"
 #include "VistraView.h"
 
 namespace demotest {
@@ -128,6 +136,32 @@ void chooseTypeNamed(MainController& controller, const char* name)
     ASSERT_GE(index, 0) << name;
     types->setCurrentIndex(index);
     emit types->activated(index);
+}
+
+// How many pixels around the point are a saturated red.
+int redPixelsAround(const QImage& shot, QPoint at, int radius)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    int red = 0;
+    for (int y = std::max(0, at.y() - radius); y < std::min(image.height(), at.y() + radius); ++y)
+        for (int x = std::max(0, at.x() - radius); x < std::min(image.width(), at.x() + radius); ++x) {
+            const QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
+            const double hue = colour.hsvHueF() * 360.0;
+            if (colour.hsvSaturationF() > 0.5 && colour.valueF() > 0.4 && (hue < 12 || hue > 348))
+                ++red;
+        }
+    return red;
+}
+
+// The chart's point whose tooltip is on show, if any.
+std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart)
+{
+    for (const auto& series : chart.series())
+        if (series && series->points())
+            for (const auto& point : *series->points())
+                if (point && point->tooltip() && point->tooltip()->visible())
+                    return point;
+    return nullptr;
 }
 
 } // namespace demotest

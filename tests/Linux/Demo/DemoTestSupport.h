@@ -21,9 +21,14 @@
 #include "MainController.h"
 #include "RecordingChartController.h"
 
+class QImage;
+class QPoint;
+
 namespace vistra {
+class Vistra;
+class VistraPoint;
 class VistraView;
-}
+} // namespace vistra
 
 namespace demotest {
 
@@ -69,6 +74,12 @@ void openViewWindow(std::unique_ptr<MainController>& controller, MainController:
 // Chooses the type by its name from the window's type list, as a user
 // does. Call through ASSERT_NO_FATAL_FAILURE.
 void chooseTypeNamed(MainController& controller, const char* name);
+
+// How many pixels around the point are a saturated red.
+int redPixelsAround(const QImage& shot, QPoint at, int radius);
+
+// The chart's point whose tooltip is on show, if any.
+std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart);
 
 // A test over a demo window with its real chart view, drawn on Metal
 // (lavapipe); each test's SetUp opens the window with openViewWindow.
