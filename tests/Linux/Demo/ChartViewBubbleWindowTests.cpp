@@ -89,23 +89,7 @@ QPoint hueCentre(const QImage& shot, double hue)
     return QPoint(int(sumX / count), int(sumY / count));
 }
 
-// The share of pixels (0-1) that differ by more than a little in any channel.
-double changedShare(const QImage& first, const QImage& second)
-{
-    if (first.size() != second.size())
-        return 1.0;
-    const QImage a = first.convertToFormat(QImage::Format_RGB32);
-    const QImage b = second.convertToFormat(QImage::Format_RGB32);
-    int64_t changed = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24
-                || std::abs(qBlue(p) - qBlue(q)) > 24)
-                ++changed;
-        }
-    return double(changed) / double(int64_t(a.width()) * a.height());
-}
+using demotest::changedShare;
 
 using demotest::pointWithTooltip;
 using demotest::redPixelsAround;

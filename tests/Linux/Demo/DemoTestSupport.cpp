@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "ChartArea.h"
 #include "DemoTypes.h"
@@ -162,6 +164,24 @@ std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart)
                 if (point && point->tooltip() && point->tooltip()->visible())
                     return point;
     return nullptr;
+}
+
+// The share of pixels (0-1) that differ by more than a little in any channel.
+double changedShare(const QImage& first, const QImage& second)
+{
+    if (first.size() != second.size())
+        return 1.0;
+    const QImage a = first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    int64_t changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24
+                || std::abs(qBlue(p) - qBlue(q)) > 24)
+                ++changed;
+        }
+    return double(changed) / double(int64_t(a.width()) * a.height());
 }
 
 } // namespace demotest

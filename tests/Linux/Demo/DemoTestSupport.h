@@ -75,6 +75,10 @@ void openViewWindow(std::unique_ptr<MainController>& controller, MainController:
 // does. Call through ASSERT_NO_FATAL_FAILURE.
 void chooseTypeNamed(MainController& controller, const char* name);
 
+// The share of pixels (0-1) that differ by more than a little in any
+// channel; 1 for pictures of different sizes.
+double changedShare(const QImage& first, const QImage& second);
+
 // How many pixels around the point are a saturated red.
 int redPixelsAround(const QImage& shot, QPoint at, int radius);
 
