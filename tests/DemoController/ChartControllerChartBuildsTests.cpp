@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ChartController.h"
+#include "ChartControllerTestSupport.h"
 #include "DemoColorSchemes.h"
 #include "DemoTables.h"
 #include "Grafon.h"
@@ -47,12 +48,7 @@ struct Ground {
     {
         chart = vistra::ChartAccess::createWithGrafon(recording.grafon);
         controller = demo::ChartController::create(chart, demo::defaultChartServices());
-        controller->setDelegate(&window);
-        controller->changeScaleFactor(1.0);
-        controller->setColorScheme(0);
-        controller->applyColorScheme();
-        controller->setSeriesCount(seriesCount);
-        controller->setYearsCount(yearsCount);
+        chartcontrollertest::prepareController(*controller, &window, seriesCount, yearsCount);
         controller->setDrawIn3D(in3D);
         controller->setShowBorder(showBorder);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChartController.h"
+#include "ChartControllerTestSupport.h"
 #include "DemoColorSchemes.h"
 #include "DemoTextFormat.h"
 #include "VistraAccess.h"
@@ -24,13 +25,7 @@
 
 namespace chartcontrollerinteractiontests {
 
-struct Highlight {
-    const vistra::VistraPoint* point;
-    uint32_t mask;
-    float duration;
-    float delay;
-    bool operator==(const Highlight&) const = default;
-};
+using chartcontrollertest::Highlight;
 
 struct Lock final : demo::ChartProtocol {
     std::vector<bool> locks;
@@ -69,20 +64,9 @@ struct Ground {
         services.performAfterDelay = [this](double seconds, std::function<void()> call) {
             clock.pending.push_back({seconds, std::move(call)});
         };
-        services.highlight = [this](vistra::VistraPoint& point, uint32_t mask, float duration, float delay) {
-            highlights.push_back({&point, mask, duration, delay});
-        };
-        services.localizedString = [this](const std::string& key) {
-            auto found = translations.find(key);
-            return found == translations.end() ? key : found->second;
-        };
+        chartcontrollertest::recordHighlightsAndTranslate(services, highlights, translations);
         controller = demo::ChartController::create(chart, services);
-        controller->setDelegate(&lock);
-        controller->changeScaleFactor(1.0);
-        controller->setColorScheme(0);
-        controller->applyColorScheme();
-        controller->setSeriesCount(seriesCount);
-        controller->setYearsCount(yearsCount);
+        chartcontrollertest::prepareController(*controller, &lock, seriesCount, yearsCount);
         controller->setDrawIn3D(in3D);
         controller->setShowTooltips(true);
         controller->changeChartType(type, 1);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ChartController.h"
+#include "ChartControllerTestSupport.h"
 #include "DemoColorSchemes.h"
 #include "Grafon.h"
 #include "GrafonHierarchySeries.h"
@@ -49,13 +50,7 @@ std::optional<std::vector<uint8_t>> worldMapResource(const std::string& name)
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-struct Highlight {
-    const vistra::VistraPoint* point;
-    uint32_t mask;
-    float duration;
-    float delay;
-    bool operator==(const Highlight&) const = default;
-};
+using chartcontrollertest::Highlight;
 
 struct Lock final : demo::ChartProtocol {
     void lockUI(bool) override {}
@@ -71,20 +66,9 @@ struct MapGround {
         demo::ChartServices services = demo::defaultChartServices();
         services.resource = std::move(resource);
         services.performAfterDelay = [this](double, std::function<void()>) { ++delayedCalls; };
-        services.highlight = [this](vistra::VistraPoint& point, uint32_t mask, float duration, float delay) {
-            highlights.push_back({&point, mask, duration, delay});
-        };
-        services.localizedString = [this](const std::string& key) {
-            auto found = translations.find(key);
-            return found == translations.end() ? key : found->second;
-        };
+        chartcontrollertest::recordHighlightsAndTranslate(services, highlights, translations);
         controller = demo::ChartController::create(chart, services);
-        controller->setDelegate(&lock);
-        controller->changeScaleFactor(1.0);
-        controller->setColorScheme(0);
-        controller->applyColorScheme();
-        controller->setSeriesCount(3);
-        controller->setYearsCount(5);
+        chartcontrollertest::prepareController(*controller, &lock, 3, 5);
         controller->setShowTooltips(true);
         controller->setShowLegend(true);
         controller->changeChartType(20, 1);

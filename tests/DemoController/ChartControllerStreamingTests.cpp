@@ -12,6 +12,7 @@
 
 #include "AudioTestSupport.h"
 #include "ChartController.h"
+#include "ChartControllerTestSupport.h"
 #include "DemoColorSchemes.h"
 #include "VistraAccess.h"
 #include "VistraBrush.h"
@@ -46,12 +47,7 @@ struct StreamingGround {
         };
         chart = vistra::ChartAccess::createWithGrafon(recording.grafon);
         controller = demo::ChartController::create(chart, services);
-        controller->setDelegate(&locks);
-        controller->changeScaleFactor(1.0);
-        controller->setColorScheme(0);
-        controller->applyColorScheme();
-        controller->setSeriesCount(3);
-        controller->setYearsCount(5);
+        chartcontrollertest::prepareController(*controller, &locks, 3, 5);
         controller->setSpectrumCount(spectrumCount);
     }
     ~StreamingGround()

@@ -21,6 +21,7 @@
 
 #include "ChartArea.h"
 #include "DemoChartView.h"
+#include "DemoTestSupport.h"
 #include "MainController.h"
 #include "MetalTestSupport.h"
 #include "Vistra.h"
@@ -88,80 +89,21 @@ QPoint hueCentre(const QImage& shot, double hue)
     return QPoint(int(sumX / count), int(sumY / count));
 }
 
-// The share of pixels (0-1) that differ by more than a little in any channel.
-double changedShare(const QImage& first, const QImage& second)
-{
-    if (first.size() != second.size())
-        return 1.0;
-    const QImage a = first.convertToFormat(QImage::Format_RGB32);
-    const QImage b = second.convertToFormat(QImage::Format_RGB32);
-    int64_t changed = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24
-                || std::abs(qBlue(p) - qBlue(q)) > 24)
-                ++changed;
-        }
-    return double(changed) / double(int64_t(a.width()) * a.height());
-}
+using demotest::changedShare;
 
-// How many pixels around the point are a saturated red.
-int redPixelsAround(const QImage& shot, QPoint at, int radius)
-{
-    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
-    int red = 0;
-    for (int y = std::max(0, at.y() - radius); y < std::min(image.height(), at.y() + radius); ++y)
-        for (int x = std::max(0, at.x() - radius); x < std::min(image.width(), at.x() + radius); ++x) {
-            const QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
-            const double hue = colour.hsvHueF() * 360.0;
-            if (colour.hsvSaturationF() > 0.5 && colour.valueF() > 0.4 && (hue < 12 || hue > 348))
-                ++red;
-        }
-    return red;
-}
+using demotest::pointWithTooltip;
+using demotest::redPixelsAround;
 
-// The chart's point whose tooltip is on show, if any.
-std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart)
-{
-    for (const auto& series : chart.series())
-        if (series && series->points())
-            for (const auto& point : *series->points())
-                if (point && point->tooltip() && point->tooltip()->visible())
-                    return point;
-    return nullptr;
-}
-
-class BubbleWindowTest : public ::testing::Test {
+class BubbleWindowTest : public demotest::ViewWindowTest {
 protected:
-    static void SetUpTestSuite() { metaltest::selectSoftwareRenderer(); }
-
     void SetUp() override
     {
-        m_controller = std::make_unique<MainController>(demo::makeViewChartController);
-        m_controller->window()->resize(1100, 800);
-        m_controller->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->window()));
-        m_view = dynamic_cast<vistra::VistraView*>(m_controller->chartArea()->chartView());
-        ASSERT_TRUE(m_view);
-        ASSERT_TRUE(m_view->chart());
-    }
-    void TearDown() override
-    {
-        m_controller.reset();
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(
+            demotest::openViewWindow(m_controller, demo::makeViewChartController, 1100, 800, m_view));
     }
 
     // Chooses the type from the window's type list, as a user does.
-    void showType(const char* name)
-    {
-        auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
-        ASSERT_TRUE(types);
-        const int index = types->findText(QString::fromUtf8(name));
-        ASSERT_GE(index, 0) << name;
-        types->setCurrentIndex(index);
-        emit types->activated(index);
-    }
+    void showType(const char* name) { ASSERT_NO_FATAL_FAILURE(demotest::chooseTypeNamed(*m_controller, name)); }
     void setDimension(bool in3D)
     {
         auto* button = m_controller->window()->findChild<QToolButton*>(in3D ? QStringLiteral("button3D")
@@ -169,9 +111,6 @@ protected:
         ASSERT_TRUE(button);
         QTest::mouseClick(button, Qt::LeftButton);
     }
-
-    std::unique_ptr<MainController> m_controller;
-    vistra::VistraView* m_view = nullptr;
 };
 
 // The bubble chart shows each series' bubble in the scheme's colours, and

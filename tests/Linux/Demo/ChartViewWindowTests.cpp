@@ -21,6 +21,7 @@
 
 #include "ChartArea.h"
 #include "DemoChartView.h"
+#include "DemoTestSupport.h"
 #include "MainController.h"
 #include "MetalTestSupport.h"
 #include "Vistra.h"
@@ -71,27 +72,12 @@ int seriesSeen(const std::array<int, kSeriesHues.size()>& counts)
     return seen;
 }
 
-class ChartViewWindowTest : public ::testing::Test {
+class ChartViewWindowTest : public demotest::ViewWindowTest {
 protected:
-    // The processor's Vulkan driver, kept mapped for the process's life: a
-    // driver unloaded with the device leaves the leak checker frames it
-    // cannot name, so what the driver keeps would count as the program's.
-    static void SetUpTestSuite() { metaltest::selectSoftwareRenderer(); }
-
     void SetUp() override
     {
-        m_controller = std::make_unique<MainController>(demo::makeViewChartController);
-        m_controller->window()->resize(1100, 800);
-        m_controller->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->window()));
-        m_view = dynamic_cast<vistra::VistraView*>(m_controller->chartArea()->chartView());
-        ASSERT_TRUE(m_view);
-        ASSERT_TRUE(m_view->chart());
-    }
-    void TearDown() override
-    {
-        m_controller.reset();
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(
+            demotest::openViewWindow(m_controller, demo::makeViewChartController, 1100, 800, m_view));
     }
 
     // Waits until a screenshot of the chart area shows at least `wanted`
@@ -110,28 +96,9 @@ protected:
             kPictureWaitMs);
         return counts;
     }
-
-    std::unique_ptr<MainController> m_controller;
-    vistra::VistraView* m_view = nullptr;
 };
 
-// The share of pixels (0-1) that differ by more than a little in any channel.
-double changedShare(const QImage& first, const QImage& second)
-{
-    if (first.size() != second.size())
-        return 1.0;
-    const QImage a = first.convertToFormat(QImage::Format_RGB32);
-    const QImage b = second.convertToFormat(QImage::Format_RGB32);
-    int64_t changed = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24
-                || std::abs(qBlue(p) - qBlue(q)) > 24)
-                ++changed;
-        }
-    return double(changed) / double(int64_t(a.width()) * a.height());
-}
+using demotest::changedShare;
 
 TEST_F(ChartViewWindowTest, ColumnChartShowsTheSchemeColoursIn2DAnd3D)
 {
@@ -173,10 +140,7 @@ TEST_F(ChartViewWindowTest, PieAndDoughnutChartsShowTheirSlicesInTheSchemeColour
     for (QToolButton* dimension : {button2D, button3D}) {
         QTest::mouseClick(dimension, Qt::LeftButton);
         for (const char* name : {"Pie", "Doughnut"}) {
-            const int index = types->findText(QString::fromUtf8(name));
-            ASSERT_GE(index, 0) << name;
-            types->setCurrentIndex(index);
-            emit types->activated(index);
+            ASSERT_NO_FATAL_FAILURE(demotest::chooseTypeNamed(*m_controller, name));
             // Past the slices' unfolding.
             QTest::qWait(1500);
             QImage shot;
@@ -196,10 +160,7 @@ TEST_F(ChartViewWindowTest, LineChartDrawsItsSeriesInTheSchemeColours)
     auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
     auto* button2D = m_controller->window()->findChild<QToolButton*>(QStringLiteral("button2D"));
     ASSERT_TRUE(types && button2D);
-    const int line = types->findText(QStringLiteral("Line"));
-    ASSERT_GE(line, 0);
-    types->setCurrentIndex(line);
-    emit types->activated(line);
+    ASSERT_NO_FATAL_FAILURE(demotest::chooseTypeNamed(*m_controller, "Line"));
     QTest::mouseClick(button2D, Qt::LeftButton);
     // Let the lines' transition settle before reading the colours.
     QTest::qWait(1500);
@@ -250,31 +211,8 @@ QPoint columnCentre(const QImage& shot, double hue)
     return QPoint(best.x(), (top + bottom) / 2);
 }
 
-// How many pixels around the point are a saturated red.
-int redPixelsAround(const QImage& shot, QPoint at, int radius)
-{
-    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
-    int red = 0;
-    for (int y = std::max(0, at.y() - radius); y < std::min(image.height(), at.y() + radius); ++y)
-        for (int x = std::max(0, at.x() - radius); x < std::min(image.width(), at.x() + radius); ++x) {
-            QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
-            double hue = colour.hsvHueF() * 360.0;
-            if (colour.hsvSaturationF() > 0.5 && colour.valueF() > 0.4 && (hue < 12 || hue > 348))
-                ++red;
-        }
-    return red;
-}
-
-// The chart's point whose tooltip is on show, if any.
-std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart)
-{
-    for (const auto& series : chart.series())
-        if (series && series->points())
-            for (const auto& point : *series->points())
-                if (point && point->tooltip() && point->tooltip()->visible())
-                    return point;
-    return nullptr;
-}
+using demotest::pointWithTooltip;
+using demotest::redPixelsAround;
 
 void sendWheelUp(QWindow* window, QPoint at)
 {

@@ -1,11 +1,24 @@
 #include "DemoTestSupport.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QMainWindow>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "ChartArea.h"
 #include "DemoTypes.h"
+#include "MetalTestSupport.h"
 #include "VirtualDisplay.h"
+#include "Vistra.h"
+#include "VistraPoint.h"
+#include "VistraSeries.h"
+#include "VistraTooltip.h"
+#include "VistraView.h"
 
 namespace demotest {
 
@@ -92,6 +105,83 @@ std::vector<std::string> ShellTest::takeCalls()
     std::vector<std::string> calls = m_chart->calls();
     m_chart->clearCalls();
     return calls;
+}
+
+void openViewWindow(std::unique_ptr<MainController>& controller, MainController::ChartControllerFactory factory,
+                    int width, int height, vistra::VistraView*& view)
+{
+    controller = std::make_unique<MainController>(std::move(factory));
+    controller->window()->resize(width, height);
+    controller->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    view = dynamic_cast<vistra::VistraView*>(controller->chartArea()->chartView());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->chart());
+}
+
+// The processor's Vulkan driver, kept mapped for the process's life: a
+// driver unloaded with the device leaves the leak checker frames it cannot
+// name, so what the driver keeps would count as the program's.
+void ViewWindowTest::SetUpTestSuite() { metaltest::selectSoftwareRenderer(); }
+
+void ViewWindowTest::TearDown()
+{
+    m_controller.reset();
+    QCoreApplication::processEvents();
+}
+
+void chooseTypeNamed(MainController& controller, const char* name)
+{
+    auto* types = controller.window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
+    ASSERT_TRUE(types);
+    const int index = types->findText(QString::fromUtf8(name));
+    ASSERT_GE(index, 0) << name;
+    types->setCurrentIndex(index);
+    emit types->activated(index);
+}
+
+// How many pixels around the point are a saturated red.
+int redPixelsAround(const QImage& shot, QPoint at, int radius)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    int red = 0;
+    for (int y = std::max(0, at.y() - radius); y < std::min(image.height(), at.y() + radius); ++y)
+        for (int x = std::max(0, at.x() - radius); x < std::min(image.width(), at.x() + radius); ++x) {
+            const QColor colour = QColor::fromRgb(image.pixel(x, y)).toHsv();
+            const double hue = colour.hsvHueF() * 360.0;
+            if (colour.hsvSaturationF() > 0.5 && colour.valueF() > 0.4 && (hue < 12 || hue > 348))
+                ++red;
+        }
+    return red;
+}
+
+// The chart's point whose tooltip is on show, if any.
+std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart)
+{
+    for (const auto& series : chart.series())
+        if (series && series->points())
+            for (const auto& point : *series->points())
+                if (point && point->tooltip() && point->tooltip()->visible())
+                    return point;
+    return nullptr;
+}
+
+// The share of pixels (0-1) that differ by more than a little in any channel.
+double changedShare(const QImage& first, const QImage& second)
+{
+    if (first.size() != second.size())
+        return 1.0;
+    const QImage a = first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    int64_t changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24
+                || std::abs(qBlue(p) - qBlue(q)) > 24)
+                ++changed;
+        }
+    return double(changed) / double(int64_t(a.width()) * a.height());
 }
 
 } // namespace demotest

@@ -21,6 +21,15 @@
 #include "MainController.h"
 #include "RecordingChartController.h"
 
+class QImage;
+class QPoint;
+
+namespace vistra {
+class Vistra;
+class VistraPoint;
+class VistraView;
+} // namespace vistra
+
 namespace demotest {
 
 // The device-pixel ratio the tests run at.
@@ -54,6 +63,37 @@ protected:
 
     std::unique_ptr<MainController> m_controller;
     demo::RecordingChartController* m_chart = nullptr;
+};
+
+// Makes the window over the chart controller the factory makes, shows it at
+// the size and waits until it is exposed; `view` becomes the window's
+// chart view, which has its chart. Call through ASSERT_NO_FATAL_FAILURE.
+void openViewWindow(std::unique_ptr<MainController>& controller, MainController::ChartControllerFactory factory,
+                    int width, int height, vistra::VistraView*& view);
+
+// Chooses the type by its name from the window's type list, as a user
+// does. Call through ASSERT_NO_FATAL_FAILURE.
+void chooseTypeNamed(MainController& controller, const char* name);
+
+// The share of pixels (0-1) that differ by more than a little in any
+// channel; 1 for pictures of different sizes.
+double changedShare(const QImage& first, const QImage& second);
+
+// How many pixels around the point are a saturated red.
+int redPixelsAround(const QImage& shot, QPoint at, int radius);
+
+// The chart's point whose tooltip is on show, if any.
+std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart);
+
+// A test over a demo window with its real chart view, drawn on Metal
+// (lavapipe); each test's SetUp opens the window with openViewWindow.
+class ViewWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void TearDown() override;
+
+    std::unique_ptr<MainController> m_controller;
+    vistra::VistraView* m_view = nullptr;
 };
 
 } // namespace demotest

@@ -14,6 +14,7 @@
 
 #include "ChartArea.h"
 #include "DemoChartView.h"
+#include "DemoTestSupport.h"
 #include "MainController.h"
 #include "MetalTestSupport.h"
 #include "Vistra.h"
@@ -28,25 +29,12 @@ namespace streamingwindowtests {
 // processors are shared with many other programs.
 constexpr int kSpectrumWaitMs = 60000;
 
-class StreamingWindowTest : public ::testing::Test {
+class StreamingWindowTest : public demotest::ViewWindowTest {
 protected:
-    static void SetUpTestSuite() { metaltest::selectSoftwareRenderer(); }
-
     void SetUp() override
     {
-        m_controller =
-            std::make_unique<MainController>(demo::viewChartControllerFactory(demo::DemoAudioSource::Synthetic));
-        m_controller->window()->resize(1024, 768);
-        m_controller->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_controller->window()));
-        m_view = dynamic_cast<vistra::VistraView*>(m_controller->chartArea()->chartView());
-        ASSERT_TRUE(m_view);
-        ASSERT_TRUE(m_view->chart());
-    }
-    void TearDown() override
-    {
-        m_controller.reset();
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(demotest::openViewWindow(
+            m_controller, demo::viewChartControllerFactory(demo::DemoAudioSource::Synthetic), 1024, 768, m_view));
     }
 
     // The sum of every point's value on the chart: 0 until a spectrum
@@ -82,8 +70,6 @@ protected:
         return changes;
     }
 
-    std::unique_ptr<MainController> m_controller;
-    vistra::VistraView* m_view = nullptr;
     int m_turns = 0;
 };
 
@@ -96,12 +82,7 @@ TEST_F(StreamingWindowTest, SpectraStreamIntoTheChartsWhileTheWindowIsResized)
     EXPECT_GE(changes, 1) << "in " << m_turns << " turns";
 
     // The surface, streaming the same way.
-    auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
-    ASSERT_TRUE(types);
-    const int surface = types->findText(QStringLiteral("Surface"));
-    ASSERT_GE(surface, 0);
-    types->setCurrentIndex(surface);
-    emit types->activated(surface);
+    ASSERT_NO_FATAL_FAILURE(demotest::chooseTypeNamed(*m_controller, "Surface"));
     EXPECT_EQ(m_controller->typeOnShow(), 28);
     ASSERT_TRUE(QTest::qWaitFor([&] { return valueSum() > 0; }, kSpectrumWaitMs)) << "no spectrum reached the surface";
     changes = resizeWhileStreaming(2500);

@@ -24,6 +24,7 @@
 
 #include "ChartArea.h"
 #include "DemoChartView.h"
+#include "DemoTestSupport.h"
 #include "MainController.h"
 #include "MetalTestSupport.h"
 #include "TestSupport.h"
@@ -57,18 +58,10 @@ std::set<std::string> pythonIdentifiers()
 TEST(DemoWorldMapWindow, TheMapTypeReadsTheBundledMapIntoOnePointPerCountry)
 {
     metaltest::selectSoftwareRenderer();
-    auto controller = std::make_unique<MainController>(demo::makeViewChartController);
-    controller->window()->resize(900, 600);
-    controller->window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
-    auto* view = dynamic_cast<vistra::VistraView*>(controller->chartArea()->chartView());
-    ASSERT_TRUE(view && view->chart());
-    auto* types = controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
-    ASSERT_TRUE(types);
-    const int index = types->findText(QStringLiteral("Map"));
-    ASSERT_GE(index, 0);
-    types->setCurrentIndex(index);
-    emit types->activated(index);
+    std::unique_ptr<MainController> controller;
+    vistra::VistraView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(demotest::openViewWindow(controller, demo::makeViewChartController, 900, 600, view));
+    ASSERT_NO_FATAL_FAILURE(demotest::chooseTypeNamed(*controller, "Map"));
     QCoreApplication::processEvents();
 
     std::shared_ptr<vistra::Vistra> chart = view->chart();
@@ -155,18 +148,10 @@ MapPlacement pythonPlacement(const QRect& box)
 TEST(DemoWorldMapWindow, TheMapCoversTheLandNotTheOceansAndAClickShowsTheCountrysName)
 {
     metaltest::selectSoftwareRenderer();
-    auto controller = std::make_unique<MainController>(demo::makeViewChartController);
-    controller->window()->resize(1100, 800);
-    controller->window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
-    auto* view = dynamic_cast<vistra::VistraView*>(controller->chartArea()->chartView());
-    ASSERT_TRUE(view && view->chart());
-    auto* types = controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
-    ASSERT_TRUE(types);
-    const int index = types->findText(QStringLiteral("Map"));
-    ASSERT_GE(index, 0);
-    types->setCurrentIndex(index);
-    emit types->activated(index);
+    std::unique_ptr<MainController> controller;
+    vistra::VistraView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(demotest::openViewWindow(controller, demo::makeViewChartController, 1100, 800, view));
+    ASSERT_NO_FATAL_FAILURE(demotest::chooseTypeNamed(*controller, "Map"));
     QCoreApplication::processEvents();
 
     // The picture once the map is drawn and has stopped changing.
