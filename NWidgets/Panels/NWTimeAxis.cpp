@@ -22,6 +22,17 @@ constexpr int32_t kStopCountLimit = 10000;
 
 NSmartPtr<NNumber> packedColor(NColor* color) { return NWBrush::numberWithColor(color); }
 
+// A bitmap's size in points: its pixels hold content scale pixels per point
+// (images made for a high-density screen), rounded as the sprites that show
+// them round their size.
+NIntSize pointSize(NIntSize pixels, float contentScale)
+{
+    if (!(contentScale > 0))
+        return pixels;
+    return NIntSize{int64_t(std::round(double(pixels.width) / contentScale)),
+                    int64_t(std::round(double(pixels.height) / contentScale))};
+}
+
 } // namespace
 
 NWTimeAxis::NWTimeAxis()
@@ -317,7 +328,7 @@ NRect NWTimeAxis::rectForLabelNonatomic()
     NGLButton* handler = m_slider->handler();
     NSmartPtr<NBitmap> bitmap =
         handler ? NQueryClass<NBitmap>(handler->getValueForProp(NGLButtonNormalOffBitmapPropKey).get()) : nullptr;
-    double hw = bitmap ? double(bitmap->size().width) : 0.0;
+    double hw = bitmap ? double(pointSize(bitmap->size(), contentScaleNonatomic()).width) : 0.0;
     double cx = slider.origin.x + slider.size.width * p + (1 - 2 * p) * hw / 2;
     return NRect{{std::trunc(cx - size.width / 2),
                   std::trunc(slider.origin.y + slider.size.height + m_tooltip->marginNonatomic().bottom)},
@@ -336,7 +347,7 @@ NIntSize NWTimeAxis::normalBitmapSize(NGLButton* button) const
     if (!button)
         return NIntSize{0, 0};
     NSmartPtr<NBitmap> bitmap = button->normalBitmap(false);
-    return bitmap ? bitmap->size() : NIntSize{0, 0};
+    return bitmap ? pointSize(bitmap->size(), currentContentScale()) : NIntSize{0, 0};
 }
 
 NIntSize NWTimeAxis::handlerBitmapSize() const
@@ -469,7 +480,8 @@ void NWTimeAxis::drawRect(const NRect& rect, NBitmapCanvas* canvas)
     float s = currentContentScale();
     NSize label = testSize(s, currentFontScale());
     double bw = double(normalBitmapSize(m_beginButton).width + normalBitmapSize(m_playButton).width
-                       + normalBitmapSize(m_endButton).width);
+                       + normalBitmapSize(m_endButton).width)
+        * s;
     NRect labels;
     labels.size.height = (m_labelsOffset + m_tickSize.height) * s + label.height * s;
     if (!rightToLeft()) {
@@ -489,7 +501,7 @@ void NWTimeAxis::drawAxisLabels(const NRect& rect, NBitmapCanvas* canvas, float 
         m_timeAxisDrivenDelegate ? m_timeAxisDrivenDelegate->timeAxisDrivenTimestampTitles() : nullptr;
     long long n = titles ? (long long)titles->count() : 0;
     double spacing = std::max(double(m_minTickSpacing), testSize(contentScale, fontScale).width);
-    double hw = double(handlerBitmapSize().width);
+    double hw = double(handlerBitmapSize().width) * contentScale;
     long long step = 1;
     long long count = n;
     if (m_labelsLayout != 1) {

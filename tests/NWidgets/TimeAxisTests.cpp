@@ -157,16 +157,21 @@ TEST_F(TimeAxisTest, LayoutFromTheBitmaps)
     axis->setPadding(NGLMargin{4, 6, 0, 0});
     axis->setFrame(NRect{{0, 0}, {300, 80}});
     engine.frame();
-    // Play and end buttons from x = 4, the slider after them to 300 - 6.
+    // The 20 x 30 px buttons are 10 x 15 points at scale 2. Play and end
+    // buttons from x = 4, the slider after them to 300 - 6.
     EXPECT_EQ(axis->playButton()->frame().origin.x, 4.0);
-    EXPECT_EQ(axis->endButton()->frame().origin.x, 24.0);
+    EXPECT_EQ(axis->playButton()->frame().size.width, 10.0);
+    EXPECT_EQ(axis->playButton()->frame().size.height, 15.0);
+    EXPECT_EQ(axis->endButton()->frame().origin.x, 14.0);
     NRect slider = axis->slider()->frame();
-    EXPECT_EQ(slider.origin.x, 44.0);
-    EXPECT_EQ(slider.size.width, 250.0);
-    EXPECT_EQ(axis->minimalWidth(), 260.0f);
+    EXPECT_EQ(slider.origin.x, 24.0);
+    EXPECT_EQ(slider.size.width, 270.0);
+    // The 16 x 40 px handler: 20 points high.
+    EXPECT_EQ(slider.size.height, 20.0);
+    EXPECT_EQ(axis->minimalWidth(), 230.0f);
 
-    // The label row (40 px at scale 2) and the button row.
-    EXPECT_EQ(axis->height(), 50.0f);
+    // The label row (40 px at scale 2) and the button row, in points.
+    EXPECT_EQ(axis->height(), 35.0f);
     axis->setVisible(false);
     EXPECT_EQ(axis->height(), 0.0f) << "hidden";
     axis->setVisible(true);
