@@ -37,6 +37,7 @@
 #include "NCallback.h"
 #include "NDate.h"
 #include "NFont.h"
+#include "NGLDirectedProjection.h"
 #include "NGLTypes.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
@@ -317,7 +318,10 @@ public:
     // the layout) when it shows text. In 3D (with m_captionIn3D) it stands
     // in `scene3D`, flat on the plane of the labels by m_captionRotation,
     // at the axis' middle beyond the labels (`labelSize` the widest one)
-    // and outer ticks, in points scaled by `pixelScale`.
+    // and outer ticks, in points scaled by `pixelScale`. Without
+    // m_captionIn3D it stays flat on screen: it rides a projection in the
+    // chart's layer of axis captions, pinned beyond the labels at the
+    // axis' middle and turned along the axis as the screen shows it.
     void placeCaption(NGLSceneObject* scene3D, const NVector& outward, const NSize& labelSize, float pixelScale);
     // Pixels the ticks move across the axis in 2D (signed, outward): half
     // the cartesian border for the primary axes, 0 for the others and in 3D.
@@ -350,6 +354,8 @@ public:
     NSmartPtr<GrafonLineDash> m_lineDash;
     int64_t m_tinyTickIntervalsPerInterval = 0;
     NSmartPtr<NWLabel> m_caption;
+    // Carries the caption in 3D without m_captionIn3D; made once and kept.
+    NSmartPtr<NGLDirectedProjection> m_captionProjection;
     bool m_labelsVisible = true;
     bool m_lineVisible = false;
     bool m_labelsIn3D = true;

@@ -25,6 +25,7 @@
 #include "GrafonValueAxisLabel.h"
 #include "GrafonValueAxisMark.h"
 #include "NColor.h"
+#include "NGLDirectedProjection.h"
 #include "NGLModel.h"
 #include "NGLRenderManager.h"
 #include "NGLSceneObject.h"
@@ -400,8 +401,22 @@ void GrafonValueAxis::addAxisLabels(const NVector& start, const NVector& firstRo
 void GrafonValueAxis::placeCaption(NGLSceneObject* scene3D, const NVector& outward, const NSize& labelSize,
                                    float pixelScale)
 {
-    if (!m_chart || !captionShown())
+    // The projection and its origins leave their scenes whenever the
+    // caption does not ride it.
+    auto dropProjection = [this] {
+        if (!m_captionProjection)
+            return;
+        m_captionProjection->removeFromSuperObject();
+        for (NGLSceneObject* origin : {static_cast<NGLSceneObject*>(m_captionProjection->origin()),
+                                       static_cast<NGLSceneObject*>(m_captionProjection->secondOrigin()),
+                                       static_cast<NGLSceneObject*>(m_captionProjection->thirdOrigin())})
+            if (origin)
+                origin->removeFromSuperObject();
+    };
+    if (!m_chart || !captionShown()) {
+        dropProjection();
         return;
+    }
     // A caption left in the scene of an earlier layout moves over.
     auto moveTo = [this](NGLSceneObject* scene) {
         if (m_caption->parent().get() == scene)
@@ -412,20 +427,61 @@ void GrafonValueAxis::placeCaption(NGLSceneObject* scene3D, const NVector& outwa
     // In 2D the caption joins the chart's layer of axis captions, in points
     // over the chart's frame, where the layout has already placed it.
     if (!m_chart->drawIn3D()) {
+        dropProjection();
         if (NGLSceneObject* layer = m_chart->axisCaptionLayer())
             moveTo(layer);
         return;
     }
-    if (!m_captionIn3D || !scene3D)
+    if (!scene3D) {
+        dropProjection();
         return;
+    }
+    const NSize content = m_caption->contentSize();
+    const double cw = content.width, ch = content.height;
+    const NVector middle = m_origin + m_direction * float(m_length / 2);
+    if (!m_captionIn3D) {
+        // Flat on screen: the projection stands at the axis' middle pushed
+        // out past the labels, and turns so that the caption reads from the
+        // axis' start towards its end.
+        NGLSceneObject* layer = m_chart->axisCaptionLayer();
+        NGLRenderManager* manager = renderManager();
+        if (!layer || !manager) {
+            dropProjection();
+            return;
+        }
+        if (!m_captionProjection)
+            m_captionProjection = manager->createDefaultGLObject<NGLDirectedProjection>();
+        NGLDirectedProjection* projection = m_captionProjection;
+        NGLProjectionOrigin* origins[] = {projection->origin(), projection->secondOrigin(), projection->thirdOrigin()};
+        if (!origins[0] || !origins[1] || !origins[2]) {
+            dropProjection();
+            return;
+        }
+        const float beyond = float(2 * ch + labelSize.width + 5) * pixelScale;
+        const NVector at[] = {middle + outward * beyond, m_origin, m_origin + m_direction * float(m_length)};
+        for (int i = 0; i < 3; ++i) {
+            origins[i]->setTransform(NTransform::makeTranslation(at[i].x, at[i].y, at[i].z));
+            if (origins[i]->parent().get() != scene3D) {
+                origins[i]->removeFromSuperObject();
+                scene3D->addSubObject(origins[i]);
+            }
+        }
+        if (projection->parent().get() != layer) {
+            projection->removeFromSuperObject();
+            layer->addSubObject(projection);
+        }
+        m_caption->setFrame(NRect{{-cw / 2, 0}, {cw, ch}});
+        m_caption->setTransform(NTransform());
+        moveTo(projection);
+        return;
+    }
+    dropProjection();
     // In 3D it lies in the scene beside the axis' middle, beyond the labels
     // and the outer ticks by the labels' gap, turned as the labels are, so
     // that it reads along the axis; it hangs from that point away from the
     // axis when its turn lays it down towards the viewer.
     const float beyond = (labelsLengthForSize(labelSize, m_labelsTransform) + outerLengthOfTicks() + 5) * pixelScale;
-    const NVector at = m_origin + m_direction * float(m_length / 2) + outward * beyond;
-    const NSize content = m_caption->contentSize();
-    const double cw = content.width, ch = content.height;
+    const NVector at = middle + outward * beyond;
     const double y = m_captionRotation.x > 0 || m_captionRotation.z < 0 ? -5 - ch : 0;
     m_caption->setFrame(NRect{{-cw / 2, y}, {cw, ch}});
     m_caption->setTransform(

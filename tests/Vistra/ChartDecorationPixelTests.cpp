@@ -604,4 +604,82 @@ TEST_F(ChartDecorationPixels, EachAxisCaptionLiesBeyondItsLabelsIn3D)
     }
 }
 
+// In 3D a caption not laid in the scene stays flat on screen: it rides
+// beyond the X axis' labels, on average farther out from the axis (as the
+// chart's camera shows it, GLM's maths) than any label pixel, over none of
+// them, and reads along the axis: its ink far longer along the axis' screen
+// direction than across it, centred on the screen point its projection is
+// pinned to.
+TEST_F(ChartDecorationPixels, FlatAxisCaptionReadsAlongTheAxisBeyondTheLabelsIn3D)
+{
+    showColumnsIn3D();
+    std::shared_ptr<vistra::VistraValueAxis> xAxis = chart->cartesianSystem()->xAxis();
+    xAxis->setCaptionIn3D(false);
+    std::shared_ptr<vistra::VistraLabel> caption = xAxis->caption();
+    caption->setFont(vistra::Font{"DejaVu Sans", 14, true});
+    caption->setTextColor(vistra::Color::rgb(0, 0, 0));
+    caption->setText(std::string("Months of the year"));
+    caption->setVisible(false);
+    const std::vector<uint8_t> bare = render();
+    caption->setVisible(true);
+    const std::vector<uint8_t> captioned = render();
+    save(captioned, "caption-3d-flat");
+    GrafonCartesianSystem* system = grafon->cartesianSystem();
+    ASSERT_NE(system, nullptr);
+    GrafonValueAxis* axis = system->xAxis();
+    caption->setVisible(false);
+    axis->setLabelsVisible(false);
+    const std::vector<uint8_t> unlabelled = render();
+    axis->setLabelsVisible(true);
+
+    const glm::mat4 toClip = sceneToClip();
+    auto toPixels = [&](const NVector& at) {
+        const glm::vec4 clip = toClip * glm::vec4(at.x, at.y, at.z, 1);
+        return glm::vec2((clip.x / clip.w + 1) / 2 * kW, (1 - clip.y / clip.w) / 2 * kH);
+    };
+    const NVector middle = axis->m_origin + axis->m_direction * float(axis->m_length / 2);
+    const glm::vec2 at = toPixels(middle);
+    const glm::vec2 along = glm::normalize(toPixels(middle + axis->m_direction * 0.1f) - at);
+    glm::vec2 out(-along.y, along.x);
+    if (glm::dot(out, toPixels(middle + NVector(0, 0, 0.1f, 0)) - at) < 0)
+        out = -out;
+    int64_t captionInk = 0, labelInk = 0, overlap = 0;
+    float captionOut = 0, labelsOut = -kW;
+    float alongFrom = kW, alongTo = -kW, outFrom = kW, outTo = -kW;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const glm::vec2 d = glm::vec2(float(x), float(y)) - at;
+            const bool label = isInk(bare, x, y) && !isInk(unlabelled, x, y);
+            if (label) {
+                ++labelInk;
+                labelsOut = std::max(labelsOut, glm::dot(d, out));
+            }
+            if (!isInk(captioned, x, y) || isInk(bare, x, y))
+                continue;
+            ++captionInk;
+            overlap += label ? 1 : 0;
+            captionOut += glm::dot(d, out);
+            alongFrom = std::min(alongFrom, glm::dot(d, along)), alongTo = std::max(alongTo, glm::dot(d, along));
+            outFrom = std::min(outFrom, glm::dot(d, out)), outTo = std::max(outTo, glm::dot(d, out));
+        }
+    ASSERT_GT(labelInk, 100) << "label ink";
+    ASSERT_GT(captionInk, 100) << "caption ink with the caption off the scene";
+    captionOut /= float(captionInk);
+    EXPECT_GT(captionOut, labelsOut) << "the caption is not beyond the labels";
+    EXPECT_LE(overlap, captionInk / 50) << "the caption covers the labels";
+    EXPECT_GT(alongTo - alongFrom, 4 * (outTo - outFrom)) << "the caption does not read along the axis";
+    ASSERT_NE(axis->m_captionProjection, nullptr);
+    const NVector& pinned = axis->m_captionProjection->pointNonatomic(0);
+    const float pinnedAlong = glm::dot(glm::vec2(pinned.x, float(kH) - pinned.y) - at, along);
+    EXPECT_NEAR((alongFrom + alongTo) / 2, pinnedAlong, 6) << "the caption is not centred on its point";
+
+    // Back to 2D the projection leaves the chart and the caption shows once,
+    // in the layer of axis captions.
+    grafon->setDrawIn3D(false);
+    caption->setVisible(true);
+    render();
+    ASSERT_NE(axis->m_caption->parent(), nullptr);
+    EXPECT_EQ(axis->m_caption->parent().get(), grafon->axisCaptionLayer());
+}
+
 } // namespace chartdecorationpixeltests
