@@ -59,6 +59,19 @@ function(vistrane_library target)
   endif()
 endfunction()
 
+# vistrane_mirror_dirs(<out> <root> <folder>...)
+# The folders of a library's layout that a test or benchmark tree repeats
+# under <root>: <root> itself and each <root>/<folder> that exists there.
+function(vistrane_mirror_dirs out root)
+  set(dirs "${root}")
+  foreach(folder IN LISTS ARGN)
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${root}/${folder}")
+      list(APPEND dirs "${root}/${folder}")
+    endif()
+  endforeach()
+  set(${out} ${dirs} PARENT_SCOPE)
+endfunction()
+
 # vistrane_test(<target> DIRS <dir>... DEPS <lib>... [TIMEOUT <seconds>])
 # One GoogleTest executable per tested layer; every TEST becomes its own CTest case,
 # stopped after TIMEOUT seconds (120 unless given).
@@ -74,6 +87,10 @@ function(vistrane_test target)
   endforeach()
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${VISTRANE_WARNINGS})
+  # A test folder's files include its shared fixtures by their bare names.
+  foreach(dir IN LISTS ARG_DIRS)
+    target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+  endforeach()
   # The libraries under test keep the build's optimisation; the test
   # programs themselves, mostly assertion macros, build in half the time
   # with less of it and lighter debug information.
