@@ -612,7 +612,7 @@ private:
     bool m_pointsDropped = false;
 
     // ------------------------------------------------ data statistics, stacking caches and time index
-    // (Core/GrafonValueCache.cpp)
+    // (GrafonValueCache.cpp)
     //
     // Stacked series draw each value of a cell from where the previous
     // value of the same cell ended. The running sums live per hosting
@@ -662,7 +662,7 @@ public:
     NMutableDictionary* absoluteSums(int combination) const { return m_absoluteSums[combination]; }
 
     // ------------------------------------------------ for the public chart
-    // (Core/GrafonPublicSupport.cpp) The settings and initial angles that
+    // (GrafonPublicSupport.cpp) The settings and initial angles that
     // the public chart writes beside the operations above.
 public:
     // Empties the series-settings dictionary (the public chart copies its
