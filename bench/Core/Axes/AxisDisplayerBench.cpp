@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "GrafonUserInfo.h"
 #include "GrafonValueAxis.h"
 #include "GrafonValueAxisDisplayer.h"
@@ -27,6 +26,7 @@
 #include "NGLRenderTree.h"
 #include "NMutableArray.h"
 #include "NWBrush.h"
+#include "OffscreenMetal.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "GrafonCloningRenderTree.h"
 #include "GrafonUserInfo.h"
 #include "GrafonZoomer.h"
@@ -31,6 +30,7 @@
 #include "NGLRenderManager.h"
 #include "NGLRenderTree.h"
 #include "NGLSprite.h"
+#include "OffscreenMetal.h"
 
 namespace {
 

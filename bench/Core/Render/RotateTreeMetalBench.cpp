@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "GrafonRotateRenderTree.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "NBitmap.h"
@@ -22,6 +21,7 @@
 #include "NGLNotifierRenderer.h"
 #include "NGLRenderManager.h"
 #include "NGLSprite.h"
+#include "OffscreenMetal.h"
 
 namespace {
 

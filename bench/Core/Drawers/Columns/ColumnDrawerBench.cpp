@@ -20,7 +20,6 @@
 #include <ctime>
 #include <vector>
 
-#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "Grafon.h"
 #include "GrafonColumnDrawer.h"
 #include "GrafonColumnSeries.h"
@@ -34,6 +33,7 @@
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
 #include "NWBrush.h"
+#include "OffscreenMetal.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "Grafon.h"
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonMetalShaderCreator.h"
@@ -32,6 +31,7 @@
 #include "NGLRenderTree.h"
 #include "NMemoryManager.h"
 #include "NWBrush.h"
+#include "OffscreenMetal.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 #include <vector>
 
-#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "Grafon.h"
 #include "GrafonHierarchySeries.h"
 #include "GrafonMetalShaderCreator.h"
@@ -24,6 +23,7 @@
 #include "NGLContext.h"
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
+#include "OffscreenMetal.h"
 
 namespace {
 

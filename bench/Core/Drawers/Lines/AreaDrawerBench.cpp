@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "Grafon.h"
 #include "GrafonAreaDrawer.h"
 #include "GrafonAreaSeries.h"
@@ -19,6 +18,7 @@
 #include "NGLMetalContext.h"
 #include "NGLRenderManager.h"
 #include "NWBrush.h"
+#include "OffscreenMetal.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include <ctime>
 #include <vector>
 
-#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "Grafon.h"
 #include "GrafonLineDrawer.h"
 #include "GrafonLineSeries.h"
@@ -35,6 +34,7 @@
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
 #include "NWBrush.h"
+#include "OffscreenMetal.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include <cmath>
 
-#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "Grafon.h"
 #include "GrafonBandDrawer.h"
 #include "GrafonCandlestickDrawer.h"
@@ -18,6 +17,7 @@
 #include "GrafonPoint.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "NGLRenderManager.h"
+#include "OffscreenMetal.h"
 
 namespace {
 

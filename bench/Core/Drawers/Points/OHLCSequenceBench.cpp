@@ -9,7 +9,6 @@
 
 #include <cmath>
 
-#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "Grafon.h"
 #include "GrafonOHLCDrawer.h"
 #include "GrafonOHLCSeries.h"
@@ -18,6 +17,7 @@
 #include "GrafonSequenceSeries.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "NGLRenderManager.h"
+#include "OffscreenMetal.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include <new>
 #include <vector>
 
-#include "../Pictara/GL/Metal/OffscreenMetal.h"
 #include "Grafon.h"
 #include "GrafonPoint.h"
 #include "GrafonSurfaceDrawerLite.h"
@@ -30,6 +29,7 @@
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
 #include "NWBrush.h"
+#include "OffscreenMetal.h"
 
 namespace {
 
