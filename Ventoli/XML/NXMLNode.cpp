@@ -112,11 +112,47 @@ NSmartPtr<NXMLElement> NXMLElement::element(NString* name)
 
 NSmartPtr<NString> NXMLElement::description()
 {
+    // The children's descriptions go in place, as the array would write
+    // them ("[a, b]"), with a stack of our own instead of recursion.
     NSmartPtr<NMutableString> text = NMutableString::mutableString();
-    text << m_name.get() << m_attrs.get();
-    if (m_text)
-        text << m_text.get();
-    text << m_children.get();
+    // The element up to its children; true when its children follow.
+    auto head = [&text](NXMLElement* element) {
+        text << element->m_name.get() << element->m_attrs.get();
+        if (element->m_text)
+            text << element->m_text.get();
+        if (!element->m_children) {
+            text << static_cast<NObject*>(nullptr);
+            return false;
+        }
+        text->appendUTF8("[");
+        return true;
+    };
+    struct Open {
+        NXMLElement* element;
+        uint64_t next; // the next child to describe
+    };
+    std::vector<Open> open;
+    if (head(this))
+        open.push_back(Open{this, 0});
+    while (!open.empty()) {
+        NMutableArray* children = open.back().element->m_children.get();
+        uint64_t index = open.back().next;
+        if (index >= children->count()) {
+            text->appendUTF8("]");
+            open.pop_back();
+            continue;
+        }
+        ++open.back().next;
+        if (index > 0)
+            text->appendUTF8(", ");
+        NObject* child = children->objectAtIndexNR(index);
+        if (NXMLElement* element = NQueryClass<NXMLElement>(child)) {
+            if (head(element))
+                open.push_back(Open{element, 0});
+        } else {
+            text << child;
+        }
+    }
     return text;
 }
 

@@ -14,12 +14,12 @@
 // made from a root element and shares that element's name, attribute
 // dictionary, text and children array objects (not copies).
 //
-// Trees of any depth are written and released without recursion (a parsed
-// document may nest far deeper than a thread's stack would take one frame
-// a level): the writer keeps its own stack of open elements, and a node
-// that goes takes apart, level by level, the subtrees no one else holds.
-// A child that is itself a document is written with its declaration, by
-// its own xml().
+// Trees of any depth are written, described and released without
+// recursion (a parsed document may nest far deeper than a thread's stack
+// would take one frame a level): the writer and description() keep their
+// own stack of open elements, and a node that goes takes apart, level by
+// level, the subtrees no one else holds. A child that is itself a document
+// is written with its declaration, by its own xml().
 #pragma once
 
 #include "NInherits.h"

@@ -314,3 +314,36 @@ TEST(XMLParser, ASubtreeHeldElsewhereOutlivesItsReleasedTree)
     EXPECT_EQ(utf8(node->text()), "end");
     EXPECT_EQ(utf8(node->name()), "e" + std::to_string(depth - 1));
 }
+
+TEST(XMLParser, DescriptionOfAnyDepthIsNameAttributesTextAndTheChildrenArrays)
+{
+    // Each element's description is its name, its attributes' description,
+    // its text and its children array's description, at every level.
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf("<r k='v'>t<a><b x='1'/>u</a><c/><d>w<e/></d></r>"));
+    ASSERT_EQ(parser->parse(), NResultOK);
+    std::vector<NXMLElement*> elements{parser->document()};
+    for (size_t i = 0; i < elements.size(); ++i) {
+        NXMLElement* element = elements[i];
+        NSmartPtr<NMutableString> expected = NMutableString::mutableString();
+        expected << element->name().get() << element->attrs().get();
+        if (element->text())
+            expected << element->text().get();
+        expected << element->children()->description().get();
+        EXPECT_EQ(utf8(element->description()), utf8(expected)) << utf8(element->name());
+        for (uint64_t k = 0; k < element->children()->count(); ++k)
+            elements.push_back(NQueryClass<NXMLElement>(element->children()->objectAtIndexNR(k)));
+    }
+    EXPECT_EQ(elements.size(), 6u);
+
+    // 200,000 levels describe themselves without recursion.
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</a>";
+    NSmartPtr<NXMLParser> deepParser = NNew<NXMLParser>(bytesOf(deep));
+    ASSERT_EQ(deepParser->parse(), NResultOK);
+    NSmartPtr<NString> description = deepParser->document()->description();
+    std::string empty = utf8(NMutableDictionary::mutableDictionary()->description());
+    EXPECT_EQ(description->length(), uint64_t(200000) * (1 + empty.size() + 2));
+}
