@@ -119,9 +119,18 @@ NSmartPtr<NNumber> NURL::defaultPortForScheme(NString* scheme)
     };
     if (!scheme)
         return nullptr;
+    // Schemes are compared without regard to the case of ASCII letters.
     Text text = textOf(scheme);
     for (const auto& row : ports) {
-        if (text == row.scheme)
+        Text name(row.scheme);
+        if (text.size() != name.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i) {
+            char16_t c = text[i];
+            same = (c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c) == name[i];
+        }
+        if (same)
             return NNumber::numberWithInt(row.port);
     }
     return nullptr;
@@ -138,12 +147,14 @@ NResult NURL::parseURL(NString* string)
     m_scheme = stringOf(text.substr(0, colon));
     Text rest = text.substr(colon + 1);
 
-    size_t hash = rest.rfind(u'#');
+    // The fragment starts at the first "#" and the query at the first "?"
+    // before it; either may hold further "?" and the fragment further "#".
+    size_t hash = rest.find(u'#');
     if (hash != Text::npos) {
         m_fragment = stringOf(rest.substr(hash + 1));
         rest = rest.substr(0, hash);
     }
-    size_t question = rest.rfind(u'?');
+    size_t question = rest.find(u'?');
     if (question != Text::npos) {
         m_query = stringOf(rest.substr(question + 1));
         rest = rest.substr(0, question);
@@ -160,6 +171,11 @@ NResult NURL::parseURL(NString* string)
     size_t slash = rest.find(u'/');
     Text authority = rest.substr(0, slash);
     m_path = slash == Text::npos ? NString::string() : stringOf(rest.substr(slash));
+    // A backslash is no character of a host or of user information; some
+    // readers take it for a slash, and so would reach another host than
+    // the one this URL names.
+    if (authority.find(u'\\') != Text::npos)
+        return NResultInvalidArguments;
 
     // The user information ends at the last "@": a user name or password
     // may hold an unescaped "@", a host never does.

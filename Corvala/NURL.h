@@ -1,17 +1,25 @@
 // NURL: a URL split into its parts, and built back into text.
 //
-// A URL is read as scheme ":" "//" authority path ["?" query] ["#" fragment];
-// the fragment and then the query are found from the end of the text. The
-// authority is [user [":" password] "@"] host [":" port]: the user
-// information ends at the last "@", the user name at its first ":", and a
-// bracketed host ("[::1]") keeps its brackets. The port is 0 to 65535 in
-// decimal digits; without one the scheme's default port applies (http and
-// ws 80, https and wss 443, vnc 5900, ssh 22, rdp 3389, none otherwise).
+// A URL is read as scheme ":" "//" authority path ["?" query] ["#" fragment]
+// (RFC 3986): the fragment starts at the first "#" and may hold more of
+// them, the query at the first "?" before it. The authority ends at the
+// first "/" after the "//" and is [user [":" password] "@"] host [":" port]:
+// the user information ends at the last "@", the user name at its first
+// ":", and a bracketed host ("[::1]") keeps its brackets. An authority
+// holding a backslash is refused. The port is 0 to 65535 in decimal digits;
+// without one the scheme's default port applies (http and ws 80, https and
+// wss 443, vnc 5900, ssh 22, rdp 3389, none otherwise), the scheme compared
+// without regard to letter case (HTTP is http); the scheme is kept as
+// written.
 //
 // The path is held as written, with its percent escapes, so that the text
 // built back names the same resource ("/a%3Fb" stays one path segment);
 // path() decodes it. Other parts are held and returned as written.
-// File URLs and relative references ("http:/x") are not supported.
+// A file URL with an empty authority reads like any other URL:
+// "file:///etc/passwd" has the scheme file, the empty host, no port and the
+// path /etc/passwd. Forms without "//" after the scheme ("file:/etc",
+// "http:/x") are not supported and are refused, and fileURLWithPath makes
+// no URL from a path.
 //
 // Two URLs are equal when their absolute strings are; a default port
 // written out or left out makes no difference. description() masks the
@@ -36,13 +44,13 @@ public:
     // path as it is written in a URL (percent escapes kept). No fragment.
     static NSmartPtr<NURL> URLWithParams(NString* scheme, NString* host, NNumber* port, NString* path, NString* query,
                                          NString* user, NString* password);
-    // File URLs are not supported: always null.
+    // Not supported: always null.
     static NSmartPtr<NURL> fileURLWithPath(NString* path);
 
     NURL(NString* scheme, NString* host, NNumber* port, NString* path, NString* query, NString* user,
          NString* password);
 
-    // The default port of a scheme, or null.
+    // The default port of a scheme in any letter case, or null.
     static NSmartPtr<NNumber> defaultPortForScheme(NString* scheme);
 
     NSmartPtr<NString> scheme() { return m_scheme; }

@@ -3,6 +3,7 @@
 // elements.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "MXMLParserDelegate.h"
 #include "NData.h"
@@ -37,12 +38,19 @@ public:
     void xmlParserError(NString* message) override { NAssert(message != nullptr, "fuzz: null message"); }
 };
 
-int64_t countElements(NXMLNode* node)
+// Without recursion: a parsed tree may nest deeper than the stack would take.
+int64_t countElements(NXMLNode* root)
 {
-    int64_t count = 1;
-    NSmartPtr<NMutableArray> children = node->children();
-    for (uint64_t i = 0; i < children->count(); ++i)
-        count += countElements(NQueryClass<NXMLNode>(children->objectAtIndexNR(i)));
+    int64_t count = 0;
+    std::vector<NXMLNode*> pending{root};
+    while (!pending.empty()) {
+        NXMLNode* node = pending.back();
+        pending.pop_back();
+        ++count;
+        NSmartPtr<NMutableArray> children = node->children();
+        for (uint64_t i = 0; i < children->count(); ++i)
+            pending.push_back(NQueryClass<NXMLNode>(children->objectAtIndexNR(i)));
+    }
     return count;
 }
 

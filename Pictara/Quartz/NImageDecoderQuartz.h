@@ -41,8 +41,10 @@ public:
     bool isPlatformDecoder() override { return true; }
     // NResultFail (logged) for null data or bitmap, an RGB565 bitmap, bytes
     // of no known type, an image over the pixel limit and a file the
-    // library cannot decode. A failure after the header leaves the bitmap
-    // resized with the rows read so far and zeros after them.
+    // library cannot decode or finds damaged: a JPEG that libjpeg warns
+    // about (cut short, corrupt data, a stray marker) fails like a damaged
+    // PNG. A failure after the header leaves the bitmap resized with the
+    // rows read so far and zeros after them.
     NResult decodeImageInternal(NData* data, NBitmap* bitmap) override;
 
     int64_t pixelLimit() const { return m_pixelLimit; }

@@ -33,13 +33,23 @@ void failWithMessage(j_common_ptr codec)
     longjmp(errors->jump, 1);
 }
 
-// Warnings (corrupt data that the library works around) are dropped.
+// A warning is damage the library would work around by making up pixels
+// (data cut short, corrupt entropy-coded data, a stray marker): it ends the
+// decode like an error, with the warning's text. Trace messages (levels 0
+// and up) are dropped.
+void failOnWarning(j_common_ptr codec, int level)
+{
+    if (level < 0)
+        failWithMessage(codec);
+}
+
 void printNothing(j_common_ptr) {}
 
 void installErrors(ErrorManager* errors, char* message)
 {
     jpeg_std_error(&errors->base);
     errors->base.error_exit = failWithMessage;
+    errors->base.emit_message = failOnWarning;
     errors->base.output_message = printNothing;
     errors->message = message;
 }
@@ -118,8 +128,8 @@ bool decode(DecodeContext* context, const uint8_t* bytes, size_t length, NImageD
         if (cmyk)
             cmykToRgba(context->cmykRow, row, width, codec->saw_Adobe_marker, target->bgra);
     }
-    // The rest of the file is not read: a damaged tail after the last row
-    // does not spoil the image.
+    // The rest of the file is not read: damage after the data of the last
+    // row does not spoil the image.
     return true;
 }
 

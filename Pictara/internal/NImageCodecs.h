@@ -6,8 +6,10 @@
 // functions here are written in C style: the frame that calls setjmp and
 // every callback that can raise an error hold no object with a destructor,
 // and whatever must be freed after an error lives in a context record that
-// outlives the jump. Nothing is printed: warnings are dropped, and an error
-// leaves its text in the caller's message buffer.
+// outlives the jump. Nothing is printed: an error leaves its text in the
+// caller's message buffer. libpng's warnings are dropped; libjpeg's (data
+// cut short or corrupt, which it would fill in with made-up pixels) fail
+// the decode like errors.
 #pragma once
 
 #include <cstddef>

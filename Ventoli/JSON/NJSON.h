@@ -14,8 +14,12 @@
 // It is lenient where the standard is strict: any value may be an object
 // key (a bare 1 gives an NNumber key), an unknown escape stands for the
 // character after the backslash (\x gives x), a raw control character in a
-// string is kept, a bare token may start with a plus sign, and a string
-// escape \b or \f gives U+0008 or U+000C. It fails (-1, NResultFail, and
+// string is kept, and a number may start with a plus sign (+5), have
+// leading zeros (007 is the integer 7, 00.50 the double 0.5) and have
+// digits on one side of its full stop only (1. and 1.e3 are the doubles 1
+// and 1000, .5 and -.5 are 0.5 and -0.5). A string escape \b or \f gives
+// U+0008 or U+000C, and an exponent beyond a double's range gives infinity
+// or zero (1e400, 1e-400). It fails (-1, NResultFail, and
 // objectWithJSONString gives null; nothing is logged) on: empty or
 // white-space-only text, an unterminated string, a backslash-u escape
 // without four hexadecimal digits, a missing colon, comma or closing bracket,

@@ -13,6 +13,13 @@
 // A document is the root element with the XML declaration in front. It is
 // made from a root element and shares that element's name, attribute
 // dictionary, text and children array objects (not copies).
+//
+// Trees of any depth are written, described and released without
+// recursion (a parsed document may nest far deeper than a thread's stack
+// would take one frame a level): the writer and description() keep their
+// own stack of open elements, and a node that goes takes apart, level by
+// level, the subtrees no one else holds. A child that is itself a document
+// is written with its declaration, by its own xml().
 #pragma once
 
 #include "NInherits.h"
@@ -49,6 +56,11 @@ public:
 
 protected:
     NXMLNode() = default;
+    ~NXMLNode() override;
+
+    // Writes this element and everything below it; false for an invalid
+    // name or a child that is not a node.
+    bool writeTree(NXMLEmitter* emitter);
 
     NSmartPtr<NString> m_name;
     NSmartPtr<NString> m_text;

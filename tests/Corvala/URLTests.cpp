@@ -64,7 +64,8 @@ TEST(URL, AuthorityAndPorts)
         {"vnc://h", "h", "5900", ""},
         {"ssh://h", "h", "22", ""},
         {"rdp://h", "h", "3389", ""},
-        {"HTTP://h", "h", "none", ""}, // schemes compare exactly
+        {"HTTP://h", "h", "80", ""}, // schemes compare in any letter case
+        {"Wss://h", "h", "443", ""},
         {"http://h:0/p", "h", "0", "/p"},
         {"http://h:65535/p", "h", "65535", "/p"},
         {"http://h:00080", "h", "80", ""},
@@ -105,6 +106,77 @@ TEST(URL, RejectedForms)
     EXPECT_NE(log.find("notimpl"), std::string::npos) << log;
     std::string quiet = testsupport::captureDebugOutput([] { EXPECT_EQ(parse("http:x").get(), nullptr); });
     EXPECT_EQ(quiet.find("notimpl"), std::string::npos) << quiet;
+}
+
+// RFC 3986: the fragment starts at the first "#" and the query at the
+// first "?", so neither separator can end up in the host or the path.
+TEST(URL, FragmentAndQueryStartAtTheirFirstSeparator)
+{
+    struct Case {
+        const char* text;
+        const char* host;
+        const char* path;
+        const char* query; // "-" for none
+        const char* fragment;
+    } const cases[] = {
+        {"http://host#f#g", "host", "", "-", "f#g"},         {"http://host?a?b", "host", "", "a?b", "-"},
+        {"http://h/p?a?b#c?d#e", "h", "/p", "a?b", "c?d#e"}, {"http://h/p#?q", "h", "/p", "-", "?q"},
+        {"http://u:pw@h:81#x@y:1", "h", "", "-", "x@y:1"},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NURL> url = parse(c.text);
+        ASSERT_NE(url.get(), nullptr) << c.text;
+        EXPECT_EQ(utf8(url->host()), c.host) << c.text;
+        EXPECT_EQ(utf8(url->path()), c.path) << c.text;
+        EXPECT_EQ(url->query() ? utf8(url->query()) : "-", c.query) << c.text;
+        EXPECT_EQ(url->fragment() ? utf8(url->fragment()) : "-", c.fragment) << c.text;
+        EXPECT_EQ(utf8(url->absoluteString()), c.text) << c.text;
+    }
+}
+
+// The scheme is kept as written, but its default port is found in any case.
+TEST(URL, UpperCaseSchemesHaveTheirDefaultPort)
+{
+    NSmartPtr<NURL> url = parse("HTTP://h:80/p");
+    ASSERT_NE(url.get(), nullptr);
+    EXPECT_EQ(utf8(url->scheme()), "HTTP");
+    EXPECT_EQ(portOf(url), "80");
+    EXPECT_EQ(utf8(url->absoluteString()), "HTTP://h/p");
+    EXPECT_EQ(portOf(parse("hTtPs://h")), "443");
+    NSmartPtr<NNumber> ssh = NURL::defaultPortForScheme(str("SSH"));
+    ASSERT_NE(ssh.get(), nullptr);
+    EXPECT_EQ(ssh->intValue(), 22);
+    EXPECT_EQ(NURL::defaultPortForScheme(str("httpx")).get(), nullptr);
+    EXPECT_EQ(NURL::defaultPortForScheme(str("htt")).get(), nullptr);
+}
+
+// A backslash is no host character: some readers take it for a slash and
+// would reach the host after it.
+TEST(URL, BackslashInTheAuthorityIsRefused)
+{
+    for (const char* text : {"http://good.example\\evil.example/", "http://evil.example\\@good.example/",
+                             "http://us\\er:pw@h/", "http://h\\:80/", "http://[::1]\\/", "http://\\/p"})
+        EXPECT_EQ(parse(text).get(), nullptr) << text;
+    NSmartPtr<NURL> url = parse("http://h/a?b=\\#\\");
+    ASSERT_NE(url.get(), nullptr);
+    EXPECT_EQ(utf8(url->host()), "h");
+}
+
+// A file URL with an empty authority reads like any other URL; the form
+// without "//" is refused, and no URL is made from a path.
+TEST(URL, FileURLsReadWithAnEmptyHost)
+{
+    NSmartPtr<NURL> url = parse("file:///etc/passwd");
+    ASSERT_NE(url.get(), nullptr);
+    EXPECT_EQ(utf8(url->scheme()), "file");
+    EXPECT_EQ(utf8(url->host()), "");
+    EXPECT_EQ(url->port().get(), nullptr);
+    EXPECT_EQ(utf8(url->path()), "/etc/passwd");
+    EXPECT_EQ(utf8(url->absoluteString()), "file:///etc/passwd");
+    EXPECT_EQ(utf8(parse("file://localhost/tmp/a%20b")->path()), "/tmp/a b");
+    std::string log = testsupport::captureDebugOutput([] { EXPECT_EQ(parse("file:/etc/passwd").get(), nullptr); });
+    EXPECT_NE(log.find("notimpl"), std::string::npos) << log;
+    EXPECT_EQ(NURL::fileURLWithPath(str("/etc/passwd")).get(), nullptr);
 }
 
 // The user information ends at the last "@", since a host holds none.
@@ -176,7 +248,7 @@ TEST(URL, TextKeepsTheSeparatorOfAnEmptyTrailingPart)
         {"://px##", "://px##"},
         {"http://h/p?a?", "http://h/p?a?"},
         {"http://h/p?a#b#", "http://h/p?a#b#"},
-        {"http://h/p#a?#", "http://h/p#a#"},
+        {"http://h/p#a?#", "http://h/p#a?#"},
         {"http://h/p?", "http://h/p"},
         {"http://h/p#", "http://h/p"},
         {"http://h/p?#", "http://h/p"},
@@ -284,6 +356,12 @@ TEST(URL, PartsAgreeWithPythonUrlsplit)
         "http://h:99999/",
         "http://h:+1/",
         "http://h:-0/",
+        "http://host#f#g",
+        "http://h?a?b#c?d#e",
+        "http://h/p?#",
+        "HTTP://h/p",
+        "Https://h:443/",
+        "WS://h",
     };
     std::ostringstream input, ours;
     for (const char* text : urls) {

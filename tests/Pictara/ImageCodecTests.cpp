@@ -269,6 +269,32 @@ TEST(ImageDecoder, DamagedPNGDataFailsAndLeavesZerosBeyondWhatWasRead)
               std::vector<unsigned char>(36, 0));
 }
 
+TEST(ImageDecoder, JPEGsThatLibjpegWarnsAboutFailAsDamagedPNGsDo)
+{
+    // djpeg decodes each of these with a warning (the fixture maker checks
+    // its exit status): libjpeg would fill the missing or corrupt part in
+    // and report success. The decode fails, naming the warning.
+    const struct {
+        const char* name;
+        const char* warning;
+    } cases[] = {
+        {"cut", "Premature end of JPEG file"},
+        {"progressivecut", "Premature end of JPEG file"},
+        {"badcode", "bad Huffman code"},
+        {"straymarker", "premature end of data segment"},
+    };
+    for (const auto& c : cases) {
+        for (NBitmapFormat format : {NBitmapFormatRGBA32, NBitmapFormatBGRA32, NBitmapFormatRGB555}) {
+            NResult result = NResultOK;
+            std::string log =
+                testsupport::captureDebugOutput([&] { decoded(fixtures("jpeg").at(c.name), format, &result); });
+            EXPECT_EQ(result, NResultFail) << c.name << " into " << NBitmapFormatName(format);
+            EXPECT_NE(log.find("JPEG decoding failed"), std::string::npos) << c.name << ": " << log;
+            EXPECT_NE(log.find(c.warning), std::string::npos) << c.name << ": " << log;
+        }
+    }
+}
+
 TEST(ImageDecoder, ChunkLengthsInATinyFileDoNotMakeItTakeGigabytes)
 {
     // A 1 x 1 PNG whose text chunk claims 0x6D00000D bytes (1.8 GB) in a

@@ -229,6 +229,25 @@ def jpeg_fixtures(directory):
     huge = jfif[: sof + 5] + struct.pack(">HH", 65000, 65000) + jfif[sof + 9 :]
     print("huge", 65000, 65000, huge.hex(), "-")
 
+    # Damaged files, which djpeg decodes with a warning (exit status 2):
+    # cut to 90 %, and the entropy-coded data hit in its middle by eight
+    # all-ones bytes (a code no Huffman table holds) or by a stray marker.
+    def emit_damaged(name, data, warning):
+        path = directory + "/damaged.jpg"
+        open(path, "wb").write(data)
+        run = subprocess.run(["djpeg", "-pnm", path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        assert run.returncode == 2 and warning in run.stderr, (name, run.returncode, run.stderr)
+        print(name, w, h, data.hex(), "-")
+
+    (length,) = struct.unpack(">H", jfif[jfif.find(b"\xff\xda") + 2 :][:2])
+    scan = jfif.find(b"\xff\xda") + 2 + length
+    middle = (scan + len(jfif) - 2) // 2
+    emit_damaged("cut", jfif[: len(jfif) * 9 // 10], b"Premature end of JPEG file")
+    emit_damaged("badcode", jfif[:middle] + b"\xff\x00" * 8 + jfif[middle + 16 :], b"bad Huffman code")
+    emit_damaged("straymarker", jfif[:middle] + b"\xff\xd5" + jfif[middle + 2 :], b"premature end of data segment")
+    progressive = cjpeg("-quality", "80", "-progressive")
+    emit_damaged("progressivecut", progressive[: len(progressive) * 9 // 10], b"Premature end of JPEG file")
+
 
 if __name__ == "__main__":
     if sys.argv[1] == "png":

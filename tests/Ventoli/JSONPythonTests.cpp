@@ -89,6 +89,37 @@ for line in sys.stdin.read().split("\n")[:-1]:
         EXPECT_EQ(got[i], expected[i]) << "value " << i;
 }
 
+TEST(JSONPython, NumberFormsBeyondJSONReadAsPythonsIntAndFloatReadThem)
+{
+    // The reader's lenient number forms (a plus sign, leading zeros, digits
+    // on one side of the full stop only) and exponents beyond a double's
+    // range: a token without full stop or exponent is the integer Python's
+    // int() reads, any other the double its float() reads.
+    const char* const tokens[] = {
+        "+5",    "007", "-007", "+007", "0009", "00",    "-00",    "1.",    "-1.",    "+1.",    "0.",      "1.e3",
+        "1.E-2", ".5",  "-.5",  "+.5",  ".5e1", "00.50", "-00.25", "1e400", "-1e400", "1e-400", "-1e-400",
+    };
+    std::string input;
+    std::vector<std::string> ours;
+    for (const char* token : tokens) {
+        input += std::string(token) + "\n";
+        NSmartPtr<NObject> value = NJSON::objectWithJSONString(NString::stringWithUTF8String(token));
+        ours.push_back(value ? canon(value) : "refused");
+        // The same inside an array, where the token ends at the comma.
+        NSmartPtr<NObject> array = NJSON::objectWithJSONString(NString::stringWithFormat("[%s,1]", token));
+        EXPECT_EQ(array ? canon(array) : "refused", "[" + ours.back() + ",i:1]") << token;
+    }
+    std::string script = std::string(kCanonPython) + R"PY(
+import sys
+for token in sys.stdin.read().split("\n")[:-1]:
+    print(canon(float(token) if any(c in token for c in ".eE") else int(token)))
+)PY";
+    std::vector<std::string> python = lines(runPython(script, input));
+    ASSERT_EQ(python.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_EQ(ours[i], python[i]) << tokens[i];
+}
+
 TEST(JSONPython, DocumentsDumpedByPythonReadBackEqual)
 {
     // Random documents, written with and without ASCII escapes; each line

@@ -250,3 +250,100 @@ TEST(XMLParser, BillionLaughsIsRefusedWithoutGrowingMemory)
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024) << "kilobytes";
 #endif
 }
+
+TEST(XMLParser, DocumentsNestedFarDeeperThanAStackTakesParseWriteBackAndGo)
+{
+    // 200,000 levels (1.4 MB): one stack frame a level would overflow the
+    // stack while the tree is written or released.
+    const int depth = 200000;
+    std::string inner;
+    for (int i = 0; i < depth; ++i)
+        inner += "<a>";
+    inner += "x&lt;y";
+    for (int i = 0; i < depth; ++i)
+        inner += "</a>";
+    {
+        NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(inner));
+        ASSERT_EQ(parser->parse(), NResultOK);
+        NSmartPtr<NXMLNode> node = parser->document();
+        int levels = 1;
+        while (node->children()->count() > 0) {
+            ASSERT_EQ(node->children()->count(), 1u) << levels;
+            node = NQueryClass<NXMLNode>(node->children()->objectAtIndexNR(0));
+            ++levels;
+        }
+        EXPECT_EQ(levels, depth);
+        EXPECT_EQ(utf8(node->text()), "x<y");
+        EXPECT_EQ(utf8(parser->document()->xml()), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + inner);
+    }
+    // Unclosed: the partial tree of every level goes with the parser too.
+    std::string open(inner, 0, size_t(depth) * 3);
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(open));
+    captureDebugOutput([&] { EXPECT_EQ(parser->parse(), NResultFail); });
+    EXPECT_NE(parser->document().get(), nullptr);
+}
+
+TEST(XMLParser, ASubtreeHeldElsewhereOutlivesItsReleasedTree)
+{
+    // A chain of 100,000 elements built by hand; the element halfway down
+    // is held on its own, so releasing the root must leave it and the
+    // 50,000 levels below it whole.
+    const int depth = 100000;
+    NSmartPtr<NXMLElement> root = NXMLElement::element(NSTR("e0"));
+    NSmartPtr<NXMLElement> held;
+    NXMLElement* last = root;
+    for (int i = 1; i < depth; ++i) {
+        NSmartPtr<NXMLElement> child = NXMLElement::element(NString::stringWithFormat("e%d", i));
+        last->children()->addObject(child);
+        last = child;
+        if (i == depth / 2)
+            held = child;
+    }
+    last->setText(NSTR("end"));
+    NSmartPtr<NString> xml = held->xml();
+    root = nullptr;
+    EXPECT_EQ(held->retainCount(), 1);
+    EXPECT_TRUE(NString_IsEqual(held->xml(), xml));
+    NXMLNode* node = held;
+    int levels = 1;
+    while (node->children()->count() > 0) {
+        node = NQueryClass<NXMLNode>(node->children()->objectAtIndexNR(0));
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth / 2);
+    EXPECT_EQ(utf8(node->text()), "end");
+    EXPECT_EQ(utf8(node->name()), "e" + std::to_string(depth - 1));
+}
+
+TEST(XMLParser, DescriptionOfAnyDepthIsNameAttributesTextAndTheChildrenArrays)
+{
+    // Each element's description is its name, its attributes' description,
+    // its text and its children array's description, at every level.
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf("<r k='v'>t<a><b x='1'/>u</a><c/><d>w<e/></d></r>"));
+    ASSERT_EQ(parser->parse(), NResultOK);
+    std::vector<NXMLElement*> elements{parser->document()};
+    for (size_t i = 0; i < elements.size(); ++i) {
+        NXMLElement* element = elements[i];
+        NSmartPtr<NMutableString> expected = NMutableString::mutableString();
+        expected << element->name().get() << element->attrs().get();
+        if (element->text())
+            expected << element->text().get();
+        expected << element->children()->description().get();
+        EXPECT_EQ(utf8(element->description()), utf8(expected)) << utf8(element->name());
+        for (uint64_t k = 0; k < element->children()->count(); ++k)
+            elements.push_back(NQueryClass<NXMLElement>(element->children()->objectAtIndexNR(k)));
+    }
+    EXPECT_EQ(elements.size(), 6u);
+
+    // 200,000 levels describe themselves without recursion.
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</a>";
+    NSmartPtr<NXMLParser> deepParser = NNew<NXMLParser>(bytesOf(deep));
+    ASSERT_EQ(deepParser->parse(), NResultOK);
+    NSmartPtr<NString> description = deepParser->document()->description();
+    std::string empty = utf8(NMutableDictionary::mutableDictionary()->description());
+    EXPECT_EQ(description->length(), uint64_t(200000) * (1 + empty.size() + 2));
+}
