@@ -4,6 +4,7 @@
 // mesh lies is computed here from the X and Z axes' cells; a grid square
 // with a missing corner is left open, so the hole's place shows the mesh is
 // the grid's and not a box around it.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -99,7 +100,8 @@ protected:
     void checkMesh(const std::vector<Pixel>& pixels)
     {
         auto at = [&](double x, double z) { return pixels[size_t(pixelZ(z)) * kW + size_t(pixelX(x))]; };
-        auto isRed = [](Pixel p) { return p.r > 40 && p.r > p.g + 30 && p.r > p.b + 30; };
+        // Lit from its light, the mesh may be dark but keeps its hue.
+        auto isRed = [](Pixel p) { return p.r >= 8 && p.r > 2 * std::max(p.g, p.b) + 4; };
         auto isBackground = [](Pixel p) { return p.r == 0 && p.g == 0 && p.b == 0; };
         int64_t red = 0;
         for (double x = 0.1; x < 3; x += 0.2)
@@ -132,6 +134,14 @@ using namespace surfacepixeltests;
 TEST_F(SurfacePixels, TheFullSurfaceCoversItsGridSquaresAndLeavesTheOpenOneEmpty)
 {
     drawer = chart->getDrawerOfType<GrafonSurfaceDrawer>(false, false, false, 0);
+    addSurface();
+    checkMesh(renderFromAbove());
+}
+
+TEST_F(SurfacePixels, TheStreamingSurfaceCoversItsGridSquaresAndLeavesTheOpenOneEmpty)
+{
+    chart->setStreamingMode(true);
+    drawer = chart->getDrawerOfType<GrafonSurfaceDrawerLite>(false, false, false, 0);
     addSurface();
     checkMesh(renderFromAbove());
 }
