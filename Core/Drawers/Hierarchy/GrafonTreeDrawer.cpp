@@ -366,9 +366,7 @@ void GrafonTreeDrawer::displayNode(GrafonTreeNode* node, GrafonTreeBoxFactory* b
         GrafonMarker* marker = node->state() ? node->state()->marker() : nullptr;
         if (!marker)
             marker = one->marker();
-        // A box of no area (a treemap node that weighs nothing) draws no
-        // rim: its inner edges would cross over into a visible frame.
-        if (hasRimInMarker(marker) && r.size.width > 0 && r.size.height > 0) {
+        if (hasRimInMarker(marker)) {
             GrafonRim* rim = static_cast<GrafonRim*>(marker);
             storage.currentExtraValue = rim->size();
             colorToVector(rim->topLeftColor(), cur[kRimTopLeft], true);
