@@ -23,8 +23,13 @@ const char* const kLoopMessage = "Incorrect data for treemap series: loop in the
 
 long long compareByWeight(NObject* a, NObject* b, void*)
 {
-    const double wa = static_cast<GrafonTreeNode*>(a)->weight;
-    const double wb = static_cast<GrafonTreeNode*>(b)->weight;
+    // A weight that is not a number sorts last, so the order stays one.
+    auto key = [](NObject* node) {
+        const double w = static_cast<GrafonTreeNode*>(node)->weight;
+        return std::isnan(w) ? -HUGE_VAL : w;
+    };
+    const double wa = key(a);
+    const double wb = key(b);
     if (wa > wb)
         return -1;
     if (wa < wb)
@@ -80,7 +85,9 @@ void GrafonTreeNode::addChild(GrafonTreeNode* child)
     if (!m_children || !child)
         return;
     child->m_parent = this;
-    weight += child->weight;
+    // A weight of zero, below zero or not a number takes no area.
+    if (child->weight > 0 && std::isfinite(child->weight))
+        weight += child->weight;
     m_children->addObject(child);
 }
 

@@ -5,7 +5,8 @@
 // drawer's time index) become leaf nodes under it, followed by the nodes
 // of its sub-series. The top-level nodes hang under an invisible root. A
 // node's weight is its point's value, or for the root and series nodes the
-// sum of the weights of its children (accumulated by addChild).
+// sum of the weights of its children (accumulated by addChild) that are
+// above zero: a weight of zero or below takes no area.
 //
 // Geometry is in content units: the unit square is the whole drawing area.
 // rect is (x, y, width, height) with y downward from the top edge; insets
@@ -43,8 +44,8 @@ public:
     GrafonTreeNode();
     ~GrafonTreeNode() override;
 
-    // Parent set, weight added, child appended; nothing without children
-    // array.
+    // Parent set, weight added when above zero, child appended; nothing
+    // without children array.
     void addChild(GrafonTreeNode* child);
     // Heaviest first; equal weights in no defined order.
     void sortChildrenByWeight();

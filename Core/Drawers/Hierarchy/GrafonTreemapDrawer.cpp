@@ -24,6 +24,25 @@ double boxSize(const GrafonTreeNode* node, const NSize& pixelSize)
                     node->rect.size.height * pixelSize.height - node->insets.bottom - node->insets.top);
 }
 
+// The weight a node's box takes area by: none for zero, below zero or not
+// a number.
+double areaWeight(const GrafonTreeNode* node)
+{
+    return node->weight > 0 && std::isfinite(node->weight) ? node->weight : 0;
+}
+
+// A node that takes no area: a box of no size at `origin`, without insets
+// (so nothing of it reaches a pixel), and the same for everything below it.
+void collapse(GrafonTreeNode* node, const NPoint& origin, uint64_t depth)
+{
+    node->rect = NRect{origin, NSize{0, 0}};
+    node->insets = NGLMargin{0, 0, 0, 0};
+    if (depth > grafontree::kDepthLimit)
+        return;
+    for (uint64_t i = 0; i < node->childCount(); ++i)
+        collapse(node->childAt(i), origin, depth + 1);
+}
+
 } // namespace
 
 GrafonTreeMapDrawer::GrafonTreeMapDrawer() = default;
@@ -37,7 +56,7 @@ void GrafonTreeMapDrawer::calcRowParams(const std::vector<GrafonTreeNode*>& row,
 {
     smallest = largest = sum = 0;
     for (uint64_t i = 0; i < row.size(); ++i) {
-        const double a = row[i]->weight * scale;
+        const double a = areaWeight(row[i]) * scale;
         smallest = i == 0 ? a : std::min(smallest, a);
         largest = i == 0 ? a : std::max(largest, a);
         sum += a;
@@ -57,7 +76,7 @@ void GrafonTreeMapDrawer::layoutRow(const std::vector<GrafonTreeNode*>& row, dou
     double position = vertical ? freeRect.origin.y : freeRect.origin.x;
     const double half = m_margin / 2.0;
     for (GrafonTreeNode* node : row) {
-        const double length = node->weight * scale / strip;
+        const double length = areaWeight(node) * scale / strip;
         node->rect = vertical ? NRect{NPoint{freeRect.origin.x, position}, NSize{strip, length}}
                               : NRect{NPoint{position, freeRect.origin.y}, NSize{length, strip}};
         position += length;
@@ -85,11 +104,18 @@ void GrafonTreeMapDrawer::squarifyNode(GrafonTreeNode* node, bool attachLabels, 
 {
     if (node->childCount() == 0 || depth > grafontree::kDepthLimit)
         return;
+    const double area = node->rect.size.width * node->rect.size.height;
+    if (!(area > 0)) {
+        // A box of no area has none to share.
+        for (uint64_t i = 0; i < node->childCount(); ++i)
+            collapse(node->childAt(i), node->rect.origin, depth + 1);
+        return;
+    }
     node->sortChildrenByWeight();
     double total = 0;
     for (uint64_t i = 0; i < node->childCount(); ++i)
-        total += node->childAt(i)->weight;
-    const double scale = node->rect.size.width * node->rect.size.height / total;
+        total += areaWeight(node->childAt(i));
+    const double scale = total > 0 ? area / total : 0;
     NRect freeRect = node->rect;
     bool vertical = freeRect.size.height < freeRect.size.width;
     double side = std::min(freeRect.size.width, freeRect.size.height);
@@ -118,11 +144,17 @@ void GrafonTreeMapDrawer::squarifyNode(GrafonTreeNode* node, bool attachLabels, 
     double smallest = 0, largest = 0, rowSum = 0;
     for (uint64_t i = 0; i < node->childCount(); ++i) {
         GrafonTreeNode* child = node->childAt(i);
+        // Children that weigh nothing take no area; when all of them do,
+        // the node draws as a leaf.
+        if (!(total > 0) || areaWeight(child) == 0) {
+            collapse(child, freeRect.origin, depth + 1);
+            continue;
+        }
         if (row.empty()) {
             row.push_back(child);
             continue;
         }
-        const double r = child->weight * scale;
+        const double r = areaWeight(child) * scale;
         calcRowParams(row, scale, smallest, largest, rowSum);
         const double without = estimate(smallest, largest, rowSum, side);
         const double with = estimate(std::min(smallest, r), std::max(largest, r), rowSum + r, side);
@@ -134,6 +166,8 @@ void GrafonTreeMapDrawer::squarifyNode(GrafonTreeNode* node, bool attachLabels, 
         }
         row.push_back(child);
     }
+    if (row.empty())
+        return;
     calcRowParams(row, scale, smallest, largest, rowSum);
     layoutRow(row, rowSum, vertical, side, scale, extra, node->rect, insets, freeRect);
     for (uint64_t i = 0; i < node->childCount(); ++i)
@@ -150,6 +184,9 @@ bool GrafonTreeMapDrawer::rebalanceNode(GrafonTreeNode* node, double minSize, co
     bool allOk = true;
     for (uint64_t i = 0; i < node->childCount(); ++i) {
         GrafonTreeNode* child = node->childAt(i);
+        // What weighs nothing draws nothing and has no size to reach.
+        if (areaWeight(child) == 0)
+            continue;
         const bool ok = rebalanceNode(child, minSize, pixelSize, reference, depth + 1);
         if (ok) {
             reference = child;
@@ -174,7 +211,7 @@ bool GrafonTreeMapDrawer::rebalanceNode(GrafonTreeNode* node, double minSize, co
     }
     double sum = 0;
     for (uint64_t i = 0; i < node->childCount(); ++i)
-        sum += node->childAt(i)->weight;
+        sum += areaWeight(node->childAt(i));
     node->weight = sum;
     return allOk;
 }

@@ -14,9 +14,13 @@
 #include "GrafonSeriesSettings.h"
 #include "GrafonTooltip.h"
 #include "GrafonValueAxis.h"
+#include "NGLEffect.h"
+#include "NGLModel.h"
 #include "NGLModelKey.h"
+#include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
 #include "NGLShaderRepo.h"
+#include "NGLVertexBuffer.h"
 #include "NNumber.h"
 #include "NWBrush.h"
 #include "NWBrushScale.h"
@@ -79,6 +83,49 @@ void GrafonAreaDrawer::attachPoint(GrafonConnectedPointDrawer* drawer, GrafonPoi
 }
 
 GrafonAreaDrawer::~GrafonAreaDrawer() = default;
+
+void GrafonAreaDrawer::renderBorder(NGLRenderInfo* info, float polygonOffset)
+{
+    NGLEffect* effect = m_borderEffect;
+    if (!m_borderModels || m_borderModels->count() == 0 || !effect)
+        return;
+    uint64_t count = m_borderModels->count();
+    if (m_borderRudimentIndex >= 0 && uint64_t(m_borderRudimentIndex) <= count
+        && stopsAt(uint64_t(m_borderRudimentIndex), m_borderRudimentIndex))
+        count = uint64_t(m_borderRudimentIndex);
+    float size[2];
+    pixelSize(info, size);
+    float pixel[4] = {size[0], size[1], 0, 0};
+    float offset[4] = {0, 0, 0, polygonOffset};
+    const NTransform mvp = mvpTransform(info);
+    const float c = contentScaleNonatomic() * 0.5f;
+    effect->activate();
+    effect->begin();
+    effect->setMVP(mvp.m);
+    effect->setPixelSize(pixel);
+    effect->setPolygonOffset(offset);
+    effect->setTime(transitionNonatomic());
+    for (uint64_t i = count; i-- > 0;) {
+        const float t = borderThickness(i);
+        if (!(t > 0))
+            continue;
+        NGLModel* model = NQueryClass<NGLModel>(m_borderModels->objectAtIndexNR(i));
+        if (!model || !model->vertexBuffer())
+            continue;
+        model->vertexBuffer()->bind();
+        model->vertexBuffer()->connectToEffect(effect, 0);
+        float width[4] = {t * c, 1, t * c, 1};
+        effect->setWidth(width);
+        model->vertexBuffer()->draw(NGLPolygonType(m_borderPrimitiveType), model->indexCount(), 0);
+        if (m_borderPrimitiveType == 6) {
+            float back[4] = {-t * c, 1, -t * c, 1};
+            effect->setWidth(back);
+            model->vertexBuffer()->draw(NGLPolygonType(m_borderPrimitiveType), model->indexCount(), 0);
+        }
+    }
+    effect->deactivate();
+    effect->end();
+}
 
 bool GrafonAreaDrawer::drawsSeries(GrafonSolidSeries* one) const
 {

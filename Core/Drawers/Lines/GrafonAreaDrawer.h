@@ -71,6 +71,11 @@ public:
     ~GrafonAreaDrawer() override;
 
     void updateData() override;
+    // The border pass: the outlines from the last series to the first, so
+    // that where stacked outlines meet the first series' line lies on top;
+    // entries without a model or of no thickness are skipped, dashes are
+    // not drawn, and rudiment outlines stop with the transition.
+    void renderBorder(NGLRenderInfo* info, float polygonOffset) override;
 
     // The capacity for the current model limit (GrafonModel::floatLimit).
     static GrafonAreaCapacity capacity(bool in3D);

@@ -186,7 +186,13 @@ void GrafonRadarDrawer::updateData()
     GrafonConnectedPointDrawer::updateData();
     Grafon* grafon = chart();
     if (!grafon || grafon->drawIn3D() || series()->count() == 0 || !grafon->polarSystem()) {
+        // Nothing to draw: the outlines go with the fills, or the last 2D
+        // outline stays on screen.
         setModels(nullptr);
+        if (NGLRenderManager* manager = renderManager()) {
+            manager->addToTransaction(this, nullptr, GrafonSolidDrawerBorderModelsPropKey);
+            manager->addToTransaction(this, nullptr, GrafonSolidDrawerBorderThicknessesPropKey);
+        }
         return;
     }
     const float time = grafon->timeIndex();

@@ -13,6 +13,7 @@
 
 #include "DrawerHarness.h"
 #include "Grafon.h"
+#include "GrafonBarCylinderDrawer.h"
 #include "GrafonColumnCylinderDrawer.h"
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonPoint.h"
@@ -264,6 +265,43 @@ TEST_F(CylinderPixels, FullBodiesShowTheirColourAtShadingModelZero)
         EXPECT_LT(greenBody[0] + greenBody[2], 10) << border;
         EXPECT_EQ(pixelOf(3.5, 2), (Rgba{0, 0, 0, 255})) << border;
         EXPECT_EQ(pixelOf(2, 5), (Rgba{0, 0, 0, 255})) << border;
+        chart = nullptr;
+    }
+}
+
+// Bars in 3D: the column bodies turned to lie along X, each from the zero
+// of the X axis to its value at the height of its category, in its own hue
+// (lit), with the background beyond their ends and between them.
+TEST_F(CylinderPixels, BarBodiesLieAlongXFromZeroToTheirValues)
+{
+    for (int32_t shading : {0, 1}) {
+        makeChart();
+        chart->setShadingModel(shading);
+        NSmartPtr<NColor> red = NColor::colorWithRGBA(255, 0, 0, 255);
+        NSmartPtr<NColor> green = NColor::colorWithRGBA(0, 255, 0, 255);
+        // Values (x) 6 and 3, categories (y) 2 and 4.
+        auto first = addSeries({{6, 2, 0.5}}, red);
+        auto second = addSeries({{3, 4, 0.5}}, green);
+        auto drawer = chart->getDrawerOfType<GrafonBarCylinderDrawer>(false, false, false, 0);
+        drawer->addSeries(first);
+        drawer->addSeries(second);
+        chart->cartesianSystem()->setValueAxesType(1);
+        update();
+        drawFront(drawer, false);
+        for (double x : {0.5, 3.0, 5.5}) {
+            Rgba body = pixelOf(x, 2);
+            EXPECT_GT(body[0], 40) << shading << " at " << x;
+            EXPECT_LT(body[1] + body[2], 10) << shading << " at " << x;
+        }
+        for (double x : {0.5, 1.5, 2.5}) {
+            Rgba body = pixelOf(x, 4);
+            EXPECT_GT(body[1], 40) << shading << " at " << x;
+            EXPECT_LT(body[0] + body[2], 10) << shading << " at " << x;
+        }
+        EXPECT_EQ(pixelOf(6.5, 2), (Rgba{0, 0, 0, 255})) << shading;
+        EXPECT_EQ(pixelOf(3.5, 4), (Rgba{0, 0, 0, 255})) << shading;
+        EXPECT_EQ(pixelOf(3, 3), (Rgba{0, 0, 0, 255})) << shading;
+        EXPECT_EQ(pixelOf(3, 5), (Rgba{0, 0, 0, 255})) << shading;
         chart = nullptr;
     }
 }

@@ -169,6 +169,82 @@ TEST(TreemapLayout, RowEstimateIsTheWorstAspectRatio)
     EXPECT_EQ(sum, 0);
 }
 
+// Weights of zero, below zero or not a number take no area: the other
+// boxes share the parent among themselves, and the boxes that weigh
+// nothing are of no size and no insets (nothing of them reaches a pixel),
+// as is everything under them. A node whose children weigh nothing keeps
+// its own box, as a leaf does.
+TEST(TreemapLayout, WeightsOfZeroOrBelowTakeNoArea)
+{
+    NSmartPtr<GrafonTreeMapDrawer> drawer = NNew<GrafonTreeMapDrawer>();
+    struct Case {
+        const char* name;
+        std::vector<double> weights;
+    };
+    const Case cases[] = {
+        {"all zero", {0, 0, 0}},
+        {"one below zero", {3, 2, -1}},
+        {"zero and below among others", {-4, 1, 0, 1, -0.5, 2}},
+        {"not a number", {1, std::nan(""), 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSmartPtr<GrafonTreeNode> root = square(c.weights);
+        drawer->squarifyNode(root, false);
+        double total = 0;
+        for (double w : c.weights)
+            total += w > 0 ? w : 0;
+        double covered = 0;
+        for (uint64_t i = 0; i < root->childCount(); ++i) {
+            const GrafonTreeNode* box = root->childAt(i);
+            const NRect& r = box->rect;
+            SCOPED_TRACE(testing::Message() << "weight " << box->weight);
+            ASSERT_TRUE(std::isfinite(r.origin.x) && std::isfinite(r.origin.y));
+            ASSERT_TRUE(std::isfinite(r.size.width) && std::isfinite(r.size.height));
+            EXPECT_GE(r.size.width, 0);
+            EXPECT_GE(r.size.height, 0);
+            EXPECT_GE(r.origin.x, -1e-12);
+            EXPECT_GE(r.origin.y, -1e-12);
+            EXPECT_LE(r.origin.x + r.size.width, 1 + 1e-12);
+            EXPECT_LE(r.origin.y + r.size.height, 1 + 1e-12);
+            const double area = r.size.width * r.size.height;
+            covered += area;
+            if (box->weight > 0) {
+                EXPECT_NEAR(area, box->weight / total, 1e-12);
+            } else {
+                EXPECT_EQ(area, 0);
+                EXPECT_EQ(box->insets.left, 0);
+                EXPECT_EQ(box->insets.right, 0);
+                EXPECT_EQ(box->insets.bottom, 0);
+                EXPECT_EQ(box->insets.top, 0);
+            }
+        }
+        EXPECT_NEAR(covered, total > 0 ? 1.0 : 0.0, 1e-12);
+    }
+
+    // An inner node of children that weigh nothing weighs nothing itself;
+    // given a weight, it takes its share and draws as a leaf, its children
+    // of no size.
+    NSmartPtr<GrafonTreeNode> root = GrafonTreeNode::root();
+    NSmartPtr<GrafonTreeNode> empty = GrafonTreeNode::root();
+    empty->addChild(leaf(0));
+    empty->addChild(leaf(-2));
+    EXPECT_EQ(empty->weight, 0);
+    empty->weight = 1;
+    root->addChild(leaf(3));
+    root->addChild(empty);
+    root->addChild(leaf(-1));
+    EXPECT_EQ(root->weight, 4);
+    root->rect = NRect{NPoint{0, 0}, NSize{1, 1}};
+    drawer->squarifyNode(root, false);
+    EXPECT_NEAR(empty->rect.size.width * empty->rect.size.height, 0.25, 1e-12);
+    for (uint64_t i = 0; i < empty->childCount(); ++i) {
+        const NRect& r = empty->childAt(i)->rect;
+        EXPECT_TRUE(std::isfinite(r.origin.x) && std::isfinite(r.origin.y)) << i;
+        EXPECT_EQ(r.size.width * r.size.height, 0) << i;
+    }
+}
+
 // ------------------------------------------------------------ through the chart
 
 struct Treemap {

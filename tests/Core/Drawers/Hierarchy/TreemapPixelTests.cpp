@@ -63,6 +63,34 @@ TEST_F(TreemapPixels, TwoSeriesShareTheSquareByWeightWithAMarginBetween)
     }
 }
 
+// Beside the two of the test above, a series that weighs nothing and one
+// of a weight below zero: neither takes area nor shows a pixel, and the two
+// others share the square as they would alone.
+TEST_F(TreemapPixels, SeriesOfZeroOrNegativeWeightTakeNoArea)
+{
+    chart->seriesSettings<GrafonTreeSeriesSettings>()->margin = 10;
+    drawer = chart->getDrawerOfType<GrafonTreeMapDrawer>(false, false, false, 0);
+    drawer->addSeries(add(GrafonTreeMapSeries::treeMapSeries(), 2, 255, 0, 0));
+    drawer->addSeries(add(GrafonTreeMapSeries::treeMapSeries(), 0, 0, 255, 0));
+    drawer->addSeries(add(GrafonTreeMapSeries::treeMapSeries(), -1, 255, 255, 0));
+    drawer->addSeries(add(GrafonTreeMapSeries::treeMapSeries(), 1, 0, 0, 255));
+    drawer->updateData();
+    std::vector<RGBA> pixels = render();
+    auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * kW + size_t(x)]; };
+    for (int32_t x : {0, kW / 2, kW - 1}) {
+        for (int32_t y : {kH - 1, 40, kH * 3 / 4})
+            EXPECT_TRUE(is(at(x, y), 255, 0, 0)) << x << "," << y;
+        for (int32_t y : {0, 27, 15})
+            EXPECT_TRUE(is(at(x, y), 0, 0, 255)) << x << "," << y;
+        for (int32_t y : {30, 33, 36})
+            EXPECT_TRUE(is(at(x, y), 0, 0, 0)) << x << "," << y;
+    }
+    int64_t stray = 0;
+    for (const RGBA& p : pixels)
+        stray += p.g != 0;
+    EXPECT_EQ(stray, 0);
+}
+
 TEST_F(TreemapPixels, TreeConnectorsRunAsElbowsFromTheParentDownToEachChild)
 {
     // A parent over two children: two cells of a half make the tree 1.5

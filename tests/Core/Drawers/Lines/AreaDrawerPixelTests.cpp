@@ -13,9 +13,12 @@
 #include "GrafonAreaDrawer.h"
 #include "GrafonAreaSeries.h"
 #include "GrafonCartesianSystem.h"
+#include "GrafonMetalShaderCreator.h"
 #include "GrafonPolarSystem.h"
 #include "GrafonRadarDrawer.h"
 #include "NColor.h"
+#include "NGLMetalShaderCreator.h"
+#include "NGLShaderRepo.h"
 #include "NWBrush.h"
 #include "OffscreenChartSupport.h"
 
@@ -30,6 +33,15 @@ struct Pixel {
 class AreaPixels : public offscreenchart::OffscreenDrawerTest<GrafonSolidDrawer> {
 protected:
     AreaPixels() : OffscreenDrawerTest(kSide, kSide) {}
+    // The engine's and the chart's effects, which the 3D fills use.
+    void SetUp() override
+    {
+        OffscreenDrawerTest::SetUp();
+        if (!manager->shaderRepo()->effectForKey(4))
+            NGLMetalShaderCreator().createShaders(manager->shaderRepo());
+        if (!manager->shaderRepo()->effectForKey(28))
+            GrafonMetalShaderCreator().createShaders(manager->shaderRepo());
+    }
     // Cells of 1 from min.
     static void placeAxis(GrafonValueAxis* axis, double min, double max, double length)
     {
@@ -152,4 +164,47 @@ TEST_F(AreaPixels, ARadarOfEqualValuesIsARegularPolygon)
     EXPECT_NEAR(apothem, circumradius * std::cos(M_PI / kCorners), 1.5);
     // Scene radius 0.8 of the unit circle, half the target.
     EXPECT_NEAR(circumradius, 0.8 * areapixeltests::kSide / 2, 1.5);
+}
+
+// Two areas of the same values, unstacked, whose outlines lie on one
+// another: the outlines are drawn from the last series to the first, so
+// the first series' colour shows where they meet, along the whole top line.
+TEST_F(AreaPixels, WhereOutlinesMeetTheFirstSeriesLineLiesOnTop)
+{
+    GrafonCartesianSystem* system = chart->cartesianSystem();
+    placeAxis(system->valueAxisForKind(0), 0, 1, 1);
+    placeAxis(system->valueAxisForKind(2), 0, 2, 1);
+    NSmartPtr<GrafonAreaDrawer> area = chart->getDrawerOfType<GrafonAreaDrawer>(false, false, false, 0);
+    const uint8_t borders[2][3] = {{0, 255, 0}, {255, 255, 0}};
+    std::vector<NSmartPtr<GrafonAreaSeries>> all;
+    for (const uint8_t* border : borders) {
+        NSmartPtr<GrafonAreaSeries> series = GrafonAreaSeries::areaSeries();
+        series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 0, 0, 255)));
+        series->setBorderBrush(
+            NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(border[0], border[1], border[2], 255)));
+        series->setBorderThickness(6);
+        chart->addSeries(series);
+        for (double x : {0.0, 0.5, 1.0})
+            series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(x, 1)));
+        area->addSeries(series);
+        all.push_back(series);
+    }
+    drawer = area;
+    area->updateData();
+    std::vector<areapixeltests::Pixel> pixels = render(0, 1, 0, 1);
+    const int32_t top = int32_t(std::lround(system->valueAxisForKind(2)->resolveCoordinate(1) * areapixeltests::kSide));
+    ASSERT_GT(top, 10);
+    ASSERT_LT(top, areapixeltests::kSide - 10);
+    int64_t first = 0, other = 0;
+    for (int32_t x = areapixeltests::kSide / 8; x < areapixeltests::kSide * 7 / 8; ++x) {
+        const areapixeltests::Pixel& p = pixels[size_t(top) * areapixeltests::kSide + size_t(x)];
+        if (p.r == 0 && p.g == 255 && p.b == 0)
+            ++first;
+        else
+            ++other;
+    }
+    EXPECT_EQ(first, areapixeltests::kSide * 3 / 4);
+    EXPECT_EQ(other, 0);
+    // Well inside, the fill.
+    EXPECT_TRUE(isRed(pixels[size_t(top / 2) * areapixeltests::kSide + areapixeltests::kSide / 2]));
 }

@@ -207,6 +207,33 @@ TEST(RadarDrawer, In3DNothingIsPostedAndBackIn2DTheSeriesIsRebuilt)
     EXPECT_EQ(Radar::models(drawer)[0]->vertexFloatCount(), 6u * radardrawertests::kStride);
 }
 
+// A radar drawn in 2D with an outline, then switched to 3D: the outline
+// goes with the fill, and comes back with it in 2D.
+TEST(RadarDrawer, In3DTheOutlinesGoWithTheFills)
+{
+    Radar f;
+    NSmartPtr<GrafonRadarSeries> series = f.series({{0, 4}, {1, 6}, {2, 5}});
+    series->setBorderBrush(drawertest::solidBrush(0, 0, 0));
+    series->setBorderThickness(2);
+    NSmartPtr<GrafonRadarDrawer> drawer = f.h.drawerFor<GrafonRadarDrawer>(series);
+    auto outlines = [&] {
+        NArray* borders = drawer->borderModelsNonatomic();
+        uint64_t drawn = 0;
+        for (uint64_t i = 0; borders && i < borders->count(); ++i)
+            drawn += NQueryClass<NGLModel>(borders->objectAtIndexNR(i)) != nullptr;
+        return drawn;
+    };
+    f.run();
+    ASSERT_EQ(outlines(), 1u);
+    f.h.chart->setDrawIn3D(true);
+    f.run();
+    EXPECT_TRUE(Radar::models(drawer).empty());
+    EXPECT_EQ(outlines(), 0u);
+    f.h.chart->setDrawIn3D(false);
+    f.run();
+    EXPECT_EQ(outlines(), 1u);
+}
+
 TEST(RadarDrawer, TheWheelTurnsTheRadarAboutTheCentreAsItTurnsThePie)
 {
     Radar f;

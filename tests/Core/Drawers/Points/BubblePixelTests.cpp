@@ -30,19 +30,19 @@ namespace bubblepixeltests {
 
 using Image = std::vector<uint8_t>;
 
-// A bubble series of disc markers, one point per entry, each state with a
-// marker of its own size and colour.
+// A bubble series of markers of that shape (1 discs, 2 spheres), one point
+// per entry, each state with a marker of its own size and colour.
 struct Spot {
     double x, y;
     float size;
     uint8_t rgba[4];
 };
 
-NSmartPtr<GrafonBubbleSeries> bubbleSeries(Grafon* chart, const std::vector<Spot>& spots)
+NSmartPtr<GrafonBubbleSeries> bubbleSeries(Grafon* chart, const std::vector<Spot>& spots, GrafonMarkerShape shape = 1)
 {
     NSmartPtr<GrafonBubbleSeries> series = GrafonBubbleSeries::bubbleSeries();
     NSmartPtr<GrafonMarker> marker = GrafonMarker::marker();
-    marker->setShape(1);
+    marker->setShape(shape);
     series->setMarker(marker);
     chart->addSeries(series);
     for (const Spot& s : spots) {
@@ -157,10 +157,11 @@ protected:
 
     // A red bubble of `size` in the middle of the plot: its drawn width and
     // height in pixels are equal within one pixel, and its diameter is the
-    // size times the shorter side of the target.
-    void checkRound(float size)
+    // size times the shorter side of the target. A sphere (shape 2) is lit:
+    // its hue shows to within `rim` pixels of its outline.
+    void checkRound(float size, GrafonMarkerShape shape = 1, double rim = 2.0)
     {
-        bubbleSeries(chart, {{0.5, 0.5, size, {255, 0, 0, 255}}});
+        bubbleSeries(chart, {{0.5, 0.5, size, {255, 0, 0, 255}}}, shape);
         drawer = chart->getDrawerOfType<GrafonBubbleDrawer>(true, false, true, false);
         drawer->addSeries(NQueryClass<GrafonSeries>(chart->series()->objectAtIndexNR(0)));
         drawer->updateData();
@@ -169,7 +170,7 @@ protected:
         ASSERT_GE(e.left, 0) << "the bubble is drawn";
         EXPECT_LE(std::abs(e.width() - e.height()), 1) << e.width() << " x " << e.height();
         const double diameter = size * std::min(targetWidth(), targetHeight());
-        EXPECT_NEAR(e.height(), diameter, 2.0);
+        EXPECT_NEAR(e.height(), diameter, rim);
         EXPECT_NEAR((e.left + e.right) / 2.0, targetWidth() / 2.0, 1.0);
         EXPECT_NEAR((e.top + e.bottom) / 2.0, targetHeight() / 2.0, 1.0);
     }
@@ -251,6 +252,8 @@ using namespace bubblepixeltests;
 TEST_F(WideBubble, AFlatBubbleStaysRoundInAWideViewport) { checkRound(0.4f); }
 TEST_F(TallBubble, AFlatBubbleStaysRoundInATallViewport) { checkRound(0.5f); }
 TEST_F(SquareBubble, AFlatBubbleStaysRoundInASquareViewport) { checkRound(0.3f); }
+TEST_F(WideBubble, ASphereBubbleIsRoundAndOfItsSizeInAWideViewport) { checkRound(0.4f, 2, 4.0); }
+TEST_F(SquareBubble, ASphereBubbleIsRoundAndOfItsSizeInASquareViewport) { checkRound(0.3f, 2, 4.0); }
 
 // A small bubble drawn over a large one: a tap on the small one picks the
 // small one (the picking pass draws the large one first), and a tap on the

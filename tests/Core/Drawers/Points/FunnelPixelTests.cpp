@@ -131,3 +131,42 @@ TEST_F(FunnelPixels, APickInEachSegmentNamesItsSeriesPoint)
 }
 
 } // namespace funnelpixeltests
+
+namespace funnelpixeltests {
+
+// The funnel in 3D seen from the front: each segment is a lit frustum whose
+// outline is the flat segment's, in its own hue, and the gaps and the sides
+// beyond the radii stay empty.
+TEST_F(FunnelPixels, In3DEachSegmentShowsItsHueWithinItsRadiiSeenFromTheFront)
+{
+    chart->setDrawIn3D(true);
+    chart->seriesSettings<GrafonFunnelSeriesSettings>()->gapSum = 0.2f;
+    const std::vector<Segment> segments = {
+        {1, 1.0f, 0.6f, 255, 0, 0}, {2, 0.6f, 0.6f, 0, 255, 0}, {1, 0.6f, 0.2f, 0, 0, 255}};
+    addFunnel(segments);
+    chart->updateData();
+    std::vector<Pixel> pixels = render();
+    auto at = [&](double x, double y) { return pixels[size_t(y * kSide) * kSide + size_t(x * kSide)]; };
+    auto leads = [](const Pixel& p, int channel) {
+        const int c[3] = {p.r, p.g, p.b};
+        return c[channel] > 40 && c[channel] > c[(channel + 1) % 3] + 30 && c[channel] > c[(channel + 2) % 3] + 30;
+    };
+    auto empty = [](const Pixel& p) { return (p.r | p.g | p.b) == 0; };
+    const double starts[3] = {0, 0.3, 0.8}, heights[3] = {0.2, 0.4, 0.2};
+    for (int s = 0; s < 3; ++s)
+        for (double share : {0.25, 0.5, 0.75}) {
+            SCOPED_TRACE(testing::Message() << "segment " << s << " at " << share);
+            const Segment& one = segments[size_t(s)];
+            const double y = starts[s] + share * heights[s] + 0.5 / kSide;
+            const double half = (one.bottom + share * (one.top - one.bottom)) / 2;
+            const int channel = one.r ? 0 : one.g ? 1 : 2;
+            for (double x : {0.5 - half * 0.7, 0.5, 0.5 + half * 0.7})
+                EXPECT_TRUE(leads(at(x, y), channel)) << x;
+            EXPECT_TRUE(empty(at(0.5 - half - 0.03, y)));
+            EXPECT_TRUE(empty(at(0.5 + half + 0.03, y)));
+        }
+    for (double gap : {0.25, 0.75})
+        EXPECT_TRUE(empty(at(0.5, gap))) << gap;
+}
+
+} // namespace funnelpixeltests
