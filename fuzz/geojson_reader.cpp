@@ -1,7 +1,7 @@
 // GeoJSON map text from outside, read as UTF-8 into map shapes. Whatever the
 // text, every shape kept sits under its own identifier with at least one
-// polygon, and every point and bound is finite and inside the projected
-// map: the reader leaves out what it cannot show.
+// polygon, every contour holds a point, and every point and bound is finite
+// and inside the projected map: the reader leaves out what it cannot show.
 #include <fcntl.h>
 
 #include <cmath>
@@ -28,6 +28,7 @@ constexpr double kEdgeSlack = 1e-12;
 void checkContour(GrafonMapContour* contour, const NRect* bounds)
 {
     NAssert(contour, "fuzz: a polygon without an outer contour");
+    NAssert(contour->count() > 0, "fuzz: a contour without points");
     for (const NPoint& point : contour->points()) {
         NAssert(std::isfinite(point.x) && std::isfinite(point.y), "fuzz: a point that is not finite");
         NAssert(std::fabs(point.x) <= kMaxX && std::fabs(point.y) <= kMaxY, "fuzz: a point beyond the map");

@@ -1,6 +1,6 @@
 # Writes the seeds of the geojson_reader fuzz target with Python's json:
 # python3 fuzz/make_geojson_reader_seeds.py fuzz/geojson_reader tools/world-geojson/world.geo.json
-import json, os, sys
+import json, os, shutil, sys
 out, world_path = sys.argv[1], sys.argv[2]
 def dump(name, document, **options):
     with open(os.path.join(out, name), 'w', encoding='utf-8') as f:
@@ -47,3 +47,8 @@ dump('positions-out-of-range', feature('O', polygon(
 with open(os.path.join(out, 'positions-beyond-doubles'), 'w') as f:
     f.write('{"type":"Feature","id":"I","geometry":{"type":"Polygon","coordinates":'
             '[[[0,0],[1e400,0],[0,-1e400],[-1e999,1e999],[1,1],[0,0]]]}}')
+# The reader tests' files as they are: a byte-order mark, numeric
+# identifiers, rings without a usable position.
+data = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'Core', 'Drawers', 'Map', 'data')
+for name in sorted(os.listdir(data)):
+    shutil.copyfile(os.path.join(data, name), os.path.join(out, name))

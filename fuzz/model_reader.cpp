@@ -1,8 +1,11 @@
 // Model files from outside: the bytes go to the loader (which picks a
 // reader by the first bytes) and to each of the three readers directly, so
-// that every reader sees every input. A model that loads must hold only
-// indices below its vertex count and whole vertices, and must survive a
-// save and a load in the engine's own format unchanged.
+// that every reader sees every input. A model that loads must hold whole
+// vertices of finite values, whole triangles of indices below its vertex
+// count, a key of no shared model and a layout that keeps every vertex
+// drawn inside the vertices, and must survive a save and a load in the
+// engine's own format unchanged.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include "NData.h"
 #include "NDebug.h"
 #include "NGLModelLoader.h"
+#include "NGLVertexRepo.h"
 #include "NLogger.h"
 
 namespace {
@@ -18,10 +22,25 @@ void check(NGLModel* model)
 {
     if (!model)
         return;
-    const uint32_t stride = model->settings().vertexComponents;
+    const NGLModelSettings& settings = model->settings();
+    const uint32_t stride = settings.vertexComponents;
     NAssert(stride != 0 && model->vertexFloatCount() % stride == 0, "fuzz: a model of partial vertices");
-    for (uint32_t i = 0; i < model->indexCount(); ++i)
+    NAssert(settings.modelKey < 2 || settings.modelKey > NGLVertexRepo::kLastSharedModelKey,
+            "fuzz: the key of a shared model");
+    for (uint32_t i = 0; i < model->vertexFloatCount(); ++i)
+        NAssert(std::isfinite(model->vertices()[i]), "fuzz: a vertex value that is not finite");
+    NAssert(model->indexCount() % 3 == 0, "fuzz: a partial triangle");
+    // What drawing a vertex reads: its attributes in every sequence.
+    uint64_t used = 0;
+    for (const uint32_t* count = &settings.vertexSize; count <= &settings.borderAmbientSize; ++count)
+        used += *count;
+    NAssert(used <= stride && settings.sequenceCount >= 1, "fuzz: a layout past the stride");
+    const uint64_t reach = (used + settings.sequenceGap) * (settings.sequenceCount - 1u) + used;
+    for (uint32_t i = 0; i < model->indexCount(); ++i) {
         NAssert(model->indices()[i] < model->vertexCount(), "fuzz: an index past the vertices");
+        NAssert(uint64_t(model->indices()[i]) * stride + reach <= model->vertexFloatCount(),
+                "fuzz: a vertex drawn past the vertices");
+    }
     NSmartPtr<NMutableData> saved = NGLModelSaver::saveQMF(model);
     NSmartPtr<NGLModel> again = NGLModelLoader::loadQMF(saved);
     NAssert(again != nullptr, "fuzz: a saved model does not load");

@@ -44,15 +44,21 @@ TEST(MapTopobasePublic, ShapesByIdentifierWithNamesAndDescriptions)
         + feature(R"("id":"FR",)", R"("name":"France")", kSquare) + "," + feature(R"("id":"XX",)", "", kSquare) + ","
         + feature("", R"("id":"CI","name":"Côte d'Ivoire")", kSquare)
         + ","
-        // A numeric identifier is skipped by the reader.
+        // A numeric identifier is read as its decimal text.
         + feature(R"("id":7,)", R"("name":"Seven")", kSquare) + "]}";
+    // A text that starts with a byte-order mark reads as the same text.
+    for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        std::shared_ptr<VistraMapTopobase> marked = VistraMapTopobase::mapTopobaseWithGeoJSON(prefix + text);
+        ASSERT_TRUE(marked->shapes()) << prefix.size();
+        EXPECT_EQ(marked->shapes()->size(), 4u) << prefix.size();
+    }
     std::shared_ptr<VistraMapTopobase> topobase = VistraMapTopobase::mapTopobaseWithGeoJSON(text);
     ASSERT_TRUE(topobase->shapes());
     const vistra::VistraMapShapes& shapes = *topobase->shapes();
     std::vector<std::string> keys;
     for (const auto& [key, shape] : shapes)
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"CI", "FR", "XX"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"7", "CI", "FR", "XX"}));
 
     struct Case {
         const char* key;
@@ -63,6 +69,7 @@ TEST(MapTopobasePublic, ShapesByIdentifierWithNamesAndDescriptions)
         {"FR", "France", "VistraMapShape ID = 'FR', name = 'France'"},
         {"CI", "Côte d'Ivoire", "VistraMapShape ID = 'CI', name = 'Côte d'Ivoire'"},
         {"XX", std::nullopt, "VistraMapShape ID = 'XX', name = '(null)'"},
+        {"7", "Seven", "VistraMapShape ID = '7', name = 'Seven'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

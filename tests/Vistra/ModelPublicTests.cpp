@@ -29,7 +29,8 @@ def case(name, stride, sizes, floats, indices, index_size=4):
 
 eight = [float(i % 5) for i in range(24)]
 case('eight-floats-a-vertex', 8, [3, 3, 2], eight, [0, 1, 2] * 12)
-case('indices-past-a-whole-triangle', 8, [3, 3, 2], eight, [0, 1, 2, 1])
+# Indices are whole triangles: a fourth one makes the file refused.
+print('indices-past-a-whole-triangle', qmf(4, settings(8, [3, 3, 2]), eight, [0, 1, 2, 1]).hex(), 0, 0)
 case('no-indices', 8, [3, 3, 2], eight, [])
 case('short-indices', 3, [3], [0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0], [0, 1, 2, 2, 3, 0], 2)
 whole = qmf(4, settings(8, [3, 3, 2]), eight, [0, 1, 2])

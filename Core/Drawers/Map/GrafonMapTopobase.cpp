@@ -1,5 +1,6 @@
 #include "GrafonMapTopobase.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -52,11 +53,46 @@ bool readPosition(NObject* element, double* longitude, double* latitude)
     return std::fabs(*longitude) <= kLongitudeLimit && std::fabs(*latitude) <= kLatitudeLimit;
 }
 
+// An identifier: a string as it is, a number (not true or false) as its
+// decimal text; null for anything else and for a number that is not
+// finite.
+NSmartPtr<NString> identifierValue(NObject* object)
+{
+    if (NString* string = NQueryClass<NString>(object))
+        return string;
+    NNumber* number = NQueryClass<NNumber>(object);
+    if (!number || number->type() == NNumberTypeBool)
+        return nullptr;
+    char text[400]; // the longest: a double's integer digits, or its shortest form
+    if (number->type() == NNumberTypeUInt32 || number->type() == NNumberTypeUInt64)
+        return NString::stringWithFormat("%llu", (unsigned long long)number->uint64Value());
+    if (NNumber::isIntegerType(number->type()))
+        return NString::stringWithFormat("%lld", (long long)number->int64Value());
+    const double value = number->doubleValue() == 0 ? 0.0 : number->doubleValue(); // -0 reads as 0
+    if (!std::isfinite(value))
+        return nullptr;
+    // A whole number in all its digits (1e20 is "100000000000000000000",
+    // 12.0 is "12"), any other in its shortest form that reads back the same.
+    std::to_chars_result written = value == std::trunc(value)
+        ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0)
+        : std::to_chars(text, text + sizeof text, value, std::chars_format::general);
+    if (written.ec != std::errc())
+        return nullptr;
+    return NString::stringWithBytes(reinterpret_cast<const unsigned char*>(text), uint64_t(written.ptr - text),
+                                    NUTF8StringEncoding);
+}
+
+constexpr NUniChar kByteOrderMark = 0xFEFF;
+
 } // namespace
 
 NSmartPtr<GrafonMapTopobase> GrafonMapTopobase::topobaseWithGeoJSONString(NString* text)
 {
-    NSmartPtr<NObject> root = NJSON::objectWithJSONString(text);
+    // Files written with a byte-order mark start with it.
+    NSmartPtr<NString> body = text;
+    if (text && text->length() > 0 && text->charAtIndex(0) == kByteOrderMark)
+        body = text->substringFromIndex(1);
+    NSmartPtr<NObject> root = NJSON::objectWithJSONString(body);
     NDictionary* dictionary = NQueryClass<NDictionary>(root.get());
     if (!dictionary)
         return nullptr;
@@ -99,13 +135,13 @@ void GrafonMapTopobase::parseFeature(NDictionary* object)
 {
     if (!isType(object, NSTR("Feature")))
         return;
-    NSmartPtr<NString> identifier = object->objectForKey<NString>(NSTR("id"));
+    NSmartPtr<NString> identifier = identifierValue(object->objectForKey(NSTR("id")).get());
     NSmartPtr<NString> name;
     NSmartPtr<NDictionary> properties = object->objectForKey<NDictionary>(NSTR("properties"));
     if (properties) {
         name = properties->objectForKey<NString>(NSTR("name"));
         if (!identifier)
-            identifier = properties->objectForKey<NString>(NSTR("id"));
+            identifier = identifierValue(properties->objectForKey(NSTR("id")).get());
     }
     if (!identifier) {
         NLogImpl("GeoJSON warning! Feature without identifier, skipping");
@@ -190,5 +226,11 @@ NSmartPtr<GrafonMapContour> GrafonMapTopobase::parsePoints(NArray* ring, NString
     if (contour->count() < count)
         NLogImpl("GeoJSON warning! Only %d points parsed out of %d for polygon of feature ID = %N",
                  countForLog(contour->count()), countForLog(count), identifier);
+    if (contour->count() == 0) {
+        // Nothing to draw: the ring is left out like one that is not an array.
+        if (count == 0)
+            warnFeature("GeoJSON warning! Empty polygon coordinates for feature ID = %N, skipping", identifier);
+        return nullptr;
+    }
     return contour;
 }

@@ -2,11 +2,16 @@
 //
 // What is read (members not listed are ignored; a member of the wrong JSON
 // kind counts as absent; "type" values match ignoring letter case, over
-// their whole length):
+// their whole length; a byte-order mark before the text is passed over):
 //   root            a "FeatureCollection" with a "features" array, or a
 //                   single "Feature"
-//   feature         "id" (string), else "properties"."id" (string): the
-//                   identifier; "properties"."name" (string): the name;
+//   feature         "id" (string or number), else "properties"."id"
+//                   (string or number): the identifier, a number as its
+//                   decimal text (7, -3; a whole double in all its digits,
+//                   12.0 as "12"; any other in the shortest text that reads
+//                   back the same, 2.5; not true or false, nor a number too
+//                   large to be finite); "properties"."name" (string): the
+//                   name;
 //                   "geometry" (object) of "type" "Polygon" or
 //                   "MultiPolygon" with its "coordinates" array
 //   polygon         rings: the first the outer boundary, further ones holes
@@ -21,7 +26,11 @@
 // [-90, 90] and the longitude in [-360, 360] (data crossing the date line
 // may go past 180); a ring keeps its usable positions and logs how many of
 // how many it kept, so that nothing that is not finite, or is out of the
-// map's range, ever reaches a shape's points or bounds.
+// map's range, ever reaches a shape's points or bounds. A ring without a
+// usable position is left out like a ring that is not an array (an empty
+// one logs "Empty polygon coordinates"): a polygon whose outer ring it is
+// goes, and a feature left without polygons is skipped, so every contour
+// of a shape holds a point.
 #pragma once
 
 #include "NGeometry.h"
@@ -64,7 +73,8 @@ protected:
     // the warnings.
     static void parsePolygon(NMutableArray* polygons, NArray* rings, NString* identifier);
     static void parseMultiPolygon(NMutableArray* polygons, NArray* list, NString* identifier);
-    // The ring's usable positions, or null when there is no ring.
+    // The ring's usable positions, or null when there is no ring or none of
+    // its positions is usable.
     static NSmartPtr<GrafonMapContour> parsePoints(NArray* ring, NString* identifier);
 
 private:

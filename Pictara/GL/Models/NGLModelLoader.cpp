@@ -1,10 +1,12 @@
 #include "NGLModelLoader.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 
 #include "NDebug.h"
+#include "NGLVertexRepo.h"
 #include "NModuleLog.h"
 
 namespace {
@@ -30,6 +32,15 @@ NSmartPtr<NGLModel> NGLModelFiles::refuse(const char* message)
     return nullptr;
 }
 
+bool NGLModelFiles::allFinite(const float* values, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i]))
+            return false;
+    }
+    return true;
+}
+
 NSmartPtr<NGLModel> NGLModelLoader::load(NData* data)
 {
     if (!data || data->length() == 0)
@@ -38,7 +49,7 @@ NSmartPtr<NGLModel> NGLModelLoader::load(NData* data)
     const char* bytes = static_cast<const char*>(data->bytes());
     if (length >= 3 && std::memcmp(bytes, kQMFMagic, 3) == 0)
         return loadQMF(data);
-    if (length >= 4 && std::memcmp(bytes, "ply\n", 4) == 0)
+    if ((length >= 4 && std::memcmp(bytes, "ply\n", 4) == 0) || (length >= 5 && std::memcmp(bytes, "ply\r\n", 5) == 0))
         return loadPLY(data);
     return load3DS(data);
 }
@@ -62,6 +73,8 @@ NSmartPtr<NGLModel> NGLModelLoader::loadQMF(NData* data)
     const uint64_t vertexCount = readUInt32(bytes + 71);
     const uint64_t indexCount = readUInt32(bytes + 75);
 
+    if (settings.modelKey >= 2 && settings.modelKey <= NGLVertexRepo::kLastSharedModelKey)
+        return refuse("NGLModelLoader fatal error: malformed QMF, model key of a shared model");
     const uint64_t stride = settings.vertexComponents;
     if (stride == 0)
         return refuse("NGLModelLoader fatal error: malformed QMF, no vertex components");
@@ -71,13 +84,22 @@ NSmartPtr<NGLModel> NGLModelLoader::loadQMF(NData* data)
             return refuse("NGLModelLoader fatal error: malformed QMF, more than 4 components of an attribute");
         used += componentCounts(settings)[kind];
     }
+    if (used > stride)
+        return refuse("NGLModelLoader fatal error: malformed QMF, components beyond the vertex stride");
+    if (settings.sequenceCount == 0)
+        return refuse("NGLModelLoader fatal error: malformed QMF, no sequences");
     if (settings.sequenceCount > 3)
         return refuse("NGLModelLoader fatal error: malformed QMF, more than 3 sequences");
     const uint64_t floatCount = vertexCount * stride; // below 2^64: both factors below 2^32
     if (floatCount > std::numeric_limits<uint32_t>::max())
         return refuse("NGLModelLoader fatal error: malformed QMF, too many vertices");
-    if ((used + settings.sequenceGap) * settings.sequenceCount > floatCount)
+    // Drawing vertex k reads its attributes of every sequence: the floats
+    // from k x stride up to this reach past it (below 2^40: every term is).
+    const uint64_t reach = (used + settings.sequenceGap) * (settings.sequenceCount - 1) + used;
+    if (reach > floatCount)
         return refuse("NGLModelLoader fatal error: malformed QMF, sequences beyond the vertices");
+    if (indexCount % 3 != 0)
+        return refuse("NGLModelLoader fatal error: malformed QMF, index count not a multiple of 3");
     const uint64_t elementSize = indexSize == 2 ? 2 : 4;
     const uint64_t vertexBytes = floatCount * 4;
     if (vertexBytes > length - kQMFHeaderSize || indexCount * elementSize > length - kQMFHeaderSize - vertexBytes)
@@ -97,12 +119,18 @@ NSmartPtr<NGLModel> NGLModelLoader::loadQMF(NData* data)
             }
             if (indices[i] >= vertexCount)
                 return refuse("NGLModelLoader fatal error: malformed QMF, index out of range");
+            // Every vertex drawn, not only the first, must keep its reach
+            // inside the vertices.
+            if (indices[i] * stride + reach > floatCount)
+                return refuse("NGLModelLoader fatal error: malformed QMF, sequences beyond the vertices");
         }
     }
     NSmartPtr<NGLModel> model = NGLModel::model(settings);
     if (floatCount != 0) {
         std::unique_ptr<float[]> vertices(new float[floatCount]);
         std::memcpy(vertices.get(), bytes + kQMFHeaderSize, vertexBytes);
+        if (!NGLModelFiles::allFinite(vertices.get(), floatCount))
+            return NGLModelFiles::refuse(NGLModelFiles::kNotFinite);
         model->setVertices(std::move(vertices), uint32_t(floatCount), true);
     }
     model->setIndices(std::move(indices), uint32_t(indexCount));

@@ -1,5 +1,6 @@
 // The ASCII PLY reader of NGLModelLoader (see NGLModelLoader.h).
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -44,10 +45,15 @@ Kind kindOfName(const std::string& name)
     return kSkipped;
 }
 
-bool startsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+// A blank or a tab; a carriage return counts as one only before a line
+// feed, so that lines may end either way.
+bool isBlank(const char* at, const char* end)
+{
+    return *at == ' ' || *at == '\t' || (*at == '\r' && at + 1 < end && at[1] == '\n');
+}
 
 // The bytes after the header, read token by token. A token ends at a blank
-// or a line feed, and the blanks and line feeds after it are passed over; a
+// or a line end, and the blanks and line ends after it are passed over; a
 // token that reaches the end of the data unterminated is no token.
 class Tokens {
 public:
@@ -59,7 +65,7 @@ public:
     bool next(std::string& token)
     {
         const char* start = m_at;
-        while (m_at < m_end && *m_at != ' ' && *m_at != '\n')
+        while (m_at < m_end && *m_at != '\n' && !isBlank(m_at, m_end))
             ++m_at;
         if (m_at == m_end || m_at == start)
             return false;
@@ -71,13 +77,40 @@ public:
 private:
     void passSeparators()
     {
-        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n'))
+        while (m_at < m_end && (*m_at == '\n' || isBlank(m_at, m_end)))
             ++m_at;
     }
 
     const char* m_at;
     const char* m_end;
 };
+
+// The next line from `at` (which moves past its line feed) without its
+// line end, or false when no line feed ends it.
+bool nextLine(const char*& at, const char* end, std::string& line)
+{
+    const char* lineEnd = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+    if (!lineEnd)
+        return false;
+    line.assign(at, lineEnd > at && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd);
+    at = lineEnd + 1;
+    return true;
+}
+
+// The fields of a header line, split at runs of blanks and tabs.
+std::vector<std::string> fieldsOf(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t start = line.find_first_not_of(" \t", at);
+        if (start == std::string::npos)
+            break;
+        at = line.find_first_of(" \t", start);
+        fields.push_back(line.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    }
+    return fields;
+}
 
 // A decimal number that fills the whole token, read the same in every
 // locale.
@@ -113,10 +146,11 @@ NSmartPtr<NGLModel> NGLModelLoader::loadPLY(NData* data)
         return refuse("NGLModelLoader fatal error: no data");
     const char* begin = static_cast<const char*>(data->bytes());
     const char* end = begin + data->length();
-    if (data->length() < 4 || std::memcmp(begin, "ply\n", 4) != 0)
+    const char* at = begin;
+    std::string line;
+    if (!nextLine(at, end, line) || line != "ply")
         return refuse("NGLModelLoader fatal error: wrong format");
-    static const char kFormat[] = "format ascii 1.0\n";
-    if (data->length() < 4 + sizeof kFormat - 1 || std::memcmp(begin + 4, kFormat, sizeof kFormat - 1) != 0)
+    if (!nextLine(at, end, line) || fieldsOf(line) != std::vector<std::string>{"format", "ascii", "1.0"})
         return refuse("NGLModelLoader fatal error: wrong format, only ascii 1.0 for PLY is supported");
 
     // ------------------------------------------------------------- header
@@ -129,27 +163,24 @@ NSmartPtr<NGLModel> NGLModelLoader::loadPLY(NData* data)
     uint64_t faceCount = 0;
     std::vector<Property> vertexProperties;
     std::vector<Property> faceProperties;
-    const char* at = begin + 4 + sizeof kFormat - 1;
     for (;;) {
-        const char* lineEnd = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
-        if (!lineEnd)
+        if (!nextLine(at, end, line))
             return refuse("NGLModelLoader fatal error: unexpected end of file");
-        const std::string line(at, lineEnd);
-        at = lineEnd + 1;
-        if (line == "end_header")
+        const std::vector<std::string> fields = fieldsOf(line);
+        const std::string first = fields.empty() ? std::string() : fields[0];
+        if (first == "end_header" && fields.size() == 1)
             break;
-        if (!line.empty() && line[0] == 'e') {
-            if (!startsWith(line, "element "))
+        if (!first.empty() && first[0] == 'e') {
+            if (first != "element" || fields.size() < 2)
                 return refuse("NGLModelLoader fatal error: element description expected");
-            const bool vertex = startsWith(line, "element vertex ");
-            if (!vertex && !startsWith(line, "element face "))
+            const bool vertex = fields[1] == "vertex";
+            if (!vertex && fields[1] != "face")
                 return refuse("NGLModelLoader fatal error: face description expected");
             // The data lists the vertices, then the faces, each once.
             if (vertex ? element != kNone : element != kVertex)
                 return refuse("NGLModelLoader fatal error: element description expected");
             uint64_t count = 0;
-            const std::string number = line.substr(vertex ? 15 : 13);
-            if (!parseCount(number, count)) {
+            if (fields.size() != 3 || !parseCount(fields[2], count)) {
                 return refuse(vertex ? "NGLModelLoader fatal error: vertex count is too big to be accepted by host"
                                      : "NGLModelLoader fatal error: face count not specified");
             }
@@ -157,23 +188,21 @@ NSmartPtr<NGLModel> NGLModelLoader::loadPLY(NData* data)
             element = vertex ? kVertex : kFace;
             continue;
         }
-        if (!line.empty() && line[0] == 'p') {
-            if (!startsWith(line, "property "))
+        if (!first.empty() && first[0] == 'p') {
+            if (first != "property" || fields.size() < 2)
                 return refuse("NGLModelLoader fatal error: property description expected");
             Property property;
-            std::string name;
-            if (startsWith(line, "property list ")) {
+            const std::string name = fields.size() > 2 ? fields[2] : std::string();
+            if (fields[1] == "list") {
                 property.list = true;
-            } else if (startsWith(line, "property float ")) {
-                name = line.substr(15);
-            } else if (startsWith(line, "property uchar ")) {
-                name = line.substr(15);
+            } else if (fields[1] == "uchar") {
                 property.scale = 255;
-            } else {
+            } else if (fields[1] != "float" && fields[1] != "double") {
                 NModuleLog("GLModelLoader", nullptr, NLogLevelWarning,
                            "NGLModelLoader warning: unsupported property type, skipping");
             }
-            if (!property.list && !name.empty()) {
+            const bool read = fields[1] == "float" || fields[1] == "double" || fields[1] == "uchar";
+            if (read && !name.empty()) {
                 property.kind = kindOfName(name);
                 if (property.kind == kSkipped && element == kVertex)
                     NModuleLog("GLModelLoader", nullptr, NLogLevelWarning,
@@ -248,8 +277,13 @@ NSmartPtr<NGLModel> NGLModelLoader::loadPLY(NData* data)
                     return refuse("NGLModelLoader fatal error: not all vertices listed");
                 if (!parseNumber(token, value))
                     return refuse("NGLModelLoader fatal error: malformed number");
-                if (property.kind != kSkipped && !property.list)
-                    record[property.slot] = float(value / property.scale);
+                if (property.kind != kSkipped && !property.list) {
+                    // A double beyond a float's range becomes infinite here.
+                    const float kept = float(value / property.scale);
+                    if (!std::isfinite(kept))
+                        return refuse(NGLModelFiles::kNotFinite);
+                    record[property.slot] = kept;
+                }
             }
         }
     }

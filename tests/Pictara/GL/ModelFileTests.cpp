@@ -14,6 +14,7 @@
 
 #include "NArray.h"
 #include "NGLModelLoader.h"
+#include "NGLVertexRepo.h"
 #include "NLogger.h"
 #include "TestSupport.h"
 
@@ -132,7 +133,7 @@ std::vector<uint32_t> indicesOf(const NGLModel* model)
 // byte that a file must carry set to something of its own.
 NSmartPtr<NGLModel> fiveFloatModel()
 {
-    NGLModelSettings settings(9);
+    NGLModelSettings settings(90);
     settings.vertexComponents = 5;
     settings.vertexSize = 3;
     settings.texCoordSize = 2;
@@ -284,6 +285,59 @@ TEST(ModelFiles, ThreeDSNormalsAreUnitSumsOfTheFacesAndZeroOutsideThem)
     EXPECT_EQ(pyramid->boundingBox().width, 5) << "the box spans every vertex";
 }
 
+TEST(ModelFiles, ThreeDSObjectsKeepTheirOwnVerticesAndFacelessObjectsAreLeftOut)
+{
+    // The first object's 4 vertices, then the second's, whose faces are
+    // shifted past the first's: every face stays inside its own object
+    // (x below 10 for the first, from 10 on for the second).
+    NSmartPtr<NGLModel> two = NGLModelLoader::load(exactData(modelFixture("two-objects.3ds").file));
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->vertexCount(), 8u);
+    ASSERT_EQ(two->indexCount(), 15u);
+    for (uint32_t i = 0; i < two->indexCount(); ++i) {
+        const bool second = i >= 3;
+        EXPECT_EQ(two->indices()[i] >= 4, second) << "index " << i;
+        EXPECT_EQ(two->vertices()[two->indices()[i] * 8] >= 10, second) << "index " << i;
+    }
+    EXPECT_EQ(two->boundingBox().width, 11) << "the box spans both objects";
+
+    // Vertices without faces after a mesh change nothing of it.
+    NSmartPtr<NGLModel> cloud = NGLModelLoader::load(exactData(modelFixture("points-after-mesh.3ds").file));
+    NSmartPtr<NGLModel> alone = NGLModelLoader::load(exactData(modelFixture("triangle.3ds").file));
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(floatBytes(cloud), floatBytes(alone));
+    EXPECT_EQ(indicesOf(cloud), indicesOf(alone));
+}
+
+TEST(ModelFiles, PLYWithWindowsLineEndsTabsAndDoublesReadsAsOtherProgramsWriteIt)
+{
+    NSmartPtr<NGLModel> colours = NGLModelLoader::load(exactData(modelFixture("colours.ply").file));
+    NSmartPtr<NGLModel> crlf = NGLModelLoader::load(exactData(modelFixture("crlf.ply").file));
+    ASSERT_NE(colours, nullptr);
+    ASSERT_NE(crlf, nullptr) << "line ends of a carriage return and a line feed";
+    EXPECT_EQ(std::memcmp(&crlf->settings(), &colours->settings(), sizeof(NGLModelSettings)), 0);
+    EXPECT_EQ(floatBytes(crlf), floatBytes(colours));
+    EXPECT_EQ(indicesOf(crlf), indicesOf(colours));
+
+    NSmartPtr<NGLModel> tabs = NGLModelLoader::load(exactData(modelFixture("tabs.ply").file));
+    ASSERT_NE(tabs, nullptr) << "tabs and runs of blanks between fields";
+    EXPECT_EQ(tabs->settings().vertexSize, 3u);
+
+    NSmartPtr<NGLModel> doubles = NGLModelLoader::load(exactData(modelFixture("doubles.ply").file));
+    ASSERT_NE(doubles, nullptr) << "double properties";
+    const NGLModelSettings& settings = doubles->settings();
+    EXPECT_EQ(std::vector<uint32_t>({settings.vertexComponents, settings.vertexSize, settings.normalSize}),
+              std::vector<uint32_t>({4, 3, 1}));
+
+    // A carriage return stands only before a line feed: one alone ends no
+    // field, so a file cut between the two is refused (the truncation test
+    // cuts every fixture everywhere) and a lone one inside a line spoils
+    // the number.
+    std::vector<unsigned char> lone = edited(modelFixture("crlf.ply").file, "1 0 0 0 255 0\r\n", "1\r0 0 0 255 0\r\n");
+    EXPECT_TRUE(refused(lone, "malformed number"));
+}
+
 TEST(ModelFiles, AssimpCountsTheSameVerticesAndFaces)
 {
     testsupport::TemporaryDirectory folder;
@@ -341,12 +395,34 @@ TEST(ModelFiles, SavedModelsLoadBackWithTheirSettingsBytes)
     ASSERT_NE(shortIndices, nullptr);
     EXPECT_EQ(indicesOf(shortIndices), std::vector<uint32_t>({0, 1, 2, 2, 3, 0})) << "widened to 32 bits";
     const NGLModelSettings& settings = shortIndices->settings();
-    EXPECT_EQ(settings.modelKey, 7);
+    EXPECT_EQ(settings.modelKey, 70);
     EXPECT_EQ(settings.reserved0, 0x55u);
     EXPECT_EQ(settings.dynamicVertices, 1);
     EXPECT_EQ(settings.reserved1, 9);
     NSmartPtr<NMutableData> again = NGLModelSaver::saveQMF(shortIndices);
     EXPECT_EQ(again->length(), 79u + 48 + 24) << "written with 32-bit indices";
+}
+
+TEST(ModelFiles, EngineLineModelsLoadBackWithTheirSequences)
+{
+    // The wide-line models read the next vertices of each one drawn (two
+    // or three sequences); their indices stop short of the vertices'
+    // end, which is what makes them safe to draw.
+    NGLModelSettings settings;
+    settings.vertexComponents = 4;
+    settings.vertexSize = 4;
+    const float points[12] = {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0};
+    for (NSmartPtr<NGLModel> model : {NGLModel::linesModel(settings, points, 8, nullptr, 0),
+                                      NGLModel::lineStripModel(settings, points, 12, nullptr, 0, false)}) {
+        ASSERT_NE(model, nullptr);
+        NSmartPtr<NGLModel> loaded = NGLModelLoader::load(exactData(bytesOf(NGLModelSaver::saveQMF(model))));
+        ASSERT_NE(loaded, nullptr) << int(model->settings().sequenceCount) << " sequences";
+        EXPECT_EQ(std::memcmp(&loaded->settings(), &model->settings(), sizeof(NGLModelSettings)), 0);
+        EXPECT_EQ(indicesOf(loaded), indicesOf(model));
+    }
+    // A file holds triangles: a closed strip's 8 indices are none.
+    NSmartPtr<NGLModel> closed = NGLModel::lineStripModel(settings, points, 12, nullptr, 0, true);
+    EXPECT_TRUE(refused(bytesOf(NGLModelSaver::saveQMF(closed)), "index count not a multiple of 3"));
 }
 
 // --------------------------------------------------------------- refusals
@@ -361,6 +437,46 @@ TEST(ModelFiles, NoDataAndTheFixturesMeantToFailAreRefused)
                         "coordinates"));
     EXPECT_EQ(NGLModelLoader::loadQMF(exactData(modelFixture("colours.ply").file)), nullptr);
     EXPECT_EQ(NGLModelLoader::loadPLY(exactData(modelFixture("triangle.3ds").file)), nullptr);
+}
+
+TEST(ModelFiles, QMFLayoutsThatReadPastTheVerticesOrCollideWithSharedModelsAreRefused)
+{
+    struct Case {
+        const char* fixture;
+        const char* reason;
+    } cases[] = {
+        {"components-past-the-stride.qmf", "malformed QMF, components beyond the vertex stride"},
+        {"sequences-past-the-vertices.qmf", "malformed QMF, sequences beyond the vertices"},
+        {"no-sequences.qmf", "malformed QMF, no sequences"},
+        {"partial-triangle.qmf", "malformed QMF, index count not a multiple of 3"},
+        {"billboard-key.qmf", "malformed QMF, model key of a shared model"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(refused(modelFixture(c.fixture).file, c.reason)) << c.fixture;
+
+    // The keys of the shared models run from 2 to kLastSharedModelKey; 1
+    // (an ordinary model) and the keys after them are the files' own.
+    const std::vector<unsigned char> file = bytesOf(NGLModelSaver::saveQMF(fiveFloatModel()));
+    for (int32_t key : {2, 5, 9, int32_t(NGLVertexRepo::kLastSharedModelKey)})
+        EXPECT_TRUE(refused(patched(file, 7, littleEndian(uint32_t(key), 4)), "model key of a shared model")) << key;
+    for (int32_t key : {1, int32_t(NGLVertexRepo::kLastSharedModelKey) + 1}) {
+        NSmartPtr<NGLModel> model = NGLModelLoader::load(exactData(patched(file, 7, littleEndian(uint32_t(key), 4))));
+        ASSERT_NE(model, nullptr) << key;
+        EXPECT_EQ(model->modelKey(), key);
+    }
+}
+
+TEST(ModelFiles, VertexValuesThatAreNotFiniteAreRefusedByEveryReader)
+{
+    for (const char* fixture :
+         {"nan.qmf", "infinite.qmf", "nan.ply", "infinite.ply", "beyond-float.ply", "nan.3ds", "infinite-mapping.3ds"})
+        EXPECT_TRUE(refused(modelFixture(fixture).file, "NGLModelLoader fatal error: vertex value not finite"))
+            << fixture;
+    // Values of properties the model does not keep are not vertex values.
+    const std::vector<unsigned char> skipped =
+        edited(edited(modelFixture("everything.ply").file, "property float confidence", "property double confidence"),
+               " 0.5 ", " nan ");
+    EXPECT_NE(NGLModelLoader::load(exactData(skipped)), nullptr);
 }
 
 TEST(ModelFiles, EveryTruncationIsRefused)
@@ -390,11 +506,14 @@ TEST(ModelFiles, CorruptedQMFHeadersAreRefused)
         {"no stride", 11, littleEndian(0, 4), "no vertex components"},
         {"5 position components", 15, littleEndian(5, 4), "more than 4 components"},
         {"4 sequences", 65, {4}, "more than 3 sequences"},
-        {"a gap past the vertices", 67, littleEndian(0xFFFFFFF0u, 4), "sequences beyond the vertices"},
+        {"a gap past the vertices before a second sequence",
+         65,
+         {2, 0, 0xF0, 0xFF, 0xFF, 0xFF},
+         "sequences beyond the vertices"},
         {"3 sequences of 5 + 2", 65, {3, 0, 2, 0, 0, 0}, "sequences beyond the vertices"},
         {"2^32 - 1 vertices", 71, littleEndian(0xFFFFFFFFu, 4), "too many vertices"},
         {"5 vertices", 71, littleEndian(5, 4), "unexpected end of file"},
-        {"7 indices", 75, littleEndian(7, 4), "unexpected end of file"},
+        {"9 indices", 75, littleEndian(9, 4), "unexpected end of file"},
         {"2^32 - 1 indices", 75, littleEndian(0xFFFFFFFFu, 4), "unexpected end of file"},
         {"an index past the vertices", 79 + 80 + 8, littleEndian(4, 4), "index out of range"},
     };
@@ -430,8 +549,11 @@ TEST(ModelFiles, CorruptedPLYHeadersAndFacesAreRefused)
         {"end_header", "end_headers", "element description expected"},
         {"end_header", "nd_header", "unexpected end of file"}, // the header never ends
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_TRUE(refused(edited(file, c.from, c.to), c.reason)) << c.from << " -> " << c.to;
+        EXPECT_TRUE(refused(edited(modelFixture("crlf.ply").file, c.from, c.to), c.reason))
+            << c.from << " -> " << c.to << " with CRLF line ends";
+    }
 }
 
 TEST(ModelFiles, Corrupted3DSChunksAreRefused)

@@ -3,6 +3,7 @@
 // the shapes' contours and bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -113,8 +114,12 @@ TEST(MapTopobase, EachDocumentYieldsItsShapesAndExactlyItsWarnings)
          R"({"type":"FeatureCollection","features":[1,"Feature",[],)" + featureA(square) + "]}",
          {"A"},
          {}},
-        {"a numeric identifier",
+        {"a numeric identifier, as its decimal text",
          R"({"type":"Feature","id":7,"properties":{"name":"a"},"geometry":)" + square + "}",
+         {"7"},
+         {}},
+        {"an identifier that is true",
+         R"({"type":"Feature","id":true,"properties":{"name":"a"},"geometry":)" + square + "}",
          {},
          {"GeoJSON warning! Feature without identifier, skipping"}},
         {"the properties' identifier",
@@ -137,7 +142,18 @@ TEST(MapTopobase, EachDocumentYieldsItsShapesAndExactlyItsWarnings)
          featureA(R"({"type":"Polygon","coordinates":[]})"),
          {},
          {"GeoJSON warning! Empty polygon for feature ID = A, skipping"}},
-        {"an empty ring", featureA(R"({"type":"Polygon","coordinates":[[]]})"), {"A"}, {}},
+        {"an empty ring",
+         featureA(R"({"type":"Polygon","coordinates":[[]]})"),
+         {},
+         {"GeoJSON warning! Empty polygon coordinates for feature ID = A, skipping",
+          "GeoJSON warning! Malformed polygon data for feature ID = A, skipping",
+          "GeoJSON warning! Empty polygon for feature ID = A, skipping"}},
+        {"a ring without a usable position",
+         featureA(R"({"type":"Polygon","coordinates":[[[0,91],[1]]]})"),
+         {},
+         {"GeoJSON warning! Only 0 points parsed out of 2 for polygon of feature ID = A",
+          "GeoJSON warning! Malformed polygon data for feature ID = A, skipping",
+          "GeoJSON warning! Empty polygon for feature ID = A, skipping"}},
         {"polygon coordinates that are not an array",
          featureA(R"({"type":"Polygon","coordinates":"x"})"),
          {},
@@ -222,32 +238,123 @@ TEST(MapTopobase, RingsKeepTheirPositionsInOrderAndHolesFollowTheRings)
     EXPECT_EQ(polygonAt(shape, 1)->holes(), nullptr);
 }
 
-TEST(MapTopobase, BoundsJoinTheOuterContoursThatHavePointsAndLeaveOutHoles)
+TEST(MapTopobase, BoundsJoinTheOuterContoursAndLeaveOutHoles)
 {
-    // The first polygon's outer ring is empty; the hole reaches far beyond
-    // the outer rings.
+    // The first polygon's outer ring is empty, so the polygon is left out;
+    // the hole reaches far beyond the outer rings.
     Read read = readGeoJSON(featureA(R"({"type":"MultiPolygon","coordinates":[[[]],)"
                                      R"([[[0,0],[10,0],[10,10],[0,0]],[[-50,-50],[50,50],[-50,-50]]],)"
                                      R"([[[20,-5],[30,5],[20,-5]]]]})"));
     ASSERT_TRUE(read.topobase);
     GrafonMapShape* shape = shapeFor(read.topobase, "A");
     ASSERT_TRUE(shape);
-    ASSERT_EQ(shape->polygons()->count(), 3u);
-    EXPECT_EQ(polygonAt(shape, 0)->area()->count(), 0u);
+    ASSERT_EQ(shape->polygons()->count(), 2u);
     NPoint low = GrafonMapTopobase::mercator(0, -5), high = GrafonMapTopobase::mercator(30, 10);
     NRect bounds = shape->bounds();
     EXPECT_EQ(bounds.origin.x, low.x);
     EXPECT_EQ(bounds.origin.y, low.y);
     EXPECT_DOUBLE_EQ(bounds.size.width, high.x - low.x);
     EXPECT_DOUBLE_EQ(bounds.size.height, high.y - low.y);
+}
 
-    Read empty = readGeoJSON(featureA(R"({"type":"Polygon","coordinates":[[]]})"));
-    GrafonMapShape* pointless = shapeFor(empty.topobase, "A");
-    ASSERT_TRUE(pointless);
-    EXPECT_EQ(pointless->bounds().origin.x, 0);
-    EXPECT_EQ(pointless->bounds().origin.y, 0);
-    EXPECT_EQ(pointless->bounds().size.width, 0);
-    EXPECT_EQ(pointless->bounds().size.height, 0);
+// The reader's files in the tests' data.
+std::string mapData(const std::string& name)
+{
+    return testsupport::readFile(std::string(GRAFON_MAP_DATA) + "/" + name);
+}
+
+std::vector<std::string> identifiersOf(GrafonMapTopobase* topobase)
+{
+    std::vector<std::string> identifiers;
+    NSmartPtr<NArray> keys = topobase->shapes()->allKeys();
+    for (uint64_t i = 0; i < keys->count(); ++i)
+        identifiers.push_back(utf8(NQueryClass<NString>(keys->objectAtIndexNR(i))));
+    std::sort(identifiers.begin(), identifiers.end());
+    return identifiers;
+}
+
+TEST(MapTopobase, AByteOrderMarkAndNumericIdentifiersReadAsPythonsJSONReadsThem)
+{
+    // Python reads each file (the mark through utf-8-sig) and writes the
+    // identifiers: a string as it is, a number as its decimal text (a
+    // whole one as an integer), nothing for true, false or a number that
+    // is not finite.
+    const std::string script = R"(import json, math, sys
+def text(value):
+    if isinstance(value, bool):
+        return None
+    if isinstance(value, str):
+        return value
+    if isinstance(value, int):
+        return str(value)
+    if isinstance(value, float) and math.isfinite(value):
+        return str(int(value)) if value == int(value) else repr(value)
+    return None
+for path in sys.stdin.read().split():
+    with open(path, encoding='utf-8-sig') as f:
+        features = json.load(f)['features']
+    found = set()
+    for feature in features:
+        identifier = text(feature.get('id'))
+        if identifier is None:
+            identifier = text(feature['properties'].get('id'))
+        if identifier is not None:
+            found.add(identifier)
+    print(' '.join(sorted(found)))
+)";
+    const char* const files[] = {"byte-order-mark.geojson", "numeric-identifiers.geojson"};
+    std::istringstream python(testsupport::runPython(
+        script, std::string(GRAFON_MAP_DATA) + "/" + files[0] + "\n" + GRAFON_MAP_DATA + "/" + files[1] + "\n"));
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        std::string line;
+        ASSERT_TRUE(std::getline(python, line));
+        std::vector<std::string> expected;
+        std::istringstream words(line);
+        for (std::string word; words >> word;)
+            expected.push_back(word);
+        ASSERT_GT(expected.size(), 1u);
+
+        const std::string text = mapData(file);
+        NSmartPtr<NString> string = NString::stringWithBytes(reinterpret_cast<const unsigned char*>(text.data()),
+                                                             text.size(), NUTF8StringEncoding);
+        ASSERT_TRUE(string);
+        Read read;
+        read.lines = loggedLines([&] { read.topobase = GrafonMapTopobase::topobaseWithGeoJSONString(string); });
+        ASSERT_TRUE(read.topobase);
+        EXPECT_EQ(identifiersOf(read.topobase), expected);
+    }
+    std::string extra;
+    EXPECT_FALSE(std::getline(python, extra)) << "one line a file";
+}
+
+TEST(MapTopobase, RingsWithoutAUsablePositionAreLeftOut)
+{
+    Read read = readGeoJSON(mapData("empty-rings.geojson"));
+    ASSERT_TRUE(read.topobase);
+    EXPECT_EQ(identifiersOf(read.topobase),
+              (std::vector<std::string>{"empty-hole", "one-good-polygon", "one-point", "unusable-hole"}));
+    struct Case {
+        const char* identifier;
+        uint64_t outerPoints; // of the one polygon left
+        uint64_t holes;
+    } cases[] = {
+        {"empty-hole", 5, 1},
+        {"unusable-hole", 5, 0},
+        {"one-good-polygon", 5, 1},
+        {"one-point", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        GrafonMapShape* shape = shapeFor(read.topobase, c.identifier);
+        ASSERT_TRUE(shape);
+        ASSERT_EQ(shape->polygons()->count(), 1u);
+        GrafonMapPolygon* polygon = polygonAt(shape, 0);
+        EXPECT_EQ(polygon->area()->count(), c.outerPoints);
+        EXPECT_EQ(polygon->holes() ? polygon->holes()->count() : 0, c.holes);
+        for (uint64_t i = 0; i < c.holes; ++i)
+            EXPECT_EQ(NQueryClass<GrafonMapContour>(polygon->holes()->objectAtIndexNR(i))->count(), 4u);
+    }
 }
 
 TEST(MapTopobase, ProjectionMatchesPythonsMathWithTheShortenedDegreeFactor)
