@@ -114,7 +114,14 @@ void Grafon::initGL()
     m_renderManager->stateManager()->setCullFace(true);
 }
 
-void Grafon::setVisible(bool visible) { m_viewport->setVisible(visible); }
+void Grafon::setVisible(bool visible)
+{
+    m_viewport->setVisible(visible);
+    // The antialiasing trees draw the viewport's content again.
+    for (uint64_t i = 0; i < m_cloningTrees->count(); ++i)
+        if (NGLSceneObject* tree = NQueryClass<NGLSceneObject>(m_cloningTrees->objectAtIndexNR(i)))
+            tree->setVisible(visible);
+}
 
 NSmartPtr<NString> Grafon::versionInfo()
 {
@@ -286,8 +293,12 @@ void Grafon::timeAxisDrivenSetFraction(double fraction) { setTimeIndex(float(fra
 
 void Grafon::timeAxisDrivenPlaybackStarted() {}
 
-// The legend images follow the time index once the legend refresh exists.
-void Grafon::timeAxisDrivenPlaybackStopped() {}
+void Grafon::timeAxisDrivenPlaybackStopped()
+{
+    // The legend shows the images of the index playback stopped at.
+    const float index = std::round(timeIndex());
+    updateImagesInLegend(index > 0 ? (unsigned long long)(index) : 0, m_legend);
+}
 
 NSmartPtr<NArray> Grafon::timeAxisDrivenTimestampTitles() { return m_timeAxis->timestampsFromDataSource(); }
 

@@ -108,7 +108,8 @@ public:
     // the chart's frame); emptied at each layout.
     NGLSceneObject* axisCaptionLayer() const { return m_axisCaptionLayer; }
 
-    // Shows or hides the viewport (the chart has no flag of its own).
+    // Shows or hides the viewport and the antialiasing trees (the chart
+    // has no flag of its own).
     void setVisible(bool visible);
     // The chart's render state: blending mode 2, faces culled.
     void initGL();
@@ -213,9 +214,10 @@ public:
     // turn the series' data sources into statistics, axes, drawer geometry
     // and a layout.
     //
-    // Threads: the roads run on the main thread only (debug builds assert
-    // it). Data computed elsewhere is handed to the main thread (its queue)
-    // and applied there, inside a transaction when it comes in batches.
+    // Threads: the roads run on the main thread only; every build checks
+    // it (one comparison of thread ids) and aborts with a message. Data
+    // computed elsewhere is handed to the main thread (its queue) and
+    // applied there, inside a transaction when it comes in batches.
     // Inside a transaction no road lays out at once: each asks for one
     // layout, which runs on the next main-thread tick, once for the batch.
 
@@ -261,16 +263,24 @@ public:
     // updateSeries, posts the time stamp count and lays out (or asks for a
     // layout inside a transaction).
     void updateData();
-    // Rebuilds every drawer from the loaded data, the content box and the
-    // legend (one entry per named series).
+    // Forgets the hovered point (the next hover begins anew), rebuilds
+    // every drawer from the loaded data, the content box and the legend
+    // (one entry per named series, its image at the shown time index).
     void updateSeries();
     // Reloads every visible series, then updateSeries.
     void rebuildSeries();
     // Values changed in place: new extremes update the systems; every
-    // series and drawer rebuilds; a changed system asks for a layout.
+    // series and drawer rebuilds; a changed system asks for a layout,
+    // otherwise the crosshairs (which follow the values) and the planes
+    // are laid out again.
     void streamData();
     // Points appended: the visible series take them, then as streamData
-    // with the systems extended (2D) or updated (3D).
+    // with the systems extended (2D) or updated (3D). Grown axes keep the
+    // user's view: in 3D the layout keeps rotation, zoom and pan; in 2D
+    // only the systems and the viewport's content are laid out again (the
+    // pivot stays, and the minimal directional zoom becomes 1 / the
+    // content's width and height, so the whole content can be shown).
+    // Before the first layout the road lays out in full.
     void extendData();
 
     void playTransition(float duration, bool reverse);
@@ -544,6 +554,12 @@ private:
     void countSeries(GrafonSeries* series);
     void dropEmptyDrawersAndZoomers();
     void rebuildLegend();
+    // One image per legend entry (the named series, in order; a hidden
+    // one's disabled image), null entries for series without an image.
+    NSmartPtr<NMutableArray> legendImages(uint64_t timeIndex) const;
+    // The whole time index the legend shows: the chart's index truncated,
+    // 0 below 0, the last stamp past the end.
+    uint64_t legendTimeIndex() const;
     void requestLayout(bool autoScroll);
     NSmartPtr<NNumber> prop(int key) const;
 
@@ -555,6 +571,13 @@ private:
                   bool cartActive, bool polarActive, bool hasPie, const PolarContent& pie);
     void detachLegend(NWScrollLegend* legend);
     void attachLegend(NWScrollLegend* legend);
+    // Empties the picking tree, the viewport's unclipped layer, the flat
+    // tree and the axis caption layer (the systems fill them again).
+    void clearSystemOverlays();
+    // 2D, after the axes grew: the systems, the viewport's content and
+    // minimal directional zoom, crosshairs, planes, static lines and range
+    // are laid out again; the pivot, zoom and the rest stay.
+    void layoutGrownContent();
     NSmartPtr<GrafonLayoutManager> m_layoutManager;
     NSmartPtr<NMutableArray> m_zoomers;
     NSmartPtr<NMutableArray> m_cloningTrees;
@@ -567,6 +590,9 @@ private:
     bool m_lastLayoutHadPie = false;
     bool m_hasInitialView = false;
     bool m_alwaysPreserveZoomAndPosition = false;
+    // The next complete layout keeps the 3D view, as for
+    // m_alwaysPreserveZoomAndPosition (set by extendData).
+    bool m_preserveViewOnce = false;
     bool m_shouldCalculate2DZoomBoundsAutomatically = false;
 
     NSmartPtr<GrafonRotateRenderTree> m_viewport;

@@ -61,13 +61,12 @@ void Grafon::addDrawer(GrafonDrawer* drawer) { m_drawers->addObject(drawer); }
 
 void Grafon::assertOnMainThread(const char* road) const
 {
-#ifndef NDEBUG
+    // In every build: a road on another thread would race the main
+    // thread's layout and events. The check compares the calling thread
+    // with the main thread's stored id.
     NAssert(NThread::isMainThread(),
             "Grafon: %s runs on the main thread only; hand the data to the main thread's queue and call it there",
             road);
-#else
-    (void)road;
-#endif
 }
 
 void Grafon::countSeries(GrafonSeries* series)
@@ -120,12 +119,38 @@ void Grafon::dropEmptyDrawersAndZoomers()
     }
 }
 
+NSmartPtr<NMutableArray> Grafon::legendImages(uint64_t timeIndex) const
+{
+    NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
+    for (uint64_t i = 0; i < m_series->count(); ++i) {
+        GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i));
+        if (!series || !series->name())
+            continue;
+        NSmartPtr<NBitmap> image =
+            series->visible() ? series->image(float(timeIndex)) : series->disabledImage(float(timeIndex));
+        if (image)
+            images->addObject(image);
+        else
+            images->addObject(NNull::null());
+    }
+    return images;
+}
+
+uint64_t Grafon::legendTimeIndex() const
+{
+    const float index = timeIndex();
+    if (!(index > 0))
+        return 0;
+    const int64_t count = timestampCount();
+    const uint64_t whole = uint64_t(index);
+    return count > 0 && whole >= uint64_t(count) ? uint64_t(count - 1) : whole;
+}
+
 void Grafon::rebuildLegend()
 {
     const float scale = m_renderManager->contentScale();
     m_legend->setImagesContentScale(scale);
     NSmartPtr<NMutableArray> names = NMutableArray::mutableArray();
-    NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> colors = NMutableArray::mutableArray();
     for (uint64_t i = 0; i < m_series->count(); ++i) {
         GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i));
@@ -133,11 +158,6 @@ void Grafon::rebuildLegend()
             continue;
         const bool visible = series->visible();
         names->addObject(series->name());
-        NSmartPtr<NBitmap> image = visible ? series->image(0) : series->disabledImage(0);
-        if (image)
-            images->addObject(image);
-        else
-            images->addObject(NNull::null());
         NColor* color = visible ? series->nameColor() : series->disabledNameColor();
         if (color)
             colors->addObject(color);
@@ -145,7 +165,9 @@ void Grafon::rebuildLegend()
             colors->addObject(NNull::null());
     }
     m_legend->setStrings(names);
-    m_legend->setImages(images);
+    // The images of the time index the chart shows, as the time index
+    // switch and the end of playback draw them.
+    m_legend->setImages(legendImages(legendTimeIndex()));
     m_legend->setTextColors(colors);
 }
 
@@ -211,6 +233,8 @@ void Grafon::updateData()
 void Grafon::updateSeries()
 {
     assertOnMainThread("updateSeries");
+    // The points are rebuilt: the next hover begins anew.
+    m_hoveredPoint = nullptr;
     resetValueCache();
     m_tooltipHolder->removeAllSubObjects();
     m_contentBox = GrafonContentBox();
@@ -248,6 +272,9 @@ void Grafon::streamData()
 {
     assertOnMainThread("streamData");
     m_tooltipHolder->removeAllSubObjects();
+    // The crosshairs follow the new values: laid out anew below, with the
+    // tooltips and image the holder just lost.
+    m_cartesianSystem->detachCrosshairs();
     bool systemChanged = false;
     if (m_dataProcessor->streamData()) {
         systemChanged = m_cartesianSystem->updateData();
@@ -266,14 +293,21 @@ void Grafon::streamData()
         GrafonDrawerUpdateScope scope(drawer);
         drawer->updateData();
     }
-    if (systemChanged)
+    if (systemChanged) {
+        // Planes are clipped to the axes' new ranges by the layout.
+        m_cartesianSystem->detachPlanes();
         requestLayout(false);
+        return;
+    }
+    m_cartesianSystem->layoutCrosshairs();
+    m_cartesianSystem->layoutPlanes();
 }
 
 void Grafon::extendData()
 {
     assertOnMainThread("extendData");
     m_tooltipHolder->removeAllSubObjects();
+    m_cartesianSystem->detachCrosshairs();
     for (uint64_t i = 0; i < m_series->count(); ++i) {
         GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i));
         if (series && series->visible())
@@ -286,8 +320,26 @@ void Grafon::extendData()
         m_sizeAxis->updateData(m_dataProcessor->minForSizeAxis(), m_dataProcessor->maxForSizeAxis());
     }
     updateSeries();
-    if (systemChanged)
-        requestLayout(true);
-    else
+    if (!systemChanged) {
+        m_cartesianSystem->layoutCrosshairs();
+        m_cartesianSystem->layoutPlanes();
         autoScrollAxes();
+        return;
+    }
+    m_cartesianSystem->detachPlanes();
+    // The grown axes keep the user's view: in 3D one layout keeps the
+    // rotation, zoom and pan; in 2D only the systems and the content are
+    // laid out again, so the pivot stays and zooming out reaches the whole
+    // content. Before the first layout there is no view to keep.
+    if (!m_hasInitialView || !isFrameValid()) {
+        requestLayout(true);
+        return;
+    }
+    if (m_drawIn3D) {
+        m_preserveViewOnce = true;
+        requestLayout(true);
+        return;
+    }
+    layoutGrownContent();
+    autoScrollAxes();
 }

@@ -14,7 +14,6 @@
 #include "NForeachContainer.h"
 #include "NGLNotifierRenderer.h"
 #include "NMutableArray.h"
-#include "NNull.h"
 #include "NSelector.h"
 #include "NWScaleLegend.h"
 
@@ -262,16 +261,14 @@ void Grafon::layout()
         layout2D(screen, bounds, legends, caption, timeStrip, cartActive, polarActive, usesCartesian, hasPie, pie,
                  scanMode);
     m_lastLayoutHadPie = hasPie;
+    m_preserveViewOnce = false;
 
     // 12. The overlays the systems fill again.
     const bool systemsShown = cartActive || polarActive;
     m_flatTree->setVisible(systemsShown && !m_drawIn3D);
     m_pickingTree->setVisible(systemsShown);
     m_viewport->labelsLayer()->setVisible(systemsShown);
-    m_pickingTree->removeAllSubObjects();
-    m_viewport->labelsLayer()->removeAllSubObjects();
-    m_flatTree->removeAllSubObjects();
-    m_axisCaptionLayer->removeAllSubObjects();
+    clearSystemOverlays();
 
     // 13.
     if (cartActive)
@@ -292,6 +289,31 @@ void Grafon::layout()
     // 15.
     m_layoutManager->cancelPendingLayout();
     switchAntialiasing();
+}
+
+void Grafon::clearSystemOverlays()
+{
+    m_pickingTree->removeAllSubObjects();
+    m_viewport->labelsLayer()->removeAllSubObjects();
+    m_flatTree->removeAllSubObjects();
+    m_axisCaptionLayer->removeAllSubObjects();
+}
+
+void Grafon::layoutGrownContent()
+{
+    clearSystemOverlays();
+    if (m_cartesianSystem->visible() && m_cartesianSystem->displayAllowed())
+        m_cartesianSystem->layout();
+    if (m_polarSystem->visible() && m_polarSystem->displayAllowed())
+        m_polarSystem->layout();
+    const NRect content = m_cartesianSystem->contentRect();
+    m_viewport->setContentRect(content);
+    if (content.size.width > 0 && content.size.height > 0)
+        m_viewport->setMinDirectionalZoom(NPoint{1 / content.size.width, 1 / content.size.height});
+    m_cartesianSystem->layoutCrosshairs();
+    m_cartesianSystem->layoutPlanes();
+    layoutStaticLines();
+    layoutRange();
 }
 
 void Grafon::layout2D(const NRect& screen, const NRect& bounds, const NGLMargin& legends, const NGLMargin& caption,
@@ -515,7 +537,7 @@ void Grafon::layout3D(const NRect& screen, const NGLMargin& legends, const NGLMa
     m_viewport->setProjection(projection);
 
     // The fit, unless the view is kept.
-    const bool preserve = m_alwaysPreserveZoomAndPosition
+    const bool preserve = m_alwaysPreserveZoomAndPosition || m_preserveViewOnce
         || (NRectEqualsNRect(m_viewport->contentRect(), content3D) && hasPie == m_lastLayoutHadPie && marginUnchanged);
     m_viewport->setContentRect(content3D);
     const float angleX = m_viewport->angleX(), angleY = m_viewport->angleY(), zoom = m_viewport->zoom();
@@ -700,14 +722,8 @@ void Grafon::updateImagesInLegend(unsigned long long timeIndex, NWScrollLegend* 
         scaleLegend->updateImages();
         return;
     }
-    NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
-    for (GrafonSeries* series : NForeach<GrafonSeries>(m_series)) {
-        NSmartPtr<NBitmap> image = series->image(float(timeIndex));
-        if (image)
-            images->addObject(image);
-        else
-            images->addObject(NNull::null());
-    }
+    // One image per legend entry, as the data road lists them.
+    NSmartPtr<NMutableArray> images = legendImages(timeIndex);
     if (images->count() == 0)
         return;
     legend->setImages(images);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Grafon.h"
+#include "GrafonBubbleDrawer.h"
 #include "GrafonTooltipHolder.h"
 #include "NDebug.h"
 #include "NNumber.h"
@@ -175,22 +176,36 @@ double Grafon::localMaxForPoint(uint64_t pointIndex, uint64_t timeIndex, GrafonV
 
 void Grafon::updateSeriesAccordingToTimeIndex(int64_t index, bool animated)
 {
+    assertOnMainThread("updateSeriesAccordingToTimeIndex");
     m_buildingTimeIndex = float(index);
+    const int64_t count = timestampCount();
+    int64_t legendIndex = index >= count ? count - 1 : index;
+    legendIndex = std::max<int64_t>(legendIndex, 0);
     NSmartPtr<NArray> counters = m_counters->allValues();
     for (uint64_t i = 0; i < counters->count(); ++i)
         if (GrafonSeriesCounter* counter = NQueryClass<GrafonSeriesCounter>(counters->objectAtIndexNR(i)))
             counter->index = 0;
 
-    // Bubble drawers keep their geometry (their legend images follow the
-    // index once the legend refresh exists); every other drawer is rebuilt
-    // from the states of the index.
+    // Bubble drawers keep their geometry (they blend between indices on
+    // their own); the legend takes the bubbles' colours of the index.
+    // Every other drawer is rebuilt from the states of the index, after the
+    // callouts of the last build left the tooltip holder: the drawers
+    // attach those of the index again.
     bool rebuilt = false;
+    bool bubbles = false;
     for (uint64_t i = 0; i < m_drawers->count(); ++i) {
         GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i));
-        if (!drawer || std::strcmp(drawer->className(), "GrafonBubbleDrawer") == 0)
+        if (!drawer)
             continue;
+        if (std::strcmp(drawer->className(), "GrafonBubbleDrawer") == 0) {
+            if (!bubbles)
+                updateImagesInLegend((unsigned long long)(legendIndex), m_legend);
+            bubbles = true;
+            continue;
+        }
         if (!rebuilt) {
             resetValueCache();
+            m_tooltipHolder->removeAllSubObjects();
             m_contentBox = GrafonContentBox();
             rebuilt = true;
         }
@@ -202,6 +217,18 @@ void Grafon::updateSeriesAccordingToTimeIndex(int64_t index, bool animated)
             drawer->playTransition(0.25f, 0, false);
         m_contentBox += drawer->contentBox();
     }
-    if (animated && rebuilt)
+    if (animated && rebuilt) {
         m_viewport->playTransition(0.25f, 0, false);
+        switchAntialiasing();
+    }
+    if (!rebuilt)
+        return;
+    // What else the holder carried comes back: the bubbles' tooltips and
+    // the crosshairs (which also follow the index) with their tooltips.
+    if (bubbles)
+        for (uint64_t i = 0; i < m_drawers->count(); ++i)
+            if (GrafonBubbleDrawer* bubble = NQueryClass<GrafonBubbleDrawer>(m_drawers->objectAtIndexNR(i)))
+                bubble->reattachTooltips();
+    m_cartesianSystem->detachCrosshairs();
+    m_cartesianSystem->layoutCrosshairs();
 }

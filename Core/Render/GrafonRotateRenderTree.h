@@ -270,8 +270,10 @@ public:
     float fitIn3D(bool position, bool zoom, float duration);
     float alignCenterIn3D(float duration) { return fitIn3D(true, false, duration); }
     // Fits, then sets the zoom limits to the limits the caller gave the
-    // tree times the fitted zoom / scale; nothing more without content or
-    // with a scale of 0 or less.
+    // tree times the fitted zoom / the scale of the first fit after they
+    // were given; nothing more without content or with a scale of 0 or
+    // less. The chart passes the base zoom of its last fit, so its limits
+    // keep their ratio to the fitted zoom from fit to fit.
     void fitToScreenIn3D(float duration, float scale);
 
     // -------------------------------------------- plain fields (main thread)
@@ -428,11 +430,14 @@ private:
     // The screen point a zoom-to-point gesture keeps fixed; under the
     // render manager's mutex (set by gestures, read by the frame).
     NPoint m_lockedScreenPoint{-1, -1};
-    // The zoom limits as the caller last gave them, and as fitting last
-    // set them, so that repeated fits scale the caller's limits; used by
-    // the thread that lays the chart out.
+    // The zoom limits as the caller last gave them (with the scale of the
+    // fit that took them), and as fitting last set them, so that repeated
+    // fits scale the caller's limits; used by the thread that lays the
+    // chart out.
     float m_callerMinZoom = 0;
     float m_callerMaxZoom = 0;
+    float m_callerMinZoomScale = 1;
+    float m_callerMaxZoomScale = 1;
     float m_fittedMinZoom = -1;
     float m_fittedMaxZoom = -1;
 };

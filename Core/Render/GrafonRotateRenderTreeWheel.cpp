@@ -346,13 +346,21 @@ void GrafonRotateRenderTree::fitToScreenIn3D(float duration, float scale)
         return;
     // Every layout fits again: scale the limits the caller gave, not the
     // ones the last fit left. Limits other than those were given since.
+    // A limit given since the last fit was given at this scale (the chart
+    // passes its base zoom, by which it turns its own limits into the
+    // tree's); one the last fit left keeps the scale its own was given at,
+    // so that fits at the base zooms they leave do not drift.
     float minimum = minZoom(), maximum = maxZoom();
-    if (minimum != m_fittedMinZoom)
+    if (minimum != m_fittedMinZoom) {
         m_callerMinZoom = minimum;
-    if (maximum != m_fittedMaxZoom)
+        m_callerMinZoomScale = scale;
+    }
+    if (maximum != m_fittedMaxZoom) {
         m_callerMaxZoom = maximum;
-    m_fittedMinZoom = m_callerMinZoom * z / scale;
-    m_fittedMaxZoom = m_callerMaxZoom * z / scale;
+        m_callerMaxZoomScale = scale;
+    }
+    m_fittedMinZoom = m_callerMinZoom * z / m_callerMinZoomScale;
+    m_fittedMaxZoom = m_callerMaxZoom * z / m_callerMaxZoomScale;
     setMinZoom(m_fittedMinZoom);
     setMaxZoom(m_fittedMaxZoom);
 }

@@ -29,7 +29,7 @@ NSmartPtr<GrafonMapSeries> GrafonMapSeries::mapSeries() { return NNew<GrafonMapS
 
 void GrafonMapSeries::chooseDrawer()
 {
-    grafonfamily::chooseDrawerOfType<GrafonMapDrawer>(this, false, false, false, false);
+    grafonfamily::chooseDrawerOfType<GrafonMapDrawer>(this, true, false, false, false);
 }
 
 void GrafonMapSeries::setPendingZoom(const NRect& rect, float duration, float delay)

@@ -1,6 +1,8 @@
 // Series whose drawing is built elsewhere: map, sankey, tree, treemap and
 // touch-area series, and the touch area, the point of a touch-area series.
-// Each chooses its drawer (the map series the map drawer). Zoom requests reach a drawer only
+// Each chooses its drawer (the map series the map drawer, under an
+// antialiased holder as the sankey series). None is hosted on the
+// cartesian system or makes cells. Zoom requests reach a drawer only
 // through the drawer base (zoomToRect).
 //
 // GrafonMapSeries: a pending zoom (a rectangle in map units, a duration
@@ -72,6 +74,10 @@ class GrafonMapSeries : public NInherits<GrafonMapSeries, GrafonSolidSeries, Gra
 public:
     static NSmartPtr<GrafonMapSeries> mapSeries();
     void chooseDrawer() override;
+    // Not on the cartesian system: the values feed neither its axes'
+    // ranges nor its stacking sums, and make no cells.
+    bool hostsOnCartesianSystem() override { return false; }
+    bool shouldCalculateCells() override { return false; }
 
     void zoomToRect(const NRect& rect, float duration, float delay);
     void zoomToShape(GrafonMapShape* shape, float duration, float delay);
@@ -98,6 +104,10 @@ public:
     GrafonSankeySeries();
     ~GrafonSankeySeries() override;
     void chooseDrawer() override;
+    // Not on the cartesian system: the values feed neither its axes'
+    // ranges nor its stacking sums, and make no cells.
+    bool hostsOnCartesianSystem() override { return false; }
+    bool shouldCalculateCells() override { return false; }
 
     // Core sankey series, in the order they were added.
     NMutableArray* subSeries() const { return m_subSeries; }
@@ -120,6 +130,10 @@ public:
     GrafonTreeSeries();
     ~GrafonTreeSeries() override;
     void chooseDrawer() override;
+    // Not on the cartesian system: the values feed neither its axes'
+    // ranges nor its stacking sums, and make no cells.
+    bool hostsOnCartesianSystem() override { return false; }
+    bool shouldCalculateCells() override { return false; }
 
     // Core tree series, in the order they were added.
     NMutableArray* subSeries() const { return m_subSeries; }

@@ -120,6 +120,14 @@ public:
     // Draws the legend image of `side` x `side` pixels; the base draws nothing.
     virtual void drawImage(NBitmapCanvas* canvas, float side, float timeIndex, bool disabled);
 
+    // What the chart and its data statistics ask of a series. Hosted on
+    // the cartesian system: the values feed its axes' ranges, stacking
+    // sums and caches (radar, tree, tree map, sankey, map and touch-area
+    // series are not). Vertical: low, open, close and high run along Y,
+    // else along X. Cells: the values measure the axes' cells (not for
+    // the series above but the radar; line, step and bubble series follow
+    // the line rule of GrafonSeriesFamily.h).
+    // Deferred smoothing: the drawer smooths the points after stacking.
     virtual bool hostsOnCartesianSystem() { return true; }
     virtual bool isVerticalDimension() { return true; }
     virtual bool shouldCalculateCells() { return true; }

@@ -234,6 +234,9 @@ template <class ParentOf> void NGLSceneObject::assertMayAdopt(NGLSceneObject* ch
 void NGLSceneObject::addSubObjectNonatomic(NGLSceneObject* child)
 {
     assertMayAdopt(child, [](NGLSceneObject* object) { return NSmartPtr<NGLSceneObject>(object->m_parent); });
+    // Already here: the list keeps its one entry.
+    if (child->m_parent == this && m_subObjects->containsObject(child))
+        return;
     child->setParent(this);
     m_subObjects->addObject(child);
     if (m_boundingBoxFollowsSubObjects)
@@ -563,6 +566,10 @@ void NGLSceneObject::addSubObject(NGLSceneObject* child)
     NParameterAssert(child != nullptr);
     NMutexLocker lock(m_renderManager->mutex());
     assertMayAdopt(child, [](NGLSceneObject* object) { return object->parent(); });
+    // Already here (as the calling thread sees the lists): it keeps its one
+    // entry and its place.
+    if (child->parent().get() == this)
+        return;
     invalidateContentSize();
     if (!editPendingReplacement(m_renderManager, this, [child](NMutableArray* list) { list->addObject(child); }))
         m_renderManager->addSubObjectAtomic(this, child);
@@ -574,15 +581,32 @@ void NGLSceneObject::addSubObjectsFromArray(NArray* children)
     NMutexLocker lock(m_renderManager->mutex());
     std::vector<NObject*> seen;
     seen.reserve(children->count());
+    NSmartPtr<NMutableArray> newcomers;
     for (uint64_t i = 0; i < children->count(); ++i) {
         NGLSceneObject* child = childAt(children, i);
         assertMayAdopt(child, [](NGLSceneObject* object) { return object->parent(); });
         seen.push_back(child);
+        // Objects already here keep their one entry and their place; the
+        // array is copied without them only when there are any.
+        if (child->parent().get() == this) {
+            if (!newcomers) {
+                newcomers = NMutableArray::mutableArray();
+                for (uint64_t j = 0; j < i; ++j)
+                    newcomers->addObject(children->objectAtIndexNR(j));
+            }
+        } else if (newcomers) {
+            newcomers->addObject(child);
+        }
     }
     // The same object twice in the array would join the list twice.
     std::sort(seen.begin(), seen.end());
     NAssert(std::adjacent_find(seen.begin(), seen.end()) == seen.end(),
             "NGLSceneObject: the object is already a sub-object of another parent; remove it from there first");
+    if (newcomers) {
+        if (newcomers->count() == 0)
+            return;
+        children = newcomers;
+    }
     invalidateContentSize();
     if (!editPendingReplacement(m_renderManager, this,
                                 [children](NMutableArray* list) { list->addObjectsFromArray(children); }))

@@ -163,6 +163,34 @@ TEST(ChartEvents, HoverReportsLeavingAndArrivingInOrder)
     EXPECT_TRUE(c.selections.empty()) << "a mouse-over never selects";
 }
 
+// The drawers' points are made anew by an update of the series: the
+// point hovered before is forgotten (without a report), so the next hover,
+// even of the same point, begins.
+TEST(ChartEvents, AnUpdateOfTheSeriesMakesTheNextHoverBegin)
+{
+    typedef std::vector<std::pair<GrafonPoint*, NGLEventPhase>> Reports;
+    const struct {
+        const char* name;
+        void (*road)(Grafon*);
+    } roads[] = {
+        {"updateSeries", [](Grafon* chart) { chart->updateSeries(); }},
+        {"rebuildSeries", [](Grafon* chart) { chart->rebuildSeries(); }},
+        {"updateData", [](Grafon* chart) { chart->updateData(); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        EventChart c;
+        NSmartPtr<GrafonPoint> a = c.point(1);
+        c.chart->setHoveredPoint(a);
+        c.hovers.clear();
+        road.road(c.chart);
+        EXPECT_EQ(c.chart->hoveredPoint(), nullptr);
+        EXPECT_TRUE(c.hovers.empty());
+        c.chart->setHoveredPoint(a);
+        EXPECT_EQ(c.hovers, (Reports{{nullptr, 2}, {a.get(), 0}}));
+    }
+}
+
 TEST(ChartEvents, ATapOnEmptyChartSpaceSelectsNothingAndOneOutsideReportsNothing)
 {
     EventChart c;

@@ -10,10 +10,15 @@
 
 #include "DrawerHarness.h"
 #include "Grafon.h"
+#include "GrafonBubbleSeries.h"
+#include "GrafonColumnSeries.h"
+#include "GrafonMarker.h"
 #include "GrafonPolarSystem.h"
 #include "GrafonSizeAxis.h"
 #include "GrafonTimeAxis.h"
+#include "GrafonTooltip.h"
 #include "GrafonTooltipHolder.h"
+#include "NBitmap.h"
 #include "NColor.h"
 #include "NMutableDictionary.h"
 #include "NNumber.h"
@@ -51,6 +56,31 @@ public:
 
 N_DEFINE_CLASSNAME(SwitchLog);
 N_DEFINE_CLASSNAME(BlendDrawer);
+
+// One named bubble series of one point, red at time index 0 and blue at 1.
+class BubbleSource : public GrafonSeriesDataSource {
+public:
+    NSmartPtr<NArray> seriesDataSourcePointsForSeries(GrafonSeries*) override
+    {
+        NSmartPtr<GrafonPointState> red = GrafonPointState::pointState(1, 1, 0);
+        red->setMarker(marker(255, 0, 0));
+        NSmartPtr<GrafonPointState> blue = GrafonPointState::pointState(1, 1, 0);
+        blue->setMarker(marker(0, 0, 255));
+        return NArray::arrayWithObject(GrafonPoint::pointWithStates(drawertest::objectArray({red, blue})));
+    }
+    NSmartPtr<NString> seriesDataSourceNameForSeries(GrafonSeries*) override { return testsupport::str("bubbles"); }
+    NSmartPtr<NBitmap> seriesDataSourceImageForSeries(GrafonSeries*) override { return nullptr; }
+    NSmartPtr<NBitmap> seriesDataSourceDisabledImageForSeries(GrafonSeries*) override { return nullptr; }
+    NSmartPtr<NArray> seriesDataSourceExtraPointsForSeries(GrafonSeries*) override { return nullptr; }
+
+private:
+    static NSmartPtr<GrafonMarker> marker(uint8_t r, uint8_t g, uint8_t b)
+    {
+        NSmartPtr<GrafonMarker> made = GrafonMarker::marker();
+        made->setBrush(drawertest::solidBrush(r, g, b));
+        return made;
+    }
+};
 
 } // namespace chartlifetests
 
@@ -254,6 +284,110 @@ TEST(ChartLife, ANegativeFractionalIndexSwitchesTheSeriesNoLowerThanZero)
     chart->switches.clear();
     chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(-1, 9);
     EXPECT_EQ(chart->switches, (std::vector<int64_t>{0}));
+}
+
+// Each switch of the time index rebuilds the drawers, which attach the
+// callouts shown at the index: the holder is emptied first, so a callout
+// is held once however often the index moves, nothing of the last index
+// stays, and the bubbles' callouts (their drawer is not rebuilt) come back.
+TEST(ChartLife, SwitchingTheTimeIndexHoldsEachCalloutOnce)
+{
+    drawertest::DrawerHarness h;
+    h.chart->timeAxis()->setTimestamps(drawertest::objectArray({testsupport::str("a"), testsupport::str("b")}));
+    auto twoStates = [](double y0, double y1) {
+        return GrafonPoint::pointWithStates(drawertest::objectArray(
+            {GrafonPointState::pointState(1, y0, 0).get(), GrafonPointState::pointState(1, y1, 0).get()}));
+    };
+    NSmartPtr<GrafonColumnSeries> columns = GrafonColumnSeries::columnSeries();
+    NSmartPtr<GrafonPoint> column = twoStates(3, 5);
+    columns->addPoint(column);
+    h.chart->addSeries(columns);
+    NSmartPtr<GrafonBubbleSeries> bubbles = GrafonBubbleSeries::bubbleSeries();
+    NSmartPtr<GrafonMarker> disc = GrafonMarker::marker();
+    disc->setShape(1);
+    bubbles->setMarker(disc);
+    NSmartPtr<GrafonPoint> bubble = twoStates(2, 4);
+    bubbles->addPoint(bubble);
+    h.chart->addSeries(bubbles);
+    NSmartPtr<GrafonTooltip> columnTooltip = h.manager->createDefaultGLObject<GrafonTooltip>();
+    NSmartPtr<GrafonTooltip> bubbleTooltip = h.manager->createDefaultGLObject<GrafonTooltip>();
+    column->setTooltip(columnTooltip);
+    bubble->setTooltip(bubbleTooltip);
+    h.chart->updateData();
+    h.frame();
+
+    auto held = [&](NObject* object) {
+        uint64_t count = 0;
+        NSmartPtr<NArray> list = h.chart->tooltipHolder()->subObjects();
+        for (uint64_t i = 0; i < list->count(); ++i)
+            count += list->objectAtIndexNR(i) == object;
+        return count;
+    };
+    ASSERT_EQ(held(columnTooltip), 1u);
+    ASSERT_EQ(held(bubbleTooltip), 1u);
+    // A callout of the last build that no point shows any more.
+    NSmartPtr<GrafonTooltip> stale = h.manager->createDefaultGLObject<GrafonTooltip>();
+    h.chart->tooltipHolder()->addSubObject(stale);
+
+    for (double index : {1.0, 0.0, 1.0, 0.5}) {
+        SCOPED_TRACE(index);
+        h.chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(index, 1);
+        h.frame();
+        EXPECT_EQ(held(columnTooltip), 1u);
+        EXPECT_EQ(held(bubbleTooltip), 1u);
+        EXPECT_EQ(held(stale), 0u);
+    }
+}
+
+// The bubbles take their colours from the time index; the legend follows:
+// at each switch of the index, when playback stops (at the rounded
+// index) and when the series are rebuilt.
+TEST(ChartLife, TheBubbleLegendShowsTheColoursOfTheTimeIndex)
+{
+    drawertest::DrawerHarness h;
+    h.manager->setContentScale(1);
+    h.chart->timeAxis()->setTimestamps(drawertest::objectArray({testsupport::str("a"), testsupport::str("b")}));
+    chartlifetests::BubbleSource source;
+    NSmartPtr<GrafonBubbleSeries> bubbles = GrafonBubbleSeries::bubbleSeries();
+    bubbles->setDataSource(&source);
+    h.chart->addSeries(bubbles);
+    h.chart->updateData();
+    h.frame();
+    // Blue, green, red, alpha at the middle of the (only) entry's circle.
+    auto legendColour = [&] {
+        NArray* images = h.chart->legend()->images();
+        EXPECT_EQ(images->count(), 1u);
+        NBitmap* image = images->count() ? NQueryClass<NBitmap>(images->objectAtIndexNR(0)) : nullptr;
+        if (!image)
+            return std::vector<int>{};
+        image->lock();
+        const auto* pixel = static_cast<const uint8_t*>(image->row(10)) + 10 * image->bytesPerPixel();
+        std::vector<int> bgra(pixel, pixel + 4);
+        image->unlock();
+        return bgra;
+    };
+    const std::vector<int> red{0, 0, 255, 255}, blue{255, 0, 0, 255};
+    EXPECT_EQ(legendColour(), red);
+
+    h.chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(1, 1);
+    EXPECT_EQ(legendColour(), blue) << "switched to index 1";
+    h.chart->timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(0, 1);
+    EXPECT_EQ(legendColour(), red) << "back to index 0";
+
+    const struct {
+        float index;
+        std::vector<int> colour;
+    } stops[] = {{0.6f, blue}, {0.4f, red}, {1.0f, blue}};
+    for (const auto& stop : stops) {
+        h.chart->setTimeIndex(stop.index);
+        h.chart->timeAxisDrivenPlaybackStopped();
+        EXPECT_EQ(legendColour(), stop.colour) << "playback stopped at " << stop.index;
+    }
+
+    h.chart->setTimeIndex(1);
+    h.chart->rebuildSeries();
+    EXPECT_EQ(legendColour(), blue) << "a rebuild keeps the index's colours";
+    bubbles->setDataSource(nullptr);
 }
 
 TEST(ChartLife, TheVersionTextNamesTheReleaseAndTheBuildInstant)

@@ -10,11 +10,15 @@
 #include "DrawerHarness.h"
 #include "GrafonCloningRenderTree.h"
 #include "GrafonColumnSeries.h"
+#include "GrafonCrosshair.h"
+#include "GrafonCrosshairDisplayer.h"
 #include "GrafonLineSeries.h"
 #include "GrafonPoint.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonTooltip.h"
 #include "GrafonTooltipHolder.h"
 #include "Linux/NMainThreadDispatcher.h"
+#include "NColor.h"
 #include "NMutableArray.h"
 #include "NWScaleLegend.h"
 #include "TestSupport.h"
@@ -81,6 +85,61 @@ public:
 
 private:
     NSmartPtr<NString> m_name;
+};
+
+// A source whose points grow: `extra` is handed out once, at the next
+// extension.
+class GrowingSource : public GrafonSeriesDataSource {
+public:
+    static void add(NMutableArray* to, double x, double y)
+    {
+        to->addObject(GrafonPoint::pointWithState(GrafonPointState::pointState(x, y, 0)));
+    }
+    NSmartPtr<NArray> seriesDataSourcePointsForSeries(GrafonSeries*) override { return points; }
+    NSmartPtr<NString> seriesDataSourceNameForSeries(GrafonSeries*) override { return nullptr; }
+    NSmartPtr<NBitmap> seriesDataSourceImageForSeries(GrafonSeries*) override { return nullptr; }
+    NSmartPtr<NBitmap> seriesDataSourceDisabledImageForSeries(GrafonSeries*) override { return nullptr; }
+    NSmartPtr<NArray> seriesDataSourceExtraPointsForSeries(GrafonSeries*) override
+    {
+        NSmartPtr<NArray> handed = extra;
+        extra = nullptr;
+        return handed;
+    }
+
+    NSmartPtr<NMutableArray> points = NMutableArray::mutableArray();
+    NSmartPtr<NMutableArray> extra;
+};
+
+// A laid-out chart of the harness on a screen of that size, in 2D or 3D,
+// with one line series of the growing source: x 0 to 9, y from 1 to 3.
+struct GrowingChart {
+    explicit GrowingChart(bool in3D, const NSize& screen = NSize{400, 300})
+    {
+        h.recording->setViewPort(0, 0, int32_t(screen.width), int32_t(screen.height), false);
+        h.chart->setDrawIn3D(in3D);
+        h.chart->setFrame(NRect{{0, 0}, screen});
+        for (int x = 0; x < 10; ++x)
+            GrowingSource::add(source.points, x, 1 + x % 3);
+        line->setDataSource(&source);
+        h.chart->addSeries(line);
+        h.chart->updateData();
+        h.frame();
+    }
+    ~GrowingChart() { line->setDataSource(nullptr); }
+    // Appends x from..to - 1 with y = f(x).
+    template <class F> void extend(int from, int to, F f)
+    {
+        source.extra = NMutableArray::mutableArray();
+        for (int x = from; x < to; ++x)
+            GrowingSource::add(source.extra, x, f(x));
+        h.chart->extendData();
+        h.frame();
+    }
+
+    drawertest::DrawerHarness h;
+    GrowingSource source;
+    NSmartPtr<GrafonLineSeries> line = GrafonLineSeries::lineSeries();
+    GrafonRotateRenderTree* viewport = h.chart->viewport();
 };
 
 } // namespace dataroadtests
@@ -278,18 +337,144 @@ TEST(DataRoad, InsideATransactionTheRoadsLayOutOnceOnTheMainThreadTick)
     }
 }
 
-TEST(DataRoad, TheRoadsRefuseToRunOffTheMainThread)
+TEST(DataRoad, TheRoadsRefuseToRunOffTheMainThreadInEveryBuild)
 {
-#ifdef NDEBUG
-    GTEST_SKIP() << "checked in debug builds";
-#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* message;
+        void (*road)(Grafon*);
+    } roads[] = {
+        {"updateData runs on the main thread only", [](Grafon* chart) { chart->updateData(); }},
+        {"updateSeries runs on the main thread only", [](Grafon* chart) { chart->updateSeries(); }},
+        {"rebuildSeries runs on the main thread only", [](Grafon* chart) { chart->rebuildSeries(); }},
+        {"streamData runs on the main thread only", [](Grafon* chart) { chart->streamData(); }},
+        {"extendData runs on the main thread only", [](Grafon* chart) { chart->extendData(); }},
+        {"updateSeriesAccordingToTimeIndex runs on the main thread only",
+         [](Grafon* chart) { chart->updateSeriesAccordingToTimeIndex(0, false); }},
+    };
     RoadFixture f;
-    EXPECT_DEATH(
-        {
-            std::thread other([&] { f.chart->streamData(); });
-            other.join();
-        },
-        "streamData runs on the main thread only");
-#endif
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.message);
+        // Inside a transaction too: the bracket does not make another
+        // thread safe for the chart.
+        EXPECT_DEATH(
+            {
+                std::thread other([&] {
+                    f.h.manager->beginTransaction();
+                    road.road(f.chart);
+                    f.h.manager->endTransaction();
+                });
+                other.join();
+            },
+            road.message);
+    }
+}
+
+TEST(DataRoad, Extending2DKeepsTheUsersPlaceAndLetsZoomingOutShowTheWholeHistory)
+{
+    dataroadtests::GrowingChart c(false);
+    ASSERT_TRUE(c.h.chart->hasInitialView());
+    const NRect before = c.viewport->contentRect();
+    EXPECT_EQ(before.size.width, 1);
+    c.viewport->setPivot(NPoint{0.3, 0.5});
+    c.h.frame();
+
+    // Ten more points along X; Y stays within its range.
+    c.extend(10, 20, [](int x) { return 1 + x % 3; });
+    const NRect grown = c.viewport->contentRect();
+    EXPECT_GT(grown.size.width, 1.5) << "the X axis took the new points";
+    EXPECT_NEAR(grown.origin.x, 0, 1e-9) << "the old data stays where it was";
+    EXPECT_NEAR(c.viewport->pivot().x, 0.3, 1e-9) << "the user's place";
+    EXPECT_NEAR(c.viewport->pivot().y, 0.5, 1e-9);
+    const NPoint minimal = c.viewport->minDirectionalZoom();
+    EXPECT_DOUBLE_EQ(minimal.x, 1 / grown.size.width) << "zooming out reaches the whole history";
+    EXPECT_DOUBLE_EQ(minimal.y, 1 / grown.size.height);
+
+    // A second growth keeps the place again.
+    c.viewport->setPivot(NPoint{1.2, 0.5});
+    c.h.frame();
+    c.extend(20, 40, [](int x) { return 1 + x % 3; });
+    EXPECT_GT(c.viewport->contentRect().size.width, grown.size.width);
+    EXPECT_NEAR(c.viewport->pivot().x, 1.2, 1e-9);
+    EXPECT_DOUBLE_EQ(c.viewport->minDirectionalZoom().x, 1 / c.viewport->contentRect().size.width);
+}
+
+TEST(DataRoad, Extending3DKeepsTheUsersRotationZoomAndPan)
+{
+    dataroadtests::GrowingChart c(true, NSize{800, 600});
+    ASSERT_TRUE(c.h.chart->hasInitialView());
+    // A zoom within the limits the fit gave.
+    const float zoom = c.viewport->zoom() * 1.25f;
+    c.viewport->setAngleX(-0.3f);
+    c.viewport->setAngleY(1.0f);
+    c.viewport->setZoom(zoom);
+    c.viewport->setPivot(NPoint{0.25, -0.125});
+    c.h.frame();
+    ASSERT_FLOAT_EQ(c.viewport->zoom(), zoom);
+
+    // Both axes grow, the values by orders of magnitude (wider labels).
+    c.extend(10, 30, [](int x) { return 1000.0 * x * x; });
+    EXPECT_FLOAT_EQ(c.viewport->angleX(), -0.3f);
+    EXPECT_FLOAT_EQ(c.viewport->angleY(), 1.0f);
+    EXPECT_FLOAT_EQ(c.viewport->zoom(), zoom);
+    EXPECT_EQ(c.viewport->pivot().x, 0.25);
+    EXPECT_EQ(c.viewport->pivot().y, -0.125);
+
+    // The view is kept once, not from then on.
+    EXPECT_FALSE(c.h.chart->alwaysPreserveZoomAndPosition());
+    NSmartPtr<NMutableArray> strings = NMutableArray::mutableArray();
+    strings->addObject(testsupport::str("first").get());
+    c.h.chart->legend()->setStrings(strings);
+    c.h.chart->layout();
+    EXPECT_FLOAT_EQ(c.viewport->angleX(), c.h.chart->initialXAngle()) << "a changed margin fits the view again";
+}
+
+// A crosshair on a point follows the point's value when values are
+// streamed or the series extended without changing the axes, and its
+// tooltip, which the road took off the tooltip holder, comes back.
+TEST(DataRoad, CrosshairsFollowTheirPointWhenTheAxesStayAsTheyAre)
+{
+    const struct {
+        const char* name;
+        void (*road)(Grafon*);
+    } roads[] = {
+        {"stream", [](Grafon* chart) { chart->streamData(); }},
+        {"extend", [](Grafon* chart) { chart->extendData(); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        drawertest::DrawerHarness h;
+        h.recording->setViewPort(0, 0, 400, 300, false);
+        h.chart->setFrame(NRect{{0, 0}, {400, 300}});
+        NSmartPtr<GrafonLineSeries> line = GrafonLineSeries::lineSeries();
+        h.chart->addSeries(line);
+        std::vector<NSmartPtr<GrafonPointState>> states;
+        for (int i = 0; i < 3; ++i) {
+            states.push_back(GrafonPointState::pointState(i, 10 + i, 0));
+            line->addPoint(GrafonPoint::pointWithState(states.back()));
+        }
+        NSmartPtr<GrafonCrosshair> crosshair =
+            GrafonCrosshair::crosshair(NColor::colorWithRGBA(255, 0, 0, 255), 2, drawertest::pointOf(line, 1));
+        NSmartPtr<GrafonTooltip> tooltip = h.manager->createDefaultGLObject<GrafonTooltip>();
+        crosshair->yHair()->setTooltip(tooltip);
+        h.chart->cartesianSystem()->addCrosshair(crosshair);
+        h.chart->updateData();
+        h.frame();
+        GrafonValueAxis* y = h.chart->cartesianSystem()->yAxis();
+        const double minimum = y->m_min, maximum = y->m_max;
+        ASSERT_TRUE(crosshair->displayer() && crosshair->displayer()->parent());
+        EXPECT_FLOAT_EQ(crosshair->oldCrossing().y, float(y->resolveCoordinate(11)));
+        EXPECT_EQ(tooltip->parent().get(), static_cast<NGLSceneObject*>(h.chart->tooltipHolder()));
+        NGLModel* before = crosshair->displayer()->modelNonatomic();
+
+        states[1]->setY(11.5); // between the other values: the extremes stay
+        road.road(h.chart);
+        h.frame();
+        EXPECT_EQ(y->m_min, minimum) << "the axes did not change";
+        EXPECT_EQ(y->m_max, maximum);
+        ASSERT_TRUE(crosshair->displayer()->parent());
+        EXPECT_FLOAT_EQ(crosshair->oldCrossing().y, float(y->resolveCoordinate(11.5)));
+        EXPECT_NE(crosshair->displayer()->modelNonatomic(), before) << "the displayer shows the new crossing";
+        EXPECT_EQ(tooltip->parent().get(), static_cast<NGLSceneObject*>(h.chart->tooltipHolder()));
+    }
 }

@@ -183,6 +183,28 @@ TEST(Layout, AntialiasingIn2DHangsEachRunOfZoomersInACloningTreeUnderTheOverlays
         EXPECT_FALSE(NQueryClass<GrafonCloningRenderTree>(renderer));
 }
 
+// The antialiasing trees draw the chart's content themselves: hiding the
+// chart hides them with the viewport, and showing it shows them again.
+TEST(Layout, HidingTheChartHidesItsAntialiasingTreesToo)
+{
+    drawertest::DrawerHarness h;
+    h.chart->setFrame(NRect{{0, 0}, {800, 600}});
+    h.chart->zoomers()->addObject(zoomer(h.manager, true));
+    h.chart->zoomers()->addObject(zoomer(h.manager, false));
+    h.chart->setShouldAntialias(true);
+    h.chart->layout();
+    NMutableArray* trees = h.chart->cloningTrees();
+    ASSERT_EQ(trees->count(), 2u);
+    for (bool visible : {false, true}) {
+        SCOPED_TRACE(visible);
+        h.chart->setVisible(visible);
+        h.frame();
+        EXPECT_EQ(h.chart->viewport()->visible(), visible);
+        for (GrafonCloningRenderTree* tree : NForeach<GrafonCloningRenderTree>(trees))
+            EXPECT_EQ(tree->visible(), visible);
+    }
+}
+
 TEST(Layout, WithoutAntialiasingEveryZoomerHangsUnderTheViewport)
 {
     drawertest::DrawerHarness h;

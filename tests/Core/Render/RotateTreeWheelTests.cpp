@@ -242,4 +242,37 @@ TEST_F(Fitting, FittingToTheScreenScalesTheGivenZoomLimitsOnceAndOnlyForARealFit
     EXPECT_FLOAT_EQ(tree->maxZoom(), 8.0f * tree->zoom() / 2);
 }
 
+// As the chart lays out: each fit passes the zoom the last fit left as the
+// scale. The limits given at the start stay the same multiples of the
+// fitted zoom however the fitted zoom changes, so a zoom between them
+// stays allowed.
+TEST_F(Fitting, FitsAtTheLastFittedZoomKeepTheLimitsInProportionToTheFit)
+{
+    tree->setMinZoom(0.5f);
+    tree->setMaxZoom(2);
+    commit();
+    float base = 1;
+    for (float half : {1.5f, 0.3f, 6.0f, 0.3f}) {
+        SCOPED_TRACE(half);
+        setBox(-half, half, -half / 2, half / 2, -half, half);
+        tree->setZoom(1);
+        commit();
+        tree->fitToScreenIn3D(0, base);
+        commit();
+        base = tree->zoom();
+        ASSERT_GT(base, 0);
+        EXPECT_FLOAT_EQ(tree->minZoom(), 0.5f * base);
+        EXPECT_FLOAT_EQ(tree->maxZoom(), 2 * base);
+    }
+    // Limits given between two fits, at the base zoom, keep their own
+    // multiples.
+    tree->setMaxZoom(4 * base);
+    commit();
+    setBox(-1, 1, -0.5f, 0.5f, -1, 1);
+    tree->fitToScreenIn3D(0, base);
+    commit();
+    EXPECT_FLOAT_EQ(tree->maxZoom(), 4 * tree->zoom());
+    EXPECT_FLOAT_EQ(tree->minZoom(), 0.5f * tree->zoom());
+}
+
 } // namespace rotatetreewheeltests

@@ -13,6 +13,7 @@
 #include "GrafonBubbleSeries.h"
 #include "GrafonColumnCylinderDrawerLite.h"
 #include "GrafonColumnSeries.h"
+#include "GrafonHierarchySeries.h"
 #include "GrafonLineDrawer.h"
 #include "GrafonLineSeries.h"
 #include "GrafonOHLCSeries.h"
@@ -172,6 +173,10 @@ TEST(ConcreteSeries, RoundedColumnsHangUnderAnAntialiasedZoomerAndRadialSeriesUn
         {"pie", 0, [] { return NSmartPtr<GrafonSeries>(GrafonPieSeries::pieSeries()); }, true, true},
         {"radar", 0, [] { return NSmartPtr<GrafonSeries>(GrafonRadarSeries::radarSeries()); }, true, true},
         {"sequence", 0, [] { return NSmartPtr<GrafonSeries>(GrafonSequenceSeries::sequenceSeries()); }, false, false},
+        {"map", 0, [] { return NSmartPtr<GrafonSeries>(GrafonMapSeries::mapSeries()); }, true, false},
+        {"sankey", 0, [] { return NSmartPtr<GrafonSeries>(GrafonSankeySeries::sankeySeries()); }, true, false},
+        {"tree", 0, [] { return NSmartPtr<GrafonSeries>(GrafonTreeSeries::treeSeries()); }, false, false},
+        {"tree map", 0, [] { return NSmartPtr<GrafonSeries>(GrafonTreeMapSeries::treeMapSeries()); }, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,6 +245,59 @@ TEST(ConcreteSeries, TheLineRuleDefersSmoothingAndComputesCellsOnStackingChartsO
     EXPECT_EQ(GrafonBarSeries::barSeries()->smootherDimensions[0], 2u);
     EXPECT_EQ(GrafonColumnSeries::columnSeries()->smootherDimensions[0], 1u);
     EXPECT_TRUE(GrafonRadarSeries::radarSeries()->cyclicSmoothing);
+}
+
+// Map, tree, tree-map and sankey series are not hosted on the cartesian
+// system: beside a line series of x 1, 2 and y 10, 20, their far-off
+// values change neither the axes' ranges, nor the stacking sums, nor the
+// cells.
+TEST(ConcreteSeries, MapTreeTreeMapAndSankeyValuesStayOffTheCartesianAxes)
+{
+    const struct {
+        const char* name;
+        std::function<NSmartPtr<GrafonSeries>()> make;
+    } cases[] = {
+        {"map", [] { return NSmartPtr<GrafonSeries>(GrafonMapSeries::mapSeries()); }},
+        {"tree", [] { return NSmartPtr<GrafonSeries>(GrafonTreeSeries::treeSeries()); }},
+        {"tree map", [] { return NSmartPtr<GrafonSeries>(GrafonTreeMapSeries::treeMapSeries()); }},
+        {"sankey", [] { return NSmartPtr<GrafonSeries>(GrafonSankeySeries::sankeySeries()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSmartPtr<GrafonSeries> other = c.make();
+        EXPECT_FALSE(other->hostsOnCartesianSystem());
+        EXPECT_FALSE(other->shouldCalculateCells());
+        EXPECT_TRUE(other->isVerticalDimension());
+        EXPECT_FALSE(other->requiresDeferredSmoothing());
+
+        for (GrafonValueAxesType type : {0, 1}) {
+            SCOPED_TRACE(type);
+            drawertest::DrawerHarness h;
+            h.chart->cartesianSystem()->setValueAxesType(type);
+            NSmartPtr<GrafonLineSeries> line = GrafonLineSeries::lineSeries();
+            line->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(1, 10, 0)));
+            line->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(2, 20, 0)));
+            h.chart->addSeries(line);
+            NSmartPtr<GrafonSeries> far = c.make();
+            far->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(500, 1000, 0)));
+            h.chart->addSeries(far);
+            h.chart->updateData();
+            GrafonDataProcessor* processor = h.chart->dataProcessor();
+            ASSERT_TRUE(processor->maxForValueAxis(0) && processor->maxForValueAxis(2));
+            EXPECT_EQ(processor->maxForValueAxis(0)->doubleValue(), 2);
+            EXPECT_EQ(processor->maxForValueAxis(2)->doubleValue(), 20);
+            if (type == 1) {
+                // Stacking: the line series makes cells.
+                EXPECT_EQ(processor->cellMaxForValueAxis(0), 2);
+                ASSERT_TRUE(processor->separatedSumMaxForValueAxis(2));
+                EXPECT_EQ(processor->separatedSumMaxForValueAxis(2)->doubleValue(), 20) << "stacking sums";
+            }
+            // The far values are the polar kinds' own, without cells.
+            ASSERT_TRUE(processor->maxForValueAxis(7));
+            EXPECT_EQ(processor->maxForValueAxis(7)->doubleValue(), 1000);
+            EXPECT_EQ(processor->cellMaxForValueAxis(7), 0);
+        }
+    }
 }
 
 TEST(ConcreteSeries, OHLCKindsShowNoLegendImageEvenWhenTheirSourceGivesOne)

@@ -312,6 +312,33 @@ TEST_F(Scene, AddingAChildThatAnotherParentHoldsAsserts)
     EXPECT_DEATH(second->replaceSubObjectsNonatomic(NMutableArray::mutableArrayWithObject(child)), message);
 }
 
+// Adding an object to the parent that already holds it, pending or
+// committed, on either side, leaves one entry in its place.
+TEST_F(Scene, AddingAChildAgainToItsOwnParentKeepsOneEntryInItsPlace)
+{
+    NSmartPtr<NGLSceneObject> parent = make(), a = make(), b = make(), c = make();
+    parent->addSubObject(a);
+    parent->addSubObject(a); // pending
+    parent->addSubObject(b);
+    EXPECT_EQ(listOf(parent->subObjects()), (std::vector<NObject*>{a.get(), b.get()}));
+    frame(manager);
+    parent->addSubObject(a); // committed
+    parent->addSubObjectsFromArray(NArray::arrayWithObjectsS(b.get(), c.get(), a.get()));
+    parent->addSubObjectsFromArray(NArray::arrayWithObject(c)); // only ones already there
+    EXPECT_EQ(listOf(parent->subObjects()), (std::vector<NObject*>{a.get(), b.get(), c.get()}));
+    frame(manager);
+    EXPECT_EQ(listOf(parent->subObjectsNonatomic()), (std::vector<NObject*>{a.get(), b.get(), c.get()}));
+    parent->addSubObjectNonatomic(b);
+    EXPECT_EQ(listOf(parent->subObjectsNonatomic()), (std::vector<NObject*>{a.get(), b.get(), c.get()}));
+    EXPECT_EQ(b->parentNonatomic(), parent.get());
+
+    // Removed and added again in one go, it moves to the end.
+    parent->removeSubObject(a);
+    parent->addSubObject(a);
+    frame(manager);
+    EXPECT_EQ(listOf(parent->subObjectsNonatomic()), (std::vector<NObject*>{b.get(), c.get(), a.get()}));
+}
+
 // -------------------------------------------------------------- properties
 
 TEST_F(Scene, PropertiesOutsideTheChainAreRefusedOrAssert)
