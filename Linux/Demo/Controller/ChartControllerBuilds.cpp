@@ -314,11 +314,10 @@ void ChartController::buildSeries()
     case 17: {
         std::shared_ptr<VistraHeatmapSeries> heatmap = VistraHeatmapSeries::create();
         HeatScale scale = heatScale();
-        std::vector<demo::Color> rainbow =
-            rainbowColors(m_schemeColors.scheme ? m_schemeColors.scheme->palette : lightPalette());
+        const std::vector<demo::Color>& colors = rainbow();
         std::vector<std::shared_ptr<VistraBrush>> brushes;
         for (float ratio : scale.ratios)
-            brushes.push_back(solidBrush(interpolatedColor(rainbow, ratio)));
+            brushes.push_back(solidBrush(interpolatedColor(colors, ratio)));
         std::vector<double> values(scale.values.begin(), scale.values.end());
         heatmap->setScale(VistraBrushScale::create(brushes, values));
         addSeries(heatmap, 0);
