@@ -599,4 +599,19 @@ TEST(ChartControllerSchemes, RainbowKeepsItsColoursAcrossThemes)
     EXPECT_EQ(ground.controller->rainbow(), demo::rainbowColors(demo::lightPalette()));
 }
 
+// A type rounds its value axes' ends unless it is the heat map, whatever
+// was shown before it.
+TEST(ChartControllerBuilds, AxesRoundTheirEndsAgainAfterTheHeatmap)
+{
+    ControllerGround ground;
+    std::shared_ptr<vistra::VistraCartesianSystem> system = ground.chart->cartesianSystem();
+    for (int64_t type : {17, 0, 17, 3, 17, 11, 17, 8, 24, 1}) {
+        SCOPED_TRACE(type);
+        ground.controller->changeChartType(type, 1);
+        EXPECT_EQ(system->xAxis()->shouldBeautifyMinAndMax(), type != 17);
+        EXPECT_EQ(system->yAxis()->shouldBeautifyMinAndMax(), type != 17);
+        EXPECT_EQ(system->zAxis()->shouldBeautifyMinAndMax(), type != 24);
+    }
+}
+
 } // namespace chartcontrollertests

@@ -493,10 +493,14 @@ void ChartController::styleAxes()
         system->xAxis()->setMinTickSpacing(50);
     if (type == 16)
         system->setVisible(false);
-    if (type == 17)
-        for (const std::shared_ptr<VistraValueAxis>& axis : {system->xAxis(), system->yAxis()})
-            if (axis)
-                axis->setShouldBeautifyMinAndMax(false);
+    // The heat map spans its data's range exactly; every other type rounds
+    // its value axes' ends outward to whole steps (the streaming types take
+    // the z axis' rounding off again when their capture is prepared).
+    for (const std::shared_ptr<VistraValueAxis>& axis : {system->xAxis(), system->yAxis()})
+        if (axis)
+            axis->setShouldBeautifyMinAndMax(type != 17);
+    if (system->zAxis())
+        system->zAxis()->setShouldBeautifyMinAndMax(true);
     if ((type == 8 || type == 9) && m_chart->timeAxis())
         m_chart->timeAxis()->setAnimationTime(float(m_yearsCount));
 }
