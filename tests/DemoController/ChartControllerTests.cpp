@@ -614,4 +614,30 @@ TEST(ChartControllerBuilds, AxesRoundTheirEndsAgainAfterTheHeatmap)
     }
 }
 
+// The surface is named by its formula in the legend, keeps its value axis
+// to the values' range -1 to 1, and takes the border switch.
+TEST(ChartControllerBuilds, SurfaceIsNamedByItsFormulaSpansItsValuesAndTakesTheBorder)
+{
+    ControllerGround ground;
+    ground.controller->changeChartType(10, 1);
+    ASSERT_EQ(ground.chart->series().size(), 1u);
+    vistra::VistraSeries& surface = *ground.chart->series()[0];
+    EXPECT_EQ(ground.controller->seriesDataSourceNameForSeries(surface), "y = sin(a·x)·cos(b·z)");
+    ground.controller->changeFunctionType(2);
+    EXPECT_EQ(ground.controller->seriesDataSourceNameForSeries(surface), "y = a·(x²+z²)");
+    ground.controller->changeFunctionType(0);
+
+    std::shared_ptr<vistra::VistraValueAxis> y = ground.chart->cartesianSystem()->yAxis();
+    EXPECT_DOUBLE_EQ(y->minValue(), -1.0);
+    EXPECT_DOUBLE_EQ(y->maxValue(), 1.0);
+
+    auto* solid = dynamic_cast<vistra::VistraSolidSeries*>(&surface);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_FLOAT_EQ(solid->borderThickness(), 0.0f);
+    ground.controller->setLayoutBorder(true);
+    EXPECT_FLOAT_EQ(solid->borderThickness(), 0.5f);
+    ground.controller->setLayoutBorder(false);
+    EXPECT_FLOAT_EQ(solid->borderThickness(), 0.0f);
+}
+
 } // namespace chartcontrollertests

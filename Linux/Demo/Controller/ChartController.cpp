@@ -394,6 +394,10 @@ void ChartController::colorSeries(VistraSeries& series)
         if (solid)
             solid->setBrush(brushAt(m_gradientBrushes, 0));
         break;
+    case 10:
+        if (solid)
+            solid->setBorderThickness(m_showBorder ? 0.5f : 0.0f);
+        break;
     case 20:
         if (auto* map = dynamic_cast<VistraMapSeries*>(&series)) {
             if (m_schemeColors.scheme)
