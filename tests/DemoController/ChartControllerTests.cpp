@@ -640,4 +640,23 @@ TEST(ChartControllerBuilds, SurfaceIsNamedByItsFormulaSpansItsValuesAndTakesTheB
     EXPECT_FLOAT_EQ(solid->borderThickness(), 0.0f);
 }
 
+// The multichart's line carries red lit spheres on its points.
+TEST(ChartControllerBuilds, MultichartLineCarriesRedMarkers)
+{
+    ControllerGround ground;
+    ground.controller->changeChartType(23, 1);
+    ASSERT_EQ(ground.chart->series().size(), 3u);
+    auto* line = dynamic_cast<vistra::VistraLineSeries*>(ground.chart->series()[2].get());
+    ASSERT_NE(line, nullptr);
+    std::shared_ptr<vistra::VistraMarker> marker = line->marker();
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->shape(), 2);
+    EXPECT_EQ(marker->resolution(), 32u);
+    EXPECT_FLOAT_EQ(marker->size(), 0.25f);
+    auto red = std::dynamic_pointer_cast<vistra::VistraSolidColorBrush>(marker->brush());
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->color(), vistra::Color::rgb(1, 0, 0));
+    EXPECT_EQ(red->shadingModel(), 1);
+}
+
 } // namespace chartcontrollertests
