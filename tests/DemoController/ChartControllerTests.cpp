@@ -659,4 +659,21 @@ TEST(ChartControllerBuilds, MultichartLineCarriesRedMarkers)
     EXPECT_EQ(red->shadingModel(), 1);
 }
 
+// The radar's angle axis reads the years: the chart asks the controller
+// for the azimuth axis' titles and takes one tick per year; its spokes and
+// rings take the scheme's colours on the axes the chart draws.
+TEST(ChartControllerBuilds, RadarAngleAxisTakesTheYears)
+{
+    ControllerGround ground(3, 5);
+    ground.controller->changeChartType(15, 1);
+    std::shared_ptr<vistra::VistraValueAxis> azimuth = ground.chart->polarSystem()->azimuthAxis();
+    EXPECT_EQ(azimuth->tickCount(), 5);
+    EXPECT_DOUBLE_EQ(azimuth->minValue(), 0.0);
+    EXPECT_DOUBLE_EQ(azimuth->maxValue(), 4.0);
+    GrafonPolarSystem* polar = vistra::PolarSystemAccess::system3D(*ground.chart->polarSystem());
+    ASSERT_NE(polar, nullptr);
+    EXPECT_EQ(polar->azimuthAxis(), vistra::ValueAxisAccess::axis3D(*azimuth));
+    EXPECT_TRUE(polar->radiusAxis()->m_lineVisible);
+}
+
 } // namespace chartcontrollertests
