@@ -6,6 +6,7 @@
 #include "Grafon.h"
 #include "GrafonMarker.h"
 #include "GrafonPoint.h"
+#include "GrafonPolarSystem.h"
 #include "GrafonSeries.h"
 #include "NDebug.h"
 #include "NMutableArray.h"
@@ -242,7 +243,12 @@ bool GrafonDataProcessor::extendData()
 
 GrafonValueAxis* GrafonDataProcessor::axisForKind(GrafonValueAxisKind kind) const
 {
-    if (!m_chart || !isCartesian(kind) || !m_chart->cartesianSystem())
+    if (!m_chart)
+        return nullptr;
+    // The polar kinds: the axes of the chart's polar system.
+    if (!isCartesian(kind))
+        return m_chart->polarSystem() ? m_chart->polarSystem()->valueAxisForKind(kind).get() : nullptr;
+    if (!m_chart->cartesianSystem())
         return nullptr;
     return m_chart->cartesianSystem()->valueAxisForKind(kind);
 }

@@ -1,10 +1,8 @@
 // The chart's polar coordinate system, made by the chart at creation: the
 // azimuth and radius axes, their grid and a border.
 //
-// The chart's polar system does not keep axes, a grid or a border of its
-// own yet: the wrappers hold value axes of the azimuth and radius kinds on
-// the chart and a grid of the azimuth axis along the radius, and the
-// border settings are kept here.
+// The wrappers of the axes and the grid are those of the chart's polar
+// system, which draws them; the border settings go to it too.
 #pragma once
 
 #include <memory>
@@ -32,12 +30,13 @@ public:
     std::shared_ptr<VistraValueAxis> radiusAxis() const { return m_radiusAxis; }
     std::shared_ptr<VistraAxisGrid> grid() const { return m_grid; }
 
-    bool borderVisible() const { return m_borderVisible; }
-    void setBorderVisible(bool visible) { m_borderVisible = visible; }
+    // Written through to the chart's system (kept here as well).
+    bool borderVisible() const;
+    void setBorderVisible(bool visible);
     std::optional<Color> borderColor() const { return m_borderColor; }
-    void setBorderColor(const std::optional<Color>& color) { m_borderColor = color; }
-    float borderThickness() const { return m_borderThickness; }
-    void setBorderThickness(float thickness) { m_borderThickness = thickness; }
+    void setBorderColor(const std::optional<Color>& color);
+    float borderThickness() const;
+    void setBorderThickness(float thickness);
     VistraMargin margin() const override;
     void setMargin(const VistraMargin& margin) override;
     bool visible() const override;

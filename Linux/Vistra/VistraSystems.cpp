@@ -128,6 +128,14 @@ VistraPolarSystem::VistraPolarSystem(const std::shared_ptr<Vistra>& chart, Grafo
     : VistraCoordSystem(chart)
 {
     assignCore(m_system3D, system3D);
+    // The axes and the grid the system draws; a system without them gets
+    // axes of its own kinds on the chart.
+    if (system3D && system3D->azimuthAxis() && system3D->radiusAxis() && system3D->grid()) {
+        m_azimuthAxis = makeValueAxis(chart, system3D->azimuthAxis());
+        m_radiusAxis = makeValueAxis(chart, system3D->radiusAxis());
+        m_grid = std::make_shared<VistraAxisGrid>(chart, system3D->grid());
+        return;
+    }
     Grafon* grafon = chart ? ChartAccess::grafon(*chart) : nullptr;
     NSmartPtr<GrafonValueAxis> azimuth = GrafonValueAxis::valueAxis(grafon, VistraValueAxisKindAzimuth);
     NSmartPtr<GrafonValueAxis> radius = GrafonValueAxis::valueAxis(grafon, VistraValueAxisKindRadius);
@@ -135,6 +143,37 @@ VistraPolarSystem::VistraPolarSystem(const std::shared_ptr<Vistra>& chart, Grafo
     m_radiusAxis = makeValueAxis(chart, radius.get());
     m_grid = std::make_shared<VistraAxisGrid>(chart,
                                               GrafonAxisGrid::axisGrid(azimuth, radius, nullptr, NVector(0, 0, 1, 1)));
+}
+
+bool VistraPolarSystem::borderVisible() const
+{
+    return m_system3D ? m_system3D.get()->m_borderVisible : m_borderVisible;
+}
+
+void VistraPolarSystem::setBorderVisible(bool visible)
+{
+    m_borderVisible = visible;
+    if (m_system3D)
+        m_system3D.get()->m_borderVisible = visible;
+}
+
+void VistraPolarSystem::setBorderColor(const std::optional<Color>& color)
+{
+    m_borderColor = color;
+    if (m_system3D)
+        m_system3D.get()->setBorderColor(VistraTypesConverter::convertColor(color));
+}
+
+float VistraPolarSystem::borderThickness() const
+{
+    return m_system3D ? m_system3D.get()->m_borderThickness : m_borderThickness;
+}
+
+void VistraPolarSystem::setBorderThickness(float thickness)
+{
+    m_borderThickness = thickness;
+    if (m_system3D)
+        m_system3D.get()->m_borderThickness = thickness;
 }
 
 VistraPolarSystem::~VistraPolarSystem() = default;

@@ -24,11 +24,13 @@
 #include "VistraMarker.h"
 #include "VistraOHLCSeries.h"
 #include "VistraPieSeries.h"
+#include "VistraPlane.h"
 #include "VistraPoint.h"
 #include "VistraPointState.h"
 #include "VistraPolarSystem.h"
 #include "VistraSeries.h"
 #include "VistraSolidSeries.h"
+#include "VistraSurfaceSeries.h"
 #include "VistraTestSupport.h"
 #include "VistraTimeAxis.h"
 #include "VistraValueAxis.h"
@@ -490,6 +492,188 @@ TEST(ChartControllerSchemes, SliderImagesFollowTheScale)
     EXPECT_EQ(ground.controller->sliderImageNames().front(), "slider-light@2x.png");
     ground.controller->changeScaleFactor(1.9);
     EXPECT_EQ(ground.controller->sliderImageNames().front(), "slider-light.png");
+}
+
+// What a scheme gives the chart's text and lines: the caption and every
+// axis take its text colour and font, the primary axes, their ticks and
+// grids and both systems' borders its axis colour, the secondary axes'
+// ticks and grids its secondary colour; the floor plane and the time axis
+// their own colours. Checked for the dark scheme and back to the light one.
+TEST(ChartControllerSchemes, SchemeStylesTheCaptionAxesGridsAndBorders)
+{
+    ControllerGround ground;
+    ground.controller->changeChartType(0, 1);
+    for (int64_t number : {1, 0}) {
+        SCOPED_TRACE(number);
+        ground.controller->setLayoutTheme(number);
+        const demo::ColorScheme& scheme = *demo::colorScheme(number);
+        const vistra::Color text = expectedColor(scheme.text);
+        const vistra::Color axisColor = expectedColor(scheme.axis);
+        const vistra::Color secondary = expectedColor(scheme.secondary);
+        const vistra::Font font{"sans-serif", float(scheme.fontSize), scheme.boldFont};
+        EXPECT_EQ(ground.chart->caption()->textColor(), text);
+        EXPECT_EQ(ground.chart->caption()->font(), font);
+
+        std::shared_ptr<vistra::VistraCartesianSystem> system = ground.chart->cartesianSystem();
+        struct AxisCase {
+            std::shared_ptr<vistra::VistraValueAxis> axis;
+            vistra::Color lines;
+        };
+        std::shared_ptr<vistra::VistraPolarSystem> polar = ground.chart->polarSystem();
+        const AxisCase axes[] = {{system->xAxis(), axisColor},     {system->sxAxis(), secondary},
+                                 {system->yAxis(), axisColor},     {system->syAxis(), secondary},
+                                 {system->zAxis(), axisColor},     {system->szAxis(), secondary},
+                                 {polar->radiusAxis(), axisColor}, {polar->azimuthAxis(), axisColor}};
+        for (const AxisCase& c : axes) {
+            SCOPED_TRACE(c.axis->kind());
+            EXPECT_EQ(c.axis->textColor(), text);
+            EXPECT_EQ(c.axis->font(), font);
+            EXPECT_EQ(c.axis->color(), axisColor);
+            EXPECT_EQ(c.axis->caption()->textColor(), text);
+            EXPECT_EQ(c.axis->majorTicks()->color(), c.lines);
+            EXPECT_EQ(c.axis->minorTicks()->color(), c.lines);
+        }
+        for (const auto& grid : {system->xAlongY(), system->xAlongZ(), system->yAlongX(), system->yAlongZ(),
+                                 system->zAlongX(), system->zAlongY(), polar->grid()})
+            EXPECT_EQ(grid->color(), axisColor);
+        for (const auto& grid : {system->sxAlongY(), system->sxAlongZ(), system->syAlongX(), system->syAlongZ(),
+                                 system->szAlongX(), system->szAlongY()})
+            EXPECT_EQ(grid->color(), secondary);
+        EXPECT_EQ(system->borderColor(), axisColor);
+        EXPECT_EQ(polar->borderColor(), axisColor);
+        EXPECT_EQ(system->xyPlane()->color(), expectedColor(scheme.xyPlane));
+        std::shared_ptr<vistra::VistraTimeAxis> timeAxis = ground.chart->timeAxis();
+        EXPECT_EQ(timeAxis->tickTitlesColor(), expectedColor(scheme.timeAxisTitles));
+        EXPECT_EQ(timeAxis->tooltip()->textColor(), expectedColor(scheme.timeAxisTitles));
+        EXPECT_EQ(timeAxis->tickColor(), expectedColor(scheme.timeAxisTicks));
+    }
+}
+
+// The Image theme lays its picture over black, filling the chart (not
+// stretched out of proportion).
+TEST(ChartControllerSchemes, ImageThemeFillsTheChartOverBlack)
+{
+    vistratest::RecordingChart recording;
+    std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(recording.grafon);
+    demo::ChartServices services = demo::defaultChartServices();
+    services.image = [](const std::string& name) -> std::optional<vistra::Image> {
+        if (name != "background.png")
+            return std::nullopt;
+        vistra::Image image;
+        image.width = image.height = 2;
+        image.pixels.assign(16, 200);
+        return image;
+    };
+    LockLog log;
+    std::shared_ptr<demo::ChartController> controller = demo::ChartController::create(chart, services);
+    controller->setDelegate(&log);
+    controller->setColorScheme(3);
+    controller->applyColorScheme();
+    auto texture = std::dynamic_pointer_cast<vistra::VistraTextureBrush>(chart->background());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->position(), 4u);
+    EXPECT_EQ(texture->backgroundColor(), vistra::Color::rgb(0, 0, 0));
+    controller.reset();
+    chart.reset();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+
+// The heat map's and the spectra's rainbow is made once: a theme switch
+// leaves the heat map's colours as they were.
+TEST(ChartControllerSchemes, RainbowKeepsItsColoursAcrossThemes)
+{
+    ControllerGround ground;
+    auto heatColours = [&] {
+        ground.controller->changeChartType(17, 1);
+        auto* heatmap = dynamic_cast<vistra::VistraHeatmapSeries*>(ground.chart->series().at(0).get());
+        std::vector<std::optional<vistra::Color>> colours;
+        if (heatmap && heatmap->scale() && heatmap->scale()->brushes())
+            for (const auto& brush : *heatmap->scale()->brushes())
+                colours.push_back(std::dynamic_pointer_cast<vistra::VistraSolidColorBrush>(brush)->color());
+        return colours;
+    };
+    const std::vector<std::optional<vistra::Color>> light = heatColours();
+    ASSERT_EQ(light.size(), 11u);
+    ground.controller->setLayoutTheme(1);
+    EXPECT_EQ(heatColours(), light);
+    EXPECT_EQ(ground.controller->rainbow(), demo::rainbowColors(demo::lightPalette()));
+}
+
+// A type rounds its value axes' ends unless it is the heat map, whatever
+// was shown before it.
+TEST(ChartControllerBuilds, AxesRoundTheirEndsAgainAfterTheHeatmap)
+{
+    ControllerGround ground;
+    std::shared_ptr<vistra::VistraCartesianSystem> system = ground.chart->cartesianSystem();
+    for (int64_t type : {17, 0, 17, 3, 17, 11, 17, 8, 24, 1}) {
+        SCOPED_TRACE(type);
+        ground.controller->changeChartType(type, 1);
+        EXPECT_EQ(system->xAxis()->shouldBeautifyMinAndMax(), type != 17);
+        EXPECT_EQ(system->yAxis()->shouldBeautifyMinAndMax(), type != 17);
+        EXPECT_EQ(system->zAxis()->shouldBeautifyMinAndMax(), type != 24);
+    }
+}
+
+// The surface is named by its formula in the legend, keeps its value axis
+// to the values' range -1 to 1, and takes the border switch.
+TEST(ChartControllerBuilds, SurfaceIsNamedByItsFormulaSpansItsValuesAndTakesTheBorder)
+{
+    ControllerGround ground;
+    ground.controller->changeChartType(10, 1);
+    ASSERT_EQ(ground.chart->series().size(), 1u);
+    vistra::VistraSeries& surface = *ground.chart->series()[0];
+    EXPECT_EQ(ground.controller->seriesDataSourceNameForSeries(surface), "y = sin(a·x)·cos(b·z)");
+    ground.controller->changeFunctionType(2);
+    EXPECT_EQ(ground.controller->seriesDataSourceNameForSeries(surface), "y = a·(x²+z²)");
+    ground.controller->changeFunctionType(0);
+
+    std::shared_ptr<vistra::VistraValueAxis> y = ground.chart->cartesianSystem()->yAxis();
+    EXPECT_DOUBLE_EQ(y->minValue(), -1.0);
+    EXPECT_DOUBLE_EQ(y->maxValue(), 1.0);
+
+    auto* solid = dynamic_cast<vistra::VistraSolidSeries*>(&surface);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_FLOAT_EQ(solid->borderThickness(), 0.0f);
+    ground.controller->setLayoutBorder(true);
+    EXPECT_FLOAT_EQ(solid->borderThickness(), 0.5f);
+    ground.controller->setLayoutBorder(false);
+    EXPECT_FLOAT_EQ(solid->borderThickness(), 0.0f);
+}
+
+// The multichart's line carries red lit spheres on its points.
+TEST(ChartControllerBuilds, MultichartLineCarriesRedMarkers)
+{
+    ControllerGround ground;
+    ground.controller->changeChartType(23, 1);
+    ASSERT_EQ(ground.chart->series().size(), 3u);
+    auto* line = dynamic_cast<vistra::VistraLineSeries*>(ground.chart->series()[2].get());
+    ASSERT_NE(line, nullptr);
+    std::shared_ptr<vistra::VistraMarker> marker = line->marker();
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->shape(), 2);
+    EXPECT_EQ(marker->resolution(), 32u);
+    EXPECT_FLOAT_EQ(marker->size(), 0.25f);
+    auto red = std::dynamic_pointer_cast<vistra::VistraSolidColorBrush>(marker->brush());
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->color(), vistra::Color::rgb(1, 0, 0));
+    EXPECT_EQ(red->shadingModel(), 1);
+}
+
+// The radar's angle axis reads the years: the chart asks the controller
+// for the azimuth axis' titles and takes one tick per year; its spokes and
+// rings take the scheme's colours on the axes the chart draws.
+TEST(ChartControllerBuilds, RadarAngleAxisTakesTheYears)
+{
+    ControllerGround ground(3, 5);
+    ground.controller->changeChartType(15, 1);
+    std::shared_ptr<vistra::VistraValueAxis> azimuth = ground.chart->polarSystem()->azimuthAxis();
+    EXPECT_EQ(azimuth->tickCount(), 5);
+    EXPECT_DOUBLE_EQ(azimuth->minValue(), 0.0);
+    EXPECT_DOUBLE_EQ(azimuth->maxValue(), 4.0);
+    GrafonPolarSystem* polar = vistra::PolarSystemAccess::system3D(*ground.chart->polarSystem());
+    ASSERT_NE(polar, nullptr);
+    EXPECT_EQ(polar->azimuthAxis(), vistra::ValueAxisAccess::axis3D(*azimuth));
+    EXPECT_TRUE(polar->radiusAxis()->m_lineVisible);
 }
 
 } // namespace chartcontrollertests

@@ -21,7 +21,7 @@ TEST(DemoAxisAnswers, RangesStepsAndLengthsByTypeAndKind)
     } cases[] = {
         // Streaming, spectrum of 80 points 11 Hz apart.
         {24, AxisKindX, none, 880.0, 11.0},      {26, AxisKindY, 0.0, 0.3, 0.05},   {28, AxisKindZ, none, 80.0, none},
-        {25, AxisKindAzimuth, none, none, none}, {10, AxisKindY, -1.0, 1.0, none},  {10, AxisKindX, none, none, none},
+        {25, AxisKindAzimuth, none, none, none}, {10, AxisKindY, -1.0, 1.0, 0.5},   {10, AxisKindX, none, none, none},
         {9, AxisKindX, -1.2, 1.2, 0.48},         {9, AxisKindY, -1.2, 1.2, 0.48},   {9, AxisKindZ, none, none, none},
         {0, AxisKindY, none, none, none},        {23, AxisKindX, none, none, none},
     };

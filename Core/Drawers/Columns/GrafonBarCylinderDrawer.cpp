@@ -1,6 +1,7 @@
 #include "GrafonBarCylinderDrawer.h"
 
 #include "Grafon.h"
+#include "GrafonColumnSeries.h"
 #include "GrafonTooltip.h"
 
 N_DEFINE_CLASSNAME(GrafonBarCylinderDrawer);
@@ -37,3 +38,8 @@ void GrafonBarCylinderDrawer::obtainPixelScale(const NRect& frame, float& x, flo
 const uint32_t* GrafonBarCylinderDrawer::obtainRawIndices() const { return GrafonBarDrawer::barRawIndices(); }
 
 void GrafonBarCylinderDrawer::getSettings() { takeSettings(chart()->seriesSettings<GrafonBarSeriesSettings>()); }
+
+NSmartPtr<GrafonSeriesCounter> GrafonBarCylinderDrawer::getSeriesCounter()
+{
+    return chart() ? chart()->seriesCounterOfType<GrafonBarSeries>() : nullptr;
+}

@@ -37,4 +37,7 @@ public:
     bool needSwap() override { return true; }
     // The six settings from the chart's GrafonBarSeriesSettings.
     void getSettings() override;
+    // The chart's counter of bar series, which places each series in its
+    // own slot of a category.
+    NSmartPtr<GrafonSeriesCounter> getSeriesCounter() override;
 };

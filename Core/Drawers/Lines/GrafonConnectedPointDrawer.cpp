@@ -59,6 +59,8 @@ bool GrafonConnectedPointDrawer::createDisplayer(bool selectable, uint64_t timeI
                                                  const GrafonVector& oldPosition, NMutableArray* displayers)
 {
     NParameterAssert(point != nullptr && displayers != nullptr);
+    if (!point->isControlPoint())
+        return false;
     const NTransform newTransform = NTransform::makeTranslation(newPosition.x, newPosition.y, newPosition.z);
     const NTransform oldTransform = NTransform::makeTranslation(oldPosition.x, oldPosition.y, oldPosition.z);
 

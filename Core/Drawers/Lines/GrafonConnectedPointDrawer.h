@@ -46,7 +46,8 @@ class GrafonConnectedPointDrawer
 public:
     // Update side: makes the point's displayer, moving from the old to the
     // new position, appends it to `displayers` and answers true; false when
-    // the point gets none (no shape, no brush or a resolution below 3).
+    // the point gets none (no shape, no brush or a resolution below 3, or a
+    // point a smoother made up between the data points: markers mark data).
     bool createDisplayer(bool selectable, uint64_t timeIndex, GrafonPoint* point, GrafonMarker* seriesMarker,
                          const GrafonVector& newPosition, const GrafonVector& oldPosition, NMutableArray* displayers);
     void addPointHighlighter(GrafonPointHighlighter* highlighter) override;

@@ -12,6 +12,7 @@
 #include "NObject.h"
 #include "NSelector.h"
 #include "VistraAreaSeries.h"
+#include "VistraAxisGrid.h"
 #include "VistraBrush.h"
 #include "VistraBrushScale.h"
 #include "VistraBubbleSeries.h"
@@ -19,6 +20,7 @@
 #include "VistraCartesianSystem.h"
 #include "VistraColumnSeries.h"
 #include "VistraDataSmoother.h"
+#include "VistraLabel.h"
 #include "VistraLegend.h"
 #include "VistraLineSeries.h"
 #include "VistraMapSeries.h"
@@ -26,6 +28,7 @@
 #include "VistraMarker.h"
 #include "VistraOHLCSeries.h"
 #include "VistraPieSeries.h"
+#include "VistraPlane.h"
 #include "VistraPoint.h"
 #include "VistraPointState.h"
 #include "VistraPolarSystem.h"
@@ -209,10 +212,83 @@ void ChartController::applyColorScheme()
         std::optional<Image> texture;
         if (background.textureName && m_services.image)
             texture = m_services.image(std::string(background.textureName) + ".png");
-        m_chart->setBackground(texture ? std::shared_ptr<VistraBrush>(VistraTextureBrush::create(texture))
+        m_chart->setBackground(texture ? std::shared_ptr<VistraBrush>(VistraTextureBrush::create(
+                                   texture, toColor(background.from), uint64_t(background.texturePosition)))
                                        : solidBrush(background.from));
     }
+    std::shared_ptr<VistraCartesianSystem> system = m_chart->cartesianSystem();
+    if (system && system->xyPlane())
+        system->xyPlane()->setColor(toColor(scheme->xyPlane));
+    if (std::shared_ptr<VistraTimeAxis> timeAxis = m_chart->timeAxis()) {
+        if (timeAxis->tooltip())
+            timeAxis->tooltip()->setTextColor(toColor(scheme->timeAxisTitles));
+        timeAxis->setTickTitlesColor(toColor(scheme->timeAxisTitles));
+        timeAxis->setTickColor(toColor(scheme->timeAxisTicks));
+    }
     loadSliderImages();
+    styleChartText(*scheme);
+}
+
+// The scheme's text colour and font on the caption and every axis, its
+// axis colour on the primary axes' lines, ticks and grids and the systems'
+// borders, its secondary colour on the secondary axes' ticks and grids.
+void ChartController::styleChartText(const ColorScheme& scheme)
+{
+    const vistra::Color text = toColor(scheme.text);
+    const vistra::Color axisColor = toColor(scheme.axis);
+    const vistra::Color secondary = toColor(scheme.secondary);
+    const Font font{"sans-serif", float(scheme.fontSize), scheme.boldFont};
+    if (std::shared_ptr<VistraCaption> caption = m_chart->caption()) {
+        caption->setTextColor(text);
+        caption->setFont(font);
+    }
+    auto styleAxis = [&](const std::shared_ptr<VistraValueAxis>& axis, const vistra::Color& lines) {
+        if (!axis)
+            return;
+        if (axis->caption()) {
+            axis->caption()->setTextColor(text);
+            axis->caption()->setFont(font);
+        }
+        axis->setTextColor(text);
+        axis->setFont(font);
+        axis->setColor(axisColor);
+        for (const std::shared_ptr<VistraAxisTick>& ticks : {axis->majorTicks(), axis->minorTicks()})
+            if (ticks)
+                ticks->setColor(lines);
+    };
+    auto styleGrids = [](std::initializer_list<std::shared_ptr<VistraAxisGrid>> grids, const vistra::Color& lines) {
+        for (const std::shared_ptr<VistraAxisGrid>& grid : grids)
+            if (grid)
+                grid->setColor(lines);
+    };
+    if (std::shared_ptr<VistraCartesianSystem> system = m_chart->cartesianSystem()) {
+        styleAxis(system->xAxis(), axisColor);
+        styleAxis(system->sxAxis(), secondary);
+        styleAxis(system->yAxis(), axisColor);
+        styleAxis(system->syAxis(), secondary);
+        styleAxis(system->zAxis(), axisColor);
+        styleAxis(system->szAxis(), secondary);
+        styleGrids({system->xAlongY(), system->xAlongZ(), system->yAlongX(), system->yAlongZ(), system->zAlongX(),
+                    system->zAlongY()},
+                   axisColor);
+        styleGrids({system->sxAlongY(), system->sxAlongZ(), system->syAlongX(), system->syAlongZ(), system->szAlongX(),
+                    system->szAlongY()},
+                   secondary);
+        system->setBorderColor(axisColor);
+    }
+    if (std::shared_ptr<VistraPolarSystem> polar = m_chart->polarSystem()) {
+        styleAxis(polar->radiusAxis(), axisColor);
+        styleAxis(polar->azimuthAxis(), axisColor);
+        styleGrids({polar->grid()}, axisColor);
+        polar->setBorderColor(axisColor);
+    }
+}
+
+const std::vector<demo::Color>& ChartController::rainbow() const
+{
+    if (m_rainbowColors.empty())
+        m_rainbowColors = rainbowColors(m_schemeColors.scheme ? m_schemeColors.scheme->palette : lightPalette());
+    return m_rainbowColors;
 }
 
 std::shared_ptr<VistraMarker> ChartController::makeMarker(int64_t tag, bool in3D) const
@@ -318,6 +394,10 @@ void ChartController::colorSeries(VistraSeries& series)
         if (solid)
             solid->setBrush(brushAt(m_gradientBrushes, 0));
         break;
+    case 10:
+        if (solid)
+            solid->setBorderThickness(m_showBorder ? 0.5f : 0.0f);
+        break;
     case 20:
         if (auto* map = dynamic_cast<VistraMapSeries*>(&series)) {
             if (m_schemeColors.scheme)
@@ -417,10 +497,14 @@ void ChartController::styleAxes()
         system->xAxis()->setMinTickSpacing(50);
     if (type == 16)
         system->setVisible(false);
-    if (type == 17)
-        for (const std::shared_ptr<VistraValueAxis>& axis : {system->xAxis(), system->yAxis()})
-            if (axis)
-                axis->setShouldBeautifyMinAndMax(false);
+    // The heat map spans its data's range exactly; every other type rounds
+    // its value axes' ends outward to whole steps (the streaming types take
+    // the z axis' rounding off again when their capture is prepared).
+    for (const std::shared_ptr<VistraValueAxis>& axis : {system->xAxis(), system->yAxis()})
+        if (axis)
+            axis->setShouldBeautifyMinAndMax(type != 17);
+    if (system->zAxis())
+        system->zAxis()->setShouldBeautifyMinAndMax(true);
     if ((type == 8 || type == 9) && m_chart->timeAxis())
         m_chart->timeAxis()->setAnimationTime(float(m_yearsCount));
 }

@@ -159,6 +159,10 @@ public:
     }
     // The world map as the last map build read it; null before.
     std::shared_ptr<vistra::VistraMapTopobase> map() const { return m_map; }
+    // The rainbow of the heat map and the spectra: made from the palette
+    // current at the first call and kept from then on, so a later scheme
+    // does not change these colours.
+    const std::vector<demo::Color>& rainbow() const;
 
     // Colours the series on show from the scheme's brushes again.
     void applyColorSchemeToSeries();
@@ -253,6 +257,7 @@ private:
     void lockUI(bool locked);
     void buildSeries();
     void styleAxes();
+    void styleChartText(const ColorScheme& scheme);
     void loadSliderImages();
     void addSeries(const std::shared_ptr<vistra::VistraSeries>& series, int64_t tag);
     void colorSeries(vistra::VistraSeries& series);
@@ -303,6 +308,7 @@ private:
     std::vector<std::string> m_arrayOfYears;
     std::vector<std::string> m_arrayOfSeriesNames;
     std::vector<std::string> m_sliderImageNames;
+    mutable std::vector<demo::Color> m_rainbowColors;
     std::shared_ptr<vistra::VistraMapTopobase> m_map;
 
     std::shared_ptr<vistra::VistraPoint> m_prevSelectedPoint;

@@ -254,6 +254,15 @@ void ChartController::buildSeries()
         std::shared_ptr<VistraLineSeries> line = VistraLineSeries::create();
         line->setBrush(VistraSolidColorBrush::create(vistra::Color::rgb(0, 0.6f, 0.2f)));
         line->setLineThickness(2);
+        // Red lit spheres on the line's points, which a tap animates.
+        std::shared_ptr<VistraMarker> marker = VistraMarker::create();
+        marker->setShape(2);
+        marker->setResolution(32);
+        marker->setSize(0.25f);
+        std::shared_ptr<VistraBrush> red = VistraSolidColorBrush::create(vistra::Color::rgb(1, 0, 0));
+        red->setShadingModel(1);
+        marker->setBrush(red);
+        line->setMarker(marker);
         addSeries(line, 2);
         std::shared_ptr<VistraColumnSeriesSettings> settings = VistraColumnSeriesSettings::create();
         settings->setCylindersResolution(4);
@@ -314,11 +323,10 @@ void ChartController::buildSeries()
     case 17: {
         std::shared_ptr<VistraHeatmapSeries> heatmap = VistraHeatmapSeries::create();
         HeatScale scale = heatScale();
-        std::vector<demo::Color> rainbow =
-            rainbowColors(m_schemeColors.scheme ? m_schemeColors.scheme->palette : lightPalette());
+        const std::vector<demo::Color>& colors = rainbow();
         std::vector<std::shared_ptr<VistraBrush>> brushes;
         for (float ratio : scale.ratios)
-            brushes.push_back(solidBrush(interpolatedColor(rainbow, ratio)));
+            brushes.push_back(solidBrush(interpolatedColor(colors, ratio)));
         std::vector<double> values(scale.values.begin(), scale.values.end());
         heatmap->setScale(VistraBrushScale::create(brushes, values));
         addSeries(heatmap, 0);

@@ -180,6 +180,12 @@ std::optional<VistraPointList> ChartController::seriesDataSourcePointsForSeries(
 
 std::optional<std::string> ChartController::seriesDataSourceNameForSeries(VistraSeries& series)
 {
+    // The surface is named by its formula.
+    if (m_seriesType == 10) {
+        if (const char* name = surfaceFunctionName(m_functionType))
+            return localized(name);
+        return std::nullopt;
+    }
     return formatLocalized("Series %d", {series.tag() + 1});
 }
 

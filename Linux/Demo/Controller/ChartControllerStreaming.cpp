@@ -119,10 +119,9 @@ VistraPointList ChartController::streamingPoints(const std::shared_ptr<VistraSer
     VistraPointList points;
     const bool in3D = m_chart->drawIn3D();
     const int64_t type = m_seriesType;
-    const std::vector<demo::Color> rainbow =
-        rainbowColors(m_schemeColors.scheme ? m_schemeColors.scheme->palette : lightPalette());
+    const std::vector<demo::Color>& colors = rainbow();
     const std::vector<StreamingState> states =
-        streamingStates(type, series->tag(), m_spectrumCount, spectrumStep(), in3D, rainbow);
+        streamingStates(type, series->tag(), m_spectrumCount, spectrumStep(), in3D, colors);
     points.reserve(states.size());
     for (const StreamingState& state : states) {
         const PointXYZ& at = state.position;
@@ -146,13 +145,12 @@ void ChartController::audioCapturerSpectrumData(const float* spectrum, int64_t c
     // value(k) of the spectrum; bins past the delivered ones (a spectrum
     // count above half the spectrum size) stay silent.
     auto value = [&](int64_t k) { return k >= 0 && k < count ? std::sqrt(double(spectrum[size_t(k)])) : 0.0; };
-    const std::vector<demo::Color> rainbow =
-        rainbowColors(m_schemeColors.scheme ? m_schemeColors.scheme->palette : lightPalette());
+    const std::vector<demo::Color>& colors = rainbow();
     auto setValue = [&](const std::shared_ptr<VistraPointState>& state, double v) {
         if (!state)
             return;
         state->setDoubleY(v);
-        state->setBrush(solidBrushOf(interpolatedColor(rainbow, float(1 - v / 0.2))));
+        state->setBrush(solidBrushOf(interpolatedColor(colors, float(1 - v / 0.2))));
     };
 
     Vistra::Transaction transaction = m_chart->transaction();

@@ -81,6 +81,10 @@ std::optional<double> valueAxisStep(int64_t type, int64_t kind, int64_t spectrum
     }
     if (type == 9 && (kind == AxisKindX || kind == AxisKindY))
         return 0.48;
+    // The surface's values span -1 to 1: a fixed step keeps the axis to
+    // that range instead of widening it by a step at each end.
+    if (type == 10 && kind == AxisKindY)
+        return 0.5;
     return std::nullopt;
 }
 

@@ -29,8 +29,8 @@ const char* valueAxisNameKey(int64_t type, int64_t kind);
 
 // Ranges and steps: the streaming types span 0 to 0.3 in steps of 0.05 on
 // y, the spectrum on x (count x step, in steps of the spectrum step) and
-// the history on z (up to the spectrum count); the surface -1 to 1 on y;
-// the scatter -1.2 to 1.2 in steps of 0.48 on x and y.
+// the history on z (up to the spectrum count); the surface -1 to 1 in
+// steps of 0.5 on y; the scatter -1.2 to 1.2 in steps of 0.48 on x and y.
 std::optional<double> valueAxisMin(int64_t type, int64_t kind);
 std::optional<double> valueAxisMax(int64_t type, int64_t kind, int64_t spectrumCount, int64_t spectrumStep);
 std::optional<double> valueAxisStep(int64_t type, int64_t kind, int64_t spectrumStep);

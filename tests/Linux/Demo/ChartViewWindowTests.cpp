@@ -8,6 +8,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -302,6 +305,57 @@ TEST_F(ChartViewWindowTest, ColumnChartTurnsZoomsAndAnswersAClickWithItsTooltip)
     // The bubble is drawn above the column: light pixels appear there.
     const QRect above(pixel.x() - 40, std::max(0, pixel.y() - 200), 80, 190);
     EXPECT_GT(changedShare(flat.copy(above), answered.copy(above)), 0.05);
+}
+
+// The screen's own pixels over the chart view (not a fresh drawing of the
+// chart): what the user sees.
+QImage screenPixelsOfView(QWidget* view)
+{
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, origin.x(), origin.y(), view->width(), view->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// A menu opened over a still chart and closed again leaves no trace: the
+// view draws again when the window system asks it to (there is no
+// compositor on the virtual X server to keep the chart's picture).
+TEST_F(ChartViewWindowTest, ChartDrawsAgainAfterAMenuClosesOverIt)
+{
+    QImage shot;
+    waitForSeries(3, shot);
+    ASSERT_FALSE(shot.isNull());
+    // The chart at rest, as the screen shows it.
+    QImage before;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QImage now = screenPixelsOfView(m_view);
+            const bool still = !before.isNull() && changedShare(before, now) < 0.001;
+            before = now;
+            QTest::qWait(300);
+            return still;
+        },
+        kPictureWaitMs));
+
+    QMenu* menu = m_controller->layoutMenu();
+    ASSERT_TRUE(menu);
+    menu->popup(m_view->mapToGlobal(QPoint(m_view->width() / 3, m_view->height() / 4)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::qWait(500);
+    const QImage covered = screenPixelsOfView(m_view);
+    ASSERT_GT(changedShare(before, covered), 0.02) << "the menu never showed over the chart";
+    menu->hide();
+
+    QImage after;
+    const bool restored = QTest::qWaitFor(
+        [&] {
+            after = screenPixelsOfView(m_view);
+            return changedShare(before, after) < 0.005;
+        },
+        6000);
+    after.save(QStringLiteral("/tmp/vistrane-demo-window-after-menu.png"));
+    EXPECT_TRUE(restored) << "the menu's picture stays on " << changedShare(before, after) * 100 << "% of the chart";
 }
 
 } // namespace chartviewwindowtests

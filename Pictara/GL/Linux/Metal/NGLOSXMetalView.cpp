@@ -206,6 +206,10 @@ void NGLOSXMetalView::exposeEvent(QExposeEvent*)
         return;
     drawableSizeWillChange(size() * devicePixelRatio());
     attachSurface();
+    // The window system lost what was shown (a menu or another window lay
+    // over it): the next frame draws again even when nothing changed.
+    if (m_renderManager)
+        m_renderManager->setNeedsRender(true);
     scheduleUpdate();
 }
 

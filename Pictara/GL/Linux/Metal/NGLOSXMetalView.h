@@ -12,6 +12,9 @@
 // The foundation's main-thread queue is driven by Qt's event loop from the
 // first view on (NGLQtMainThreadDriver).
 //
+// Every expose makes the next frame draw, changed or not: what the window
+// showed may be gone.
+//
 // The surface reaches the layer the first time the window is exposed, and
 // leaves it (the GPU idle, the swapchain gone) just before Qt destroys the
 // surface, as the window closes or is destroyed; until then, and after,
