@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "Grafon.h"
+#include "GrafonMarkerDisplayer.h"
 #include "GrafonSeries.h"
 #include "GrafonTooltip.h"
 #include "GrafonTooltipHolder.h"
 #include "GrafonUserInfo.h"
-#include "Interaction/GrafonMarkerDisplayer.h"
 #include "NArray.h"
 #include "NColor.h"
 #include "NDebug.h"

@@ -7,7 +7,9 @@
 #include "Grafon.h"
 #include "GrafonAxis.h"
 #include "GrafonDataProcessor.h"
+#include "GrafonRotateRenderTree.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonUserInfo.h"
 #include "GrafonValueAxis.h"
 #include "GrafonValueAxisDisplayer.h"
 #include "GrafonValueAxisProjections.h"
@@ -21,8 +23,6 @@
 #include "NNumber.h"
 #include "NString.h"
 #include "NWHelper.h"
-#include "Render/GrafonRotateRenderTree.h"
-#include "Render/GrafonUserInfo.h"
 
 N_DEFINE_CLASSNAME(GrafonPolarSystem);
 N_DEFINE_CLASSNAME(GrafonPolarSceneObject);
