@@ -59,6 +59,18 @@ function(vistrane_library target)
   endif()
 endfunction()
 
+# vistrane_precompile_headers(<target> <header>...)
+# Parses the heavy headers that a target's C++ sources share once, into a
+# precompiled header that each of them loads (they may name <header> or not).
+# Headers are given as <name.h>, found on the target's include path.
+function(vistrane_precompile_headers target)
+  set(headers)
+  foreach(header IN LISTS ARGN)
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # vistrane_mirror_dirs(<out> <root> <folder>...)
 # The folders of a library's layout that a test or benchmark tree repeats
 # under <root>: <root> itself and each <root>/<folder> that exists there.
@@ -100,6 +112,8 @@ function(vistrane_test target)
   # Each file's fixtures then sit in an included file, which GCC would
   # report as if a header gave them internal linkage.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  # GoogleTest and GoogleMock, in every batch, are parsed once per program.
+  vistrane_precompile_headers(${target} <gtest/gtest.h> <gmock/gmock.h>)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()

@@ -5,6 +5,12 @@
 
 find_program(VISTRANE_GLSLANG glslangValidator REQUIRED)
 find_program(VISTRANE_SPIRV_VAL spirv-val REQUIRED)
+# Every shader takes two runs of Python: the Debian interpreter of
+# packages.txt first, as a version manager's shim on the path costs a shell
+# start for each of them.
+if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Python interpreter of the build steps")
+endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VISTRANE_SHADER_PACKER "${CMAKE_CURRENT_LIST_DIR}/pack_shader_library.py")
 

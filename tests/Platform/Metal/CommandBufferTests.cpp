@@ -168,9 +168,13 @@ TEST_F(CommandBufferTest, ConsecutiveEncodersOnOneTargetKeepTheirLoadActions)
     }
 }
 
+// Its aborts, each a process of its own: ./dev test runs them in the
+// normal build, where their messages show.
+using CommandBufferDeathTest = CommandBufferTest;
+
 // Attachments that cannot go together are the caller's mistake: the pass
 // aborts with a message that says which, rather than giving no encoder.
-TEST_F(CommandBufferTest, RenderPassesAbortOnAttachmentsTheyCannotCombine)
+TEST_F(CommandBufferDeathTest, RenderPassesAbortOnAttachmentsTheyCannotCombine)
 {
     Ref<Texture> color = makeTexture(PixelFormat::RGBA8Unorm, 4, 4);
     Ref<Texture> small = makeTexture(PixelFormat::Depth32Float, 2, 2);

@@ -105,8 +105,12 @@ TEST_F(LayerTest, ALayerWithoutDeviceOrSizeHasNoDrawable)
     EXPECT_NE(error->localizedDescription().find("empty size"), std::string::npos);
 }
 
+// Its aborts, each a process of its own: ./dev test runs them in the
+// normal build, where their messages show.
+using LayerDeathTest = LayerTest;
+
 // A surface handle of 0 is no surface: the host view's mistake.
-TEST_F(LayerTest, SettingANullSurfaceAborts)
+TEST_F(LayerDeathTest, SettingANullSurfaceAborts)
 {
     Ref<Layer> layer = makeLayer(4, 4);
     EXPECT_DEATH(layer->setSurface(0), "setSurface: a null surface");

@@ -530,9 +530,13 @@ TEST_F(PipelineTest, WindingAndCullingFollowTheUpwardY)
     }
 }
 
+// Its aborts, each a process of its own: ./dev test runs them in the
+// normal build, where their messages show.
+using PipelineDeathTest = PipelineTest;
+
 // Each draw is checked against what its pipeline reads before anything
 // reaches Vulkan, which reads unchecked (robust buffer access is off).
-TEST_F(PipelineTest, DrawsReadingVertexDataThatIsNotThereAbort)
+TEST_F(PipelineDeathTest, DrawsReadingVertexDataThatIsNotThereAbort)
 {
     Ref<RenderPipelineState> fromBuffer0 = plainPipeline("passthrough_fragment");
     // The same function reading its vertices from buffer index 2.
@@ -602,7 +606,7 @@ TEST_F(PipelineTest, DrawsReadingVertexDataThatIsNotThereAbort)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
 }
 
-TEST_F(PipelineTest, DrawsOfMoreIndicesOrVerticesThanThereAreAbort)
+TEST_F(PipelineDeathTest, DrawsOfMoreIndicesOrVerticesThanThereAreAbort)
 {
     Ref<RenderPipelineState> state = plainPipeline("passthrough_fragment");
     const float white[4] = {1, 1, 1, 1};

@@ -107,10 +107,14 @@ TEST_F(TextureTest, DescriptorsTheDeviceCannotHonourGiveNoTextureAndAnErrorLogge
     EXPECT_EQ(g_logged.size(), 1u);
 }
 
+// Its aborts, each a process of its own: ./dev test runs them in the
+// normal build, where their messages show.
+using TextureDeathTest = TextureTest;
+
 // Regions are checked without wrapping around: an origin of SIZE_MAX (a
 // negative coordinate) or an origin and a size that add up past 2^64 lie
 // outside, as does a row stride that reaches past the end of memory.
-TEST_F(TextureTest, ReplaceRegionRefusesRegionsOutsideTheTexture)
+TEST_F(TextureDeathTest, ReplaceRegionRefusesRegionsOutsideTheTexture)
 {
     constexpr size_t kHalf = size_t(1) << 63;
     struct Case {
@@ -133,7 +137,7 @@ TEST_F(TextureTest, ReplaceRegionRefusesRegionsOutsideTheTexture)
     }
 }
 
-TEST_F(TextureTest, CopiesFromTextureRefuseRegionsAndBuffersThatDoNotFit)
+TEST_F(TextureDeathTest, CopiesFromTextureRefuseRegionsAndBuffersThatDoNotFit)
 {
     constexpr size_t kHalf = size_t(1) << 63;
     struct Case {
@@ -181,7 +185,7 @@ TEST_F(TextureTest, CopiesFromTextureRefuseRegionsAndBuffersThatDoNotFit)
     EXPECT_EQ(metaltest::bytesOf(row.get()), expected);
 }
 
-TEST_F(TextureTest, NullBytesAreRefusedWithAMessageThatSaysSo)
+TEST_F(TextureDeathTest, NullBytesAreRefusedWithAMessageThatSaysSo)
 {
     Ref<Texture> texture = makeTexture(PixelFormat::RGBA8Unorm, 4, 4, TextureUsageShaderRead);
     ASSERT_TRUE(texture);

@@ -548,7 +548,9 @@ TEST(SankeyDrawerTest, RebuildsGiveTheirPickingIdsBack)
     c.build();
     c.draw();
     const uint64_t first = freeIds(c.h.manager);
-    for (int i = 0; i < 1000; ++i) {
+    // Ids held back by a rebuild show after the first; a few more show that
+    // they do not pile up.
+    for (int i = 0; i < 20; ++i) {
         c.h.update();
         c.h.frame();
         c.draw();
