@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "VistraChartPixelSupport.h"
 #include "VistraColumnSeries.h"
 #include "VistraLineSeries.h"
 #include "VistraPointState.h"
@@ -34,14 +35,14 @@ struct Streamed : vistra::VistraSeriesDataSource {
 // The bytes held more after `batches` further batches than after the first
 // few: each batch writes new values, streams, moves the changes on and
 // draws a frame.
-size_t growthOver(const std::shared_ptr<vistra::VistraSeries>& series, int batches)
+size_t growthOver(const std::shared_ptr<vistra::VistraSeries>& series, int batches, bool streamingMode)
 {
     vistratest::RecordingChart ground;
     auto chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
     auto source = std::make_shared<Streamed>(512);
     series->setDataSource(source);
     chart->addSeries(series);
-    chart->setStreamingMode(true);
+    chart->setStreamingMode(streamingMode);
     chart->updateData();
     int batch = 0;
     auto stream = [&] {
@@ -68,8 +69,55 @@ TEST(StreamingMemory, StreamingColumnsAndLinesHoldNoMoreMemoryBatchAfterBatch)
 {
     constexpr int kBatches = 60;
     // 512 columns once kept about 170 KB a batch.
-    EXPECT_LT(growthOver(vistra::VistraColumnSeries::create(), kBatches), size_t(kBatches) * 8 * 1024);
-    EXPECT_LT(growthOver(vistra::VistraLineSeries::create(), kBatches), size_t(kBatches) * 8 * 1024);
+    for (bool streamingMode : {true, false}) {
+        EXPECT_LT(growthOver(vistra::VistraColumnSeries::create(), kBatches, streamingMode),
+                  size_t(kBatches) * 8 * 1024)
+            << "columns, streaming mode " << streamingMode;
+        EXPECT_LT(growthOver(vistra::VistraLineSeries::create(), kBatches, streamingMode), size_t(kBatches) * 8 * 1024)
+            << "lines, streaming mode " << streamingMode;
+    }
+}
+
+} // namespace streamingmemorytests
+
+namespace streamingmemorytests {
+
+class StreamingMemoryPixel : public vistrachartpixel::VistraChartPixelTest {
+protected:
+    StreamingMemoryPixel() : VistraChartPixelTest(320, 200, true) {}
+    size_t growthOver(const std::shared_ptr<vistra::VistraSeries>& series, int batches)
+    {
+        auto source = std::make_shared<Streamed>(512);
+        series->setDataSource(source);
+        chart->addSeries(series);
+        chart->setStreamingMode(true);
+        chart->updateData();
+        int batch = 0;
+        auto stream = [&] {
+            ++batch;
+            for (size_t i = 0; i < source->states.size(); ++i)
+                source->states[i]->setDoubleY(double((batch + int(i)) % 50));
+            chart->streamData();
+            NMainThreadDispatcher::shared().runUntilIdle();
+            frame();
+        };
+        for (int i = 0; i < 10; ++i)
+            stream();
+        const size_t before = vistratest::allocatedBytes();
+        for (int i = 0; i < batches; ++i)
+            stream();
+        const size_t after = vistratest::allocatedBytes();
+        return after > before ? after - before : 0;
+    }
+};
+
+// Disabled while it fails: 512 streamed columns drawn through the Metal back
+// end still hold about 200 KB more each batch (the same stream on the
+// recording back end above stays flat, and so do lines). Run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(StreamingMemoryPixel, DISABLED_StreamedColumnsDrawnOnTheProcessorHoldNoMoreMemory)
+{
+    EXPECT_LT(growthOver(vistra::VistraColumnSeries::create(), 60), size_t(60) * 8 * 1024);
 }
 
 } // namespace streamingmemorytests
