@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
 #include "VistraCartesianSystem.h"
 #include "VistraPointState.h"
 #include "VistraTestSupport.h"
@@ -189,8 +190,8 @@ TEST(ThreadedStreamDeathTest, AnEndWithoutABeginOnTheThreadAsserts)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     vistratest::RecordingChart ground;
     auto chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
-    // The message goes to the debug output; the death is what counts.
-    EXPECT_DEATH(chart->endTransaction(), "");
+    testsupport::routeDebugOutputToStderr();
+    EXPECT_DEATH(chart->endTransaction(), "Vistra: endTransaction on a thread without an open transaction of its own");
 }
 
 } // namespace threadedstreamtests
