@@ -10,11 +10,11 @@
 
 #include "DrawerHarness.h"
 #include "GrafonLineDash.h"
+#include "GrafonMarkerDisplayer.h"
 #include "GrafonModel.h"
 #include "GrafonSolidDrawer.h"
 #include "GrafonTooltip.h"
 #include "GrafonTooltipHolder.h"
-#include "Interaction/GrafonMarkerDisplayer.h"
 #include "NGLEffect.h"
 #include "NGLRenderManager.h"
 #include "NGLRenderTree.h"

@@ -13,6 +13,7 @@
 #include "DrawerHarness.h"
 #include "GrafonAxis.h"
 #include "GrafonPolarSystem.h"
+#include "GrafonRotateRenderTree.h"
 #include "GrafonSeriesSettings.h"
 #include "GrafonUserInfo.h"
 #include "GrafonValueAxis.h"
@@ -25,7 +26,6 @@
 #include "NMainThreadDispatcher.h"
 #include "NMutableDictionary.h"
 #include "NNumber.h"
-#include "Render/GrafonRotateRenderTree.h"
 #include "TestSupport.h"
 
 namespace polarsystemtests {
