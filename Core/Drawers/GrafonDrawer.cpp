@@ -1,5 +1,6 @@
 #include "GrafonDrawer.h"
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "NNumber.h"
 #include "NWBrush.h"
 #include "NWGradientBrush.h"
+#include "NWTextureBrush.h"
 
 N_DEFINE_CLASSNAME(GrafonVectorStorage);
 N_DEFINE_CLASSNAME(GrafonStructValue);
@@ -341,6 +343,13 @@ void GrafonDrawer::obtainColorsFromBrush(NWBrush* brush, GrafonVector& colorA, G
             setPremultiplied(colorB, stopColor(stops, 1));
             return;
         }
+    } else if (NWTextureBrush* texture = NQueryClass<NWTextureBrush>(brush)) {
+        // Where a drawer draws plain colours, a texture gives its
+        // background colour (transparent black without one); said once.
+        static std::atomic<bool> logged{false};
+        if (!logged.exchange(true))
+            NLogImpl("GrafonDrawer: a texture brush is drawn in its background colour where the drawer takes colours");
+        setPremultiplied(colorA, texture->backgroundColor());
     } else {
         NAssert(false, "GrafonDrawer: unsupported brush, cannot obtain colors");
     }

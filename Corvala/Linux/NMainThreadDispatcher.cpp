@@ -76,6 +76,37 @@ void NMainThreadDispatcher::postAfterDelay(NSelector* selector, double seconds)
     enqueue(selector, now() + std::max(seconds, 0.0) + 1e-9, nullptr);
 }
 
+int NMainThreadDispatcher::cancel(const void* target)
+{
+    std::vector<Item> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto matches = [target](const Item& item) { return item.selector->targetIsEqual(target); };
+        for (auto it = m_ready.begin(); it != m_ready.end();) {
+            if (matches(*it)) {
+                dropped.push_back(std::move(*it));
+                it = m_ready.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto kept = std::stable_partition(m_delayed.begin(), m_delayed.end(),
+                                          [&matches](const Item& item) { return !matches(item); });
+        for (auto it = kept; it != m_delayed.end(); ++it)
+            dropped.push_back(std::move(*it));
+        m_delayed.erase(kept, m_delayed.end());
+        std::make_heap(m_delayed.begin(), m_delayed.end(), later);
+    }
+    // Outside the lock: a target that goes with its last reference may post.
+    for (Item& item : dropped) {
+        item.selector->releaseTarget();
+        if (item.waiter)
+            item.waiter->signal();
+        item.selector = nullptr;
+    }
+    return int(dropped.size());
+}
+
 bool NMainThreadDispatcher::takeDue(Item* item)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -32,6 +32,10 @@ public:
     // With `wait` the caller blocks until the main thread has run it.
     void post(NSelector* selector, bool wait);
     void postAfterDelay(NSelector* selector, double seconds);
+    // Drops every queued selector (due or delayed) of the target, releasing
+    // what they hold; a poster waiting for one is let go. Any thread. Gives
+    // the number dropped.
+    int cancel(const void* target);
 
     // Drivers; main thread only. Each gives the number of selectors run.
     int runPending();           // what is due now, in order

@@ -1,22 +1,38 @@
 #include "Vistra.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 
 #include "Grafon.h"
 #include "GrafonRange.h"
 #include "NGLRenderManager.h"
 #include "NMainThreadDispatcher.h"
+#include "NSelector.h"
 #include "NString.h"
 #include "VistraAccess.h"
 #include "VistraBrushAccess.h"
 #include "VistraCore.h"
 #include "VistraDataSource.h"
 #include "VistraDataSourcePrivate.h"
+#include "VistraTransactionGate.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
 
 namespace {
+
+// Whether a number handed to the chart is one; a value that is not is
+// ignored (the last valid setting stays), said once.
+bool acceptedNumber(double value)
+{
+    if (std::isfinite(value))
+        return true;
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        NLogImpl("Vistra: a chart setting that is not a finite number is ignored; the last valid one stays");
+    return false;
+}
 
 NGLEventPhase eventPhase(uint64_t phase)
 {
@@ -54,6 +70,8 @@ void Vistra::attach(Grafon* grafon, bool ownsRenderManager)
 {
     assignCore(m_grafon, grafon);
     m_ownsRenderManager = ownsRenderManager;
+    m_gate = VistraTransactionGate::forRenderManager(grafon->renderManager());
+    m_streamPosted = std::make_shared<std::atomic<bool>>(false);
     NSmartPtr<VistraDataSourcePrivate> bridge = VistraDataSourcePrivate::dataSource(shared_from_this());
     assignCore(m_dataSource, bridge.get());
 
@@ -110,8 +128,18 @@ Vistra::~Vistra()
             if (legend3D->scaleDelegate == static_cast<NWScaleLegendDelegate*>(bridge))
                 legend3D->scaleDelegate = nullptr;
     if (m_ownsRenderManager)
-        if (NGLRenderManager* manager = renderManager())
+        if (NGLRenderManager* manager = renderManager()) {
             manager->cleanup();
+            // A tick it posted would hold it until the main thread's queue
+            // runs, which a program without an event loop never does.
+            NMainThreadDispatcher::shared().cancel(manager);
+        }
+}
+
+int Vistra::runPendingEvents()
+{
+    NAssert(NMainThreadDispatcher::isMainThread(), "Vistra: runPendingEvents runs on the main thread only");
+    return NMainThreadDispatcher::shared().runPending();
 }
 
 void Vistra::connectCallbacks()
@@ -293,6 +321,10 @@ void Vistra::setBackground(const std::shared_ptr<VistraBrush>& brush)
 
 void Vistra::updateData()
 {
+    // The application may release the chart from one of its answers: the
+    // chart and its core stay until the call returns.
+    std::shared_ptr<Vistra> keep = shared_from_this();
+    NSmartPtr<Grafon> keepCore = m_grafon.get();
     synchronizeSettings();
     m_dataSource.get()->assembleValues();
     m_dataSource.get()->assembleExtremums();
@@ -301,6 +333,8 @@ void Vistra::updateData()
 
 void Vistra::extendData()
 {
+    std::shared_ptr<Vistra> keep = shared_from_this();
+    NSmartPtr<Grafon> keepCore = m_grafon.get();
     synchronizeSettings();
     m_dataSource.get()->extendValues();
     m_dataSource.get()->extendExtremums();
@@ -309,6 +343,41 @@ void Vistra::extendData()
 
 void Vistra::streamData()
 {
+    if (!NMainThreadDispatcher::isMainThread()) {
+        NAssert(m_gate->heldByCurrentThread(),
+                "Vistra: streamData from another thread belongs inside a transaction of that thread");
+        postStreamData();
+        return;
+    }
+    streamDataNow();
+}
+
+void Vistra::postStreamData()
+{
+    // One waiting run serves every batch before it: the core reads the
+    // states as they are when it runs. The flag is cleared before the run,
+    // so a batch that ends after that posts a run of its own.
+    if (m_streamPosted->exchange(true))
+        return;
+    std::weak_ptr<Vistra> weak = weak_from_this();
+    std::shared_ptr<std::atomic<bool>> posted = m_streamPosted;
+    static const int token = 0;
+    NSmartPtr<NSelector> run(new NObjCSelector<>(&token, [weak, posted]() {
+        posted->store(false);
+        if (std::shared_ptr<Vistra> chart = weak.lock()) {
+            // A transaction of the main thread's own: it waits for a batch
+            // that another thread is writing.
+            Transaction transaction = chart->transaction();
+            chart->streamDataNow();
+        }
+    }));
+    NObject::performSelectorOnMainThread(run, false);
+}
+
+void Vistra::streamDataNow()
+{
+    std::shared_ptr<Vistra> keep = shared_from_this();
+    NSmartPtr<Grafon> keepCore = m_grafon.get();
     synchronizeSettings();
     m_dataSource.get()->assembleExtremums();
     m_grafon.get()->streamData();
@@ -316,6 +385,8 @@ void Vistra::streamData()
 
 void Vistra::rebuildSeries()
 {
+    std::shared_ptr<Vistra> keep = shared_from_this();
+    NSmartPtr<Grafon> keepCore = m_grafon.get();
     synchronizeSettings();
     m_dataSource.get()->assembleValues();
     m_grafon.get()->rebuildSeries();
@@ -323,21 +394,39 @@ void Vistra::rebuildSeries()
 
 void Vistra::updateSeries()
 {
+    std::shared_ptr<Vistra> keep = shared_from_this();
+    NSmartPtr<Grafon> keepCore = m_grafon.get();
     synchronizeSettings();
     m_grafon.get()->updateSeries();
 }
 
 void Vistra::flushChanges()
 {
+    std::shared_ptr<Vistra> keep = shared_from_this();
     if (NSmartPtr<NGLRenderManager> manager = m_grafon.get()->chartSettingsRenderManager())
         manager->mainThreadTick();
 }
 
-void Vistra::relayout() { m_grafon.get()->layout(); }
+void Vistra::relayout()
+{
+    std::shared_ptr<Vistra> keep = shared_from_this();
+    NSmartPtr<Grafon> keepCore = m_grafon.get();
+    keepCore->layout();
+}
 
-void Vistra::beginTransaction() { renderManager()->beginTransaction(true); }
+void Vistra::beginTransaction()
+{
+    if (m_gate->enter())
+        renderManager()->beginTransaction(true);
+}
 
-void Vistra::endTransaction() { renderManager()->endTransaction(true); }
+void Vistra::endTransaction()
+{
+    // The bracket closes before the gate lets the next thread in.
+    if (m_gate->outermost())
+        renderManager()->endTransaction(true);
+    m_gate->leave();
+}
 
 Vistra::Transaction::Transaction(Vistra* chart) : m_chart(chart) { m_chart->beginTransaction(); }
 
@@ -442,7 +531,11 @@ void Vistra::legendEntryClicked(uint64_t index)
 void Vistra::alignCenter(float duration) { m_grafon.get()->alignCenter(duration); }
 void Vistra::fitToScreen(float duration) { m_grafon.get()->fitToScreen(duration); }
 void Vistra::resetTransformations(float duration) { m_grafon.get()->resetTransformations(duration); }
-void Vistra::zoomTo(float zoom, float duration, float delay) { m_grafon.get()->setZoomAnimated(zoom, duration, delay); }
+void Vistra::zoomTo(float zoom, float duration, float delay)
+{
+    if (acceptedNumber(zoom) && acceptedNumber(duration) && acceptedNumber(delay))
+        m_grafon.get()->setZoomAnimated(zoom, duration, delay);
+}
 void Vistra::rotateAroundXToAngle(float angle, float duration, float delay)
 {
     m_grafon.get()->setXAngleAnimated(angle, duration, delay);
@@ -491,11 +584,23 @@ void Vistra::performScaleAt(Point2D location, Point2D direction, float scale, fl
 // ---------------------------------------------------------------- properties of the core chart
 
 float Vistra::zoom() const { return m_grafon.get()->zoom(); }
-void Vistra::setZoom(float zoom) { m_grafon.get()->setZoom(zoom); }
+void Vistra::setZoom(float zoom)
+{
+    if (acceptedNumber(zoom))
+        m_grafon.get()->setZoom(zoom);
+}
 float Vistra::minZoom() const { return m_grafon.get()->minZoom(); }
-void Vistra::setMinZoom(float zoom) { m_grafon.get()->setMinZoom(zoom); }
+void Vistra::setMinZoom(float zoom)
+{
+    if (acceptedNumber(zoom))
+        m_grafon.get()->setMinZoom(zoom);
+}
 float Vistra::maxZoom() const { return m_grafon.get()->maxZoom(); }
-void Vistra::setMaxZoom(float zoom) { m_grafon.get()->setMaxZoom(zoom); }
+void Vistra::setMaxZoom(float zoom)
+{
+    if (acceptedNumber(zoom))
+        m_grafon.get()->setMaxZoom(zoom);
+}
 bool Vistra::streamingMode() const { return m_grafon.get()->streamingMode(); }
 void Vistra::setStreamingMode(bool streaming) { m_grafon.get()->setStreamingMode(streaming); }
 bool Vistra::shouldAutoScroll() const { return m_grafon.get()->shouldAutoScroll(); }
@@ -537,11 +642,16 @@ VistraMargin Vistra::margin() const
 }
 void Vistra::setMargin(const VistraMargin& margin)
 {
-    NGLMargin wide;
-    wide.left = double(margin.left);
-    wide.right = double(margin.right);
-    wide.bottom = double(margin.bottom);
-    wide.top = double(margin.top);
+    // A side that is not a finite number keeps its last valid width.
+    NGLMargin wide = m_grafon.get()->chartSettingsMargin();
+    if (acceptedNumber(margin.left))
+        wide.left = double(margin.left);
+    if (acceptedNumber(margin.right))
+        wide.right = double(margin.right);
+    if (acceptedNumber(margin.bottom))
+        wide.bottom = double(margin.bottom);
+    if (acceptedNumber(margin.top))
+        wide.top = double(margin.top);
     m_grafon.get()->setMargin(wide);
 }
 int64_t Vistra::shadingModel() const { return m_grafon.get()->shadingModel(); }

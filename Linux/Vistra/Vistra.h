@@ -22,13 +22,16 @@
 //
 // Threads: public objects are used on the main thread only. The exception
 // is a batch of point-state changes and the streamData that follows, made
-// from another thread inside a transaction (see transaction()).
+// from another thread inside a transaction (see transaction()): such a
+// streamData is handed to the main thread's queue, where it runs inside a
+// transaction of its own, so it never meets another thread's batch.
 //
 // Lifetime: made by create() (or by the chart view) and held by
 // std::shared_ptr. Destroying the chart releases its core chart; the
 // wrappers it made keep only a weak reference to it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -63,6 +66,7 @@ class VistraSeriesSettings;
 class VistraSizeAxis;
 class VistraStaticLine;
 class VistraTimeAxis;
+class VistraTransactionGate;
 struct ChartAccess;
 
 class VISTRA_EXPORT Vistra : public std::enable_shared_from_this<Vistra> {
@@ -73,6 +77,13 @@ public:
     static std::shared_ptr<Vistra> create();
     ~Vistra();
     Vistra(const Vistra&) = delete;
+    // Runs what waits for the main thread: the engine's ticks and the
+    // delegate events posted there. An event loop does this for the chart
+    // view; a program without one (charts made by create()) calls it on
+    // the main thread, where alone it may run. Runs what is due when it
+    // starts (work posted meanwhile waits for the next call) and gives the
+    // number of items run.
+    static int runPendingEvents();
     Vistra& operator=(const Vistra&) = delete;
 
     // ------------------------------------------------ series and settings
@@ -116,7 +127,12 @@ public:
     void flushChanges();
     void relayout();
 
-    // Suspends the render manager's ticks until endTransaction.
+    // Suspends the render manager's ticks until endTransaction. One thread
+    // at a time holds the transactions of the charts on one render manager:
+    // a begin from another thread waits until the holder's outermost end;
+    // begins on the holding thread nest (counted), and the bracket closes
+    // at the outermost end. An end on a thread without a begin of its own
+    // is a caller error (asserts).
     void beginTransaction();
     void endTransaction();
     // beginTransaction now, endTransaction when the guard goes, so that an
@@ -280,6 +296,8 @@ private:
     std::shared_ptr<VistraSeriesSettings> storedSettings(const char* key) const;
     void storeSettings(const char* key, const std::shared_ptr<VistraSeriesSettings>& settings);
     NGLRenderManager* renderManager() const;
+    void streamDataNow();
+    void postStreamData();
 
     CoreRef<Grafon> m_grafon;
     CoreRef<VistraDataSourcePrivate> m_dataSource;
@@ -297,6 +315,11 @@ private:
     std::shared_ptr<VistraAutoScrollLabel> m_autoScrollLabel;
     std::optional<std::vector<std::shared_ptr<VistraStaticLine>>> m_staticLines;
     std::weak_ptr<VistraDelegate> m_delegate;
+    std::shared_ptr<VistraTransactionGate> m_gate;
+    // Set while a streamData from another thread waits in the main
+    // thread's queue: later ones join it (it reads the states as they are
+    // when it runs).
+    std::shared_ptr<std::atomic<bool>> m_streamPosted;
 };
 
 template <class T> std::shared_ptr<T> Vistra::seriesSettings()

@@ -1,6 +1,7 @@
 #include "VistraScalarProperties.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -189,6 +190,13 @@ void writeScalar(NObject* object, ScalarId id, double value)
     const ScalarProperty& row = scalarProperty(id);
     if (!object || !row.owns(object))
         return;
+    if (!std::isfinite(value)) {
+        // The last valid setting stays; said once.
+        static std::atomic<bool> logged{false};
+        if (!logged.exchange(true))
+            NLogImpl("Vistra: a setting that is not a finite number is ignored; the last valid one stays");
+        return;
+    }
     switch (row.limit) {
     case ScalarLimit::None:
     case ScalarLimit::Low32:

@@ -1,5 +1,7 @@
 #include "VistraSolidSeries.h"
 
+#include <cmath>
+
 #include "GrafonSeries.h"
 #include "GrafonSeriesSettings.h"
 #include "NWBrush.h"
@@ -39,8 +41,10 @@ float VistraSolidSeriesSettings::fillRatio() const
 
 void VistraSolidSeriesSettings::setFillRatio(float ratio)
 {
-    // Core settings without a fill ratio (the pie's) keep it here only.
-    m_fillRatio = ratio;
+    // Core settings without a fill ratio (the pie's) keep it here only; a
+    // ratio that is no number is refused (and said) by writeScalar.
+    if (std::isfinite(ratio))
+        m_fillRatio = ratio;
     internal::writeScalar(internal::coreObjectOf(*this), internal::ScalarId::SolidSettingsFillRatio, ratio);
 }
 

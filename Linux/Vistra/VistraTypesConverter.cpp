@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,84 @@ namespace vistra {
 namespace {
 
 constexpr const char* kSystemFamily = "sans-serif";
+
+// The number of bytes at `bytes` that begin a well-formed UTF-8 sequence,
+// all of it when it is complete (then equal to *length, the length its
+// lead announces); 0 when the lead cannot start one. Second bytes are held
+// to the ranges that rule out overlong forms, surrogates and values above
+// U+10FFFF.
+size_t wellFormedPrefix(const unsigned char* bytes, size_t count, size_t* length)
+{
+    const unsigned char lead = bytes[0];
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead < 0x80) {
+        *length = 1;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        *length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        *length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        *length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        *length = 1;
+        return 0;
+    }
+    size_t good = 1;
+    for (; good < *length && good < count; ++good) {
+        const unsigned char byte = bytes[good];
+        if (byte < (good == 1 ? low : 0x80) || byte > (good == 1 ? high : 0xBF))
+            break;
+    }
+    return good;
+}
+
+// The text with each maximal piece of a broken UTF-8 sequence replaced by
+// U+FFFD, as the foundation's stream decoder reads it; said once.
+std::string validUTF8(const std::string& text)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t count = text.size();
+    std::string out;
+    bool replaced = false;
+    for (size_t i = 0; i < count;) {
+        size_t length = 1;
+        const size_t good = wellFormedPrefix(bytes + i, count - i, &length);
+        if (good == length) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        out.append("\xEF\xBF\xBD");
+        replaced = true;
+        i += good ? good : 1;
+    }
+    static std::atomic<bool> logged{false};
+    if (replaced && !logged.exchange(true))
+        NLogImpl("Vistra: text that is not valid UTF-8 was given; its broken bytes read as U+FFFD");
+    return out;
+}
+
+bool isValidUTF8(const std::string& text)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 1;
+        if (wellFormedPrefix(bytes + i, text.size() - i, &length) != length)
+            return false;
+        i += length;
+    }
+    return true;
+}
 constexpr const char* kBadFontWarning = "Vistrane warning: bad font specified, falling back to system font.";
 
 // Whether fontconfig knows a family of that name (its match is of the same
@@ -115,6 +194,8 @@ NSmartPtr<NString> VistraTypesConverter::convertString(const std::optional<std::
 {
     if (!text)
         return nullptr;
+    if (!isValidUTF8(*text))
+        return NString::stringWithUTF8String(validUTF8(*text).c_str());
     return NString::stringWithUTF8String(text->c_str());
 }
 

@@ -43,13 +43,24 @@ long long NWHelper::clampTickCount(long long maxCount, long long count, long lon
         step = -1;
         return 0;
     }
-    step = 1;
-    long long n = count;
-    while (n > maxCount || (oddStep && step % 2 == 0)) {
-        ++step;
-        n = std::llround(double(count) / double(step));
-    }
-    return n;
+    // round(count / s) <= maxCount holds exactly when s > 2 count / (2
+    // maxCount + 1), so the smallest such step is computed, not searched
+    // for (a count of 2^53 against a few labels would take days). The
+    // rounding of the quotient in doubles may move that edge by one, which
+    // the two short walks settle; larger steps only give fewer ticks, so
+    // an even step turned odd still fits.
+    auto fits = [count, maxCount](long long s) { return std::llround(double(count) / double(s)) <= maxCount; };
+    long long s = 1;
+    if (count > maxCount)
+        s = (long long)(__int128(2) * count / (__int128(2) * maxCount + 1)) + 1;
+    while (s > 1 && fits(s - 1))
+        --s;
+    while (!fits(s))
+        ++s;
+    if (oddStep && s % 2 == 0)
+        ++s;
+    step = s;
+    return std::llround(double(count) / double(s));
 }
 
 NGLModelSettings NWHelper::modelSettings()

@@ -2,6 +2,9 @@
 // models made from brushes.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "NMutableArray.h"
 #include "NWBrush.h"
 #include "NWGradientBrush.h"
@@ -15,11 +18,22 @@ TEST(Helper, ClampTickCount)
         bool oddStep;
         long long step, result;
     } cases[] = {
-        {10, 25, false, 3, 8},                        // 25/2 = 12.5 rounds to 13, over 10
-        {10, 25, true, 3, 8},   {13, 25, true, 3, 8}, // step 2 would do, but is even
-        {13, 25, false, 2, 13}, {10, 5, false, 1, 5},           {10, 5, true, 1, 5},  {5, 5, false, 1, 5},
-        {0, 5, false, -1, 0},   {10, 0, false, -1, 0},          {-3, 5, true, -1, 0}, {1, 7, false, 5, 1},
-        {2, 7, true, 3, 2},     {1, 1000000, false, 666667, 1},
+        {10, 25, false, 3, 8}, // 25/2 = 12.5 rounds to 13, over 10
+        {10, 25, true, 3, 8},
+        {13, 25, true, 3, 8}, // step 2 would do, but is even
+        {13, 25, false, 2, 13},
+        {10, 5, false, 1, 5},
+        {10, 5, true, 1, 5},
+        {5, 5, false, 1, 5},
+        {0, 5, false, -1, 0},
+        {10, 0, false, -1, 0},
+        {-3, 5, true, -1, 0},
+        {1, 7, false, 5, 1},
+        {2, 7, true, 3, 2},
+        {1, 1000000, false, 666667, 1},
+        // Counts no search could walk: found at once.
+        {10, 1LL << 53, false, 857828500451524, 10},
+        {10, 1LL << 53, true, 857828500451525, 10},
     };
     for (const Case& c : cases) {
         long long step = 42;
@@ -27,6 +41,12 @@ TEST(Helper, ClampTickCount)
             << c.maxCount << " " << c.count << " " << c.oddStep;
         EXPECT_EQ(step, c.step) << c.maxCount << " " << c.count << " " << c.oddStep;
     }
+    // The largest count: the fewest steps that fit.
+    long long step = 0;
+    EXPECT_LE(NWHelper::clampTickCount(7, LLONG_MAX, step, true), 7);
+    EXPECT_EQ(step % 2, 1);
+    long long smaller = step - 2;
+    EXPECT_GT(std::llround(double(LLONG_MAX) / double(smaller)), 7);
 }
 
 namespace helpertests {

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -78,5 +83,17 @@ inline std::vector<double> ysOf(NArray* points)
 
 // The core chart's series' points' y values.
 inline std::vector<double> coreYs(GrafonSeries* series) { return ysOf(series->points()); }
+
+// The bytes the program holds allocated now: the sanitizer's allocator
+// count in sanitizer builds, the C library's otherwise.
+inline size_t allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 } // namespace vistratest

@@ -1,7 +1,12 @@
 #include "VistraDataSourcePrivate.h"
 
+#include <atomic>
+#include <cmath>
+#include <utility>
+
 #include "NBitmap.h"
 #include "NDate.h"
+#include "NDebug.h"
 #include "NNull.h"
 #include "NString.h"
 #include "VistraAccess.h"
@@ -161,6 +166,38 @@ void VistraDataSourcePrivate::extendValues()
     m_points = whole;
 }
 
+namespace {
+
+void logOnce(std::atomic<bool>& logged, const char* message)
+{
+    if (!logged.exchange(true))
+        NLogImpl("%s", message);
+}
+
+} // namespace
+
+// An answer that is no number is no answer (the axis follows the data);
+// a step that cannot step (0, below 0, not finite) likewise; a minimum
+// above the maximum is taken the other way round. Each cause is said once.
+void VistraDataSourcePrivate::sanitizeAxisAnswers(std::optional<double>& min, std::optional<double>& max,
+                                                  std::optional<double>& step)
+{
+    static std::atomic<bool> loggedBound{false}, loggedStep{false}, loggedOrder{false};
+    for (std::optional<double>* bound : {&min, &max})
+        if (*bound && !std::isfinite(**bound)) {
+            logOnce(loggedBound, "Vistra: an axis minimum or maximum that is not a finite number is ignored");
+            bound->reset();
+        }
+    if (step && !(std::isfinite(*step) && *step > 0)) {
+        logOnce(loggedStep, "Vistra: an axis step that is not a finite number above 0 is ignored");
+        step.reset();
+    }
+    if (min && max && *min > *max) {
+        logOnce(loggedOrder, "Vistra: an axis minimum above its maximum is taken the other way round");
+        std::swap(*min, *max);
+    }
+}
+
 void VistraDataSourcePrivate::assembleExtremums() { fillExtremums(false); }
 
 void VistraDataSourcePrivate::extendExtremums() { fillExtremums(true); }
@@ -178,9 +215,13 @@ void VistraDataSourcePrivate::fillExtremums(bool extend)
             entry = Extremums{};
             continue;
         }
-        entry.min = VistraTypesConverter::convertNumber(axis->minFromDataSource());
-        entry.max = VistraTypesConverter::convertNumber(axis->maxFromDataSource());
-        entry.step = VistraTypesConverter::convertNumber(axis->stepFromDataSource());
+        std::optional<double> min = axis->minFromDataSource();
+        std::optional<double> max = axis->maxFromDataSource();
+        std::optional<double> step = axis->stepFromDataSource();
+        sanitizeAxisAnswers(min, max, step);
+        entry.min = VistraTypesConverter::convertNumber(min);
+        entry.max = VistraTypesConverter::convertNumber(max);
+        entry.step = VistraTypesConverter::convertNumber(step);
         bool extraTicks = extend && kind < 6;
         entry.ticks = VistraTypesConverter::convertStrings(extraTicks ? axis->extraTicksFromDataSource()
                                                                       : axis->ticksFromDataSource());

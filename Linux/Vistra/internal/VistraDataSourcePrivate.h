@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "GrafonSeries.h"
@@ -105,6 +106,8 @@ private:
         NSmartPtr<NArray> ticks;
     };
     void fillExtremums(bool extend);
+    static void sanitizeAxisAnswers(std::optional<double>& min, std::optional<double>& max,
+                                    std::optional<double>& step);
     void makeSeriesCaches();
     NObject* cachedElement(NMutableArray* cache, GrafonSeries* series) const;
     const Extremums* extremumsOf(GrafonValueAxis* axis) const;

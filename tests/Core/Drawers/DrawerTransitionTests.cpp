@@ -9,6 +9,7 @@
 
 #include "DrawerHarness.h"
 #include "GrafonDrawer.h"
+#include "NColor.h"
 #include "NGLTexture.h"
 #include "NNumber.h"
 #include "NWGradientBrush.h"
@@ -138,6 +139,26 @@ TEST(DrawerTransition, SeriesListPostedByTheUpdateIsKeptAsANewArray)
     EXPECT_EQ(drawer->series()->count(), 0u);
 }
 
+// A texture brush is a brush an application may give: where a drawer
+// takes colours it gives its background colour, premultiplied (transparent
+// black without one), for both ends.
+TEST(DrawerContract, ATextureBrushGivesItsBackgroundColour)
+{
+    NSmartPtr<GrafonDrawer> drawer = NNew<GrafonDrawer>();
+    NSmartPtr<NWTextureBrush> texture = NWTextureBrush::textureBrush();
+    GrafonVector a(9, 9, 9, 9), b(9, 9, 9, 9);
+    drawer->obtainColorsFromBrush(texture, a, b);
+    EXPECT_EQ(std::vector<float>({a.x, a.y, a.z, a.w}), std::vector<float>({0, 0, 0, 0}));
+    texture->setBackgroundColor(NColor::colorWithRGBAFloat(1, 0.5f, 0, 0.5f));
+    drawer->obtainColorsFromBrush(texture, a, b);
+    for (const GrafonVector& end : {a, b}) {
+        EXPECT_NEAR(end.x, 0.5f, 0.005);
+        EXPECT_NEAR(end.y, 0.25f, 0.005);
+        EXPECT_NEAR(end.z, 0.0f, 0.005);
+        EXPECT_NEAR(end.w, 0.5f, 0.005);
+    }
+}
+
 TEST(DrawerContract, ViolationsStopWithTheirMessages)
 {
     testsupport::routeDebugOutputToStderr();
@@ -147,13 +168,6 @@ TEST(DrawerContract, ViolationsStopWithTheirMessages)
         const char* message;
     };
     const DeathCase cases[] = {
-        {"texture brush",
-         [] {
-             NSmartPtr<GrafonDrawer> drawer = NNew<GrafonDrawer>();
-             GrafonVector a, b;
-             drawer->obtainColorsFromBrush(NWTextureBrush::textureBrush(), a, b);
-         },
-         "GrafonDrawer: unsupported brush, cannot obtain colors"},
         {"transition without a render manager", [] { NNew<GrafonDrawer>()->transition(); },
          "NGLRenderManager fatal error: no prop found by request, may be you forgot to add it to getValueForProp "
          "method of your class"},

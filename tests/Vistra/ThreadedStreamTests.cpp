@@ -1,0 +1,197 @@
+// Streaming from other threads through the public chart: a batch of state
+// changes and its streamData made inside a transaction on another thread
+// reach the core on the main thread, after the batch; the transactions of
+// two threads take turns, and those of one thread nest.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "VistraCartesianSystem.h"
+#include "VistraPointState.h"
+#include "VistraTestSupport.h"
+#include "VistraValueAxis.h"
+
+namespace threadedstreamtests {
+
+using vistra::VistraPointState;
+
+// The points of one series, the states the producer writes and the data
+// source that hands them to the chart.
+struct StreamedSeries : vistra::VistraSeriesDataSource {
+    explicit StreamedSeries(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            std::shared_ptr<VistraPointState> state = VistraPointState::alignedToX(int64_t(i), 0.0);
+            states.push_back(state);
+            points.push_back(vistra::VistraPoint::create(state, nullptr));
+        }
+    }
+    // Data sources are held weakly: the test keeps this one.
+    static std::shared_ptr<StreamedSeries> make(size_t count)
+    {
+        auto made = std::make_shared<StreamedSeries>(count);
+        made->series->setDataSource(made);
+        return made;
+    }
+    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries&) override
+    {
+        return points;
+    }
+    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return std::nullopt; }
+    void write(double y)
+    {
+        for (const std::shared_ptr<VistraPointState>& state : states)
+            state->setDoubleY(y);
+    }
+    std::shared_ptr<vistratest::TestSeries> series = vistratest::TestSeries::create();
+    std::vector<std::shared_ptr<VistraPointState>> states;
+    vistra::VistraPointList points;
+};
+
+// The y axis' data source: the road asks it on every streamData, so it
+// records the thread and the first state's value the road saw.
+struct RoadWitness : vistra::VistraValueAxisDataSource {
+    explicit RoadWitness(const StreamedSeries& watched) : watched(watched) {}
+    std::optional<double> valueAxisDataSourceMinForValueAxis(vistra::VistraValueAxis&) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++runs;
+        if (!NMainThreadDispatcher::isMainThread())
+            ++offMainThread;
+        seen = watched.states.front()->doubleY();
+        return 0.0;
+    }
+    std::optional<double> valueAxisDataSourceMaxForValueAxis(vistra::VistraValueAxis&) override { return 1000.0; }
+    const StreamedSeries& watched;
+    std::mutex mutex;
+    int runs = 0;
+    int offMainThread = 0;
+    double seen = -1;
+};
+
+// Runs the main thread's queue and draws frames, as a view's event loop
+// does, until the producers are done, then until nothing is left.
+void pumpUntil(const std::atomic<int>& running, NGLRenderManager* manager)
+{
+    while (running.load() > 0) {
+        NMainThreadDispatcher::shared().runPending();
+        manager->renderFrame();
+        std::this_thread::yield();
+    }
+    NMainThreadDispatcher::shared().runUntilIdle();
+    manager->renderFrame();
+}
+
+TEST(ThreadedStream, ABatchFromAnotherThreadReachesTheCoreOnTheMainThreadAfterTheBatch)
+{
+    vistratest::RecordingChart ground;
+    auto chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+    std::shared_ptr<StreamedSeries> kept = StreamedSeries::make(32);
+    StreamedSeries& streamed = *kept;
+    chart->addSeries(streamed.series);
+    auto witness = std::make_shared<RoadWitness>(streamed);
+    chart->cartesianSystem()->yAxis()->setDataSource(witness);
+    chart->setStreamingMode(true);
+    chart->updateData();
+    witness->runs = 0;
+
+    constexpr int kBatches = 60;
+    std::atomic<int> running{1};
+    std::thread producer([&] {
+        for (int batch = 1; batch <= kBatches; ++batch) {
+            auto transaction = chart->transaction();
+            streamed.write(double(batch));
+            chart->streamData();
+        }
+        running = 0;
+    });
+    pumpUntil(running, ground.manager);
+    producer.join();
+
+    EXPECT_GE(witness->runs, 1);
+    EXPECT_EQ(witness->offMainThread, 0);
+    EXPECT_EQ(witness->seen, double(kBatches));
+    EXPECT_EQ(vistratest::coreYs(vistra::SeriesAccess::series3D(*streamed.series)).back(), double(kBatches));
+    EXPECT_FALSE(ground.manager->inTransaction());
+}
+
+TEST(ThreadedStream, TwoProducersTakeTurnsWithTheirBatches)
+{
+    vistratest::RecordingChart ground;
+    auto chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+    std::shared_ptr<StreamedSeries> keptFirst = StreamedSeries::make(48), keptSecond = StreamedSeries::make(48);
+    StreamedSeries &first = *keptFirst, &second = *keptSecond;
+    chart->addSeries(first.series);
+    chart->addSeries(second.series);
+    chart->setStreamingMode(true);
+    chart->updateData();
+
+    constexpr int kBatches = 150;
+    std::atomic<int> inside{0}, overlaps{0}, running{2};
+    auto produce = [&](StreamedSeries& streamed, double base) {
+        for (int batch = 1; batch <= kBatches; ++batch) {
+            auto transaction = chart->transaction();
+            if (inside.fetch_add(1) != 0)
+                ++overlaps;
+            // Nested on the same thread: counted, the bracket stays open.
+            chart->beginTransaction();
+            streamed.write(base + batch);
+            chart->endTransaction();
+            EXPECT_TRUE(ground.manager->inTransaction());
+            chart->streamData();
+            inside.fetch_sub(1);
+        }
+        --running;
+    };
+    std::thread a(produce, std::ref(first), 0.0);
+    std::thread b(produce, std::ref(second), 1000.0);
+    pumpUntil(running, ground.manager);
+    a.join();
+    b.join();
+
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(vistratest::coreYs(vistra::SeriesAccess::series3D(*first.series)).back(), double(kBatches));
+    EXPECT_EQ(vistratest::coreYs(vistra::SeriesAccess::series3D(*second.series)).back(), 1000.0 + kBatches);
+    EXPECT_FALSE(ground.manager->inTransaction());
+}
+
+TEST(ThreadedStream, ABeginOnAnotherThreadWaitsForTheHoldersOutermostEnd)
+{
+    vistratest::RecordingChart ground;
+    auto chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+    chart->beginTransaction();
+    chart->beginTransaction();
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        chart->beginTransaction();
+        entered = true;
+        chart->endTransaction();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(entered.load());
+    chart->endTransaction();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(entered.load());
+    EXPECT_TRUE(ground.manager->inTransaction());
+    chart->endTransaction();
+    other.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_FALSE(ground.manager->inTransaction());
+}
+
+TEST(ThreadedStreamDeathTest, AnEndWithoutABeginOnTheThreadAsserts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    vistratest::RecordingChart ground;
+    auto chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+    testsupport::routeDebugOutputToStderr();
+    EXPECT_DEATH(chart->endTransaction(), "Vistra: endTransaction on a thread without an open transaction of its own");
+}
+
+} // namespace threadedstreamtests
