@@ -2,6 +2,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Linux/NMainThreadDispatcher.h"
@@ -38,14 +39,37 @@ public:
 
 template <const char* Name> NObject* makeProduct() { return new FactoryProduct(Name); }
 
-static void registerStandIns()
+// Creators registered for the length of one test: the registry is
+// process-wide, so each test puts back what it found (no creator at all
+// reads as a null one), and a repeated run starts from the same state.
+class ScopedCreators {
+public:
+    ScopedCreators() = default;
+    ScopedCreators(const ScopedCreators&) = delete;
+    ScopedCreators& operator=(const ScopedCreators&) = delete;
+    ~ScopedCreators()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            NClassFactoryRegisterCreator(it->first, it->second);
+    }
+    template <const char* Name> void add()
+    {
+        m_saved.emplace_back(Name, NClassFactoryFindCreator(Name));
+        NClassFactoryRegisterCreator(Name, makeProduct<Name>);
+    }
+
+private:
+    std::vector<std::pair<const char*, NClassFactoryCreator>> m_saved;
+};
+
+static void registerStandIns(ScopedCreators& creators)
 {
-    NClassFactoryRegisterCreator(GrafonMetalShaderCreator_className, makeProduct<GrafonMetalShaderCreator_className>);
-    NClassFactoryRegisterCreator(GrafonOpenGLShaderCreator_className, makeProduct<GrafonOpenGLShaderCreator_className>);
-    NClassFactoryRegisterCreator(NGLMetalShaderCreator_className, makeProduct<NGLMetalShaderCreator_className>);
-    NClassFactoryRegisterCreator(NGLOpenGLShadersCreator_className, makeProduct<NGLOpenGLShadersCreator_className>);
-    NClassFactoryRegisterCreator(NGLMetalStateManager_className, makeProduct<NGLMetalStateManager_className>);
-    NClassFactoryRegisterCreator(NFontCoreText_className, makeProduct<NFontCoreText_className>);
+    creators.add<GrafonMetalShaderCreator_className>();
+    creators.add<GrafonOpenGLShaderCreator_className>();
+    creators.add<NGLMetalShaderCreator_className>();
+    creators.add<NGLOpenGLShadersCreator_className>();
+    creators.add<NGLMetalStateManager_className>();
+    creators.add<NFontCoreText_className>();
 }
 
 static const char* implementationOf(NObject* object)
@@ -73,7 +97,8 @@ TEST(ClassFactory, TableLookups)
 
 TEST(ClassFactory, InstancesByIdModeAndName)
 {
-    registerStandIns();
+    ScopedCreators creators;
+    registerStandIns(creators);
     NSmartPtr<NClassFactory> factory = NClassFactory::classFactory();
     const char* expected[] = {GrafonMetalShaderCreator_className, GrafonOpenGLShaderCreator_className,
                               NGLMetalShaderCreator_className, NGLOpenGLShadersCreator_className};
@@ -111,7 +136,8 @@ TEST(ClassFactory, AClassOutsideTheTableIsMadeByTheCreatorRegisteredUnderItsName
 {
     NSmartPtr<NClassFactory> factory = NClassFactory::classFactory();
     EXPECT_EQ(factory->instanceByName(true, s_standInName, 0).get(), nullptr) << "nothing registered yet";
-    NClassFactoryRegisterCreator(s_standInName, makeProduct<s_standInName>);
+    ScopedCreators creators;
+    creators.add<s_standInName>();
 
     EXPECT_EQ(implementationOf(factory->instanceByName(true, s_standInName, 0)), s_standInName);
     EXPECT_EQ(implementationOf(factory->instanceByName(false, "ClassFactoryTestsStandIn", 0)), s_standInName)
@@ -124,7 +150,8 @@ TEST(ClassFactory, AClassOutsideTheTableIsMadeByTheCreatorRegisteredUnderItsName
 
 TEST(ClassFactory, ConcurrentFirstRequestsMakeOneSingleton)
 {
-    registerStandIns();
+    ScopedCreators creators;
+    registerStandIns(creators);
     NSmartPtr<NClassFactory> factory = NClassFactory::classFactory();
     std::vector<std::thread> threads;
     std::vector<NObject*> seen(8);
@@ -161,7 +188,8 @@ TEST(ClassFactory, DelayedDestructionReleasesOnTheMainThreadAfterTheDelay)
 
 TEST(ClassFactory, CleanupReleasesSingletonsAndDelayedObjectsInOrder)
 {
-    registerStandIns();
+    ScopedCreators creators;
+    registerStandIns(creators);
     captureDebugOutput([] { NClassFactory::cleanClassFactory(); }); // start from a fresh factory
     NSmartPtr<NClassFactory> factory = NClassFactory::classFactory();
     s_productsAlive = 0;

@@ -3,6 +3,8 @@
 // posted from a second thread inside one transaction. A frame's share
 // (endTransaction, the main-thread tick and the commit) must stay well
 // under a 16 ms frame on one core; the getters scan long pending lists.
+// The parent of an object beside a million pending children is answered
+// without walking them.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
@@ -11,6 +13,7 @@
 
 #include "Linux/NMainThreadDispatcher.h"
 #include "NGLRenderManager.h"
+#include "NMutableArray.h"
 #include "NNumber.h"
 
 namespace {
@@ -164,5 +167,33 @@ void BM_GetterOverLongPendingLists(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GetterOverLongPendingLists)->ArgName("miss")->Arg(0)->Arg(1);
+
+// A chart of a million selectable points: one parent waits with a pending
+// list of that many children while more objects are added elsewhere, and
+// each addition asks the parent of the object (and of its new parent's
+// ancestors). The question must not walk the long list: the time per
+// question stays flat from a thousand children to a million.
+void BM_ParentBesideALongPendingList(benchmark::State& state)
+{
+    Scene scene;
+    const int64_t children = state.range(0);
+    NSmartPtr<BenchObject> parent = scene.manager->createDefaultGLObject<BenchObject>();
+    scene.manager->setAtomicToObjectInRenderThread(parent, NMutableArray::mutableArray(), 1);
+    NSmartPtr<NMutableArray> list = NMutableArray::mutableArray();
+    for (int64_t i = 0; i < children; ++i)
+        list->addObject(scene.manager->createDefaultGLObject<BenchObject>());
+    scene.manager->addSubObjectsFromArrayAtomic(parent, list);
+    NSmartPtr<BenchObject> label = scene.manager->createDefaultGLObject<BenchObject>();
+    NObject* member = list->objectAtIndexNR(uint64_t(children / 2));
+    bool found = true;
+    for (auto _ : state) {
+        found = found && !scene.manager->parentFromTransaction(label, nullptr);
+        found = found && scene.manager->parentFromTransaction(static_cast<NGLObject*>(member), nullptr) == parent;
+    }
+    if (!found)
+        state.SkipWithError("a parent was answered wrongly");
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2);
+}
+BENCHMARK(BM_ParentBesideALongPendingList)->ArgName("children")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

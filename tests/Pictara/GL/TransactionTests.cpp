@@ -8,6 +8,7 @@
 #include "NArray.h"
 #include "NColor.h"
 #include "NLogger.h"
+#include "NMutableArray.h"
 #include "NNull.h"
 #include "NString.h"
 #include "TestSupport.h"
@@ -398,6 +399,30 @@ TEST_F(Transactions, SubObjectEditsBuildOnThePendingListAndNameTheNewParent)
     manager->addSubObjectsFromArrayAtomic(parent, NArray::arrayWithObjectsS(first, second));
     frame(manager);
     EXPECT_EQ(first->parent(), parent.get());
+}
+
+TEST_F(Transactions, ParentsAreFoundInLongPendingListsAndLeaveWithTheirChildren)
+{
+    // Long lists are answered from an index: every member, no outsider,
+    // and the newest list of a parent decides once a child leaves it.
+    NSmartPtr<Probe> parent = manager->createDefaultGLObject<Probe>();
+    std::vector<NSmartPtr<Probe>> children;
+    NSmartPtr<NMutableArray> list = NMutableArray::mutableArray();
+    for (int i = 0; i < 200; ++i) {
+        children.push_back(manager->createDefaultGLObject<Probe>());
+        list->addObject(children.back());
+    }
+    manager->addSubObjectsFromArrayAtomic(parent, list);
+    NSmartPtr<Probe> outsider = manager->createDefaultGLObject<Probe>();
+    for (const NSmartPtr<Probe>& child : children)
+        ASSERT_EQ(manager->parentFromTransaction(child, nullptr).get(), parent.get());
+    EXPECT_EQ(manager->parentFromTransaction(outsider, nullptr), nullptr);
+
+    manager->removeSubObjectAtomic(parent, children[100]);
+    EXPECT_EQ(manager->parentFromTransaction(children[100], nullptr), nullptr) << "the newer list lacks it";
+    EXPECT_EQ(manager->parentFromTransaction(children[99], nullptr).get(), parent.get());
+    manager->addSubObjectAtomic(outsider, children[100]);
+    EXPECT_EQ(manager->parentFromTransaction(children[100], nullptr).get(), outsider.get());
 }
 
 // --------------------------------------------------------------------- logging
