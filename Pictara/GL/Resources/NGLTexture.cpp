@@ -29,6 +29,16 @@ NSmartPtr<NGLTexture> initialisedRenderTarget(NSmartPtr<NGLTexture> texture, NIn
     return texture;
 }
 
+// The texture when its content was set; otherwise the failure is logged
+// and the caller gets null rather than an empty texture.
+NSmartPtr<NGLTexture> filled(NSmartPtr<NGLTexture> texture, NResult result, const char* operation)
+{
+    if (result == NResultOK)
+        return texture;
+    NModuleLog("GLTexture", texture.get(), NLogLevelError, "%s failed: %d", operation, int(result));
+    return nullptr;
+}
+
 } // namespace
 
 NSmartPtr<NGLTexture> NGLTexture::texture(NGLStateManager* stateManager) { return attachedTexture(stateManager); }
@@ -36,8 +46,7 @@ NSmartPtr<NGLTexture> NGLTexture::texture(NGLStateManager* stateManager) { retur
 NSmartPtr<NGLTexture> NGLTexture::textureWithBitmap(NGLStateManager* stateManager, NBitmap* bitmap)
 {
     NSmartPtr<NGLTexture> texture = attachedTexture(stateManager);
-    texture->setBitmap(bitmap);
-    return texture;
+    return filled(texture, texture->setBitmap(bitmap), "setBitmap");
 }
 
 NSmartPtr<NGLTexture> NGLTexture::textureWithBitmapAndFilteringMode(NGLStateManager* stateManager, NBitmap* bitmap,
@@ -45,8 +54,7 @@ NSmartPtr<NGLTexture> NGLTexture::textureWithBitmapAndFilteringMode(NGLStateMana
 {
     NSmartPtr<NGLTexture> texture = attachedTexture(stateManager);
     texture->setFilteringMode(mode);
-    texture->setBitmap(bitmap);
-    return texture;
+    return filled(texture, texture->setBitmap(bitmap), "setBitmap");
 }
 
 NSmartPtr<NGLTexture> NGLTexture::renderTargetTextureWithSize(NGLStateManager* stateManager, NIntSize size)
@@ -90,8 +98,7 @@ NSmartPtr<NGLTexture> NGLTexture::textureWithInternalFormatAndFilteringMode(NGLS
 NSmartPtr<NGLTexture> NGLTexture::cubicTextureWithBitmaps(NGLStateManager* stateManager, NBitmap* const bitmaps[6])
 {
     NSmartPtr<NGLTexture> texture = attachedTexture(stateManager);
-    texture->setCubicBitmaps(bitmaps);
-    return texture;
+    return filled(texture, texture->setCubicBitmaps(bitmaps), "setCubicBitmaps");
 }
 
 NGLTexture::~NGLTexture()

@@ -20,6 +20,8 @@ class NBitmap;
 
 class NGLTexture : public NInherits<NGLTexture, NGLPlatformObject, NGLTexture_className> {
 public:
+    // The factories that set a content answer null (and log the result)
+    // when the back end refuses it, as the render-target factories do.
     static NSmartPtr<NGLTexture> texture(NGLStateManager* stateManager);
     static NSmartPtr<NGLTexture> textureWithBitmap(NGLStateManager* stateManager, NBitmap* bitmap);
     static NSmartPtr<NGLTexture> textureWithBitmapAndFilteringMode(NGLStateManager* stateManager, NBitmap* bitmap,

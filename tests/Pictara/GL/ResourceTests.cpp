@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "NBitmap.h"
 #include "NGLEffect.h"
 #include "NGLRecordingStateManager.h"
 #include "TestSupport.h"
@@ -303,6 +304,23 @@ TEST_F(GPULayer, FactoriesAnswerNullWhenTheBackEndCannotInitialise)
     float vertices[9] = {};
     EXPECT_EQ(NGLVertexBuffer::createBuffer(manager, &settings, vertices, 9, nullptr, 0).get(), nullptr);
     EXPECT_EQ(manager->frameBufferCount(), 0u);
+}
+
+TEST_F(GPULayer, TextureFactoriesAnswerNullWhenTheContentCannotBeSet)
+{
+    NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(NBitmapFormatRGBA32);
+    bitmap->setSize(NIntSize{4, 2});
+    NBitmap* faces[6] = {bitmap, bitmap, bitmap, bitmap, bitmap, bitmap};
+    ASSERT_NE(NGLTexture::textureWithBitmap(manager, bitmap).get(), nullptr);
+    ASSERT_NE(NGLTexture::cubicTextureWithBitmaps(manager, faces).get(), nullptr);
+    uint64_t textures = manager->textureCount();
+    recording->failWith("setBitmap", NResultFail);
+    recording->failWith("setCubicBitmaps", NResultNotImplemented);
+    EXPECT_EQ(NGLTexture::textureWithBitmap(manager, bitmap).get(), nullptr);
+    EXPECT_EQ(NGLTexture::textureWithBitmapAndFilteringMode(manager, bitmap, NGLTextureFilteringModeNearest).get(),
+              nullptr);
+    EXPECT_EQ(NGLTexture::cubicTextureWithBitmaps(manager, faces).get(), nullptr);
+    EXPECT_EQ(manager->textureCount(), textures) << "the failed textures were released";
 }
 
 TEST_F(GPULayer, ABackEndThatMakesNoResourceIsABrokenSetUp)
