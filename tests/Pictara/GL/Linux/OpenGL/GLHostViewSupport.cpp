@@ -88,7 +88,7 @@ void GLHostViewTest::TearDown()
 
 const std::string& GLHostViewTest::displayName() { return s_environment->displayName(); }
 
-void GLHostViewTest::showAndWaitForFrames(NGLOSXOpenGLView* view, uint64_t frames)
+void GLHostViewTest::showAndWaitForFrames(NGLOpenGLHostWindow* view, uint64_t frames)
 {
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
@@ -97,7 +97,7 @@ void GLHostViewTest::showAndWaitForFrames(NGLOSXOpenGLView* view, uint64_t frame
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->frameRequestCount() >= target; }, 10000));
 }
 
-NSmartPtr<GLProbeTree> GLHostViewTest::addProbe(NGLOSXOpenGLView* view)
+NSmartPtr<GLProbeTree> GLHostViewTest::addProbe(NGLOpenGLHostWindow* view)
 {
     NSmartPtr<GLProbeTree> tree = view->renderManager()->createGLObject<GLProbeTree>();
     view->renderManager()->addRenderer(tree);

@@ -17,6 +17,7 @@
 
 #include "NGLEffect.h"
 #include "NGLOSXOpenGLView.h"
+#include "NGLOpenGLView.h"
 
 namespace glhostview {
 
@@ -56,10 +57,10 @@ protected:
     static const std::string& displayName();
     // Shows the window and waits until it is exposed and prepared and the
     // display link has run a frame.
-    static void showAndWaitForFrames(NGLOSXOpenGLView* view, uint64_t frames = 1);
+    static void showAndWaitForFrames(NGLOpenGLHostWindow* view, uint64_t frames = 1);
     // A probe tree added to the view's render manager, in the renderers
     // list once a main-thread tick has run.
-    static NSmartPtr<GLProbeTree> addProbe(NGLOSXOpenGLView* view);
+    static NSmartPtr<GLProbeTree> addProbe(NGLOpenGLHostWindow* view);
 };
 
 } // namespace glhostview
