@@ -88,11 +88,14 @@ bool NGLScrollRenderTree::setValueForProp(NObject* value, int key)
     case NGLScrollRenderTreeZoomPropKey:
         setZoomNonatomic(floatOf(value));
         return true;
+    // The limit set last wins, so the two never cross.
     case NGLScrollRenderTreeMinZoomPropKey:
         m_minZoom = floatOf(value);
+        m_maxZoom = std::max(m_maxZoom, m_minZoom);
         return true;
     case NGLScrollRenderTreeMaxZoomPropKey:
         m_maxZoom = floatOf(value);
+        m_minZoom = std::min(m_minZoom, m_maxZoom);
         return true;
     case NGLScrollRenderTreeScrollMarginPropKey: {
         NGLMarginValue* margin = NQueryClass<NGLMarginValue>(value);
@@ -660,6 +663,9 @@ float NGLScrollRenderTree::minZoom() const
 
 void NGLScrollRenderTree::setMinZoom(float zoom)
 {
+    // Raises the maximum with it, so that getters read a pair that holds.
+    if (zoom > maxZoom())
+        m_renderManager->addToTransaction(this, NNumber::numberWithFloat(zoom), NGLScrollRenderTreeMaxZoomPropKey);
     m_renderManager->addToTransaction(this, NNumber::numberWithFloat(zoom), NGLScrollRenderTreeMinZoomPropKey);
 }
 
@@ -670,6 +676,9 @@ float NGLScrollRenderTree::maxZoom() const
 
 void NGLScrollRenderTree::setMaxZoom(float zoom)
 {
+    // Lowers the minimum with it, so that getters read a pair that holds.
+    if (zoom < minZoom())
+        m_renderManager->addToTransaction(this, NNumber::numberWithFloat(zoom), NGLScrollRenderTreeMinZoomPropKey);
     m_renderManager->addToTransaction(this, NNumber::numberWithFloat(zoom), NGLScrollRenderTreeMaxZoomPropKey);
 }
 

@@ -3,6 +3,7 @@
 // frame, the locked point, and the angles of the rotate tree. Screen
 // positions are read from the world transform the tree hands a probe
 // object, as anything drawn in the tree would see it.
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -186,6 +187,52 @@ TEST_F(ScrollTrees, APinchPastAZoomLimitSpringsHalfWayAndReturnsToTheLimitAfterw
         EXPECT_FLOAT_EQ(tree->zoom(), c.settled) << "scale " << c.scale;
         tree->prepareScene(kStep);
         EXPECT_FLOAT_EQ(tree->zoomNonatomic(), c.settled) << "and stays there";
+    }
+}
+
+// Limits that cross would hand std::clamp a lower bound above its upper
+// one. The limit set last wins: a minimum above the maximum raises the
+// maximum to it, a maximum below the minimum lowers the minimum, for the
+// thread-safe setters and on the render side alike.
+TEST_F(ScrollTrees, ZoomLimitsNeverCrossTheLimitSetLastWins)
+{
+    struct Case {
+        const char* what;
+        bool renderSide;
+        bool minimumFirst;
+        float first, second;
+        float minimum, maximum;
+    };
+    const Case cases[] = {
+        {"a minimum above the maximum", false, true, 20.0f, 0.0f, 20.0f, 20.0f},
+        {"a maximum below the minimum", false, false, 0.05f, 0.0f, 0.05f, 0.05f},
+        {"the minimum then a lower maximum", false, true, 5.0f, 2.0f, 2.0f, 2.0f},
+        {"on the render side, a minimum above", true, true, 20.0f, 0.0f, 20.0f, 20.0f},
+        {"on the render side, a maximum below", true, false, 0.05f, 0.0f, 0.05f, 0.05f},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NGLScrollRenderTree> tree = largeContent();
+        auto set = [&](bool minimum, float zoom) {
+            if (zoom == 0.0f)
+                return;
+            int key = minimum ? NGLScrollRenderTreeMinZoomPropKey : NGLScrollRenderTreeMaxZoomPropKey;
+            if (c.renderSide)
+                manager->setAtomicToObjectInRenderThread(tree, NNumber::numberWithFloat(zoom), key);
+            else if (minimum)
+                tree->setMinZoom(zoom);
+            else
+                tree->setMaxZoom(zoom);
+        };
+        set(c.minimumFirst, c.first);
+        if (c.second != 0.0f)
+            set(!c.minimumFirst, c.second);
+        EXPECT_FLOAT_EQ(tree->minZoom(), c.minimum) << c.what << ", read before the frame";
+        EXPECT_FLOAT_EQ(tree->maxZoom(), c.maximum) << c.what << ", read before the frame";
+        frame(manager);
+        tree->setZoom(1.0f);
+        frame(manager);
+        settle(tree);
+        EXPECT_FLOAT_EQ(tree->zoomNonatomic(), std::clamp(1.0f, c.minimum, c.maximum)) << c.what;
     }
 }
 
