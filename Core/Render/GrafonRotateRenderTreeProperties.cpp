@@ -3,6 +3,9 @@
 // manager's transactions and read the newest pending values, and the calls
 // that stop inertia and report interactions.
 #include "GrafonRotateRenderTree.h"
+
+#include <algorithm>
+
 #include "NGLInterpolatableValues.h"
 #include "NGLRenderManager.h"
 #include "NNumber.h"
@@ -40,11 +43,16 @@ bool GrafonRotateRenderTree::setValueForProp(NObject* value, int key)
     case GrafonRotateRenderTreeVerticalZoomPropKey:
         m_verticalZoom = doubleOf(value, 0);
         return true;
+    // Per direction, the limit set last wins, so the two never cross.
     case GrafonRotateRenderTreeMinDirectionalZoomPropKey:
         m_minDirectionalZoom = pointOf(value);
+        m_maxDirectionalZoom.x = std::max(m_maxDirectionalZoom.x, m_minDirectionalZoom.x);
+        m_maxDirectionalZoom.y = std::max(m_maxDirectionalZoom.y, m_minDirectionalZoom.y);
         return true;
     case GrafonRotateRenderTreeMaxDirectionalZoomPropKey:
         m_maxDirectionalZoom = pointOf(value);
+        m_minDirectionalZoom.x = std::min(m_minDirectionalZoom.x, m_maxDirectionalZoom.x);
+        m_minDirectionalZoom.y = std::min(m_minDirectionalZoom.y, m_maxDirectionalZoom.y);
         return true;
     case GrafonRotateRenderTreePivotXPropKey:
     case GrafonRotateRenderTreePivotYPropKey:
@@ -262,12 +270,24 @@ NPoint GrafonRotateRenderTree::maxDirectionalZoom() const
 
 void GrafonRotateRenderTree::setMinDirectionalZoom(const NPoint& zoom)
 {
+    // Raises the maximum with it, so that getters read a pair that holds.
+    NPoint maximum = maxDirectionalZoom();
+    if (zoom.x > maximum.x || zoom.y > maximum.y)
+        m_renderManager->addToTransaction(
+            this, NNew<NGLNPointValue>(NPoint{std::max(maximum.x, zoom.x), std::max(maximum.y, zoom.y)}),
+            GrafonRotateRenderTreeMaxDirectionalZoomPropKey);
     m_renderManager->addToTransaction(this, NNew<NGLNPointValue>(zoom),
                                       GrafonRotateRenderTreeMinDirectionalZoomPropKey);
 }
 
 void GrafonRotateRenderTree::setMaxDirectionalZoom(const NPoint& zoom)
 {
+    // Lowers the minimum with it, so that getters read a pair that holds.
+    NPoint minimum = minDirectionalZoom();
+    if (zoom.x < minimum.x || zoom.y < minimum.y)
+        m_renderManager->addToTransaction(
+            this, NNew<NGLNPointValue>(NPoint{std::min(minimum.x, zoom.x), std::min(minimum.y, zoom.y)}),
+            GrafonRotateRenderTreeMinDirectionalZoomPropKey);
     m_renderManager->addToTransaction(this, NNew<NGLNPointValue>(zoom),
                                       GrafonRotateRenderTreeMaxDirectionalZoomPropKey);
 }

@@ -125,6 +125,35 @@ TEST(ChartViewport, ZoomIn2DTakesTheDirectionalFactors)
     EXPECT_EQ(c.viewport->minDirectionalZoom().y, 1.5);
 }
 
+// The chart's limits in 2D and 3D never cross: the one set last wins, the
+// other follows it.
+TEST(ChartViewport, ZoomLimitsThatWouldCrossFollowTheOneSetLast)
+{
+    for (bool in3D : {false, true}) {
+        SCOPED_TRACE(in3D ? "3D" : "2D");
+        EventChart c;
+        if (in3D) {
+            c.chart->setDrawIn3D(true);
+            c.viewport->setDrawIn3D(true);
+            c.h.frame();
+        }
+        c.chart->setMaxZoom(4);
+        c.chart->setMinZoom(6);
+        c.h.frame();
+        EXPECT_FLOAT_EQ(c.chart->minZoom(), 6);
+        EXPECT_FLOAT_EQ(c.chart->maxZoom(), 6) << "a minimum above the maximum raises it";
+        c.chart->setMaxZoom(0.5f);
+        c.h.frame();
+        EXPECT_FLOAT_EQ(c.chart->minZoom(), 0.5f) << "a maximum below the minimum lowers it";
+        EXPECT_FLOAT_EQ(c.chart->maxZoom(), 0.5f);
+        if (in3D) {
+            c.chart->setZoom(3);
+            c.h.frame();
+            EXPECT_FLOAT_EQ(c.chart->zoom(), 0.5f) << "a zoom is held to the one allowed value";
+        }
+    }
+}
+
 TEST(ChartViewport, ResetWaitsForALayoutAndForARunningZoomAnimation)
 {
     {
