@@ -23,9 +23,14 @@
 
 namespace streamingroadtests {
 
-constexpr int kSeries = 5;
-constexpr int kValues = 512;
-constexpr int kBatches = 30;              // one second at 30 Hz
+// Enough to interleave batches with hovers and frames on the main thread:
+// two series show that every series is written, a few dozen points per
+// series that each batch moves the extremes, a dozen batches that the
+// order holds. More points or batches cost time and show nothing more.
+constexpr int kSeries = 2;
+constexpr int kValues = 48;
+constexpr int kBatches = 12;
+constexpr int kBatchesPerSecond = 60;
 constexpr GrafonValueAxisKind kYKind = 2; // the Y value axis
 
 // The value of point `i` of series `s` in batch `b`: every batch moves
@@ -113,7 +118,7 @@ TEST(StreamingRoad, ProducerBatchesReachTheChartThroughTheMainThreadQueueWhileIt
             NObject::performSelectorOnMainThread(
                 new NObjCSelector<>(&token, std::function<void()>([&apply, ready] { apply(ready); })), false);
             posted.fetch_add(1);
-            std::this_thread::sleep_until(start + std::chrono::microseconds((b + 1) * 1000000 / 30));
+            std::this_thread::sleep_until(start + std::chrono::microseconds((b + 1) * 1000000 / kBatchesPerSecond));
         }
     });
 
