@@ -116,6 +116,12 @@ function(vistrane_test target)
   vistrane_precompile_headers(${target} <gtest/gtest.h> <gmock/gmock.h>)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # With the precompiled headers GCC 12 at -O1 inlines std::string's
+    # operator+ far enough to misread a moved temporary as read or written
+    # past its end (libstdc++'s own copy, the known false positives of this
+    # warning family); the test programs only.
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                             -Wno-restrict)
   endif()
   # Each test runs under `env` with the settings below: CTest would read a
   # list of variables handed to the discovered tests as separate properties.
