@@ -200,7 +200,6 @@ private:
     void postColor(NColor* color, int key);
     NSmartPtr<NColor> colorOfKey(int key) const;
     NVector vectorOfKey(int key) const;
-    uint64_t m_highlighterConnection = 0;
 };
 
 class GrafonSelectingDisplayer
