@@ -31,8 +31,8 @@ public:
     void setThickness(float thickness);
     float position() const;
     void setPosition(float position);
-    bool visible() const;
-    void setVisible(bool visible);
+    bool visible() const override;
+    void setVisible(bool visible) override;
     // Null for a null series.
     std::optional<VistraInterpolationRange>
     nearestPointIndicesForSeries(const std::shared_ptr<VistraSeries>& series) const;
