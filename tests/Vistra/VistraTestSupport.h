@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator count; GCC ships no header that
+// declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 #include <malloc.h>
