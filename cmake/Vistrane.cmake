@@ -42,6 +42,9 @@ function(vistrane_library target)
   endforeach()
   add_library(${target} ${sources})
   target_compile_options(${target} PRIVATE ${VISTRANE_WARNINGS})
+  # A few source files compile as one, so the headers they share are parsed
+  # once per batch; each file's own helpers keep names of their own.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(BUILD_SHARED_LIBS AND NOT VISTRANE_SANITIZE AND NOT VISTRANE_TSAN AND NOT VISTRANE_FUZZ)
     # A layer must name every library it uses.
     target_link_options(${target} PRIVATE -Wl,--no-undefined)

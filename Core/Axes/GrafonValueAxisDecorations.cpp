@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr double kLabelGap = 5;
 constexpr double kUnbounded = 9999;
 constexpr double kVerticalLabelWidth = 300;
 
@@ -243,8 +242,8 @@ NGLMargin GrafonValueAxis::marginForSubscriptions(double length)
             ex = std::max(ex, double(std::fabs(corner.x)));
             ey = std::max(ey, double(std::fabs(corner.y)));
         }
-        double across = ex + (outer + kLabelGap) * dy;
-        double below = ey + (outer + kLabelGap) * dx;
+        double across = ex + (outer + GrafonValueAxisLabelGap) * dy;
+        double below = ey + (outer + GrafonValueAxisLabelGap) * dx;
         margin.left = across * dy;
         margin.bottom = below * dx;
         if (onBorder) {

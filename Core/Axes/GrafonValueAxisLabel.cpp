@@ -26,7 +26,6 @@ namespace {
 
 constexpr int32_t kUnitQuadModelKey = 2;
 constexpr int32_t kSelectionEffectKey = 4;
-constexpr double kLabelGap = 5;
 
 double snapped(double value, double scale) { return scale > 0 ? std::round(value * scale) / scale : value; }
 
@@ -239,7 +238,7 @@ NRect GrafonValueAxisLabelDisplayer::frameForTexture(const NSize& size, NPoint& 
     double k = vertical ? h / 2 : h;
     int32_t kind = m_axis ? m_axis->kind() : -1;
     double b = 0, ox = 0, oy = 0;
-    const double g = kLabelGap;
+    const double g = GrafonValueAxisLabelGap;
     switch (m_labelsAlignment) {
     case 0:
         if (kind < 0 || kind > 5)

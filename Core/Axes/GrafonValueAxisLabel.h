@@ -40,6 +40,9 @@
 class NBitmap;
 class NGLTexture;
 
+// Space, in points, between the end of a tick and its label.
+constexpr double GrafonValueAxisLabelGap = 5;
+
 N_DECLARE_CLASSNAME(GrafonLabelTexture);
 N_DECLARE_CLASSNAME(GrafonValueAxisLabelDisplayer);
 

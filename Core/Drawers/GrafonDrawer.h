@@ -34,6 +34,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <thread>
 
@@ -86,6 +87,13 @@ struct GrafonVector {
 };
 
 typedef NTRawArray<GrafonVector> GrafonVectorList;
+
+// The distance between two points, from their x, y and z.
+inline float GrafonDistance(const GrafonVector& a, const GrafonVector& b)
+{
+    const GrafonVector d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
 
 // The colour's premultiplied components; zeros without a colour.
 void setPremultiplied(GrafonVector& vector, NColor* color);

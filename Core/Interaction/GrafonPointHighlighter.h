@@ -31,6 +31,7 @@
 
 #include "NCallback.h"
 #include "NGLObject.h"
+#include "NMutableArray.h"
 #include "NVector.h"
 
 class GrafonPoint;
@@ -73,6 +74,14 @@ enum : int32_t {
 class GrafonPointHighlighter : public NInherits<GrafonPointHighlighter, NGLObject, GrafonPointHighlighter_className> {
 public:
     static NSmartPtr<GrafonPointHighlighter> pointHighlighter();
+    // The highlighter at the cursor of a drawer's list; null past its ends
+    // or where the entry is something else.
+    static GrafonPointHighlighter* atCursor(NMutableArray* list, int64_t cursor)
+    {
+        if (!list || cursor < 0 || uint64_t(cursor) >= list->count())
+            return nullptr;
+        return NQueryClass<GrafonPointHighlighter>(list->objectAtIndexNR(uint64_t(cursor)));
+    }
     GrafonPointHighlighter();
     ~GrafonPointHighlighter() override;
 

@@ -68,6 +68,10 @@ enum : uint32_t {
     GrafonPointStateHasHigh = 0x2000,
 };
 
+// The four prices of a candlestick or OHLC point.
+constexpr GrafonPointStateFlags GrafonPointStateHasPrices =
+    GrafonPointStateHasLow | GrafonPointStateHasClose | GrafonPointStateHasOpen | GrafonPointStateHasHigh;
+
 class GrafonPointState : public NInherits<GrafonPointState, NObject, GrafonPointState_className> {
 public:
     static NSmartPtr<GrafonPointState> pointState();

@@ -11,8 +11,9 @@
 #include "NModuleLog.h"
 #include "NString.h"
 
-static NClassFactoryRegistration s_registration(NDateFormatterApple_className,
-                                                []() -> NObject* { return new NDateFormatterApple(); });
+static NClassFactoryRegistration s_NDateFormatterAppleRegistration(NDateFormatterApple_className, []() -> NObject* {
+    return new NDateFormatterApple();
+});
 
 NDateFormatterApple::NDateFormatterApple() : NDateFormatterApple(uloc_getDefault()) {}
 

@@ -6,8 +6,8 @@
 #include "NClassFactoryTable.h"
 #include "NString.h"
 
-static NClassFactoryRegistration s_registration(NLocaleApple_className,
-                                                []() -> NObject* { return new NLocaleApple(); });
+static NClassFactoryRegistration s_NLocaleAppleRegistration(NLocaleApple_className,
+                                                            []() -> NObject* { return new NLocaleApple(); });
 
 namespace {
 

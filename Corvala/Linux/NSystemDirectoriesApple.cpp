@@ -11,8 +11,10 @@
 #include "NFileManager.h"
 #include "NModuleLog.h"
 
-static NClassFactoryRegistration s_registration(NSystemDirectoriesApple_className,
-                                                []() -> NObject* { return new NSystemDirectoriesApple(); });
+static NClassFactoryRegistration s_NSystemDirectoriesAppleRegistration(NSystemDirectoriesApple_className,
+                                                                       []() -> NObject* {
+                                                                           return new NSystemDirectoriesApple();
+                                                                       });
 
 namespace {
 

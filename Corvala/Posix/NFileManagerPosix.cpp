@@ -23,8 +23,8 @@
 #include "NNumber.h"
 #include "NResultPosix.h"
 
-static NClassFactoryRegistration s_registration(NFileManagerPosix_className,
-                                                []() -> NObject* { return new NFileManagerPosix(); });
+static NClassFactoryRegistration s_NFileManagerPosixRegistration(NFileManagerPosix_className,
+                                                                 []() -> NObject* { return new NFileManagerPosix(); });
 
 namespace {
 

@@ -20,7 +20,6 @@ N_DEFINE_CLASSNAME(NWGradientSprite);
 namespace {
 
 constexpr int32_t kQuadModelKey = 2;
-constexpr int32_t kTexturedEffectKey = 3;
 constexpr int32_t kVertexColorEffectKey = 5;
 constexpr int64_t kGradientBitmapSize = 64;
 
@@ -77,7 +76,7 @@ void NWGradientRenderTree::setSpriteImage(NBitmap* bitmap)
 {
     m_backgroundSprite->setBitmap(bitmap);
     m_backgroundSprite->setModelKey(kQuadModelKey);
-    m_backgroundSprite->setEffectKey(kTexturedEffectKey);
+    m_backgroundSprite->setEffectKey(NGLTexturedEffectKey);
 }
 
 void NWGradientRenderTree::setBackground(NWBrush* brush)

@@ -17,7 +17,7 @@ namespace {
 
 NObject* createBitmap() { return new NBitmapQuartz(); }
 
-const NClassFactoryRegistration s_registration(NBitmapQuartz_className, createBitmap);
+const NClassFactoryRegistration s_NBitmapQuartzRegistration(NBitmapQuartz_className, createBitmap);
 
 constexpr uint32_t kInfoBGRA32 = vcg::BitmapAlphaPremultipliedFirst | vcg::BitmapByteOrder32Little;
 constexpr uint32_t kInfoRGB555 = vcg::BitmapAlphaNoneSkipFirst | vcg::BitmapByteOrder16Little;

@@ -10,7 +10,7 @@ namespace {
 
 NObject* createFont() { return new NFontCoreText(); }
 
-const NClassFactoryRegistration s_registration(NFontCoreText_className, createFont);
+const NClassFactoryRegistration s_NFontCoreTextRegistration(NFontCoreText_className, createFont);
 
 } // namespace
 

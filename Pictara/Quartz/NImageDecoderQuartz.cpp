@@ -14,7 +14,7 @@ namespace {
 
 NObject* createDecoder() { return new NImageDecoderQuartz(); }
 
-const NClassFactoryRegistration s_registration(NImageDecoderQuartz_className, createDecoder);
+const NClassFactoryRegistration s_NImageDecoderQuartzRegistration(NImageDecoderQuartz_className, createDecoder);
 
 struct Destination {
     NBitmap* bitmap;

@@ -15,7 +15,7 @@ namespace {
 
 NObject* createEncoder() { return new NImageEncoderQuartz(); }
 
-const NClassFactoryRegistration s_registration(NImageEncoderQuartz_className, createEncoder);
+const NClassFactoryRegistration s_NImageEncoderQuartzRegistration(NImageEncoderQuartz_className, createEncoder);
 
 // libjpeg's quality (1-100) for a quality of 0 to 1.
 int jpegQuality(float quality)

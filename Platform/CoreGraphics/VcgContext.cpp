@@ -1,4 +1,5 @@
 #include "VcgContext.h"
+#include "VcgMath.h"
 
 #include <algorithm>
 #include <cairo.h>
@@ -12,14 +13,6 @@ namespace {
 // The largest width and height of a Cairo image surface.
 constexpr size_t kMaxExtent = 32767;
 
-bool finite(std::initializer_list<double> values)
-{
-    for (double value : values)
-        if (!std::isfinite(value))
-            return false;
-    return true;
-}
-
 void setColor(double* target, double red, double green, double blue, double alpha)
 {
     const double values[4] = {red, green, blue, alpha};
@@ -28,8 +21,6 @@ void setColor(double* target, double red, double green, double blue, double alph
 }
 
 cairo_matrix_t cairoMatrix(const AffineTransform& t) { return cairo_matrix_t{t.a, t.b, t.c, t.d, t.tx, t.ty}; }
-
-constexpr double kTwoPi = 2 * M_PI;
 
 // How far beyond the bitmap's edges device-space geometry is kept as it
 // is: well inside Cairo's 24.8 fixed-point range, and far enough out that

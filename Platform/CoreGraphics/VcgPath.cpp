@@ -1,4 +1,5 @@
 #include "VcgPath.h"
+#include "VcgMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,16 +7,6 @@
 namespace vcg {
 
 namespace {
-
-constexpr double kTwoPi = 2 * M_PI;
-
-bool finite(std::initializer_list<double> values)
-{
-    for (double value : values)
-        if (!std::isfinite(value))
-            return false;
-    return true;
-}
 
 struct Bounds {
     bool any = false;

@@ -37,7 +37,6 @@ constexpr uint32_t kBarRawIndices[GrafonColumnDrawer::kRawIndexCount] = {
 constexpr uint32_t kBodyVertices = 4;
 constexpr uint32_t kBodyIndices = 6;
 constexpr uint32_t kCapVertices = 22;
-constexpr uint32_t kCapIndices = 60;
 constexpr uint64_t kFloats = GrafonColumnDrawer::kFloatsPerVertex;
 
 } // namespace
@@ -210,7 +209,7 @@ void GrafonColumnDrawer::updateData()
         buildArcTables();
         resetShiftArrays(build.axesType);
         build.verticesPerColumn = kBodyVertices + kCapVertices;
-        build.indicesPerColumn = kBodyIndices + kCapIndices;
+        build.indicesPerColumn = kBodyIndices + GrafonColumnDrawer::kCapIndices;
     }
 
     build.modelSettings.vertexComponents = kFloatsPerVertex;

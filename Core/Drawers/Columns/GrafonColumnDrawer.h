@@ -89,6 +89,8 @@ public:
     static constexpr uint32_t kFloatsPerVertex = 31;
     static constexpr uint32_t kRawIndexCount = 36;
     static constexpr uint32_t kArcEntries = 38;
+    // Indices of one rounded cap.
+    static constexpr uint32_t kCapIndices = 60;
     static constexpr int32_t kBorderEffectKey = 42;
     static constexpr int32_t kLiteEffectKey = 43;
     static constexpr int32_t kSelectionEffectKey = 46;

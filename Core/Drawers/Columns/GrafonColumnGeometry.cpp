@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr uint32_t kCapIndices = 60;
-
 // Corner codes as (u, v).
 void cornerCodeUV(int64_t code, float& u, float& v)
 {
@@ -269,7 +267,7 @@ void GrafonColumnDrawer::addRoundedCorners(const NPoint& oldA, const NPoint& old
     triangle(c, c + 12, c + 11);
     for (uint64_t j = 12; j <= 20; ++j)
         triangle(c + 11, c + j, c + j + 1);
-    m_indexCursor += kCapIndices;
+    m_indexCursor += GrafonColumnDrawer::kCapIndices;
 }
 
 // ------------------------------------------------------------ buffers

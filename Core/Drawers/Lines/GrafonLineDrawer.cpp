@@ -29,12 +29,6 @@ N_DEFINE_CLASSNAME(GrafonLineDrawer);
 
 namespace {
 
-float distance(const GrafonVector& a, const GrafonVector& b)
-{
-    const GrafonVector d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 // Red, green and blue of A blended towards B by t; alpha stays.
 void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& b, float t)
 {
@@ -111,8 +105,8 @@ void GrafonLineDrawer::addBorderVertex(const GrafonVector& oldPosition, const Gr
 {
     const bool lengths = oldLength && newLength;
     if (lengths) {
-        *oldLength += distance(oldPosition, lastOld);
-        *newLength += distance(newPosition, lastNew);
+        *oldLength += GrafonDistance(oldPosition, lastOld);
+        *newLength += GrafonDistance(newPosition, lastNew);
     }
     appendVertex(newPosition, lengths ? *newLength : 0, lengths ? *oldLength : 0, oldPosition, newColor, oldColor);
 }

@@ -26,7 +26,7 @@ N_DEFINE_CLASSNAME(GrafonRadarDrawer);
 
 namespace {
 
-constexpr int32_t kFillEffectKey = 31;
+constexpr int32_t kFlatEffectKey = 31;
 constexpr int32_t kLineStripEffectKey = 25;
 constexpr int32_t kProbeModelKind = 6;
 constexpr uint32_t kFillStride = 14;
@@ -104,7 +104,7 @@ void GrafonRadarDrawer::closeGroup(NMutableArray* models)
 {
     if (m_floats && m_floatCount > 0)
         models->addObject(GrafonModel::modelSettingVI(m_fillSettings, std::move(m_floats), uint32_t(m_floatCount),
-                                                      std::move(m_indices), uint32_t(m_indexCount), kFillEffectKey));
+                                                      std::move(m_indices), uint32_t(m_indexCount), kFlatEffectKey));
     m_floats.reset();
     m_indices.reset();
     m_floatCount = m_indexCount = m_floatCapacity = m_indexCapacity = 0;

@@ -27,7 +27,7 @@ N_DEFINE_CLASSNAME(GrafonRibbonDrawer);
 namespace {
 
 // Red, green, blue and alpha of A blended towards B by t.
-void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& b, float t)
+void blendColorAndAlpha(GrafonVector& color, const GrafonVector& a, const GrafonVector& b, float t)
 {
     color.x = a.x * (1 - t) + b.x * t;
     color.y = a.y * (1 - t) + b.y * t;
@@ -464,10 +464,10 @@ void GrafonRibbonDrawer::buildSeries(Build& build, uint64_t i, GrafonRibbonSerie
 
         const float t = std::clamp(now.y, 0.0f, 1.0f);
         if (!state->brush() || !GrafonColorGetter::getColorFromBrush(state->brush(), 0, fill))
-            blendColor(fill, colorA, colorB, t);
+            blendColorAndAlpha(fill, colorA, colorB, t);
         outline.cached = hasBorderBrush ? 1 : 0;
         if (!state->borderBrush() || !GrafonColorGetter::getColorFromBrush(state->borderBrush(), 0, outline))
-            blendColor(outline, borderE, borderF, t);
+            blendColorAndAlpha(outline, borderE, borderF, t);
         const bool hasColor = one->brush() || state->brush();
         fill.w = hasColor ? 1.0f : 0.0f;
         if (borderThicknessIsChanged(i, j, thickness))

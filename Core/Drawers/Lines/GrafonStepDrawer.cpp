@@ -9,12 +9,6 @@ N_DEFINE_CLASSNAME(GrafonStepDrawer);
 
 namespace {
 
-float distance(const GrafonVector& a, const GrafonVector& b)
-{
-    const GrafonVector d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 } // namespace
 
 void GrafonStepDrawer::getSettings()
@@ -42,8 +36,8 @@ void GrafonStepDrawer::addBorderVertex(const GrafonVector& oldPosition, const Gr
     GrafonVector fromNew = lastNew;
     auto corner = [&](const GrafonVector& cornerOld, const GrafonVector& cornerNew) {
         if (lengths) {
-            *oldLength += distance(cornerOld, fromOld);
-            *newLength += distance(cornerNew, fromNew);
+            *oldLength += GrafonDistance(cornerOld, fromOld);
+            *newLength += GrafonDistance(cornerNew, fromNew);
         }
         appendVertex(cornerNew, lengths ? *newLength : 0, lengths ? *oldLength : 0, cornerOld, newColor, oldColor);
         fromOld = cornerOld;

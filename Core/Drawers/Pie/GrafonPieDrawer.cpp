@@ -81,13 +81,6 @@ bool ringInRange(GrafonPointState* state, uint64_t& ring)
     return true;
 }
 
-GrafonPointHighlighter* highlighterAt(NMutableArray* list, int64_t cursor)
-{
-    if (!list || cursor < 0 || uint64_t(cursor) >= list->count())
-        return nullptr;
-    return NQueryClass<GrafonPointHighlighter>(list->objectAtIndexNR(uint64_t(cursor)));
-}
-
 } // namespace
 
 // ------------------------------------------------------------ the cache entry
@@ -523,7 +516,8 @@ void GrafonPieDrawer::renderPass(NGLRenderInfo* /*info*/, NGLEffect* effect, boo
         bool first = true;
         while (rangeEnd < count || (count == 0 && first)) {
             first = false;
-            GrafonPointHighlighter* noted = highlighted ? highlighterAt(m_pointHighlighters, cursor) : nullptr;
+            GrafonPointHighlighter* noted =
+                highlighted ? GrafonPointHighlighter::atCursor(m_pointHighlighters, cursor) : nullptr;
             const bool skip =
                 processHighligthers(rangeStart, rangeEnd, nextStart, cursor, int64_t(i), count, border, highlighted);
             if (skip || rangeEnd <= rangeStart || (highlighted && !noted))

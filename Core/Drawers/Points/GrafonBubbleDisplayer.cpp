@@ -5,6 +5,7 @@
 
 #include "Grafon.h"
 #include "GrafonBubbleSeries.h"
+#include "GrafonCircleModel.h"
 #include "GrafonColorGetter.h"
 #include "GrafonMarker.h"
 #include "GrafonPoint.h"
@@ -31,7 +32,6 @@ namespace {
 // The bordered plain effect of disc markers: the fill inside, the border
 // colour on a rim of u_alpha pixels.
 const int32_t kDiscEffectKey = 28;
-const int32_t kDiscModelKey = 8;
 const float kMovedDistance = 1e-5f;
 // Scene units per second at which the drawn position follows the
 // simulated one.
@@ -355,7 +355,7 @@ void GrafonBubbleDisplayer::render(NGLRenderInfo* info)
         m.m[5] = s;
     } else {
         m.scale(size, size, size);
-        if (model->modelKey() == kDiscModelKey) {
+        if (model->modelKey() == GrafonCircleModel::kModelKey) {
             // The disc faces the viewer: a uniform scale at the position.
             const float length = std::sqrt(m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2]);
             NTransform facing = NTransform::makeScale(length, length, length);

@@ -6,6 +6,7 @@
 #include "Grafon.h"
 #include "GrafonBubbleDisplayer.h"
 #include "GrafonBubbleSeries.h"
+#include "GrafonCircleModel.h"
 #include "GrafonMarker.h"
 #include "GrafonPoint.h"
 #include "GrafonPointHighlighter.h"
@@ -25,7 +26,6 @@ namespace {
 
 const int32_t kFillEffectKey = 4;
 const int32_t kSphereModelKey = 5;
-const int32_t kDiscModelKey = 8;
 // Changes of aspect and zoom below this restart nothing.
 const double kRestartThreshold = double(1e-5f);
 // Two bubbles closer than this are taken as coinciding.
@@ -116,7 +116,7 @@ void GrafonBubbleDrawer::updateData()
                     NLogImpl("Need more point to create sphere");
                     continue;
                 }
-                modelKey = NGLModelKey::modelKey(shape == 1 ? kDiscModelKey : kSphereModelKey,
+                modelKey = NGLModelKey::modelKey(shape == 1 ? GrafonCircleModel::kModelKey : kSphereModelKey,
                                                  NNumber::numberWithUInt64(resolution));
             } else if (shape == 3) {
                 model = marker->getModel(seriesMarker);

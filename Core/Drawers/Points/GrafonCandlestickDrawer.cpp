@@ -24,9 +24,6 @@ N_DEFINE_CLASSNAME(GrafonCandlestickDrawer);
 
 namespace {
 
-constexpr GrafonPointStateFlags kPriceFlags =
-    GrafonPointStateHasLow | GrafonPointStateHasClose | GrafonPointStateHasOpen | GrafonPointStateHasHigh;
-
 } // namespace
 
 GrafonCandlestickDrawer::GrafonCandlestickDrawer() = default;
@@ -576,7 +573,7 @@ void GrafonCandlestickDrawer::updateData()
                     if (NSmartPtr<GrafonTooltip> label = highlighter->label())
                         setTooltipForPoint(label, point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
                 }
-                if (selectable && (state->flags() & kPriceFlags) != 0) {
+                if (selectable && (state->flags() & GrafonPointStateHasPrices) != 0) {
                     NSmartPtr<GrafonSizedProbeDisplayer> probe = NNew<GrafonSizedProbeDisplayer>();
                     probe->setDefaultsFromRenderManager(renderManager());
                     probe->setModelKey(7);

@@ -24,9 +24,6 @@ N_DEFINE_CLASSNAME(GrafonOHLCDrawer);
 
 namespace {
 
-constexpr GrafonPointStateFlags kPriceFlags =
-    GrafonPointStateHasLow | GrafonPointStateHasClose | GrafonPointStateHasOpen | GrafonPointStateHasHigh;
-
 // An axis-aligned box, before (old) and after (now) the transition.
 struct Box {
     float now[2][3];
@@ -417,7 +414,7 @@ void GrafonOHLCDrawer::updateData()
                     if (NSmartPtr<GrafonTooltip> label = highlighter->label())
                         setTooltipForPoint(label, point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
                 }
-                if (!m_drawIn3D && selectable && (state->flags() & kPriceFlags) != 0) {
+                if (!m_drawIn3D && selectable && (state->flags() & GrafonPointStateHasPrices) != 0) {
                     NSmartPtr<GrafonSizedProbeDisplayer> probe = NNew<GrafonSizedProbeDisplayer>();
                     probe->setDefaultsFromRenderManager(renderManager());
                     probe->setModelKey(7);

@@ -16,13 +16,6 @@ N_DEFINE_CLASSNAME(GrafonSeparatePointDrawer);
 
 namespace {
 
-GrafonPointHighlighter* highlighterAt(NMutableArray* list, int64_t cursor)
-{
-    if (!list || cursor < 0 || uint64_t(cursor) >= list->count())
-        return nullptr;
-    return NQueryClass<GrafonPointHighlighter>(list->objectAtIndexNR(uint64_t(cursor)));
-}
-
 // Whether a sorts before b: by model index, then by first index.
 bool sortsBefore(const GrafonModelAddress& a, const GrafonModelAddress& b)
 {
@@ -49,7 +42,7 @@ GrafonSeparatePointDrawer::~GrafonSeparatePointDrawer()
                 manager->addToTransactionForDestruction(effect);
     }
     for (uint64_t i = 0, n = m_pointHighlighters ? m_pointHighlighters->count() : 0; i < n; ++i)
-        if (GrafonPointHighlighter* highlighter = highlighterAt(m_pointHighlighters, int64_t(i)))
+        if (GrafonPointHighlighter* highlighter = GrafonPointHighlighter::atCursor(m_pointHighlighters, int64_t(i)))
             highlighter->removalCallback.disconnect(this);
 }
 
@@ -137,7 +130,7 @@ void GrafonSeparatePointDrawer::addPointHighlighterNonatomic(GrafonPointHighligh
             return;
     const GrafonModelAddress& address = highlighter->addressNonatomic();
     for (uint64_t i = 0; i < n; ++i) {
-        GrafonPointHighlighter* listed = highlighterAt(list, int64_t(i));
+        GrafonPointHighlighter* listed = GrafonPointHighlighter::atCursor(list, int64_t(i));
         if (listed && sortsBefore(address, listed->addressNonatomic())) {
             list->insertObjectAtIndex(highlighter, i);
             return;
@@ -171,7 +164,7 @@ void GrafonSeparatePointDrawer::pruneNonatomic()
 {
     NMutableArray* list = m_pointHighlighters;
     for (uint64_t i = 0; list && i < list->count();) {
-        GrafonPointHighlighter* highlighter = highlighterAt(list, int64_t(i));
+        GrafonPointHighlighter* highlighter = GrafonPointHighlighter::atCursor(list, int64_t(i));
         if (highlighter && highlighter->pointAlive())
             ++i;
         else
@@ -223,7 +216,8 @@ void GrafonSeparatePointDrawer::drawHighlightRanges(int64_t model, uint64_t coun
     uint64_t steps = 0;
     while (rangeEnd < count || (count == 0 && steps == 0)) {
         ++steps;
-        GrafonPointHighlighter* noted = highlightPass ? highlighterAt(m_pointHighlighters, cursor) : nullptr;
+        GrafonPointHighlighter* noted =
+            highlightPass ? GrafonPointHighlighter::atCursor(m_pointHighlighters, cursor) : nullptr;
         bool skip = processHighligthers(rangeStart, rangeEnd, nextStart, cursor, model, count, border, highlightPass);
         if (skip || (highlightPass && !noted) || rangeEnd <= rangeStart)
             continue;

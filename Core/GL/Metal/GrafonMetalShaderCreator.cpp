@@ -4,8 +4,9 @@
 
 namespace {
 
-NObject* createCreator() { return new GrafonMetalShaderCreator(); }
-const NClassFactoryRegistration s_registration(GrafonMetalShaderCreator_className, createCreator);
+NObject* createMetalShaderCreator() { return new GrafonMetalShaderCreator(); }
+const NClassFactoryRegistration s_GrafonMetalShaderCreatorRegistration(GrafonMetalShaderCreator_className,
+                                                                       createMetalShaderCreator);
 
 } // namespace
 

@@ -6,8 +6,9 @@
 
 namespace {
 
-NObject* createCreator() { return new GrafonOpenGLShaderCreator(); }
-const NClassFactoryRegistration s_registration(GrafonOpenGLShaderCreator_className, createCreator);
+NObject* createOpenGLShaderCreator() { return new GrafonOpenGLShaderCreator(); }
+const NClassFactoryRegistration s_GrafonOpenGLShaderCreatorRegistration(GrafonOpenGLShaderCreator_className,
+                                                                        createOpenGLShaderCreator);
 
 NSmartPtr<NGLEffect> makeEffect(int32_t key, const char* vertex, const char* fragment, bool effectCode)
 {

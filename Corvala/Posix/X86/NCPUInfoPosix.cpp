@@ -6,8 +6,8 @@
 #include <cpuid.h>
 #endif
 
-static NClassFactoryRegistration s_registration(NCPUInfoPosix_className,
-                                                []() -> NObject* { return new NCPUInfoPosix(); });
+static NClassFactoryRegistration s_NCPUInfoPosixRegistration(NCPUInfoPosix_className,
+                                                             []() -> NObject* { return new NCPUInfoPosix(); });
 
 NCPUInfoPosix::Flags NCPUInfoPosix::flagsFromLeaves(uint32_t highestLeaf, uint32_t leaf1Edx,
                                                     uint32_t highestExtendedLeaf, uint32_t extendedLeaf1Edx)

@@ -14,7 +14,6 @@ N_DEFINE_CLASSNAME(NGLBar);
 
 namespace {
 
-constexpr int32_t kTexturedEffectKey = 3;
 constexpr uint32_t kFloatsPerVertex = 5;
 constexpr uint32_t kBarVertexCount = 12;
 constexpr uint32_t kBarIndices[18] = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 8, 9, 10, 10, 11, 8};
@@ -77,7 +76,7 @@ NSmartPtr<NGLModel> NGLBar::barModel(uint32_t vertexCount, const uint32_t* indic
 void NGLBar::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
     setRenderManager(renderManager);
-    setEffectKey(kTexturedEffectKey);
+    setEffectKey(NGLTexturedEffectKey);
     setModelNonatomic(barModel(kBarVertexCount, kBarIndices, 18));
 }
 

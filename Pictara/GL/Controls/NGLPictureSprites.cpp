@@ -18,8 +18,6 @@ N_DEFINE_CLASSNAME(NGLAnimatedSprite);
 
 namespace {
 
-constexpr int32_t kTexturedEffectKey = 3;
-
 // Hands an array to the render manager for release on the render side.
 void releaseOnRenderSide(NGLRenderManager* manager, NSmartPtr<NMutableArray>& array)
 {
@@ -94,7 +92,7 @@ bool NGLMosaicSprite::setValueForProp(NObject* value, int key)
 void NGLMosaicSprite::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
     setRenderManager(renderManager);
-    setEffectKey(kTexturedEffectKey);
+    setEffectKey(NGLTexturedEffectKey);
 }
 
 void NGLMosaicSprite::setBitmapNonatomic(NBitmap* bitmap)

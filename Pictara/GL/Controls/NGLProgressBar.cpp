@@ -12,7 +12,6 @@ N_DEFINE_CLASSNAME(NGLProgressBar);
 
 namespace {
 
-constexpr int32_t kTexturedEffectKey = 3;
 constexpr uint32_t kProgressIndices[24] = {0, 1, 9,  9,  8,  0, 2, 3, 11, 11, 10, 2,
                                            4, 5, 13, 13, 12, 4, 6, 7, 15, 15, 14, 6};
 
@@ -72,7 +71,7 @@ NSmartPtr<NObject> NGLProgressBar::getValueForProp(int key) const
 void NGLProgressBar::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
     setRenderManager(renderManager);
-    setEffectKey(kTexturedEffectKey);
+    setEffectKey(NGLTexturedEffectKey);
     setModelNonatomic(NGLProgressModel());
     const float coords[4] = {0.42f, 0.42f, 0.58f, 0.58f};
     setTexCoordsNonatomic(coords);

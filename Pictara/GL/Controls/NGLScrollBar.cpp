@@ -8,7 +8,6 @@ N_DEFINE_CLASSNAME(NGLScrollBar);
 
 namespace {
 
-constexpr int32_t kTexturedEffectKey = 3;
 constexpr uint32_t kScrollIndices[18] = {0, 2, 10, 0, 10, 11, 4, 6, 8, 4, 8, 9, 1, 7, 5, 1, 5, 3};
 // The corners of each quad in the order the indices go round them: start
 // and end of its range along the bar at the near side, then the far side.
@@ -48,7 +47,7 @@ NSmartPtr<NObject> NGLScrollBar::getValueForProp(int key) const
 void NGLScrollBar::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
     setRenderManager(renderManager);
-    setEffectKey(kTexturedEffectKey);
+    setEffectKey(NGLTexturedEffectKey);
     setModelNonatomic(barModel(12, kScrollIndices, 18));
 }
 

@@ -15,8 +15,6 @@ N_DEFINE_CLASSNAME(NGLSlider);
 
 namespace {
 
-constexpr int32_t kTexturedEffectKey = 3;
-
 bool inside(const NPoint& point, double x, double y, double width, double height)
 {
     return point.x >= x && point.x <= x + width && point.y >= y && point.y <= y + height;
@@ -65,7 +63,7 @@ void NGLSlider::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 
 void NGLSlider::addSliderParts()
 {
-    setEffectKey(kTexturedEffectKey);
+    setEffectKey(NGLTexturedEffectKey);
     if (m_handler)
         removeSubObjectNonatomic(m_handler);
     m_handler = m_renderManager->createDefaultGLObject<NGLButton>();

@@ -16,7 +16,6 @@ N_DEFINE_CLASSNAME(NGLTiledSprite2);
 namespace {
 
 // The textured effect with premultiplied alpha.
-constexpr int32_t kTexturedEffectKey = 3;
 
 bool sameRect(const NIntRect& a, const NIntRect& b)
 {
@@ -258,7 +257,7 @@ NSmartPtr<NObject> NGLTiledSprite::getValueForProp(int key) const
 void NGLTiledSprite::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
     setRenderManager(renderManager);
-    setEffectKey(kTexturedEffectKey);
+    setEffectKey(NGLTexturedEffectKey);
 }
 
 void NGLTiledSprite::setBitmapNonatomic(NBitmap* bitmap)
@@ -403,7 +402,7 @@ NSmartPtr<NObject> NGLTiledSprite2::getValueForProp(int key) const
 void NGLTiledSprite2::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
     setRenderManager(renderManager);
-    setEffectKey(kTexturedEffectKey);
+    setEffectKey(NGLTexturedEffectKey);
 }
 
 void NGLTiledSprite2::setBitmapNonatomic(NBitmap* bitmap)

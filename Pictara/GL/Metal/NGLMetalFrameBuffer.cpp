@@ -5,8 +5,9 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLMetalFrameBuffer_className,
-                                               []() -> NObject* { return new NGLMetalFrameBuffer(); });
+const NClassFactoryRegistration s_NGLMetalFrameBufferRegistration(NGLMetalFrameBuffer_className, []() -> NObject* {
+    return new NGLMetalFrameBuffer();
+});
 
 } // namespace
 

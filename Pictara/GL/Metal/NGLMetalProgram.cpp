@@ -10,8 +10,8 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLMetalProgram_className,
-                                               []() -> NObject* { return new NGLMetalProgram(); });
+const NClassFactoryRegistration s_NGLMetalProgramRegistration(NGLMetalProgram_className,
+                                                              []() -> NObject* { return new NGLMetalProgram(); });
 
 constexpr uint64_t kBlockBytes = NGLMetalStateManager::kParameterBlockBytes;
 

@@ -10,8 +10,9 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLMetalShaderCreator_className,
-                                               []() -> NObject* { return new NGLMetalShaderCreator(); });
+const NClassFactoryRegistration s_NGLMetalShaderCreatorRegistration(NGLMetalShaderCreator_className, []() -> NObject* {
+    return new NGLMetalShaderCreator();
+});
 
 struct Uniform {
     const char* name;

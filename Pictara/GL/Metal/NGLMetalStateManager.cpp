@@ -14,8 +14,9 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLMetalStateManager_className,
-                                               []() -> NObject* { return new NGLMetalStateManager(); });
+const NClassFactoryRegistration s_NGLMetalStateManagerRegistration(NGLMetalStateManager_className, []() -> NObject* {
+    return new NGLMetalStateManager();
+});
 
 // An internal bit of the pipeline dirty mask: look the key up again
 // although no part of it changed (the first draw of a frame), so that a

@@ -9,8 +9,8 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLMetalTexture_className,
-                                               []() -> NObject* { return new NGLMetalTexture(); });
+const NClassFactoryRegistration s_NGLMetalTextureRegistration(NGLMetalTexture_className,
+                                                              []() -> NObject* { return new NGLMetalTexture(); });
 
 } // namespace
 

@@ -8,8 +8,9 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLMetalVertexBuffer_className,
-                                               []() -> NObject* { return new NGLMetalVertexBuffer(); });
+const NClassFactoryRegistration s_NGLMetalVertexBufferRegistration(NGLMetalVertexBuffer_className, []() -> NObject* {
+    return new NGLMetalVertexBuffer();
+});
 
 // Whether count elements from offset stay within the buffer's elements.
 bool fits(uint32_t offset, uint32_t count, uint32_t elements) { return uint64_t(offset) + count <= elements; }

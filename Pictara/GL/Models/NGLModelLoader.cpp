@@ -6,19 +6,13 @@
 #include <memory>
 
 #include "NDebug.h"
+#include "NGLModelBytes.h"
 #include "NGLVertexRepo.h"
 #include "NModuleLog.h"
 
 namespace {
 
 const char kQMFMagic[3] = {'Q', 'M', 'F'};
-
-uint32_t readUInt32(const uint8_t* at)
-{
-    uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 // The eleven component counts of a layout, in field order.
 const uint32_t* componentCounts(const NGLModelSettings& settings) { return &settings.vertexSize; }
@@ -66,12 +60,12 @@ NSmartPtr<NGLModel> NGLModelLoader::loadQMF(NData* data)
     if (length < kQMFHeaderSize)
         return refuse("NGLModelLoader fatal error: unexpected end of file");
 
-    const int32_t indexSize = int32_t(readUInt32(bytes + 3));
+    const int32_t indexSize = int32_t(NGLModelReadUInt32(bytes + 3));
     NGLModelSettings settings;
     static_assert(sizeof settings == 64);
     std::memcpy(static_cast<void*>(&settings), bytes + 7, sizeof settings);
-    const uint64_t vertexCount = readUInt32(bytes + 71);
-    const uint64_t indexCount = readUInt32(bytes + 75);
+    const uint64_t vertexCount = NGLModelReadUInt32(bytes + 71);
+    const uint64_t indexCount = NGLModelReadUInt32(bytes + 75);
 
     if (settings.modelKey >= 2 && settings.modelKey <= NGLVertexRepo::kLastSharedModelKey)
         return refuse("NGLModelLoader fatal error: malformed QMF, model key of a shared model");
@@ -115,7 +109,7 @@ NSmartPtr<NGLModel> NGLModelLoader::loadQMF(NData* data)
                 std::memcpy(&narrow, at + 2 * i, 2);
                 indices[i] = narrow;
             } else {
-                indices[i] = readUInt32(at + 4 * i);
+                indices[i] = NGLModelReadUInt32(at + 4 * i);
             }
             if (indices[i] >= vertexCount)
                 return refuse("NGLModelLoader fatal error: malformed QMF, index out of range");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "NGLModelBytes.h"
 #include "NGLModelLoader.h"
 
 namespace {
@@ -23,27 +24,6 @@ enum : uint16_t {
 };
 
 constexpr uint64_t kChunkHeader = 6;
-
-uint16_t readUInt16(const uint8_t* at)
-{
-    uint16_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-uint32_t readUInt32(const uint8_t* at)
-{
-    uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-float readFloat(const uint8_t* at)
-{
-    float value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 // The lists of one triangle-mesh chunk (or of the lists found outside
 // any), each null until its chunk is met.
@@ -76,10 +56,10 @@ const char* appendMesh(const Mesh& mesh, std::vector<float>& vertices, std::vect
     for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
         float* record = records + v * kStride;
         for (int axis = 0; axis < 3; ++axis)
-            record[axis] = readFloat(mesh.positions + 12 * v + 4 * axis);
+            record[axis] = NGLModelReadFloat(mesh.positions + 12 * v + 4 * axis);
         record[3] = record[4] = record[5] = 0;
-        record[6] = readFloat(mesh.mapping + 8 * v);
-        record[7] = readFloat(mesh.mapping + 8 * v + 4);
+        record[6] = NGLModelReadFloat(mesh.mapping + 8 * v);
+        record[7] = NGLModelReadFloat(mesh.mapping + 8 * v + 4);
     }
     if (!NGLModelFiles::allFinite(records, uint64_t(mesh.vertexCount) * kStride))
         return NGLModelFiles::kNotFinite;
@@ -87,7 +67,7 @@ const char* appendMesh(const Mesh& mesh, std::vector<float>& vertices, std::vect
     for (uint32_t f = 0; f < mesh.faceCount; ++f) {
         uint32_t corner[3];
         for (int k = 0; k < 3; ++k) {
-            corner[k] = readUInt16(mesh.faces + 8 * f + 2 * k);
+            corner[k] = NGLModelReadUInt16(mesh.faces + 8 * f + 2 * k);
             if (corner[k] >= mesh.vertexCount)
                 return "NGLModelLoader fatal error: malformed 3DS, face index out of range";
             indices.push_back(uint32_t(base) + corner[k]);
@@ -119,7 +99,7 @@ bool listInside(const uint8_t* begin, const uint8_t* end, uint64_t recordSize, u
 {
     if (end - begin < 2)
         return false;
-    count = readUInt16(begin);
+    count = NGLModelReadUInt16(begin);
     return uint64_t(count) * recordSize <= uint64_t(end - begin - 2);
 }
 
@@ -163,8 +143,8 @@ NSmartPtr<NGLModel> NGLModelLoader::load3DS(NData* data)
         const uint64_t room = uint64_t(open.back().end - at);
         if (room < kChunkHeader)
             return refuse("NGLModelLoader fatal error: malformed 3DS, chunk header cut short");
-        const uint16_t id = readUInt16(at);
-        const uint64_t length = readUInt32(at + 2);
+        const uint16_t id = NGLModelReadUInt16(at);
+        const uint64_t length = NGLModelReadUInt32(at + 2);
         if (length < kChunkHeader)
             return refuse("NGLModelLoader fatal error: malformed 3DS, chunk shorter than its header");
         if (length > room)

@@ -6,8 +6,9 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLOpenGLFrameBuffer_className,
-                                               []() -> NObject* { return new NGLOpenGLFrameBuffer(); });
+const NClassFactoryRegistration s_NGLOpenGLFrameBufferRegistration(NGLOpenGLFrameBuffer_className, []() -> NObject* {
+    return new NGLOpenGLFrameBuffer();
+});
 
 GLuint makeRenderBuffer()
 {

@@ -10,8 +10,8 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLOpenGLProgram_className,
-                                               []() -> NObject* { return new NGLOpenGLProgram(); });
+const NClassFactoryRegistration s_NGLOpenGLProgramRegistration(NGLOpenGLProgram_className,
+                                                               []() -> NObject* { return new NGLOpenGLProgram(); });
 
 const char* kModule = "GLOpenGL";
 

@@ -8,8 +8,10 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLOpenGLShadersCreator_className,
-                                               []() -> NObject* { return new NGLOpenGLShadersCreator(); });
+const NClassFactoryRegistration s_NGLOpenGLShadersCreatorRegistration(NGLOpenGLShadersCreator_className,
+                                                                      []() -> NObject* {
+                                                                          return new NGLOpenGLShadersCreator();
+                                                                      });
 
 void registerEffect(NGLShaderRepo* repository, int32_t key, const char* vertex, const char* pixel)
 {

@@ -11,8 +11,9 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLOpenGLStateManager_className,
-                                               []() -> NObject* { return new NGLOpenGLStateManager(); });
+const NClassFactoryRegistration s_NGLOpenGLStateManagerRegistration(NGLOpenGLStateManager_className, []() -> NObject* {
+    return new NGLOpenGLStateManager();
+});
 
 std::string lowered(const GLubyte* text)
 {

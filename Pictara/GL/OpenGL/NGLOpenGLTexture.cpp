@@ -7,8 +7,8 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLOpenGLTexture_className,
-                                               []() -> NObject* { return new NGLOpenGLTexture(); });
+const NClassFactoryRegistration s_NGLOpenGLTextureRegistration(NGLOpenGLTexture_className,
+                                                               []() -> NObject* { return new NGLOpenGLTexture(); });
 
 } // namespace
 

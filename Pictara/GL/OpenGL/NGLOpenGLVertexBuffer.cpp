@@ -8,8 +8,9 @@
 
 namespace {
 
-const NClassFactoryRegistration s_registration(NGLOpenGLVertexBuffer_className,
-                                               []() -> NObject* { return new NGLOpenGLVertexBuffer(); });
+const NClassFactoryRegistration s_NGLOpenGLVertexBufferRegistration(NGLOpenGLVertexBuffer_className, []() -> NObject* {
+    return new NGLOpenGLVertexBuffer();
+});
 
 GLuint makeBuffer(GLenum target, const void* data, uint64_t bytes, bool dynamic)
 {

@@ -33,6 +33,10 @@ enum : int32_t {
     NGLShadedObjectLastPropKey = 11,
 };
 
+// The key of the engine's textured effect: a bitmap drawn over the object's
+// colour, which sprites, bars and the other textured controls use.
+constexpr int32_t NGLTexturedEffectKey = 3;
+
 class NGLShadedObject : public NInherits<NGLShadedObject, NGLSceneObject, NGLShadedObject_className> {
 public:
     ~NGLShadedObject() override;

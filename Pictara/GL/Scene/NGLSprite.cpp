@@ -15,7 +15,6 @@ N_DEFINE_CLASSNAME(NGLSprite);
 namespace {
 
 // The textured effect of the shader repository.
-constexpr int32_t kTexturedEffectKey = 3;
 
 NPoint placed(const NTransform& world, const NPoint& offset, double x, double y)
 {
@@ -147,7 +146,7 @@ void NGLSprite::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
     setRenderManager(renderManager);
     setModelKey(NGLVertexRepo::kSpriteModelKey);
-    setEffectKey(kTexturedEffectKey);
+    setEffectKey(NGLTexturedEffectKey);
 }
 
 NGLContentSize NGLSprite::calculateContentSize()

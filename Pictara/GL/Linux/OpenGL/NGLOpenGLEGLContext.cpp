@@ -9,7 +9,7 @@ N_DEFINE_CLASSNAME(NGLOpenGLEGLContext);
 
 namespace {
 
-const char* kModule = "GLOpenGL";
+const char* kEGLModule = "GLOpenGL";
 
 void* resolve(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
 
@@ -42,25 +42,25 @@ bool NGLOpenGLEGLContext::create(int32_t width, int32_t height)
     EGLint major = 0;
     EGLint minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-        NModuleLog(kModule, this, NLogLevelError, "no surfaceless EGL display.");
+        NModuleLog(kEGLModule, this, NLogLevelError, "no surfaceless EGL display.");
         return false;
     }
     m_display = display;
     if (!eglBindAPI(EGL_OPENGL_API)) {
-        NModuleLog(kModule, this, NLogLevelError, "EGL offers no desktop OpenGL.");
+        NModuleLog(kEGLModule, this, NLogLevelError, "EGL offers no desktop OpenGL.");
         return false;
     }
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                  EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) {
-        NModuleLog(kModule, this, NLogLevelError, "cannot create an OpenGL context (EGL error 0x%x).",
+        NModuleLog(kEGLModule, this, NLogLevelError, "cannot create an OpenGL context (EGL error 0x%x).",
                    unsigned(eglGetError()));
         return false;
     }
     m_context = context;
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-        NModuleLog(kModule, this, NLogLevelError, "cannot make the OpenGL context current.");
+        NModuleLog(kEGLModule, this, NLogLevelError, "cannot make the OpenGL context current.");
         return false;
     }
     m_functions = NGLOpenGLLoadFunctions(resolve);

@@ -19,7 +19,8 @@ namespace {
 NObject* createRecordingStateManager() { return new NGLRecordingStateManager(); }
 
 // Selected by contexts of api NGLAPIRecording.
-const NClassFactoryRegistration s_registration(NGLRecordingStateManager_className, createRecordingStateManager);
+const NClassFactoryRegistration s_NGLRecordingStateManagerRegistration(NGLRecordingStateManager_className,
+                                                                       createRecordingStateManager);
 
 std::string join(std::initializer_list<std::string> parts)
 {

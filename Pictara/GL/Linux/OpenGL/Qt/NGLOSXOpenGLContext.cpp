@@ -9,7 +9,7 @@ N_DEFINE_CLASSNAME(NGLOSXOpenGLContext);
 
 namespace {
 
-const char* const kModule = "GLOpenGLView";
+const char* const kContextModule = "GLOpenGLView";
 
 void* resolveCurrent(const char* name)
 {
@@ -45,7 +45,7 @@ void NGLOSXOpenGLContext::lock()
         && m_openGLContext->makeCurrent(m_surface);
     if (!m_current) {
         if (!m_failureLogged)
-            NModuleLog(kModule, this, NLogLevelError, "the OpenGL context cannot be made current on the window");
+            NModuleLog(kContextModule, this, NLogLevelError, "the OpenGL context cannot be made current on the window");
         m_failureLogged = true;
         return;
     }

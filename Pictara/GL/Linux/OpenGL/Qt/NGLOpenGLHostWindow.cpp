@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kModule = "GLOpenGLView";
+const char* const kViewModule = "GLOpenGLView";
 
 const QEvent::Type kFrameRequestEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -72,7 +72,7 @@ NGLOpenGLHostWindow::NGLOpenGLHostWindow(const QRect& frame, const NGLContextPar
     auto openGLContext = std::make_unique<QOpenGLContext>();
     openGLContext->setFormat(format);
     if (!openGLContext->create())
-        NModuleLog(kModule, this, NLogLevelError, "cannot create an OpenGL context");
+        NModuleLog(kViewModule, this, NLogLevelError, "cannot create an OpenGL context");
     NGLContextParams record = params;
     record.contentScale = float(devicePixelRatio());
     m_context = NGLOSXOpenGLContext::osxContext(record, std::move(openGLContext), this);
@@ -120,18 +120,18 @@ void NGLOpenGLHostWindow::prepareOpenGL()
     m_prepared = true;
     int32_t code = createDisplayLink(m_displayLink);
     if (code != 0)
-        NModuleLog(kModule, this, NLogLevelError, "CVDisplayLinkCreateWithActiveCGDisplays, code %d", int(code));
+        NModuleLog(kViewModule, this, NLogLevelError, "CVDisplayLinkCreateWithActiveCGDisplays, code %d", int(code));
     NGLQtDisplayLink* link = m_displayLink.get();
     code = link ? link->setOutputCallback([this] { requestFrame(); }) : kNGLDisplayLinkInvalidArgument;
     if (code != 0)
-        NModuleLog(kModule, this, NLogLevelError, "CVDisplayLinkSetOutputCallback, code %d", int(code));
+        NModuleLog(kViewModule, this, NLogLevelError, "CVDisplayLinkSetOutputCallback, code %d", int(code));
     code = link ? link->setCurrentDisplayFromOpenGLContext(openGLContext(), this) : kNGLDisplayLinkInvalidArgument;
     if (code != 0)
-        NModuleLog(kModule, this, NLogLevelError, "CVDisplayLinkSetCurrentCGDisplayFromOpenGLContext, code %d",
+        NModuleLog(kViewModule, this, NLogLevelError, "CVDisplayLinkSetCurrentCGDisplayFromOpenGLContext, code %d",
                    int(code));
     code = link ? link->start() : kNGLDisplayLinkInvalidArgument;
     if (code != 0)
-        NModuleLog(kModule, this, NLogLevelError, "CVDisplayLinkStart, code %d", int(code));
+        NModuleLog(kViewModule, this, NLogLevelError, "CVDisplayLinkStart, code %d", int(code));
     code = registerReconfigurationCallback(
         [this](uint32_t flags) {
             if (flags & kNGLDisplayBeginConfigurationFlag)
@@ -141,7 +141,7 @@ void NGLOpenGLHostWindow::prepareOpenGL()
         },
         m_reconfiguration);
     if (code != 0)
-        NModuleLog(kModule, this, NLogLevelError, "CGDisplayRegisterReconfigurationCallback, code %d.", int(code));
+        NModuleLog(kViewModule, this, NLogLevelError, "CGDisplayRegisterReconfigurationCallback, code %d.", int(code));
     m_isOpenGLProcessingEnabled = true;
     prepareGLState();
 }
@@ -151,7 +151,7 @@ void NGLOpenGLHostWindow::resumeDrawing()
     m_isOpenGLProcessingEnabled = true;
     if (m_displayLink && !m_displayLink->isRunning())
         if (int32_t code = m_displayLink->start())
-            NModuleLog(kModule, this, NLogLevelError, "CVDisplayLinkStart, code %d", int(code));
+            NModuleLog(kViewModule, this, NLogLevelError, "CVDisplayLinkStart, code %d", int(code));
 }
 
 void NGLOpenGLHostWindow::suspendDrawing()
@@ -277,7 +277,7 @@ NSmartPtr<NBitmap> NGLOpenGLHostWindow::captureFrame()
     std::vector<uint8_t> pixels(rowBytes * size_t(height));
     NResult result = stateManager->readPixels(0, 0, width, height, pixels.data(), NGLTextureFormatRGBA8888);
     if (result != NResultOK) {
-        NModuleLog(kModule, this, NLogLevelError, "screenshot: the frame cannot be read back (%d)", int(result));
+        NModuleLog(kViewModule, this, NLogLevelError, "screenshot: the frame cannot be read back (%d)", int(result));
         return nullptr;
     }
     // OpenGL gives the bottom row first.
