@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,15 +101,11 @@ TEST_F(ScaleLegends, BandsAreListedInOrderWithLocaleFreeNumbers)
         {false, false, {"< 10.00", "10.00 - 20.00", "> 20.00"}},
         {true, true, {"> 20.00", "10.00 - 20.00", "< 10.00"}},
     };
-    // A locale that writes decimal commas, made for the test.
-    testsupport::TemporaryDirectory folder;
-    std::string command = "localedef -i de_DE -f UTF-8 '" + folder.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "localedef (package locales) makes the test's locale";
     for (const Case& c : cases) {
-        std::string saved = std::setlocale(LC_ALL, nullptr);
+        std::optional<testsupport::ScopedCommaLocale> comma;
         if (c.german) {
-            setenv("LOCPATH", folder.path().c_str(), 1);
-            ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+            comma.emplace();
+            ASSERT_TRUE(comma->active());
             char probe[16];
             snprintf(probe, sizeof probe, "%.2f", 10.0);
             EXPECT_STREQ(probe, "10,00") << "the locale is in force";
@@ -116,8 +113,7 @@ TEST_F(ScaleLegends, BandsAreListedInOrderWithLocaleFreeNumbers)
         NSmartPtr<NWScaleLegend> scale = rgb();
         scale->isDescending = c.descending;
         scale->updateData();
-        std::setlocale(LC_ALL, saved.c_str());
-        unsetenv("LOCPATH");
+        comma.reset();
         EXPECT_EQ(texts(scale), c.expected) << c.german;
         ASSERT_EQ(scale->entryFills()->count(), 3u);
         auto* first = NQueryClass<NWSolidColorBrush>(scale->entryFills()->objectAtIndexNR(0));

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -123,6 +124,22 @@ TemporaryDirectory::~TemporaryDirectory()
     nftw(
         m_path.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
         FTW_DEPTH | FTW_PHYS);
+}
+
+ScopedCommaLocale::ScopedCommaLocale()
+{
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    m_previous = current ? current : "C";
+    setenv("LOCPATH", VISTRANE_TEST_LOCALES, 1);
+    m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    if (!m_active)
+        unsetenv("LOCPATH");
+}
+
+ScopedCommaLocale::~ScopedCommaLocale()
+{
+    std::setlocale(LC_ALL, m_previous.c_str());
+    unsetenv("LOCPATH");
 }
 
 void writeFile(const std::string& path, const std::string& bytes)

@@ -52,6 +52,24 @@ private:
     std::string m_path;
 };
 
+// Switches the process to a locale that writes decimal commas (de_DE.UTF-8,
+// compiled with the tests) for the object's life, then back to the locale
+// it found.
+class ScopedCommaLocale {
+public:
+    ScopedCommaLocale();
+    ~ScopedCommaLocale();
+    ScopedCommaLocale(const ScopedCommaLocale&) = delete;
+    ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
+
+    // Whether the locale is in force.
+    bool active() const { return m_active; }
+
+private:
+    std::string m_previous;
+    bool m_active = false;
+};
+
 // Whole files as bytes; writing creates or truncates.
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);

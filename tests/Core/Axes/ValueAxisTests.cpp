@@ -294,40 +294,6 @@ TEST(ValueAxis, DataUpdatesReportChangesAndStreamingKeepsTheNewestTicks)
     EXPECT_DOUBLE_EQ(shiftMax, 0);
 }
 
-namespace valueaxistests {
-
-// Makes a locale with a decimal comma in a private folder and switches the
-// process to it for the scope; empty when the system cannot make one.
-class ScopedCommaLocale {
-public:
-    ScopedCommaLocale()
-    {
-        char folder[] = "/tmp/valueaxis-locale-XXXXXX";
-        if (!mkdtemp(folder))
-            return;
-        m_folder = folder;
-        std::string command = "localedef -i de_DE -f UTF-8 " + m_folder + "/de_DE.UTF-8 >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0)
-            return;
-        setenv("LOCPATH", m_folder.c_str(), 1);
-        m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
-    ~ScopedCommaLocale()
-    {
-        std::setlocale(LC_ALL, "C");
-        unsetenv("LOCPATH");
-        if (!m_folder.empty())
-            std::system(("rm -rf " + m_folder).c_str());
-    }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_folder;
-    bool m_active = false;
-};
-
-} // namespace valueaxistests
-
 // Python's "%.2f" is the reference, except that nothing that rounds to zero
 // carries a sign (tick values like min + i * step land a hair below zero).
 TEST(ValueAxis, LabelsPrintTwoDecimalsLikePythonInAnyLocale)
@@ -344,7 +310,7 @@ TEST(ValueAxis, LabelsPrintTwoDecimalsLikePythonInAnyLocale)
                                "    print('0.00' if text == '-0.00' else text)\n";
     std::istringstream expected(testsupport::runPython(script, input.str()));
 
-    valueaxistests::ScopedCommaLocale comma;
+    testsupport::ScopedCommaLocale comma;
     EXPECT_TRUE(comma.active()) << "no locale with a decimal comma: only the C locale is checked";
     NSmartPtr<GrafonValueAxis> axis = GrafonValueAxis::valueAxis(nullptr, 2);
     for (double value : values) {

@@ -100,13 +100,8 @@ using notifiertests::sameRect;
 
 TEST_F(Overlay, TheFrameRateShowsOneDecimalWithAPointWhateverTheLocale)
 {
-    // A locale that writes decimal commas, made for the test.
-    testsupport::TemporaryDirectory folder;
-    std::string command = "localedef -i de_DE -f UTF-8 '" + folder.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "localedef (package locales) makes the test's locale";
-    setenv("LOCPATH", folder.path().c_str(), 1);
-    std::string previous = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    testsupport::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.active());
     char probe[16];
     snprintf(probe, sizeof probe, "%.1f", 59.94);
     EXPECT_STREQ(probe, "59,9") << "the locale is in force";
@@ -121,8 +116,6 @@ TEST_F(Overlay, TheFrameRateShowsOneDecimalWithAPointWhateverTheLocale)
         overlay->setFPSForFPSLabel(c.rate);
         EXPECT_EQ(utf8(label->textNonatomic()), c.text);
     }
-    std::setlocale(LC_ALL, previous.c_str());
-    unsetenv("LOCPATH");
 }
 
 TEST_F(Overlay, CornerLabelsSitTenPointsInAndFivePointsBelowTheTop)
