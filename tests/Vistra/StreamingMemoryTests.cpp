@@ -119,7 +119,9 @@ protected:
 // pools, the frames in flight and the pipelines made stay flat; the memory
 // is taken on the Vulkan driver's (lavapipe's) queue thread, about six
 // blocks of 32 KB a frame, with or without its rasterizer threads and the
-// validation layer. Run it with --gtest_also_run_disabled_tests.
+// validation layer. It stays when the column drawer draws nothing and when
+// the axes' labels are hidden (then a frame makes no image and submits
+// once). Run it with --gtest_also_run_disabled_tests.
 TEST_F(StreamingMemoryPixel, DISABLED_StreamedColumnsDrawnOnTheProcessorHoldNoMoreMemory)
 {
     EXPECT_LT(growthOver(vistra::VistraColumnSeries::create(), 60), size_t(60) * 8 * 1024);
