@@ -1,6 +1,7 @@
 #include "GrafonDataProcessor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Grafon.h"
@@ -21,8 +22,36 @@ const char* const kExcessStatesWarning =
 // The distance below which two values count as the same cell position.
 constexpr double kCellStepEpsilon = 0.000001;
 
+// The largest magnitude a data value may have: the drawers place values
+// in single precision, and an axis spanning more than this overflows.
+constexpr double kLargestDataMagnitude = 3.4028234663852886e38;
+
+// Whether a data value can take part in extremes, cells and stacks. A NaN
+// is the application's "no value" and is passed over silently; infinities
+// and values beyond the drawable magnitude are passed over too, each cause
+// said once, and the rest of the data is drawn.
+bool grafonDataValueUsable(double value)
+{
+    if (std::isnan(value))
+        return false;
+    static std::atomic<bool> loggedInfinite{false}, loggedLarge{false};
+    if (std::isinf(value)) {
+        if (!loggedInfinite.exchange(true))
+            NLogImpl("Vistrane Warning: an infinite data value is skipped; the rest of the data is drawn.");
+        return false;
+    }
+    if (std::fabs(value) > kLargestDataMagnitude) {
+        if (!loggedLarge.exchange(true))
+            NLogImpl("Vistrane Warning: a data value beyond +-3.4e38 is skipped; the rest of the data is drawn.");
+        return false;
+    }
+    return true;
+}
+
 void widen(double value, bool& known, double& min, double& max)
 {
+    if (!grafonDataValueUsable(value))
+        return;
     if (!known) {
         min = max = value;
         known = true;
@@ -337,7 +366,8 @@ bool GrafonDataProcessor::assembleExtremums(bool full, bool extended)
 
 void GrafonDataProcessor::addToStack(GrafonValueAxisKind kind, double value, uint64_t pointIndex, uint64_t timeIndex)
 {
-    if (pointIndex >= m_pointsCount || timeIndex >= m_timestampsCount || m_stackSums.empty())
+    if (pointIndex >= m_pointsCount || timeIndex >= m_timestampsCount || m_stackSums.empty()
+        || !grafonDataValueUsable(value))
         return;
     const uint64_t cell = pointIndex * m_timestampsCount + timeIndex;
     plane(kind)[cell] += value;
@@ -505,6 +535,8 @@ bool GrafonDataProcessor::findExtremums(GrafonExtremumsPass pass)
 void GrafonDataProcessor::obtainCommonValues(GrafonValueAxisKind kind, double value, bool controlPoint,
                                              bool calculateCells, uint64_t timeIndex)
 {
+    if (!grafonDataValueUsable(value))
+        return;
     widen(value, m_dataRangeKnown[kind], m_dataMin[kind], m_dataMax[kind]);
     if (isCartesian(kind) && timeIndex < m_rangeKnownAtIndex[kind].size()) {
         bool known = m_rangeKnownAtIndex[kind][timeIndex] != 0;
