@@ -123,6 +123,11 @@ bool GrafonSankeyDrawer::setValueForProp(NObject* value, int key)
     }
 }
 
+bool GrafonSankeyDrawer::keepsEveryChangeOfProp(int key) const
+{
+    return key == GrafonSankeyDrawerRelayoutPropKey || GrafonDrawer::keepsEveryChangeOfProp(key);
+}
+
 void GrafonSankeyDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
     setRenderManager(renderManager);

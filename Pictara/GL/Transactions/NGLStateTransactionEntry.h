@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "NInherits.h"
 #include "NInterpolator.h"
@@ -76,6 +77,19 @@ public:
     // Not dropped or finished, and a duration or a delay above 0.
     bool isAnimationEntry() const;
 
+    // An immediate change still waiting to be applied: no start value, no
+    // duration or delay, not monopolistic, not dropped, finished or retired.
+    bool isPendingPlainChange() const;
+    // Gives a pending plain change a newer value (null is stored as the
+    // null object); answers the value it held, for the caller to release.
+    NSmartPtr<NObject> replaceValue(NObject* value);
+
+    // Whether the value is a list holding `object`. A long list is indexed
+    // on the first question (a sorted copy of its pointers), so that asking
+    // again costs a binary search rather than a walk; the index follows
+    // replaceValue and reset.
+    bool valueListContains(const NObject* object) const;
+
     // Marks the entry for ending at its next apply.
     void setDropAction(NGLDroppingAnimationAction action) { m_dropAction = action; }
 
@@ -113,6 +127,7 @@ private:
     // Clears the acceptor's animating mark of the key unless another entry holds it.
     void unmark();
     bool runAnimation(double now);
+    void forgetListIndex();
 
     NSmartPtr<NGLObject> m_acceptor;
     NSmartPtr<NObject> m_from;
@@ -129,4 +144,6 @@ private:
     bool m_monopolistic;
     bool m_retired;
     NInterpolator m_interpolator;
+    mutable std::vector<const NObject*> m_listIndex; // sorted; empty until asked
+    mutable bool m_listIndexed = false;
 };
