@@ -86,6 +86,11 @@ void GrafonSeparatePointDrawer::updateData()
 
 // ------------------------------------------------------------ render side
 
+bool GrafonSeparatePointDrawer::keepsEveryChangeOfProp(int key) const
+{
+    return key == GrafonSeparatePointDrawerHighlighterPropKey || GrafonSolidDrawer::keepsEveryChangeOfProp(key);
+}
+
 bool GrafonSeparatePointDrawer::setValueForProp(NObject* value, int key)
 {
     NGLRenderManager* manager = renderManager();
