@@ -125,7 +125,8 @@ bool GrafonSankeyDrawer::setValueForProp(NObject* value, int key)
 
 bool GrafonSankeyDrawer::keepsEveryChangeOfProp(int key) const
 {
-    return key == GrafonSankeyDrawerRelayoutPropKey || GrafonDrawer::keepsEveryChangeOfProp(key);
+    return key == GrafonSankeyDrawerRelayoutPropKey || key == GrafonSankeyDrawerHighlighterPropKey
+        || GrafonDrawer::keepsEveryChangeOfProp(key);
 }
 
 void GrafonSankeyDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)

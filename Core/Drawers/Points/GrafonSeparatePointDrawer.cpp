@@ -88,7 +88,8 @@ void GrafonSeparatePointDrawer::updateData()
 
 bool GrafonSeparatePointDrawer::keepsEveryChangeOfProp(int key) const
 {
-    return key == GrafonSeparatePointDrawerHighlighterPropKey || GrafonSolidDrawer::keepsEveryChangeOfProp(key);
+    return key == GrafonSeparatePointDrawerHighlighterPropKey || key == GrafonSeparatePointDrawerPrunePropKey
+        || GrafonSolidDrawer::keepsEveryChangeOfProp(key);
 }
 
 bool GrafonSeparatePointDrawer::setValueForProp(NObject* value, int key)

@@ -24,6 +24,8 @@ void NGLObject::setDefaultsFromRenderManager(NGLRenderManager* renderManager) { 
 
 bool NGLObject::keepsEveryChangeOfProp(int) const { return false; }
 
+bool NGLObject::readsEarlierChangesOfProp(int) const { return false; }
+
 void NGLObject::setPropAnimating(NGLStateTransactionEntry* entry)
 {
     for (uint64_t i = 0; i < m_animatingEntries.count(); ++i) {

@@ -52,7 +52,10 @@
 // every change of (keepsEveryChangeOfProp: list edits, events, commands
 // that add up), keep one entry per post. A pending value holding graphics
 // resources is not replaced, so that it is still released on the render
-// side.
+// side. Nor is a value posted before a still pending entry of the same
+// object whose key reads the object's other state
+// (readsEarlierChangesOfProp: a cache update that copies the current
+// values), so that the command still sees it.
 // A thread-safe getter answers the newest pending value of the object and
 // key (requested table while a transaction is open, then main, then
 // working, each newest first) before it asks the object.
@@ -502,6 +505,7 @@ private:
     NGLTransactionTable m_propTransactionRequested;
     bool m_transactionsEnabled = true;
     bool m_inTransaction = false;
+    uint64_t m_postCount = 0; // posts so far, numbering the entries
     bool m_cleanedUp = false;
     bool m_changesPosted = false;
     bool m_workingEntriesPresent = false;

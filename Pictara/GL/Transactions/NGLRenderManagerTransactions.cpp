@@ -76,6 +76,7 @@ bool NGLRenderManager::refusesKey(int key)
 NResult NGLRenderManager::post(NGLStateTransactionEntry* entry)
 {
     m_changesPosted = true;
+    entry->setPostIndex(++m_postCount);
     if (m_inTransaction && !NThread::isMainThread()) {
         // Visible to the render side only once the bracket closes.
         m_propTransactionRequested.add(entry);
@@ -120,6 +121,13 @@ void NGLRenderManager::retireReplacedEntry(NGLObject* object, int key)
     }
     if (!newest || !newest->isPendingPlainChange() || holdsGraphicsResources(newest->value().get()))
         return;
+    // A pending command of the object posted after the value reads it.
+    for (NGLTransactionTable* pending :
+         {&m_propTransactionRequested, &m_mainPropTransactionHashTable, &m_workingPropTransactionHashTable}) {
+        NGLStateTransactionEntry* reader = pending->newestReader(object);
+        if (reader && reader->postIndex() > newest->postIndex())
+            return;
+    }
     table->retireReplaced(newest);
 }
 

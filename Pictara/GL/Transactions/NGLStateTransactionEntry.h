@@ -122,6 +122,11 @@ public:
     void retire();
     bool isRetired() const { return m_retired; }
 
+    // The place of the post among all posts of its render manager (1 for
+    // the first), set when the entry is posted.
+    uint64_t postIndex() const { return m_postIndex; }
+    void setPostIndex(uint64_t index) { m_postIndex = index; }
+
 private:
     void setProperty(NObject* value);
     // Clears the acceptor's animating mark of the key unless another entry holds it.
@@ -143,6 +148,7 @@ private:
     bool m_fromCurrent;
     bool m_monopolistic;
     bool m_retired;
+    uint64_t m_postIndex = 0;
     NInterpolator m_interpolator;
     mutable std::vector<const NObject*> m_listIndex; // sorted; empty until asked
     mutable bool m_listIndexed = false;

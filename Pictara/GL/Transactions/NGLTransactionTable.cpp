@@ -43,16 +43,32 @@ void NGLTransactionTable::add(NGLStateTransactionEntry* entry)
     noteNewest(entry);
 }
 
+namespace {
+
+// The index slot of an object's newest reading command: no property has
+// this key.
+constexpr int kReaderSlot = -1;
+
+} // namespace
+
 void NGLTransactionTable::noteNewest(NGLStateTransactionEntry* entry)
 {
-    if (entry->acceptorNR())
-        m_newest[Slot{entry->acceptorNR(), entry->key()}] = entry;
+    NGLObject* object = entry->acceptorNR();
+    if (!object)
+        return;
+    m_newest.set(object, entry->key(), entry);
+    if (object->readsEarlierChangesOfProp(entry->key()))
+        m_newest.set(object, kReaderSlot, entry);
+}
+
+NGLStateTransactionEntry* NGLTransactionTable::newestReader(const NGLObject* object) const
+{
+    return m_newest.find(object, kReaderSlot);
 }
 
 NGLStateTransactionEntry* NGLTransactionTable::newestEntry(const NGLObject* object, int key) const
 {
-    auto found = m_newest.find(Slot{object, key});
-    return found == m_newest.end() ? nullptr : found->second;
+    return m_newest.find(object, key);
 }
 
 void NGLTransactionTable::moveAllTo(NGLTransactionTable& destination, bool* anyEntries, bool* anyPropertyEntries)
@@ -109,9 +125,8 @@ void NGLTransactionTable::removeRetired(const bool* keysWithRetired)
     for (uint64_t i = 0; i < m_order.count(); ++i) {
         NGLStateTransactionEntry* entry = m_order.items()[i];
         if (entry->isRetired()) {
-            auto found = m_newest.find(Slot{entry->acceptorNR(), entry->key()});
-            if (found != m_newest.end() && found->second == entry)
-                m_newest.erase(found);
+            m_newest.eraseIfStored(entry->acceptorNR(), entry->key(), entry);
+            m_newest.eraseIfStored(entry->acceptorNR(), kReaderSlot, entry);
             entry->release();
         } else
             m_order.items()[kept++] = entry;

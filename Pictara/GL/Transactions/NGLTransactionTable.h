@@ -3,17 +3,15 @@
 // same entries (not owning them), also in posting order. An entry is in
 // exactly one table's order list; it is in that table's per-key list of
 // its key until it is dropped, rolled back or removed. Neither list has a
-// capacity limit. A hashed index answers the newest entry of one object
-// and key in constant time, so that a newer value can replace a pending
-// one without a scan. Nothing here locks: the render manager's mutex
-// guards every table.
+// capacity limit. A hashed index (NGLEntryIndex) answers the newest entry
+// of one object and key in constant time, so that a newer value can
+// replace a pending one without a scan. Nothing here locks: the render
+// manager's mutex guards every table.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
 
+#include "NGLEntryIndex.h"
 #include "NGLObject.h"
 #include "NTRawArray.h"
 
@@ -49,6 +47,9 @@ public:
     // The newest entry of the object and key still in the order list
     // (dropped ones included), or null.
     NGLStateTransactionEntry* newestEntry(const NGLObject* object, int key) const;
+    // The newest entry of the object whose key reads the object's other
+    // state (NGLObject::readsEarlierChangesOfProp), or null.
+    NGLStateTransactionEntry* newestReader(const NGLObject* object) const;
 
     // Retires a pending entry that a newer one of the same object and key
     // replaces, and lets go of its value at once. The entry leaves the
@@ -68,22 +69,11 @@ public:
     void removeAll();
 
 private:
-    struct Slot {
-        const NGLObject* object;
-        int key;
-        bool operator==(const Slot& other) const { return object == other.object && key == other.key; }
-    };
-    struct SlotHash {
-        size_t operator()(const Slot& slot) const
-        {
-            return std::hash<const void*>()(slot.object) ^ (size_t(slot.key) * 0x9E3779B97F4A7C15ull);
-        }
-    };
     void noteNewest(NGLStateTransactionEntry* entry);
 
     const char* m_name;
-    std::unordered_map<Slot, NGLStateTransactionEntry*, SlotHash> m_newest; // not owning
-    EntryList m_order;                                                      // owns one reference per entry
+    NGLEntryIndex m_newest;
+    EntryList m_order; // owns one reference per entry
     EntryList m_byKey[NGLPropKeyCount];
     bool m_replacedKeys[NGLPropKeyCount] = {}; // keys of entries retireReplaced retired
     uint64_t m_replacedCount = 0;

@@ -9,6 +9,10 @@
 #include "NArray.h"
 #include "NColor.h"
 #include "NData.h"
+#include "NGLRenderTree.h"
+#include "NGLRenderersHolder.h"
+#include "NGLSceneObject.h"
+#include "NGLUpdatableTiledSprite.h"
 #include "NLogger.h"
 #include "NMutableArray.h"
 #include "NNull.h"
@@ -27,6 +31,7 @@ N_DEFINE_CLASSNAME(OrderProbe);
 class OrderProbe : public NInherits<OrderProbe, NGLObject, OrderProbe_className> {
 public:
     static constexpr int kEvent = 5;
+    static constexpr int kReader = 6; // a command that reads the other keys
     bool setValueForProp(NObject* value, int key) override
     {
         NNumber* number = NQueryClass<NNumber>(value);
@@ -34,7 +39,8 @@ public:
         return true;
     }
     NSmartPtr<NObject> getValueForProp(int) const override { return nullptr; }
-    bool keepsEveryChangeOfProp(int key) const override { return key == kEvent; }
+    bool keepsEveryChangeOfProp(int key) const override { return key == kEvent || key == kReader; }
+    bool readsEarlierChangesOfProp(int key) const override { return key == kReader; }
 
     std::vector<std::pair<int, float>> sets;
 };
@@ -178,6 +184,74 @@ TEST_F(Transactions, KeysAnObjectKeepsEveryChangeOfAreNotReplaced)
     EXPECT_EQ(ordered->sets,
               (std::vector<std::pair<int, float>>{
                   {OrderProbe::kEvent, 1.0f}, {OrderProbe::kEvent, 2.0f}, {OrderProbe::kEvent, 3.0f}}));
+}
+
+// The engine's own command-like keys (list edits, events, requests that
+// add up) keep one entry per post while no frame is drawn; a plain key of
+// the same object keeps only its newest value.
+TEST_F(Transactions, CommandLikeKeysOfEngineObjectsKeepEveryPostAndPlainKeysTheLast)
+{
+    struct Row {
+        const char* what;
+        NSmartPtr<NGLObject> object;
+        int key;
+        bool keepsEvery;
+    };
+    NSmartPtr<NGLSceneObject> scene = manager->createDefaultGLObject<NGLSceneObject>();
+    NSmartPtr<NGLRenderTree> tree = manager->createDefaultGLObject<NGLRenderTree>();
+    NSmartPtr<NGLUpdatableTiledSprite> tiles = manager->createDefaultGLObject<NGLUpdatableTiledSprite>();
+    const Row rows[] = {
+        {"sub-object list edit", scene, NGLSceneObjectSubObjectsPropKey, true},
+        {"sub-object list replacement", scene, NGLSceneObjectReplaceSubObjectsPropKey, true},
+        {"scene transform", scene, NGLSceneObjectTransformPropKey, false},
+        {"renderers pulse", manager->renderersHolder(), NGLRenderersHolderPulsePropKey, true},
+        {"picking-table entry", manager->renderersHolder(), NGLRenderersHolderLookupEntryPropKey, true},
+        {"picking event", manager->renderersHolder(), NGLRenderersHolderColorPickingEventPropKey, true},
+        {"picking image request", tree, NGLRenderTreeCacheColorPickingPropKey, true},
+        {"tree clear mask", tree, NGLRenderTreeClearMaskPropKey, false},
+        {"tile rectangle update", tiles, NGLUpdatableTiledSpriteUpdateRectPropKey, true},
+        {"tile reload", tiles, NGLUpdatableTiledSpriteReloadPropKey, true},
+        {"tile updating switch", tiles, NGLUpdatableTiledSpriteRectUpdatingEnabledPropKey, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(row.object, nullptr);
+        EXPECT_EQ(row.object->keepsEveryChangeOfProp(row.key), row.keepsEvery);
+        // Values of a class no setter reads: a pending entry holds its
+        // value, a replaced one lets go of it at once.
+        std::vector<NSmartPtr<NData>> values;
+        for (int i = 0; i < 3; ++i) {
+            const uint8_t byte = uint8_t(i);
+            values.push_back(NData::dataWithBytes(&byte, 1));
+            manager->addToTransaction(row.object, values.back(), row.key);
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(values[size_t(i)]->retainCount(), row.keepsEvery || i == 2 ? 2 : 1) << "value " << i;
+    }
+}
+
+// A command that reads the object's state sees every value posted before
+// it: such a value is not replaced by a newer one posted after the
+// command, while one with no command after it still is.
+TEST_F(Transactions, AValueACommandReadsIsNotReplacedByAPostAfterTheCommand)
+{
+    using Sets = std::vector<std::pair<int, float>>;
+    NSmartPtr<OrderProbe> ordered = manager->createDefaultGLObject<OrderProbe>();
+    manager->addToTransaction(ordered, number(1.0f), kAlpha);
+    manager->addToTransaction(ordered, number(9.0f), OrderProbe::kReader);
+    manager->addToTransaction(ordered, number(2.0f), kAlpha);
+    manager->addToTransaction(ordered, number(3.0f), kAlpha); // replaces 2, which no command reads
+    frame(manager);
+    EXPECT_EQ(ordered->sets, (Sets{{kAlpha, 1.0f}, {OrderProbe::kReader, 9.0f}, {kAlpha, 3.0f}}));
+
+    // The command waits in the working table, the newer value in main.
+    ordered->sets.clear();
+    manager->addToTransaction(ordered, number(4.0f), kAlpha);
+    manager->addToTransaction(ordered, number(8.0f), OrderProbe::kReader);
+    NMainThreadDispatcher::shared().runUntilIdle();
+    manager->addToTransaction(ordered, number(5.0f), kAlpha);
+    frame(manager);
+    EXPECT_EQ(ordered->sets, (Sets{{kAlpha, 4.0f}, {OrderProbe::kReader, 8.0f}, {kAlpha, 5.0f}}));
 }
 
 TEST_F(Transactions, APostInsideAnotherThreadsBracketDoesNotReplaceAVisibleValue)
