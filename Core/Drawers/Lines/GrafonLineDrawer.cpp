@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Grafon.h"
@@ -49,6 +50,7 @@ struct GrafonLineDrawer::Build {
     NSmartPtr<NMutableArray> thicknesses;
     NSmartPtr<NMutableArray> dashes;
     NSmartPtr<NMutableArray> displayers;
+    std::unique_ptr<GrafonProbeBatcher> probes;
     // The position each series' line ended at, by series index.
     std::vector<GrafonVector> endPositions;
     std::vector<bool> hasEnd;
@@ -191,6 +193,8 @@ void GrafonLineDrawer::updateData()
     const float probe = build.system->valueAxisForKind(0)->probeCubeSize();
     build.probeScale = NVector(probe, probe, probe, 1);
     build.probeModelKey = m_drawIn3D ? kProbeModelKey3D : kProbeModelKey2D;
+    build.probes = std::make_unique<GrafonProbeBatcher>(build.manager, build.probeModelKey, build.probeScale,
+                                                        build.displayers.get());
     NMutableArray* previous = previousCache();
     build.sameSeriesCount = previous && previous->count() > 0 && previous->count() == seriesCount;
     build.axesType = build.system->valueAxesType();
@@ -206,6 +210,7 @@ void GrafonLineDrawer::updateData()
 
     for (uint64_t i = 0; i < seriesCount; ++i)
         buildSeries(build, i);
+    build.probes->finish();
 
     if (build.displayers->count() > 0)
         addSubObjectsFromArray(build.displayers);
@@ -391,13 +396,7 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
         const bool marked =
             createDisplayer(selectable, build.timeIndex, point, line->marker(), now, was, build.displayers);
         if (selectable && !marked && state->has(GrafonPointStateHasY)) {
-            NSmartPtr<GrafonProbeDisplayer> probe = NNew<GrafonProbeDisplayer>();
-            probe->setDefaultsFromRenderManager(build.manager);
-            probe->setModelKey(build.probeModelKey);
-            probe->setPoint(point);
-            probe->setTransform(NTransform::makeTranslation(now.x, now.y, now.z));
-            probe->setScale(build.probeScale);
-            build.displayers->addObject(probe);
+            build.probes->add(point, now.x, now.y, now.z);
         }
 
         restartIfNeeded(build.models, build.thicknesses, build.dashes, build.limit);
