@@ -869,8 +869,19 @@ void GrafonProbeBatchDisplayer::render(NGLRenderInfo* info)
 {
     if (!info->picking || !m_probes)
         return;
+    NGLModel* model = modelNonatomic();
+    NGLEffect* effect = selectionEffectNonatomic();
+    NGLStateManager* stateManager = m_renderManager ? m_renderManager->stateManager() : nullptr;
+    if (!model || !effect || !effect->link(stateManager) || !model->link(stateManager))
+        return;
+    // One program and one vertex buffer for the batch; each probe sets its
+    // colour and transform and draws, as drawModel would draw it alone.
+    NGLProgram* program = effect->program();
+    NGLVertexBuffer* buffer = model->vertexBuffer();
+    bool begun = false;
     const GrafonProbeBatch& probes = *m_probes;
     const NTransform none;
+    const NTransform viewProjection = info->viewTransform * m_projection;
     for (size_t i = 0; i < probes.points.size() && i < probes.ids.size(); ++i) {
         if (probes.ids[i] == NGLColorIdNone)
             continue;
@@ -889,12 +900,26 @@ void GrafonProbeBatchDisplayer::render(NGLRenderInfo* info)
                 m.m[5] *= float(width / height);
         } else {
             m.scale(m_probeScale, m_probeScale, m_probeScale);
-            if (probeOutsideView(info->viewTransform * m_projection * m, 1.0f))
-                continue;
+        }
+        const NTransform mvp = viewProjection * m;
+        if (!m_billboard && probeOutsideView(mvp, 1.0f))
+            continue;
+        if (!begun) {
+            program->activate();
+            program->begin();
+            buffer->bind();
+            buffer->connectToEffect(effect, 0);
+            begun = true;
         }
         float rgba[4] = {0, 0, 0, 0};
         NGLRenderManager::decodeLookupColor(probes.ids[i], rgba);
-        drawModel(info, selectionEffectNonatomic(), rgba, m, false);
+        effect->setColor(rgba);
+        effect->setMVP(mvp.m);
+        buffer->draw(NGLPolygonTypeTriangles);
+    }
+    if (begun) {
+        program->deactivate();
+        program->end();
     }
 }
 
