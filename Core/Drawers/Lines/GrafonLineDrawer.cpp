@@ -38,6 +38,10 @@ void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& 
     color.z = a.z * (1 - t) + b.z * t;
 }
 
+// The most floats of working vertices kept from one update to the next
+// (4 MB, about 60,000 points).
+constexpr uint64_t kKeptVertexFloats = uint64_t(1) << 20;
+
 } // namespace
 
 // The working state of one update.
@@ -224,7 +228,13 @@ void GrafonLineDrawer::updateData()
         build.manager->addToTransaction(this, build.thicknesses, GrafonSolidDrawerBorderThicknessesPropKey);
         build.manager->addToTransaction(this, build.dashes, GrafonSolidDrawerBorderDashesPropKey);
     }
-    m_vertices.resize(0);
+    // The vertices are in the models now. The working room is kept while
+    // small, so that a streaming update allocates none; a long line's is
+    // let go, so that its vertices are not held twice until the next update.
+    if (m_vertices.capacity() > kKeptVertexFloats)
+        m_vertices = NTRawArray<float>(NTRawArray<float>::kGrowPowerOfTwo | NTRawArray<float>::kNeverShrink);
+    else
+        m_vertices.resize(0);
 }
 
 void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
