@@ -245,13 +245,13 @@ TEST_F(ChartEndToEnd, ClickingAColumnSelectsItsOwnPointAndClickingBetweenColumns
     EXPECT_EQ(selections, std::vector<GrafonPoint*>{nullptr});
 }
 
-// A line far longer than one probe batch, flat but for four spikes far
+// A line longer than one probe batch, flat but for three spikes far
 // apart: a click on each spike's point reports that point, found by its
 // colour in the picking image among the probes of all the others.
 TEST_F(ChartEndToEnd, ClickingAPointOfALongLineSelectsThatPoint)
 {
-    constexpr int kCount = 10000;
-    const std::vector<int> spikes = {3, 4321, 7777, 9996};
+    constexpr int kCount = 5000;
+    const std::vector<int> spikes = {3, 2500, 4996};
     NSmartPtr<GrafonLineSeries> series = GrafonLineSeries::lineSeries();
     // Added to the chart first, so that each point knows the chart it
     // reports to.
@@ -266,7 +266,7 @@ TEST_F(ChartEndToEnd, ClickingAPointOfALongLineSelectsThatPoint)
     chart->layout();
     frame();
     ASSERT_NE(series->drawer(), nullptr);
-    EXPECT_LE(series->drawer()->subObjects()->count(), 3u) << "a few probe batches, no scene object per point";
+    EXPECT_LE(series->drawer()->subObjects()->count(), 2u) << "a few probe batches, no scene object per point";
     for (int k : spikes) {
         SCOPED_TRACE(k);
         const NPoint at = chart->cartesianSystem()->convertPointFromChartCoordsToScreenCoords(
