@@ -374,11 +374,18 @@ void GrafonDrawer::buildAccessibilityAreas(NGLColorPickingCache* cache)
 {
     NSmartPtr<NArray> children = subObjects();
     std::vector<GrafonSelectingDisplayer*> displayers;
-    for (uint64_t i = 0, n = children ? children->count() : 0; i < n; ++i)
-        if (auto* displayer = NQueryClass<GrafonSelectingDisplayer>(children->objectAtIndexNR(i)))
+    std::vector<GrafonProbeBatchDisplayer*> batches;
+    for (uint64_t i = 0, n = children ? children->count() : 0; i < n; ++i) {
+        NObject* child = children->objectAtIndexNR(i);
+        if (auto* displayer = NQueryClass<GrafonSelectingDisplayer>(child))
             displayers.push_back(displayer);
+        else if (auto* batch = NQueryClass<GrafonProbeBatchDisplayer>(child))
+            batches.push_back(batch);
+    }
     if (!displayers.empty())
         GrafonSelectingDisplayer::buildAccessibilityAreas(cache, displayers);
+    for (GrafonProbeBatchDisplayer* batch : batches)
+        batch->buildAccessibilityAreas(cache);
 }
 
 void GrafonDrawer::setTooltipForPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,

@@ -9,6 +9,11 @@
 //   when the chart's main render tree is hit by the event.
 // - GrafonProbeDisplayer: an invisible hit probe drawn only in the picking
 //   pass; GrafonSizedProbeDisplayer scales it by x, y and z separately.
+// - GrafonProbeBatchDisplayer: the probes of up to kCapacity points in one
+//   scene object, each with a picking id of its own, so that a long series
+//   costs no scene object per point; a point's probe is drawn exactly as a
+//   probe displayer of its own would draw it, skipped when it lies outside
+//   the view.
 // - GrafonHighlightDisplayer: the visible marker of connected-point series,
 //   blended towards the highlighter's colour while a highlight runs.
 //
@@ -41,6 +46,7 @@
 
 #include "NGLTexturedObject.h"
 #include "NGeometry.h"
+#include "NTRawArray.h"
 #include "NTransform.h"
 
 class GrafonPoint;
@@ -49,6 +55,7 @@ class NColor;
 class NGLColorPickingCache;
 class NGLEffect;
 class NGLModel;
+class NMutableArray;
 class NWBrush;
 
 N_DECLARE_CLASSNAME(GrafonMarkerDisplayer);
@@ -56,6 +63,8 @@ N_DECLARE_CLASSNAME(GrafonSelectingDisplayer);
 N_DECLARE_CLASSNAME(GrafonProbeDisplayer);
 N_DECLARE_CLASSNAME(GrafonSizedProbeDisplayer);
 N_DECLARE_CLASSNAME(GrafonHighlightDisplayer);
+N_DECLARE_CLASSNAME(GrafonProbeBatch);
+N_DECLARE_CLASSNAME(GrafonProbeBatchDisplayer);
 
 enum : int32_t {
     GrafonMarkerDisplayerUpdateCachePropKey = 16,
@@ -77,12 +86,21 @@ enum : int32_t {
 };
 static_assert(GrafonMarkerDisplayerUpdateCachePropKey == NGLTexturedObjectLastPropKey + 1);
 
+enum : int32_t {
+    // The batch's probes (GrafonProbeBatch) [none].
+    GrafonProbeBatchDisplayerProbesPropKey = GrafonMarkerDisplayerIgnoreZoomPropKey + 1,
+};
+
 class GrafonMarkerDisplayer
     : public NInherits<GrafonMarkerDisplayer, NGLTexturedObject, GrafonMarkerDisplayer_className> {
 public:
     ~GrafonMarkerDisplayer() override;
 
     bool setValueForProp(NObject* value, int key) override;
+    // Each cache update copies the values of its moment into the old ones.
+    bool keepsEveryChangeOfProp(int key) const override;
+    // A cache update reads the values posted before it.
+    bool readsEarlierChangesOfProp(int key) const override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
     // The render manager, then the repository's effect 4 as border effect.
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
@@ -249,4 +267,82 @@ public:
     // The colour drawn in the normal pass: the current colour, blended
     // towards the highlighter's colour by its colour transition.
     void drawnColorNonatomic(float* rgba) const;
+};
+
+// The probes of one batch as the render side receives them: the points,
+// their positions (x, y, z in a row) and their picking ids, in the order
+// they were added. Not changed once posted.
+class GrafonProbeBatch : public NInherits<GrafonProbeBatch, NObject, GrafonProbeBatch_className> {
+public:
+    ~GrafonProbeBatch() override;
+
+    std::vector<NSmartPtr<GrafonPoint>> points;
+    std::vector<float> positions;
+    std::vector<unsigned int> ids;
+};
+
+class GrafonProbeBatchDisplayer
+    : public NInherits<GrafonProbeBatchDisplayer, GrafonMarkerDisplayer, GrafonProbeBatchDisplayer_className> {
+public:
+    static constexpr uint64_t kCapacity = 4096;
+
+    // Gives the picking ids back.
+    ~GrafonProbeBatchDisplayer() override;
+    // The marker displayer's defaults, with the plain fill effect 4 for
+    // the picking pass.
+    void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
+
+    // ------------------------------------------------ main thread, building
+    // Adds a probe of the point at (x, y, z); the batch holds at most
+    // kCapacity and is not finished.
+    void addProbe(GrafonPoint* point, float x, float y, float z);
+    uint64_t probeCount() const { return m_building ? m_building->points.size() : 0; }
+    bool isFull() const { return probeCount() >= kCapacity; }
+    // Takes one picking id per probe (registered at once) and posts the
+    // probes; nothing can be added afterwards.
+    void finish();
+
+    // ------------------------------------------------ render side
+    bool setValueForProp(NObject* value, int key) override;
+    NSmartPtr<NObject> getValueForProp(int key) const override;
+    NTransform prepare(NGLPrepareInfo* info) override;
+    void render(NGLRenderInfo* info) override;
+    // A tap selects the point whose colour was hit, a mouse-over hovers it,
+    // both only when the chart's main render tree is hit.
+    void handleHiLevelEvent(NGLHiLevelEvent* event) override;
+    // Grows each point's accessibility frame over its pixels of the picking
+    // image and reports every point of the batch in order, as a probe
+    // displayer of its own would.
+    void buildAccessibilityAreas(NGLColorPickingCache* cache);
+    // The batch's point drawn in the colour of `key`, or null.
+    GrafonPoint* pointOfColorKeyNonatomic(uint32_t key) const;
+    GrafonProbeBatch* probesNonatomic() const { return m_probes; }
+
+private:
+    NSmartPtr<GrafonProbeBatch> m_building; // main thread, until finish
+    NSmartPtr<GrafonProbeBatch> m_probes;   // render side
+    NTRawArray<unsigned int> m_ids;         // what finish took, given back at the end
+    float m_probeScale = 0;                 // render side, the frame's uniform scale
+};
+
+// Gathers a drawer's probes into batch displayers appended to its list of
+// displayers: a probe joins the list's last object when that is a batch
+// with room, else starts a new batch, so that the probes keep their order
+// among the other displayers of the list. finish() finishes every batch
+// (ids taken, probes posted); the batcher holds no reference to the list
+// beyond its own life.
+class GrafonProbeBatcher {
+public:
+    // The batches get the render manager's defaults, the model key and
+    // the size vector (s, s, s, 1) of a probe displayer.
+    GrafonProbeBatcher(NGLRenderManager* manager, int32_t modelKey, const NVector& scale, NMutableArray* displayers);
+    void add(GrafonPoint* point, float x, float y, float z);
+    void finish();
+
+private:
+    NGLRenderManager* m_manager;
+    int32_t m_modelKey;
+    NVector m_scale;
+    NMutableArray* m_displayers;
+    std::vector<NSmartPtr<GrafonProbeBatchDisplayer>> m_batches;
 };

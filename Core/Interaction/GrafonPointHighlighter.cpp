@@ -18,12 +18,15 @@ NSmartPtr<GrafonModelAddressValue> GrafonModelAddressValue::modelAddressValue(co
 
 NSmartPtr<GrafonPointHighlighter> GrafonPointHighlighter::pointHighlighter() { return NNew<GrafonPointHighlighter>(); }
 
-GrafonPointHighlighter::GrafonPointHighlighter()
-{
-    propAnimationEndedCallback.connect(this, &GrafonPointHighlighter::didEndAnimatingProp);
-}
+// Every point of a series has a highlighter: the end of its animations is
+// watched only from its first highlight, which posts them all.
+GrafonPointHighlighter::GrafonPointHighlighter() = default;
 
-GrafonPointHighlighter::~GrafonPointHighlighter() { propAnimationEndedCallback.disconnect(this); }
+GrafonPointHighlighter::~GrafonPointHighlighter()
+{
+    if (m_watchingAnimationEnds)
+        propAnimationEndedCallback.disconnect(this);
+}
 
 void GrafonPointHighlighter::setRenderManager(NGLRenderManager* renderManager)
 {
@@ -174,6 +177,12 @@ void GrafonPointHighlighter::highlight(uint32_t mask, float duration, float dela
     NGLRenderManager* manager = renderManager();
     if (!manager)
         return;
+    if (!m_watchingAnimationEnds) {
+        // Before the first animation is posted: nothing performs the
+        // callback until one ends.
+        propAnimationEndedCallback.connect(this, &GrafonPointHighlighter::didEndAnimatingProp);
+        m_watchingAnimationEnds = true;
+    }
     mask &= ~uint32_t(4);
     manager->addToTransaction(this, nullptr, point, GrafonPointHighlighterPointPropKey, duration, delay, false, true);
     if (mask > 3)

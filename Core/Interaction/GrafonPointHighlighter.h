@@ -145,6 +145,7 @@ private:
     float m_currentShift = 0;
     bool m_shiftResetPending = false;
     bool m_pointAlive = true;
+    bool m_watchingAnimationEnds = false; // main thread, set by the first highlight
     NSmartPtr<GrafonTooltip> m_tooltip;
     NSmartPtr<GrafonTooltip> m_label;
 };

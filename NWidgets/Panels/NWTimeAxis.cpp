@@ -64,6 +64,12 @@ void NWTimeAxis::releaseParts()
 
 // ------------------------------------------------------------- properties
 
+bool NWTimeAxis::keepsEveryChangeOfProp(int key) const
+{
+    return key == NWTimeAxisControlPropKey || key == NWTimeAxisIndexHolderPropKey || key == NWTimeAxisStepEndedPropKey
+        || NWPlaced::keepsEveryChangeOfProp(key);
+}
+
 bool NWTimeAxis::setValueForProp(NObject* value, int key)
 {
     switch (key) {

@@ -90,6 +90,8 @@ public:
     ~NWTimeAxis() override;
 
     bool setValueForProp(NObject* value, int key) override;
+    // Play controls, index changes and step ends each reach the axis.
+    bool keepsEveryChangeOfProp(int key) const override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
     void setVisible(bool visible) override;
     void handleHiLevelEvent(NGLHiLevelEvent* event) override;

@@ -1,13 +1,17 @@
 // The public chart's refresh road on a chart without view: the bridge
 // asking a data source for N points and handing them to the core
-// (updateData), and extending a full history by 100 points (extendData,
-// which also rebuilds the whole-points cache).
+// (updateData; 1e5 is the large-data case of a column series), extending
+// a full history by 100 points (extendData, which also rebuilds the
+// whole-points cache), and streaming a line of N points whose every value
+// changed (streamData, then the main-thread tick that hands the drawing to
+// the render side).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "GrafonColumnSeries.h"
+#include "GrafonLineSeries.h"
 #include "GrafonPoint.h"
 #include "NMainThreadDispatcher.h"
 #include "Vistra.h"
@@ -24,6 +28,12 @@ public:
     {
         std::shared_ptr<BenchSeries> series(new BenchSeries());
         series->attachSeries3D(GrafonColumnSeries::columnSeries());
+        return series;
+    }
+    static std::shared_ptr<BenchSeries> createLine()
+    {
+        std::shared_ptr<BenchSeries> series(new BenchSeries());
+        series->attachSeries3D(GrafonLineSeries::lineSeries());
         return series;
     }
 };
@@ -69,7 +79,7 @@ void BM_UpdateDataThroughTheBridge(benchmark::State& state)
     chart.reset();
     NMainThreadDispatcher::shared().runUntilIdle();
 }
-BENCHMARK(BM_UpdateDataThroughTheBridge)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_UpdateDataThroughTheBridge)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ExtendFullHistoryBy100Points(benchmark::State& state)
 {
@@ -86,5 +96,31 @@ void BM_ExtendFullHistoryBy100Points(benchmark::State& state)
     NMainThreadDispatcher::shared().runUntilIdle();
 }
 BENCHMARK(BM_ExtendFullHistoryBy100Points)->Arg(1000)->Arg(10000);
+
+void BM_StreamLineThroughTheBridge(benchmark::State& state)
+{
+    std::shared_ptr<vistra::Vistra> chart = vistra::Vistra::create();
+    chart->setStreamingMode(true);
+    auto series = BenchSeries::createLine();
+    auto source = std::make_shared<BenchSource>(size_t(state.range(0)));
+    series->setDataSource(source);
+    chart->addSeries(series);
+    chart->updateData();
+    NMainThreadDispatcher::shared().runUntilIdle();
+    double step = 0;
+    for (auto _ : state) {
+        step += 1;
+        for (const std::shared_ptr<vistra::VistraPoint>& point : source->points) {
+            GrafonPointState* pointState = vistra::PointAccess::point3D(*point)->state(0);
+            pointState->setY(pointState->x() * 0.5 + step);
+        }
+        chart->streamData();
+        NMainThreadDispatcher::shared().runUntilIdle();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    chart.reset();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+BENCHMARK(BM_StreamLineThroughTheBridge)->Arg(1000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -74,6 +74,12 @@ GrafonSankeyNode::GrafonSankeyNode()
 
 GrafonSankeyNode::~GrafonSankeyNode() = default;
 
+bool GrafonSankeyNode::keepsEveryChangeOfProp(int key) const
+{
+    return key == GrafonSankeyNodePanBeginPropKey || key == GrafonSankeyNodePanPropKey
+        || GrafonSankeyDisplayer::keepsEveryChangeOfProp(key);
+}
+
 bool GrafonSankeyNode::setValueForProp(NObject* value, int key)
 {
     switch (key) {

@@ -65,6 +65,8 @@ public:
     ~GrafonSankeyNode() override;
 
     bool setValueForProp(NObject* value, int key) override;
+    // A drag's start and each of its steps count.
+    bool keepsEveryChangeOfProp(int key) const override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
     // Fill effect 4 on the unit square, and one picking id.
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;

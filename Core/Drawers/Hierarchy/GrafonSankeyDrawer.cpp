@@ -123,6 +123,12 @@ bool GrafonSankeyDrawer::setValueForProp(NObject* value, int key)
     }
 }
 
+bool GrafonSankeyDrawer::keepsEveryChangeOfProp(int key) const
+{
+    return key == GrafonSankeyDrawerRelayoutPropKey || key == GrafonSankeyDrawerHighlighterPropKey
+        || GrafonDrawer::keepsEveryChangeOfProp(key);
+}
+
 void GrafonSankeyDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
     setRenderManager(renderManager);

@@ -76,6 +76,8 @@ public:
     ~GrafonSankeyDrawer() override;
 
     bool setValueForProp(NObject* value, int key) override;
+    // Every node posted for relayout counts.
+    bool keepsEveryChangeOfProp(int key) const override;
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
     NTransform prepare(NGLPrepareInfo* info) override;
     // True inside the chart's main render tree's frame.

@@ -199,6 +199,11 @@ void GrafonConnectedPointDrawer::obtainZeroValue(GrafonVector& vector, bool sy) 
     vector.w = zero;
 }
 
+bool GrafonConnectedPointDrawer::keepsEveryChangeOfProp(int key) const
+{
+    return key == GrafonConnectedPointDrawerHighlighterPropKey || GrafonSolidDrawer::keepsEveryChangeOfProp(key);
+}
+
 bool GrafonConnectedPointDrawer::setValueForProp(NObject* value, int key)
 {
     if (key != GrafonConnectedPointDrawerHighlighterPropKey)

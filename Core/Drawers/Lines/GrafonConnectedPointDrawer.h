@@ -52,6 +52,8 @@ public:
                          const GrafonVector& newPosition, const GrafonVector& oldPosition, NMutableArray* displayers);
     void addPointHighlighter(GrafonPointHighlighter* highlighter) override;
     bool setValueForProp(NObject* value, int key) override;
+    // Every highlighter posted reaches its displayer.
+    bool keepsEveryChangeOfProp(int key) const override;
 
     // Render side: the highlight displayer at that index of the displayer
     // array (see the top), or null.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Grafon.h"
@@ -37,6 +38,10 @@ void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& 
     color.z = a.z * (1 - t) + b.z * t;
 }
 
+// The most floats of working vertices kept from one update to the next
+// (4 MB, about 60,000 points).
+constexpr uint64_t kKeptVertexFloats = uint64_t(1) << 20;
+
 } // namespace
 
 // The working state of one update.
@@ -49,6 +54,7 @@ struct GrafonLineDrawer::Build {
     NSmartPtr<NMutableArray> thicknesses;
     NSmartPtr<NMutableArray> dashes;
     NSmartPtr<NMutableArray> displayers;
+    std::unique_ptr<GrafonProbeBatcher> probes;
     // The position each series' line ended at, by series index.
     std::vector<GrafonVector> endPositions;
     std::vector<bool> hasEnd;
@@ -191,6 +197,8 @@ void GrafonLineDrawer::updateData()
     const float probe = build.system->valueAxisForKind(0)->probeCubeSize();
     build.probeScale = NVector(probe, probe, probe, 1);
     build.probeModelKey = m_drawIn3D ? kProbeModelKey3D : kProbeModelKey2D;
+    build.probes = std::make_unique<GrafonProbeBatcher>(build.manager, build.probeModelKey, build.probeScale,
+                                                        build.displayers.get());
     NMutableArray* previous = previousCache();
     build.sameSeriesCount = previous && previous->count() > 0 && previous->count() == seriesCount;
     build.axesType = build.system->valueAxesType();
@@ -206,6 +214,7 @@ void GrafonLineDrawer::updateData()
 
     for (uint64_t i = 0; i < seriesCount; ++i)
         buildSeries(build, i);
+    build.probes->finish();
 
     if (build.displayers->count() > 0)
         addSubObjectsFromArray(build.displayers);
@@ -219,7 +228,13 @@ void GrafonLineDrawer::updateData()
         build.manager->addToTransaction(this, build.thicknesses, GrafonSolidDrawerBorderThicknessesPropKey);
         build.manager->addToTransaction(this, build.dashes, GrafonSolidDrawerBorderDashesPropKey);
     }
-    m_vertices.resize(0);
+    // The vertices are in the models now. The working room is kept while
+    // small, so that a streaming update allocates none; a long line's is
+    // let go, so that its vertices are not held twice until the next update.
+    if (m_vertices.capacity() > kKeptVertexFloats)
+        m_vertices = NTRawArray<float>(NTRawArray<float>::kGrowPowerOfTwo | NTRawArray<float>::kNeverShrink);
+    else
+        m_vertices.resize(0);
 }
 
 void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
@@ -391,13 +406,7 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
         const bool marked =
             createDisplayer(selectable, build.timeIndex, point, line->marker(), now, was, build.displayers);
         if (selectable && !marked && state->has(GrafonPointStateHasY)) {
-            NSmartPtr<GrafonProbeDisplayer> probe = NNew<GrafonProbeDisplayer>();
-            probe->setDefaultsFromRenderManager(build.manager);
-            probe->setModelKey(build.probeModelKey);
-            probe->setPoint(point);
-            probe->setTransform(NTransform::makeTranslation(now.x, now.y, now.z));
-            probe->setScale(build.probeScale);
-            build.displayers->addObject(probe);
+            build.probes->add(point, now.x, now.y, now.z);
         }
 
         restartIfNeeded(build.models, build.thicknesses, build.dashes, build.limit);

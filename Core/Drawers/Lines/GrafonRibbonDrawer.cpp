@@ -65,6 +65,7 @@ struct GrafonRibbonDrawer::Build {
     NSmartPtr<NMutableArray> outlineModels;
     NSmartPtr<NMutableArray> thicknesses;
     NSmartPtr<NMutableArray> displayers;
+    std::unique_ptr<GrafonProbeBatcher> probes;
     // The position each series' ribbon ended at, by series index.
     std::vector<GrafonVector> endPositions;
     std::vector<bool> hasEnd;
@@ -231,13 +232,7 @@ void GrafonRibbonDrawer::attachPoint(Build& build, GrafonPoint* point, GrafonPoi
         createDisplayer(selectable, build.timeIndex, point, marker, newPosition, oldPosition, build.displayers);
     if (!selectable || marked || !state->has(GrafonPointStateHasY))
         return;
-    NSmartPtr<GrafonProbeDisplayer> probe = NNew<GrafonProbeDisplayer>();
-    probe->setDefaultsFromRenderManager(build.manager);
-    probe->setModelKey(kProbeModelKey);
-    probe->setPoint(point);
-    probe->setTransform(NTransform::makeTranslation(newPosition.x, newPosition.y, newPosition.z));
-    probe->setScale(build.probeScale);
-    build.displayers->addObject(probe);
+    build.probes->add(point, newPosition.x, newPosition.y, newPosition.z);
 }
 
 void GrafonRibbonDrawer::countSegment(Build& build)
@@ -317,6 +312,8 @@ void GrafonRibbonDrawer::updateData()
     build.outlineCounts.assign(seriesCount, 0);
     const float probe = build.system->valueAxisForKind(0)->probeCubeSize();
     build.probeScale = NVector(probe, probe, probe, 1);
+    build.probes =
+        std::make_unique<GrafonProbeBatcher>(build.manager, kProbeModelKey, build.probeScale, build.displayers.get());
     NSmartPtr<GrafonRibbonSeriesSettings> settings = grafon->seriesSettings<GrafonRibbonSeriesSettings>();
     build.halfDepth = float(build.system->valueAxisForKind(4)->resolveCellStep()) * settings->fillRatio * 0.5f;
     storage.currentExtraValue = storage.previousExtraValue = build.halfDepth;
@@ -346,6 +343,7 @@ void GrafonRibbonDrawer::updateData()
         if (one && one->visible() && one->points())
             buildSeries(build, i, one);
     }
+    build.probes->finish();
 
     if (build.displayers->count() > 0)
         addSubObjectsFromArray(build.displayers);

@@ -82,6 +82,11 @@ GrafonMapDrawer::~GrafonMapDrawer()
 
 // ------------------------------------------------------------ render side
 
+bool GrafonMapDrawer::keepsEveryChangeOfProp(int key) const
+{
+    return key == GrafonMapDrawerHighlighterPropKey || GrafonDrawer::keepsEveryChangeOfProp(key);
+}
+
 bool GrafonMapDrawer::setValueForProp(NObject* value, int key)
 {
     switch (key) {

@@ -80,6 +80,8 @@ public:
 
     // ------------------------------------------------ render side
     bool setValueForProp(NObject* value, int key) override;
+    // Every highlighter posted reaches its displayer.
+    bool keepsEveryChangeOfProp(int key) const override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
     // The base's, times the fit of the map bounds into the frame.

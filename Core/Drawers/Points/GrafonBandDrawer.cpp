@@ -252,6 +252,7 @@ void GrafonBandDrawer::updateData()
     NSmartPtr<NMutableArray> borderModels = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> thicknesses = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> probes = NMutableArray::mutableArray();
+    GrafonProbeBatcher batcher(renderManager(), 7, NVector(probe, probe, probe, 1), probes);
     NSmartPtr<NMutableArray> cache = grafon->streamingMode() ? nullptr : NMutableArray::mutableArray();
     NMutableArray* old = previousCache();
     const bool sameSeries = old && old->count() == series()->count();
@@ -355,15 +356,8 @@ void GrafonBandDrawer::updateData()
                         setTooltipForPoint(label, point, oldAnchor, newAnchor);
                 }
                 if (selectable && (state->has(GrafonPointStateHasLow) || state->has(GrafonPointStateHasHigh))) {
-                    for (float y : {now.y, now.w}) {
-                        NSmartPtr<GrafonProbeDisplayer> marker = NNew<GrafonProbeDisplayer>();
-                        marker->setDefaultsFromRenderManager(renderManager());
-                        marker->setModelKey(7);
-                        marker->setPoint(point);
-                        marker->setScale(NVector(probe, probe, probe, 1));
-                        marker->setTransform(NTransform::makeTranslation(newAnchor.x, y, newAnchor.z));
-                        probes->addObject(marker);
-                    }
+                    for (float y : {now.y, now.w})
+                        batcher.add(point, newAnchor.x, y, newAnchor.z);
                 }
             }
 
@@ -389,6 +383,7 @@ void GrafonBandDrawer::updateData()
         lastPositions.push_back(storage.current[0]);
     }
 
+    batcher.finish();
     if (probes->count() > 0)
         addSubObjectsFromArray(probes);
     setModelRudimentIndex(int64_t(models->count()));

@@ -253,6 +253,11 @@ void GrafonBubbleDrawer::reattachTooltips()
 
 // ------------------------------------------------------------ render side
 
+bool GrafonBubbleDrawer::keepsEveryChangeOfProp(int key) const
+{
+    return key == GrafonBubbleDrawerHighlighterPropKey || GrafonDrawer::keepsEveryChangeOfProp(key);
+}
+
 bool GrafonBubbleDrawer::setValueForProp(NObject* value, int key)
 {
     switch (key) {

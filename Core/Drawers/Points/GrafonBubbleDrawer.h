@@ -92,6 +92,8 @@ public:
 
     // ------------------------------------------------ render side
     bool setValueForProp(NObject* value, int key) override;
+    // Every highlighter posted is added.
+    bool keepsEveryChangeOfProp(int key) const override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
     // Prepares every bubble, then one simulation step (see the top).
     NTransform prepare(NGLPrepareInfo* info) override;

@@ -86,6 +86,12 @@ void GrafonSeparatePointDrawer::updateData()
 
 // ------------------------------------------------------------ render side
 
+bool GrafonSeparatePointDrawer::keepsEveryChangeOfProp(int key) const
+{
+    return key == GrafonSeparatePointDrawerHighlighterPropKey || key == GrafonSeparatePointDrawerPrunePropKey
+        || GrafonSolidDrawer::keepsEveryChangeOfProp(key);
+}
+
 bool GrafonSeparatePointDrawer::setValueForProp(NObject* value, int key)
 {
     NGLRenderManager* manager = renderManager();

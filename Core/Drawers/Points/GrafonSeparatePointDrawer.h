@@ -54,6 +54,8 @@ public:
 
     // ------------------------------------------------ render side
     bool setValueForProp(NObject* value, int key) override;
+    // Every highlighter posted is added.
+    bool keepsEveryChangeOfProp(int key) const override;
     void addPointHighlighterNonatomic(GrafonPointHighlighter* highlighter);
     void removePointHighlighterNonatomic(NSmartPtr<GrafonPointHighlighter> highlighter);
     // (1, width / height); (1, 1) for a frame without height.

@@ -405,6 +405,8 @@ void GrafonSurfaceDrawer::updateFull()
     NSmartPtr<NMutableArray> borderModels = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> thicknesses = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> probes = NMutableArray::mutableArray();
+    const float probeSize = system->valueAxisForKind(0)->probeCubeSize();
+    GrafonProbeBatcher batcher(manager, kProbeModelKey, NVector(probeSize, probeSize, probeSize, 1), probes);
 
     for (uint64_t s = 0; s < series()->count(); ++s) {
         GrafonSolidSeries* one = NQueryClass<GrafonSolidSeries>(series()->objectAtIndexNR(s));
@@ -478,16 +480,8 @@ void GrafonSurfaceDrawer::updateFull()
                     setTooltipForPoint(highlighter->label(), point, was, now);
                 }
             }
-            if (pointSelectionEnabled(one) && state->has(2) && manager) {
-                NSmartPtr<GrafonProbeDisplayer> probe = NNew<GrafonProbeDisplayer>();
-                probe->setDefaultsFromRenderManager(manager);
-                probe->setModelKey(kProbeModelKey);
-                probe->setPoint(point);
-                const float size = px->probeCubeSize();
-                probe->setTransform(NTransform::makeTranslation(position.x, position.y, position.z));
-                probe->setScale(NVector(size, size, size, 1));
-                probes->addObject(probe);
-            }
+            if (pointSelectionEnabled(one) && state->has(2) && manager)
+                batcher.add(point, position.x, position.y, position.z);
 
             for (NSmartPtr<GrafonSurfaceModel>& band : bands) {
                 if (uint64_t(cellZ) < band->m_firstRow || uint64_t(cellZ) >= band->m_firstRow + band->m_rowCount)
@@ -584,6 +578,7 @@ void GrafonSurfaceDrawer::updateFull()
         manager->addToTransaction(this, borderModels, GrafonSolidDrawerBorderModelsPropKey);
         manager->addToTransaction(this, thicknesses, GrafonSolidDrawerBorderThicknessesPropKey);
     }
-    for (uint64_t i = 0; i < probes->count(); ++i)
-        addSubObject(NQueryClass<NGLSceneObject>(probes->objectAtIndexNR(i)));
+    batcher.finish();
+    if (probes->count() > 0)
+        addSubObjectsFromArray(probes);
 }

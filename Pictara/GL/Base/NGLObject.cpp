@@ -22,6 +22,10 @@ void NGLObject::setRenderManager(NGLRenderManager* renderManager) { m_renderMana
 
 void NGLObject::setDefaultsFromRenderManager(NGLRenderManager* renderManager) { setRenderManager(renderManager); }
 
+bool NGLObject::keepsEveryChangeOfProp(int) const { return false; }
+
+bool NGLObject::readsEarlierChangesOfProp(int) const { return false; }
+
 void NGLObject::setPropAnimating(NGLStateTransactionEntry* entry)
 {
     for (uint64_t i = 0; i < m_animatingEntries.count(); ++i) {

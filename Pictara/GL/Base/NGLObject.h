@@ -67,6 +67,16 @@ public:
     // Called once by the render manager's factory; subclasses call their
     // base first and then set their own defaults.
     virtual void setDefaultsFromRenderManager(NGLRenderManager* renderManager);
+    // Whether every posted change of the key must reach setValueForProp in
+    // posting order (a list edit, an event, a table entry), rather than
+    // only the newest pending value. False for plain state, so that a
+    // newer value replaces one still waiting for a frame.
+    virtual bool keepsEveryChangeOfProp(int key) const;
+    // Whether applying the key reads the object's other state (a command
+    // that copies the current values somewhere): a plain change of the
+    // object posted before such an entry must still be applied before it,
+    // so a newer value does not replace it. False by default.
+    virtual bool readsEarlierChangesOfProp(int key) const;
 
     NGLRenderManager* renderManager() const { return m_renderManager; }
 

@@ -73,6 +73,12 @@ template <class TileRect> void NGLDirtyTiles::reload(NGLTileGrid& grid, NBitmap*
 
 // ------------------------------------------------ NGLUpdatableTiledSprite
 
+bool NGLUpdatableTiledSprite::keepsEveryChangeOfProp(int key) const
+{
+    return key == NGLUpdatableTiledSpriteUpdateRectPropKey || key == NGLUpdatableTiledSpriteReloadPropKey
+        || NGLTiledSprite::keepsEveryChangeOfProp(key);
+}
+
 bool NGLUpdatableTiledSprite::setValueForProp(NObject* value, int key)
 {
     switch (key) {
@@ -146,6 +152,12 @@ void NGLUpdatableTiledSprite::setRectUpdatingEnabled(bool enabled)
 }
 
 // ----------------------------------------------- NGLUpdatableTiledSprite2
+
+bool NGLUpdatableTiledSprite2::keepsEveryChangeOfProp(int key) const
+{
+    return key == NGLUpdatableTiledSprite2UpdateRectPropKey || key == NGLUpdatableTiledSprite2ReloadPropKey
+        || NGLTiledSprite2::keepsEveryChangeOfProp(key);
+}
 
 bool NGLUpdatableTiledSprite2::setValueForProp(NObject* value, int key)
 {

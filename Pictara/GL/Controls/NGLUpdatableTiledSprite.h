@@ -52,6 +52,8 @@ class NGLUpdatableTiledSprite
 public:
     bool setValueForProp(NObject* value, int key) override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
+    // Marked rectangles add up, and each reload uploads what they cover.
+    bool keepsEveryChangeOfProp(int key) const override;
     // The sprite's preparation only.
     NTransform prepare(NGLPrepareInfo* info) override;
     // Keeps the bitmap; the grid stays as it is.
@@ -78,6 +80,8 @@ class NGLUpdatableTiledSprite2
 public:
     bool setValueForProp(NObject* value, int key) override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
+    // Marked rectangles add up, and each reload uploads what they cover.
+    bool keepsEveryChangeOfProp(int key) const override;
     NTransform prepare(NGLPrepareInfo* info) override;
     // Keeps the bitmap; neither the grid nor the interest region changes.
     void setBitmapNonatomic(NBitmap* bitmap) override;

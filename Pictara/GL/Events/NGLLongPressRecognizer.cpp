@@ -20,6 +20,11 @@ NGLLongPressRecognizer::NGLLongPressRecognizer()
 {
 }
 
+bool NGLLongPressRecognizer::keepsEveryChangeOfProp(int key) const
+{
+    return key == NGLLongPressRecognizerTimerPropKey || NGLTouchCountedRecognizer::keepsEveryChangeOfProp(key);
+}
+
 bool NGLLongPressRecognizer::setValueForProp(NObject* value, int key)
 {
     if (key != NGLLongPressRecognizerTimerPropKey)

@@ -38,6 +38,8 @@ public:
     NGLGestureState tryRecognizeMultitouch(NGLMultiTouchEvent* event) override;
     // Key 1 only (no base is asked): a value of at least 1 recognizes.
     bool setValueForProp(NObject* value, int key) override;
+    // Every timer value counts: one of 1 or more recognizes the press.
+    bool keepsEveryChangeOfProp(int key) const override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
 
     // Adds the new touches and drops the fingers that ended.

@@ -42,6 +42,20 @@
 // - working: filled from main by the main-thread tick; each frame's commit
 //   applies its entries, immediate ones once, animations every frame until
 //   they end, and removes the finished ones.
+// A plain immediate change of a property whose newest pending entry is a
+// plain immediate change still waiting replaces that entry: the new entry
+// goes last as any post does, the old one is never applied and lets go of
+// its value at once (it is looked for in the requested table for a post
+// that goes there; in main, else working, for the others). So while no
+// frame is drawn the tables hold about one entry per distinct property
+// changed, not one per change. Animations, and the keys an object keeps
+// every change of (keepsEveryChangeOfProp: list edits, events, commands
+// that add up), keep one entry per post. A pending value holding graphics
+// resources is not replaced, so that it is still released on the render
+// side. Nor is a value posted before a still pending entry of the same
+// object whose key reads the object's other state
+// (readsEarlierChangesOfProp: a cache update that copies the current
+// values), so that the command still sees it.
 // A thread-safe getter answers the newest pending value of the object and
 // key (requested table while a transaction is open, then main, then
 // working, each newest first) before it asks the object.
@@ -451,6 +465,10 @@ private:
         return NSmartPtr<T>(NQueryClass<T>(value.get()));
     }
     NResult post(NGLStateTransactionEntry* entry);
+    // Before a plain change of the object and key is posted: retires the
+    // newest pending entry of both when it is a plain change still waiting
+    // (in the table the post goes to; for the main table, else working).
+    void retireReplacedEntry(NGLObject* object, int key);
     // Posts the entry `make` builds or, with transactions off, sets `value` at once.
     template <class Make> NResult postOrSet(NGLObject* object, NObject* value, int key, Make make);
     bool refusesKey(int key);
@@ -487,6 +505,7 @@ private:
     NGLTransactionTable m_propTransactionRequested;
     bool m_transactionsEnabled = true;
     bool m_inTransaction = false;
+    uint64_t m_postCount = 0; // posts so far, numbering the entries
     bool m_cleanedUp = false;
     bool m_changesPosted = false;
     bool m_workingEntriesPresent = false;

@@ -46,6 +46,11 @@ NGLRenderTree::~NGLRenderTree()
 
 // ------------------------------------------------------------- properties
 
+bool NGLRenderTree::keepsEveryChangeOfProp(int key) const
+{
+    return key == NGLRenderTreeCacheColorPickingPropKey || NGLSprite::keepsEveryChangeOfProp(key);
+}
+
 bool NGLRenderTree::setValueForProp(NObject* value, int key)
 {
     switch (key) {

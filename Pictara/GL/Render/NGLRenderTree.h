@@ -83,6 +83,8 @@ public:
     ~NGLRenderTree() override;
 
     bool setValueForProp(NObject* value, int key) override;
+    // Each request of the picking image is answered.
+    bool keepsEveryChangeOfProp(int key) const override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
     // Keeps the render manager (and its scales); no model or effect.
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;

@@ -19,6 +19,12 @@ NSmartPtr<NGLLookupColorTableEntry> NGLLookupColorTableEntry::lookupColorTableEn
 
 NGLRenderersHolder::NGLRenderersHolder() : m_renderers(NNew<NArray>()) {}
 
+bool NGLRenderersHolder::keepsEveryChangeOfProp(int key) const
+{
+    return key == NGLRenderersHolderPulsePropKey || key == NGLRenderersHolderColorPickingEventPropKey
+        || key == NGLRenderersHolderLookupEntryPropKey || NGLObject::keepsEveryChangeOfProp(key);
+}
+
 bool NGLRenderersHolder::setValueForProp(NObject* value, int key)
 {
     switch (key) {

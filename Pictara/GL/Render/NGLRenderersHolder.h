@@ -66,6 +66,8 @@ public:
     bool setValueForProp(NObject* value, int key) override;
     // Key 3: the list; other keys go to NGLObject.
     NSmartPtr<NObject> getValueForProp(int key) const override;
+    // Pulses, picking events and lookup-table entries each count.
+    bool keepsEveryChangeOfProp(int key) const override;
     // Keeps the pointer without a reference.
     void setRenderManager(NGLRenderManager* renderManager) override;
     NGLRenderManager* owner() const { return m_owner; }

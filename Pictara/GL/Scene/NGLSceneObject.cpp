@@ -130,6 +130,12 @@ bool NGLSceneObject::setValueForProp(NObject* value, int key)
     }
 }
 
+bool NGLSceneObject::keepsEveryChangeOfProp(int key) const
+{
+    return key == NGLSceneObjectSubObjectsPropKey || key == NGLSceneObjectReplaceSubObjectsPropKey
+        || NGLObject::keepsEveryChangeOfProp(key);
+}
+
 NSmartPtr<NObject> NGLSceneObject::getValueForProp(int key) const
 {
     switch (key) {

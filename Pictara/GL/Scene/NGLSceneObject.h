@@ -93,6 +93,8 @@ public:
 
     bool setValueForProp(NObject* value, int key) override;
     NSmartPtr<NObject> getValueForProp(int key) const override;
+    // Sub-object list edits apply in posting order.
+    bool keepsEveryChangeOfProp(int key) const override;
     // Also copies the manager's content, GUI and font scales (render side, no transaction).
     void setRenderManager(NGLRenderManager* renderManager) override;
 

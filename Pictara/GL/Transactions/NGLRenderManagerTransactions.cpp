@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <unordered_set>
 
 #include "NDebug.h"
+#include "NGLEffect.h"
+#include "NGLModel.h"
+#include "NGLPlatformObject.h"
 #include "NGLRenderManager.h"
 #include "NModuleLog.h"
 #include "NMutableArray.h"
@@ -38,6 +41,25 @@ void removeAndDrop(NGLTransactionTable* const (&tables)[N], int key, NGLDropping
     }
 }
 
+// Textures, frame buffers, effects and models (alone or in a list) leave
+// the pool of their state manager when released: that must happen on the
+// render side, so such a pending value is never displaced by a post.
+bool holdsGraphicsResources(NObject* value)
+{
+    auto isResource = [](NObject* object) {
+        return NQueryClass<NGLPlatformObject>(object) || NQueryClass<NGLEffect>(object)
+            || NQueryClass<NGLModel>(object);
+    };
+    if (isResource(value))
+        return true;
+    if (NArray* list = NQueryClass<NArray>(value)) {
+        for (uint64_t i = 0; i < list->count(); ++i)
+            if (isResource(list->objectAtIndexNR(i)))
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ writers
@@ -54,6 +76,7 @@ bool NGLRenderManager::refusesKey(int key)
 NResult NGLRenderManager::post(NGLStateTransactionEntry* entry)
 {
     m_changesPosted = true;
+    entry->setPostIndex(++m_postCount);
     if (m_inTransaction && !NThread::isMainThread()) {
         // Visible to the render side only once the bracket closes.
         m_propTransactionRequested.add(entry);
@@ -79,9 +102,43 @@ template <class Make> NResult NGLRenderManager::postOrSet(NGLObject* object, NOb
     return post(make());
 }
 
+void NGLRenderManager::retireReplacedEntry(NGLObject* object, int key)
+{
+    if (key == NGLDestructionPropKey || object->keepsEveryChangeOfProp(key))
+        return;
+    NGLTransactionTable* table = nullptr;
+    NGLStateTransactionEntry* newest = nullptr;
+    if (m_inTransaction && !NThread::isMainThread()) {
+        table = &m_propTransactionRequested;
+        newest = table->newestEntry(object, key);
+    } else {
+        table = &m_mainPropTransactionHashTable;
+        newest = table->newestEntry(object, key);
+        if (!newest) {
+            table = &m_workingPropTransactionHashTable;
+            newest = table->newestEntry(object, key);
+        }
+    }
+    if (!newest || !newest->isPendingPlainChange() || holdsGraphicsResources(newest->value().get()))
+        return;
+    // A pending command of the object posted after the value reads it.
+    for (NGLTransactionTable* pending :
+         {&m_propTransactionRequested, &m_mainPropTransactionHashTable, &m_workingPropTransactionHashTable}) {
+        NGLStateTransactionEntry* reader = pending->newestReader(object);
+        if (reader && reader->postIndex() > newest->postIndex())
+            return;
+    }
+    table->retireReplaced(newest);
+}
+
 NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* value, int key)
 {
-    return postOrSet(object, value, key, [&] { return NGLStateTransactionEntry::entry(object, value, key); });
+    return postOrSet(object, value, key, [&] {
+        // The new entry goes last, as every post does; the one it replaces
+        // is never applied.
+        retireReplacedEntry(object, key);
+        return NGLStateTransactionEntry::entry(object, value, key);
+    });
 }
 
 NResult NGLRenderManager::addToTransaction(NGLObject* object, NObject* from, NObject* to, int key, float duration,
@@ -323,6 +380,7 @@ void NGLRenderManager::commitLocked()
     bool anyRetired = false;
     bool keysWithRetired[NGLPropKeyCount] = {};
     NGLTransactionTable& working = m_workingPropTransactionHashTable;
+    working.setWalking(true);
     // The count is read again at each step: an entry entered during the
     // walk (animatePropMonopolistic) is applied in the same walk. Finished
     // entries stay in place until the walk is over and leave together.
@@ -337,10 +395,13 @@ void NGLRenderManager::commitLocked()
             keysWithRetired[entry->key()] = true;
             anyRetired = true;
         }
-        if (m_cleanedUp)
+        if (m_cleanedUp) {
+            working.setWalking(false);
             return; // an applied value shut the engine down
+        }
     }
-    if (anyRetired)
+    working.setWalking(false);
+    if (anyRetired || working.hasReplacedEntries())
         working.removeRetired(keysWithRetired);
     bool left = !working.isEmpty();
     m_workingEntriesPresent = left;
@@ -443,8 +504,10 @@ NSmartPtr<NGLObject> NGLRenderManager::parentFromTransaction(NGLObject* child, N
                                          &m_mainPropTransactionHashTable, &m_workingPropTransactionHashTable};
         // Newest first over the tables; a parent's newest list decides for
         // that parent, so an older list that still held the child does not
-        // count once a newer one dropped it.
-        std::vector<const NObject*> decided;
+        // count once a newer one dropped it. Both questions are hashed or
+        // indexed, so a call costs one step per pending list, however long
+        // the lists are.
+        std::unordered_set<const NObject*> decided;
         for (NGLTransactionTable* table : tables) {
             if (!table)
                 continue;
@@ -453,13 +516,10 @@ NSmartPtr<NGLObject> NGLRenderManager::parentFromTransaction(NGLObject* child, N
                 NGLStateTransactionEntry* entry = entries.items()[i];
                 if (entry->isRetired())
                     continue;
-                NObject* acceptor = entry->acceptorNR();
-                if (std::find(decided.begin(), decided.end(), acceptor) != decided.end())
+                if (!decided.insert(entry->acceptorNR()).second)
                     continue;
-                decided.push_back(acceptor);
-                NSmartPtr<NObject> value = entry->value();
-                NArray* list = NQueryClass<NArray>(value.get());
-                if (list && list->containsObject(child))
+                // A dropped list holds nothing any more.
+                if (entry->dropAction() == NGLDroppingAnimationNone && entry->valueListContains(child))
                     return entry->acceptor();
             }
         }

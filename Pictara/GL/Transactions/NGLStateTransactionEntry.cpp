@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "NArray.h"
 #include "NColor.h"
 #include "NGLInterpolatableValues.h"
 #include "NGLObject.h"
@@ -67,6 +69,46 @@ float NGLStateTransactionEntry::transition() const { return std::clamp(m_progres
 bool NGLStateTransactionEntry::isAnimationEntry() const
 {
     return m_dropAction == NGLDroppingAnimationNone && (m_duration > 0.0f || m_delay > 0.0f);
+}
+
+bool NGLStateTransactionEntry::isPendingPlainChange() const
+{
+    return m_acceptor && !m_from && m_duration <= 0.0f && m_delay <= 0.0f && !m_monopolistic
+        && m_dropAction == NGLDroppingAnimationNone && !m_retired;
+}
+
+NSmartPtr<NObject> NGLStateTransactionEntry::replaceValue(NObject* value)
+{
+    NSmartPtr<NObject> previous = m_to;
+    m_to = value ? NSmartPtr<NObject>(value) : NSmartPtr<NObject>(NNull::null());
+    forgetListIndex();
+    return previous;
+}
+
+void NGLStateTransactionEntry::forgetListIndex()
+{
+    m_listIndex.clear();
+    m_listIndex.shrink_to_fit();
+    m_listIndexed = false;
+}
+
+bool NGLStateTransactionEntry::valueListContains(const NObject* object) const
+{
+    NArray* list = NQueryClass<NArray>(m_to.get());
+    if (!list)
+        return false;
+    // Short lists are walked: indexing them costs more than it saves.
+    constexpr uint64_t kIndexedFrom = 16;
+    if (list->count() < kIndexedFrom)
+        return list->containsObject(const_cast<NObject*>(object));
+    if (!m_listIndexed) {
+        m_listIndex.resize(list->count());
+        for (uint64_t i = 0; i < list->count(); ++i)
+            m_listIndex[i] = list->objectAtIndexNR(i);
+        std::sort(m_listIndex.begin(), m_listIndex.end(), std::less<const NObject*>());
+        m_listIndexed = true;
+    }
+    return std::binary_search(m_listIndex.begin(), m_listIndex.end(), object, std::less<const NObject*>());
 }
 
 void NGLStateTransactionEntry::setProperty(NObject* value) { m_acceptor->setValueForProp(value, m_key); }
@@ -204,6 +246,7 @@ void NGLStateTransactionEntry::reset(NObject* from, NObject* to, float duration,
     m_to = to;
     if (!m_to)
         m_to = NNull::null();
+    forgetListIndex();
     m_duration = duration;
     m_delay = delay;
     m_fromCurrent = fromCurrent;

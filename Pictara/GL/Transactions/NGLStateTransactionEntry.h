@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "NInherits.h"
 #include "NInterpolator.h"
@@ -76,6 +77,19 @@ public:
     // Not dropped or finished, and a duration or a delay above 0.
     bool isAnimationEntry() const;
 
+    // An immediate change still waiting to be applied: no start value, no
+    // duration or delay, not monopolistic, not dropped, finished or retired.
+    bool isPendingPlainChange() const;
+    // Gives a pending plain change a newer value (null is stored as the
+    // null object); answers the value it held, for the caller to release.
+    NSmartPtr<NObject> replaceValue(NObject* value);
+
+    // Whether the value is a list holding `object`. A long list is indexed
+    // on the first question (a sorted copy of its pointers), so that asking
+    // again costs a binary search rather than a walk; the index follows
+    // replaceValue and reset.
+    bool valueListContains(const NObject* object) const;
+
     // Marks the entry for ending at its next apply.
     void setDropAction(NGLDroppingAnimationAction action) { m_dropAction = action; }
 
@@ -108,11 +122,17 @@ public:
     void retire();
     bool isRetired() const { return m_retired; }
 
+    // The place of the post among all posts of its render manager (1 for
+    // the first), set when the entry is posted.
+    uint64_t postIndex() const { return m_postIndex; }
+    void setPostIndex(uint64_t index) { m_postIndex = index; }
+
 private:
     void setProperty(NObject* value);
     // Clears the acceptor's animating mark of the key unless another entry holds it.
     void unmark();
     bool runAnimation(double now);
+    void forgetListIndex();
 
     NSmartPtr<NGLObject> m_acceptor;
     NSmartPtr<NObject> m_from;
@@ -128,5 +148,8 @@ private:
     bool m_fromCurrent;
     bool m_monopolistic;
     bool m_retired;
+    uint64_t m_postIndex = 0;
     NInterpolator m_interpolator;
+    mutable std::vector<const NObject*> m_listIndex; // sorted; empty until asked
+    mutable bool m_listIndexed = false;
 };

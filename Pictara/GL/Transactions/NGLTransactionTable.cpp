@@ -1,5 +1,7 @@
 #include "NGLTransactionTable.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "NGLStateTransactionEntry.h"
@@ -38,6 +40,35 @@ void NGLTransactionTable::add(NGLStateTransactionEntry* entry)
     entry->retain();
     m_order.addObject(entry);
     m_byKey[entry->key()].addObject(entry);
+    noteNewest(entry);
+}
+
+namespace {
+
+// The index slot of an object's newest reading command: no property has
+// this key.
+constexpr int kReaderSlot = -1;
+
+} // namespace
+
+void NGLTransactionTable::noteNewest(NGLStateTransactionEntry* entry)
+{
+    NGLObject* object = entry->acceptorNR();
+    if (!object)
+        return;
+    m_newest.set(object, entry->key(), entry);
+    if (object->readsEarlierChangesOfProp(entry->key()))
+        m_newest.set(object, kReaderSlot, entry);
+}
+
+NGLStateTransactionEntry* NGLTransactionTable::newestReader(const NGLObject* object) const
+{
+    return m_newest.find(object, kReaderSlot);
+}
+
+NGLStateTransactionEntry* NGLTransactionTable::newestEntry(const NGLObject* object, int key) const
+{
+    return m_newest.find(object, key);
 }
 
 void NGLTransactionTable::moveAllTo(NGLTransactionTable& destination, bool* anyEntries, bool* anyPropertyEntries)
@@ -50,14 +81,37 @@ void NGLTransactionTable::moveAllTo(NGLTransactionTable& destination, bool* anyE
             *anyPropertyEntries = true;
         append(destination.m_byKey[key], m_byKey[key]);
     }
+    for (int key = 0; key < NGLPropKeyCount; ++key) {
+        destination.m_replacedKeys[key] = destination.m_replacedKeys[key] || m_replacedKeys[key];
+        m_replacedKeys[key] = false;
+    }
+    destination.m_replacedCount += m_replacedCount;
+    m_replacedCount = 0;
+    // Every moved entry is newer than what the destination holds.
+    for (uint64_t i = 0; i < m_order.count(); ++i)
+        destination.noteNewest(m_order.items()[i]);
+    m_newest.clear();
     append(destination.m_order, m_order);
+}
+
+void NGLTransactionTable::retireReplaced(NGLStateTransactionEntry* entry)
+{
+    entry->retire();
+    entry->replaceValue(nullptr);
+    m_replacedKeys[entry->key()] = true;
+    ++m_replacedCount;
+    if (!m_walking && m_replacedCount * 2 > m_order.count()) {
+        const bool none[NGLPropKeyCount] = {};
+        removeRetired(none);
+    }
 }
 
 void NGLTransactionTable::removeRetired(const bool* keysWithRetired)
 {
     for (int key = 0; key < NGLPropKeyCount; ++key) {
-        if (!keysWithRetired[key])
+        if (!keysWithRetired[key] && !m_replacedKeys[key])
             continue;
+        m_replacedKeys[key] = false;
         EntryList& list = m_byKey[key];
         uint64_t kept = 0;
         for (uint64_t i = 0; i < list.count(); ++i) {
@@ -70,18 +124,24 @@ void NGLTransactionTable::removeRetired(const bool* keysWithRetired)
     uint64_t kept = 0;
     for (uint64_t i = 0; i < m_order.count(); ++i) {
         NGLStateTransactionEntry* entry = m_order.items()[i];
-        if (entry->isRetired())
+        if (entry->isRetired()) {
+            m_newest.eraseIfStored(entry->acceptorNR(), entry->key(), entry);
+            m_newest.eraseIfStored(entry->acceptorNR(), kReaderSlot, entry);
             entry->release();
-        else
+        } else
             m_order.items()[kept++] = entry;
     }
     m_order.resize(kept);
+    m_replacedCount = 0;
 }
 
 void NGLTransactionTable::removeAll()
 {
     for (EntryList& list : m_byKey)
         list.resize(0);
+    m_newest.clear();
+    std::fill(std::begin(m_replacedKeys), std::end(m_replacedKeys), false);
+    m_replacedCount = 0;
     // Released from a detached list: a release may end an object whose
     // destruction reaches this table again.
     EntryList entries(std::move(m_order));

@@ -3,12 +3,15 @@
 // same entries (not owning them), also in posting order. An entry is in
 // exactly one table's order list; it is in that table's per-key list of
 // its key until it is dropped, rolled back or removed. Neither list has a
-// capacity limit. Nothing here locks: the render manager's mutex guards
-// every table.
+// capacity limit. A hashed index (NGLEntryIndex) answers the newest entry
+// of one object and key in constant time, so that a newer value can
+// replace a pending one without a scan. Nothing here locks: the render
+// manager's mutex guards every table.
 #pragma once
 
 #include <cstdint>
 
+#include "NGLEntryIndex.h"
 #include "NGLObject.h"
 #include "NTRawArray.h"
 
@@ -41,14 +44,38 @@ public:
     EntryList& entriesForKey(int key) { return m_byKey[key]; }
     const EntryList& entriesForKey(int key) const { return m_byKey[key]; }
 
+    // The newest entry of the object and key still in the order list
+    // (dropped ones included), or null.
+    NGLStateTransactionEntry* newestEntry(const NGLObject* object, int key) const;
+    // The newest entry of the object whose key reads the object's other
+    // state (NGLObject::readsEarlierChangesOfProp), or null.
+    NGLStateTransactionEntry* newestReader(const NGLObject* object) const;
+
+    // Retires a pending entry that a newer one of the same object and key
+    // replaces, and lets go of its value at once. The entry leaves the
+    // lists with the next removeRetired, which runs here as soon as retired
+    // entries make up half of the order list (not while the commit walks
+    // the table), so the lists stay within twice the live entries.
+    void retireReplaced(NGLStateTransactionEntry* entry);
+    // While set, retireReplaced leaves every entry at its index.
+    void setWalking(bool walking) { m_walking = walking; }
+    bool hasReplacedEntries() const { return m_replacedCount > 0; }
+
     // Takes the retired entries out of the per-key lists of the marked
-    // keys and out of the order list, and releases them.
+    // keys (and of the keys of entries retireReplaced retired) and out of
+    // the order list, and releases them.
     void removeRetired(const bool* keysWithRetired);
     // Releases every entry unapplied.
     void removeAll();
 
 private:
+    void noteNewest(NGLStateTransactionEntry* entry);
+
     const char* m_name;
+    NGLEntryIndex m_newest;
     EntryList m_order; // owns one reference per entry
     EntryList m_byKey[NGLPropKeyCount];
+    bool m_replacedKeys[NGLPropKeyCount] = {}; // keys of entries retireReplaced retired
+    uint64_t m_replacedCount = 0;
+    bool m_walking = false;
 };

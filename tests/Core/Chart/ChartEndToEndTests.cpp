@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "Grafon.h"
+#include "GrafonCartesianSystem.h"
 #include "GrafonColumnSeries.h"
+#include "GrafonLineSeries.h"
 #include "NColor.h"
 #include "NGLEvent.h"
 #include "NWBrush.h"
@@ -241,6 +243,40 @@ TEST_F(ChartEndToEnd, ClickingAColumnSelectsItsOwnPointAndClickingBetweenColumns
     click(pointOfPixel(gapFrom, gapY));
     frame();
     EXPECT_EQ(selections, std::vector<GrafonPoint*>{nullptr});
+}
+
+// A line longer than one probe batch, flat but for three spikes far
+// apart: a click on each spike's point reports that point, found by its
+// colour in the picking image among the probes of all the others.
+TEST_F(ChartEndToEnd, ClickingAPointOfALongLineSelectsThatPoint)
+{
+    constexpr int kCount = 5000;
+    const std::vector<int> spikes = {3, 2500, 4996};
+    NSmartPtr<GrafonLineSeries> series = GrafonLineSeries::lineSeries();
+    // Added to the chart first, so that each point knows the chart it
+    // reports to.
+    chart->addSeries(series);
+    for (int i = 0; i < kCount; ++i) {
+        const bool spike = std::find(spikes.begin(), spikes.end(), i) != spikes.end();
+        points.push_back(GrafonPoint::pointWithState(GrafonPointState::pointState(double(i), spike ? 100.0 : 0.0)));
+        series->addPoint(points.back());
+    }
+    chart->setFrame(NRect{{0, 0}, {double(kW), double(kH)}});
+    chart->updateData();
+    chart->layout();
+    frame();
+    ASSERT_NE(series->drawer(), nullptr);
+    EXPECT_LE(series->drawer()->subObjects()->count(), 2u) << "a few probe batches, no scene object per point";
+    for (int k : spikes) {
+        SCOPED_TRACE(k);
+        const NPoint at = chart->cartesianSystem()->convertPointFromChartCoordsToScreenCoords(
+            NVector(float(k), 100, 0, 1), false, false, false);
+        selections.clear();
+        click(at);
+        frame();
+        ASSERT_EQ(selections.size(), 1u);
+        EXPECT_EQ(selections[0], points[size_t(k)].get());
+    }
 }
 
 // In 3D a drag turns the chart: both angles change and the image with them;

@@ -215,6 +215,28 @@ TEST(MarkerTransition, ARudimentStopsDrawingExactlyAtTheEnd)
     EXPECT_EQ(drawDisplayer(h, d, frameWithTransition(1.0f)).size(), 1u);
 }
 
+// Two updates before a frame is drawn (a hidden window): each cache update
+// must still run between the scale changes around it, so the old scale is
+// the first update's and the scale the second's; a cache update is a
+// command, not a value a newer post may replace.
+TEST(MarkerTransition, CacheUpdatesPostedBeforeAFrameEachRunInTheirPlace)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<GrafonHighlightDisplayer> d = NNew<GrafonHighlightDisplayer>();
+    d->setDefaultsFromRenderManager(h.manager);
+    d->setScale(NVector{1, 1, 1, 1});
+    h.frame();
+    d->updateCache();
+    d->setScale(NVector{2, 2, 2, 1});
+    d->updateCache();
+    d->setScale(NVector{3, 3, 3, 1});
+    h.frame();
+    EXPECT_EQ(d->oldScaleNonatomic().x, 2.0f);
+    EXPECT_EQ(d->scaleNonatomic().x, 3.0f);
+    EXPECT_TRUE(d->keepsEveryChangeOfProp(GrafonMarkerDisplayerUpdateCachePropKey));
+    EXPECT_FALSE(d->keepsEveryChangeOfProp(GrafonMarkerDisplayerScalePropKey));
+}
+
 TEST(MarkerTransition, IgnoringZoomHalvesTheSizeAtVerticalZoomTwo)
 {
     drawertest::DrawerHarness h;

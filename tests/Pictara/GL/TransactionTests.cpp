@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "GLTestSupport.h"
 #include "NArray.h"
 #include "NColor.h"
+#include "NData.h"
+#include "NGLRenderTree.h"
+#include "NGLRenderersHolder.h"
+#include "NGLSceneObject.h"
+#include "NGLUpdatableTiledSprite.h"
 #include "NLogger.h"
 #include "NMutableArray.h"
 #include "NNull.h"
@@ -16,6 +22,28 @@
 using namespace gltest;
 
 namespace {
+
+N_DECLARE_CLASSNAME(OrderProbe);
+N_DEFINE_CLASSNAME(OrderProbe);
+
+// Records every set of keys 2, 3 and 5 in order; key 5 is an event, each
+// post of which counts.
+class OrderProbe : public NInherits<OrderProbe, NGLObject, OrderProbe_className> {
+public:
+    static constexpr int kEvent = 5;
+    static constexpr int kReader = 6; // a command that reads the other keys
+    bool setValueForProp(NObject* value, int key) override
+    {
+        NNumber* number = NQueryClass<NNumber>(value);
+        sets.emplace_back(key, number ? number->floatValue() : -1.0f);
+        return true;
+    }
+    NSmartPtr<NObject> getValueForProp(int) const override { return nullptr; }
+    bool keepsEveryChangeOfProp(int key) const override { return key == kEvent || key == kReader; }
+    bool readsEarlierChangesOfProp(int key) const override { return key == kReader; }
+
+    std::vector<std::pair<int, float>> sets;
+};
 
 class Transactions : public ProbeTest {
 protected:
@@ -60,7 +88,7 @@ TEST_F(Transactions, TwoPostsBeforeAFrameReadAndApplyTheSecond)
     EXPECT_EQ(probe->stored(kAlpha), nullptr) << "nothing is applied before a frame";
     frame(manager);
     EXPECT_EQ(probe->storedFloat(kAlpha), 2.0f);
-    EXPECT_EQ(probe->floatHistory(kAlpha), (std::vector<float>{1.0f, 2.0f})) << "applied in posting order";
+    EXPECT_EQ(probe->floatHistory(kAlpha), (std::vector<float>{2.0f})) << "the newer value replaced the pending one";
     EXPECT_EQ(manager->workingEntryCount(), 0u) << "applied entries leave the tables";
     EXPECT_TRUE(manager->needsRender());
 }
@@ -87,12 +115,166 @@ TEST_F(Transactions, ValueFromTransactionSeesOnlyPendingValues)
 
 TEST_F(Transactions, ADroppedNewestEntryHidesOlderEntriesOfItsTableOnly)
 {
-    post(1.0f);
+    // An immediate change with a start value, which a later post does not replace.
+    manager->addToTransaction(probe, number(0.0f), number(1.0f), kAlpha, 0.0f, 0.0f, false, false);
     NMainThreadDispatcher::shared().runUntilIdle(); // the tick: 1 is now in the working table
     post(2.0f);
     animate(0.0f, 4.0f, 1.0f);
     manager->dropAnimations(probe, kAlpha, NGLDroppingAnimationDrop);
     EXPECT_EQ(read(), 1.0f) << "the main table's newest entry is dropped: the working table answers";
+}
+
+// A window that draws no frame (hidden, minimised) still gets every
+// main-thread tick: the tables must not grow with the number of changes.
+TEST_F(Transactions, ANewerValueReplacesThePendingOneSoUndrawnChangesStayBounded)
+{
+    NSmartPtr<NGLObject> other = manager->createDefaultGLObject<Probe>();
+    NSmartPtr<NData> first;
+    const std::vector<uint8_t> bytes(64 * 1024, 0x5A);
+    for (int i = 0; i < 3000; ++i) {
+        NSmartPtr<NData> payload = NData::dataWithBytes(bytes.data(), bytes.size());
+        if (i == 0)
+            first = payload;
+        manager->addToTransaction(probe, payload, kColor);
+        manager->addToTransaction(other, number(float(i)), kAlpha);
+        if (i % 7 == 0)
+            NMainThreadDispatcher::shared().runUntilIdle(); // ticks move main into working
+    }
+    EXPECT_LE(manager->mainEntryCount() + manager->workingEntryCount(), 8u)
+        << "about one entry per distinct property, however many changes";
+    EXPECT_EQ(first->retainCount(), 1) << "a replaced value is let go at once";
+    EXPECT_EQ(manager->getAtomicValueFromObject<NNumber>(other, kAlpha)->floatValue(), 2999.0f);
+
+    frame(manager);
+    EXPECT_EQ(probe->history(kColor).size(), 1u) << "only the newest value is applied";
+    EXPECT_EQ(static_cast<Probe*>(other.get())->floatHistory(kAlpha), (std::vector<float>{2999.0f}));
+    EXPECT_EQ(manager->workingEntryCount(), 0u);
+}
+
+TEST_F(Transactions, AnimationsAndValuesWithAStartKeepEveryEntry)
+{
+    animate(0.0f, 1.0f, 1.0f);
+    animate(0.0f, 2.0f, 1.0f);
+    manager->addToTransaction(probe, number(0.0f), number(3.0f), kColor, 0.0f, 0.0f, false, false);
+    post(4.0f, kColor);
+    EXPECT_EQ(manager->mainEntryCount(), 4u);
+    post(5.0f, kColor); // replaces 4
+    frameAfter(0.0);
+    EXPECT_EQ(probe->floatHistory(kColor), (std::vector<float>{3.0f, 5.0f}));
+}
+
+TEST_F(Transactions, AReplacedValueKeepsTheNewerPostsPlaceAmongOtherProperties)
+{
+    // x, y, x: the object sees y before the last x, as it would if every
+    // change were applied; only the first x is skipped.
+    NSmartPtr<OrderProbe> ordered = manager->createDefaultGLObject<OrderProbe>();
+    manager->addToTransaction(ordered, number(1.0f), kAlpha);
+    manager->addToTransaction(ordered, number(2.0f), kColor);
+    manager->addToTransaction(ordered, number(3.0f), kAlpha);
+    frame(manager);
+    EXPECT_EQ(ordered->sets, (std::vector<std::pair<int, float>>{{kColor, 2.0f}, {kAlpha, 3.0f}}));
+}
+
+TEST_F(Transactions, KeysAnObjectKeepsEveryChangeOfAreNotReplaced)
+{
+    NSmartPtr<OrderProbe> ordered = manager->createDefaultGLObject<OrderProbe>();
+    for (float value : {1.0f, 2.0f, 3.0f})
+        manager->addToTransaction(ordered, number(value), OrderProbe::kEvent);
+    frame(manager);
+    EXPECT_EQ(ordered->sets,
+              (std::vector<std::pair<int, float>>{
+                  {OrderProbe::kEvent, 1.0f}, {OrderProbe::kEvent, 2.0f}, {OrderProbe::kEvent, 3.0f}}));
+}
+
+// The engine's own command-like keys (list edits, events, requests that
+// add up) keep one entry per post while no frame is drawn; a plain key of
+// the same object keeps only its newest value.
+TEST_F(Transactions, CommandLikeKeysOfEngineObjectsKeepEveryPostAndPlainKeysTheLast)
+{
+    struct Row {
+        const char* what;
+        NSmartPtr<NGLObject> object;
+        int key;
+        bool keepsEvery;
+    };
+    NSmartPtr<NGLSceneObject> scene = manager->createDefaultGLObject<NGLSceneObject>();
+    NSmartPtr<NGLRenderTree> tree = manager->createDefaultGLObject<NGLRenderTree>();
+    NSmartPtr<NGLUpdatableTiledSprite> tiles = manager->createDefaultGLObject<NGLUpdatableTiledSprite>();
+    const Row rows[] = {
+        {"sub-object list edit", scene, NGLSceneObjectSubObjectsPropKey, true},
+        {"sub-object list replacement", scene, NGLSceneObjectReplaceSubObjectsPropKey, true},
+        {"scene transform", scene, NGLSceneObjectTransformPropKey, false},
+        {"renderers pulse", manager->renderersHolder(), NGLRenderersHolderPulsePropKey, true},
+        {"picking-table entry", manager->renderersHolder(), NGLRenderersHolderLookupEntryPropKey, true},
+        {"picking event", manager->renderersHolder(), NGLRenderersHolderColorPickingEventPropKey, true},
+        {"picking image request", tree, NGLRenderTreeCacheColorPickingPropKey, true},
+        {"tree clear mask", tree, NGLRenderTreeClearMaskPropKey, false},
+        {"tile rectangle update", tiles, NGLUpdatableTiledSpriteUpdateRectPropKey, true},
+        {"tile reload", tiles, NGLUpdatableTiledSpriteReloadPropKey, true},
+        {"tile updating switch", tiles, NGLUpdatableTiledSpriteRectUpdatingEnabledPropKey, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(row.object, nullptr);
+        EXPECT_EQ(row.object->keepsEveryChangeOfProp(row.key), row.keepsEvery);
+        // Values of a class no setter reads: a pending entry holds its
+        // value, a replaced one lets go of it at once.
+        std::vector<NSmartPtr<NData>> values;
+        for (int i = 0; i < 3; ++i) {
+            const uint8_t byte = uint8_t(i);
+            values.push_back(NData::dataWithBytes(&byte, 1));
+            manager->addToTransaction(row.object, values.back(), row.key);
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(values[size_t(i)]->retainCount(), row.keepsEvery || i == 2 ? 2 : 1) << "value " << i;
+    }
+}
+
+// A command that reads the object's state sees every value posted before
+// it: such a value is not replaced by a newer one posted after the
+// command, while one with no command after it still is.
+TEST_F(Transactions, AValueACommandReadsIsNotReplacedByAPostAfterTheCommand)
+{
+    using Sets = std::vector<std::pair<int, float>>;
+    NSmartPtr<OrderProbe> ordered = manager->createDefaultGLObject<OrderProbe>();
+    manager->addToTransaction(ordered, number(1.0f), kAlpha);
+    manager->addToTransaction(ordered, number(9.0f), OrderProbe::kReader);
+    manager->addToTransaction(ordered, number(2.0f), kAlpha);
+    manager->addToTransaction(ordered, number(3.0f), kAlpha); // replaces 2, which no command reads
+    frame(manager);
+    EXPECT_EQ(ordered->sets, (Sets{{kAlpha, 1.0f}, {OrderProbe::kReader, 9.0f}, {kAlpha, 3.0f}}));
+
+    // The command waits in the working table, the newer value in main.
+    ordered->sets.clear();
+    manager->addToTransaction(ordered, number(4.0f), kAlpha);
+    manager->addToTransaction(ordered, number(8.0f), OrderProbe::kReader);
+    NMainThreadDispatcher::shared().runUntilIdle();
+    manager->addToTransaction(ordered, number(5.0f), kAlpha);
+    frame(manager);
+    EXPECT_EQ(ordered->sets, (Sets{{kAlpha, 4.0f}, {OrderProbe::kReader, 8.0f}, {kAlpha, 5.0f}}));
+}
+
+TEST_F(Transactions, APostInsideAnotherThreadsBracketDoesNotReplaceAVisibleValue)
+{
+    post(1.0f);
+    std::promise<void> posted, checked;
+    std::thread writer([&] {
+        manager->beginTransaction();
+        post(2.0f);
+        post(3.0f);
+        posted.set_value();
+        checked.get_future().wait();
+        manager->endTransaction();
+    });
+    posted.get_future().wait();
+    EXPECT_EQ(manager->mainEntryCount(), 1u) << "the main table's value stays until the bracket closes";
+    EXPECT_EQ(manager->requestedEntryCount(), 1u) << "within the bracket the newer value replaces the older";
+    frame(manager);
+    EXPECT_EQ(probe->floatHistory(kAlpha), (std::vector<float>{1.0f}));
+    checked.set_value();
+    writer.join();
+    frame(manager);
+    EXPECT_EQ(probe->floatHistory(kAlpha), (std::vector<float>{1.0f, 3.0f}));
 }
 
 TEST_F(Transactions, KeysOutsideTheTablesAreRefused)

@@ -280,11 +280,14 @@ TEST(LineDrawerProbes, PointsWithoutMarkersGetProbesOfTheirDimension)
         ASSERT_EQ(got.size(), 2u);
         EXPECT_EQ(got[0].newPosition().z, in3D ? 5.0f : 0.0f);
         EXPECT_EQ(got[1].newPosition().z, in3D ? 6.0f : 0.0f);
+        // One key per probe, whichever batch holds it.
         std::vector<int32_t> keys;
         NArray* children = drawer->subObjectsNonatomic();
         for (uint64_t i = 0; children && i < children->count(); ++i)
-            if (GrafonProbeDisplayer* probe = NQueryClass<GrafonProbeDisplayer>(children->objectAtIndexNR(i)))
-                keys.push_back(probe->modelKey());
+            if (auto* batch = NQueryClass<GrafonProbeBatchDisplayer>(children->objectAtIndexNR(i))) {
+                ASSERT_NE(batch->probesNonatomic(), nullptr);
+                keys.insert(keys.end(), batch->probesNonatomic()->points.size(), batch->modelKey());
+            }
         EXPECT_EQ(keys, (std::vector<int32_t>(2, in3D ? 7 : 6)));
     }
 

@@ -651,15 +651,28 @@ TEST(RibbonDrawerPicking, EachSelectablePointGetsAProbeCubeAtItsNewPosition)
         NSmartPtr<GrafonRibbonSeries> one =
             f.series({{true, 0, 1, 2}, {true, 1, 2, 2}, {true, 2, 3, 2}}, drawertest::solidBrush(255, 0, 0));
         f.run();
-        std::vector<GrafonProbeDisplayer*> probes;
+        // Each probe as its batch holds it: the batch's model key, the point
+        // and the x of its position.
+        struct Probe {
+            int32_t key;
+            GrafonPoint* point;
+            float x;
+        };
+        std::vector<Probe> probes;
         NArray* children = f.drawer->subObjectsNonatomic();
         for (uint64_t i = 0; children && i < children->count(); ++i)
-            if (GrafonProbeDisplayer* probe = NQueryClass<GrafonProbeDisplayer>(children->objectAtIndexNR(i)))
-                probes.push_back(probe);
+            if (auto* batch = NQueryClass<GrafonProbeBatchDisplayer>(children->objectAtIndexNR(i))) {
+                ASSERT_NE(batch->probesNonatomic(), nullptr);
+                const GrafonProbeBatch& held = *batch->probesNonatomic();
+                for (size_t k = 0; k < held.points.size(); ++k)
+                    probes.push_back(Probe{batch->modelKey(), held.points[k].get(), held.positions[3 * k]});
+            }
         ASSERT_EQ(probes.size(), selection ? 3u : 0u);
         for (size_t k = 0; k < probes.size(); ++k) {
-            EXPECT_EQ(probes[k]->modelKey(), GrafonRibbonDrawer::kProbeModelKey);
-            EXPECT_EQ(probes[k]->point().get(), drawertest::pointOf(one, k));
+            EXPECT_EQ(probes[k].key, GrafonRibbonDrawer::kProbeModelKey);
+            EXPECT_EQ(probes[k].point, drawertest::pointOf(one, k));
+            if (k > 0)
+                EXPECT_GT(probes[k].x, probes[k - 1].x) << "each at its own point's place";
         }
     }
 }
