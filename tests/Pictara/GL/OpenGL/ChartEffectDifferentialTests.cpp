@@ -73,8 +73,12 @@ NGLModelSettings everyKind()
     return settings;
 }
 
+// The candlesticks, columns and anti-aliasing draw the same quad as the
+// planes, markers, areas and surfaces; they are compared in a test of
+// their own.
 enum class Family {
     Quad,
+    ColumnQuad,
     Pie,
     PieBorder,
     Segments,
@@ -142,17 +146,17 @@ const EffectCase kCases[] = {
     {37, Family::Quad},
     {38, Family::Quad},
     {39, Family::Quad},
-    {40, Family::Quad},
-    {41, Family::Quad},
-    {42, Family::Quad},
-    {43, Family::Quad},
-    {44, Family::Quad},
-    {45, Family::Quad},
-    {46, Family::Quad},
-    {47, Family::Quad},
-    {48, Family::Quad},
-    {49, Family::Quad},
-    {50, Family::Quad},
+    {40, Family::ColumnQuad},
+    {41, Family::ColumnQuad},
+    {42, Family::ColumnQuad},
+    {43, Family::ColumnQuad},
+    {44, Family::ColumnQuad},
+    {45, Family::ColumnQuad},
+    {46, Family::ColumnQuad},
+    {47, Family::ColumnQuad},
+    {48, Family::ColumnQuad},
+    {49, Family::ColumnQuad},
+    {50, Family::ColumnQuad},
     {51, Family::Strip},
     {52, Family::Segments},
     {53, Family::Segments, Sampled::Dashes},
@@ -347,6 +351,7 @@ void drawCase(const Target& target, const EffectCase& c)
     float pixelSize[2] = {float(kWidth), float(kHeight)};
     switch (c.family) {
     case Family::Quad:
+    case Family::ColumnQuad:
         vertices = quad();
         type = NGLPolygonTypeTriangleStrip;
         // The columns and anti-aliasing read a pixel's size in their units.
@@ -402,7 +407,7 @@ void drawCase(const Target& target, const EffectCase& c)
     effect->setColor(color);
     effect->setBorderColor(borderColor);
     // The border's width of the bordered quads, the sankey edge's opacity.
-    effect->setAlpha(c.family == Family::Quad ? 3.0f : 0.5f);
+    effect->setAlpha(c.family == Family::Quad || c.family == Family::ColumnQuad ? 3.0f : 0.5f);
     if (c.sampled == Sampled::Dashes)
         effect->setTexture(rowTexture(target, {255, 0, 0, 255, 0, 0, 0, 255}), 0);
     else
@@ -475,7 +480,15 @@ TEST(ChartEffectCases, EveryChartEffectKeyHasOneScene)
     EXPECT_EQ(keys, expected);
 }
 
-TEST_F(ChartEffectDifferentialPixels, FilledQuadsDrawTheSamePixelsOnBothBackEnds) { compareFamily(Family::Quad); }
+TEST_F(ChartEffectDifferentialPixels, PlanesMarkersAreasAndSurfacesDrawTheSamePixelsOnBothBackEnds)
+{
+    compareFamily(Family::Quad);
+}
+
+TEST_F(ChartEffectDifferentialPixels, CandlesColumnsAndAntialiasingDrawTheSamePixelsOnBothBackEnds)
+{
+    compareFamily(Family::ColumnQuad);
+}
 
 TEST_F(ChartEffectDifferentialPixels, PiesDrawTheSamePixelsOnBothBackEnds)
 {
