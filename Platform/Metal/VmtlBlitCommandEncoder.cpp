@@ -21,8 +21,8 @@ void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, si
 {
     VulkanBlitCommandEncoder& self = static_cast<VulkanBlitCommandEncoder&>(*this);
     VMTL_REQUIRE(source && destination && vk(source)->image(), "copyFromTexture needs a texture and a buffer");
-    VMTL_REQUIRE(sourceSlice == 0 && sourceLevel == 0 && sourceOrigin.z == 0 && sourceSize.depth <= 1,
-                 "copyFromTexture: textures have one slice and one level");
+    VMTL_REQUIRE(sourceSlice < source->sliceCount() && sourceLevel == 0 && sourceOrigin.z == 0 && sourceSize.depth <= 1,
+                 "copyFromTexture: the texture has no slice %zu or no level %zu", sourceSlice, sourceLevel);
     VMTL_REQUIRE(rangeFits(sourceOrigin.x, sourceSize.width, source->width())
                      && rangeFits(sourceOrigin.y, sourceSize.height, source->height()),
                  "copyFromTexture: the region of %zu x %zu pixels at (%zu, %zu) lies outside the %zu x %zu texture",
@@ -61,7 +61,7 @@ void BlitCommandEncoder::copyFromTexture(Texture* source, size_t sourceSlice, si
     VkBufferImageCopy copy{};
     copy.bufferOffset = destinationOffset;
     copy.bufferRowLength = uint32_t(rowLength);
-    copy.imageSubresource = {vk(source)->aspects(), 0, 0, 1};
+    copy.imageSubresource = {vk(source)->aspects(), 0, uint32_t(sourceSlice), 1};
     copy.imageOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), 0};
     copy.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height), 1};
     vkCmdCopyImageToBuffer(self.m_commands, vk(source)->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,

@@ -1,4 +1,5 @@
-// Encodes copies: from a texture into a buffer, rows top first.
+// Encodes copies: from a texture into a buffer, rows top first; a cube
+// texture gives the face of the slice asked for.
 #pragma once
 
 #include <string>

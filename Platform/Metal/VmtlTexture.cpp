@@ -9,9 +9,9 @@
 
 namespace vmtl {
 
-Texture::Texture(Ref<Device> device, PixelFormat format, size_t width, size_t height, uint32_t usage,
+Texture::Texture(Ref<Device> device, TextureType type, PixelFormat format, size_t width, size_t height, uint32_t usage,
                  StorageMode storageMode)
-    : m_device(std::move(device)), m_format(format), m_width(width), m_height(height), m_usage(usage),
+    : m_device(std::move(device)), m_type(type), m_format(format), m_width(width), m_height(height), m_usage(usage),
       m_storageMode(storageMode)
 {
 }
@@ -19,15 +19,16 @@ Texture::Texture(Ref<Device> device, PixelFormat format, size_t width, size_t he
 Texture::~Texture() = default;
 
 VulkanTexture::VulkanTexture(Ref<Device> device, const TextureDescriptor& descriptor)
-    : Texture(std::move(device), descriptor.pixelFormat, descriptor.width, descriptor.height, descriptor.usage,
-              descriptor.storageMode),
+    : Texture(std::move(device), descriptor.textureType, descriptor.pixelFormat, descriptor.width, descriptor.height,
+              descriptor.usage, descriptor.storageMode),
       m_ownsImage(true)
 {
 }
 
 VulkanTexture::VulkanTexture(Ref<Device> device, VkImage image, PixelFormat format, size_t width, size_t height,
                              uint32_t usage)
-    : Texture(std::move(device), format, width, height, usage, StorageMode::Private), m_ownsImage(false), m_image(image)
+    : Texture(std::move(device), TextureType::Type2D, format, width, height, usage, StorageMode::Private),
+      m_ownsImage(false), m_image(image)
 {
 }
 
@@ -47,9 +48,9 @@ bool VulkanTexture::createView()
 {
     VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
     info.image = m_image;
-    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    info.viewType = m_type == TextureType::TypeCube ? VK_IMAGE_VIEW_TYPE_CUBE : VK_IMAGE_VIEW_TYPE_2D;
     info.format = vulkanFormat(m_format);
-    info.subresourceRange = {aspects(), 0, 1, 0, 1};
+    info.subresourceRange = {aspects(), 0, 1, 0, uint32_t(sliceCount())};
     return vkCreateImageView(vk(m_device)->vkDevice(), &info, nullptr, &m_view) == VK_SUCCESS;
 }
 
@@ -71,6 +72,14 @@ bool VulkanTexture::initialize(Ref<Error>* error)
         return false;
     }
 
+    bool cube = m_type == TextureType::TypeCube;
+    if (cube && m_width != m_height) {
+        Error::report(error, Error::Unsupported,
+                      "cannot make a cube texture of " + std::to_string(m_width) + " x " + std::to_string(m_height)
+                          + " pixels: its faces are square");
+        return false;
+    }
+
     VkFormat format = vulkanFormat(m_format);
     VkFormatProperties properties;
     vkGetPhysicalDeviceFormatProperties(vk(m_device)->vkPhysicalDevice(), format, &properties);
@@ -82,6 +91,10 @@ bool VulkanTexture::initialize(Ref<Error>* error)
     VkFormatFeatureFlags attachment = isDepthFormat(m_format) || isStencilFormat(m_format)
         ? VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT
         : VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT;
+    if (cube && wantsRendering) {
+        Error::report(error, Error::Unsupported, "cube textures are sampled only, not rendered into");
+        return false;
+    }
     if ((wantsSampling && !(features & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
         || (wantsRendering && !(features & attachment))) {
         Error::report(error, Error::Unsupported,
@@ -97,11 +110,12 @@ bool VulkanTexture::initialize(Ref<Error>* error)
             : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
 
     VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+    info.flags = cube ? VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT : 0;
     info.imageType = VK_IMAGE_TYPE_2D;
     info.format = format;
     info.extent = {uint32_t(m_width), uint32_t(m_height), 1};
     info.mipLevels = 1;
-    info.arrayLayers = 1;
+    info.arrayLayers = uint32_t(sliceCount());
     info.samples = VK_SAMPLE_COUNT_1_BIT;
     info.tiling = VK_IMAGE_TILING_OPTIMAL;
     info.usage = vulkanUsage;
@@ -139,9 +153,16 @@ bool VulkanTexture::initialize(Ref<Error>* error)
 
 void Texture::replaceRegion(const Region& region, size_t mipmapLevel, const void* bytes, size_t bytesPerRow)
 {
+    replaceRegion(region, mipmapLevel, 0, bytes, bytesPerRow, 0);
+}
+
+void Texture::replaceRegion(const Region& region, size_t mipmapLevel, size_t slice, const void* bytes,
+                            size_t bytesPerRow, size_t)
+{
     VulkanTexture* self = vk(this);
     VMTL_REQUIRE(vk(self)->ownsImage(), "replaceRegion on a drawable's texture");
     VMTL_REQUIRE(mipmapLevel == 0, "replaceRegion: the texture has no mipmap level %zu", mipmapLevel);
+    VMTL_REQUIRE(slice < sliceCount(), "replaceRegion: the texture has no slice %zu", slice);
     VMTL_REQUIRE(rangeFits(region.origin.x, region.size.width, m_width)
                      && rangeFits(region.origin.y, region.size.height, m_height) && region.origin.z == 0
                      && region.size.depth <= 1,
@@ -173,7 +194,7 @@ void Texture::replaceRegion(const Region& region, size_t mipmapLevel, const void
     recordLayoutTransition(commands, vk(self)->image(), vk(self)->aspects(), kRestingLayout,
                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     VkBufferImageCopy copy{};
-    copy.imageSubresource = {vk(self)->aspects(), 0, 0, 1};
+    copy.imageSubresource = {vk(self)->aspects(), 0, uint32_t(slice), 1};
     copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y), 0};
     copy.imageExtent = {uint32_t(region.size.width), uint32_t(region.size.height), 1};
     vkCmdCopyBufferToImage(commands, vk(staging)->buffer(), vk(self)->image(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,

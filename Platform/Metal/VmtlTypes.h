@@ -48,6 +48,13 @@ enum ResourceOptions : uint32_t {
     ResourceStorageModeShared = 0
 };
 
+// What a texture holds: one 2D image, or the six square faces of a cube
+// (slices 0 to 5: +X, -X, +Y, -Y, +Z, -Z), sampled by direction.
+enum class TextureType : uint32_t {
+    Type2D,
+    TypeCube
+};
+
 // Texture usage bits.
 enum TextureUsage : uint32_t {
     TextureUsageUnknown = 0,

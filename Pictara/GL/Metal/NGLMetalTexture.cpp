@@ -106,6 +106,57 @@ NResult NGLMetalTexture::setBytes(const void* bytes, NIntSize size, NGLTextureFo
     return replaceRegion(bytes, size, format, bytesPerRow, inverted);
 }
 
+NResult NGLMetalTexture::setCubicBitmaps(NBitmap* const bitmaps[6])
+{
+    for (int face = 0; face < 6; ++face)
+        if (!bitmaps[face]) {
+            m_filled = false;
+            return NResultFail;
+        }
+    const void* pixels[6];
+    for (int face = 0; face < 6; ++face) {
+        bitmaps[face]->lock();
+        pixels[face] = bitmaps[face]->pixels();
+    }
+    NResult result = setCubicBytes(pixels, bitmaps[0]->size(), NGLTextureFormat(bitmaps[0]->format()),
+                                   bitmaps[0]->bytesPerRow(), bitmaps[0]->flipped());
+    for (int face = 0; face < 6; ++face)
+        bitmaps[face]->unlock();
+    return result;
+}
+
+NResult NGLMetalTexture::setCubicBytes(const void* const bytes[6], NIntSize size, NGLTextureFormat format,
+                                       int64_t bytesPerRow, bool inverted)
+{
+    // The GPU layer's slices run +X, -X, +Y, -Y, +Z, -Z.
+    static constexpr size_t kSliceOfFace[6] = {1, 0, 3, 2, 4, 5};
+    m_filled = false;
+    if (size.width <= 0 || size.width != size.height || format == NGLTextureFormatUnsupported)
+        return NResultFail;
+    for (int face = 0; face < 6; ++face)
+        if (!bytes[face])
+            return NResultFail;
+    vmtl::Device* gpu = device();
+    vmtl::TextureDescriptor descriptor =
+        vmtl::TextureDescriptor::textureCubeDescriptor(NGLMetalPixelFormat(format), size_t(size.width));
+    vmtl::Ref<vmtl::Texture> texture = gpu ? gpu->newTextureWithDescriptor(descriptor) : nullptr;
+    if (!texture)
+        return NResultFail;
+    const size_t side = size_t(size.width);
+    for (int face = 0; face < 6; ++face) {
+        int64_t rowBytes = bytesPerRow;
+        const void* converted = convertBytes(bytes[face], size, format, rowBytes, inverted);
+        texture->replaceRegion(vmtl::Region::make2D(0, 0, side, side), 0, kSliceOfFace[face], converted,
+                               size_t(rowBytes), 0);
+    }
+    m_texture = texture;
+    m_sampler = nullptr;
+    m_size = size;
+    m_filled = true;
+    m_internalFormat = format;
+    return NResultOK;
+}
+
 NResult NGLMetalTexture::updateBytes(const void* bytes, NIntSize size, NGLTextureFormat format, int64_t bytesPerRow,
                                      bool inverted)
 {

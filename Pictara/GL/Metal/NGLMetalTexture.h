@@ -5,10 +5,16 @@
 // texture reuses. Rows are given top row first; bottom-up images (the
 // `inverted` flag, or a flipped bitmap) are turned over through the same
 // staging copy. The filled flag is set by a successful setBytes, by
-// wrapping a GPU texture, and when a frame buffer carrying the texture is
-// bound; it is cleared by initRenderTarget and setBitmap(null). Region
-// updates, cube textures and reload do not exist on Metal
+// wrapping a GPU texture, by a successful cube upload, and when a frame
+// buffer carrying the texture is bound; it is cleared by initRenderTarget
+// and setBitmap(null). Region updates and reload do not exist on Metal
 // (NResultNotImplemented).
+//
+// Cube textures take six square faces in the engine's order (negative X,
+// positive X, negative Y, positive Y, positive Z, negative Z), each
+// converted like a 2D texture's bytes, into one GPU cube texture that
+// shaders sample by direction. All six faces must be given, of one
+// positive square size (else NResultFail, and the texture stays empty).
 #pragma once
 
 #include <vector>
@@ -40,11 +46,9 @@ public:
     {
         return NResultNotImplemented;
     }
-    NResult setCubicBitmaps(NBitmap* const[6]) override { return NResultNotImplemented; }
-    NResult setCubicBytes(const void* const[6], NIntSize, NGLTextureFormat, int64_t, bool) override
-    {
-        return NResultNotImplemented;
-    }
+    NResult setCubicBitmaps(NBitmap* const bitmaps[6]) override;
+    NResult setCubicBytes(const void* const bytes[6], NIntSize size, NGLTextureFormat format, int64_t bytesPerRow,
+                          bool inverted) override;
     NResult setFilteringMode(NGLTextureFilteringMode mode) override;
     NResult reload() override { return NResultNotImplemented; }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "MetalTestSupport.h"
 #include "VmtlDepthStencilState.h"
@@ -762,6 +763,77 @@ TEST_F(PipelineTest, SamplersFilterNearestOrLinear)
             EXPECT_NEAR(bytes[4 * x], expected, 2.0) << "pixel " << x;
             EXPECT_EQ(bytes[4 * x + 3], 255);
         }
+    }
+}
+
+// A cube texture of six faces, each with an upper row and a lower row of
+// its own colour, sampled by direction: the direction of each face's axis
+// tilted towards the face's top or bottom edge finds that face's row.
+// Slices run +X, -X, +Y, -Y, +Z, -Z; a face's rows lie as the graphics APIs
+// lay out a cube map (for +X the top row is towards +Y, for +Y towards -Z).
+TEST_F(PipelineTest, ACubeTextureIsSampledFaceByFaceByDirection)
+{
+    RenderPipelineDescriptor descriptor;
+    descriptor.vertexFunction = function("direction_vertex");
+    descriptor.fragmentFunction = function("cube_fragment");
+    VertexDescriptor layout;
+    layout.attributes[0] = {VertexFormat::Float3, 0, 0};
+    layout.attributes[2] = {VertexFormat::Float3, 12, 0};
+    layout.layouts[0].stride = 24;
+    descriptor.vertexDescriptor = layout;
+    descriptor.colorAttachments[0].pixelFormat = PixelFormat::RGBA8Unorm;
+    Ref<Error> error;
+    Ref<RenderPipelineState> state = device()->newRenderPipelineStateWithDescriptor(descriptor, &error);
+    ASSERT_TRUE(state) << error->localizedDescription();
+
+    // Face f's upper row is (40 f, 200, 0), its lower row (40 f, 0, 200).
+    Ref<Texture> cube =
+        device()->newTextureWithDescriptor(TextureDescriptor::textureCubeDescriptor(PixelFormat::RGBA8Unorm, 2));
+    ASSERT_TRUE(cube);
+    for (size_t face = 0; face < 6; ++face) {
+        const uint8_t red = uint8_t(40 * face);
+        const uint8_t texels[16] = {red, 200, 0, 255, red, 200, 0, 255, red, 0, 200, 255, red, 0, 200, 255};
+        cube->replaceRegion(Region::make2D(0, 0, 2, 2), 0, face, texels, 8, 16);
+    }
+    // Each face's axis and the way its rows go down.
+    const float axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const float down[6][3] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+    // Pixel 2 f + r of a 12 x 1 target samples face f, row r.
+    constexpr size_t kPixels = 12;
+    std::vector<float> vertices;
+    for (size_t pixel = 0; pixel < kPixels; ++pixel) {
+        const size_t face = pixel / 2;
+        const float towards = pixel % 2 ? 0.5f : -0.5f;
+        const float left = -1 + 2.0f * float(pixel) / kPixels, right = -1 + 2.0f * float(pixel + 1) / kPixels;
+        for (auto [x, y] :
+             {std::pair{left, -1.0f}, {right, -1.0f}, {left, 1.0f}, {left, 1.0f}, {right, -1.0f}, {right, 1.0f}})
+            vertices.insert(vertices.end(),
+                            {x, y, 0, axes[face][0] + towards * down[face][0], axes[face][1] + towards * down[face][1],
+                             axes[face][2] + towards * down[face][2]});
+    }
+    Ref<Buffer> quads = device()->newBufferWithBytes(vertices.data(), vertices.size() * sizeof(float));
+    SamplerDescriptor samplerDescriptor;
+    samplerDescriptor.minFilter = samplerDescriptor.magFilter = SamplerMinMagFilter::Nearest;
+    Ref<SamplerState> sampler = device()->newSamplerStateWithDescriptor(samplerDescriptor);
+    Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, kPixels, 1);
+    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+    Ref<RenderCommandEncoder> encoder =
+        commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{1, 1, 1, 1}));
+    encoder->setRenderPipelineState(state.get());
+    encoder->setVertexBuffer(quads.get(), 0, 0);
+    encoder->setFragmentTexture(cube.get(), 0);
+    encoder->setFragmentSamplerState(sampler.get(), 0);
+    encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6 * kPixels);
+    encoder->endEncoding();
+    Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+    commitAndWait(commandBuffer.get());
+    std::vector<uint8_t> bytes = bytesOf(pixels.get());
+    for (size_t pixel = 0; pixel < kPixels; ++pixel) {
+        const bool lower = pixel % 2;
+        const std::vector<uint8_t> expected = {uint8_t(40 * (pixel / 2)), uint8_t(lower ? 0 : 200),
+                                               uint8_t(lower ? 200 : 0), 255};
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(4 * pixel), bytes.begin() + long(4 * pixel + 4)), expected)
+            << "face " << pixel / 2 << (lower ? ", lower row" : ", upper row");
     }
 }
 

@@ -84,6 +84,20 @@ TEST_F(TextureTest, DescriptorsTheDeviceCannotHonourGiveNoTextureAndAnErrorLogge
         {"empty", TextureDescriptor::texture2DDescriptor(PixelFormat::RGBA8Unorm, 0, 10), "0 x 10 pixels"},
         {"invalid format", TextureDescriptor::texture2DDescriptor(PixelFormat::Invalid, 4, 4), "4 x 4 pixels"},
         {"huge", TextureDescriptor::texture2DDescriptor(PixelFormat::R8Unorm, 1u << 20, 1), "1048576 x 1 pixels"},
+        {"cube of oblong faces",
+         [] {
+             TextureDescriptor oblong = TextureDescriptor::textureCubeDescriptor(PixelFormat::RGBA8Unorm, 4);
+             oblong.height = 2;
+             return oblong;
+         }(),
+         "faces are square"},
+        {"cube to render into",
+         [] {
+             TextureDescriptor target = TextureDescriptor::textureCubeDescriptor(PixelFormat::RGBA8Unorm, 4);
+             target.usage |= TextureUsageRenderTarget;
+             return target;
+         }(),
+         "sampled only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,9 +121,65 @@ TEST_F(TextureTest, DescriptorsTheDeviceCannotHonourGiveNoTextureAndAnErrorLogge
     EXPECT_EQ(g_logged.size(), 1u);
 }
 
+// Each face of a cube texture keeps its own bytes: six faces filled slice
+// by slice read back slice by slice, and refilling one face leaves the
+// others as they were.
+TEST_F(TextureTest, CubeFacesRoundTripSliceBySlice)
+{
+    constexpr size_t kSide = 3;
+    Ref<Texture> cube =
+        device()->newTextureWithDescriptor(TextureDescriptor::textureCubeDescriptor(PixelFormat::RGBA8Unorm, kSide));
+    ASSERT_TRUE(cube);
+    EXPECT_EQ(cube->textureType(), TextureType::TypeCube);
+    EXPECT_EQ(cube->sliceCount(), 6u);
+    std::mt19937 random(29);
+    std::vector<std::vector<uint8_t>> faces;
+    for (size_t slice = 0; slice < 6; ++slice) {
+        faces.push_back(patternFor(PixelFormat::RGBA8Unorm, kSide * kSide, random));
+        cube->replaceRegion(Region::make2D(0, 0, kSide, kSide), 0, slice, faces.back().data(), 4 * kSide,
+                            4 * kSide * kSide);
+    }
+    auto readFace = [&](size_t slice) {
+        Ref<Buffer> buffer = device()->newBufferWithLength(4 * kSide * kSide);
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<BlitCommandEncoder> blit = commandBuffer->blitCommandEncoder();
+        blit->copyFromTexture(cube.get(), slice, 0, Origin{0, 0, 0}, Size{kSide, kSide, 1}, buffer.get(), 0, 4 * kSide,
+                              0);
+        blit->endEncoding();
+        commitAndWait(commandBuffer.get());
+        return metaltest::bytesOf(buffer.get());
+    };
+    for (size_t slice = 0; slice < 6; ++slice)
+        EXPECT_EQ(readFace(slice), faces[slice]) << "slice " << slice;
+    faces[4] = patternFor(PixelFormat::RGBA8Unorm, kSide * kSide, random);
+    cube->replaceRegion(Region::make2D(0, 0, kSide, kSide), 0, 4, faces[4].data(), 4 * kSide, 0);
+    for (size_t slice = 0; slice < 6; ++slice)
+        EXPECT_EQ(readFace(slice), faces[slice]) << "slice " << slice;
+}
+
 // Its aborts, each a process of its own: ./dev test runs them in the
 // normal build, where their messages show.
 using TextureDeathTest = TextureTest;
+
+// A 2D texture has slice 0 alone, a cube texture slices 0 to 5.
+TEST_F(TextureDeathTest, SlicesPastTheTexturesAreRefused)
+{
+    Ref<Texture> flat = makeTexture(PixelFormat::RGBA8Unorm, 2, 2, TextureUsageShaderRead);
+    Ref<Texture> cube =
+        device()->newTextureWithDescriptor(TextureDescriptor::textureCubeDescriptor(PixelFormat::RGBA8Unorm, 2));
+    Ref<Buffer> buffer = device()->newBufferWithLength(16);
+    ASSERT_TRUE(flat && cube && buffer);
+    const uint8_t texels[16] = {};
+    EXPECT_DEATH(flat->replaceRegion(Region::make2D(0, 0, 2, 2), 0, 1, texels, 8, 0), "no slice 1");
+    EXPECT_DEATH(cube->replaceRegion(Region::make2D(0, 0, 2, 2), 0, 6, texels, 8, 0), "no slice 6");
+    auto copy = [&](Texture* texture, size_t slice) {
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        Ref<BlitCommandEncoder> blit = commandBuffer->blitCommandEncoder();
+        blit->copyFromTexture(texture, slice, 0, Origin{0, 0, 0}, Size{2, 2, 1}, buffer.get(), 0, 8, 0);
+    };
+    EXPECT_DEATH(copy(flat.get(), 1), "no slice 1");
+    EXPECT_DEATH(copy(cube.get(), 6), "no slice 6");
+}
 
 // Regions are checked without wrapping around: an origin of SIZE_MAX (a
 // negative coordinate) or an origin and a size that add up past 2^64 lie

@@ -8,6 +8,7 @@
 #include "Grafon.h"
 #include "GrafonColumnDrawer.h"
 #include "GrafonColumnSeries.h"
+#include "GrafonSeriesSettings.h"
 #include "GrafonUserInfo.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "NColor.h"
@@ -218,6 +219,71 @@ TEST_F(ColumnPixels, ThePickingPassNamesThePointUnderEachColumnsCentre)
         EXPECT_EQ(manager->objectFromLookupColorTable(pixel, key), drawer.get()) << c;
         EXPECT_EQ(drawer->findPointForLookupColorKey(key), series->points()->objectAtIndexNR(c)) << c;
     }
+}
+
+// The 2D bar drawer: categories 0, 1, 2 on the Y axis, values 0 to 10 on
+// X, each bar the column of its category laid on its side.
+class BarPixels : public ColumnPixels {
+protected:
+    void SetUp() override
+    {
+        ColumnPixels::SetUp();
+        placeAxis(0, 0, kYMax, 1, 1);
+        placeAxis(2, kXMin, kXMax, 1, 1);
+    }
+    // The pixel row of a bar's side: the bar settings' fill ratio of the Y
+    // axis' cell, centred on its category.
+    int32_t sideY(double category, double side) const
+    {
+        GrafonValueAxis* axis = chart->cartesianSystem()->valueAxisForKind(2);
+        const double ratio = chart->seriesSettings<GrafonBarSeriesSettings>()->fillRatio;
+        return int32_t(
+            std::lround((axis->resolveCoordinate(category) + side * ratio * 0.5 * axis->resolveCellStep()) * kH));
+    }
+};
+
+TEST_F(BarPixels, EachBarFillsItsRectangleFromTheZeroOfXAndTheBackgroundShowsAround)
+{
+    const std::vector<double> values = {2, 5, 8};
+    NSmartPtr<GrafonBarSeries> series = GrafonBarSeries::barSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(0, 255, 0, 255)));
+    chart->addSeries(series);
+    for (size_t i = 0; i < values.size(); ++i)
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(values[i], double(i))));
+    NSmartPtr<GrafonBarDrawer> bars = chart->getDrawerOfType<GrafonBarDrawer>(false, false, false, 0);
+    bars->addSeries(series);
+    drawer = bars;
+    chart->updateData();
+    std::vector<Pixel> pixels = render();
+    ASSERT_GT(sideY(0, 1) - sideY(0, -1), 20);
+    int64_t inside = 0, outside = 0, wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            // Which bar's rectangle holds the pixel centre, if any; a pixel
+            // within one of an edge may go either way.
+            bool in = false, edge = false;
+            for (size_t c = 0; c < values.size(); ++c) {
+                const int32_t bottom = sideY(double(c), -1), top = sideY(double(c), 1);
+                const int32_t left = pixelX(0), right = pixelX(values[c]);
+                if (y >= bottom && y < top && x >= left && x < right)
+                    in = true;
+                if (y >= bottom - 1 && y <= top && x >= left - 1 && x <= right)
+                    edge = edge || y == bottom - 1 || y == bottom || y == top - 1 || y == top || x == left - 1
+                        || x == left || x == right - 1 || x == right;
+            }
+            if (edge)
+                continue;
+            const Pixel& p = pixels[size_t(y) * kW + size_t(x)];
+            const bool isGreen = p.r == 0 && p.g == 255 && p.b == 0;
+            const bool isBackground = p.r == 0 && p.g == 0 && p.b == 77;
+            if (in)
+                ++inside, wrong += isGreen ? 0 : 1;
+            else
+                ++outside, wrong += isBackground ? 0 : 1;
+        }
+    EXPECT_GT(inside, 10000);
+    EXPECT_GT(outside, 10000);
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace columnpixeltests

@@ -208,3 +208,50 @@ TEST_F(AreaPixels, WhereOutlinesMeetTheFirstSeriesLineLiesOnTop)
     // Well inside, the fill.
     EXPECT_TRUE(isRed(pixels[size_t(top / 2) * areapixeltests::kSide + areapixeltests::kSide / 2]));
 }
+
+// An area in 3D, lit, seen from the front: a slab of the area's shape.
+// Inside the outline each pixel shows the series' hue, lit (red well above
+// green and blue); above the constant value and beside the X range the
+// background shows.
+TEST_F(AreaPixels, AnAreaIn3DShowsItsLitHueWithinItsOutlineSeenFromTheFront)
+{
+    chart->setDrawIn3D(true);
+    chart->setShadingModel(1);
+    GrafonCartesianSystem* system = chart->cartesianSystem();
+    placeAxis(system->valueAxisForKind(0), 0, 1, 1);
+    placeAxis(system->valueAxisForKind(2), 0, 2, 1);
+    placeAxis(system->valueAxisForKind(4), 0, 1, 1);
+    NSmartPtr<GrafonAreaSeries> series = GrafonAreaSeries::areaSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 0, 0, 255)));
+    chart->addSeries(series);
+    for (double x : {0.0, 0.5, 1.0})
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(x, 1)));
+    NSmartPtr<GrafonAreaDrawer> area = chart->getDrawerOfType<GrafonAreaDrawer>(false, false, false, 0);
+    area->addSeries(series);
+    drawer = area;
+    area->updateData();
+    // The scene's unit square in the middle half of the target.
+    std::vector<areapixeltests::Pixel> pixels = render(-0.5, 1.5, -0.5, 1.5);
+    auto at = [&](double x, double y) {
+        const int32_t column = int32_t((x + 0.5) / 2 * areapixeltests::kSide);
+        const int32_t row = int32_t((y + 0.5) / 2 * areapixeltests::kSide);
+        return pixels[size_t(row) * areapixeltests::kSide + size_t(column)];
+    };
+    const double top = system->valueAxisForKind(2)->resolveCoordinate(1);
+    ASSERT_GT(top, 0.2);
+    ASSERT_LT(top, 0.8);
+    int64_t lit = 0, inside = 0;
+    for (double x = 0.1; x < 0.95; x += 0.05)
+        for (double y = 0.05; y < top - 0.05; y += 0.05) {
+            const areapixeltests::Pixel p = at(x, y);
+            ++inside;
+            lit += p.r > 40 && p.r > p.g + 30 && p.r > p.b + 30 ? 1 : 0;
+        }
+    EXPECT_EQ(lit, inside);
+    for (double x = 0.1; x < 0.95; x += 0.05)
+        EXPECT_TRUE(isBackground(at(x, top + 0.1))) << x;
+    for (double y = 0.05; y < top - 0.05; y += 0.05) {
+        EXPECT_TRUE(isBackground(at(-0.2, y))) << y;
+        EXPECT_TRUE(isBackground(at(1.2, y))) << y;
+    }
+}

@@ -94,6 +94,69 @@ TEST_F(MetalResources, TexturesOfNoSizeAreRefusedAndUpdatesKeepTheTextureOfTheSa
     EXPECT_EQ(made->updateRegion(white, NIntRect{}, NGLTextureFormatRGBA8888, 4, false), NResultNotImplemented);
 }
 
+// The engine hands cube faces as negative X, positive X, negative Y,
+// positive Y, positive Z, negative Z; the GPU layer's slices run +X, -X,
+// +Y, -Y, +Z, -Z, which its own tests sample by direction. Each face lands
+// on its slice with its rows top first; a bottom-up bitmap is turned over.
+TEST_F(MetalResources, CubeTexturesPutEachFaceOnItsSlice)
+{
+    constexpr size_t kSide = 2;
+    std::vector<std::vector<uint8_t>> faces;
+    std::vector<NSmartPtr<NBitmap>> bitmaps;
+    for (uint8_t face = 0; face < 6; ++face) {
+        // Top row (face, 10, 20, 255), bottom row (face, 30, 40, 255).
+        faces.push_back({face, 10, 20, 255, face, 10, 20, 255, face, 30, 40, 255, face, 30, 40, 255});
+        bitmaps.push_back(NBitmap::bitmapWithBytes(NBitmapFormatRGBA32, NIntSize{int64_t(kSide), int64_t(kSide)},
+                                                   4 * kSide, false, faces.back().data(), false));
+    }
+    NBitmap* given[6];
+    for (size_t face = 0; face < 6; ++face)
+        given[face] = bitmaps[face];
+    NSmartPtr<NGLMetalTexture> cube =
+        NQueryClass<NGLMetalTexture>(NGLTexture::cubicTextureWithBitmaps(manager(), given).get());
+    ASSERT_TRUE(cube);
+    ASSERT_TRUE(cube->metalTexture());
+    EXPECT_EQ(cube->metalTexture()->textureType(), vmtl::TextureType::TypeCube);
+    EXPECT_TRUE(cube->isFilled());
+    EXPECT_EQ(cube->size().width, int64_t(kSide));
+    auto slice = [&](size_t index) {
+        vmtl::Ref<vmtl::Buffer> buffer = device()->newBufferWithLength(4 * kSide * kSide);
+        vmtl::Ref<vmtl::CommandBuffer> commandBuffer = queue()->commandBuffer();
+        vmtl::Ref<vmtl::BlitCommandEncoder> blit = commandBuffer->blitCommandEncoder();
+        blit->copyFromTexture(cube->metalTexture(), index, 0, vmtl::Origin{0, 0, 0}, vmtl::Size{kSide, kSide, 1},
+                              buffer.get(), 0, 4 * kSide, 0);
+        blit->endEncoding();
+        commitAndWait(commandBuffer.get());
+        return metaltest::bytesOf(buffer.get());
+    };
+    const size_t faceOfSlice[6] = {1, 0, 3, 2, 4, 5};
+    for (size_t index = 0; index < 6; ++index)
+        EXPECT_EQ(slice(index), faces[faceOfSlice[index]]) << "slice " << index;
+
+    // Bottom-up faces arrive turned over.
+    const uint8_t* pixels[6];
+    for (size_t face = 0; face < 6; ++face)
+        pixels[face] = faces[face].data();
+    const void* const* bytes = reinterpret_cast<const void* const*>(pixels);
+    ASSERT_EQ(cube->setCubicBytes(bytes, NIntSize{2, 2}, NGLTextureFormatRGBA8888, 8, true), NResultOK);
+    std::vector<uint8_t> turned = slice(0);
+    EXPECT_EQ(std::vector<uint8_t>(turned.begin(), turned.begin() + 4), std::vector<uint8_t>({1, 30, 40, 255}));
+}
+
+TEST_F(MetalResources, CubeTexturesNeedSixSquareFaces)
+{
+    NSmartPtr<NBitmap> oblong = NBitmap::bitmapWithFormat(NBitmapFormatRGBA32);
+    oblong->setSize(NIntSize{4, 2});
+    NBitmap* oblongFaces[6] = {oblong, oblong, oblong, oblong, oblong, oblong};
+    EXPECT_EQ(NGLTexture::cubicTextureWithBitmaps(manager(), oblongFaces).get(), nullptr);
+    NSmartPtr<NBitmap> square = NBitmap::bitmapWithFormat(NBitmapFormatRGBA32);
+    square->setSize(NIntSize{2, 2});
+    NBitmap* missingFace[6] = {square, square, square, nullptr, square, square};
+    EXPECT_EQ(NGLTexture::cubicTextureWithBitmaps(manager(), missingFace).get(), nullptr);
+    NBitmap* squareFaces[6] = {square, square, square, square, square, square};
+    EXPECT_NE(NGLTexture::cubicTextureWithBitmaps(manager(), squareFaces).get(), nullptr);
+}
+
 TEST_F(MetalResources, ARenderTargetTakesItsFilteringModeAtItsFirstUse)
 {
     NSmartPtr<NGLMetalTexture> target = texture();

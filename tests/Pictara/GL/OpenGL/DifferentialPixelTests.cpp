@@ -6,63 +6,13 @@
 // the same (OpenGL reads the bottom row first, Metal the top row). Each
 // scene is also checked for having drawn something, so two blank targets
 // never pass as equal.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <functional>
-#include <string>
 #include <tuple>
 
-#include "Linux/NMainThreadDispatcher.h"
-#include "MetalBackEndSupport.h"
-#include "NGLEffect.h"
-#include "NGLOpenGLEGLContext.h"
-#include "NGLOpenGLStateManager.h"
-#include "NGLRenderManager.h"
-#include "NGLShaderRepo.h"
-#include "NGLTexture.h"
-#include "NGLVertexBuffer.h"
-#include "NTransform.h"
-#include "TestSupport.h"
+#include "DifferentialPixelSupport.h"
 
 namespace differentialpixeltests {
 
-using metalgl::kHeight;
-using metalgl::kWidth;
-using Image = std::vector<uint8_t>;
-
-// What a scene draws with: the state manager and the effects of one back end.
-struct Target {
-    NGLStateManager* manager;
-    NGLRenderManager* renderManager;
-};
-
-NSmartPtr<NGLEffect> effectOf(const Target& target, int32_t key)
-{
-    NSmartPtr<NGLEffect> effect = target.renderManager->shaderRepo()->effectForKey(key);
-    EXPECT_TRUE(effect) << key;
-    if (effect) {
-        EXPECT_TRUE(effect->link(target.manager)) << key;
-    }
-    return effect;
-}
-
-NSmartPtr<NGLVertexBuffer> bufferOf(const Target& target, NGLModelSettings& settings,
-                                    const std::vector<float>& vertices, const std::vector<uint32_t>& indices = {})
-{
-    uint32_t count = indices.empty() ? uint32_t(vertices.size() / settings.vertexComponents) : uint32_t(indices.size());
-    return NGLVertexBuffer::createBuffer(target.manager, &settings, vertices.data(), uint32_t(vertices.size()),
-                                         indices.empty() ? nullptr : indices.data(), count);
-}
-
-void drawWith(const Target& target, NGLEffect* effect, NGLVertexBuffer* buffer, NGLPolygonType type, uint32_t count)
-{
-    buffer->bind();
-    buffer->connectToEffect(effect, 0);
-    buffer->draw(type, count);
-    effect->deactivate();
-    target.manager->retainTillFrameRenderingComplete(buffer);
-}
+using namespace differentialpixels;
 
 // Effect 4 on the left half, effect 5 with a colour per corner on the right.
 void fillingAndVertexColour(const Target& target)
@@ -176,41 +126,6 @@ void lines(const Target& target)
     drawWith(target, bent, line, NGLPolygonTypeTriangleStrip, 6);
 }
 
-// The chart's models list every sequence of a vertex in turn; the buffer
-// holds the sequences one after another, so that with a gap of all the
-// other vertices sequence s of vertex k is element k + s x count. The
-// buffer keeps pointing at the settings: they must outlive its draws.
-NSmartPtr<NGLVertexBuffer> chartModel(const Target& target, NGLModelSettings& settings, uint32_t sequences,
-                                      const std::vector<float>& vertices, const std::vector<uint32_t>& indices = {})
-{
-    uint32_t size = settings.vertexSize + settings.normalSize + settings.texCoordSize + settings.globalCoordSize
-        + settings.globalTexCoordSize + settings.diffuseSize + settings.specularSize + settings.ambientSize
-        + settings.borderDiffuseSize + settings.borderSpecularSize + settings.borderAmbientSize;
-    size_t count = vertices.size() / (size * sequences);
-    std::vector<float> elements;
-    for (uint32_t sequence = 0; sequence < sequences; ++sequence)
-        for (size_t vertex = 0; vertex < count; ++vertex) {
-            auto first = vertices.begin() + ptrdiff_t((vertex * sequences + sequence) * size);
-            elements.insert(elements.end(), first, first + size);
-        }
-    settings.vertexComponents = size;
-    settings.sequenceCount = uint8_t(sequences);
-    settings.sequenceGap = uint32_t(count - 1) * size;
-    uint32_t drawn = indices.empty() ? uint32_t(count) : uint32_t(indices.size());
-    return NGLVertexBuffer::createBuffer(target.manager, &settings, elements.data(), uint32_t(elements.size()),
-                                         indices.empty() ? nullptr : indices.data(), drawn);
-}
-
-NSmartPtr<NGLTexture> rowTexture(const Target& target, const std::vector<uint8_t>& texels)
-{
-    NSmartPtr<NGLTexture> made = NGLTexture::textureWithFilteringMode(target.manager, NGLTextureFilteringModeNearest);
-    EXPECT_EQ(made->setBytes(texels.data(), NIntSize{int64_t(texels.size() / 4), 1}, NGLTextureFormatRGBA8888,
-                             int64_t(texels.size()), false),
-              NResultOK);
-    target.manager->retainTillFrameRenderingComplete(made);
-    return made;
-}
-
 void chartLineUniforms(NGLEffect* effect, float up, float down)
 {
     const float pixelSize[2] = {float(kWidth), float(kHeight)};
@@ -219,17 +134,6 @@ void chartLineUniforms(NGLEffect* effect, float up, float down)
     effect->setPixelSize(pixelSize);
     effect->setPolygonOffset(noOffset);
     effect->setWidth(width);
-}
-
-// One end of a separate segment: itself with its side, then the other end
-// with the side that pushes the same way.
-void chartSegmentEnd(std::vector<float>& out, std::vector<float> self, std::vector<float> other, float side,
-                     bool farEnd)
-{
-    self[3] = side;
-    other[3] = farEnd ? -side : side;
-    out.insert(out.end(), self.begin(), self.end());
-    out.insert(out.end(), other.begin(), other.end());
 }
 
 // Chart effect 43, a column half-way through its stagger, on the left;
@@ -372,96 +276,14 @@ const struct {
                {"chart dashes", chartDashes},
                {"chart sankey edge and line", chartSankeyAndLine}};
 
-class DifferentialPixels : public metalgl::MetalBackEndTest {
-protected:
-    void SetUp() override
-    {
-        MetalBackEndTest::SetUp();
-        testsupport::routeDebugOutputToStderr();
-        useRenderManager();
-        NGLContextParams params;
-        params.api = NGLAPIOpenGL;
-        params.depthBuffer = true;
-        m_glContext = NGLOpenGLEGLContext::surfacelessContext(params, kWidth, kHeight);
-        ASSERT_TRUE(m_glContext) << "no EGL surfaceless OpenGL context";
-        m_glContext->lock();
-        m_glRenderManager = NGLRenderManager::renderManager(m_glContext);
-        ASSERT_TRUE(NGLOpenGL(m_glRenderManager->stateManager()));
-    }
-    void TearDown() override
-    {
-        if (m_glRenderManager) {
-            m_glRenderManager->cleanup();
-            NMainThreadDispatcher::shared().runUntilIdle();
-        }
-        m_glRenderManager = nullptr;
-        if (m_glContext)
-            m_glContext->unlock();
-        m_glContext = nullptr;
-        MetalBackEndTest::TearDown();
-    }
-
-    // Rows top first.
-    Image drawOnOpenGL(void (*scene)(const Target&))
-    {
-        NGLStateManager* gl = m_glRenderManager->stateManager();
-        gl->beginRendering(false);
-        gl->setViewPort(0, 0, kWidth, kHeight, false);
-        gl->setClearColor(0.1f, 0.2f, 0.3f, 1);
-        gl->clearBuffer(NGLClearColor | NGLClearDepth);
-        scene({gl, m_glRenderManager});
-        gl->endRendering(false);
-        Image image(4 * kWidth * kHeight);
-        EXPECT_EQ(gl->readPixels(0, 0, kWidth, kHeight, image.data(), NGLTextureFormatRGBA8888), NResultOK);
-        return flipped(image);
-    }
-    Image drawOnMetal(void (*scene)(const Target&))
-    {
-        beginFrame(0.1f, 0.2f, 0.3f, 1);
-        scene({manager(), renderManager()});
-        EXPECT_EQ(manager()->endRendering(false), NResultOK);
-        Image image(4 * kWidth * kHeight);
-        EXPECT_EQ(manager()->readPixels(0, 0, kWidth, kHeight, image.data(), NGLTextureFormatRGBA8888), NResultOK);
-        manager()->waitIdle();
-        return image;
-    }
-    static Image flipped(const Image& image)
-    {
-        Image result(image.size());
-        for (int32_t row = 0; row < kHeight; ++row)
-            std::copy_n(image.begin() + 4 * kWidth * (kHeight - 1 - row), 4 * kWidth,
-                        result.begin() + 4 * kWidth * row);
-        return result;
-    }
-
-    NSmartPtr<NGLOpenGLEGLContext> m_glContext;
-    NSmartPtr<NGLRenderManager> m_glRenderManager;
-};
+using DifferentialPixels = DifferentialPixelTest;
 
 TEST_F(DifferentialPixels, TheEngineEffectsDrawTheSamePixelsOnBothBackEnds)
 {
     for (const auto& scene : kScenes) {
-        Image gl = drawOnOpenGL(scene.draw);
-        Image metal = drawOnMetal(scene.draw);
-        int differing = 0;
-        int drawn = 0;
-        int worst = 0;
-        std::string where;
-        for (int32_t i = 0; i < kWidth * kHeight; ++i) {
-            int difference = 0;
-            for (int c = 0; c < 4; ++c)
-                difference = std::max(difference, std::abs(int(gl[4 * i + c]) - int(metal[4 * i + c])));
-            drawn += gl[4 * i] != 26 || gl[4 * i + 1] != 51 || gl[4 * i + 2] != 77;
-            if (difference > 2) {
-                ++differing;
-                if (difference > worst) {
-                    worst = difference;
-                    where = std::to_string(i % kWidth) + "," + std::to_string(i / kWidth);
-                }
-            }
-        }
-        EXPECT_GT(drawn, 40) << scene.name;
-        EXPECT_EQ(differing, 0) << scene.name << ": worst difference " << worst << " at " << where;
+        Comparison result = compare(drawOnOpenGL(scene.draw), drawOnMetal(scene.draw), 2);
+        EXPECT_GT(result.drawn, 40) << scene.name;
+        EXPECT_EQ(result.differing, 0) << scene.name << ": worst difference " << result.worst << " at " << result.where;
     }
 }
 
