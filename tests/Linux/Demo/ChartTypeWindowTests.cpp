@@ -290,10 +290,10 @@ protected:
 TEST_P(ChartTypeWindowTest, ShowsItsColoursInsideTheChartArea)
 {
     const TypeCase c = GetParam();
-    // Known faults still open: the sequence chart draws no sequences; the
-    // tree map's nodes and the sankey's labels reach the window's edge; the
-    // streaming columns in 2D show no column while spectra arrive.
-    if (c.type == 14 || c.type == 19 || c.type == 21 || (c.type == 24 && !c.in3D))
+    // Known faults still open: the tree map's nodes and the sankey's labels
+    // reach the window's edge; the streaming columns in 2D show no column
+    // while spectra arrive.
+    if (c.type == 19 || c.type == 21 || (c.type == 24 && !c.in3D))
         GTEST_SKIP() << "type " << c.type << " does not draw as it should yet";
     ASSERT_NO_FATAL_FAILURE(show(c));
     const QImage picture = settledPicture(c.type >= 24);
