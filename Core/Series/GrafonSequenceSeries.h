@@ -1,7 +1,8 @@
 // Sequence and ribbon series.
 //
 // A sequence series is drawn by the sequence drawer, reusing only the
-// drawer added last, under a plain zoomer.
+// drawer added last, under a plain zoomer. Its segments run along X: the
+// open and close values measure the X axis (Y only names the row).
 //
 // A ribbon series is drawn by the chart's one ribbon drawer (the first
 // drawer of exactly that class), under an antialiased zoomer.
@@ -21,6 +22,7 @@ public:
     static NSmartPtr<GrafonSequenceSeries> sequenceSeries();
 
     void chooseDrawer() override;
+    bool isVerticalDimension() override { return false; }
 };
 
 class GrafonRibbonSeries : public NInherits<GrafonRibbonSeries, GrafonSolidSeries, GrafonRibbonSeries_className> {

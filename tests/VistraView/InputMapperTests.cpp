@@ -188,6 +188,44 @@ TEST(InputMapper, MovementHoversThroughColourPickingWhileHoverIsOn)
     EXPECT_EQ(mapper.log, (std::vector<std::string>{"hover picked (120,80)"}));
 }
 
+// A drag moves the chart under the pointer: its release picks the hovered
+// point again (a 3D column that was hovered before the turn loses its
+// highlight). A click, or a drag the flags kept still, does not.
+TEST(InputMapper, TheEndOfADragThatMovedHoversAgainWhileHoverIsOn)
+{
+    struct Case {
+        const char* name;
+        uint64_t flags;
+        std::vector<Step> steps;
+        bool hoversAtTheEnd;
+    };
+    const Case cases[] = {
+        {"left drag",
+         0xff,
+         {{'d', 200, 150, 0, 0, 1.0}, {'g', 230, 150, 30, 0, 1.5}, {'u', 230, 150, 0, 0, 2.0}},
+         true},
+        {"right drag",
+         0xff,
+         {{'D', 200, 150, 0, 0, 1.0}, {'G', 230, 150, 30, 0, 1.5}, {'U', 230, 150, 0, 0, 2.0}},
+         true},
+        {"click", 0xff, {{'d', 200, 150, 0, 0, 1.0}, {'u', 200, 150, 0, 0, 1.1}}, false},
+        {"drag kept still",
+         0x80,
+         {{'d', 200, 150, 0, 0, 1.0}, {'g', 230, 150, 30, 0, 1.5}, {'u', 230, 150, 0, 0, 2.0}},
+         false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EventChart c;
+        c.viewport->setInteractionMask(test.flags);
+        c.chart->setHoverEnabled(true);
+        RecordingMapper mapper(c.chart, 0);
+        play(mapper, test.steps);
+        ASSERT_FALSE(mapper.log.empty());
+        EXPECT_EQ(mapper.log.back() == "hover picked (230,150)", test.hoversAtTheEnd) << mapper.log.back();
+    }
+}
+
 TEST(InputMapper, WheelScaleFollowsTheScrollingDeltaWithinZeroAndTwo)
 {
     const std::pair<double, float> cases[] = {

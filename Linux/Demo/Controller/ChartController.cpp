@@ -507,6 +507,13 @@ void ChartController::styleAxes()
         system->zAxis()->setShouldBeautifyMinAndMax(true);
     if ((type == 8 || type == 9) && m_chart->timeAxis())
         m_chart->timeAxis()->setAnimationTime(float(m_yearsCount));
+    // The 3D view is fitted to the axes box, while the axes' labels hang
+    // outside it: at the box's corners they reach about half a label's
+    // width beyond, so a 3D chart keeps that much room around the box, clear
+    // of the caption, the legend and the window's edge. 2D charts keep the
+    // system's default margin.
+    const float margin = m_chart->drawIn3D() ? k3DAxesMargin : k2DAxesMargin;
+    system->setMargin(VistraMarginMake(margin, margin, margin, margin));
 }
 
 // ------------------------------------------------------------------ changes

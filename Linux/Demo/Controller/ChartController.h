@@ -256,6 +256,11 @@ private:
     void configureChart();
     void lockUI(bool locked);
     void buildSeries();
+    // The margin (points) kept around the cartesian system's content: the
+    // system's default in 2D, room for the labels at the axes box's
+    // corners in 3D.
+    static constexpr float k2DAxesMargin = 10;
+    static constexpr float k3DAxesMargin = 45;
     void styleAxes();
     void styleChartText(const ColorScheme& scheme);
     void loadSliderImages();

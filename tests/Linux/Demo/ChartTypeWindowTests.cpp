@@ -170,6 +170,44 @@ int edgeStep(const QImage& image)
     return largest;
 }
 
+// The top line of the legend docked along the bottom: the first row in the
+// lower half that is one colour across and stands out from the row above
+// it (the background's gradient changes by a step or two a row); -1 when
+// there is none.
+int legendTopRow(const QImage& image)
+{
+    const int w = image.width();
+    for (int y = image.height() / 2 + 1; y < image.height(); ++y) {
+        const QRgb reference = image.pixel(w / 2, y);
+        int same = 0, apart = 0;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y), above = image.pixel(x, y - 1);
+            same += std::abs(qGray(p) - qGray(reference)) <= 2 ? 1 : 0;
+            apart += std::abs(qGray(p) - qGray(above)) > 6 ? 1 : 0;
+        }
+        if (same * 50 >= w * 49 && apart * 50 >= w * 49)
+            return y;
+    }
+    return -1;
+}
+
+// The largest step from a row's own colour in the few rows just above the
+// legend: a shape or label that runs into the legend shows there.
+int stepAboveLegend(const QImage& image, int legendTop)
+{
+    int largest = 0;
+    const int w = image.width();
+    for (int y = std::max(0, legendTop - 6); y < legendTop; ++y) {
+        const QRgb reference = image.pixel(1, y);
+        for (int x = 1; x + 1 < w; ++x) {
+            const QRgb p = image.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(reference)), std::abs(qGreen(p) - qGreen(reference)),
+                                std::abs(qBlue(p) - qBlue(reference))});
+        }
+    }
+    return largest;
+}
+
 // Depth fighting shows as stripes of two series' colours across a face:
 // the share of saturated pixels whose right-hand neighbour is saturated in
 // a clearly different hue. Whole faces meet along few such pixels.
@@ -290,10 +328,10 @@ protected:
 TEST_P(ChartTypeWindowTest, ShowsItsColoursInsideTheChartArea)
 {
     const TypeCase c = GetParam();
-    // Known faults still open: the sequence chart draws no sequences; the
-    // tree map's nodes and the sankey's labels reach the window's edge; the
-    // streaming columns in 2D show no column while spectra arrive.
-    if (c.type == 14 || c.type == 19 || c.type == 21 || (c.type == 24 && !c.in3D))
+    // Known faults still open: the tree map's nodes and the sankey's labels
+    // reach the window's edge; the streaming columns in 2D show no column
+    // while spectra arrive.
+    if (c.type == 19 || c.type == 21 || (c.type == 24 && !c.in3D))
         GTEST_SKIP() << "type " << c.type << " does not draw as it should yet";
     ASSERT_NO_FATAL_FAILURE(show(c));
     const QImage picture = settledPicture(c.type >= 24);
@@ -307,6 +345,12 @@ TEST_P(ChartTypeWindowTest, ShowsItsColoursInsideTheChartArea)
     EXPECT_GE(coloursFound(picture, expected.colours, counts), expected.wanted) << "pixels of each colour: " << counts;
 
     EXPECT_LE(edgeStep(picture), 40) << "something is cut by the chart area's edge";
+    // In 3D the labels at the axes box's corners keep clear of the legend
+    // too. (Known faults still open in 2D: the funnel fills the plot down
+    // to the legend, and the world map touches it.)
+    if (const int legendTop = legendTopRow(picture); legendTop > 0 && c.in3D) {
+        EXPECT_LE(stepAboveLegend(picture, legendTop), 40) << "something runs into the legend at row " << legendTop;
+    }
 
     if (c.in3D && (c.type == 0 || c.type == 1 || c.type == 23)) {
         EXPECT_LT(hueFlipShare(picture), 0.02) << "faces striped in several series' colours";

@@ -130,13 +130,19 @@ void VistraInputMapper::mouseUp(const VistraPointerEvent& event)
     m_isMove = false;
     m_isMovingInLegend = false;
     dispatch(NGLMouseEvent::buttonEvent(event.location, kLeft, false));
+    const bool dragged = m_currentMouseAction & kLeftDrag;
     endDrag(event, kLeftDrag, 1);
+    const bool moved = m_delta.x != 0 || m_delta.y != 0;
     // Only allowed movement counts: a drag the flags kept still taps.
-    if (m_delta.x == 0 && m_delta.y == 0 && (flags() & VistraInteractionTap)) {
+    if (!moved && (flags() & VistraInteractionTap)) {
         NSmartPtr<NGLTapEvent> tap = NGLTapEvent::tapEvent(event.location, 1, 1);
         tap->setUseColorPicking(true);
         dispatch(tap);
     }
+    // The drag moved the chart under the still pointer, and no hover
+    // followed it: the point under the pointer is picked again.
+    if (dragged && moved)
+        mouseMoved(event);
 }
 
 // ------------------------------------------------------------ right button
@@ -165,7 +171,10 @@ void VistraInputMapper::rightMouseDragged(const VistraPointerEvent& event)
 void VistraInputMapper::rightMouseUp(const VistraPointerEvent& event)
 {
     dispatch(NGLMouseEvent::buttonEvent(event.location, kRight, false));
+    const bool dragged = m_currentMouseAction & kRightDrag;
     endDrag(event, kRightDrag, 2);
+    if (dragged && (m_delta.x != 0 || m_delta.y != 0))
+        mouseMoved(event);
 }
 
 // ------------------------------------------------------------ wheel, hover

@@ -34,7 +34,8 @@
 // (ignored during a drag) dispatches a directional zoom began, changed
 // (scale = scrolling delta / 100 + 1, limited to 0 .. 2) and ended; mouse
 // movement without a button a mouse-over event while the chart's hover is
-// on.
+// on, and so does the release that ends a drag with allowed movement (the
+// chart moved under the pointer, so the hovered point is picked again).
 //
 // The chart is held for the mapper's life. Main thread only.
 #pragma once
