@@ -290,7 +290,7 @@ bool VulkanLayer::makeSwapchain(Ref<Error>* error)
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = capabilities.currentTransform;
     info.compositeAlpha = alpha;
-    info.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    info.presentMode = presentMode(physicalDevice);
     info.clipped = VK_TRUE;
     info.oldSwapchain = m_swapchain;
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
@@ -328,6 +328,38 @@ bool VulkanLayer::makeSwapchain(Ref<Error>* error)
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_drawableSize = Size{extent.width, extent.height, 1};
     return true;
+}
+
+// The present mode. The host view paces its frames to the display itself
+// (a timer on the display's refresh grid) and never waits for a
+// presentation, so the mode only decides what a present costs and whether
+// it may tear:
+// - MAILBOX (preferred): the newest image replaces one still queued, shown
+//   whole at the next refresh; a present never blocks, and an acquisition
+//   waits only for an image that the window system still shows.
+// - IMMEDIATE: shown at once, may tear; taken when there is no mailbox.
+// - FIFO (every surface has it): a present queues behind the one before;
+//   with the images all queued, acquiring the next waits for a refresh.
+// Mesa's lavapipe (Debian 12, Mesa 22.3) offers all of them on an X11
+// surface (Qt 6.4's window hands us a VK_KHR_xcb_surface surface and takes
+// no part in presenting). Its X11 presentation for a software renderer puts
+// each image into a shared-memory pixmap and hands it to the X server with
+// the Present extension when the server offers MIT-SHM with shared pixmaps
+// and lives on this machine (Xvfb and Xorg do); otherwise it sends every
+// image's bytes through the X connection (xcb_put_image), a copy of the
+// whole image through the socket each frame. Its swapchains have at least
+// three images (minImageCount 3), which the three drawables of a layer match.
+VkPresentModeKHR VulkanLayer::presentMode(VkPhysicalDevice physicalDevice) const
+{
+    uint32_t count = 0;
+    vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface(), &count, nullptr);
+    std::vector<VkPresentModeKHR> modes(count);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface(), &count, modes.data());
+    modes.resize(count);
+    for (VkPresentModeKHR wanted : {VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_IMMEDIATE_KHR})
+        if (std::find(modes.begin(), modes.end(), wanted) != modes.end())
+            return wanted;
+    return VK_PRESENT_MODE_FIFO_KHR;
 }
 
 void VulkanLayer::destroySwapchain(VkSwapchainKHR swapchain, std::vector<SwapchainImage>& images)

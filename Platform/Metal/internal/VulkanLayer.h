@@ -48,6 +48,7 @@ private:
 
     Ref<Drawable> nextOffscreenDrawable(Ref<Error>* error);
     Ref<Drawable> nextSwapchainDrawable(Ref<Error>* error);
+    VkPresentModeKHR presentMode(VkPhysicalDevice physicalDevice) const;
     bool makeSwapchain(Ref<Error>* error);
     void destroySwapchain(VkSwapchainKHR swapchain, std::vector<SwapchainImage>& images);
     VkSemaphore takeSemaphore();
