@@ -32,3 +32,8 @@ vmtl::PixelFormat NGLMetalLayerContext::format()
 {
     return m_layer ? m_layer->pixelFormat() : vmtl::PixelFormat::BGRA8Unorm;
 }
+
+size_t NGLMetalLayerContext::maximumFramesInFlight()
+{
+    return m_layer ? m_layer->maximumDrawableCount() : NGLMetalContext::maximumFramesInFlight();
+}

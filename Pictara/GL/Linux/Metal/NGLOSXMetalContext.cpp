@@ -28,3 +28,9 @@ vmtl::PixelFormat NGLOSXMetalContext::format()
 {
     return m_view ? m_view->colorPixelFormat() : vmtl::PixelFormat::BGRA8Unorm;
 }
+
+size_t NGLOSXMetalContext::maximumFramesInFlight()
+{
+    vmtl::Layer* layer = m_view ? m_view->layer() : nullptr;
+    return layer ? layer->maximumDrawableCount() : NGLMetalContext::maximumFramesInFlight();
+}
