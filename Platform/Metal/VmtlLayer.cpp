@@ -340,15 +340,18 @@ bool VulkanLayer::makeSwapchain(Ref<Error>* error)
 // - IMMEDIATE: shown at once, may tear; taken when there is no mailbox.
 // - FIFO (every surface has it): a present queues behind the one before;
 //   with the images all queued, acquiring the next waits for a refresh.
-// Mesa's lavapipe (Debian 12, Mesa 22.3) offers all of them on an X11
-// surface (Qt 6.4's window hands us a VK_KHR_xcb_surface surface and takes
-// no part in presenting). Its X11 presentation for a software renderer puts
-// each image into a shared-memory pixmap and hands it to the X server with
-// the Present extension when the server offers MIT-SHM with shared pixmaps
-// and lives on this machine (Xvfb and Xorg do); otherwise it sends every
-// image's bytes through the X connection (xcb_put_image), a copy of the
-// whole image through the socket each frame. Its swapchains have at least
-// three images (minImageCount 3), which the three drawables of a layer match.
+//
+// Mesa's lavapipe (Debian 12, Mesa 22.3.6) offers all four modes on an X11
+// surface, with at least three images (minImageCount 3, no maximum), which
+// the three drawables of a layer match. Qt 6.4's window only hands us its
+// VK_KHR_xcb_surface surface and takes no part in presenting. The driver
+// carries X11 code for shared-memory pixmaps (MIT-SHM), but on Xvfb, which
+// offers MIT-SHM, its presents for this software renderer still send every
+// image's bytes through the X connection (seen as socket writes adding up
+// to width x height x 4 bytes per present, and no shared segment made, in
+// immediate, mailbox and FIFO mode alike): a copy through the socket per frame that no choice made here
+// avoids. Mailbox at least never makes a present or an acquisition wait
+// for the X server to show the image before.
 VkPresentModeKHR VulkanLayer::presentMode(VkPhysicalDevice physicalDevice) const
 {
     uint32_t count = 0;
