@@ -18,6 +18,9 @@ Layer::~Layer() = default;
 
 VulkanLayer::~VulkanLayer()
 {
+    finishPrefetch();
+    if (m_prefetched.valid && m_prefetched.acquireSemaphore && m_swapchain)
+        vk(m_device)->waitQueueIdle();
     if (m_swapchain) {
         vk(m_device)->waitIdle();
         vk(m_device)->waitQueueIdle();
@@ -83,6 +86,7 @@ bool Layer::setSurface(uint64_t surfaceHandle, Ref<Error>* error)
         return false;
     }
     std::lock_guard<std::mutex> lock(self.m_swapchainMutex);
+    self.dropPrefetched();
     if (self.m_swapchain) {
         vk(self.m_device)->waitIdle();
         vk(self.m_device)->waitQueueIdle();
@@ -179,6 +183,7 @@ void VulkanLayer::recycleSemaphore(VkSemaphore semaphore)
 Ref<Drawable> VulkanLayer::nextSwapchainDrawable(Ref<Error>* error)
 {
     std::lock_guard<std::mutex> swapchainLock(m_swapchainMutex);
+    finishPrefetch();
     HeldImage held;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -190,15 +195,29 @@ Ref<Drawable> VulkanLayer::nextSwapchainDrawable(Ref<Error>* error)
         vk(drawable)->setPresentTarget(m_swapchain, m_images[held.index].presentSemaphore);
         return drawable;
     }
-    if (!m_swapchain || m_swapchainStale) {
-        if (held.valid && held.acquireSemaphore) {
-            // Its acquisition may still signal it: retire it with the swapchain.
-            vk(m_device)->waitQueueIdle();
-            std::lock_guard<std::mutex> lock(m_stateMutex);
-            m_allSemaphores.erase(std::remove(m_allSemaphores.begin(), m_allSemaphores.end(), held.acquireSemaphore),
-                                  m_allSemaphores.end());
-            vkDestroySemaphore(vk(m_device)->vkDevice(), held.acquireSemaphore, nullptr);
+    if (m_prefetched.valid) {
+        PrefetchedImage prefetched = m_prefetched;
+        m_prefetched = PrefetchedImage();
+        bool acquired = prefetched.result == VK_SUCCESS || prefetched.result == VK_SUBOPTIMAL_KHR;
+        if (prefetched.result == VK_SUBOPTIMAL_KHR || prefetched.result == VK_ERROR_OUT_OF_DATE_KHR)
+            m_swapchainStale = true;
+        if (acquired && prefetched.swapchain == m_swapchain && !m_swapchainStale) {
+            Ref<Drawable> drawable = make<VulkanDrawable>(Ref<Layer>(this), m_images[prefetched.index].texture,
+                                                          prefetched.index, true, prefetched.acquireSemaphore, false);
+            vk(drawable)->setPresentTarget(m_swapchain, m_images[prefetched.index].presentSemaphore);
+            return drawable;
         }
+        if (acquired) {
+            // Acquired from a swapchain about to go: its semaphore may still
+            // be signalled, so it goes with the swapchain.
+            retireAcquireSemaphore(prefetched.acquireSemaphore);
+        } else {
+            recycleSemaphore(prefetched.acquireSemaphore);
+        }
+    }
+    if (!m_swapchain || m_swapchainStale) {
+        if (held.valid && held.acquireSemaphore)
+            retireAcquireSemaphore(held.acquireSemaphore);
         if (!makeSwapchain(error))
             return nullptr;
     }
@@ -226,6 +245,75 @@ Ref<Drawable> VulkanLayer::nextSwapchainDrawable(Ref<Error>* error)
         }
     }
     return nullptr;
+}
+
+void VulkanLayer::retireAcquireSemaphore(VkSemaphore semaphore)
+{
+    // Its acquisition may still signal it: it goes once the queue is idle.
+    vk(m_device)->waitQueueIdle();
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_allSemaphores.erase(std::remove(m_allSemaphores.begin(), m_allSemaphores.end(), semaphore),
+                          m_allSemaphores.end());
+    vkDestroySemaphore(vk(m_device)->vkDevice(), semaphore, nullptr);
+}
+
+void VulkanLayer::dropPrefetched()
+{
+    finishPrefetch();
+    if (!m_prefetched.valid)
+        return;
+    PrefetchedImage prefetched = m_prefetched;
+    m_prefetched = PrefetchedImage();
+    if (prefetched.result == VK_SUCCESS || prefetched.result == VK_SUBOPTIMAL_KHR)
+        retireAcquireSemaphore(prefetched.acquireSemaphore);
+    else
+        recycleSemaphore(prefetched.acquireSemaphore);
+}
+
+void VulkanLayer::startPrefetch()
+{
+    std::unique_lock<std::mutex> swapchainLock(m_swapchainMutex, std::try_to_lock);
+    // Someone is at the swapchain (remaking it, acquiring): no prefetch.
+    if (!swapchainLock.owns_lock() || m_prefetchThread.joinable() || m_prefetched.valid || !m_swapchain
+        || m_swapchainStale)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_held.valid)
+            return;
+    }
+    VkSemaphore semaphore = takeSemaphore();
+    VkDevice device = vk(m_device)->vkDevice();
+    VkSwapchainKHR swapchain = m_swapchain;
+    m_prefetchDone = false;
+    m_prefetchThread = std::thread([this, device, swapchain, semaphore] {
+        PrefetchedImage prefetched;
+        prefetched.valid = true;
+        prefetched.swapchain = swapchain;
+        prefetched.acquireSemaphore = semaphore;
+        prefetched.result =
+            vkAcquireNextImageKHR(device, swapchain, kAcquireTimeout, semaphore, VK_NULL_HANDLE, &prefetched.index);
+        m_prefetched = prefetched;
+        m_prefetchDone = true;
+    });
+}
+
+void VulkanLayer::finishPrefetch()
+{
+    if (m_prefetchThread.joinable())
+        m_prefetchThread.join();
+}
+
+bool Layer::isNextDrawableReady() const
+{
+    const VulkanLayer& self = static_cast<const VulkanLayer&>(*this);
+    if (self.isOffscreen()) {
+        std::lock_guard<std::mutex> lock(self.m_stateMutex);
+        if (self.m_slots.size() < self.m_maximumDrawableCount)
+            return true;
+        return std::any_of(self.m_slots.begin(), self.m_slots.end(), [](const auto& slot) { return !slot.inUse; });
+    }
+    return !self.m_prefetchThread.joinable() || self.m_prefetchDone.load();
 }
 
 bool VulkanLayer::makeSwapchain(Ref<Error>* error)
@@ -391,6 +479,9 @@ void VulkanLayer::preparePresent(Drawable* drawable, VulkanCommandBuffer::Submis
 
 void VulkanLayer::presentOnQueue(const VulkanCommandBuffer::PresentRequest& request, VkQueue queue)
 {
+    // The swapchain is not to be presented to while an acquisition from it
+    // runs on another thread.
+    vk(request.layer)->finishPrefetch();
     VkPresentInfoKHR info{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
     info.waitSemaphoreCount = 1;
     info.pWaitSemaphores = &request.waitSemaphore;
@@ -402,6 +493,7 @@ void VulkanLayer::presentOnQueue(const VulkanCommandBuffer::PresentRequest& requ
         vk(request.layer)->m_swapchainStale = true;
     else if (result != VK_SUCCESS)
         log(std::string("presentation failed: ") + resultName(result));
+    vk(request.layer)->startPrefetch();
 }
 
 void VulkanLayer::didPresent(Drawable* drawable)

@@ -208,10 +208,11 @@ TEST_F(HostViewFrameTest, ADisplayUpdateWithEveryFrameInFlightSkipsItsFrameAndTh
     const size_t limit = stateManager->maximumFramesInFlight();
     ASSERT_GE(limit, 2u);
     const uint64_t drawn = view.drawnFrameCount();
+    const uint64_t skipped = view.skippedFrameCount();
     for (size_t frame = 0; frame < limit; ++frame)
         displayUpdate();
     EXPECT_EQ(view.drawnFrameCount(), drawn + limit);
-    EXPECT_EQ(view.skippedFrameCount(), 0u);
+    EXPECT_EQ(view.skippedFrameCount(), skipped);
     EXPECT_FALSE(held.expired()) << "a frame waited for the one before it";
 
     tree->log.clear();
@@ -219,7 +220,7 @@ TEST_F(HostViewFrameTest, ADisplayUpdateWithEveryFrameInFlightSkipsItsFrameAndTh
     displayUpdate();
     displayUpdate();
     EXPECT_EQ(tree->log, Log{}) << "the graphics processor is behind: no frame";
-    EXPECT_EQ(view.skippedFrameCount(), 2u);
+    EXPECT_EQ(view.skippedFrameCount(), skipped + 2);
     EXPECT_EQ(view.drawnFrameCount(), drawn + limit);
     EXPECT_FALSE(held.expired());
 
