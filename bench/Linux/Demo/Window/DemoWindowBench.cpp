@@ -29,7 +29,8 @@
 //     first_frame_ms as above.
 // The per-frame figures time a synthesised mouse move and the frame drawn
 // after it back to back (the view's display pacing paused); counters
-// cpu_ms_per_frame give the whole process' processor time per frame.
+// cpu_ms_per_frame give the whole process' processor time per frame, and
+// pipelines_made the Vulkan pipelines made meanwhile.
 //
 // --stream-seconds=S sets how long each streaming run lasts (10 by
 // default; 2 for a quick look).
@@ -482,6 +483,7 @@ void dragFrames(benchmark::State& state, Host& host)
     QTest::mousePress(host.target(), Qt::LeftButton, Qt::NoModifier, middle);
     metal->drawInMTKView();
     int step = 0;
+    const uint64_t pipelines = metal->device() ? metal->device()->pipelineCreationCount() : 0;
     const double cpu = processCpuSeconds();
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
@@ -494,6 +496,9 @@ void dragFrames(benchmark::State& state, Host& host)
     const double frames = double(state.iterations());
     state.counters["cpu_ms_per_frame"] = 1000 * (processCpuSeconds() - cpu) / frames;
     state.counters["wall_ms_per_frame"] = 1000 * wall / frames;
+    // Vulkan pipelines the driver had to make while the frames were timed.
+    state.counters["pipelines_made"] =
+        double((metal->device() ? metal->device()->pipelineCreationCount() : 0) - pipelines);
     QTest::mouseRelease(host.target(), Qt::LeftButton, Qt::NoModifier, middle);
     metal->setIsRenderingPaused(false);
 }
