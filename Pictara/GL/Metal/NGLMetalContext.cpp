@@ -1,5 +1,7 @@
 #include "NGLMetalContext.h"
 
+#include <algorithm>
+
 N_DEFINE_CLASSNAME(NGLMetalContext);
 N_DEFINE_CLASSNAME(NGLMetalLayerContext);
 
@@ -35,5 +37,7 @@ vmtl::PixelFormat NGLMetalLayerContext::format()
 
 size_t NGLMetalLayerContext::maximumFramesInFlight()
 {
-    return m_layer ? m_layer->maximumDrawableCount() : NGLMetalContext::maximumFramesInFlight();
+    // One drawable stays free for the frame being encoded.
+    return m_layer ? std::max<size_t>(m_layer->maximumDrawableCount() - 1, 1)
+                   : NGLMetalContext::maximumFramesInFlight();
 }

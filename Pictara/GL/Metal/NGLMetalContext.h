@@ -31,8 +31,9 @@ public:
     virtual vmtl::Ref<vmtl::Device> device() = 0;
     // The colour pixel format of the drawables.
     virtual vmtl::PixelFormat format() = 0;
-    // How many frames may be in flight at once: as many as the drawables
-    // that rotate (2 unless a layer tells its count).
+    // How many frames may be in flight at once: one fewer than the
+    // drawables that rotate, so that the frame being encoded finds one free
+    // without waiting (2 unless a layer tells its count).
     virtual size_t maximumFramesInFlight() { return 2; }
 
 private:

@@ -10,7 +10,8 @@
 //
 // Frames in flight: the processor runs ahead of the graphics processor by
 // as many frames as the context's drawables allow
-// (NGLMetalContext::maximumFramesInFlight, two or three); endRendering
+// (NGLMetalContext::maximumFramesInFlight: two with three drawables, the
+// third free for the frame being encoded); endRendering
 // waits, for the oldest frame only, when one more than that would be in
 // flight. A host that must not wait asks canBeginFrame first and skips the
 // frame when it answers false (the data it would have shown reach the

@@ -1,5 +1,7 @@
 #include "NGLOSXMetalContext.h"
 
+#include <algorithm>
+
 #include "NGLOSXMetalView.h"
 
 N_DEFINE_CLASSNAME(NGLOSXMetalContext);
@@ -32,5 +34,6 @@ vmtl::PixelFormat NGLOSXMetalContext::format()
 size_t NGLOSXMetalContext::maximumFramesInFlight()
 {
     vmtl::Layer* layer = m_view ? m_view->layer() : nullptr;
-    return layer ? layer->maximumDrawableCount() : NGLMetalContext::maximumFramesInFlight();
+    // One drawable stays free for the frame being encoded.
+    return layer ? std::max<size_t>(layer->maximumDrawableCount() - 1, 1) : NGLMetalContext::maximumFramesInFlight();
 }

@@ -22,7 +22,7 @@ public:
     vmtl::Ref<vmtl::Drawable> drawable() override;
     vmtl::Ref<vmtl::Device> device() override;
     vmtl::PixelFormat format() override;
-    // The view's layer's drawable count.
+    // One fewer than the view's layer's drawables.
     size_t maximumFramesInFlight() override;
 
     // The view forgets itself here as it goes.

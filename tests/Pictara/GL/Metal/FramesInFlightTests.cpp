@@ -89,7 +89,7 @@ protected:
 TEST_F(MetalFramesInFlight, FramesCommitWithoutWaitingWhileTheDrawablesLastAndThenNoMoreMayBegin)
 {
     const size_t limit = manager()->maximumFramesInFlight();
-    ASSERT_EQ(limit, layer()->maximumDrawableCount());
+    ASSERT_EQ(limit, layer()->maximumDrawableCount() - 1) << "one drawable free for the frame being encoded";
     ASSERT_GE(limit, 2u);
     const float white[4] = {1, 1, 1, 1};
     CompletionGate gate(device());
@@ -101,7 +101,7 @@ TEST_F(MetalFramesInFlight, FramesCommitWithoutWaitingWhileTheDrawablesLastAndTh
     }
     EXPECT_FALSE(gate.expired()) << "a frame waited for the one before it";
     EXPECT_EQ(manager()->framesInFlightCount(), limit);
-    EXPECT_FALSE(manager()->canBeginFrame()) << "every drawable is in flight";
+    EXPECT_FALSE(manager()->canBeginFrame()) << "as many frames in flight as may be";
     gate.open();
     manager()->waitIdle();
     EXPECT_EQ(manager()->framesInFlightCount(), 0u);
