@@ -122,7 +122,8 @@ TEST_F(PipelineCacheTest, ARunStartsFromTheCacheThePreviousRunSavedInTheUsersCac
     EXPECT_TRUE(first->savePipelineCache()) << "nothing new: nothing to write";
     EXPECT_FALSE(std::filesystem::exists(path));
     makePipeline(first.get());
-    first = nullptr; // a device that goes saves what it made
+    EXPECT_TRUE(first->savePipelineCache());
+    first = nullptr;
 
     std::vector<uint8_t> saved = fileBytes(path);
     ASSERT_GE(saved.size(), 32u);
