@@ -84,6 +84,17 @@ public:
     uint64_t deviceMemoryCount() const;
     // Vulkan pipelines made so far.
     uint64_t pipelineCreationCount() const { return m_pipelineCreations.load(std::memory_order_relaxed); }
+    // The pipeline cache outlives the process in a file of the user's cache
+    // folder (internal/VmtlPipelineCacheFile.h): read when the device is
+    // made, written when it goes and whenever savePipelineCache finds
+    // pipelines made since the last write. savePipelineCache answers
+    // whether the file holds what the driver's cache holds now (true with
+    // nothing new to write).
+    bool savePipelineCache();
+    // The file's path; empty when the environment names no cache folder.
+    const std::string& pipelineCachePath() const { return m_pipelineCachePath; }
+    // Bytes of the file that the cache started from (0: it started empty).
+    size_t pipelineCacheBytesLoaded() const { return m_pipelineCacheBytesLoaded; }
     // Pages of the parameter ring (the memory that setVertexBytes and
     // setFragmentBytes fill) kept for reuse once no work uses them; each is
     // one allocation.
@@ -110,6 +121,10 @@ protected:
     void notePipelineCreation() { m_pipelineCreations.fetch_add(1, std::memory_order_relaxed); }
 
     std::string m_name;
+    std::string m_pipelineCachePath;
+    size_t m_pipelineCacheBytesLoaded = 0;
+    // Pipeline creations counted at the last read or write of the file.
+    std::atomic<uint64_t> m_pipelineCreationsSaved{0};
 
 private:
     std::atomic<uint64_t> m_pipelineCreations{0};

@@ -18,6 +18,9 @@ Layer::~Layer() = default;
 
 VulkanLayer::~VulkanLayer()
 {
+    finishPrefetch();
+    if (m_prefetched.valid && m_prefetched.acquireSemaphore && m_swapchain)
+        vk(m_device)->waitQueueIdle();
     if (m_swapchain) {
         vk(m_device)->waitIdle();
         vk(m_device)->waitQueueIdle();
@@ -83,6 +86,7 @@ bool Layer::setSurface(uint64_t surfaceHandle, Ref<Error>* error)
         return false;
     }
     std::lock_guard<std::mutex> lock(self.m_swapchainMutex);
+    self.dropPrefetched();
     if (self.m_swapchain) {
         vk(self.m_device)->waitIdle();
         vk(self.m_device)->waitQueueIdle();
@@ -179,6 +183,7 @@ void VulkanLayer::recycleSemaphore(VkSemaphore semaphore)
 Ref<Drawable> VulkanLayer::nextSwapchainDrawable(Ref<Error>* error)
 {
     std::lock_guard<std::mutex> swapchainLock(m_swapchainMutex);
+    finishPrefetch();
     HeldImage held;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -190,15 +195,29 @@ Ref<Drawable> VulkanLayer::nextSwapchainDrawable(Ref<Error>* error)
         vk(drawable)->setPresentTarget(m_swapchain, m_images[held.index].presentSemaphore);
         return drawable;
     }
-    if (!m_swapchain || m_swapchainStale) {
-        if (held.valid && held.acquireSemaphore) {
-            // Its acquisition may still signal it: retire it with the swapchain.
-            vk(m_device)->waitQueueIdle();
-            std::lock_guard<std::mutex> lock(m_stateMutex);
-            m_allSemaphores.erase(std::remove(m_allSemaphores.begin(), m_allSemaphores.end(), held.acquireSemaphore),
-                                  m_allSemaphores.end());
-            vkDestroySemaphore(vk(m_device)->vkDevice(), held.acquireSemaphore, nullptr);
+    if (m_prefetched.valid) {
+        PrefetchedImage prefetched = m_prefetched;
+        m_prefetched = PrefetchedImage();
+        bool acquired = prefetched.result == VK_SUCCESS || prefetched.result == VK_SUBOPTIMAL_KHR;
+        if (prefetched.result == VK_SUBOPTIMAL_KHR || prefetched.result == VK_ERROR_OUT_OF_DATE_KHR)
+            m_swapchainStale = true;
+        if (acquired && prefetched.swapchain == m_swapchain && !m_swapchainStale) {
+            Ref<Drawable> drawable = make<VulkanDrawable>(Ref<Layer>(this), m_images[prefetched.index].texture,
+                                                          prefetched.index, true, prefetched.acquireSemaphore, false);
+            vk(drawable)->setPresentTarget(m_swapchain, m_images[prefetched.index].presentSemaphore);
+            return drawable;
         }
+        if (acquired) {
+            // Acquired from a swapchain about to go: its semaphore may still
+            // be signalled, so it goes with the swapchain.
+            retireAcquireSemaphore(prefetched.acquireSemaphore);
+        } else {
+            recycleSemaphore(prefetched.acquireSemaphore);
+        }
+    }
+    if (!m_swapchain || m_swapchainStale) {
+        if (held.valid && held.acquireSemaphore)
+            retireAcquireSemaphore(held.acquireSemaphore);
         if (!makeSwapchain(error))
             return nullptr;
     }
@@ -226,6 +245,75 @@ Ref<Drawable> VulkanLayer::nextSwapchainDrawable(Ref<Error>* error)
         }
     }
     return nullptr;
+}
+
+void VulkanLayer::retireAcquireSemaphore(VkSemaphore semaphore)
+{
+    // Its acquisition may still signal it: it goes once the queue is idle.
+    vk(m_device)->waitQueueIdle();
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_allSemaphores.erase(std::remove(m_allSemaphores.begin(), m_allSemaphores.end(), semaphore),
+                          m_allSemaphores.end());
+    vkDestroySemaphore(vk(m_device)->vkDevice(), semaphore, nullptr);
+}
+
+void VulkanLayer::dropPrefetched()
+{
+    finishPrefetch();
+    if (!m_prefetched.valid)
+        return;
+    PrefetchedImage prefetched = m_prefetched;
+    m_prefetched = PrefetchedImage();
+    if (prefetched.result == VK_SUCCESS || prefetched.result == VK_SUBOPTIMAL_KHR)
+        retireAcquireSemaphore(prefetched.acquireSemaphore);
+    else
+        recycleSemaphore(prefetched.acquireSemaphore);
+}
+
+void VulkanLayer::startPrefetch()
+{
+    std::unique_lock<std::mutex> swapchainLock(m_swapchainMutex, std::try_to_lock);
+    // Someone is at the swapchain (remaking it, acquiring): no prefetch.
+    if (!swapchainLock.owns_lock() || m_prefetchThread.joinable() || m_prefetched.valid || !m_swapchain
+        || m_swapchainStale)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_held.valid)
+            return;
+    }
+    VkSemaphore semaphore = takeSemaphore();
+    VkDevice device = vk(m_device)->vkDevice();
+    VkSwapchainKHR swapchain = m_swapchain;
+    m_prefetchDone = false;
+    m_prefetchThread = std::thread([this, device, swapchain, semaphore] {
+        PrefetchedImage prefetched;
+        prefetched.valid = true;
+        prefetched.swapchain = swapchain;
+        prefetched.acquireSemaphore = semaphore;
+        prefetched.result =
+            vkAcquireNextImageKHR(device, swapchain, kAcquireTimeout, semaphore, VK_NULL_HANDLE, &prefetched.index);
+        m_prefetched = prefetched;
+        m_prefetchDone = true;
+    });
+}
+
+void VulkanLayer::finishPrefetch()
+{
+    if (m_prefetchThread.joinable())
+        m_prefetchThread.join();
+}
+
+bool Layer::isNextDrawableReady() const
+{
+    const VulkanLayer& self = static_cast<const VulkanLayer&>(*this);
+    if (self.isOffscreen()) {
+        std::lock_guard<std::mutex> lock(self.m_stateMutex);
+        if (self.m_slots.size() < self.m_maximumDrawableCount)
+            return true;
+        return std::any_of(self.m_slots.begin(), self.m_slots.end(), [](const auto& slot) { return !slot.inUse; });
+    }
+    return !self.m_prefetchThread.joinable() || self.m_prefetchDone.load();
 }
 
 bool VulkanLayer::makeSwapchain(Ref<Error>* error)
@@ -290,7 +378,7 @@ bool VulkanLayer::makeSwapchain(Ref<Error>* error)
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = capabilities.currentTransform;
     info.compositeAlpha = alpha;
-    info.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    info.presentMode = presentMode(physicalDevice);
     info.clipped = VK_TRUE;
     info.oldSwapchain = m_swapchain;
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
@@ -330,6 +418,41 @@ bool VulkanLayer::makeSwapchain(Ref<Error>* error)
     return true;
 }
 
+// The present mode. The host view paces its frames to the display itself
+// (a timer on the display's refresh grid) and never waits for a
+// presentation, so the mode only decides what a present costs and whether
+// it may tear:
+// - MAILBOX (preferred): the newest image replaces one still queued, shown
+//   whole at the next refresh; a present never blocks, and an acquisition
+//   waits only for an image that the window system still shows.
+// - IMMEDIATE: shown at once, may tear; taken when there is no mailbox.
+// - FIFO (every surface has it): a present queues behind the one before;
+//   with the images all queued, acquiring the next waits for a refresh.
+//
+// Mesa's lavapipe (Debian 12, Mesa 22.3.6) offers all four modes on an X11
+// surface, with at least three images (minImageCount 3, no maximum), which
+// the three drawables of a layer match. Qt 6.4's window only hands us its
+// VK_KHR_xcb_surface surface and takes no part in presenting. The driver
+// carries X11 code for shared-memory pixmaps (MIT-SHM), but on Xvfb, which
+// offers MIT-SHM, its presents for this software renderer still send every
+// image's bytes through the X connection (seen as socket writes adding up
+// to width x height x 4 bytes per present, and no shared segment made, in
+// immediate, mailbox and FIFO mode alike): a copy through the socket per frame that no choice made here
+// avoids. Mailbox at least never makes a present or an acquisition wait
+// for the X server to show the image before.
+VkPresentModeKHR VulkanLayer::presentMode(VkPhysicalDevice physicalDevice) const
+{
+    uint32_t count = 0;
+    vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface(), &count, nullptr);
+    std::vector<VkPresentModeKHR> modes(count);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface(), &count, modes.data());
+    modes.resize(count);
+    for (VkPresentModeKHR wanted : {VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_IMMEDIATE_KHR})
+        if (std::find(modes.begin(), modes.end(), wanted) != modes.end())
+            return wanted;
+    return VK_PRESENT_MODE_FIFO_KHR;
+}
+
 void VulkanLayer::destroySwapchain(VkSwapchainKHR swapchain, std::vector<SwapchainImage>& images)
 {
     for (SwapchainImage& image : images) {
@@ -356,6 +479,9 @@ void VulkanLayer::preparePresent(Drawable* drawable, VulkanCommandBuffer::Submis
 
 void VulkanLayer::presentOnQueue(const VulkanCommandBuffer::PresentRequest& request, VkQueue queue)
 {
+    // The swapchain is not to be presented to while an acquisition from it
+    // runs on another thread.
+    vk(request.layer)->finishPrefetch();
     VkPresentInfoKHR info{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
     info.waitSemaphoreCount = 1;
     info.pWaitSemaphores = &request.waitSemaphore;
@@ -367,6 +493,7 @@ void VulkanLayer::presentOnQueue(const VulkanCommandBuffer::PresentRequest& requ
         vk(request.layer)->m_swapchainStale = true;
     else if (result != VK_SUCCESS)
         log(std::string("presentation failed: ") + resultName(result));
+    vk(request.layer)->startPrefetch();
 }
 
 void VulkanLayer::didPresent(Drawable* drawable)

@@ -55,6 +55,12 @@ public:
     // empty size, a swapchain the surface refuses).
     Ref<Drawable> nextDrawable(Ref<Error>* error = nullptr);
 
+    // Whether nextDrawable would hand out an image now, without waiting:
+    // offscreen, a free image; in a window, no acquisition under way (after
+    // each present the layer acquires the next image on a thread of its own,
+    // so that the window system's part of it overlaps the processor's work).
+    bool isNextDrawableReady() const;
+
     // Offscreen: the texture presented last (null before the first present)
     // and the number of presents so far.
     Ref<Texture> presentedTexture() const;

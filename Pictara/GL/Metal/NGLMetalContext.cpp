@@ -1,5 +1,7 @@
 #include "NGLMetalContext.h"
 
+#include <algorithm>
+
 N_DEFINE_CLASSNAME(NGLMetalContext);
 N_DEFINE_CLASSNAME(NGLMetalLayerContext);
 
@@ -31,4 +33,11 @@ vmtl::Ref<vmtl::Drawable> NGLMetalLayerContext::drawable()
 vmtl::PixelFormat NGLMetalLayerContext::format()
 {
     return m_layer ? m_layer->pixelFormat() : vmtl::PixelFormat::BGRA8Unorm;
+}
+
+size_t NGLMetalLayerContext::maximumFramesInFlight()
+{
+    // One drawable stays free for the frame being encoded.
+    return m_layer ? std::max<size_t>(m_layer->maximumDrawableCount() - 1, 1)
+                   : NGLMetalContext::maximumFramesInFlight();
 }

@@ -31,6 +31,10 @@ public:
     virtual vmtl::Ref<vmtl::Device> device() = 0;
     // The colour pixel format of the drawables.
     virtual vmtl::PixelFormat format() = 0;
+    // How many frames may be in flight at once: one fewer than the
+    // drawables that rotate, so that the frame being encoded finds one free
+    // without waiting (2 unless a layer tells its count).
+    virtual size_t maximumFramesInFlight() { return 2; }
 
 private:
     NMutexInlineRec m_mutex;
@@ -46,6 +50,7 @@ public:
     vmtl::Ref<vmtl::Drawable> drawable() override;
     vmtl::Ref<vmtl::Device> device() override { return m_device; }
     vmtl::PixelFormat format() override;
+    size_t maximumFramesInFlight() override;
     vmtl::Layer* layer() const { return m_layer.get(); }
 
 private:

@@ -190,7 +190,7 @@ NResult NGLMetalStateManager::beginRendering(bool presentable)
         }
         m_drawable = nullptr;
         // The image of the last frame serves again while its size holds:
-        // one frame is in flight at most, and the queue runs frames in order.
+        // the queue runs frames in order, each after the one before it.
         // A drawable's image never does: it went to the layer with its frame.
         bool reuse = m_mainColorIsOwnImage && m_mainColor && m_mainDepth && m_mainColor->width() == size_t(m_imageWidth)
             && m_mainColor->height() == size_t(m_imageHeight)
@@ -206,6 +206,8 @@ NResult NGLMetalStateManager::beginRendering(bool presentable)
         }
     }
     endEncoder();
+    forgetCompletedBufferUses();
+    ++m_frameSerial;
     m_commandBuffer = m_queue->commandBuffer();
     if (m_commandBuffer)
         m_commandBuffer->setLabel("NGL command buffer");
@@ -220,26 +222,103 @@ NResult NGLMetalStateManager::endRendering(bool)
     endEncoder();
     if (!m_boundFrameBuffer && m_drawable)
         m_commandBuffer->presentDrawable(m_drawable.get());
-    if (m_previousCommandBuffer)
-        m_previousCommandBuffer->waitUntilCompleted();
-    m_previousCommandBuffer = m_commandBuffer;
     commitObjectsRetainedTillRenderingComplete();
     retain();
-    m_commandBuffer->addCompletedHandler([this](vmtl::CommandBuffer*) {
+    const uint64_t frame = m_frameSerial;
+    std::shared_ptr<std::atomic<uint64_t>> completed = m_completedFrame;
+    m_commandBuffer->addCompletedHandler([this, frame, completed](vmtl::CommandBuffer*) {
+        // Frames complete in the order they were committed.
+        completed->store(frame, std::memory_order_release);
         releaseObjectsOnRenderingComplete();
         release();
     });
     m_commandBuffer->commit();
+    m_framesInFlight.push_back(m_commandBuffer);
+    // Pipelines made for this frame join the cache file of the next run.
+    if (m_pipelineCreations != m_pipelineCreationsSaved && m_device) {
+        m_device->savePipelineCache();
+        m_pipelineCreationsSaved = m_pipelineCreations;
+    }
     m_commandBuffer = nullptr;
     m_drawable = nullptr;
+    // The processor runs ahead of the graphics processor by as many frames
+    // as the drawables allow; only a frame beyond that waits, and only for
+    // the oldest one.
+    forgetCompletedFrames();
+    while (m_framesInFlight.size() > maximumFramesInFlight()) {
+        m_framesInFlight.front()->waitUntilCompleted();
+        m_framesInFlight.pop_front();
+    }
     return NResultOK;
+}
+
+void NGLMetalStateManager::forgetCompletedFrames()
+{
+    while (!m_framesInFlight.empty() && m_framesInFlight.front()->status() == vmtl::CommandBufferStatus::Completed)
+        m_framesInFlight.pop_front();
+}
+
+size_t NGLMetalStateManager::maximumFramesInFlight() const
+{
+    NGLMetalContext* context = metalContext();
+    size_t limit = context ? context->maximumFramesInFlight() : 1;
+    return std::max<size_t>(limit, 1);
+}
+
+size_t NGLMetalStateManager::framesInFlightCount()
+{
+    forgetCompletedFrames();
+    return m_framesInFlight.size();
+}
+
+bool NGLMetalStateManager::canBeginFrame()
+{
+    forgetCompletedFrames();
+    return m_framesInFlight.size() < maximumFramesInFlight();
+}
+
+bool NGLMetalStateManager::isFrameComplete(uint64_t frame) const
+{
+    return frame <= m_completedFrame->load(std::memory_order_acquire);
+}
+
+void NGLMetalStateManager::noteBufferUse(const vmtl::Buffer* buffer)
+{
+    if (buffer)
+        m_bufferUse[buffer] = m_frameSerial;
+}
+
+bool NGLMetalStateManager::isBufferInFlight(const vmtl::Buffer* buffer) const
+{
+    auto found = m_bufferUse.find(buffer);
+    return found != m_bufferUse.end() && !isFrameComplete(found->second);
+}
+
+void NGLMetalStateManager::replaceBuffer(const vmtl::Buffer* old, vmtl::Buffer* replacement)
+{
+    if (m_vertexBuffer.get() == old) {
+        m_vertexBuffer = replacement;
+        m_encoderDirty |= NGLMetalEncoderDirtyVertexBuffers;
+    }
+    if (m_indexBuffer.get() == old)
+        m_indexBuffer = replacement;
+}
+
+void NGLMetalStateManager::forgetCompletedBufferUses()
+{
+    for (auto entry = m_bufferUse.begin(); entry != m_bufferUse.end();) {
+        if (isFrameComplete(entry->second))
+            entry = m_bufferUse.erase(entry);
+        else
+            ++entry;
+    }
 }
 
 void NGLMetalStateManager::waitIdle()
 {
-    if (m_previousCommandBuffer)
-        m_previousCommandBuffer->waitUntilCompleted();
-    m_previousCommandBuffer = nullptr;
+    for (const vmtl::Ref<vmtl::CommandBuffer>& frame : m_framesInFlight)
+        frame->waitUntilCompleted();
+    m_framesInFlight.clear();
 }
 
 // --------------------------------------------------------------- targets
@@ -680,6 +759,7 @@ void NGLMetalStateManager::updateResources()
         encoder->setDepthStencilState(m_currentPipeline->depthStencilState());
     }
     if ((dirty & NGLMetalEncoderDirtyVertexBuffers) && m_vertexBuffer && m_key->vertexState) {
+        noteBufferUse(m_vertexBuffer.get());
         NGLMetalVertexState* state = m_key->vertexState;
         for (uint32_t sequence = 0; sequence < state->sequenceCount(); ++sequence)
             encoder->setVertexBuffer(m_vertexBuffer.get(),
@@ -721,11 +801,13 @@ void NGLMetalStateManager::draw(NGLPolygonType type, uint32_t count, uint32_t of
         updateResources();
     if (count == 0 || !m_currentPipeline)
         return;
-    if (m_indexBuffer)
+    if (m_indexBuffer) {
+        noteBufferUse(m_indexBuffer.get());
         m_encoder->drawIndexedPrimitives(primitive, count, vmtl::IndexType::UInt32, m_indexBuffer.get(),
                                          uint64_t(offset) + m_indexOffset);
-    else
+    } else {
         m_encoder->drawPrimitives(primitive, 0, count);
+    }
 }
 
 // ----------------------------------------------------------- read back

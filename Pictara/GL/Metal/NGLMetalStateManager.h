@@ -5,9 +5,22 @@
 // viewport's size), which opens the first render encoder; binding a frame
 // buffer, or clearing, ends the encoder and opens a new one on the same
 // command buffer (clearBuffer(0) does nothing and keeps it); endRendering
-// presents, waits for the frame before it and commits, so the processor is
-// never more than one frame ahead. endRendering without an encoder answers
+// presents and commits. endRendering without an encoder answers
 // NResultNotReady and commits nothing.
+//
+// Frames in flight: the processor runs ahead of the graphics processor by
+// as many frames as the context's drawables allow
+// (NGLMetalContext::maximumFramesInFlight: two with three drawables, the
+// third free for the frame being encoded); endRendering
+// waits, for the oldest frame only, when one more than that would be in
+// flight. A host that must not wait asks canBeginFrame first and skips the
+// frame when it answers false (the data it would have shown reach the
+// next frame). What a frame in flight reads stays as it was until the
+// frame completes: parameter blocks go by value, textures are replaced
+// through the queue, after the frames before; a vertex or index buffer that
+// a frame not yet completed reads is copied before it is written
+// (isBufferInFlight, replaceBuffer; NGLMetalVertexBuffer), so every draw
+// reads the vertices it was given.
 //
 // Every fixed-function setting edits the pipeline key; a change sets a bit
 // of the pipeline dirty mask, and at the next draw the key finds its cached
@@ -27,6 +40,9 @@
 // the destination, which is laid out for the region asked for); a region
 // entirely outside, or empty, answers NResultInvalidArguments.
 //
+// A frame that made pipeline states has the device save its pipeline cache
+// (VmtlDevice.h) once committed, so the next run starts with them.
+//
 // Libraries made from compiled bytes are cached by the bytes' address and
 // length; the cache holds a copy of the bytes, so bytes freed and reused
 // at the same address with other content never find a stale library.
@@ -36,7 +52,11 @@
 // for that frame.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "NGLMetalContext.h"
@@ -168,8 +188,24 @@ public:
     // Offset in bytes into the index buffer. Line loops and triangle fans
     // do not exist on Metal (broken invariants).
     void draw(NGLPolygonType type, uint32_t count, uint32_t offset);
-    // Waits for the frame in flight and forgets it.
+    // Waits for every frame in flight and forgets them.
     void waitIdle();
+    // Whether a frame may begin now without waiting for an older one.
+    bool canBeginFrame();
+    // Frames committed and not yet completed; at most
+    // maximumFramesInFlight once endRendering returns.
+    size_t framesInFlightCount();
+    size_t maximumFramesInFlight() const;
+    // Frames count from 1, at each beginRendering; a frame completes after
+    // every frame before it.
+    uint64_t currentFrame() const { return m_frameSerial; }
+    bool isFrameComplete(uint64_t frame) const;
+    // Whether a frame that has not completed (the one being encoded
+    // included) draws from the buffer.
+    bool isBufferInFlight(const vmtl::Buffer* buffer) const;
+    // The buffer that takes the place of `old` (a copy about to be
+    // written): bound in its place when `old` is bound.
+    void replaceBuffer(const vmtl::Buffer* old, vmtl::Buffer* replacement);
     void checkFeatures();
 
     // ------------------------------------------------------ diagnostics
@@ -195,6 +231,9 @@ public:
 private:
     NResult acquireNextImage();
     void collect();
+    void forgetCompletedFrames();
+    void noteBufferUse(const vmtl::Buffer* buffer);
+    void forgetCompletedBufferUses();
     void prepareToDraw();
     void updateResources();
     void openEncoder();
@@ -212,7 +251,14 @@ private:
     vmtl::Ref<vmtl::CommandQueue> m_queue;
     vmtl::Ref<vmtl::Library> m_defaultLibrary;
     vmtl::Ref<vmtl::CommandBuffer> m_commandBuffer;
-    vmtl::Ref<vmtl::CommandBuffer> m_previousCommandBuffer;
+    // Committed frames, oldest first; completed ones leave at the next look.
+    std::deque<vmtl::Ref<vmtl::CommandBuffer>> m_framesInFlight;
+    uint64_t m_frameSerial = 0;
+    // The newest completed frame, written by the completion handlers.
+    std::shared_ptr<std::atomic<uint64_t>> m_completedFrame = std::make_shared<std::atomic<uint64_t>>(0);
+    // The last frame that drew from each vertex or index buffer, while that
+    // frame has not completed.
+    std::unordered_map<const vmtl::Buffer*, uint64_t> m_bufferUse;
     vmtl::Ref<vmtl::RenderCommandEncoder> m_encoder;
     int32_t m_maxVertexUniformComponents = 0;
     int32_t m_maxFragmentUniformComponents = 0;
@@ -254,6 +300,7 @@ private:
     bool m_cullFace = false;
     bool m_frontFaceCCW = true;
     uint64_t m_pipelineCreations = 0;
+    uint64_t m_pipelineCreationsSaved = 0;
 };
 
 // The state manager's Metal side, or null for another back end.

@@ -15,6 +15,22 @@ const NClassFactoryRegistration s_NGLMetalVertexBufferRegistration(NGLMetalVerte
 // Whether count elements from offset stay within the buffer's elements.
 bool fits(uint32_t offset, uint32_t count, uint32_t elements) { return uint64_t(offset) + count <= elements; }
 
+// The buffer to write into: the buffer itself, or, when a frame that has
+// not completed draws from it, a copy that takes its place (the frame keeps
+// the old one until it completes). Null when no copy can be made.
+vmtl::Buffer* writableMetalBuffer(NGLMetalStateManager* stateManager, vmtl::Ref<vmtl::Buffer>& buffer)
+{
+    if (!stateManager || !stateManager->isBufferInFlight(buffer.get()))
+        return buffer.get();
+    vmtl::Device* device = stateManager->device();
+    vmtl::Ref<vmtl::Buffer> copy = device ? device->newBufferWithBytes(buffer->contents(), buffer->length()) : nullptr;
+    if (!copy)
+        return nullptr;
+    stateManager->replaceBuffer(buffer.get(), copy.get());
+    buffer = copy;
+    return buffer.get();
+}
+
 } // namespace
 
 NResult NGLMetalVertexBuffer::cleanup()
@@ -95,8 +111,12 @@ NResult NGLMetalVertexBuffer::updateVertices(const float* data, uint32_t offset,
         return NResultFail;
     if (!fits(offset, count, m_vertexFloatCount) || (count && !data))
         return NResultInvalidArguments;
-    if (count)
-        memcpy(static_cast<float*>(m_vertexBuffer->contents()) + offset, data, uint64_t(count) * 4);
+    if (count == 0)
+        return NResultOK;
+    vmtl::Buffer* target = writableMetalBuffer(NGLMetal(m_stateManager.get()), m_vertexBuffer);
+    if (!target)
+        return NResultFail;
+    memcpy(static_cast<float*>(target->contents()) + offset, data, uint64_t(count) * 4);
     return NResultOK;
 }
 
@@ -106,7 +126,11 @@ NResult NGLMetalVertexBuffer::updateIndices(const uint32_t* data, uint32_t offse
         return NResultFail;
     if (!fits(offset, count, m_metalIndexCount) || (count && !data))
         return NResultInvalidArguments;
-    if (count)
-        memcpy(static_cast<uint32_t*>(m_indexBuffer->contents()) + offset, data, uint64_t(count) * 4);
+    if (count == 0)
+        return NResultOK;
+    vmtl::Buffer* target = writableMetalBuffer(NGLMetal(m_stateManager.get()), m_indexBuffer);
+    if (!target)
+        return NResultFail;
+    memcpy(static_cast<uint32_t*>(target->contents()) + offset, data, uint64_t(count) * 4);
     return NResultOK;
 }

@@ -1,12 +1,15 @@
 // The vertex and index buffers of a model on the Metal back end, made once
-// from copies of the model's arrays and updated in place through their
-// shared memory. Connecting the buffer to an effect hands the state manager
+// from copies of the model's arrays and updated through their shared
+// memory: in place while no frame that has not completed draws from the
+// buffer, else into a copy that takes the buffer's place, so that a frame
+// in flight, and a draw already encoded, read what they were given.
+// Connecting the buffer to an effect hands the state manager
 // the first float and the layout's vertex state (one per distinct layout,
 // NGLMetalPipelineState.h); draws go through the state manager, the offset
 // in bytes into the index buffer.
 //
 // updateVertices and updateIndices answer NResultFail when the buffer does
-// not exist and NResultInvalidArguments (writing nothing) when offset +
+// not exist (or no copy can be made) and NResultInvalidArguments (writing nothing) when offset +
 // count passes the count init was given.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "VmtlCommandQueue.h"
+#include "VmtlPipelineCacheFile.h"
 #include "VulkanLayer.h"
 #include "VulkanObjects.h"
 
@@ -109,9 +110,21 @@ bool VulkanDevice::createSharedObjects(Ref<Error>* error)
         return fail("cannot create the pipeline layout", result);
 
     VkPipelineCacheCreateInfo cacheInfo{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};
+    m_pipelineCachePath = PipelineCacheFile::pathFor(pipelineCacheIdentity());
+    std::vector<uint8_t> cached = PipelineCacheFile::read(m_pipelineCachePath, pipelineCacheIdentity());
+    cacheInfo.initialDataSize = cached.size();
+    cacheInfo.pInitialData = cached.empty() ? nullptr : cached.data();
     result = vkCreatePipelineCache(m_device, &cacheInfo, nullptr, &m_pipelineCache);
+    if (result != VK_SUCCESS && !cached.empty()) {
+        log("the driver refused the saved pipeline cache: starting empty");
+        cached.clear();
+        cacheInfo.initialDataSize = 0;
+        cacheInfo.pInitialData = nullptr;
+        result = vkCreatePipelineCache(m_device, &cacheInfo, nullptr, &m_pipelineCache);
+    }
     if (result != VK_SUCCESS)
         return fail("cannot create the pipeline cache", result);
+    m_pipelineCacheBytesLoaded = cached.size();
 
     VkSemaphoreTypeCreateInfo timelineType{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
     timelineType.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
@@ -184,6 +197,7 @@ VulkanDevice::~VulkanDevice()
     if (m_waiter)
         m_waiter->stop();
     if (m_device) {
+        savePipelineCache();
         m_recordings.reset();
         m_parameterRing.reset();
         m_descriptorPools.reset();
@@ -200,6 +214,35 @@ VulkanDevice::~VulkanDevice()
         vkDestroyDevice(m_device, nullptr);
     }
     // m_choice destroys the messenger and the instance.
+}
+
+PipelineCacheIdentity VulkanDevice::pipelineCacheIdentity() const
+{
+    PipelineCacheIdentity identity;
+    identity.vendorID = m_choice.properties.vendorID;
+    identity.deviceID = m_choice.properties.deviceID;
+    std::memcpy(identity.cacheUUID, m_choice.properties.pipelineCacheUUID, sizeof identity.cacheUUID);
+    return identity;
+}
+
+bool Device::savePipelineCache()
+{
+    VulkanDevice& self = static_cast<VulkanDevice&>(*this);
+    uint64_t made = pipelineCreationCount();
+    if (!self.pipelineCache() || made == m_pipelineCreationsSaved.load())
+        return true;
+    size_t length = 0;
+    if (vkGetPipelineCacheData(self.vkDevice(), self.pipelineCache(), &length, nullptr) != VK_SUCCESS)
+        return false;
+    std::vector<uint8_t> bytes(length);
+    VkResult result = vkGetPipelineCacheData(self.vkDevice(), self.pipelineCache(), &length, bytes.data());
+    if (result != VK_SUCCESS && result != VK_INCOMPLETE)
+        return false;
+    bytes.resize(length);
+    if (!PipelineCacheFile::write(m_pipelineCachePath, bytes, self.pipelineCacheIdentity()))
+        return false;
+    m_pipelineCreationsSaved.store(made);
+    return true;
 }
 
 void VulkanDevice::submit(VulkanCommandBuffer* commandBuffer)

@@ -26,6 +26,7 @@
 #include "VmtlDeviceChoice.h"
 #include "VmtlMemoryAllocator.h"
 #include "VmtlParameterRing.h"
+#include "VmtlPipelineCacheFile.h"
 #include "VmtlVulkan.h"
 
 namespace vmtl {
@@ -52,6 +53,7 @@ public:
     VkPipelineLayout pipelineLayout() const { return m_pipelineLayout; }
     VkDescriptorSetLayout textureSetLayout() const { return m_textureSetLayout; }
     VkPipelineCache pipelineCache() const { return m_pipelineCache; }
+    PipelineCacheIdentity pipelineCacheIdentity() const;
     VkImageView placeholderView() const { return m_placeholderView; }
     VkSampler placeholderSampler() const { return m_placeholderSampler; }
     VkDeviceSize parameterAlignment() const { return m_parameterAlignment; }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "VmtlLayer.h"
@@ -27,6 +28,13 @@ public:
     void drawableReleased(Drawable* drawable, VkSemaphore unusedAcquireSemaphore);
     void recycleSemaphore(VkSemaphore semaphore);
     VkSurfaceKHR surface() const { return reinterpret_cast<VkSurfaceKHR>(m_surface); }
+    // After a present: acquires the next image on a thread of its own, so
+    // that the window system's part of an acquisition (a round trip to the
+    // X server, which first finishes the image just presented) overlaps
+    // the processor's work instead of blocking the next frame.
+    void startPrefetch();
+    // Waits for a prefetch under way (none: returns at once).
+    void finishPrefetch();
 
 private:
     struct OffscreenSlot {
@@ -46,11 +54,25 @@ private:
         bool prepared = false;
     };
 
+    // An image acquired ahead of the frame that asks for it.
+    struct PrefetchedImage {
+        bool valid = false;
+        VkResult result = VK_SUCCESS;
+        uint32_t index = 0;
+        VkSemaphore acquireSemaphore = VK_NULL_HANDLE;
+        VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    };
+
     Ref<Drawable> nextOffscreenDrawable(Ref<Error>* error);
     Ref<Drawable> nextSwapchainDrawable(Ref<Error>* error);
+    VkPresentModeKHR presentMode(VkPhysicalDevice physicalDevice) const;
     bool makeSwapchain(Ref<Error>* error);
     void destroySwapchain(VkSwapchainKHR swapchain, std::vector<SwapchainImage>& images);
     VkSemaphore takeSemaphore();
+    // Destroys an acquisition's semaphore once the queue is idle.
+    void retireAcquireSemaphore(VkSemaphore semaphore);
+    // Finishes a prefetch and gives back what it acquired.
+    void dropPrefetched();
 
     // Small state that command buffers reach from the device's waiter thread.
     mutable std::mutex m_stateMutex;
@@ -70,6 +92,14 @@ private:
     VkSwapchainKHR m_swapchain = VK_NULL_HANDLE;
     VkExtent2D m_extent{0, 0};
     std::vector<SwapchainImage> m_images;
+
+    // The prefetch: its thread (joinable while one is under way or done and
+    // not yet collected), whether it is done, and what it acquired. The
+    // swapchain is left alone while it runs: whatever touches the swapchain
+    // (acquiring, presenting, remaking, destroying) finishes it first.
+    std::thread m_prefetchThread;
+    std::atomic<bool> m_prefetchDone{false};
+    PrefetchedImage m_prefetched;
 };
 
 inline VulkanLayer* vk(Layer* object) { return static_cast<VulkanLayer*>(object); }

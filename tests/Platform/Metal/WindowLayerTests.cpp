@@ -4,7 +4,9 @@
 #include <vulkan/vulkan.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "MetalTestSupport.h"
 #include "VirtualDisplay.h"
@@ -149,6 +151,57 @@ TEST_F(WindowLayerTest, ADrawableReleasedAfterItsImageCameBackLeavesTheNewDrawab
     ASSERT_EQ(pixels.size(), 64u * 48u * 4u);
     EXPECT_EQ(pixels[0], 255); // BGRA
     EXPECT_EQ(pixels[2], 0);
+}
+
+// After each present the layer acquires the next image on a thread of its
+// own. The image acquired ahead is the next one handed out; one acquired
+// from a swapchain that a resize made stale goes with that swapchain; and a
+// layer that goes with one acquired ahead leaves nothing behind (the
+// validation layer checks every step).
+TEST_F(WindowLayerTest, TheImageAcquiredAheadAfterAPresentIsHandedOutNextOrRetiredWithItsSwapchain)
+{
+    m_layer = Layer::layer();
+    m_layer->setDevice(device());
+    m_layer->setFramebufferOnly(false);
+    m_layer->setDrawableSize(Size{64, 48, 1});
+    ASSERT_TRUE(m_layer->setSurface(reinterpret_cast<uint64_t>(m_surface)));
+    EXPECT_TRUE(m_layer->isNextDrawableReady()) << "nothing acquired yet: nothing to wait for";
+    auto waitUntilReady = [&] {
+        for (int wait = 0; wait < 500 && !m_layer->isNextDrawableReady(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return m_layer->isNextDrawableReady();
+    };
+
+    for (int frame = 0; frame < 4; ++frame) {
+        Ref<Drawable> drawable = m_layer->nextDrawable();
+        ASSERT_TRUE(drawable);
+        clearCopyAndPresent(drawable.get(), ClearColor{0, 1, 0, 1});
+        ASSERT_TRUE(waitUntilReady());
+        drawable = nullptr;
+        Ref<Drawable> next = m_layer->nextDrawable();
+        ASSERT_TRUE(next);
+        std::vector<uint8_t> pixels = clearCopyAndPresent(next.get(), ClearColor{0, 0, 1, 1});
+        ASSERT_EQ(pixels.size(), 64u * 48u * 4u);
+        EXPECT_EQ(pixels[0], 255); // BGRA
+        EXPECT_EQ(pixels[1], 0);
+    }
+    EXPECT_EQ(m_layer->presentedCount(), 8u);
+
+    // Acquired ahead, then the window changes size: the next drawable is
+    // of the new size.
+    ASSERT_TRUE(waitUntilReady());
+    resizeWindow(80, 60);
+    m_layer->setDrawableSize(Size{80, 60, 1});
+    Ref<Drawable> resized = m_layer->nextDrawable();
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->texture()->width(), 80u);
+    EXPECT_EQ(clearCopyAndPresent(resized.get(), ClearColor{1, 0, 0, 1}).size(), 80u * 60u * 4u);
+    resized = nullptr;
+
+    // Acquired ahead, and the layer goes.
+    ASSERT_TRUE(waitUntilReady());
+    device()->waitIdle();
+    m_layer = nullptr;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "NGLOSXMetalContext.h"
 
+#include <algorithm>
+
 #include "NGLOSXMetalView.h"
 
 N_DEFINE_CLASSNAME(NGLOSXMetalContext);
@@ -27,4 +29,11 @@ vmtl::Ref<vmtl::Device> NGLOSXMetalContext::device() { return m_view ? m_view->d
 vmtl::PixelFormat NGLOSXMetalContext::format()
 {
     return m_view ? m_view->colorPixelFormat() : vmtl::PixelFormat::BGRA8Unorm;
+}
+
+size_t NGLOSXMetalContext::maximumFramesInFlight()
+{
+    vmtl::Layer* layer = m_view ? m_view->layer() : nullptr;
+    // One drawable stays free for the frame being encoded.
+    return layer ? std::max<size_t>(layer->maximumDrawableCount() - 1, 1) : NGLMetalContext::maximumFramesInFlight();
 }

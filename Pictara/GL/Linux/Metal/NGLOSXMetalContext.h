@@ -22,6 +22,8 @@ public:
     vmtl::Ref<vmtl::Drawable> drawable() override;
     vmtl::Ref<vmtl::Device> device() override;
     vmtl::PixelFormat format() override;
+    // One fewer than the view's layer's drawables.
+    size_t maximumFramesInFlight() override;
 
     // The view forgets itself here as it goes.
     void detachView() { m_view = nullptr; }

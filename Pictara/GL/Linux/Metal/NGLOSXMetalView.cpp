@@ -234,7 +234,13 @@ void NGLOSXMetalView::displayUpdate()
         return;
     }
     m_pacer.frameDidRun(now);
-    drawInMTKView();
+    // With as many frames in flight as the drawables allow, this refresh's
+    // frame is skipped rather than waited for: the main thread goes on
+    // taking data, and what the frame would have shown reaches the next.
+    if (graphicsProcessorIsBehind())
+        skipFrame();
+    else
+        drawInMTKView();
     scheduleUpdate();
 }
 
@@ -286,6 +292,23 @@ void NGLOSXMetalView::drawInMTKView()
         m_oldDrawableSize = drawable;
     }
     m_renderManager->renderFrame();
+    m_renderManager->mainThreadTick();
+}
+
+bool NGLOSXMetalView::graphicsProcessorIsBehind() const
+{
+    if (!m_renderManager || m_renderManager->isCleanedUp() || m_context->params().offscreen)
+        return false;
+    NGLMetalStateManager* metal = NGLMetal(m_renderManager->stateManager());
+    return metal && !metal->canBeginFrame();
+}
+
+void NGLOSXMetalView::skipFrame()
+{
+    if (!m_updatingEnabled || !m_renderingEnabled || !m_renderManager)
+        return;
+    ContextLock lock(m_context);
+    ++m_skippedFrames;
     m_renderManager->mainThreadTick();
 }
 

@@ -33,7 +33,12 @@
 // manager's viewport becomes the drawable in pixels, the render manager's
 // content scale the screen's device-pixel ratio, updateFrame gets the
 // bounds, and a main-thread tick runs; then the render manager's
-// renderFrame and one more main-thread tick. A resize sets the layer's
+// renderFrame and one more main-thread tick. A display update that finds
+// the graphics processor still working on as many frames as may be in
+// flight (NGLMetalStateManager::canBeginFrame) skips its frame instead of
+// waiting for one to complete: only the main-thread tick runs (with the
+// context locked, when updating and rendering are enabled), and the changes
+// reach the next frame drawn. A resize sets the layer's
 // drawable size (drawableSizeWillChange) to the window's size in pixels.
 //
 // Mouse input becomes engine events in points with y growing upwards from
@@ -123,8 +128,11 @@ public:
     double backingScaleFactor() const { return devicePixelRatio(); }
     // True once the window surface reached the layer.
     bool hasWindowSurface() const { return m_surfaceAttached; }
-    // Callbacks that ran a frame (rendering and updating enabled).
+    // Callbacks that ran a frame (rendering and updating enabled), and
+    // display updates that skipped theirs because the graphics processor
+    // was still busy with as many frames as may be in flight.
     uint64_t drawnFrameCount() const { return m_drawnFrames; }
+    uint64_t skippedFrameCount() const { return m_skippedFrames; }
     // The clock the pacing reads, in seconds; a monotonic one unless set
     // (an empty function brings it back).
     using FrameClock = std::function<double()>;
@@ -152,6 +160,9 @@ private:
     // A display update: a frame when the pacer lets one run, else a wait
     // for the next refresh.
     void displayUpdate();
+    bool graphicsProcessorIsBehind() const;
+    // A skipped frame: the main-thread tick alone.
+    void skipFrame();
     double frameClockNow() const;
     void attachSurface();
     void detachSurface();
@@ -171,6 +182,7 @@ private:
     NRect m_oldFrame{{0, 0}, {0, 0}};
     vmtl::Size m_oldDrawableSize{0, 0, 0};
     uint64_t m_drawnFrames = 0;
+    uint64_t m_skippedFrames = 0;
     NGLFramePacer m_pacer;
     FrameClock m_frameClock;
     QTimer m_refreshTimer;

@@ -5,12 +5,15 @@
 //   - BM_StreamLine512/hz:30: a 2D line of 512 points whose values change
 //     at 30 Hz (a spectrum written in a transaction, then streamData), with
 //     the view drawing as the display paces it; hz:0, the same chart left
-//     still, is the view's own cost;
+//     still, is the view's own cost; the updates are paced and counted as
+//     the peers' streaming case does (written, shown, never written, never
+//     shown; see BM_StreamLine512);
 //   - BM_StreamDemo/<type>/<3D>: the demo's streaming area (25, 2D),
 //     column (24, 3D) and surface (28) at a spectrum count of 80, fed by
 //     the capturer from the synthetic sweep as the demo feeds them;
 //   the streaming counters: cpu_s_per_s, the processor time of the whole
-//   process per wall-clock second; fps; spectra_per_s, the spectra
+//   process per wall-clock second; fps, frames drawn, and skipped_fps,
+//   frames skipped while the graphics processor was behind; spectra_per_s, the spectra
 //   written (the line), or the frames after which the demo chart's newest
 //   value of one bin had moved (the demo types); and the render manager's transaction tables' occupancy
 //   (entries waiting in the requested, main and working tables) as
@@ -26,7 +29,8 @@
 //     first_frame_ms as above.
 // The per-frame figures time a synthesised mouse move and the frame drawn
 // after it back to back (the view's display pacing paused); counters
-// cpu_ms_per_frame give the whole process' processor time per frame.
+// cpu_ms_per_frame give the whole process' processor time per frame, and
+// pipelines_made the Vulkan pipelines made meanwhile.
 //
 // --stream-seconds=S sets how long each streaming run lasts (10 by
 // default; 2 for a quick look).
@@ -56,6 +60,7 @@
 #include "NGLOSXMetalView.h"
 #include "NGLRenderManager.h"
 #include "NMainThreadDispatcher.h"
+#include "NNumber.h"
 #include "SyntheticAudioInput.h"
 #include "VirtualDisplay.h"
 #include "Vistra.h"
@@ -196,22 +201,27 @@ struct Occupancy {
 // Runs the event loop for the streaming time; answers wall seconds, with
 // the process' processor seconds and the frames drawn meanwhile.
 struct StreamRun {
-    double wall = 0, cpu = 0, frames = 0, changes = 0;
+    double wall = 0, cpu = 0, frames = 0, skipped = 0, changes = 0;
 };
 
 // With a probe: counts the frames after which the probed value changed.
-StreamRun runStreaming(Host& host, Occupancy& occupancy, const std::function<double()>& probe = nullptr)
+// With a loop: runs that loop (which its owner quits) instead of one that
+// ends after the streaming time.
+StreamRun runStreaming(Host& host, Occupancy& occupancy, const std::function<double()>& probe = nullptr,
+                       QEventLoop* until = nullptr)
 {
     double last = probe ? probe() : 0;
     uint64_t probedFrame = host.metal()->drawnFrameCount();
     double changes = 0;
     const uint64_t firstFrame = host.metal()->drawnFrameCount();
+    const uint64_t firstSkipped = host.metal()->skippedFrameCount();
     const double cpu = processCpuSeconds();
     const Clock::time_point start = Clock::now();
     // The event loop runs as in the application (waiting for events, not
     // spinning); a sampler looks at the tables and the probe 100 times a
     // second and counts each frame once.
-    QEventLoop loop;
+    QEventLoop own;
+    QEventLoop& loop = until ? *until : own;
     QTimer end;
     end.setSingleShot(true);
     QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -225,7 +235,8 @@ StreamRun runStreaming(Host& host, Occupancy& occupancy, const std::function<dou
             last = now;
         }
     });
-    end.start(int(g_streamSeconds * 1000));
+    if (!until)
+        end.start(int(g_streamSeconds * 1000));
     sampler.start(10);
     loop.exec();
     sampler.stop();
@@ -233,6 +244,7 @@ StreamRun runStreaming(Host& host, Occupancy& occupancy, const std::function<dou
     run.wall = secondsSince(start);
     run.cpu = processCpuSeconds() - cpu;
     run.frames = double(host.metal()->drawnFrameCount() - firstFrame);
+    run.skipped = double(host.metal()->skippedFrameCount() - firstSkipped);
     run.changes = changes;
     return run;
 }
@@ -242,14 +254,59 @@ void reportStreaming(benchmark::State& state, const StreamRun& run, double spect
     state.SetIterationTime(run.wall);
     state.counters["cpu_s_per_s"] = run.cpu / run.wall;
     state.counters["fps"] = run.frames / run.wall;
+    state.counters["skipped_fps"] = run.skipped / run.wall;
     state.counters["spectra_per_s"] = spectra / run.wall;
     occupancy.report(state);
 }
 
+// Marks the frames that show a streamed update. Each update writes its
+// number to this object inside the transaction that carries its points, so
+// the render manager applies both in the same frame; the frame's render
+// then shows that update. An update whose number was replaced before any
+// frame applied it was never shown.
+N_DECLARE_CLASSNAME(StreamShownProbe);
+N_DEFINE_CLASSNAME(StreamShownProbe);
+class StreamShownProbe
+    : public NInheritsImplements1<StreamShownProbe, NGLObject, MGLFrameRenderer, StreamShownProbe_className> {
+public:
+    static constexpr int kUpdateKey = 150;
+    bool shouldBeDisplayedNonatomic() override { return true; }
+    bool prepareScene(float) override { return false; }
+    void renderScene() override
+    {
+        if (applied >= 0 && onShown)
+            onShown(applied);
+        applied = -1;
+    }
+    void setContentScaleForFamily(float) override {}
+    void setGUIScaleForFamily(float) override {}
+    void setFontScaleForFamily(float) override {}
+    bool setValueForProp(NObject* value, int key) override
+    {
+        if (key != kUpdateKey)
+            return NGLObject::setValueForProp(value, key);
+        if (NNumber* number = NQueryClass<NNumber>(value))
+            applied = number->int64Value();
+        return true;
+    }
+    int64_t applied = -1;
+    std::function<void(int64_t)> onShown;
+};
+
+// A 512-point spectrum streamed at the given rate as the peers' streaming
+// case paces it: update k is due k periods after the start, a timer wakes
+// for each, and a timer that wakes after later updates fell due writes the
+// newest of them and counts the others as never written (missed_slots). A
+// second of warm-up precedes the measured window. Counters, per second of
+// the window: updates_written_per_s, updates_shown_per_s, fps (frames
+// drawn) and skipped_fps (frames skipped while the graphics processor was
+// behind); over the window: missed_slots and updates_never_shown (written
+// but replaced before a frame showed them), and their sum dropped_updates.
 void BM_StreamLine512(benchmark::State& state)
 {
     Host& host = Host::shared();
     constexpr int kPoints = 512;
+    const double rate = double(state.range(0));
     for (auto _ : state) {
         vistra::VistraView* view = host.freshView();
         std::shared_ptr<vistra::Vistra> chart = view->chart();
@@ -265,27 +322,96 @@ void BM_StreamLine512(benchmark::State& state)
         line->setDataSource(source);
         chart->addSeries(line);
         chart->updateData();
+        NGLRenderManager* manager = host.renderManager();
+        NSmartPtr<StreamShownProbe> probe = manager->createGLObject<StreamShownProbe>();
+        manager->addRenderer(probe);
         host.waitForFrames(3);
 
-        // A moving spectrum at 30 Hz, written as the demo writes it.
+        // Bookkeeping of the measured window: when each update was written
+        // and whether a frame showed it.
+        std::vector<bool> shown;
+        bool inWindow = false;
+        probe->onShown = [&](int64_t id) {
+            if (id >= 0 && size_t(id) < shown.size())
+                shown[size_t(id)] = true;
+        };
+        const Clock::duration period = std::chrono::nanoseconds(rate > 0 ? int64_t(1e9 / rate) : 0);
+        const long warmSlots = long(std::lround(rate));
+        const long totalSlots = long(std::lround(g_streamSeconds * rate));
+        const Clock::time_point base = Clock::now() + std::chrono::milliseconds(20);
+        auto due = [&](long k) { return base + (k + warmSlots) * period; };
+        long lastSlot = -warmSlots - 1;
+        double missed = 0;
         double spectra = 0;
         QTimer timer;
+        timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            const double phase = spectra * 0.1;
-            vistra::Vistra::Transaction transaction = chart->transaction();
-            const auto& points = *line->points();
-            for (int i = 0; i < kPoints; ++i)
-                points[size_t(i)]->currentState()->setDoubleY(0.5 + 0.4 * std::sin(0.05 * i + phase));
-            chart->streamData();
-            ++spectra;
-        });
-        if (state.range(0) > 0)
-            timer.start(int(1000 / state.range(0)));
+        auto scheduleFor = [&](long k) {
+            const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(due(k) - Clock::now()).count();
+            timer.start(wait <= 0 ? 0 : int((wait + 999) / 1000));
+        };
         Occupancy occupancy;
-        StreamRun run = runStreaming(host, occupancy);
+        StreamRun run;
+        QEventLoop window;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            const long k = long(std::floor(double((now - base).count()) / double(period.count()))) - warmSlots;
+            if (k <= lastSlot) { // woke early
+                scheduleFor(lastSlot + 1);
+                return;
+            }
+            if (k >= totalSlots) {
+                window.quit();
+                return;
+            }
+            if (k >= 0 && !inWindow) {
+                inWindow = true;
+                lastSlot = std::max(lastSlot, -1L); // warm-up misses are not counted
+            }
+            if (inWindow)
+                missed += double(k - lastSlot - 1);
+            lastSlot = k;
+            const double phase = double(k) * 0.1;
+            int64_t id = -1;
+            if (inWindow) {
+                id = int64_t(shown.size());
+                shown.push_back(false);
+                ++spectra;
+            }
+            {
+                vistra::Vistra::Transaction transaction = chart->transaction();
+                const auto& points = *line->points();
+                for (int i = 0; i < kPoints; ++i)
+                    points[size_t(i)]->currentState()->setDoubleY(0.5 + 0.4 * std::sin(0.05 * i + phase));
+                chart->streamData();
+                manager->addToTransaction(probe, NNumber::numberWithInt64(id), StreamShownProbe::kUpdateKey);
+            }
+            scheduleFor(k + 1);
+        });
+        if (rate > 0) {
+            // The warm-up, then the measured window (the timer ends it).
+            scheduleFor(-warmSlots);
+            QEventLoop warmUp;
+            QTimer::singleShot(1000 + 20, &warmUp, &QEventLoop::quit);
+            warmUp.exec();
+            run = runStreaming(host, occupancy, nullptr, &window);
+        } else {
+            run = runStreaming(host, occupancy);
+        }
         timer.stop();
+        // The last updates reach the screen.
+        host.waitForFrames(3);
+        double shownCount = 0;
+        for (bool seen : shown)
+            shownCount += seen ? 1 : 0;
         reportStreaming(state, run, spectra, occupancy);
+        state.counters["updates_written_per_s"] = spectra / run.wall;
+        state.counters["updates_shown_per_s"] = shownCount / run.wall;
+        state.counters["missed_slots"] = missed;
+        state.counters["updates_never_shown"] = spectra - shownCount;
+        state.counters["dropped_updates"] = missed + spectra - shownCount;
+        manager->removeRenderer(probe);
+        probe->onShown = nullptr;
     }
 }
 BENCHMARK(BM_StreamLine512)->ArgName("hz")->Arg(0)->Arg(30)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
@@ -357,6 +483,7 @@ void dragFrames(benchmark::State& state, Host& host)
     QTest::mousePress(host.target(), Qt::LeftButton, Qt::NoModifier, middle);
     metal->drawInMTKView();
     int step = 0;
+    const uint64_t pipelines = metal->device() ? metal->device()->pipelineCreationCount() : 0;
     const double cpu = processCpuSeconds();
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
@@ -369,6 +496,9 @@ void dragFrames(benchmark::State& state, Host& host)
     const double frames = double(state.iterations());
     state.counters["cpu_ms_per_frame"] = 1000 * (processCpuSeconds() - cpu) / frames;
     state.counters["wall_ms_per_frame"] = 1000 * wall / frames;
+    // Vulkan pipelines the driver had to make while the frames were timed.
+    state.counters["pipelines_made"] =
+        double((metal->device() ? metal->device()->pipelineCreationCount() : 0) - pipelines);
     QTest::mouseRelease(host.target(), Qt::LeftButton, Qt::NoModifier, middle);
     metal->setIsRenderingPaused(false);
 }

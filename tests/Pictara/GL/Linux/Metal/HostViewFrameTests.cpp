@@ -4,11 +4,15 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "HostViewSupport.h"
 #include "Linux/NMainThreadDispatcher.h"
+#include "NGLMetalStateManager.h"
 #include "NGLNotifierRenderer.h"
 #include "NNumber.h"
 #include "NSelector.h"
@@ -142,6 +146,89 @@ TEST_F(HostViewFrameTest, ANewSizeIsAppliedWithATickBeforeRenderFrameAndEveryFra
     tree->log.clear();
     view.drawInMTKView();
     EXPECT_EQ(tree->log, (Log{"apply 151", "prepare", "render"}));
+}
+
+// Holds the device's completions back: a command buffer committed first
+// whose completed handler waits until the gate opens (or five seconds
+// pass); every frame committed after it stays in flight until then.
+class HeldCompletions {
+public:
+    explicit HeldCompletions(vmtl::Device* device)
+    {
+        vmtl::Ref<vmtl::CommandBuffer> gate = device->newCommandQueue()->commandBuffer();
+        gate->addCompletedHandler([this](vmtl::CommandBuffer*) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_opened.wait_for(lock, std::chrono::seconds(5), [this] { return m_open; }))
+                m_expired = true;
+        });
+        gate->commit();
+    }
+    ~HeldCompletions() { open(); }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_opened.notify_all();
+    }
+    bool expired()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_expired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+    bool m_expired = false;
+};
+
+// A display update that finds as many frames in flight as the drawables
+// allow skips its frame instead of waiting, still ticks, and the change it
+// would have shown reaches the next frame drawn.
+TEST_F(HostViewFrameTest, ADisplayUpdateWithEveryFrameInFlightSkipsItsFrameAndTheNextOneShowsWhatItWouldHave)
+{
+    NGLOSXMetalView view(QRect(40, 40, 120, 90));
+    view.renderManager()->setIsContinuousRendering(true);
+    NSmartPtr<ProbeTree> tree = addProbe(&view);
+    showAndWaitForFrames(&view, 2);
+    settleOnManualFrames(&view);
+    // Every display update finds a refresh due.
+    double clock = 1000;
+    view.setFrameClock([&] { return clock += 1; });
+    auto displayUpdate = [&] {
+        QEvent update(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&view, &update);
+    };
+    NGLMetalStateManager* stateManager = NGLMetal(view.renderManager()->stateManager());
+    ASSERT_TRUE(stateManager);
+    stateManager->waitIdle();
+
+    HeldCompletions held(view.device());
+    const size_t limit = stateManager->maximumFramesInFlight();
+    ASSERT_GE(limit, 2u);
+    const uint64_t drawn = view.drawnFrameCount();
+    const uint64_t skipped = view.skippedFrameCount();
+    for (size_t frame = 0; frame < limit; ++frame)
+        displayUpdate();
+    EXPECT_EQ(view.drawnFrameCount(), drawn + limit);
+    EXPECT_EQ(view.skippedFrameCount(), skipped);
+    EXPECT_FALSE(held.expired()) << "a frame waited for the one before it";
+
+    tree->log.clear();
+    postProbeChange(&view, tree);
+    displayUpdate();
+    displayUpdate();
+    EXPECT_EQ(tree->log, Log{}) << "the graphics processor is behind: no frame";
+    EXPECT_EQ(view.skippedFrameCount(), skipped + 2);
+    EXPECT_EQ(view.drawnFrameCount(), drawn + limit);
+    EXPECT_FALSE(held.expired());
+
+    held.open();
+    stateManager->waitIdle();
+    displayUpdate();
+    EXPECT_EQ(tree->log, (Log{"apply 150", "prepare", "render"}));
+    EXPECT_EQ(view.drawnFrameCount(), drawn + limit + 1);
 }
 
 // Work posted from another thread runs from Qt's event loop, now and after

@@ -1,0 +1,203 @@
+// The pipeline cache kept on disk: what one device's pipelines leave in the
+// user's cache folder, the next device starts from; a file that is not one
+// of this device's (empty, cut short, another device's, another version, a
+// header that claims more than the file holds) never reaches the driver and
+// is replaced by the next save. Each test points XDG_CACHE_HOME at a folder
+// of its own and makes devices of its own.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "MetalTestSupport.h"
+#include "VmtlLibrary.h"
+#include "VmtlRenderPipelineState.h"
+#include "vmtl_test_library.h"
+
+using namespace vmtl;
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+uint32_t word(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+void setWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+class PipelineCacheTest : public metaltest::MetalTest {
+protected:
+    void SetUp() override
+    {
+        metaltest::MetalTest::SetUp();
+        char pattern[] = "/tmp/vistrane-pipeline-cache-test-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        m_folder = pattern;
+        const char* previous = std::getenv("XDG_CACHE_HOME");
+        m_hadPrevious = previous != nullptr;
+        m_previous = previous ? previous : "";
+        setenv("XDG_CACHE_HOME", m_folder.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_hadPrevious)
+            setenv("XDG_CACHE_HOME", m_previous.c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+        metaltest::MetalTest::TearDown();
+    }
+
+    static Ref<Device> freshDevice()
+    {
+        Ref<Error> error;
+        Ref<Device> made = Device::systemDefaultDevice(&error);
+        EXPECT_TRUE(made) << (error ? error->localizedDescription() : "");
+        return made;
+    }
+
+    // Makes one pipeline on the device: the cache has something new.
+    static void makePipeline(Device* device)
+    {
+        Ref<Error> error;
+        Ref<Library> library = device->newLibraryWithData(vmtl_test_library, vmtl_test_library_size, &error);
+        ASSERT_TRUE(library);
+        RenderPipelineDescriptor descriptor;
+        descriptor.vertexFunction = library->newFunctionWithName("plain_vertex");
+        descriptor.fragmentFunction = library->newFunctionWithName("color_fragment");
+        VertexDescriptor layout;
+        layout.attributes[0] = {VertexFormat::Float3, 0, 0};
+        layout.attributes[5] = {VertexFormat::Float4, 12, 0};
+        layout.layouts[0].stride = 28;
+        descriptor.vertexDescriptor = layout;
+        descriptor.colorAttachments[0].pixelFormat = PixelFormat::RGBA8Unorm;
+        Ref<RenderPipelineState> state = device->newRenderPipelineStateWithDescriptor(descriptor, &error);
+        EXPECT_TRUE(state) << (error ? error->localizedDescription() : "");
+    }
+
+    // A run that makes a pipeline and saves: the file it leaves.
+    std::vector<uint8_t> savedByARun(std::string* path = nullptr)
+    {
+        Ref<Device> device = freshDevice();
+        makePipeline(device.get());
+        EXPECT_TRUE(device->savePipelineCache());
+        if (path)
+            *path = device->pipelineCachePath();
+        return fileBytes(device->pipelineCachePath());
+    }
+
+    std::string m_folder;
+    std::string m_previous;
+    bool m_hadPrevious = false;
+};
+
+TEST_F(PipelineCacheTest, ARunStartsFromTheCacheThePreviousRunSavedInTheUsersCacheFolder)
+{
+    Ref<Device> first = freshDevice();
+    const std::string path = first->pipelineCachePath();
+    ASSERT_EQ(path.rfind(m_folder + "/vistrane/pipeline-cache-", 0), 0u) << path;
+    EXPECT_EQ(first->pipelineCacheBytesLoaded(), 0u) << "nothing saved yet";
+    EXPECT_TRUE(first->savePipelineCache()) << "nothing new: nothing to write";
+    EXPECT_FALSE(std::filesystem::exists(path));
+    makePipeline(first.get());
+    EXPECT_TRUE(first->savePipelineCache());
+    first = nullptr;
+
+    std::vector<uint8_t> saved = fileBytes(path);
+    ASSERT_GE(saved.size(), 32u);
+    EXPECT_GE(word(saved, 0), 32u) << "header length";
+    EXPECT_LE(word(saved, 0), saved.size());
+    EXPECT_EQ(word(saved, 4), 1u) << "header version one";
+    unsigned vendor = 0, deviceID = 0;
+    ASSERT_EQ(std::sscanf(path.c_str() + path.rfind('/'), "/pipeline-cache-%08x-%08x.bin", &vendor, &deviceID), 2);
+    EXPECT_EQ(word(saved, 8), vendor);
+    EXPECT_EQ(word(saved, 12), deviceID);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder + "/vistrane"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 1u) << "no temporary file stays behind";
+
+    Ref<Device> second = freshDevice();
+    EXPECT_EQ(second->pipelineCacheBytesLoaded(), saved.size());
+}
+
+TEST_F(PipelineCacheTest, AFileThatIsNotThisDevicesIsIgnoredAndTheNextSaveReplacesIt)
+{
+    std::string path;
+    const std::vector<uint8_t> good = savedByARun(&path);
+    ASSERT_GE(good.size(), 32u);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 20)});
+    std::vector<uint8_t> bytes = good;
+    setWord(bytes, 0, uint32_t(good.size() + 1));
+    cases.push_back({"a header longer than the file", bytes});
+    bytes = good;
+    setWord(bytes, 0, 8);
+    cases.push_back({"a header shorter than its fields", bytes});
+    bytes = good;
+    setWord(bytes, 4, 2);
+    cases.push_back({"another header version", bytes});
+    bytes = good;
+    setWord(bytes, 8, word(good, 8) ^ 1);
+    cases.push_back({"another vendor", bytes});
+    bytes = good;
+    setWord(bytes, 12, word(good, 12) + 1);
+    cases.push_back({"another device", bytes});
+    bytes = good;
+    bytes[16 + 7] ^= 0x40;
+    cases.push_back({"another driver build", bytes});
+    cases.push_back({"text", std::vector<uint8_t>(4096, 'x')});
+
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        writeFile(path, row.bytes);
+        Ref<Device> device = freshDevice();
+        ASSERT_TRUE(device);
+        EXPECT_EQ(device->pipelineCacheBytesLoaded(), 0u);
+        makePipeline(device.get());
+        EXPECT_TRUE(device->savePipelineCache());
+        std::vector<uint8_t> replaced = fileBytes(path);
+        ASSERT_GE(replaced.size(), 32u);
+        EXPECT_TRUE(std::equal(good.begin(), good.begin() + 32, replaced.begin())) << "the header of this device";
+    }
+}
+
+TEST_F(PipelineCacheTest, ACacheFolderThatCannotBeMadeLeavesTheDeviceWorking)
+{
+    // A file where the folder would go.
+    writeFile(m_folder + "/vistrane", {1, 2, 3});
+    Ref<Device> device = freshDevice();
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->pipelineCacheBytesLoaded(), 0u);
+    makePipeline(device.get());
+    EXPECT_FALSE(device->savePipelineCache());
+}
+
+} // namespace
