@@ -128,7 +128,9 @@ function(vistrane_test target)
   endif()
   # Each test runs under `env` with the settings below: CTest would read a
   # list of variables handed to the discovered tests as separate properties.
-  set(environment LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC)
+  # The graphics device's pipeline cache goes to the build tree, not to the
+  # user's own cache folder.
+  set(environment LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache")
   if(VISTRANE_TSAN)
     # Races inside the processor's Vulkan driver are not ours to report.
     list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan-suppressions.txt")

@@ -671,8 +671,9 @@ TEST(RibbonDrawerPicking, EachSelectablePointGetsAProbeCubeAtItsNewPosition)
         for (size_t k = 0; k < probes.size(); ++k) {
             EXPECT_EQ(probes[k].key, GrafonRibbonDrawer::kProbeModelKey);
             EXPECT_EQ(probes[k].point, drawertest::pointOf(one, k));
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_GT(probes[k].x, probes[k - 1].x) << "each at its own point's place";
+            }
         }
     }
 }
