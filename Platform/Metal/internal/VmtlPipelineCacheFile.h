@@ -7,7 +7,7 @@
 //
 // The file is outside input: it may be empty, cut short, written by another
 // driver or version, or damaged. Only bytes whose header is the one the
-// Vulkan specification fixes (header version one: the header's length of at
+// Vulkan standard lays down (header version one: the header's length of at
 // least 32 bytes and within the file, the version 1, the vendor and device
 // identifiers and the 16-byte cache identifier of this very device) reach
 // the driver, which checks the rest; anything else is ignored (and replaced
