@@ -44,6 +44,21 @@ N_DEFINE_CLASSNAME(GrafonProbeBatchDisplayer);
 
 namespace {
 
+// Turns a billboard marker's transform into a screen-aligned square of the
+// size, corrected for a non-square viewport.
+void makeScreenSquare(NTransform& m, float size, const NGLRenderInfo* info)
+{
+    const float s = size * m.m[5] * 0.5f;
+    m.m[0] = s;
+    m.m[5] = s;
+    const double width = info->viewport.size.width;
+    const double height = info->viewport.size.height;
+    if (width > height && width > 0)
+        m.m[0] *= float(height / width);
+    else if (height > 0)
+        m.m[5] *= float(width / height);
+}
+
 const char* const kUnsupportedBrush = "GrafonMarkerDisplayer: unsupported brush type";
 const int32_t kBillboardModelKey = 8;
 const int32_t kFillEffectKey = 4;
@@ -489,16 +504,7 @@ NTransform GrafonMarkerDisplayer::markerTransform(NGLRenderInfo* info, float siz
 {
     NTransform m = m_worldTransform;
     if (m_billboard) {
-        // A screen-aligned square, corrected for a non-square viewport.
-        const float s = size * m.m[5] * 0.5f;
-        m.m[0] = s;
-        m.m[5] = s;
-        const double width = info->viewport.size.width;
-        const double height = info->viewport.size.height;
-        if (width > height && width > 0)
-            m.m[0] *= float(height / width);
-        else if (height > 0)
-            m.m[5] *= float(width / height);
+        makeScreenSquare(m, size, info);
         return m;
     }
     m.scale(size, size, size);
@@ -888,16 +894,7 @@ void GrafonProbeBatchDisplayer::render(NGLRenderInfo* info)
         const float* p = &probes.positions[3 * i];
         NTransform m = m_worldTransform * none.transit(NTransform::makeTranslation(p[0], p[1], p[2]), m_transition);
         if (m_billboard) {
-            // A screen-aligned square, as markerTransform draws it.
-            const float s = m_probeScale * m.m[5] * 0.5f;
-            m.m[0] = s;
-            m.m[5] = s;
-            const double width = info->viewport.size.width;
-            const double height = info->viewport.size.height;
-            if (width > height && width > 0)
-                m.m[0] *= float(height / width);
-            else if (height > 0)
-                m.m[5] *= float(width / height);
+            makeScreenSquare(m, m_probeScale, info);
         } else {
             m.scale(m_probeScale, m_probeScale, m_probeScale);
         }
