@@ -16,12 +16,17 @@ if(VISTRANE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VISTRANE_FUZZ needs clang (CC=clang-14 CXX=clang++-14)")
   endif()
-  if(VISTRANE_SANITIZE OR VISTRANE_TSAN)
+  if(VISTRANE_TSAN)
     message(FATAL_ERROR "VISTRANE_FUZZ brings its own sanitizers")
   endif()
-  # Every library is instrumented for coverage; only the fuzz targets link libFuzzer.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # The fuzz build is also an address and undefined-behaviour sanitizer build
+  # (its tests, when built, run under both); only the libraries are
+  # instrumented for coverage (vistrane_library), only the fuzz targets link
+  # libFuzzer.
+  if(NOT VISTRANE_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
 endif()
 if(VISTRANE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -42,6 +47,9 @@ function(vistrane_library target)
   endforeach()
   add_library(${target} ${sources})
   target_compile_options(${target} PRIVATE ${VISTRANE_WARNINGS})
+  if(VISTRANE_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   # A few source files compile as one, so the headers they share are parsed
   # once per batch; each file's own helpers keep names of their own.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -88,8 +96,9 @@ function(vistrane_mirror_dirs out root)
 endfunction()
 
 # vistrane_test(<target> DIRS <dir>... DEPS <lib>... [TIMEOUT <seconds>])
-# One GoogleTest executable per tested layer; every TEST becomes its own CTest case,
-# stopped after TIMEOUT seconds (120 unless given).
+# One GoogleTest executable per tested layer; each suite (or group of ten tests
+# of a larger one) becomes a CTest case, stopped after TIMEOUT seconds (120
+# unless given) for each test it runs.
 function(vistrane_test target)
   cmake_parse_arguments(ARG "" "TIMEOUT" "DIRS;DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -135,8 +144,22 @@ function(vistrane_test target)
     # Races inside the processor's Vulkan driver are not ours to report.
     list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan-suppressions.txt")
   endif()
-  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${environment}")
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # The program lists its tests once it is linked; CTest then runs them a
+  # suite (or a group of up to ten tests of a larger suite) per process.
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake")
+  add_custom_command(
+    TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -D "TEST_TARGET=${target}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+            -D "TEST_EMULATOR=env;${environment}" -D "CTEST_FILE=${ctest_file}" -D "TIMEOUT=${ARG_TIMEOUT}"
+            -D GROUP_SIZE=10 -D DISCOVERY_TIMEOUT=60 -P "${PROJECT_SOURCE_DIR}/cmake/VistraneTestGroups.cmake"
+    BYPRODUCTS "${ctest_file}"
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${include_file}"
+       "if(EXISTS \"${ctest_file}\")\n"
+       "  include(\"${ctest_file}\")\n"
+       "else()\n"
+       "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -109,7 +109,16 @@ public:
     ~GrafonPointState() override;
 
     // A new state with the same flags, values, segment indices and brush.
+    // (A const copy of its own type: NObject's copy() stays as it is for
+    // callers that hold the state as an object.)
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
     virtual NSmartPtr<GrafonPointState> copy() const;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
     GrafonPointStateFlags flags() const { return m_flags; }
     bool has(GrafonPointStateFlags flag) const { return (m_flags & flag) == flag; }

@@ -73,7 +73,8 @@ TEST(ObjectModel, LifetimeFollowsOwningReferences)
         NSmartPtr<SampleBase> second = first;
         EXPECT_EQ(raw->retainCount(), 2);
         second = first; // same object: no change
-        first = first;  // self-assignment
+        NSmartPtr<SampleBase>& self = first;
+        first = self;   // self-assignment
         first = second; // cross-assignment
         EXPECT_EQ(raw->retainCount(), 2);
         NSmartPtr<SampleBase> moved = std::move(second);

@@ -14,6 +14,7 @@
 #include "NString.h"
 #include "NXMLNode.h"
 #include "NXMLParser.h"
+#include "SanitizerBuild.h"
 #include "TestSupport.h"
 
 using testsupport::captureDebugOutput;
@@ -245,7 +246,7 @@ TEST(XMLParser, BillionLaughsIsRefusedWithoutGrowingMemory)
         }
     }
     getrusage(RUSAGE_SELF, &after);
-#ifndef __SANITIZE_ADDRESS__
+#ifndef VISTRANE_TEST_ADDRESS_SANITIZER
     // (AddressSanitizer keeps freed memory in quarantine, which counts here.)
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024) << "kilobytes";
 #endif

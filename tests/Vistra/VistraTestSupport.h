@@ -4,9 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer runtime's allocator count; GCC ships no header that
-// declares it.
+
+#include "SanitizerBuild.h"
+#if defined(VISTRANE_TEST_ADDRESS_SANITIZER) || defined(VISTRANE_TEST_THREAD_SANITIZER)
+// The sanitizer runtime's allocator count (declared here: GCC ships no
+// header for it).
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
@@ -90,7 +92,7 @@ inline std::vector<double> coreYs(GrafonSeries* series) { return ysOf(series->po
 // count in sanitizer builds, the C library's otherwise.
 inline size_t allocatedBytes()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VISTRANE_TEST_ADDRESS_SANITIZER) || defined(VISTRANE_TEST_THREAD_SANITIZER)
     return __sanitizer_get_current_allocated_bytes();
 #else
     struct mallinfo2 info = mallinfo2();
