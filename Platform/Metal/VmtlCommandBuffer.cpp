@@ -248,6 +248,23 @@ void CommandBuffer::commit()
 
     for (const Ref<Drawable>& drawable : self.m_presented) {
         Texture* texture = drawable->texture();
+        if (Buffer* windowCopy = vk(drawable->layer())->windowCopyBuffer(drawable.get())) {
+            // The layer shows the image in its X11 window once drawn: it
+            // reads it from this copy.
+            self.useTexture(texture);
+            self.use(windowCopy);
+            VkCommandBuffer commands = self.recording();
+            recordLayoutTransition(commands, vk(texture)->image(), vk(texture)->aspects(), kRestingLayout,
+                                   VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+            VkBufferImageCopy copy{};
+            copy.imageSubresource = {vk(texture)->aspects(), 0, 0, 1};
+            copy.imageExtent = {uint32_t(texture->width()), uint32_t(texture->height()), 1};
+            vkCmdCopyImageToBuffer(commands, vk(texture)->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                   vk(windowCopy)->buffer(), 1, &copy);
+            recordLayoutTransition(commands, vk(texture)->image(), vk(texture)->aspects(),
+                                   VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kRestingLayout);
+            continue;
+        }
         if (!vk(drawable)->isSwapchainImage() || !vk(texture)->image())
             continue;
         self.useTexture(texture);

@@ -98,6 +98,26 @@ bool Layer::setSurface(uint64_t surfaceHandle, Ref<Error>* error)
     return true;
 }
 
+bool Layer::setX11Window(const char* displayName, uint32_t window, Ref<Error>* error)
+{
+    VulkanLayer& self = static_cast<VulkanLayer&>(*this);
+    VMTL_REQUIRE(window, "setX11Window: no window");
+    VMTL_REQUIRE(!self.m_surface, "setX11Window on a layer that presents to a window surface");
+    std::string failure;
+    std::unique_ptr<X11SharedImagePresenter> presenter = X11SharedImagePresenter::open(displayName, window, &failure);
+    if (!presenter) {
+        Error::report(error, Error::Unsupported, "no shared-memory images for the X11 window: " + failure);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(self.m_x11Mutex);
+    self.m_x11Presenter = std::move(presenter);
+    self.m_x11FailureLogged = false;
+    self.m_presentsToX11 = true;
+    return true;
+}
+
+bool Layer::presentsToX11Window() const { return static_cast<const VulkanLayer&>(*this).m_presentsToX11; }
+
 Ref<Drawable> Layer::nextDrawable(Ref<Error>* error)
 {
     VulkanLayer& self = static_cast<VulkanLayer&>(*this);
@@ -432,14 +452,17 @@ bool VulkanLayer::makeSwapchain(Ref<Error>* error)
 // Mesa's lavapipe (Debian 12, Mesa 22.3.6) offers all four modes on an X11
 // surface, with at least three images (minImageCount 3, no maximum), which
 // the three drawables of a layer match. Qt 6.4's window only hands us its
-// VK_KHR_xcb_surface surface and takes no part in presenting. The driver
-// carries X11 code for shared-memory pixmaps (MIT-SHM), but on Xvfb, which
-// offers MIT-SHM, its presents for this software renderer still send every
-// image's bytes through the X connection (seen as socket writes adding up
-// to width x height x 4 bytes per present, and no shared segment made, in
-// immediate, mailbox and FIFO mode alike): a copy through the socket per frame that no choice made here
-// avoids. Mailbox at least never makes a present or an acquisition wait
-// for the X server to show the image before.
+// VK_KHR_xcb_surface surface and takes no part in presenting. The driver's
+// X11 code takes shared-memory images (MIT-SHM) for this software renderer
+// only from a server that also offers DRI3 and Present; Xvfb offers MIT-SHM
+// and Present but no DRI3, so there every present sends the image's bytes
+// through the X connection (socket writes of width x height x 4 bytes per
+// present, no shared segment made, in every mode), whether the surface is
+// an xcb or an Xlib one, and no setting of the driver changes that. That is
+// why a host view on X11 gives the layer its window (setX11Window) rather
+// than a surface where the server can map our memory: the swapchain is the
+// way for the servers that cannot. Mailbox at least never makes a present
+// or an acquisition wait for the X server to show the image before.
 VkPresentModeKHR VulkanLayer::presentMode(VkPhysicalDevice physicalDevice) const
 {
     uint32_t count = 0;
@@ -496,12 +519,47 @@ void VulkanLayer::presentOnQueue(const VulkanCommandBuffer::PresentRequest& requ
     vk(request.layer)->startPrefetch();
 }
 
+Buffer* VulkanLayer::windowCopyBuffer(Drawable* drawable)
+{
+    if (!m_presentsToX11 || vk(drawable)->isSwapchainImage())
+        return nullptr;
+    Texture* texture = drawable->texture();
+    size_t length = texture->width() * texture->height() * 4;
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (vk(drawable)->slot() >= m_slots.size())
+        return nullptr;
+    OffscreenSlot& slot = m_slots[vk(drawable)->slot()];
+    if (!slot.windowCopy || slot.windowCopy->length() < length)
+        slot.windowCopy = m_device->newBufferWithLength(length, ResourceStorageModeShared);
+    return slot.windowCopy.get();
+}
+
 void VulkanLayer::didPresent(Drawable* drawable)
 {
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    if (!vk(drawable)->isSwapchainImage())
-        m_presentedTexture = drawable->texture();
-    ++m_presentedCount;
+    Ref<Buffer> windowCopy;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (!vk(drawable)->isSwapchainImage()) {
+            m_presentedTexture = drawable->texture();
+            if (m_presentsToX11 && vk(drawable)->slot() < m_slots.size())
+                windowCopy = m_slots[vk(drawable)->slot()].windowCopy;
+        }
+        ++m_presentedCount;
+    }
+    if (!windowCopy)
+        return;
+    // The slot's copy is not written again before its drawable is
+    // released, which is after this.
+    Texture* texture = drawable->texture();
+    std::lock_guard<std::mutex> lock(m_x11Mutex);
+    std::string failure;
+    if (!m_x11Presenter->present(static_cast<const uint8_t*>(windowCopy->contents()), texture->width() * 4,
+                                 uint32_t(texture->width()), uint32_t(texture->height()),
+                                 texture->pixelFormat() == PixelFormat::RGBA8Unorm, &failure)
+        && !m_x11FailureLogged) {
+        m_x11FailureLogged = true;
+        log("an image did not reach the X11 window: " + failure);
+    }
 }
 
 void VulkanLayer::drawableReleased(Drawable* drawable, VkSemaphore unusedAcquireSemaphore)

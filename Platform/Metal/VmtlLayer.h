@@ -5,7 +5,10 @@
 // screenshots read. Given a window surface (setSurface), the images come from
 // a swapchain on that surface, and presenting one shows it in the window; the
 // swapchain follows the surface's size and is made again when it no longer
-// fits.
+// fits. Given an X11 window instead (setX11Window), the images stay the
+// layer's own and each one presented is also shown in the window through the
+// X server's shared-memory images, which costs a software renderer far less
+// than a swapchain that sends every image through the X connection.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +52,20 @@ public:
     // with an error, when the device cannot present to the surface.
     bool setSurface(uint64_t surfaceHandle, Ref<Error>* error = nullptr);
     bool isOffscreen() const { return m_surface == 0; }
+
+    // Shows the presented images in an X11 window through shared-memory
+    // images (MIT-SHM): the drawables stay the layer's own images (the layer
+    // stays offscreen: presentedTexture is still the last one presented), and
+    // once a presented image is drawn it is copied into the window's top left
+    // corner, a present never waiting for the X server unless it still reads
+    // both images before. displayName names the window's display (null: the
+    // one $DISPLAY names). Called before the first drawable, on a layer
+    // without a surface (otherwise a contract violation). Fails, with an
+    // error, when the server offers no MIT-SHM, cannot map this process's
+    // memory (a remote display), or the window's visual is not 32-bit true
+    // colour: the caller then gives the layer a window surface instead.
+    bool setX11Window(const char* displayName, uint32_t window, Ref<Error>* error = nullptr);
+    bool presentsToX11Window() const;
 
     // The next free image, waiting up to one second for one; null (with
     // *error, logged) when none came free or none can be made (no device, an

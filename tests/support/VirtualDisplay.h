@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -33,9 +34,11 @@ public:
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    // Starts Xvfb with one screen of width x height at 24 bits; false when
-    // it cannot be found or spawned or names no display within 20 seconds.
-    bool start(int width, int height)
+    // Starts Xvfb with one screen of width x height at 24 bits, and the
+    // server's further arguments (say {"-extension", "MIT-SHM"} to leave an
+    // extension out); false when it cannot be found or spawned or names no
+    // display within 20 seconds.
+    bool start(int width, int height, const std::vector<std::string>& serverArguments = {})
     {
         std::string program = pathOf("Xvfb");
         if (program.empty())
@@ -48,7 +51,11 @@ public:
             return false;
         }
         std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", geometry.c_str(), "-nolisten", "tcp", nullptr};
+        std::vector<const char*> argv = {"Xvfb", "-displayfd",     "3",         "-screen",
+                                         "0",    geometry.c_str(), "-nolisten", "tcp"};
+        for (const std::string& argument : serverArguments)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
         pid_t parent = getpid();
         pid_t pid = fork();
         if (pid == 0) {
@@ -65,7 +72,7 @@ public:
                 || dup2(quiet, 2) != 2)
                 _exit(127);
             closefrom(4);
-            execve(program.c_str(), const_cast<char**>(argv), environ);
+            execve(program.c_str(), const_cast<char**>(argv.data()), environ);
             _exit(127);
         }
         close(fds[1]);

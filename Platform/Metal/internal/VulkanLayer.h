@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "VmtlLayer.h"
+#include "VmtlX11SharedImagePresenter.h"
 #include "VulkanCommandBuffer.h"
 
 namespace vmtl {
@@ -23,6 +25,10 @@ public:
     ~VulkanLayer() override;
 
     void preparePresent(Drawable* drawable, VulkanCommandBuffer::Submission& submission);
+    // With an X11 window: the host-visible buffer that a presented drawable
+    // of the layer's own is copied into for the window (made or grown to the
+    // drawable's size); otherwise null.
+    Buffer* windowCopyBuffer(Drawable* drawable);
     static void presentOnQueue(const VulkanCommandBuffer::PresentRequest& request, VkQueue queue);
     void didPresent(Drawable* drawable);
     void drawableReleased(Drawable* drawable, VkSemaphore unusedAcquireSemaphore);
@@ -40,6 +46,7 @@ private:
     struct OffscreenSlot {
         Ref<Texture> texture;
         bool inUse = false;
+        Ref<Buffer> windowCopy; // with an X11 window: the pixels it gets
     };
     struct SwapchainImage {
         Ref<Texture> texture;
@@ -100,6 +107,12 @@ private:
     std::thread m_prefetchThread;
     std::atomic<bool> m_prefetchDone{false};
     PrefetchedImage m_prefetched;
+
+    // The X11 window's presenter, used by the thread that completes frames.
+    std::atomic<bool> m_presentsToX11{false};
+    std::mutex m_x11Mutex;
+    std::unique_ptr<X11SharedImagePresenter> m_x11Presenter;
+    bool m_x11FailureLogged = false;
 };
 
 inline VulkanLayer* vk(Layer* object) { return static_cast<VulkanLayer*>(object); }
