@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVulkanInstance>
 #include <QWheelEvent>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,12 @@
 #include "NGLNotifierRenderer.h"
 #include "NGLQtMainThreadDriver.h"
 #include "NModuleLog.h"
+
+#if QT_CONFIG(xcb)
+// Xlib's own header defines macros (None, Bool, Status) that other files of
+// the same build batch must not see: the one function used is declared here.
+extern "C" char* XDisplayString(Display* display);
+#endif
 
 namespace {
 
@@ -138,7 +145,13 @@ vmtl::Ref<vmtl::Layer> NGLOSXMetalView::makeLayer() const
 
 void NGLOSXMetalView::attachSurface()
 {
-    if (m_surfaceAttached || !m_device || !vulkanInstance())
+    if (m_surfaceAttached || !m_device)
+        return;
+    if (attachX11Window()) {
+        m_surfaceAttached = true;
+        return;
+    }
+    if (!vulkanInstance())
         return;
     VkSurfaceKHR surface = QVulkanInstance::surfaceForWindow(this);
     if (surface == VK_NULL_HANDLE) {
@@ -152,6 +165,24 @@ void NGLOSXMetalView::attachSurface()
         return;
     }
     m_surfaceAttached = true;
+}
+
+bool NGLOSXMetalView::attachX11Window()
+{
+#if QT_CONFIG(xcb)
+    if (m_x11WindowRefused || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display())
+        return false;
+    vmtl::Ref<vmtl::Error> error;
+    if (m_layer->setX11Window(XDisplayString(x11->display()), uint32_t(winId()), &error))
+        return true;
+    m_x11WindowRefused = true;
+    NModuleLog(kModule, this, NLogLevelWarning, "no shared-memory images: the window is shown through a swapchain (%s)",
+               error ? error->localizedDescription().c_str() : "");
+#endif
+    return false;
 }
 
 void NGLOSXMetalView::detachSurface()

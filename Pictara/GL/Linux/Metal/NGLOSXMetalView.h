@@ -18,7 +18,14 @@
 // The surface reaches the layer the first time the window is exposed, and
 // leaves it (the GPU idle, the swapchain gone) just before Qt destroys the
 // surface, as the window closes or is destroyed; until then, and after,
-// frames draw into the layer's own images and nothing is shown.
+// frames draw into the layer's own images and nothing is shown. On an X
+// server that offers shared-memory images (MIT-SHM) for a local client,
+// the layer is given the X11 window instead of the Vulkan surface
+// (Layer::setX11Window): it keeps drawing into its own images and shows
+// each presented one through a shared segment, which for a software
+// renderer costs far less than the swapchain's images sent through the X
+// connection. Where the server has none, the view says so in its log once
+// and the layer presents through the swapchain.
 //
 // Pacing: an exposed, unpaused view asks Qt for an update
 // (QWindow::requestUpdate) after each frame, so frames follow the display,
@@ -126,7 +133,8 @@ public:
     vmtl::PixelFormat colorPixelFormat() const { return vmtl::PixelFormat::BGRA8Unorm; }
     // The screen's device-pixel ratio.
     double backingScaleFactor() const { return devicePixelRatio(); }
-    // True once the window surface reached the layer.
+    // True once the window (its surface or, with shared-memory images, the
+    // X11 window) reached the layer.
     bool hasWindowSurface() const { return m_surfaceAttached; }
     // Callbacks that ran a frame (rendering and updating enabled), and
     // display updates that skipped theirs because the graphics processor
@@ -165,6 +173,9 @@ private:
     void skipFrame();
     double frameClockNow() const;
     void attachSurface();
+    // Gives the layer the X11 window for shared-memory images; false where
+    // the window system or the X server has none.
+    bool attachX11Window();
     void detachSurface();
     vmtl::Ref<vmtl::Layer> makeLayer() const;
     NPoint enginePoint(const QPointF& position) const;
@@ -174,6 +185,7 @@ private:
     vmtl::Ref<vmtl::Layer> m_layer;
     std::unique_ptr<QVulkanInstance> m_vulkan;
     bool m_surfaceAttached = false;
+    bool m_x11WindowRefused = false;
     NSmartPtr<NGLOSXMetalContext> m_context;
     NSmartPtr<NGLRenderManager> m_renderManager;
     bool m_updatingEnabled = true;

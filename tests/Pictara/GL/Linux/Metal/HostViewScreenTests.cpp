@@ -1,7 +1,8 @@
 // What the host view shows: its screenshot against a known clear colour
 // and quad and against the state manager's own read-back, and the real X
 // screen, captured with xwd and decoded by Python, where the view sits in
-// a widget window.
+// a widget window, which it reaches through the X server's shared-memory
+// images.
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -41,6 +42,9 @@ TEST_F(HostViewScreenTest, ScreenshotRowsAreReadPixelsRowsInRgbaOrderAndTheXScre
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->drawnFrameCount() >= frames; }, 10000));
     view->setIsRenderingPaused(true);
     ASSERT_TRUE(view->hasWindowSurface());
+    // Xvfb offers shared-memory images to a local client: the picture on
+    // the X screen below came through them.
+    EXPECT_TRUE(view->layer()->presentsToX11Window());
 
     NSmartPtr<NBitmap> shot = view->captureScreenshotToContext();
     ASSERT_TRUE(shot);
