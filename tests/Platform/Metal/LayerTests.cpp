@@ -116,4 +116,11 @@ TEST_F(LayerDeathTest, SettingANullSurfaceAborts)
     EXPECT_DEATH(layer->setSurface(0), "setSurface: a null surface");
 }
 
+// Window 0 is the X server's "no window", never one to show images in.
+TEST_F(LayerDeathTest, SettingNoX11WindowAborts)
+{
+    Ref<Layer> layer = makeLayer(4, 4);
+    EXPECT_DEATH(layer->setX11Window(nullptr, 0), "setX11Window: no window");
+}
+
 } // namespace
