@@ -95,6 +95,26 @@ function(vistrane_mirror_dirs out root)
   set(${out} ${dirs} PARENT_SCOPE)
 endfunction()
 
+# vistrane_test_compile_options(<target>)
+# The compile options of every test program (and of the precompiled header
+# they share, which must be made with the same ones).
+function(vistrane_test_compile_options target)
+  target_compile_options(${target} PRIVATE ${VISTRANE_WARNINGS})
+  # The libraries under test keep the build's optimisation; the test
+  # programs themselves, mostly assertion macros, build in half the time
+  # with less of it and lighter debug information.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # With the precompiled headers GCC 12 at -O1 inlines std::string's
+    # operator+ far enough to misread a moved temporary as read or written
+    # past its end (libstdc++'s own copy, the known false positives of this
+    # warning family); the test programs only.
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                             -Wno-restrict)
+  endif()
+endfunction()
+
 # vistrane_test(<target> DIRS <dir>... DEPS <lib>... [TIMEOUT <seconds>])
 # One GoogleTest executable per tested layer; each suite (or group of ten tests
 # of a larger one) becomes a CTest case, stopped after TIMEOUT seconds (120
@@ -110,31 +130,30 @@ function(vistrane_test target)
     list(APPEND sources ${dir_sources})
   endforeach()
   add_executable(${target} ${sources})
-  target_compile_options(${target} PRIVATE ${VISTRANE_WARNINGS})
+  vistrane_test_compile_options(${target})
   # A test folder's files include its shared fixtures by their bare names.
   foreach(dir IN LISTS ARG_DIRS)
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
   endforeach()
-  # The libraries under test keep the build's optimisation; the test
-  # programs themselves, mostly assertion macros, build in half the time
-  # with less of it and lighter debug information.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} vistrane_test_support)
   # A few test files compile as one: the shared headers are parsed once.
   # Each file's fixtures then sit in an included file, which GCC would
   # report as if a header gave them internal linkage.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
-  # GoogleTest and GoogleMock, in every batch, are parsed once per program.
-  vistrane_precompile_headers(${target} <gtest/gtest.h> <gmock/gmock.h>)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    # With the precompiled headers GCC 12 at -O1 inlines std::string's
-    # operator+ far enough to misread a moved temporary as read or written
-    # past its end (libstdc++'s own copy, the known false positives of this
-    # warning family); the test programs only.
-    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
-                                             -Wno-restrict)
+  # GoogleTest and GoogleMock, in every batch, are parsed once for all the
+  # test programs, into a precompiled header that an object library of its
+  # own makes (a program's own definitions, such as the one for exporting
+  # its symbols, would not match the others'). A precompiled header only
+  # serves compiles of the same position independence, and the programs
+  # that use Qt must build with -fPIC; so all of them do.
+  target_compile_options(${target} PRIVATE -fPIC)
+  if(NOT TARGET vistrane_test_pch)
+    add_library(vistrane_test_pch OBJECT "${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiledHeader.cpp")
+    target_link_libraries(vistrane_test_pch PRIVATE GTest::gtest GTest::gmock)
+    vistrane_test_compile_options(vistrane_test_pch)
+    vistrane_precompile_headers(vistrane_test_pch <gtest/gtest.h> <gmock/gmock.h>)
   endif()
+  target_precompile_headers(${target} REUSE_FROM vistrane_test_pch)
   # Each test runs under `env` with the settings below: CTest would read a
   # list of variables handed to the discovered tests as separate properties.
   # The graphics device's pipeline cache goes to the build tree, not to the

@@ -53,6 +53,16 @@ std::unique_ptr<X11SharedImagePresenter> X11SharedImagePresenter::open(const cha
     if (xcb_connection_has_error(connection))
         return fail(std::string("cannot connect to the X display ") + (displayName ? displayName : "of $DISPLAY"));
 
+    // A server with DRI3 lets the Vulkan driver's own swapchain hand it
+    // buffers without copying them through the socket (with a graphics card,
+    // without reading them back at all): that swapchain is the better road.
+    static const char kDri3[] = "DRI3";
+    xcb_query_extension_cookie_t dri3Cookie = xcb_query_extension(connection, sizeof kDri3 - 1, kDri3);
+    xcb_query_extension_reply_t* dri3 = xcb_query_extension_reply(connection, dri3Cookie, nullptr);
+    bool hasDri3 = dri3 && dri3->present;
+    free(dri3);
+    if (hasDri3)
+        return fail("the X server offers DRI3, through which the swapchain presents without copies");
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
     if (!extension || !extension->present)
         return fail("the X server offers no shared-memory images (MIT-SHM)");

@@ -29,7 +29,8 @@ namespace vmtl {
 class X11SharedImagePresenter {
 public:
     // Connects to the display (null: the one $DISPLAY names) and checks that
-    // the window can take shared images: the server offers MIT-SHM and can
+    // the window can take shared images and needs them: the server offers
+    // MIT-SHM but not DRI3 (with which the swapchain is the better road), can
     // attach a segment of this process (not so for a remote display), and
     // the window's visual is true colour with 32-bit pixels, blue in the
     // lowest byte. Null, with the reason in *failure, otherwise.
