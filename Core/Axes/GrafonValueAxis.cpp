@@ -367,6 +367,9 @@ bool GrafonValueAxis::updateData(NNumber* minimum, NNumber* maximum, bool percen
     setDisplayAllowed(hasData);
     m_isPercent = percent;
     if (m_dataSource) {
+        // The caption shows the source's name, and nothing once it gives none.
+        if (m_caption)
+            m_caption->setText(m_dataSource->valueAxisDataSourceNameForValueAxis(this));
         NSmartPtr<NNumber> length = m_dataSource->valueAxisDataSourceLengthForValueAxis(this);
         m_length = length ? length->doubleValue() : 1;
     }

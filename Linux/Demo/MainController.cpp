@@ -428,6 +428,7 @@ void MainController::localizeMe()
     setLabelSize(ui.numberOfSeriesLabel, QT_TR_NOOP("Number of series"));
     setLabelSize(ui.numberOfYearsLabel, QT_TR_NOOP("Number of years"));
     setLabelSize(ui.resolutionLabel, QT_TR_NOOP("Resolution"));
+    fitWindowToSettingsRow();
 
     refillCombo(ui.valueAxisControl, kValueAxisTitles, std::size(kValueAxisTitles));
     refillCombo(ui.functionTypesControl, kFunctionTitles, std::size(kFunctionTitles));

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "ChartControlling.h"
+#include "DemoTypes.h"
 
 class ChartArea;
 class QAction;
@@ -118,6 +119,16 @@ private:
     void reconstructToolbarMenuWithChartType(int64_t type);
     void reconstructLayout(int64_t type, bool in3D);
     void reconstructSettingsView(int64_t type, bool in3D);
+    // The settings row's groups, left to right, each label (if any) before
+    // its control.
+    struct SettingsRowGroup {
+        demo::SettingsGroup group;
+        QWidget* label;
+        QWidget* control;
+    };
+    std::vector<SettingsRowGroup> settingsRowGroups() const;
+    // Keeps the panel at least as wide as the widest row of any type.
+    void fitWindowToSettingsRow();
     void localizeMe();
     void setLabelSize(QLabel* label, const char* text);
     float addSubview(QWidget* view, float shift);

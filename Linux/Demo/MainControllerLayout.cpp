@@ -1,5 +1,8 @@
 // The window controller's layout menu and settings row.
+#include <algorithm>
+
 #include <QActionGroup>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 
@@ -13,6 +16,9 @@ using namespace demo;
 namespace {
 
 // Items 0-10 and the separators 21-23: what a type may hide.
+// Where the settings row's first group starts.
+constexpr float kSettingsRowStart = 8.0f;
+
 constexpr int kTypeDependentTags[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 21, 22, 23};
 
 const char* const kShowTooltips = QT_TRANSLATE_NOOP("MainController", "Show tooltips");
@@ -114,15 +120,10 @@ float MainController::addSubview(QWidget* view, float shift)
     return float(view->width());
 }
 
-void MainController::reconstructSettingsView(int64_t type, bool in3D)
+std::vector<MainController::SettingsRowGroup> MainController::settingsRowGroups() const
 {
     Ui::MainWindow& ui = *m_ui;
-    struct Group {
-        SettingsGroup group;
-        QWidget* label;
-        QWidget* control;
-    };
-    const Group groups[] = {
+    return {
         {SettingsGroup::Dimension, ui.dimensionLabel, ui.dimensionSettings},
         {SettingsGroup::ValueAxisMode, nullptr, ui.valueAxisTypesSettings},
         {SettingsGroup::NumberOfSeries, ui.numberOfSeriesLabel, ui.numberOfSeriesSettings},
@@ -130,17 +131,40 @@ void MainController::reconstructSettingsView(int64_t type, bool in3D)
         {SettingsGroup::Resolution, ui.resolutionLabel, ui.resolutionSettings},
         {SettingsGroup::SurfaceFunction, nullptr, ui.functionTypesSettings},
     };
-    for (const Group& group : groups) {
+}
+
+void MainController::reconstructSettingsView(int64_t type, bool in3D)
+{
+    const std::vector<SettingsRowGroup> groups = settingsRowGroups();
+    for (const SettingsRowGroup& group : groups) {
         if (group.label)
             group.label->hide();
         group.control->hide();
     }
-    float x = 8.0f;
-    for (const Group& group : groups) {
+    float x = kSettingsRowStart;
+    for (const SettingsRowGroup& group : groups) {
         if (!showsSettingsGroup(type, group.group, in3D))
             continue;
         if (group.label)
             x += addSubview(group.label, x);
         x += addSubview(group.control, x);
     }
+}
+
+void MainController::fitWindowToSettingsRow()
+{
+    // The widest row any type shows, with as much room after it as before:
+    // the panel, and with it the window, never get narrower, so no group is
+    // cut off at the right edge.
+    const std::vector<SettingsRowGroup> groups = settingsRowGroups();
+    int widest = 0;
+    for (int64_t type = 0; type < demo::kTypeCount; ++type)
+        for (bool in3D : {false, true}) {
+            int width = 0;
+            for (const SettingsRowGroup& group : groups)
+                if (showsSettingsGroup(type, group.group, in3D))
+                    width += (group.label ? group.label->width() : 0) + group.control->width();
+            widest = std::max(widest, width);
+        }
+    m_ui->settingsView->setMinimumWidth(widest + 2 * int(kSettingsRowStart));
 }

@@ -122,6 +122,25 @@ void NWTimeAxis::handleHiLevelEvent(NGLHiLevelEvent*) {}
 
 bool NWTimeAxis::pointInObject(const NPoint& point) const { return displayed() && NWPlaced::pointInObject(point); }
 
+NTransform NWTimeAxis::prepare(NGLPrepareInfo* info)
+{
+    NTransform world = NWPlaced::prepare(info);
+    if (!displayed()) {
+        // The render tree would mark it after this call; marked first, the
+        // layout asked for here cannot run before the mark.
+        setDisplayed(true);
+        NSmartPtr<NSelector> relayout(new NSelector0<NWTimeAxis>(this, &NWTimeAxis::relayoutOnceDisplayed));
+        NObject::performSelectorOnMainThread(relayout, false);
+    }
+    return world;
+}
+
+void NWTimeAxis::relayoutOnceDisplayed()
+{
+    if (m_chartSettingsDelegate && shouldBeDisplayed())
+        m_chartSettingsDelegate->chartSettingsSetNeedsLayout();
+}
+
 // ------------------------------------------------------------- delegates
 
 void NWTimeAxis::setDelegates(MWChartSettingsDelegate* chartSettings, MWTimeAxisDrivenDelegate* timeAxisDriven)

@@ -97,6 +97,11 @@ public:
     void handleHiLevelEvent(NGLHiLevelEvent* event) override;
     // False while the time axis is not displayed, else the sprite's test.
     bool pointInObject(const NPoint& point) const override;
+    // Render side. The first pass that shows the axis after it was hidden
+    // marks it displayed at once and asks the chart for a layout: one made
+    // while it was not displayed yet gave it no height, a strip too thin to
+    // hold (or be hit on) its buttons and slider.
+    NTransform prepare(NGLPrepareInfo* info) override;
     void setFrame(const NRect& frame) override;
     void drawRect(const NRect& rect, NBitmapCanvas* canvas) override;
     void updateData() override;
@@ -195,6 +200,8 @@ public:
     void performDelegateUpdateDataInMainThreadByDoubleIndex(double index, int32_t endIndex, int32_t stopCount);
     void didEndAnimateTimeline(NSmartPtr<NGLObject> object, int key);
     void performDidEndAnimateTimelineInMainThread();
+    // Main thread: the chart lays its widgets out again (see prepare).
+    void relayoutOnceDisplayed();
     void reportDidEndAnimateTimeline();
     void updateTooltipPositionNonatomic(float index);
 

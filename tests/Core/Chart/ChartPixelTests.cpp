@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "Grafon.h"
+#include "GrafonCartesianSystem.h"
 #include "GrafonColumnSeries.h"
+#include "GrafonValueAxis.h"
 #include "NColor.h"
+#include "NString.h"
 #include "NWBrush.h"
 #include "OffscreenChartSupport.h"
 
@@ -158,6 +161,113 @@ TEST_F(ChartPixels, ColumnsIn2DStandSideBySideOnOneBaselineWithHeightsInTheRatio
             previous = e;
         }
     }
+}
+
+// A value-axis data source that answers a name and leaves every other
+// question to the chart.
+class NamingAxisSource : public GrafonValueAxisDataSource {
+public:
+    explicit NamingAxisSource(const char* name) : m_name(name) {}
+    NSmartPtr<NString> valueAxisDataSourceNameForValueAxis(GrafonValueAxis*) override
+    {
+        return m_name ? NString::stringWithUTF8String(m_name) : nullptr;
+    }
+    NSmartPtr<NNumber> valueAxisDataSourceMinForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NNumber> valueAxisDataSourceMaxForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NNumber> valueAxisDataSourceStepForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NArray> valueAxisDataSourceTicksForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NArray> valueAxisDataSourceExtraTicksForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NNumber> valueAxisDataSourceLengthForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NString> valueAxisDataSourceDoubleToStringForAxis(GrafonValueAxis*, double) override { return nullptr; }
+    NSmartPtr<NDate> valueAxisDataSourceMinDateForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NDate> valueAxisDataSourceMaxDateForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NNumber> valueAxisDataSourceDateStepForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NString> valueAxisDataSourceDateToStringForAxis(GrafonValueAxis*, NDate*, double) override
+    {
+        return nullptr;
+    }
+
+private:
+    const char* m_name;
+};
+
+// Dark (text) pixels inside a rectangle of the picture, row 0 at the top.
+int64_t countDarkPixels(const std::vector<uint8_t>& rgba, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    int64_t count = 0;
+    for (int32_t y = std::max(0, top); y < std::min(kH, bottom); ++y)
+        for (int32_t x = std::max(0, left); x < std::min(kW, right); ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * kW + size_t(x)) * 4];
+            if (p[0] < 110 && p[1] < 110 && p[2] < 110)
+                ++count;
+        }
+    return count;
+}
+
+// The name a value axis' data source gives becomes the axis' caption at
+// the data update: in 2D it is drawn beyond the labels, under the X axis
+// and left of the Y axis, where nothing is drawn for an axis without one.
+TEST_F(ChartPixels, AnAxisNamedByItsDataSourceShowsItsCaptionBeyondItsLabels)
+{
+    GrafonCartesianSystem* system = chart->cartesianSystem();
+    NamingAxisSource unnamed(nullptr), xName("X-Axis"), yName("Y-Axis");
+    // The axes hold their sources without a reference: they leave them
+    // before the sources go, however the test ends.
+    struct Detach {
+        GrafonCartesianSystem* system;
+        ~Detach()
+        {
+            system->xAxis()->m_dataSource = nullptr;
+            system->yAxis()->m_dataSource = nullptr;
+        }
+    } detach{system};
+    system->xAxis()->m_dataSource = &unnamed;
+    system->yAxis()->m_dataSource = &unnamed;
+    addThreeColumnSeries();
+    const std::vector<uint8_t> plain = renderChart();
+    EXPECT_EQ(system->xAxis()->m_caption->text(), nullptr);
+
+    system->xAxis()->m_dataSource = &xName;
+    system->yAxis()->m_dataSource = &yName;
+    chart->updateData();
+    const std::vector<uint8_t> named = renderChart();
+    ASSERT_TRUE(system->xAxis()->m_caption->text());
+    EXPECT_STREQ(system->xAxis()->m_caption->text()->UTF8String(), "X-Axis");
+
+    // The X caption's frame (in points over the chart's frame, y up)
+    // holds its text, drawn where the unnamed chart drew something else.
+    const NRect frame = system->xAxis()->m_caption->frame();
+    const int32_t left = int32_t(frame.origin.x), right = int32_t(frame.origin.x + frame.size.width);
+    const int32_t top = kH - int32_t(frame.origin.y + frame.size.height), bottom = kH - int32_t(frame.origin.y);
+    ASSERT_GT(right - left, 10);
+    ASSERT_GT(bottom - top, 10);
+    EXPECT_GT(countDarkPixels(named, left, top, right, bottom), 40);
+    int64_t changed = 0;
+    for (int32_t y = std::max(0, top); y < std::min(kH, bottom); ++y)
+        for (int32_t x = std::max(0, left); x < std::min(kW, right); ++x) {
+            const size_t at = (size_t(y) * kW + size_t(x)) * 4;
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(named[at + c]) - int(plain[at + c])) > 60) {
+                    ++changed;
+                    break;
+                }
+        }
+    EXPECT_GT(changed, 40) << "the X caption's frame shows what the unnamed chart showed";
+    // The Y caption, turned upright along the axis, stands left of
+    // everything the unnamed chart drew.
+    int32_t plainLeft = kW;
+    for (int32_t x = 0; x < kW && plainLeft == kW; ++x)
+        if (countDarkPixels(plain, x, 0, x + 1, kH) > 0)
+            plainLeft = x;
+    EXPECT_GT(countDarkPixels(named, 0, 0, plainLeft, kH), 40) << "no Y caption left of " << plainLeft;
+
+    // Without a name again, the caption goes.
+    system->xAxis()->m_dataSource = &unnamed;
+    system->yAxis()->m_dataSource = &unnamed;
+    chart->updateData();
+    const std::vector<uint8_t> again = renderChart();
+    EXPECT_EQ(system->xAxis()->m_caption->text(), nullptr);
+    EXPECT_EQ(again, plain);
 }
 
 } // namespace chartpixeltests

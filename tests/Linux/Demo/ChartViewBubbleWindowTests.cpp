@@ -24,6 +24,7 @@
 #include "DemoTestSupport.h"
 #include "MainController.h"
 #include "MetalTestSupport.h"
+#include "MouseGestures.h"
 #include "Vistra.h"
 #include "VistraPoint.h"
 #include "VistraPointState.h"
@@ -222,5 +223,111 @@ TEST_F(BubbleWindowTest, AClickOnAFlatBubbleShowsItsTooltip)
                   shown->currentState()->doubleY());
     EXPECT_EQ(*shown->tooltip()->text(), expected);
 }
+
+// The play button's triangle in a screenshot: the box of the dark grey
+// pixels at the left end of the time axis' row, in the screenshot's
+// pixels; empty when none is there. The row is searched from the axis'
+// frame up by a row of buttons, since the frame need not hold them.
+QRect playTriangle(const QImage& shot, const vistra::Rect2D& axisFrame)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    const double ratio = shot.devicePixelRatio();
+    const int bottom = std::min(image.height(), int((axisFrame.origin.y + axisFrame.size.height) * ratio));
+    const int top = std::max(0, bottom - int(60 * ratio));
+    const int right = std::min(image.width(), int((axisFrame.origin.x + 30) * ratio));
+    QRect box;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < right; ++x) {
+            const QColor colour = QColor::fromRgb(image.pixel(x, y));
+            if (colour.value() < 150 && colour.hsvSaturation() < 40)
+                box = box.united(QRect(x, y, 1, 1));
+        }
+    return box;
+}
+
+// The window's inner view, which takes the chart's mouse input: the one
+// visible window with a parent window.
+QWindow* innerViewWindow()
+{
+    QWindow* target = nullptr;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->parent() && window->isVisible())
+            target = window;
+    return target;
+}
+
+struct TimeAxisCase {
+    const char* type;
+    bool in3D;
+};
+
+class TimeAxisMouseWindowTest : public BubbleWindowTest, public ::testing::WithParamInterface<TimeAxisCase> {};
+
+// The time axis takes the mouse in 2D and in 3D alike, also when it shows
+// anew after a chart without one: a click on play starts the playback and
+// a second one stops it, and a drag of the handle moves the axis on, while
+// the chart does not turn under either.
+TEST_P(TimeAxisMouseWindowTest, PlayAndTheHandleTakeTheMouseWithoutTurningTheChart)
+{
+    const TimeAxisCase c = GetParam();
+    QWindow* target = innerViewWindow();
+    ASSERT_TRUE(target);
+    std::shared_ptr<vistra::Vistra> chart = m_view->chart();
+    setDimension(c.in3D);
+    showType("Column");
+    showType(c.type);
+    // Past the build's transition: the axis is tried at rest.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->isTransitionPlaying(); }, kPictureWaitMs));
+    std::shared_ptr<vistra::VistraTimeAxis> axis = chart->timeAxis();
+    ASSERT_EQ(axis->currentIndex(), 0);
+    QImage shot;
+    QRect triangle;
+    [[maybe_unused]] bool drawn = QTest::qWaitFor(
+        [&] {
+            shot = m_view->captureScreenshot();
+            if (shot.isNull())
+                return false;
+            triangle = playTriangle(shot, axis->frame());
+            return triangle.width() > 4 && triangle.height() > 4;
+        },
+        kPictureWaitMs);
+    ASSERT_GT(triangle.width(), 4) << "no play button drawn";
+    const double ratio = shot.devicePixelRatio();
+    const QPoint play(int(triangle.center().x() / ratio), int(triangle.center().y() / ratio));
+    // The handle stands at the slider's start, right of the button.
+    const QPoint handle(int(triangle.right() / ratio) + 24, play.y());
+    const float xAngle = chart->xAngle(), yAngle = chart->yAngle();
+
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, play);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return axis->playing(); }, 3000))
+        << "play did not start at " << play.x() << "," << play.y() << " in a time axis " << axis->frame().size.height
+        << " high";
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, play);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !axis->playing(); }, 3000)) << "play did not stop";
+    axis->stop();
+    axis->goToFirstTick();
+    QTest::qWait(200);
+
+    // A drag of the handle halfway along the slider, in small steps.
+    const int length = int(axis->frame().size.width / 2);
+    std::vector<testsupport::MouseStep> drag = {{'p', Qt::LeftButton, handle}};
+    for (int step = 1; step <= 10; ++step)
+        drag.push_back({'m', Qt::NoButton, handle + QPoint(length * step / 10, 0)});
+    drag.push_back({'r', Qt::LeftButton, handle + QPoint(length, 0)});
+    testsupport::playMouseSteps(target, drag);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return axis->currentIndex() >= 1; }, 3000))
+        << "the handle did not move the axis from " << handle.x() << "," << handle.y();
+    QTest::qWait(300);
+    EXPECT_FLOAT_EQ(chart->xAngle(), xAngle) << "the chart turned";
+    EXPECT_FLOAT_EQ(chart->yAngle(), yAngle) << "the chart turned";
+    axis->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(BubbleAndScatter, TimeAxisMouseWindowTest,
+                         ::testing::Values(TimeAxisCase{"Bubble", false}, TimeAxisCase{"Bubble", true},
+                                           TimeAxisCase{"Scatter", true}),
+                         [](const ::testing::TestParamInfo<TimeAxisCase>& info) {
+                             return std::string(info.param.type) + (info.param.in3D ? "3D" : "2D");
+                         });
 
 } // namespace chartviewbubblewindowtests

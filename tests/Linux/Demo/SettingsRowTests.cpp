@@ -1,6 +1,7 @@
 // The settings row: which groups each type shows, placed from x = 8 on
 // without gaps; the panel's lock; the labels' vertical centring.
 #include <QLabel>
+#include <QMainWindow>
 #include <QTest>
 #include <QWindow>
 
@@ -70,6 +71,31 @@ TEST_F(ShellTest, TheSettingsRowShowsTheTypesGroupsFromEightOnWithoutGaps)
                     x += view->width();
                 }
             }
+        }
+}
+
+// A window made as small as 700 by 500 still shows every group of every
+// type's row whole: the row never runs past the panel's right edge, nor the
+// panel past the window's.
+TEST_F(ShellTest, EveryTypesSettingsRowFitsASmallWindow)
+{
+    QMainWindow* window = m_controller->window();
+    window->resize(700, 500);
+    [[maybe_unused]] bool resized = QTest::qWaitFor([&] { return window->width() < 1024; }, 5000);
+    QWidget* panel = m_controller->settingsView();
+    const int panelRight = panel->mapTo(window, QPoint(panel->width(), 0)).x();
+    EXPECT_LE(panelRight, window->width());
+    for (int64_t type = 0; type < demo::kTypeCount; ++type)
+        for (bool in3D : {false, true}) {
+            setDimension(in3D);
+            showType(type);
+            std::string where = "type " + std::to_string(type) + (in3D ? " in 3D" : " in 2D");
+            for (int group : expectedGroups(type, in3D))
+                for (const char* name : kGroups[size_t(group)]) {
+                    QWidget* view = child<QWidget>(name);
+                    EXPECT_LE(view->x() + view->width(), panel->width())
+                        << where << ": " << name << " cut off at " << panel->width();
+                }
         }
 }
 
