@@ -137,8 +137,12 @@ bool NGLRenderManager::needsRender()
 
 void NGLRenderManager::setNeedsRender(bool needsRender)
 {
-    NMutexLocker lock(m_mutex);
-    m_needsRender = needsRender;
+    {
+        NMutexLocker lock(m_mutex);
+        m_needsRender = needsRender;
+    }
+    if (needsRender)
+        announceFrameWanted();
 }
 
 void NGLRenderManager::scheduleMainThreadTick()
@@ -153,16 +157,20 @@ void NGLRenderManager::scheduleMainThreadTick()
 
 void NGLRenderManager::mainThreadTick()
 {
-    NMutexLocker lock(m_mutex);
-    if (!m_tickScheduled || m_cleanedUp)
-        return;
-    m_tickScheduled = false;
-    // Layout and redraw of the scene first, then the entries move on.
-    if (m_sceneTicksEnabled && m_layoutRequested) {
-        m_layoutRequested = false;
-        tickScene();
+    {
+        NMutexLocker lock(m_mutex);
+        if (!m_tickScheduled || m_cleanedUp)
+            return;
+        m_tickScheduled = false;
+        // Layout and redraw of the scene first, then the entries move on.
+        if (m_sceneTicksEnabled && m_layoutRequested) {
+            m_layoutRequested = false;
+            tickScene();
+        }
+        restartMainTransaction();
     }
-    restartMainTransaction();
+    // What moved on waits for a frame.
+    announceFrameWanted();
 }
 
 // ---------------------------------------------------------------- renderers

@@ -31,6 +31,19 @@
 // draws nothing, keeps needs render set and answers false, so the next
 // frame draws it again.
 //
+// Idle hosts. A host view need not run frames that would find nothing to
+// do: once wantsFrame answers false it may stop asking the display for
+// frames, and start again when frameWantedCallback is performed (on the
+// main thread) or for reasons of its own (an expose, a new size). The
+// callback is performed whenever something calls for a frame: a
+// main-thread tick after which wantsFrame holds (a post from any thread
+// schedules one, and so do layout and redraw requests), and on the main
+// thread needs render set, continuous rendering turned on and an
+// animation entered by animatePropMonopolistic; set off the main thread,
+// the first two schedule a main-thread tick that performs it. A host that
+// stops only once wantsFrame is false has run an idle frame last, so the
+// first frame after the pause starts the frame clock again (delta 0).
+//
 // Property transactions. Engine objects are drawn on the render side (the
 // main thread) while any thread changes them. A thread-safe setter never
 // writes an object: it posts an entry (object, key, value, optionally an
@@ -170,7 +183,18 @@ public:
     // Render side: the last measured frame rate and the last frame delta.
     float frameRate() const { return m_frameRate; }
     float frameDelta() const { return m_frameDelta; }
+    // Whether the last frame found nothing to draw.
     bool isIdle() const { return m_idle; }
+    // Whether another frame would do anything: the last frame drew (the
+    // next, finding nothing, lets the frame clock rest), needs render is
+    // set, entries wait in the working table (animations run there) or
+    // for a main-thread tick, or continuous rendering is on. False after
+    // cleanup. Any thread.
+    bool wantsFrame();
+    // Performed on the main thread when a frame is wanted again (see
+    // "Idle hosts" above). A host connects to it for as long as it runs
+    // frames for this render manager.
+    NCallback<> frameWantedCallback;
 
     // ------------------------------------------------------------ scales
     // The overlay's thread-safe scales, else the context's.
@@ -496,6 +520,9 @@ private:
     void endHover(const NPoint& location);
     template <class Measure> auto measure(NBitmap* bitmap, const char* failure, Measure body);
     void advanceFrameClock();
+    // On the main thread: performs frameWantedCallback when wantsFrame
+    // holds. Elsewhere: schedules a main-thread tick, which does.
+    void announceFrameWanted();
     float contextFloat(int index) const;
 
     NMutexInlineRec m_mutex;

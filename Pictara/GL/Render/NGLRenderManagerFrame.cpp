@@ -3,6 +3,7 @@
 #include "NForeachContainer.h"
 #include "NGLNotifierRenderer.h"
 #include "NGLRenderManager.h"
+#include "NThread.h"
 
 void NGLRenderManager::advanceFrameClock()
 {
@@ -84,6 +85,26 @@ void NGLRenderManager::prepareObjectsForRendering()
         setNeedsRender(true);
 }
 
+bool NGLRenderManager::wantsFrame()
+{
+    NMutexLocker lock(m_mutex);
+    if (m_cleanedUp)
+        return false;
+    return !m_idle || m_needsRender || m_workingEntriesPresent || m_tickScheduled || m_continuousRenderingRequested;
+}
+
+void NGLRenderManager::announceFrameWanted()
+{
+    if (!NThread::isMainThread()) {
+        NMutexLocker lock(m_mutex);
+        if (!m_cleanedUp)
+            scheduleMainThreadTick();
+        return;
+    }
+    if (wantsFrame())
+        frameWantedCallback.perform();
+}
+
 bool NGLRenderManager::isContinuousRendering()
 {
     NMutexLocker lock(m_mutex);
@@ -92,8 +113,12 @@ bool NGLRenderManager::isContinuousRendering()
 
 void NGLRenderManager::setIsContinuousRendering(bool continuous)
 {
-    NMutexLocker lock(m_mutex);
-    m_continuousRenderingRequested = continuous;
+    {
+        NMutexLocker lock(m_mutex);
+        m_continuousRenderingRequested = continuous;
+    }
+    if (continuous)
+        announceFrameWanted();
 }
 
 bool NGLRenderManager::showFPS() { return m_notifierRenderer && m_notifierRenderer->fpsLabel()->visible(); }

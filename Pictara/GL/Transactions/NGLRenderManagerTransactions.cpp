@@ -183,12 +183,14 @@ void NGLRenderManager::animatePropMonopolistic(NGLObject* object, NObject* from,
         m_entriesAffectRendering = true;
     if (NGLStateTransactionEntry* running = object->entryAnimatingProp(key)) {
         running->reset(from, to, duration, delay, fromCurrent, interpolator);
+        announceFrameWanted();
         return;
     }
     NSmartPtr<NGLStateTransactionEntry> entry =
         NGLStateTransactionEntry::entry(object, from, to, key, duration, delay, fromCurrent, true, interpolator);
     m_workingPropTransactionHashTable.add(entry);
     object->setPropAnimating(entry);
+    announceFrameWanted();
 }
 
 void NGLRenderManager::setAtomicToObjectInRenderThread(NGLObject* object, NObject* value, int key)

@@ -1,8 +1,11 @@
 // The render manager over the recording back end: creation and context,
-// the renderers list, the frame loop and its frame-rate counter, scales,
-// text metrics and scaled fonts, cleanup.
+// the renderers list, the frame loop, the frames it wants and its calls for
+// them, its frame-rate counter, scales, text metrics and scaled fonts,
+// cleanup.
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GLTestSupport.h"
@@ -159,6 +162,76 @@ TEST_F(RenderManager, TheFirstFrameAndTheFirstAfterAnIdleOneGetDeltaZero)
     EXPECT_TRUE(frame(0.0625));
     EXPECT_EQ(tree->deltas, (std::vector<float>{0.0f, 0.0f, 0.125f, 0.0625f}))
         << "the first frame and the frame after the pause restart the clock";
+}
+
+// A host may stop running frames while none is wanted: the manager wants
+// one only while it would do something, and calls for one (on the main
+// thread) when that changes, whichever thread caused it.
+TEST_F(RenderManager, WantsAFrameOnlyWhileOneWouldDoSomethingAndCallsForOneWhenThatChanges)
+{
+    int calls = 0;
+    manager->frameWantedCallback.connect(this, std::function<void()>([&] { ++calls; }));
+    NSmartPtr<gltest::Probe> probe = manager->createDefaultGLObject<gltest::Probe>();
+    EXPECT_TRUE(manager->wantsFrame()) << "the first frame";
+    EXPECT_TRUE(frame());
+    EXPECT_TRUE(manager->wantsFrame()) << "a frame drew: the next lets the clock rest";
+    EXPECT_FALSE(frame());
+    EXPECT_FALSE(manager->wantsFrame());
+    EXPECT_EQ(calls, 0);
+
+    // A change posted from another thread: the tick it schedules calls.
+    std::thread([&] { manager->addToTransaction(probe, gltest::number(1), gltest::kColor); }).join();
+    EXPECT_TRUE(manager->wantsFrame()) << "a tick waits";
+    EXPECT_EQ(calls, 0) << "not on the poster's thread";
+    NMainThreadDispatcher::shared().runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(manager->renderFrame());
+    EXPECT_FALSE(frame());
+    EXPECT_FALSE(manager->wantsFrame());
+
+    // An animation keeps frames wanted until it has ended.
+    calls = 0;
+    manager->addToTransaction(probe, gltest::number(0), gltest::number(1), gltest::kAlpha, 0.3f, 0, false, false);
+    NMainThreadDispatcher::shared().runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    int frames = 0;
+    while (manager->wantsFrame() && frames < 20) {
+        frame(0.1);
+        ++frames;
+    }
+    EXPECT_EQ(probe->storedFloat(gltest::kAlpha), 1.0f);
+    EXPECT_EQ(frames, 5) << "at 0, 0.1, 0.2 and 0.3 s, then an idle frame";
+
+    // Needs render and continuous rendering set on the main thread call at
+    // once; set on another thread, through a tick.
+    calls = 0;
+    manager->setNeedsRender(true);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
+    std::thread([&] { manager->setNeedsRender(true); }).join();
+    EXPECT_EQ(calls, 1);
+    NMainThreadDispatcher::shared().runUntilIdle();
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
+    std::thread([&] { manager->setIsContinuousRendering(true); }).join();
+    NMainThreadDispatcher::shared().runUntilIdle();
+    EXPECT_EQ(calls, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(frame());
+        EXPECT_TRUE(manager->wantsFrame()) << "continuous rendering";
+    }
+    manager->setIsContinuousRendering(false);
+    EXPECT_TRUE(manager->wantsFrame()) << "the last frame drew";
+    EXPECT_FALSE(frame());
+    EXPECT_FALSE(manager->wantsFrame());
+    EXPECT_EQ(calls, 3) << "turning continuous rendering off calls for nothing";
+
+    manager->setNeedsRender(true);
+    manager->cleanup();
+    EXPECT_FALSE(manager->wantsFrame()) << "nothing after cleanup";
+    manager->frameWantedCallback.disconnect(this);
 }
 
 TEST_F(RenderManager, AFrameWithNothingChangedStopsBeforeTheBackEnd)

@@ -100,6 +100,8 @@ NGLOSXMetalView::NGLOSXMetalView(const QRect& frame, const NGLContextParams& par
 
     m_context = NGLOSXMetalContext::metalContext(params, this);
     m_renderManager = NGLRenderManager::renderManager(m_context);
+    // An idle view starts asking for frames again when one is wanted.
+    m_renderManager->frameWantedCallback.connect(this, std::function<void()>([this] { scheduleUpdate(); }));
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setTimerType(Qt::PreciseTimer);
@@ -113,6 +115,7 @@ NGLOSXMetalView::~NGLOSXMetalView()
 {
     m_refreshTimer.stop();
     if (m_renderManager) {
+        m_renderManager->frameWantedCallback.disconnect(this);
         m_renderManager->cleanup();
         m_renderManager = nullptr;
     }
@@ -244,7 +247,11 @@ void NGLOSXMetalView::exposeEvent(QExposeEvent*)
     scheduleUpdate();
 }
 
-void NGLOSXMetalView::resizeEvent(QResizeEvent*) { drawableSizeWillChange(size() * devicePixelRatio()); }
+void NGLOSXMetalView::resizeEvent(QResizeEvent*)
+{
+    drawableSizeWillChange(size() * devicePixelRatio());
+    scheduleUpdate();
+}
 
 void NGLOSXMetalView::scheduleUpdate()
 {
@@ -254,6 +261,7 @@ void NGLOSXMetalView::scheduleUpdate()
 
 void NGLOSXMetalView::displayUpdate()
 {
+    ++m_displayUpdates;
     if (QScreen* display = screen())
         m_pacer.setRefreshRate(display->refreshRate());
     double now = frameClockNow();
@@ -272,6 +280,43 @@ void NGLOSXMetalView::displayUpdate()
         skipFrame();
     else
         drawInMTKView();
+    // Nothing more to do: no update is asked for until something calls
+    // for a frame.
+    if (wantsFrame())
+        scheduleUpdate();
+}
+
+bool NGLOSXMetalView::wantsFrame()
+{
+    if (!m_updatingEnabled || !m_renderingEnabled || !m_renderManager || m_renderManager->isCleanedUp())
+        return false;
+    // A size that reached Qt, or the swapchain during the frame, and not
+    // yet the engine.
+    vmtl::Size drawable = m_layer->drawableSize();
+    if (!NRectEqualsNRect(bounds(), m_oldFrame) || drawable.width != m_oldDrawableSize.width
+        || drawable.height != m_oldDrawableSize.height)
+        return true;
+    return m_renderManager->wantsFrame();
+}
+
+void NGLOSXMetalView::startRendering()
+{
+    m_renderingEnabled = true;
+    framesResumed();
+}
+
+void NGLOSXMetalView::setIsUpdatingEnabled(bool enabled)
+{
+    m_updatingEnabled = enabled;
+    if (enabled)
+        framesResumed();
+}
+
+void NGLOSXMetalView::framesResumed()
+{
+    // What changed while no frame ran is drawn at once.
+    if (m_renderManager && !m_renderManager->isCleanedUp())
+        m_renderManager->setNeedsRender(true);
     scheduleUpdate();
 }
 

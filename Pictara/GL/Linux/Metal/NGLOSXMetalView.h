@@ -28,11 +28,23 @@
 // and the layer presents through the swapchain.
 //
 // Pacing: an exposed, unpaused view asks Qt for an update
-// (QWindow::requestUpdate) after each frame, so frames follow the display,
-// and runs at most one frame per refresh of its screen (60 Hz when the
-// screen tells no rate; NGLFramePacer): an update that comes sooner, as Qt
-// on X gives one a few milliseconds after the request, waits on a timer
-// for the next refresh. Each frame (drawInMTKView) does nothing unless updating and
+// (QWindow::requestUpdate) after each frame while another frame is wanted,
+// so frames follow the display, and runs at most one frame per refresh of
+// its screen (60 Hz when the screen tells no rate; NGLFramePacer): an
+// update that comes sooner, as Qt on X gives one a few milliseconds after
+// the request, waits on a timer for the next refresh.
+//
+// Idling: another frame is wanted while the render manager wants one
+// (NGLRenderManager::wantsFrame: something to draw, an animation running,
+// entries waiting, continuous rendering, or a last frame that drew) or a
+// new size waits to be applied, and only while updating and rendering are
+// enabled. Otherwise the view asks for no update and no timer runs: a still
+// picture costs the main thread nothing. It asks again when the render
+// manager calls for a frame (its frameWantedCallback: a change posted from
+// any thread, an animation, needs render), at an expose or a resize, and
+// when unpaused; starting rendering or updating again draws a frame.
+//
+// Each frame (drawInMTKView) does nothing unless updating and
 // rendering are both enabled; otherwise, with the context locked, when the
 // view's bounds or the layer's drawable size changed since the last frame
 // that applied them (Qt, the X server and the swapchain learn of a new
@@ -105,7 +117,7 @@ public:
     // The overlay's device screen rectangle and frame become the frame.
     // Subclasses extend it to lay out their content.
     void updateFrame(const NRect& frame) override;
-    void startRendering() override { m_renderingEnabled = true; }
+    void startRendering() override;
     void stopRendering() override { m_renderingEnabled = false; }
     // Draws the scene again, into an image of the drawable's size rather
     // than a drawable (a presented image cannot be read back), and reads
@@ -117,7 +129,7 @@ public:
     NSize screenAreaSize() override { return NSize{double(width()), double(height())}; }
     NSmartPtr<NGLRenderManager> renderManager() override { return m_renderManager; }
     bool isUpdatingEnabled() override { return m_updatingEnabled; }
-    void setIsUpdatingEnabled(bool enabled) override { m_updatingEnabled = enabled; }
+    void setIsUpdatingEnabled(bool enabled) override;
     // Paused, the view asks for no more updates; unpausing asks again.
     bool isRenderingPaused() override { return m_paused; }
     void setIsRenderingPaused(bool paused) override;
@@ -141,6 +153,11 @@ public:
     // was still busy with as many frames as may be in flight.
     uint64_t drawnFrameCount() const { return m_drawnFrames; }
     uint64_t skippedFrameCount() const { return m_skippedFrames; }
+    // Display updates that came to the view (Qt's update requests and the
+    // pacing timer's), whether or not they ran a frame.
+    uint64_t displayUpdateCount() const { return m_displayUpdates; }
+    // Whether another frame is wanted (see Idling above).
+    bool wantsFrame();
     // The clock the pacing reads, in seconds; a monotonic one unless set
     // (an empty function brings it back).
     using FrameClock = std::function<double()>;
@@ -165,6 +182,8 @@ protected:
 
 private:
     void scheduleUpdate();
+    // Rendering or updating was enabled: a frame draws.
+    void framesResumed();
     // A display update: a frame when the pacer lets one run, else a wait
     // for the next refresh.
     void displayUpdate();
@@ -195,6 +214,7 @@ private:
     vmtl::Size m_oldDrawableSize{0, 0, 0};
     uint64_t m_drawnFrames = 0;
     uint64_t m_skippedFrames = 0;
+    uint64_t m_displayUpdates = 0;
     NGLFramePacer m_pacer;
     FrameClock m_frameClock;
     QTimer m_refreshTimer;

@@ -145,11 +145,13 @@ struct Host {
     QWindow* target() const { return view->chartView()->hostWindow(); }
     NGLRenderManager* renderManager() const { return view->chartView()->chart()->chartSettingsRenderManager(); }
 
+    // Until that many frames more were drawn, or the view wants no more
+    // (what was changed is on the screen and the view idles).
     void waitForFrames(uint64_t count) const
     {
         const uint64_t wanted = metal()->drawnFrameCount() + count;
         const Clock::time_point start = Clock::now();
-        while (metal()->drawnFrameCount() < wanted && secondsSince(start) < 30)
+        while (metal()->drawnFrameCount() < wanted && metal()->wantsFrame() && secondsSince(start) < 30)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 };

@@ -231,6 +231,45 @@ TEST_F(HostViewFrameTest, ADisplayUpdateWithEveryFrameInFlightSkipsItsFrameAndTh
     EXPECT_EQ(view.drawnFrameCount(), drawn + limit + 1);
 }
 
+// A view with nothing to draw idles: it asks Qt for no update and runs no
+// timer. A change posted from another thread wakes it and is drawn, and so
+// does a new size; then it idles again.
+TEST_F(HostViewFrameTest, AViewWithNothingToDrawAsksForNoUpdateUntilAChangeOrANewSizeArrives)
+{
+    NGLOSXMetalView view(QRect(40, 40, 120, 90));
+    NSmartPtr<ProbeTree> tree = addProbe(&view);
+    showAndWaitForFrames(&view, 1);
+    auto idles = [&] {
+        if (!QTest::qWaitFor([&] { return !view.wantsFrame(); }, 10000))
+            return false;
+        const uint64_t updates = view.displayUpdateCount();
+        QTest::qWait(300);
+        return view.displayUpdateCount() == updates;
+    };
+    ASSERT_TRUE(idles()) << "the view keeps asking for updates with nothing to draw";
+
+    tree->log.clear();
+    const uint64_t frames = view.drawnFrameCount();
+    std::thread([&] { postProbeChange(&view, tree); }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->log.size() >= 3; }, 10000)) << "the change woke no frame";
+    EXPECT_EQ(tree->log, (Log{"apply 150", "prepare", "render"}));
+    EXPECT_TRUE(idles()) << "the view did not idle again after the change";
+    EXPECT_EQ(view.drawnFrameCount(), frames + 2) << "the frame that drew it and an idle one";
+
+    NGLStateManager* stateManager = view.renderManager()->stateManager();
+    ASSERT_TRUE(stateManager);
+    view.resize(150, 100);
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            stateManager->getViewPort(x, y, width, height);
+            return width == 300 && height == 200;
+        },
+        10000))
+        << "the new size was never applied: " << width << " x " << height;
+    EXPECT_TRUE(idles()) << "the view did not idle again after the resize";
+}
+
 // Work posted from another thread runs from Qt's event loop, now and after
 // a delay, without anybody pumping the foundation's queue.
 TEST_F(HostViewFrameTest, TheMainThreadQueueRunsFromQtsEventLoop)
