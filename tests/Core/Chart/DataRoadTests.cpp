@@ -337,7 +337,9 @@ TEST(DataRoad, InsideATransactionTheRoadsLayOutOnceOnTheMainThreadTick)
     }
 }
 
-TEST(DataRoad, TheRoadsRefuseToRunOffTheMainThreadInEveryBuild)
+// Each case starts the test program again to see it abort: a death test's
+// suite, which the sanitizer build leaves to the normal one.
+TEST(DataRoadDeathTest, TheRoadsRefuseToRunOffTheMainThreadInEveryBuild)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {

@@ -134,6 +134,8 @@ TEST_F(ChartViewWindowTest, ColumnChartShowsTheSchemeColoursIn2DAnd3D)
                                      << " " << counts[4];
 }
 
+// Four charts, each read after its slices have unfolded (a second and a
+// half): 8-12 s, most of it that wait.
 TEST_F(ChartViewWindowTest, PieAndDoughnutChartsShowTheirSlicesInTheSchemeColoursIn2DAnd3D)
 {
     auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));

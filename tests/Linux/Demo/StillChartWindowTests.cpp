@@ -3,6 +3,11 @@
 // display update, no frame, only the odd wakeup, counted as the thread's
 // voluntary context switches in /proc), and a transition or a stream wakes
 // the view again, its frames paced to the display and reaching the screen.
+// Each test watches the event loop for whole seconds (the still window
+// below, a transition or the time axis' playback from start to end, half a
+// second of quiet before each measure), so a test takes 4-10 s in a normal
+// build and up to about 12 s under the sanitizers: the time is what they
+// measure, not work they could skip.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>

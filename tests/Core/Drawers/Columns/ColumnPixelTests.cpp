@@ -32,6 +32,46 @@ struct Pixel {
     uint8_t r, g, b, a;
 };
 
+// A column's or bar's rectangle in pixels: columns [left, right) and rows
+// [bottom, top).
+struct PixelRect {
+    int32_t left, right, bottom, top;
+};
+
+struct PixelCounts {
+    int64_t inside = 0, outside = 0, wrong = 0;
+};
+
+// Counts the pixels whose centre lies inside one of the rectangles and
+// those outside all of them, and how many of each are not the fill or the
+// background colour; a pixel within one of a rectangle's edge may go
+// either way and is not counted.
+PixelCounts countAgainstRects(const std::vector<Pixel>& pixels, const std::vector<PixelRect>& rects, Pixel fill)
+{
+    PixelCounts counts;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            bool in = false, edge = false;
+            for (const PixelRect& r : rects) {
+                if (x >= r.left && x < r.right && y >= r.bottom && y < r.top)
+                    in = true;
+                if (x >= r.left - 1 && x <= r.right && y >= r.bottom - 1 && y <= r.top)
+                    edge = edge || x == r.left - 1 || x == r.left || x == r.right - 1 || x == r.right
+                        || y == r.bottom - 1 || y == r.bottom || y == r.top - 1 || y == r.top;
+            }
+            if (edge)
+                continue;
+            const Pixel& p = pixels[size_t(y) * kW + size_t(x)];
+            const bool isFill = p.r == fill.r && p.g == fill.g && p.b == fill.b;
+            const bool isBackground = p.r == 0 && p.g == 0 && p.b == 77;
+            if (in)
+                ++counts.inside, counts.wrong += isFill ? 0 : 1;
+            else
+                ++counts.outside, counts.wrong += isBackground ? 0 : 1;
+        }
+    return counts;
+}
+
 class ColumnPixels : public offscreenchart::OffscreenChartTest {
 protected:
     ColumnPixels() : OffscreenChartTest(kW, kH) {}
@@ -146,34 +186,15 @@ TEST_F(ColumnPixels, EachColumnFillsItsRectangleAndTheBackgroundShowsAround)
     addColumns(values, red);
     chart->updateData();
     std::vector<Pixel> pixels = render();
-    int64_t inside = 0, outside = 0, wrong = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
-            const Pixel& p = pixels[size_t(y) * kW + size_t(x)];
-            // Which column's rectangle holds the pixel centre, if any; a
-            // pixel within one of an edge may go either way.
-            bool in = false, edge = false;
-            for (size_t c = 0; c < values.size(); ++c) {
-                const int32_t left = sideX(double(c), -1), right = sideX(double(c), 1);
-                const int32_t top = pixelY(values[c]);
-                if (x >= left && x < right && y < top)
-                    in = true;
-                if (x >= left - 1 && x <= right && y <= top)
-                    edge =
-                        edge || x == left - 1 || x == left || x == right - 1 || x == right || y == top || y == top - 1;
-            }
-            if (edge)
-                continue;
-            const bool isRed = p.r == 255 && p.g == 0 && p.b == 0;
-            const bool isBackground = p.r == 0 && p.g == 0 && p.b == 77;
-            if (in)
-                ++inside, wrong += isRed ? 0 : 1;
-            else
-                ++outside, wrong += isBackground ? 0 : 1;
-        }
-    EXPECT_GT(inside, 0);
-    EXPECT_GT(outside, 0);
-    EXPECT_EQ(wrong, 0);
+    // Columns stand on the bottom row: their rectangles start below it, so
+    // that no bottom edge is left out.
+    std::vector<PixelRect> rects;
+    for (size_t c = 0; c < values.size(); ++c)
+        rects.push_back({sideX(double(c), -1), sideX(double(c), 1), -2, pixelY(values[c])});
+    const PixelCounts counts = countAgainstRects(pixels, rects, {255, 0, 0, 255});
+    EXPECT_GT(counts.inside, 0);
+    EXPECT_GT(counts.outside, 0);
+    EXPECT_EQ(counts.wrong, 0);
 }
 
 TEST_F(ColumnPixels, HalfwayThroughTheTransitionTheTopStandsHalfway)
@@ -256,34 +277,13 @@ TEST_F(BarPixels, EachBarFillsItsRectangleFromTheZeroOfXAndTheBackgroundShowsAro
     chart->updateData();
     std::vector<Pixel> pixels = render();
     ASSERT_GT(sideY(0, 1) - sideY(0, -1), 20);
-    int64_t inside = 0, outside = 0, wrong = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
-            // Which bar's rectangle holds the pixel centre, if any; a pixel
-            // within one of an edge may go either way.
-            bool in = false, edge = false;
-            for (size_t c = 0; c < values.size(); ++c) {
-                const int32_t bottom = sideY(double(c), -1), top = sideY(double(c), 1);
-                const int32_t left = pixelX(0), right = pixelX(values[c]);
-                if (y >= bottom && y < top && x >= left && x < right)
-                    in = true;
-                if (y >= bottom - 1 && y <= top && x >= left - 1 && x <= right)
-                    edge = edge || y == bottom - 1 || y == bottom || y == top - 1 || y == top || x == left - 1
-                        || x == left || x == right - 1 || x == right;
-            }
-            if (edge)
-                continue;
-            const Pixel& p = pixels[size_t(y) * kW + size_t(x)];
-            const bool isGreen = p.r == 0 && p.g == 255 && p.b == 0;
-            const bool isBackground = p.r == 0 && p.g == 0 && p.b == 77;
-            if (in)
-                ++inside, wrong += isGreen ? 0 : 1;
-            else
-                ++outside, wrong += isBackground ? 0 : 1;
-        }
-    EXPECT_GT(inside, 10000);
-    EXPECT_GT(outside, 10000);
-    EXPECT_EQ(wrong, 0);
+    std::vector<PixelRect> rects;
+    for (size_t c = 0; c < values.size(); ++c)
+        rects.push_back({pixelX(0), pixelX(values[c]), sideY(double(c), -1), sideY(double(c), 1)});
+    const PixelCounts counts = countAgainstRects(pixels, rects, {0, 255, 0, 255});
+    EXPECT_GT(counts.inside, 10000);
+    EXPECT_GT(counts.outside, 10000);
+    EXPECT_EQ(counts.wrong, 0);
 }
 
 } // namespace columnpixeltests
