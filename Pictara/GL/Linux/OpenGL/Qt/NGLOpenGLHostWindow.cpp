@@ -18,8 +18,6 @@ namespace {
 
 const char* const kViewModule = "GLOpenGLView";
 
-const QEvent::Type kFrameRequestEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
 // Holds the context's lock (the OpenGL context current) for a scope.
 class ContextLock {
 public:
@@ -166,20 +164,22 @@ void NGLOpenGLHostWindow::suspendDrawing()
 void NGLOpenGLHostWindow::requestFrame()
 {
     // The display link's thread. One request on its way is enough: it
-    // draws the newest state when it runs.
+    // draws the newest state when it runs. It goes as a queued call that Qt
+    // makes and frees itself, so nothing of ours passes between the threads.
     if (m_frameRequested.exchange(true))
         return;
-    QCoreApplication::postEvent(this, new QEvent(kFrameRequestEvent));
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_frameRequested = false;
+            ++m_frameRequests;
+            renderFrame();
+        },
+        Qt::QueuedConnection);
 }
 
 bool NGLOpenGLHostWindow::event(QEvent* event)
 {
-    if (event->type() == kFrameRequestEvent) {
-        m_frameRequested = false;
-        ++m_frameRequests;
-        renderFrame();
-        return true;
-    }
     switch (event->type()) {
     case QEvent::Enter:
         dispatchEvent(
