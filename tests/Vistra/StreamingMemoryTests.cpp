@@ -111,18 +111,11 @@ protected:
     }
 };
 
-// Disabled while it fails: 512 streamed columns drawn through the Metal back
-// end still hold about 200 KB more each batch (the same stream on the
-// recording back end above stays flat, and so do lines). The growth comes
-// with each frame drawn, not with the stream: frames of an unchanged column
-// chart grow alike, for 1 column as for 2048, while the state manager's
-// pools, the frames in flight and the pipelines made stay flat; the memory
-// is taken on the Vulkan driver's (lavapipe's) queue thread, about six
-// blocks of 32 KB a frame, with or without its rasterizer threads and the
-// validation layer. It stays when the column drawer draws nothing and when
-// the axes' labels are hidden (then a frame makes no image and submits
-// once). Run it with --gtest_also_run_disabled_tests.
-TEST_F(StreamingMemoryPixel, DISABLED_StreamedColumnsDrawnOnTheProcessorHoldNoMoreMemory)
+// 512 streamed columns drawn through the Metal back end, on the processor's
+// Vulkan renderer: each batch draws a frame. The columns' functions once
+// chose on a uniform with a branch, which the renderer specialised again at
+// every draw and kept, about 200 KB a batch.
+TEST_F(StreamingMemoryPixel, StreamedColumnsDrawnOnTheProcessorHoldNoMoreMemory)
 {
     EXPECT_LT(growthOver(vistra::VistraColumnSeries::create(), 60), size_t(60) * 8 * 1024);
 }

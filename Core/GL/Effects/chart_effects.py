@@ -52,6 +52,11 @@ DERIVATIVES = "#extension GL_OES_standard_derivatives : enable"
 # (u_index 0) every element moves with u_time; a segment of no length, or a
 # strip point whose neighbours coincide with it, is not pushed sideways (its
 # direction is the zero vector); a dash period of 0 draws the line whole.
+# A choice made on uniforms alone is written with step and mix, never as a
+# branch: the processor's Vulkan renderer (lavapipe) specialises a function
+# whose branch reads only uniforms again at every draw that binds new
+# uniform values, and keeps every copy until the device goes (about 200 KB
+# a frame of streamed columns once).
 HELPERS = [
     ("unitOrZero", """
 vec2 unitOrZero(vec2 v){
@@ -80,7 +85,8 @@ return vec3(coords.x*cos(coords.y),height,coords.x*sin(coords.y));
     ("stagger", """
 float stagger(float w){
 float n=u_index;
-return n>0.0?clamp((u_time*n-w)*step(w/n,u_time),0.0,1.0):u_time;
+float s=clamp((u_time*n-w)*step(w/max(n,1.0e-6),u_time),0.0,1.0);
+return mix(s,u_time,step(0.0,-n));
 }"""),
     ("projectToScreen", """
 vec4 projectToScreen(vec3 p){
@@ -121,7 +127,9 @@ return toClip(c);
 }"""),
     ("dashPattern", """
 float dashPattern(float l){
-return u_shift.y!=0.0?texture2D(u_map_0,vec2(fract((l+u_shift.x)/u_shift.y),0.5)).r:1.0;
+float whole=step(abs(u_shift.y),0.0);
+float t=texture2D(u_map_0,vec2(fract((l+u_shift.x)/(u_shift.y+whole)),0.5)).r;
+return mix(t,1.0,whole);
 }"""),
 ]
 

@@ -98,12 +98,10 @@ protected:
 TEST_P(StreamingMemoryWindowTest, MemoryStaysFlatWhileStreaming)
 {
     const StreamingCase c = GetParam();
-    // Known to grow: the streaming columns, the 3D streaming area (about
-    // 0.6 MB a second) and, when frames fall behind on a busy machine, the
-    // 3D type 27 (about 0.7 MB a second). Heap profiles put the growth in
-    // the processor driver's queue thread, freed when the device goes; its
-    // cause on our side is not found yet.
-    if (c.type == 24 || (c.type == 25 && c.in3D) || (c.type == 27 && c.in3D))
+    // Known to grow: the 3D streaming area, about 0.6 MB a second. Heap
+    // profiles put the growth in the processor driver's queue thread, freed
+    // when the device goes; its cause on our side is not found yet.
+    if (c.type == 25 && c.in3D)
         GTEST_SKIP() << "memory still grows while this type streams";
     m_controller->switchTabs(int(demo::tabOfType(c.type)));
     auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
