@@ -371,6 +371,11 @@ void GrafonValueAxis::addAxisLabels(const NVector& start, const NVector& firstRo
     NRect screen = manager ? manager->viewRectNonatomic() : NRect{};
     double side = std::min(screen.size.width, screen.size.height);
     float pixelScale = side > 0 ? float(1 / side) : 0;
+    // In 3D a point is as long as the fitted view shows one at the
+    // content's centre; the screen's shorter side is one scene unit only
+    // before the chart's first 3D layout.
+    if (m_chart && m_chart->drawIn3D() && m_chart->pixelScaleIn3D() > 0)
+        pixelScale = m_chart->pixelScaleIn3D();
 
     NVector linePosition(0, 0, 0, 1);
     GrafonCartesianSystem* system = m_chart ? m_chart->cartesianSystem() : nullptr;

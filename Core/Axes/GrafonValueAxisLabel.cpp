@@ -362,6 +362,9 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
     buffer->bind();
     buffer->connectToEffect(effect, 0);
     float contentScale = contentScaleNonatomic();
+    // The bitmap holds contentScale pixels a point; labels are laid out in
+    // points, in 2D on the viewport and in 3D by the label scale.
+    const double pointPixels = contentScale > 0 ? double(contentScale) : 1;
     const NTransform mvp = info->viewTransform * m_projection * m_worldTransform;
     int64_t stride = m_stepper->m_stride;
     if (is3D) {
@@ -379,10 +382,11 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
                 continue;
             NIntSize pixels = label->m_texture->size();
             NPoint offset{0, 0};
-            NRect frame = frameForTexture(NSize{double(pixels.width), double(pixels.height)}, offset);
+            NRect frame =
+                frameForTexture(NSize{double(pixels.width) / pointPixels, double(pixels.height) / pointPixels}, offset);
             // The anchor's offset and the distance from the tick are in
-            // label pixels, like the label itself: scene units by the
-            // label scale.
+            // points, like the label itself: scene units by the label
+            // scale.
             NVector at = position.position + m_axis->m_labelsOffsetW * (float(offset.x) * m_labelScale)
                 + m_axis->m_labelsOffsetH * (float(offset.y) * m_labelScale)
                 + m_offsetDirection * (m_offsetDistance * m_labelScale);
@@ -405,7 +409,6 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
         int32_t direction = m_stepper->m_directionIndex;
         float distance = m_flipsOffset ? -m_offsetDistance : m_offsetDistance;
         const NRect& visible = m_stepper->m_visibleRect;
-        const double pointPixels = contentScale > 0 ? double(contentScale) : 1;
         for (const auto& position : positions) {
             double ndcX = direction == 0 ? position.position.x : anchor.x / w;
             double ndcY = direction == 1 ? position.position.y : anchor.y / w;
@@ -420,8 +423,6 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
             NSmartPtr<GrafonLabelTexture> label = textureForIndex(position.index * stride);
             if (!label || !label->m_texture)
                 continue;
-            // The bitmap holds contentScale pixels a point; the viewport
-            // and the room the layout kept for the labels are in points.
             NIntSize pixels = label->m_texture->size();
             NPoint offset{0, 0};
             NRect frame =

@@ -332,6 +332,11 @@ public:
     NRect plotRect() const { return m_plotRect; }
     NPoint initialPivot() const { return m_initialPivot; }
     float baseZoom() const { return m_baseZoom; }
+    // Scene units per screen point in 3D at the content's centre as the
+    // last 3D layout fitted the view (0 before one): what the axes' labels,
+    // ticks, marks and captions in the 3D scene take a point as, so that
+    // they show at their point sizes until the view is zoomed.
+    float pixelScaleIn3D() const { return m_pixelScale3D; }
     bool hasInitialView() const { return m_hasInitialView; }
     bool lastLayoutHadPie() const { return m_lastLayoutHadPie; }
 
@@ -586,6 +591,7 @@ private:
     NRect m_plotRect{{0, 0}, {0, 0}};
     NPoint m_initialPivot{0, 0};
     float m_baseZoom = 1.0f;
+    float m_pixelScale3D = 0;
     bool m_needsModeRelayout = false;
     bool m_lastLayoutHadPie = false;
     bool m_hasInitialView = false;

@@ -548,6 +548,8 @@ void Grafon::layout3D(const NRect& screen, const NGLMargin& legends, const NGLMa
     m_viewport->fitToScreenIn3D(0, m_baseZoom);
     m_initialPivot = m_viewport->pivot();
     m_baseZoom = m_viewport->zoom();
+    m_pixelScale3D =
+        m_viewport->sceneUnitsPerPointIn3D(m_initialPivot, m_baseZoom, m_viewport->angleX(), m_viewport->angleY());
     if (preserve || hasPie) {
         m_viewport->setAngleX(angleX);
         m_viewport->setAngleY(angleY);

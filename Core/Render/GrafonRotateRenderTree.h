@@ -275,6 +275,11 @@ public:
     // less. The chart passes the base zoom of its last fit, so its limits
     // keep their ratio to the fitted zoom from fit to fit.
     void fitToScreenIn3D(float duration, float scale);
+    // The scene units one screen point spans at the centre of the content
+    // corners, seen through the projection with this pivot, zoom and these
+    // angles (across the line of sight, at that depth); 0 without content,
+    // screen or a centre in front of the eye.
+    float sceneUnitsPerPointIn3D(const NPoint& pivot, float zoom, float angleX, float angleY) const;
 
     // -------------------------------------------- plain fields (main thread)
     bool pieLayout() const { return m_pieLayout; }

@@ -338,6 +338,30 @@ float GrafonRotateRenderTree::fitIn3D(bool position, bool zoom, float duration)
     return z;
 }
 
+float GrafonRotateRenderTree::sceneUnitsPerPointIn3D(const NPoint& pivot, float zoom, float angleX, float angleY) const
+{
+    bool empty = std::all_of(std::begin(m_contentCorners), std::end(m_contentCorners),
+                             [](const NVector& v) { return v.x == 0 && v.y == 0 && v.z == 0; });
+    const NSize screen = screenRect().size;
+    if (empty || !(screen.height > 0) || !(zoom > 0))
+        return 0;
+    NVector centre(0, 0, 0, 1);
+    for (const NVector& corner : m_contentCorners) {
+        centre.x += corner.x / 8;
+        centre.y += corner.y / 8;
+        centre.z += corner.z / 8;
+    }
+    NTransform transform;
+    apply3DTransform(transform, pivot, zoom, angleX, angleY, axesOffsets());
+    const NTransform projection = this->projection();
+    (projection * transform).transform(centre);
+    // The camera and the turns keep lengths and the zoom scales them; the
+    // lens then takes a length across the line of sight at clip depth w to
+    // m[5] / w of the normalised height, which is the screen's height / 2.
+    const double pointsPerUnit = double(zoom) * std::fabs(double(projection.m[5])) * screen.height / 2 / centre.w;
+    return centre.w > 0 && pointsPerUnit > 0 ? float(1 / pointsPerUnit) : 0;
+}
+
 void GrafonRotateRenderTree::fitToScreenIn3D(float duration, float scale)
 {
     float z = fitIn3D(true, true, duration);

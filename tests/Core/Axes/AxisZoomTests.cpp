@@ -13,6 +13,7 @@
 #include "GrafonUserInfo.h"
 #include "GrafonValueAxis.h"
 #include "GrafonValueAxisProjections.h"
+#include "Linux/NMainThreadDispatcher.h"
 #include "NFont.h"
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"

@@ -1,0 +1,225 @@
+// Axis labels and captions of a whole chart in 2D and in 3D, drawn on the
+// Metal back end (offscreen on the processor's Vulkan renderer) with the
+// real text layer and read back: in 3D the text shows at the size it has
+// in 2D, at content scale 1 and 2, the caption stands clear of the labels,
+// and the labels of two axes that end at one corner keep apart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Grafon.h"
+#include "GrafonBubbleSeries.h"
+#include "GrafonCartesianSystem.h"
+#include "GrafonColumnSeries.h"
+#include "GrafonMarker.h"
+#include "GrafonValueAxis.h"
+#include "NColor.h"
+#include "NGLNotifierRenderer.h"
+#include "NString.h"
+#include "NWBrush.h"
+#include "NWLabel.h"
+#include "OffscreenChartSupport.h"
+
+namespace axislabel3dpixeltests {
+
+constexpr int32_t kW = 800;
+constexpr int32_t kH = 600;
+
+using Image = std::vector<uint8_t>;
+
+// A text colour per channel: a pixel is of that text when its channel
+// leads the other two clearly (edges blend into the background).
+enum Ink {
+    Red = 0,
+    Green = 1,
+    Blue = 2
+};
+
+NSmartPtr<NColor> inkColour(Ink ink)
+{
+    return NColor::colorWithRGBA(ink == Red ? 255 : 0, ink == Green ? 200 : 0, ink == Blue ? 255 : 0, 255);
+}
+
+bool isInk(const Image& rgba, int32_t x, int32_t y, Ink ink)
+{
+    const uint8_t* p = &rgba[(size_t(y) * kW + size_t(x)) * 4];
+    return p[ink] > p[(ink + 1) % 3] + 60 && p[ink] > p[(ink + 2) % 3] + 60;
+}
+
+struct Box {
+    int32_t left, top, right, bottom;
+    int32_t height() const { return bottom - top + 1; }
+    bool meets(const Box& o) const { return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom; }
+};
+
+std::string describe(const Box& b)
+{
+    return "(" + std::to_string(b.left) + ", " + std::to_string(b.top) + ") - (" + std::to_string(b.right) + ", "
+        + std::to_string(b.bottom) + ")";
+}
+
+// The bounds of the ink's pieces, row 0 at the top: pixels no more than
+// `gap` pixels apart (in x and y) belong to one piece; with gap 1 a piece
+// is a glyph, with a few pixels more the glyphs of one label join.
+std::vector<Box> inkPieces(const Image& rgba, Ink ink, int32_t gap)
+{
+    std::vector<int32_t> piece(size_t(kW) * kH, -1);
+    std::vector<Box> boxes;
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            if (piece[size_t(y) * kW + size_t(x)] >= 0 || !isInk(rgba, x, y, ink))
+                continue;
+            const int32_t id = int32_t(boxes.size());
+            boxes.push_back(Box{x, y, x, y});
+            piece[size_t(y) * kW + size_t(x)] = id;
+            stack.emplace_back(x, y);
+            while (!stack.empty()) {
+                auto [px, py] = stack.back();
+                stack.pop_back();
+                Box& b = boxes[size_t(id)];
+                b.left = std::min(b.left, px), b.right = std::max(b.right, px);
+                b.top = std::min(b.top, py), b.bottom = std::max(b.bottom, py);
+                for (int32_t ny = std::max(0, py - gap); ny <= std::min(kH - 1, py + gap); ++ny)
+                    for (int32_t nx = std::max(0, px - gap); nx <= std::min(kW - 1, px + gap); ++nx) {
+                        int32_t& seen = piece[size_t(ny) * kW + size_t(nx)];
+                        if (seen < 0 && isInk(rgba, nx, ny, ink)) {
+                            seen = id;
+                            stack.emplace_back(nx, ny);
+                        }
+                    }
+            }
+        }
+    return boxes;
+}
+
+// The tallest glyph of that ink, in pixels (0 without any): the digits of
+// a label, as its dot and comma are shorter.
+int32_t tallestGlyph(const Image& rgba, Ink ink)
+{
+    int32_t tallest = 0;
+    for (const Box& b : inkPieces(rgba, ink, 1))
+        tallest = std::max(tallest, b.height());
+    return tallest;
+}
+
+// The labels (or other texts) of that ink at that content scale: glyphs a
+// few points apart join.
+std::vector<Box> texts(const Image& rgba, Ink ink, float scale) { return inkPieces(rgba, ink, int32_t(3 * scale)); }
+
+class AxisLabels3D : public offscreenchart::OffscreenChartTest, public ::testing::WithParamInterface<float> {
+protected:
+    AxisLabels3D() : OffscreenChartTest(kW, kH) {}
+    // As a view on a screen of that scale: the target in pixels, the
+    // screen and the chart in points.
+    void SetUp() override
+    {
+        OffscreenChartTest::SetUp();
+        manager->setContentScale(GetParam());
+        manager->notifierRenderer()->setDeviceScreenRect(screen());
+        chart = Grafon::grafon(manager);
+    }
+    NRect screen() const { return NRect{{0, 0}, {kW / GetParam(), kH / GetParam()}}; }
+    void releaseChart() override { chart = nullptr; }
+
+    GrafonValueAxis* axis(GrafonValueAxisKind kind) { return chart->cartesianSystem()->valueAxisForKind(kind); }
+
+    // Laid out over the whole target and drawn once, read back with row 0
+    // at the top.
+    Image render()
+    {
+        chart->setFrame(screen());
+        chart->layout();
+        drawFrame();
+        return readRGBA();
+    }
+    // The chart in 3D, seen as the layout fits it with these angles.
+    Image render3D(float angleX, float angleY)
+    {
+        chart->setInitialXAngle(angleX);
+        chart->setInitialYAngle(angleY);
+        chart->setDrawIn3D(true);
+        chart->updateData();
+        return render();
+    }
+
+    NSmartPtr<Grafon> chart;
+};
+
+// Seen straight onto the floor (both angles 0), the X axis' labels and its
+// caption lie face-on in 3D: their glyphs are as tall as in 2D (within the
+// perspective's change from the floor's depth to the content's centre,
+// about a seventh), and the caption lies beyond the labels, clear of them.
+TEST_P(AxisLabels3D, TextsShowAtTheirSizeIn2DAndTheCaptionClearOfTheLabels)
+{
+    NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    for (int i = 0; i < 3; ++i)
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(double(i), 3.0 + i)));
+    chart->addSeries(series);
+    GrafonValueAxis* x = axis(0);
+    x->setTextColor(inkColour(Blue));
+    x->m_caption->setText(NString::stringWithUTF8String("Xhq"));
+    x->m_caption->setTextColor(inkColour(Red));
+    chart->updateData();
+
+    const Image flat = render();
+    const int32_t label2D = tallestGlyph(flat, Blue), caption2D = tallestGlyph(flat, Red);
+    ASSERT_GT(label2D, 8) << "the 2D labels";
+    ASSERT_GT(caption2D, 8) << "the 2D caption";
+
+    const Image deep = render3D(0, 0);
+    const int32_t label3D = tallestGlyph(deep, Blue), caption3D = tallestGlyph(deep, Red);
+    EXPECT_GE(label3D, label2D * 3 / 4) << "labels: " << label2D << " pixels in 2D, " << label3D << " in 3D";
+    EXPECT_LE(label3D, label2D * 5 / 4) << "labels: " << label2D << " pixels in 2D, " << label3D << " in 3D";
+    EXPECT_GE(caption3D, caption2D * 3 / 4) << "caption: " << caption2D << " pixels in 2D, " << caption3D << " in 3D";
+    EXPECT_LE(caption3D, caption2D * 5 / 4) << "caption: " << caption2D << " pixels in 2D, " << caption3D << " in 3D";
+
+    const std::vector<Box> labels = texts(deep, Blue, GetParam()), captions = texts(deep, Red, GetParam());
+    ASSERT_GE(labels.size(), 2u);
+    ASSERT_EQ(captions.size(), 1u);
+    for (const Box& label : labels)
+        EXPECT_FALSE(label.meets(captions[0]))
+            << "caption " << describe(captions[0]) << " over the label " << describe(label);
+}
+
+// A bubble chart whose X and Z axes both label their ends (no half-cell
+// offset), seen from the chart's first angles with room around the axes
+// box for the labels: at the corner where both axes end, the X axis' last
+// label and the Z axis' last label stand side by side, their texts and
+// their gaps from the ticks in the same points; no ink of the one comes
+// near ink of the other (pieces of a few pixels, closer than labels at
+// either scale).
+TEST_P(AxisLabels3D, TheLabelsOfTwoAxesThatEndAtOneCornerKeepApart)
+{
+    chart->cartesianSystem()->m_margin = NGLMargin{60, 60, 60, 60};
+    NSmartPtr<GrafonBubbleSeries> series = GrafonBubbleSeries::bubbleSeries();
+    NSmartPtr<GrafonMarker> marker = GrafonMarker::marker();
+    marker->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    series->setMarker(marker);
+    for (double v : {0.0, 10.0, 20.0})
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(v, v, v)));
+    chart->addSeries(series);
+    axis(0)->setTextColor(inkColour(Blue));
+    axis(4)->setTextColor(inkColour(Green));
+    axis(0)->m_hasOffset = false;
+    axis(4)->m_hasOffset = false;
+
+    const Image deep = render3D(-0.87265f, 3.92692f);
+    const std::vector<Box> xLabels = texts(deep, Blue, 1), zLabels = texts(deep, Green, 1);
+    ASSERT_GE(xLabels.size(), 3u);
+    ASSERT_GE(zLabels.size(), 3u);
+    for (const Box& a : xLabels)
+        for (const Box& b : zLabels)
+            EXPECT_FALSE(a.meets(b)) << "X label " << describe(a) << ", Z label " << describe(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentScale, AxisLabels3D, ::testing::Values(1.0f, 2.0f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return "Scale" + std::to_string(int(info.param));
+                         });
+
+} // namespace axislabel3dpixeltests
