@@ -1,7 +1,10 @@
 #include "GrafonDrawer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Grafon.h"
@@ -33,13 +36,6 @@ void resizeKeeping(GrafonVectorList& list, uint64_t count)
 {
     if (list.count() != count)
         list.resize(count);
-}
-
-void copyList(GrafonVectorList& to, const GrafonVectorList& from)
-{
-    resizeKeeping(to, from.count());
-    if (from.count())
-        memcpy(to.items(), from.items(), from.count() * sizeof(GrafonVector));
 }
 
 NColor* stopColor(NArray* stops, uint64_t index)
@@ -102,6 +98,30 @@ void GrafonVectorStorage::clear()
 {
     current.resize(0);
     previous.resize(0);
+}
+
+GrafonCachedVectors::~GrafonCachedVectors()
+{
+    if (m_count > kInPlace)
+        delete[] m_heap;
+}
+
+void GrafonCachedVectors::assign(const GrafonVectorList& list)
+{
+    const uint64_t count = list.count();
+    NAssert(count <= UINT32_MAX, "GrafonDrawer: %llu vectors for one cache entry", (unsigned long long)count);
+    if (m_count > kInPlace && count != m_count) {
+        delete[] m_heap;
+        m_count = 0;
+    }
+    if (count > kInPlace) {
+        if (m_count != count)
+            m_heap = new GrafonVector[count];
+        std::copy_n(list.items(), count, m_heap);
+    } else if (count > 0) {
+        std::memcpy(m_inPlace, list.items(), size_t(count) * sizeof(GrafonVector));
+    }
+    m_count = uint32_t(count);
 }
 
 NSmartPtr<GrafonStructValue> GrafonStructValue::structValue() { return NNew<GrafonStructValue>(); }
@@ -280,7 +300,7 @@ void GrafonDrawer::updateCachedStruct(NMutableArray* cache, uint64_t seriesIndex
     GrafonStructValue* entry = NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(pointIndex));
     NAssert(entry != nullptr, "GrafonDrawer: cache entry %llu is not a cache entry", (unsigned long long)pointIndex);
 
-    copyList(entry->vectors, storage.current);
+    entry->vectors.assign(storage.current);
     entry->borderThickness = borderThickness;
     entry->drawerFlag = drawerFlag ? 1 : 0;
     entry->extraValue = storage.currentExtraValue;
@@ -427,3 +447,5 @@ void GrafonDrawer::addToTooltipHolder(NGLSceneObject* object)
 }
 
 void GrafonDrawer::addPointHighlighter(GrafonPointHighlighter* /*highlighter*/) {}
+
+void GrafonDrawer::placeNewHighlighter(GrafonPoint* /*point*/, GrafonPointHighlighter* /*highlighter*/) {}

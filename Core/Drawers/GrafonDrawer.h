@@ -122,6 +122,34 @@ public:
     uint8_t previousExtraFlag = 0;
 };
 
+// The vectors of one cache entry, exactly as many as were stored: up to
+// two (what most drawers keep of a point) in place, more in an array of
+// their own, so that a long series' entries cost one allocation each.
+class GrafonCachedVectors {
+public:
+    GrafonCachedVectors() = default;
+    ~GrafonCachedVectors();
+    GrafonCachedVectors(const GrafonCachedVectors&) = delete;
+    GrafonCachedVectors& operator=(const GrafonCachedVectors&) = delete;
+
+    uint64_t count() const { return m_count; }
+    const GrafonVector* items() const
+    {
+        return m_count > kInPlace ? m_heap : reinterpret_cast<const GrafonVector*>(m_inPlace);
+    }
+    const GrafonVector& operator[](uint64_t index) const { return items()[index]; }
+    // Becomes a copy of the list.
+    void assign(const GrafonVectorList& list);
+
+private:
+    static constexpr uint64_t kInPlace = 2;
+    union {
+        alignas(GrafonVector) unsigned char m_inPlace[kInPlace * sizeof(GrafonVector)];
+        GrafonVector* m_heap;
+    };
+    uint32_t m_count = 0;
+};
+
 // One entry of the per-point cache.
 class GrafonStructValue : public NInherits<GrafonStructValue, NObject, GrafonStructValue_className> {
 public:
@@ -132,7 +160,9 @@ public:
     // only to reach a later position.
     bool holdsPoint() const { return stored != 0; }
 
-    GrafonVectorList vectors;
+    // The fields after it may take its padding: an entry of two vectors
+    // fits 72 bytes.
+    [[no_unique_address]] GrafonCachedVectors vectors;
     float extraValue = 0;
     float borderThickness = 0;
     // Set when a later update took this entry as a point's previous state.
@@ -270,6 +300,11 @@ public:
     void addToTooltipHolder(NGLSceneObject* object);
     // Registers a point's highlighter; drawers that draw highlights define it.
     virtual void addPointHighlighter(GrafonPointHighlighter* highlighter);
+    // A point of the drawer's series that made its highlighter only now
+    // (after the drawer's last update) hands it over here: a drawer that
+    // leaves highlighters to be made on first need gives it the anchors
+    // that update gave the point. The base gives none.
+    virtual void placeNewHighlighter(GrafonPoint* point, GrafonPointHighlighter* highlighter);
 
 protected:
     // The vertex layouts of the drawers' models, `stride` floats a vertex:

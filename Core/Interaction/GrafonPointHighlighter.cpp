@@ -18,8 +18,8 @@ NSmartPtr<GrafonModelAddressValue> GrafonModelAddressValue::modelAddressValue(co
 
 NSmartPtr<GrafonPointHighlighter> GrafonPointHighlighter::pointHighlighter() { return NNew<GrafonPointHighlighter>(); }
 
-// Every point of a series has a highlighter: the end of its animations is
-// watched only from its first highlight, which posts them all.
+// Many points of a series may have a highlighter: the end of its
+// animations is watched only from its first highlight, which posts them all.
 GrafonPointHighlighter::GrafonPointHighlighter() = default;
 
 GrafonPointHighlighter::~GrafonPointHighlighter()

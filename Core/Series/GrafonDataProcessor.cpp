@@ -496,7 +496,7 @@ bool GrafonDataProcessor::findExtremums(GrafonExtremumsPass pass)
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(i));
             if (!point)
                 continue;
-            const bool controlPoint = point->testControlPoint();
+            const bool controlPoint = point->isControlPoint();
             NArray* states = point->states();
             const uint64_t stateCount = states ? states->count() : 1;
             for (uint64_t t = 0; t < stateCount; ++t) {

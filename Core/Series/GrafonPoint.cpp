@@ -531,8 +531,13 @@ bool GrafonPoint::testControlPoint()
 {
     if (!m_isControlPoint)
         return false;
-    if (!m_highlighter)
+    if (!m_highlighter) {
         m_highlighter = GrafonPointHighlighter::pointHighlighter();
+        // A drawer that did not make it while drawing the point still knows
+        // where it placed the point.
+        if (GrafonDrawer* drawer = m_series ? m_series->drawer() : nullptr)
+            drawer->placeNewHighlighter(this, m_highlighter);
+    }
     return true;
 }
 

@@ -24,13 +24,17 @@
 // pointers, set together by setSeries.
 //
 // What the chart attaches to a control point lives in its highlighter,
-// made by testControlPoint on first use (drawers call it for every point
-// they build): the tooltip and label, and the anchors where the drawer
-// last placed the point. setTooltip and setLabel swap the highlighter's
-// tooltip (label) and, while the series has a drawer, move the old one
-// out of the drawer and attach the new one there at those anchors; a
-// label is attached only where the drawer allows labels, and one still
-// pinned at the bottom (the bubble's default) takes the drawer's side.
+// made by testControlPoint on first need (most drawers call it for every
+// point they build; the line drawer does not, so that a long line holds
+// none until a point is highlighted or given a tooltip): the tooltip and
+// label, and the anchors where the drawer last placed the point. A
+// highlighter made while the point's series has a drawer gets those
+// anchors from the drawer (placeNewHighlighter). setTooltip and setLabel
+// swap the highlighter's tooltip (label) and, while the series has a
+// drawer, move the old one out of the drawer and attach the new one there
+// at those anchors; a label is attached only where the drawer allows
+// labels, and one still pinned at the bottom (the bubble's default) takes
+// the drawer's side.
 // highlight runs the highlighter's animation through the drawer. All of
 // this does nothing for an intermediate point, and highlight nothing
 // without a drawer.

@@ -38,13 +38,44 @@ NSmartPtr<GrafonTooltip> replaceAttachment(std::shared_ptr<VistraTooltip>& slot,
 
 } // namespace
 
+struct VistraPoint::Attachments {
+    std::shared_ptr<VistraTooltip> tooltip;
+    std::shared_ptr<VistraTooltip> label;
+    std::optional<Color> highlightColor;
+};
+
+namespace {
+
+// A point and its reference count in one allocation.
+struct MadePoint final : VistraPoint {};
+
+std::shared_ptr<VistraPoint> makePoint() { return std::make_shared<MadePoint>(); }
+
+} // namespace
+
 VistraPoint::VistraPoint() = default;
 
 VistraPoint::~VistraPoint() = default;
 
+VistraPoint::Attachments& VistraPoint::attachments()
+{
+    if (!m_attachments)
+        m_attachments = std::make_unique<Attachments>();
+    return *m_attachments;
+}
+
+std::shared_ptr<VistraTooltip> VistraPoint::tooltip() const { return m_attachments ? m_attachments->tooltip : nullptr; }
+
+std::shared_ptr<VistraTooltip> VistraPoint::label() const { return m_attachments ? m_attachments->label : nullptr; }
+
+std::optional<Color> VistraPoint::highlightColor() const
+{
+    return m_attachments ? m_attachments->highlightColor : std::nullopt;
+}
+
 std::shared_ptr<VistraPoint> VistraPoint::create()
 {
-    std::shared_ptr<VistraPoint> point(new VistraPoint());
+    std::shared_ptr<VistraPoint> point = makePoint();
     point->attachPoint3D(GrafonPoint::pointWithState(GrafonPointState::pointState()));
     point->wrapStatesOf(point->m_point3D.get());
     return point;
@@ -53,7 +84,7 @@ std::shared_ptr<VistraPoint> VistraPoint::create()
 std::shared_ptr<VistraPoint> VistraPoint::create(std::shared_ptr<VistraPointState> state,
                                                  const std::shared_ptr<VistraSeries>& series)
 {
-    std::shared_ptr<VistraPoint> point(new VistraPoint());
+    std::shared_ptr<VistraPoint> point = makePoint();
     GrafonPointState* state3D = state ? PointStateAccess::pointState3D(*state) : nullptr;
     point->attachPoint3D(GrafonPoint::pointWithSingleState(state3D));
     point->m_singleState = std::move(state);
@@ -64,7 +95,7 @@ std::shared_ptr<VistraPoint> VistraPoint::create(std::shared_ptr<VistraPointStat
 std::shared_ptr<VistraPoint> VistraPoint::create(std::optional<States> states,
                                                  const std::shared_ptr<VistraSeries>& series)
 {
-    std::shared_ptr<VistraPoint> point(new VistraPoint());
+    std::shared_ptr<VistraPoint> point = makePoint();
     NSmartPtr<NMutableArray> states3D;
     if (states) {
         states3D = NMutableArray::mutableArray();
@@ -84,7 +115,7 @@ std::shared_ptr<VistraPoint> VistraPoint::create(std::optional<States> states,
 
 std::shared_ptr<VistraPoint> PointAccess::createWithPoint3D(GrafonPoint* point3D)
 {
-    std::shared_ptr<VistraPoint> point(new VistraPoint());
+    std::shared_ptr<VistraPoint> point = makePoint();
     point->setPoint3DWrappingStates(point3D);
     return point;
 }
@@ -126,8 +157,10 @@ void VistraPoint::setSeries(const std::shared_ptr<VistraSeries>& series)
 
 void VistraPoint::setChartOfAttachments(const std::shared_ptr<Vistra>& chart)
 {
-    internal::linkTooltip(m_tooltip, chart);
-    internal::linkTooltip(m_label, chart);
+    if (!m_attachments)
+        return;
+    internal::linkTooltip(m_attachments->tooltip, chart);
+    internal::linkTooltip(m_attachments->label, chart);
 }
 
 uint64_t VistraPoint::timeIndex() const
@@ -167,21 +200,28 @@ std::shared_ptr<VistraPointState> VistraPoint::currentState() const
 
 void VistraPoint::setTooltip(std::shared_ptr<VistraTooltip> tooltip)
 {
-    NSmartPtr<GrafonTooltip> tooltip3D = replaceAttachment(m_tooltip, std::move(tooltip), m_series);
+    // Clearing what was never set makes no room for it (the core point is
+    // still told).
+    NSmartPtr<GrafonTooltip> tooltip3D;
+    if (tooltip || m_attachments)
+        tooltip3D = replaceAttachment(attachments().tooltip, std::move(tooltip), m_series);
     if (GrafonPoint* point = m_point3D.get())
         point->setTooltip(tooltip3D);
 }
 
 void VistraPoint::setLabel(std::shared_ptr<VistraTooltip> label)
 {
-    NSmartPtr<GrafonTooltip> label3D = replaceAttachment(m_label, std::move(label), m_series);
+    NSmartPtr<GrafonTooltip> label3D;
+    if (label || m_attachments)
+        label3D = replaceAttachment(attachments().label, std::move(label), m_series);
     if (GrafonPoint* point = m_point3D.get())
         point->setLabel(label3D);
 }
 
 void VistraPoint::setHighlightColor(std::optional<Color> color)
 {
-    m_highlightColor = color;
+    if (color || m_attachments)
+        attachments().highlightColor = color;
     GrafonPoint* point = m_point3D.get();
     if (point && point->testControlPoint())
         point->highlighter()->setHighlightColor(VistraTypesConverter::convertColor(color));

@@ -65,12 +65,12 @@ public:
     int64_t currentStateIndex() const;
     std::shared_ptr<VistraPointState> currentState() const;
 
-    std::shared_ptr<VistraTooltip> tooltip() const { return m_tooltip; }
+    std::shared_ptr<VistraTooltip> tooltip() const;
     void setTooltip(std::shared_ptr<VistraTooltip> tooltip);
-    std::shared_ptr<VistraTooltip> label() const { return m_label; }
+    std::shared_ptr<VistraTooltip> label() const;
     void setLabel(std::shared_ptr<VistraTooltip> label);
 
-    std::optional<Color> highlightColor() const { return m_highlightColor; }
+    std::optional<Color> highlightColor() const;
     void setHighlightColor(std::optional<Color> color);
     // 0 until the core point has a highlighter.
     float highlightShift() const;
@@ -95,18 +95,22 @@ protected:
     void attachPoint3D(GrafonPoint* point);
 
 private:
+    // What few points carry: their tooltip, label and highlight colour,
+    // made on the first setter, so that a point without them (most points
+    // of a long series) holds one pointer for them.
+    struct Attachments;
+
     // The index the chart's time index gives, before the range test.
     uint64_t timeIndex() const;
     void wrapStatesOf(GrafonPoint* point3D);
+    Attachments& attachments();
 
     friend struct PointAccess;
     CoreRef<GrafonPoint> m_point3D;
     std::weak_ptr<VistraSeries> m_series;
     std::optional<States> m_states;
     std::shared_ptr<VistraPointState> m_singleState;
-    std::shared_ptr<VistraTooltip> m_tooltip;
-    std::shared_ptr<VistraTooltip> m_label;
-    std::optional<Color> m_highlightColor;
+    std::unique_ptr<Attachments> m_attachments;
     int64_t m_tag = 0;
 };
 

@@ -184,9 +184,28 @@ std::shared_ptr<VistraPointState> VistraPointState::alignedToXZ(int64_t x, Date 
                                                                                    close, high));
 }
 
+struct VistraPointState::Looks {
+    std::shared_ptr<VistraBrush> brush;
+    std::shared_ptr<VistraBrush> borderBrush;
+    std::shared_ptr<VistraMarker> marker;
+};
+
 VistraPointState::VistraPointState(GrafonPointState* pointState3D) { assignCore(m_pointState3D, pointState3D); }
 
 VistraPointState::~VistraPointState() = default;
+
+VistraPointState::Looks& VistraPointState::looks()
+{
+    if (!m_looks)
+        m_looks = std::make_unique<Looks>();
+    return *m_looks;
+}
+
+std::shared_ptr<VistraBrush> VistraPointState::brush() const { return m_looks ? m_looks->brush : nullptr; }
+
+std::shared_ptr<VistraBrush> VistraPointState::borderBrush() const { return m_looks ? m_looks->borderBrush : nullptr; }
+
+std::shared_ptr<VistraMarker> VistraPointState::marker() const { return m_looks ? m_looks->marker : nullptr; }
 
 #define VISTRA_STATE_OR(fallback)                   \
     GrafonPointState* state = m_pointState3D.get(); \
@@ -339,23 +358,26 @@ void VistraPointState::setHigh(double high)
 
 void VistraPointState::setBrush(std::shared_ptr<VistraBrush> brush)
 {
-    m_brush = std::move(brush);
+    if (brush || m_looks)
+        looks().brush = std::move(brush);
     VISTRA_STATE_OR();
-    state->setBrush(internal::brush3D(m_brush));
+    state->setBrush(internal::brush3D(this->brush()));
 }
 
 void VistraPointState::setBorderBrush(std::shared_ptr<VistraBrush> brush)
 {
-    m_borderBrush = std::move(brush);
+    if (brush || m_looks)
+        looks().borderBrush = std::move(brush);
     VISTRA_STATE_OR();
-    state->setBorderBrush(internal::brush3D(m_borderBrush));
+    state->setBorderBrush(internal::brush3D(borderBrush()));
 }
 
 void VistraPointState::setMarker(std::shared_ptr<VistraMarker> marker)
 {
-    m_marker = std::move(marker);
+    if (marker || m_looks)
+        looks().marker = std::move(marker);
     VISTRA_STATE_OR();
-    state->setMarker(internal::marker3D(m_marker));
+    state->setMarker(internal::marker3D(this->marker()));
 }
 
 } // namespace vistra

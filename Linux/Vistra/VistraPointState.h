@@ -132,19 +132,22 @@ public:
     double high() const;
     void setHigh(double high);
 
-    std::shared_ptr<VistraBrush> brush() const { return m_brush; }
+    std::shared_ptr<VistraBrush> brush() const;
     void setBrush(std::shared_ptr<VistraBrush> brush);
-    std::shared_ptr<VistraBrush> borderBrush() const { return m_borderBrush; }
+    std::shared_ptr<VistraBrush> borderBrush() const;
     void setBorderBrush(std::shared_ptr<VistraBrush> brush);
-    std::shared_ptr<VistraMarker> marker() const { return m_marker; }
+    std::shared_ptr<VistraMarker> marker() const;
     void setMarker(std::shared_ptr<VistraMarker> marker);
 
 private:
+    // The brushes and marker few states carry, made on the first setter
+    // that gives one, so that a plain state holds one pointer for them.
+    struct Looks;
+    Looks& looks();
+
     friend struct PointStateAccess;
     CoreRef<GrafonPointState> m_pointState3D;
-    std::shared_ptr<VistraBrush> m_brush;
-    std::shared_ptr<VistraBrush> m_borderBrush;
-    std::shared_ptr<VistraMarker> m_marker;
+    std::unique_ptr<Looks> m_looks;
 };
 
 } // namespace vistra

@@ -27,8 +27,12 @@ const int32_t kDiscModelKind = 8;
 const int32_t kSphereModelKind = 5;
 const int32_t kBorderedEffectKey = 28;
 
+// A point with a displayer needs its highlighter to reach it; one without
+// is told only when it has a highlighter (a new one addresses nothing).
 void setAddressIndex(GrafonPoint* point, int64_t index)
 {
+    if (point && index >= 0)
+        point->testControlPoint();
     GrafonPointHighlighter* highlighter = point ? point->highlighter() : nullptr;
     if (!highlighter)
         return;

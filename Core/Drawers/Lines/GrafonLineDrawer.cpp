@@ -42,6 +42,17 @@ void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& 
 // (4 MB, about 60,000 points).
 constexpr uint64_t kKeptVertexFloats = uint64_t(1) << 20;
 
+// The strip's model, which nothing reads once drawn: where its buffer can
+// give its arrays back, it lets them go, so that a long line's vertices are
+// not held twice.
+NSmartPtr<NGLModel> lineDrawerStripModel(const NGLModelSettings& settings, const NTRawArray<float>& vertices)
+{
+    NSmartPtr<NGLModel> model =
+        NGLModel::lineStripModel(settings, vertices.items(), uint32_t(vertices.count()), nullptr, 0, false);
+    model->setReleasesArraysOnceLinked(true);
+    return model;
+}
+
 } // namespace
 
 // The working state of one update.
@@ -131,8 +142,7 @@ void GrafonLineDrawer::restartIfNeeded(NMutableArray* models, NMutableArray* thi
     const uint64_t count = stripVertexCount();
     if (count < 2 || int64_t(count) < limit)
         return;
-    models->addObject(
-        NGLModel::lineStripModel(m_modelSettings, m_vertices.items(), uint32_t(m_vertices.count()), nullptr, 0, false));
+    models->addObject(lineDrawerStripModel(m_modelSettings, m_vertices));
     if (thicknesses->count() > 0)
         thicknesses->addObject(thicknesses->lastObject());
     if (dashes->count() > 0)
@@ -144,8 +154,7 @@ void GrafonLineDrawer::restartIfNeeded(NMutableArray* models, NMutableArray* thi
 void GrafonLineDrawer::finishStrip(Build& build, bool entriesAppended)
 {
     if (stripVertexCount() >= 2) {
-        build.models->addObject(NGLModel::lineStripModel(m_modelSettings, m_vertices.items(),
-                                                         uint32_t(m_vertices.count()), nullptr, 0, false));
+        build.models->addObject(lineDrawerStripModel(m_modelSettings, m_vertices));
     } else if (entriesAppended) {
         build.thicknesses->removeLastObject();
         build.dashes->removeLastObject();
@@ -167,8 +176,21 @@ void GrafonLineDrawer::postEffect(Build& build, bool dashed)
         dashed ? GrafonSolidDrawerDashedBorderEffectPropKey : GrafonSolidDrawerBorderEffectPropKey);
 }
 
+void GrafonLineDrawer::placeNewHighlighter(GrafonPoint* point, GrafonPointHighlighter* highlighter)
+{
+    const uint32_t index = point ? point->key() : 0;
+    if (!highlighter || index >= m_places.size() || m_places[index].point != point)
+        return;
+    const PointPlace& place = m_places[index];
+    highlighter->oldTooltipAnchor = NVector(place.oldPosition[0], place.oldPosition[1], place.oldPosition[2], 1);
+    highlighter->newTooltipAnchor = NVector(place.newPosition[0], place.newPosition[1], place.newPosition[2], 1);
+    highlighter->oldLabelAnchor = highlighter->oldTooltipAnchor;
+    highlighter->newLabelAnchor = highlighter->newTooltipAnchor;
+}
+
 void GrafonLineDrawer::updateData()
 {
+    m_places.clear();
     GrafonConnectedPointDrawer::updateData();
     Grafon* grafon = chart();
     if (!grafon || series()->count() == 0)
@@ -192,6 +214,15 @@ void GrafonLineDrawer::updateData()
     build.dashes = NMutableArray::mutableArray();
     build.displayers = NMutableArray::mutableArray();
     const uint64_t seriesCount = series()->count();
+    // Room for the place of every point, let go when a much longer line
+    // left more.
+    uint64_t pointCount = 0;
+    for (uint64_t i = 0; i < seriesCount; ++i)
+        if (GrafonSeries* one = NQueryClass<GrafonSeries>(series()->objectAtIndexNR(i)); one && one->points())
+            pointCount += one->points()->count();
+    if (m_places.capacity() > 2 * pointCount + 64)
+        std::vector<PointPlace>().swap(m_places);
+    m_places.reserve(pointCount);
     build.endPositions.assign(seriesCount, GrafonVector());
     build.hasEnd.assign(seriesCount, false);
     const float probe = build.system->valueAxisForKind(0)->probeCubeSize();
@@ -390,7 +421,14 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
         lastOld = was;
         lastNew = now;
 
-        if (point->testControlPoint()) {
+        // A control point's highlighter is made only when first needed: the
+        // place is kept for it, and a highlighter the point has already
+        // takes its anchors and places its tooltip and label now.
+        if (point->isControlPoint()) {
+            if (!smoothed) {
+                point->setKey(uint32_t(m_places.size()));
+                m_places.push_back(PointPlace{point, {was.x, was.y, was.z}, {now.x, now.y, now.z}});
+            }
             if (GrafonPointHighlighter* highlighter = point->highlighter()) {
                 highlighter->oldTooltipAnchor = NVector(was.x, was.y, was.z, 1);
                 highlighter->newTooltipAnchor = NVector(now.x, now.y, now.z, 1);

@@ -29,7 +29,13 @@
 //   unchanged number of series it grows out of its predecessor's old place;
 // - each point gets its marker displayer, or a picking probe (model key 6
 //   in 2D, 7 in 3D) when point selection is on and it has no marker, and
-//   its tooltip and label are anchored at its position.
+//   its tooltip and label are anchored at its position. A point is given
+//   no highlighter here (only one with a marker displayer needs it for the
+//   displayer's address): the drawer keeps each control point's old and
+//   new position, found through the point's key, and a highlighter the
+//   point makes later takes its anchors from there (placeNewHighlighter).
+//   Points of a series smoothed here are made up for the update and keep
+//   no place.
 //
 // The plain line effect (25) and the dashed one (59) are posted at most
 // once per update, as the series need them. The strip of one series is
@@ -47,6 +53,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "GrafonConnectedPointDrawer.h"
 #include "NGLTypes.h"
@@ -73,6 +80,9 @@ public:
     // The render manager, then triangle strips for the borders.
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
     void updateData() override;
+    // The anchors of the point's place in the last update, when the
+    // point's key still names its place there; else nothing.
+    void placeNewHighlighter(GrafonPoint* point, GrafonPointHighlighter* highlighter) override;
 
     // ------------------------------------------------ what a subclass changes
     // Appends the vertex of the point at (old position, new position) with
@@ -116,6 +126,14 @@ protected:
     NGLModelSettings m_modelSettings;
 
 private:
+    // Where the last update drew a control point (the point only compared,
+    // never followed: it may have gone since).
+    struct PointPlace {
+        const GrafonPoint* point;
+        float oldPosition[3];
+        float newPosition[3];
+    };
+
     struct Build;
     void buildSeries(Build& build, uint64_t seriesIndex);
     void buildRudiments(Build& build);
@@ -123,4 +141,6 @@ private:
     // vertex draws nothing and gives its thickness and dash entries back.
     void finishStrip(Build& build, bool entriesAppended);
     void postEffect(Build& build, bool dashed);
+
+    std::vector<PointPlace> m_places; // indexed by the points' keys
 };

@@ -64,6 +64,24 @@ NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vert
     return NResultOK;
 }
 
+bool NGLMetalVertexBuffer::canReadBack() const { return m_vertexBuffer != nullptr; }
+
+bool NGLMetalVertexBuffer::readBack(float* vertices, uint32_t vertexFloatCount, uint32_t* indices,
+                                    uint32_t indexCount) const
+{
+    const uint64_t vertexBytes = uint64_t(vertexFloatCount) * 4;
+    const uint64_t indexBytes = uint64_t(indexCount) * 4;
+    if (vertexBytes > 0 && (!vertices || !m_vertexBuffer || m_vertexBuffer->length() < vertexBytes))
+        return false;
+    if (indexBytes > 0 && (!indices || !m_indexBuffer || m_indexBuffer->length() < indexBytes))
+        return false;
+    if (vertexBytes > 0)
+        memcpy(vertices, m_vertexBuffer->contents(), vertexBytes);
+    if (indexBytes > 0)
+        memcpy(indices, m_indexBuffer->contents(), indexBytes);
+    return true;
+}
+
 NResult NGLMetalVertexBuffer::bind()
 {
     bindVertices();

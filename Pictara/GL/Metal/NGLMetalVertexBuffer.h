@@ -31,6 +31,9 @@ public:
     NResult connectToEffect(NGLEffect* effect, uint32_t firstFloat) override;
     NResult updateVertices(const float* data, uint32_t offset, uint32_t count) override;
     NResult updateIndices(const uint32_t* data, uint32_t offset, uint32_t count) override;
+    // From the shared memory of the buffers as they are now.
+    bool canReadBack() const override;
+    bool readBack(float* vertices, uint32_t vertexFloatCount, uint32_t* indices, uint32_t indexCount) const override;
 
     vmtl::Buffer* vertexBuffer() const { return m_vertexBuffer.get(); }
     vmtl::Buffer* indexBuffer() const { return m_indexBuffer.get(); }

@@ -8,6 +8,7 @@
 #include "NDebug.h"
 #include "NGLStateManager.h"
 #include "NGLVertexBuffer.h"
+#include "NModuleLog.h"
 
 N_DEFINE_CLASSNAME(NGLModel);
 
@@ -156,6 +157,8 @@ void NGLModel::setVertices(std::unique_ptr<float[]> vertices, uint32_t vertexFlo
 {
     NAssert(m_settings.vertexComponents != 0,
             "NGLModel: vertexComponents field of settings equals to 0. Probably you forgot to assign settings?");
+    if (m_arraysReleased)
+        restoreArrays();
     m_vertices = std::move(vertices);
     m_vertexFloatCount = m_vertices ? vertexFloatCount : 0;
     m_boundingBox.zero();
@@ -165,6 +168,8 @@ void NGLModel::setVertices(std::unique_ptr<float[]> vertices, uint32_t vertexFlo
 
 void NGLModel::setIndices(std::unique_ptr<uint32_t[]> indices, uint32_t indexCount)
 {
+    if (m_arraysReleased)
+        restoreArrays();
     m_indices = std::move(indices);
     m_indexCount = m_indices ? indexCount : 0;
 }
@@ -221,14 +226,42 @@ bool NGLModel::link(NGLStateManager* stateManager)
 {
     if (!m_vertexBuffer && stateManager) {
         m_vertexBuffer = createBuffer(stateManager);
-        if (m_vertexBuffer)
+        if (m_vertexBuffer) {
             stateManager->addModelToPool(this);
+            releaseArraysIfAsked();
+        }
     }
     return m_vertexBuffer != nullptr;
 }
 
+void NGLModel::releaseArraysIfAsked()
+{
+    if (!m_releasesArraysOnceLinked || m_arraysReleased || !m_vertexBuffer || !m_vertexBuffer->canReadBack())
+        return;
+    m_vertices.reset();
+    m_indices.reset();
+    m_arraysReleased = true;
+}
+
+bool NGLModel::restoreArrays()
+{
+    if (!m_arraysReleased)
+        return true;
+    std::unique_ptr<float[]> vertices(m_vertexFloatCount ? new float[m_vertexFloatCount] : nullptr);
+    std::unique_ptr<uint32_t[]> indices(m_indexCount ? new uint32_t[m_indexCount] : nullptr);
+    if (!m_vertexBuffer || !m_vertexBuffer->readBack(vertices.get(), m_vertexFloatCount, indices.get(), m_indexCount)) {
+        NModuleLog("GLModel", this, NLogLevelError, "the arrays of a model could not be read back from its buffer");
+        return false;
+    }
+    m_vertices = std::move(vertices);
+    m_indices = std::move(indices);
+    m_arraysReleased = false;
+    return true;
+}
+
 NSmartPtr<NGLModel> NGLModel::copyWithModifier(NObject*)
 {
+    restoreArrays();
     return modelCopyingVerticesAndIndices(m_settings, m_vertices.get(), m_vertexFloatCount, m_indices.get(),
                                           m_indexCount, !m_boundingBox.undefined());
 }
@@ -237,7 +270,10 @@ NResult NGLModel::reload()
 {
     if (!m_vertexBuffer)
         return NResultFail;
-    return m_vertexBuffer->reload(m_vertices.get(), m_vertexFloatCount, m_indices.get(), m_indexCount);
+    restoreArrays();
+    const NResult result = m_vertexBuffer->reload(m_vertices.get(), m_vertexFloatCount, m_indices.get(), m_indexCount);
+    releaseArraysIfAsked();
+    return result;
 }
 
 NResult NGLModel::onLostContext()
@@ -247,6 +283,8 @@ NResult NGLModel::onLostContext()
     switch (m_vertexBuffer->stateManager()->graphicsAPI()) {
     case NGLAPIOpenGL:
     case NGLAPIMetal:
+        // The buffer is the only copy of released arrays.
+        restoreArrays();
         m_vertexBuffer->cleanup();
         return NResultOK;
     case NGLAPIDirectX9:
@@ -272,6 +310,7 @@ NResult NGLModel::onResetContext()
         if (!rebuilt)
             return NResultFail;
         m_vertexBuffer = rebuilt;
+        releaseArraysIfAsked();
         return NResultOK;
     }
     case NGLAPIDirectX9:

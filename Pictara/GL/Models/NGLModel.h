@@ -19,6 +19,14 @@
 // the arrays must not change afterwards except through the buffer's update
 // calls. A model leaves the pool in its destructor.
 //
+// A model asked to (setReleasesArraysOnceLinked) lets its arrays go once
+// its buffer holds them, where the back end's buffers can be read back
+// (Metal): a large model is then not held twice. Meanwhile vertices() and
+// indices() answer null while the counts stay; a lost context, a reload,
+// copyWithModifier and the array setters first read the arrays back from
+// the buffer, and a buffer made again lets them go again. A cleanup (the
+// render manager's end) takes them with the buffer's objects.
+//
 // Context changes depend on the state manager's graphics interface: OpenGL
 // and Metal buffers do not survive a lost context, so the model releases
 // the buffer's GPU objects when the context goes and builds a new buffer
@@ -101,6 +109,11 @@ public:
     void copyVertices(const float* vertices, uint32_t vertexFloatCount, bool computeBoundingBox);
     void copyIndices(const uint32_t* indices, uint32_t indexCount);
 
+    // See above; asked before link. Off when made.
+    void setReleasesArraysOnceLinked(bool releases) { m_releasesArraysOnceLinked = releases; }
+    // True while the arrays live in the buffer alone.
+    bool arraysReleased() const { return m_arraysReleased; }
+
     // Creates the vertex buffer unless there is one, and enters the model
     // in the state manager's pool. A null state manager creates nothing.
     // True when the model has a vertex buffer (a back end that cannot make
@@ -145,6 +158,10 @@ public:
 private:
     void computeBoundingBox();
     NSmartPtr<NGLVertexBuffer> createBuffer(NGLStateManager* stateManager);
+    // Lets the arrays go when asked to and the buffer can give them back.
+    void releaseArraysIfAsked();
+    // The arrays again from the buffer; false (logged) when it cannot.
+    bool restoreArrays();
 
     NSmartPtr<NGLVertexBuffer> m_vertexBuffer;
     uint32_t m_vertexFloatCount = 0;
@@ -154,4 +171,6 @@ private:
     NGLBoundingBox m_boundingBox{0, 0, 0, 0, 0, 0};
     NGLModelSettings m_settings;
     float m_lodThreshold = 0;
+    bool m_releasesArraysOnceLinked = false;
+    bool m_arraysReleased = false;
 };

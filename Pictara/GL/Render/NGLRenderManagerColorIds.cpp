@@ -31,9 +31,7 @@ void NGLRenderManager::addObjectToLookupColorTable(NGLSceneObject* object, unsig
     m_colorIds.takeIds(count, ids);
     if (!m_renderersHolder || !object)
         return;
-    for (uint64_t i = 0; i < ids.count(); ++i)
-        if (ids.items()[i] != NGLColorIdNone)
-            m_renderersHolder->registerLookupIdNonatomic(ids.items()[i], object);
+    m_renderersHolder->registerLookupIdsNonatomic(ids.items(), ids.count(), object);
 }
 
 void NGLRenderManager::removeFromLookupColorTable(const NTRawArray<unsigned int>& ids)
@@ -42,8 +40,7 @@ void NGLRenderManager::removeFromLookupColorTable(const NTRawArray<unsigned int>
     if (m_cleanedUp)
         return;
     if (m_renderersHolder)
-        for (uint64_t i = 0; i < ids.count(); ++i)
-            m_renderersHolder->unregisterLookupIdNonatomic(ids.items()[i]);
+        m_renderersHolder->unregisterLookupIdsNonatomic(ids.items(), ids.count());
     m_colorIds.giveBackIds(ids);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "NGLColorIdPool.h"
 #include "NGLEvent.h"
 #include "NGLRenderManager.h"
 #include "NGLRenderTree.h"
@@ -85,24 +86,79 @@ void NGLRenderersHolder::removeObjectFromLookupColorTable(NNumber* id) { addObje
 void NGLRenderersHolder::registerLookupIdNonatomic(uint32_t id, NGLSceneObject* object)
 {
     unregisterLookupIdNonatomic(id);
-    m_lookup[id] = object;
+    m_lookup.replace(id, object);
     m_idsOfObject[object].push_back(id);
     object->setRegisteredForPicking(true);
 }
 
+void NGLRenderersHolder::registerLookupIdsNonatomic(const uint32_t* ids, uint64_t count, NGLSceneObject* object)
+{
+    std::vector<uint32_t>* list = nullptr; // the object's, found once
+    bool registered = false;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint32_t id = ids[i];
+        if (id == NGLColorIdNone)
+            continue;
+        registered = true;
+        if (NGLSceneObject* current = m_lookup.find(id)) {
+            if (current == object)
+                continue;
+            unregisterLookupIdNonatomic(id);
+            list = nullptr; // that may have dropped the list
+        }
+        m_lookup.replace(id, object);
+        if (!list)
+            list = &m_idsOfObject[object];
+        list->push_back(id);
+    }
+    if (registered)
+        object->setRegisteredForPicking(true);
+}
+
 void NGLRenderersHolder::unregisterLookupIdNonatomic(uint32_t id)
 {
-    auto found = m_lookup.find(id);
-    if (found == m_lookup.end())
+    NGLSceneObject* object = m_lookup.replace(id, nullptr);
+    if (!object)
         return;
-    auto ids = m_idsOfObject.find(found->second);
+    auto ids = m_idsOfObject.find(object);
     if (ids != m_idsOfObject.end()) {
         std::vector<uint32_t>& list = ids->second;
         list.erase(std::find(list.begin(), list.end(), id));
         if (list.empty())
             m_idsOfObject.erase(ids);
     }
-    m_lookup.erase(found);
+}
+
+void NGLRenderersHolder::unregisterLookupIdsNonatomic(const uint32_t* ids, uint64_t count)
+{
+    if (count <= 1) {
+        if (count == 1)
+            unregisterLookupIdNonatomic(ids[0]);
+        return;
+    }
+    // The leaving identifiers by object, each object's sorted.
+    std::vector<std::pair<NGLSceneObject*, uint32_t>> leaving;
+    leaving.reserve(size_t(count));
+    for (uint64_t i = 0; i < count; ++i)
+        if (NGLSceneObject* object = m_lookup.replace(ids[i], nullptr))
+            leaving.emplace_back(object, ids[i]);
+    std::sort(leaving.begin(), leaving.end());
+    std::vector<uint32_t> gone;
+    for (size_t first = 0; first < leaving.size();) {
+        NGLSceneObject* object = leaving[first].first;
+        gone.clear();
+        for (; first < leaving.size() && leaving[first].first == object; ++first)
+            gone.push_back(leaving[first].second);
+        auto own = m_idsOfObject.find(object);
+        if (own == m_idsOfObject.end())
+            continue;
+        std::vector<uint32_t>& list = own->second;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&gone](uint32_t id) { return std::binary_search(gone.begin(), gone.end(), id); }),
+                   list.end());
+        if (list.empty())
+            m_idsOfObject.erase(own);
+    }
 }
 
 void NGLRenderersHolder::forgetLookupObjectNonatomic(NGLSceneObject* object)
@@ -111,7 +167,7 @@ void NGLRenderersHolder::forgetLookupObjectNonatomic(NGLSceneObject* object)
     if (ids == m_idsOfObject.end())
         return;
     for (uint32_t id : ids->second)
-        m_lookup.erase(id);
+        m_lookup.replace(id, nullptr);
     m_idsOfObject.erase(ids);
 }
 
@@ -126,11 +182,7 @@ bool NGLRenderersHolder::objectFromLookupColorTableNonatomic(NNumber* id, NGLSce
     return true;
 }
 
-NGLSceneObject* NGLRenderersHolder::lookupObjectNonatomic(uint32_t id) const
-{
-    auto found = m_lookup.find(id);
-    return found == m_lookup.end() ? nullptr : found->second;
-}
+NGLSceneObject* NGLRenderersHolder::lookupObjectNonatomic(uint32_t id) const { return m_lookup.find(id); }
 
 void NGLRenderersHolder::dispatchColorPickingEvent(NGLHiLevelEvent* event)
 {

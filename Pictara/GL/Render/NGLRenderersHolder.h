@@ -29,6 +29,7 @@
 
 #include "NArray.h"
 #include "NCallback.h"
+#include "NGLLookupTable.h"
 #include "NGLObject.h"
 #include "NNumber.h"
 
@@ -83,13 +84,19 @@ public:
 
     // The table itself; the caller holds the render manager's mutex.
     void registerLookupIdNonatomic(uint32_t id, NGLSceneObject* object);
+    // Registers each of the identifiers (NGLColorIdNone skipped) under the
+    // object, as registerLookupIdNonatomic would one by one.
+    void registerLookupIdsNonatomic(const uint32_t* ids, uint64_t count, NGLSceneObject* object);
     void unregisterLookupIdNonatomic(uint32_t id);
+    // Unregisters each of the identifiers; each object's list is gone
+    // through once, however many of its identifiers leave.
+    void unregisterLookupIdsNonatomic(const uint32_t* ids, uint64_t count);
     // Removes every identifier registered under the object.
     void forgetLookupObjectNonatomic(NGLSceneObject* object);
     // On a hit stores the object and answers true; otherwise leaves it.
     bool objectFromLookupColorTableNonatomic(NNumber* id, NGLSceneObject*& object) const;
     NGLSceneObject* lookupObjectNonatomic(uint32_t id) const;
-    uint64_t lookupCountNonatomic() const { return m_lookup.size(); }
+    uint64_t lookupCountNonatomic() const { return m_lookup.count(); }
 
     // Render side: the trees from the top (the last) down; a tree that
     // does not pick is passed over. Each picking tree gets the event; the
@@ -104,6 +111,6 @@ public:
 private:
     NSmartPtr<NArray> m_renderers;
     NGLRenderManager* m_owner = nullptr;
-    std::unordered_map<uint32_t, NGLSceneObject*> m_lookup;
+    NGLLookupTable m_lookup;
     std::unordered_map<NGLSceneObject*, std::vector<uint32_t>> m_idsOfObject;
 };

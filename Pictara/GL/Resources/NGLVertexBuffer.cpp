@@ -22,6 +22,10 @@ NSmartPtr<NGLVertexBuffer> NGLVertexBuffer::createBuffer(NGLStateManager* stateM
 
 NResult NGLVertexBuffer::onLostContext() { return NResultNotImplemented; }
 
+bool NGLVertexBuffer::canReadBack() const { return false; }
+
+bool NGLVertexBuffer::readBack(float*, uint32_t, uint32_t*, uint32_t) const { return false; }
+
 NResult NGLVertexBuffer::onResetContext() { return NResultNotImplemented; }
 
 NResult NGLVertexBuffer::init(NGLModelSettings* settings, const float* vertices, uint32_t vertexFloatCount,

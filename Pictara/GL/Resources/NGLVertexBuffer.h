@@ -47,6 +47,14 @@ public:
     // NResultNotImplemented in the base.
     virtual NResult reload(const float* vertices, uint32_t vertexFloatCount, const uint32_t* indices,
                            uint32_t indexCount);
+    // Whether readBack can answer what the buffer holds: where the back end
+    // keeps it in memory the processor reads (Metal's shared buffers).
+    // False in the base.
+    virtual bool canReadBack() const;
+    // Copies the first vertexFloatCount floats and indexCount indices the
+    // buffer holds into the arrays (either may be null with a count of 0);
+    // false, copying nothing, when it cannot or holds fewer.
+    virtual bool readBack(float* vertices, uint32_t vertexFloatCount, uint32_t* indices, uint32_t indexCount) const;
 
     NGLModelSettings* settings() const { return m_settings; }
     // Whole vertices init was given (floats / floats per vertex).

@@ -22,8 +22,10 @@ namespace drawercachetests {
 NSmartPtr<GrafonStructValue> storedEntry(std::initializer_list<GrafonVector> vectors, float extra = 0)
 {
     NSmartPtr<GrafonStructValue> entry = GrafonStructValue::structValue();
+    GrafonVectorList list;
     for (GrafonVector v : vectors)
-        entry->vectors.addObject(v);
+        list.addObject(v);
+    entry->vectors.assign(list);
     entry->extraValue = extra;
     entry->stored = 1;
     return entry;
@@ -118,6 +120,26 @@ TEST(DrawerCache, APointFindsItsPreviousStateByItsTwoPositionsOnly)
         EXPECT_EQ(stored->borderThickness, 1.5f);
         EXPECT_EQ(stored->drawerFlag, 1);
         EXPECT_EQ(stored->extraValue, 3);
+    }
+}
+
+// An entry holds exactly the vectors last stored in it, however many, as
+// its count changes between kept in place (up to two) and kept apart.
+TEST(DrawerCache, AnEntryHoldsExactlyTheVectorsLastStoredWhateverTheirCount)
+{
+    NSmartPtr<GrafonStructValue> entry = GrafonStructValue::structValue();
+    EXPECT_EQ(entry->vectors.count(), 0u);
+    float base = 0;
+    for (uint64_t count : {3, 1, 5, 5, 2, 0, 4, 2}) {
+        SCOPED_TRACE(count);
+        base += 10;
+        GrafonVectorList list;
+        for (uint64_t k = 0; k < count; ++k)
+            list.addObject(GrafonVector(base + float(k), 1, 2, 3, k % 2 == 0));
+        entry->vectors.assign(list);
+        ASSERT_EQ(entry->vectors.count(), count);
+        for (uint64_t k = 0; k < count; ++k)
+            drawercachetests::expectVector(entry->vectors[k], base + float(k), 1, 2, 3, k % 2 == 0);
     }
 }
 

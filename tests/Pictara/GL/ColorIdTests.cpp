@@ -1,5 +1,7 @@
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -7,6 +9,7 @@
 
 #include "GLTestSupport.h"
 #include "NGLColorIdPool.h"
+#include "NGLLookupTable.h"
 #include "TestSupport.h"
 
 using namespace gltest;
@@ -312,6 +315,42 @@ TEST(ColorIdPool, MatchesASetOfFreeIdentifiersThroughRandomTakesAndReturns)
         }
         expectSameAsModel(step);
     }
+}
+
+// The picking table's identifier map answers as a plain map does, through
+// random sets and removals of identifiers in runs that share pages, cross
+// a page's end and lie at both ends of the 32-bit range; emptied, it holds
+// nothing.
+TEST(ColorIdLookupTable, AnswersAsAPlainMapThroughRandomSetsAndRemovals)
+{
+    // Stand-ins for the objects: the table only keeps their addresses.
+    std::array<int, 3> anchors{};
+    auto object = [&](size_t k) { return reinterpret_cast<NGLSceneObject*>(&anchors[k]); };
+    NGLLookupTable table;
+    std::map<uint32_t, NGLSceneObject*> reference;
+    const uint32_t bases[] = {0, 4086, 0x123456, 0xFFFFFFFFu - 20};
+    std::mt19937 random(11);
+    for (int step = 0; step < 20000; ++step) {
+        const uint32_t id = bases[random() % 4] + uint32_t(random() % 21);
+        NGLSceneObject* value = random() % 3 == 0 ? nullptr : object(random() % 3);
+        auto found = reference.find(id);
+        NGLSceneObject* expected = found == reference.end() ? nullptr : found->second;
+        ASSERT_EQ(table.replace(id, value), expected) << step;
+        if (value)
+            reference[id] = value;
+        else
+            reference.erase(id);
+        ASSERT_EQ(table.count(), reference.size()) << step;
+    }
+    for (uint32_t base : bases)
+        for (uint32_t offset = 0; offset <= 20; ++offset) {
+            auto found = reference.find(base + offset);
+            EXPECT_EQ(table.find(base + offset), found == reference.end() ? nullptr : found->second);
+        }
+    for (const auto& [id, value] : reference)
+        EXPECT_EQ(table.replace(id, nullptr), value);
+    EXPECT_EQ(table.count(), 0u);
+    EXPECT_EQ(table.find(bases[1] + 10), nullptr);
 }
 
 TEST(ColorIdColors, AnIdentifierDrawsInItsBytesAndAPixelReadsBackAsTheIdentifier)

@@ -5,7 +5,9 @@
 // callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -363,6 +365,53 @@ TEST_F(Picking, LookupEntriesSetReplaceAndRemove)
     frame(manager);
     EXPECT_EQ(holder->lookupObjectNonatomic(7), nullptr);
     EXPECT_FALSE(holder->objectFromLookupColorTableNonatomic(seven, found));
+}
+
+// The table keeps each object's identifiers in a list of its own: giving
+// identifiers back one by one (first, last, middle) or many at once in a
+// scattered order keeps every other identifier under its object, and
+// forgetting an object later takes exactly the identifiers it still has.
+TEST_F(Picking, IdentifiersGivenBackInAnyOrderLeaveTheOthersInPlace)
+{
+    NGLRenderersHolder* holder = manager->renderersHolder();
+    NSmartPtr<NGLSceneObject> a = manager->createDefaultGLObject<NGLSceneObject>();
+    NSmartPtr<NGLSceneObject> b = manager->createDefaultGLObject<NGLSceneObject>();
+    constexpr uint32_t kCount = 64;
+    auto ownerOf = [&](uint32_t id) { return id % 3 == 0 ? b.get() : a.get(); };
+    // a's identifiers at once (with a slot the pool could not fill), b's
+    // one by one.
+    std::vector<uint32_t> ofA = {NGLColorIdNone};
+    for (uint32_t id = 1; id <= kCount; ++id) {
+        if (ownerOf(id) == a.get())
+            ofA.push_back(id);
+        else
+            holder->registerLookupIdNonatomic(id, b);
+    }
+    holder->registerLookupIdsNonatomic(ofA.data(), ofA.size(), a);
+    EXPECT_EQ(holder->lookupObjectNonatomic(NGLColorIdNone), nullptr);
+    std::vector<uint32_t> leaving = {1, kCount, 32, 33};
+    for (uint32_t id = 5; id < kCount; id += 5)
+        leaving.push_back(id);
+    std::shuffle(leaving.begin() + 4, leaving.end(), std::mt19937(7));
+    for (size_t k = 0; k < 4; ++k)
+        holder->unregisterLookupIdNonatomic(leaving[k]);
+    // Among them one already given back and one never taken: no matter.
+    std::vector<uint32_t> many(leaving.begin() + 3, leaving.end());
+    many.push_back(kCount + 1);
+    holder->unregisterLookupIdsNonatomic(many.data(), many.size());
+    auto left = [&](uint32_t id) { return std::find(leaving.begin(), leaving.end(), id) == leaving.end(); };
+    for (uint32_t id = 1; id <= kCount; ++id)
+        EXPECT_EQ(holder->lookupObjectNonatomic(id), left(id) ? ownerOf(id) : nullptr) << id;
+
+    // 2 moves from a to b (6 is b's already): a no longer answers for it.
+    const uint32_t moving[] = {2, 6};
+    holder->registerLookupIdsNonatomic(moving, 2, b);
+    holder->forgetLookupObjectNonatomic(b);
+    for (uint32_t id = 1; id <= kCount; ++id)
+        EXPECT_EQ(holder->lookupObjectNonatomic(id), left(id) && id != 2 && ownerOf(id) == a.get() ? a.get() : nullptr)
+            << id;
+    holder->forgetLookupObjectNonatomic(a);
+    EXPECT_EQ(holder->lookupCountNonatomic(), 0u);
 }
 
 TEST_F(Picking, ThePickingPassNeverMovesAProjection)

@@ -12,7 +12,10 @@
 #include "GrafonLineDash.h"
 #include "GrafonMarkerDisplayer.h"
 #include "GrafonModel.h"
+#include "GrafonPoint.h"
+#include "GrafonPointHighlighter.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonTooltip.h"
 #include "LineDrawerSupport.h"
 #include "NArray.h"
 #include "NColor.h"
@@ -198,6 +201,42 @@ TEST(LineDrawerTransitions, NewPointsStartOnTheZeroLineFromTheLeftOrFromTheirPre
     drawertest::expectVector(got[2].oldPosition(), 1, 2, 0, "new 2");
     drawertest::expectVector(got[3].oldPosition(), 1, 2, 0, "new 3");
     drawertest::expectVector(got[3].newPosition(), 3, 6, 0, "new 3 ends");
+}
+
+// The drawer makes no highlighter for a point: one made later, when the
+// point is given a tooltip or label after it moved, is anchored where the
+// last update drew the point, from its old to its new place.
+TEST(LineDrawerTransitions, ATooltipOrLabelGivenAfterAMoveIsAnchoredAtThePointsLastPlace)
+{
+    for (bool label : {false, true}) {
+        SCOPED_TRACE(label ? "label" : "tooltip");
+        DrawerHarness h;
+        NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {{true, 0, 1}, {true, 1, 2}, {true, 2, 3}});
+        NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+        h.update();
+        h.frame();
+        GrafonPoint* point = drawertest::pointOf(series, 1);
+        point->state(0)->setY(5);
+        h.update();
+        h.frame();
+        EXPECT_EQ(point->highlighter(), nullptr);
+
+        NSmartPtr<GrafonTooltip> tooltip = h.manager->createDefaultGLObject<GrafonTooltip>();
+        if (label)
+            point->setLabel(tooltip);
+        else
+            point->setTooltip(tooltip);
+        h.frame();
+        const std::vector<Vertex> got = linetest::modelVertices(drawer, 0);
+        ASSERT_EQ(got.size(), 3u);
+        drawertest::expectVector(got[1].oldPosition(), 1, 2, 0, "drawn from");
+        drawertest::expectVector(got[1].newPosition(), 1, 5, 0, "drawn at");
+        ASSERT_NE(tooltip->origin(), nullptr);
+        EXPECT_EQ(tooltip->origin()->parent().get(), drawer.get());
+        drawertest::expectVector(tooltip->origin()->oldPivot(), 1, 2, 0, "anchored from");
+        drawertest::expectVector(tooltip->origin()->newPivot(), 1, 5, 0, "anchored at");
+        EXPECT_EQ(tooltip->origin()->newPivot().w, 1.0f);
+    }
 }
 
 TEST(LineDrawerEffects, PlainAndDashedSeriesPostEachEffectOnceAndTheirDashesInOrder)

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "MetalBackEndSupport.h"
 #include "NGLMetalEngineLibrary.h"
+#include "NGLModel.h"
 #include "TestSupport.h"
 
 namespace resourcetests {
@@ -249,6 +251,44 @@ TEST_F(MetalResources, VertexBufferUpdatesNeedDataAndStayWithinIt)
     EXPECT_EQ(buffer->updateIndices(indices, 2, 2), NResultInvalidArguments);
     const float* contents = static_cast<const float*>(buffer->vertexBuffer()->contents());
     EXPECT_EQ(std::vector<float>(contents, contents + 6), std::vector<float>({0, 0, 0, 1, 2, 3}));
+}
+
+// A model asked to let its arrays go holds them in its buffer alone once
+// linked and reads them back for a lost context, so that the buffer made at
+// the reset holds the same vertices and indices; a model not asked keeps
+// its arrays throughout.
+TEST_F(MetalResources, AModelLetsItsArraysGoOnceLinkedAndReadsThemBackForALostContext)
+{
+    const std::vector<float> floats = {0, 0, 0, 1, 2, 3, 4, 5, 6};
+    const std::vector<uint32_t> indices = {2, 0, 1};
+    for (bool releases : {false, true}) {
+        SCOPED_TRACE(releases ? "released" : "kept");
+        NSmartPtr<NGLModel> model = NGLModel::modelCopyingVerticesAndIndices(
+            m_positionLayout, floats.data(), uint32_t(floats.size()), indices.data(), uint32_t(indices.size()), false);
+        model->setReleasesArraysOnceLinked(releases);
+        ASSERT_TRUE(model->link(manager()));
+        EXPECT_EQ(model->arraysReleased(), releases);
+        EXPECT_EQ(model->vertices() == nullptr, releases);
+        EXPECT_EQ(model->indices() == nullptr, releases);
+        EXPECT_EQ(model->vertexFloatCount(), 9u);
+        EXPECT_EQ(model->indexCount(), 3u);
+
+        EXPECT_EQ(model->onLostContext(), NResultOK);
+        EXPECT_FALSE(model->arraysReleased());
+        ASSERT_NE(model->vertices(), nullptr);
+        ASSERT_NE(model->indices(), nullptr);
+        EXPECT_EQ(std::vector<float>(model->vertices(), model->vertices() + 9), floats);
+        EXPECT_EQ(std::vector<uint32_t>(model->indices(), model->indices() + 3), indices);
+
+        EXPECT_EQ(model->onResetContext(), NResultOK);
+        EXPECT_EQ(model->arraysReleased(), releases);
+        NGLMetalVertexBuffer* buffer = NQueryClass<NGLMetalVertexBuffer>(model->vertexBuffer());
+        ASSERT_NE(buffer, nullptr);
+        const float* vertexContents = static_cast<const float*>(buffer->vertexBuffer()->contents());
+        const uint32_t* indexContents = static_cast<const uint32_t*>(buffer->indexBuffer()->contents());
+        EXPECT_EQ(std::vector<float>(vertexContents, vertexContents + 9), floats);
+        EXPECT_EQ(std::vector<uint32_t>(indexContents, indexContents + 3), indices);
+    }
 }
 
 TEST_F(MetalResources, AMissingFunctionMakesNoProgramAndNamesTheFunction)
