@@ -27,12 +27,15 @@
 #include "DemoTestSupport.h"
 #include "MainController.h"
 #include "MetalTestSupport.h"
+#include "NGLMetalStateManager.h"
+#include "NGLOSXMetalView.h"
 #include "Vistra.h"
 #include "VistraPoint.h"
 #include "VistraPointState.h"
 #include "VistraSeries.h"
 #include "VistraTooltip.h"
 #include "VistraView.h"
+#include "VistraViewProto.h"
 
 namespace chartviewwindowtests {
 
@@ -321,15 +324,21 @@ QImage screenPixelsOfView(QWidget* view)
 // A menu opened over a still chart and closed again leaves no trace: the
 // view draws again when the window system asks it to (there is no
 // compositor on the virtual X server to keep the chart's picture).
-// Disabled: in the sanitizer build the menu's picture stayed on 18 % of the
-// chart after it closed, so the redraw on expose is not yet shown to hold
-// on a slow machine; the test waits for that cause to be found.
-TEST_F(ChartViewWindowTest, DISABLED_ChartDrawsAgainAfterAMenuClosesOverIt)
+TEST_F(ChartViewWindowTest, ChartDrawsAgainAfterAMenuClosesOverIt)
 {
     QImage shot;
     waitForSeries(3, shot);
     ASSERT_FALSE(shot.isNull());
-    // The chart at rest, as the screen shows it.
+    // The chart at rest: its view wants no frame and the last one drawn
+    // has reached the screen (a frame may take longer than the pause
+    // between two looks at the screen on a busy machine).
+    auto* host = dynamic_cast<NGLOSXMetalView*>(m_view->chartView()->hostWindow());
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host->wantsFrame(); }, kPictureWaitMs));
+    NGLMetalStateManager* stateManager = NGLMetal(host->renderManager()->stateManager());
+    ASSERT_TRUE(stateManager);
+    stateManager->waitIdle();
+    // As the screen shows it.
     QImage before;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -356,7 +365,7 @@ TEST_F(ChartViewWindowTest, DISABLED_ChartDrawsAgainAfterAMenuClosesOverIt)
             after = screenPixelsOfView(m_view);
             return changedShare(before, after) < 0.005;
         },
-        6000);
+        kPictureWaitMs);
     after.save(QStringLiteral("/tmp/vistrane-demo-window-after-menu.png"));
     EXPECT_TRUE(restored) << "the menu's picture stays on " << changedShare(before, after) * 100 << "% of the chart";
 }
