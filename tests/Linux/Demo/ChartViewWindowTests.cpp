@@ -9,8 +9,6 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPixmap>
-#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -310,16 +308,7 @@ TEST_F(ChartViewWindowTest, ColumnChartTurnsZoomsAndAnswersAClickWithItsTooltip)
     EXPECT_GT(changedShare(flat.copy(above), answered.copy(above)), 0.05);
 }
 
-// The screen's own pixels over the chart view (not a fresh drawing of the
-// chart): what the user sees.
-QImage screenPixelsOfView(QWidget* view)
-{
-    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen->grabWindow(0, origin.x(), origin.y(), view->width(), view->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
+using demotest::screenPixelsOf;
 
 // A menu opened over a still chart and closed again leaves no trace: the
 // view draws again when the window system asks it to (there is no
@@ -342,7 +331,7 @@ TEST_F(ChartViewWindowTest, ChartDrawsAgainAfterAMenuClosesOverIt)
     QImage before;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            QImage now = screenPixelsOfView(m_view);
+            QImage now = screenPixelsOf(m_view);
             const bool still = !before.isNull() && changedShare(before, now) < 0.001;
             before = now;
             QTest::qWait(300);
@@ -355,14 +344,14 @@ TEST_F(ChartViewWindowTest, ChartDrawsAgainAfterAMenuClosesOverIt)
     menu->popup(m_view->mapToGlobal(QPoint(m_view->width() / 3, m_view->height() / 4)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     QTest::qWait(500);
-    const QImage covered = screenPixelsOfView(m_view);
+    const QImage covered = screenPixelsOf(m_view);
     ASSERT_GT(changedShare(before, covered), 0.02) << "the menu never showed over the chart";
     menu->hide();
 
     QImage after;
     const bool restored = QTest::qWaitFor(
         [&] {
-            after = screenPixelsOfView(m_view);
+            after = screenPixelsOf(m_view);
             return changedShare(before, after) < 0.005;
         },
         kPictureWaitMs);
