@@ -24,6 +24,26 @@ namespace hostviewscreen {
 // processors are shared; each wait ends as soon as the picture is there.
 constexpr int kScreenWaitMs = 20000;
 
+// The view in a widget window, as an application embeds it, drawing a
+// clear colour alone and idling once it has.
+struct StillView {
+    StillView()
+    {
+        window.setGeometry(30, 20, 160, 120);
+        view = new NGLOSXMetalView(QRect(0, 0, 120, 90));
+        container = QWidget::createWindowContainer(view, &window);
+        container->setGeometry(10, 10, 120, 90);
+    }
+
+    QWidget window;
+    NGLOSXMetalView* view = nullptr;
+    QWidget* container = nullptr;
+    NSmartPtr<ProbeTree> tree;
+};
+
+const uint8_t kBlue[3] = {51, 102, 204};
+const uint8_t kOrange[3] = {255, 153, 0};
+
 class HostViewScreenTest : public HostViewTest {
 protected:
     // The X screen's pixels in the rectangle (screen pixels): red, green
@@ -58,6 +78,17 @@ protected:
     static QRect screenRectOf(const QWindow* view)
     {
         return QRect(view->mapToGlobal(QPoint(0, 0)) * kScale, view->size() * kScale);
+    }
+
+    // Shows the window with the view clearing to blue and waits until the
+    // view is exposed.
+    static void showInBlue(StillView& still)
+    {
+        still.tree = addProbe(still.view);
+        for (int i = 0; i < 3; ++i)
+            still.tree->clear[i] = kBlue[i] / 255.0f;
+        still.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(still.view));
     }
 
     // Waits until the view wants no frame and has asked for no display
@@ -159,36 +190,13 @@ TEST_F(HostViewScreenTest, ScreenshotRowsAreReadPixelsRowsInRgbaOrderAndTheXScre
     shot->unlock();
 }
 
-// The view in a widget window, as an application embeds it, drawing a
-// clear colour alone and idling once it has.
-struct StillView {
-    StillView()
-    {
-        window.setGeometry(30, 20, 160, 120);
-        view = new NGLOSXMetalView(QRect(0, 0, 120, 90));
-        container = QWidget::createWindowContainer(view, &window);
-        container->setGeometry(10, 10, 120, 90);
-    }
-
-    QWidget window;
-    NGLOSXMetalView* view = nullptr;
-    QWidget* container = nullptr;
-};
-
-const uint8_t kBlue[3] = {51, 102, 204};
-const uint8_t kOrange[3] = {255, 153, 0};
-
 // A screenshot draws the scene offscreen and takes what had changed since
 // the window's last frame: the window draws it as well, so a view that
 // idles after the screenshot shows the new picture, not the one before.
 TEST_F(HostViewScreenTest, AStillViewShowsWhatAScreenshotOfItsChangedSceneTook)
 {
     StillView still;
-    NSmartPtr<ProbeTree> tree = addProbe(still.view);
-    for (int i = 0; i < 3; ++i)
-        tree->clear[i] = kBlue[i] / 255.0f;
-    still.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(still.view));
+    ASSERT_NO_FATAL_FAILURE(showInBlue(still));
     ASSERT_TRUE(idles(still.view));
     const QRect onScreen = screenRectOf(still.view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screenShareOf(onScreen, kBlue) == 1.0; }, kScreenWaitMs));
@@ -196,7 +204,7 @@ TEST_F(HostViewScreenTest, AStillViewShowsWhatAScreenshotOfItsChangedSceneTook)
     // The change and the screenshot with no event handled in between, as
     // a program that changes its chart and saves a picture of it at once.
     for (int i = 0; i < 3; ++i)
-        tree->clear[i] = kOrange[i] / 255.0f;
+        still.tree->clear[i] = kOrange[i] / 255.0f;
     still.view->renderManager()->setNeedsRender(true);
     NSmartPtr<NBitmap> shot = still.view->captureScreenshotToContext();
     ASSERT_TRUE(shot);
@@ -247,11 +255,7 @@ TEST_F(HostViewScreenTest, AStillViewDrawsAgainAfterAWindowCoveredItAndAfterItGr
     };
 
     StillView still;
-    NSmartPtr<ProbeTree> tree = addProbe(still.view);
-    for (int i = 0; i < 3; ++i)
-        tree->clear[i] = kBlue[i] / 255.0f;
-    still.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(still.view));
+    ASSERT_NO_FATAL_FAILURE(showInBlue(still));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(idles(still.view));
