@@ -9,11 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QComboBox>
 #include <QImage>
 #include <QMainWindow>
 #include <QTest>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -28,9 +26,6 @@
 #include "DemoTypes.h"
 #include "MainController.h"
 #include "Vistra.h"
-#include "VistraPoint.h"
-#include "VistraPointState.h"
-#include "VistraSeries.h"
 #include "VistraView.h"
 
 namespace charttypewindowtests {
@@ -275,33 +270,15 @@ protected:
         const int64_t tab = demo::tabOfType(c.type);
         if (tab != m_controller->selectedTab())
             m_controller->switchTabs(int(tab));
-        auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
-        ASSERT_TRUE(types);
-        const int index = types->findData(qlonglong(c.type));
-        ASSERT_GE(index, 0) << c.type;
-        types->setCurrentIndex(index);
-        emit types->activated(index);
+        ASSERT_NO_FATAL_FAILURE(demotest::chooseType(*m_controller, c.type));
         ASSERT_EQ(m_controller->typeOnShow(), c.type);
-        auto* button = m_controller->window()->findChild<QToolButton*>(c.in3D ? "button3D" : "button2D");
-        if (button && button->isVisible())
-            button->click();
+        demotest::clickDimension(*m_controller, c.in3D);
         ASSERT_EQ(m_view->chart()->drawIn3D(), c.in3D);
     }
 
     // The picture once the build's transition is over: two shots a third
     // of a second apart that agree (the streaming charts never rest; they
     // are taken after two seconds of spectra).
-    double valueSum() const
-    {
-        double sum = 0;
-        for (const auto& series : m_view->chart()->series())
-            if (series && series->points())
-                for (const auto& point : *series->points())
-                    if (std::shared_ptr<vistra::VistraPointState> state = point->currentState())
-                        sum += state->doubleY();
-        return sum;
-    }
-
     QImage settledPicture(bool streaming)
     {
         if (streaming) {

@@ -9,8 +9,6 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPixmap>
-#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -27,12 +25,15 @@
 #include "DemoTestSupport.h"
 #include "MainController.h"
 #include "MetalTestSupport.h"
+#include "NGLMetalStateManager.h"
+#include "NGLOSXMetalView.h"
 #include "Vistra.h"
 #include "VistraPoint.h"
 #include "VistraPointState.h"
 #include "VistraSeries.h"
 #include "VistraTooltip.h"
 #include "VistraView.h"
+#include "VistraViewProto.h"
 
 namespace chartviewwindowtests {
 
@@ -309,33 +310,30 @@ TEST_F(ChartViewWindowTest, ColumnChartTurnsZoomsAndAnswersAClickWithItsTooltip)
     EXPECT_GT(changedShare(flat.copy(above), answered.copy(above)), 0.05);
 }
 
-// The screen's own pixels over the chart view (not a fresh drawing of the
-// chart): what the user sees.
-QImage screenPixelsOfView(QWidget* view)
-{
-    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen->grabWindow(0, origin.x(), origin.y(), view->width(), view->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
+using demotest::screenPixelsOf;
 
 // A menu opened over a still chart and closed again leaves no trace: the
 // view draws again when the window system asks it to (there is no
 // compositor on the virtual X server to keep the chart's picture).
-// Disabled: in the sanitizer build the menu's picture stayed on 18 % of the
-// chart after it closed, so the redraw on expose is not yet shown to hold
-// on a slow machine; the test waits for that cause to be found.
-TEST_F(ChartViewWindowTest, DISABLED_ChartDrawsAgainAfterAMenuClosesOverIt)
+TEST_F(ChartViewWindowTest, ChartDrawsAgainAfterAMenuClosesOverIt)
 {
     QImage shot;
     waitForSeries(3, shot);
     ASSERT_FALSE(shot.isNull());
-    // The chart at rest, as the screen shows it.
+    // The chart at rest: its view wants no frame and the last one drawn
+    // has reached the screen (a frame may take longer than the pause
+    // between two looks at the screen on a busy machine).
+    auto* host = dynamic_cast<NGLOSXMetalView*>(m_view->chartView()->hostWindow());
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host->wantsFrame(); }, kPictureWaitMs));
+    NGLMetalStateManager* stateManager = NGLMetal(host->renderManager()->stateManager());
+    ASSERT_TRUE(stateManager);
+    stateManager->waitIdle();
+    // As the screen shows it.
     QImage before;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            QImage now = screenPixelsOfView(m_view);
+            QImage now = screenPixelsOf(m_view);
             const bool still = !before.isNull() && changedShare(before, now) < 0.001;
             before = now;
             QTest::qWait(300);
@@ -348,17 +346,17 @@ TEST_F(ChartViewWindowTest, DISABLED_ChartDrawsAgainAfterAMenuClosesOverIt)
     menu->popup(m_view->mapToGlobal(QPoint(m_view->width() / 3, m_view->height() / 4)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     QTest::qWait(500);
-    const QImage covered = screenPixelsOfView(m_view);
+    const QImage covered = screenPixelsOf(m_view);
     ASSERT_GT(changedShare(before, covered), 0.02) << "the menu never showed over the chart";
     menu->hide();
 
     QImage after;
     const bool restored = QTest::qWaitFor(
         [&] {
-            after = screenPixelsOfView(m_view);
+            after = screenPixelsOf(m_view);
             return changedShare(before, after) < 0.005;
         },
-        6000);
+        kPictureWaitMs);
     after.save(QStringLiteral("/tmp/vistrane-demo-window-after-menu.png"));
     EXPECT_TRUE(restored) << "the menu's picture stays on " << changedShare(before, after) * 100 << "% of the chart";
 }

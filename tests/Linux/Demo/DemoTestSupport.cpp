@@ -4,10 +4,16 @@
 #include <QColor>
 #include <QImage>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
+#include <QToolButton>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "ChartArea.h"
@@ -16,6 +22,7 @@
 #include "VirtualDisplay.h"
 #include "Vistra.h"
 #include "VistraPoint.h"
+#include "VistraPointState.h"
 #include "VistraSeries.h"
 #include "VistraTooltip.h"
 #include "VistraView.h"
@@ -138,6 +145,55 @@ void chooseTypeNamed(MainController& controller, const char* name)
     ASSERT_GE(index, 0) << name;
     types->setCurrentIndex(index);
     emit types->activated(index);
+}
+
+void chooseType(MainController& controller, int64_t type)
+{
+    auto* types = controller.window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
+    ASSERT_TRUE(types);
+    const int index = types->findData(qlonglong(type));
+    ASSERT_GE(index, 0) << type;
+    types->setCurrentIndex(index);
+    emit types->activated(index);
+}
+
+void clickDimension(MainController& controller, bool in3D)
+{
+    auto* button = controller.window()->findChild<QToolButton*>(in3D ? "button3D" : "button2D");
+    if (button && button->isVisible())
+        button->click();
+}
+
+QImage screenPixelsOf(QWidget* widget)
+{
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0;
+    if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(file);
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double ViewWindowTest::valueSum() const
+{
+    double sum = 0;
+    for (const auto& series : m_view->chart()->series())
+        if (series && series->points())
+            for (const auto& point : *series->points())
+                if (std::shared_ptr<vistra::VistraPointState> state = point->currentState())
+                    sum += state->doubleY();
+    return sum;
 }
 
 // How many pixels around the point are a saturated red.

@@ -23,6 +23,7 @@
 
 class QImage;
 class QPoint;
+class QWidget;
 
 namespace vistra {
 class Vistra;
@@ -71,9 +72,22 @@ protected:
 void openViewWindow(std::unique_ptr<MainController>& controller, MainController::ChartControllerFactory factory,
                     int width, int height, vistra::VistraView*& view);
 
-// Chooses the type by its name from the window's type list, as a user
-// does. Call through ASSERT_NO_FATAL_FAILURE.
+// Chooses the type by its name, or by its number, from the window's type
+// list, as a user does. Call through ASSERT_NO_FATAL_FAILURE.
 void chooseTypeNamed(MainController& controller, const char* name);
+void chooseType(MainController& controller, int64_t type);
+
+// Clicks the 3D or the 2D button where the window shows them (a type drawn
+// one way only hides them).
+void clickDimension(MainController& controller, bool in3D);
+
+// The screen's own pixels over the widget, in RGB32: what the user sees,
+// not a fresh drawing of the chart.
+QImage screenPixelsOf(QWidget* widget);
+
+// The resident size of this process in megabytes (/proc/self/statm); 0
+// when it cannot be read.
+double residentMegabytes();
 
 // The share of pixels (0-1) that differ by more than a little in any
 // channel; 1 for pictures of different sizes.
@@ -91,6 +105,10 @@ class ViewWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     void TearDown() override;
+
+    // The sum of every point's value on the chart: 0 until a spectrum
+    // arrives, then moving with each one.
+    double valueSum() const;
 
     std::unique_ptr<MainController> m_controller;
     vistra::VistraView* m_view = nullptr;

@@ -12,11 +12,8 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
-#include <QPixmap>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -36,9 +33,6 @@
 #include "MainController.h"
 #include "NGLOSXMetalView.h"
 #include "Vistra.h"
-#include "VistraPoint.h"
-#include "VistraPointState.h"
-#include "VistraSeries.h"
 #include "VistraTimeAxis.h"
 #include "VistraView.h"
 #include "VistraViewProto.h"
@@ -97,16 +91,7 @@ std::ostream& operator<<(std::ostream& out, const Activity& activity)
                << activity.frames << " frames in " << activity.seconds << " s";
 }
 
-// The screen's own pixels over the widget: what the user sees, not a
-// fresh drawing of the chart.
-QImage screenPixelsOf(QWidget* widget)
-{
-    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
+using demotest::screenPixelsOf;
 
 class StillChartWindowTest : public demotest::ViewWindowTest {
 protected:
@@ -173,19 +158,6 @@ protected:
         if (total)
             *total = activity;
         return quiet.elapsed() >= 500 && !m_host->wantsFrame();
-    }
-
-    // The sum of every point's value on the chart: 0 until a spectrum
-    // arrives, then moving with each one.
-    double valueSum() const
-    {
-        double sum = 0;
-        for (const auto& series : m_view->chart()->series())
-            if (series && series->points())
-                for (const auto& point : *series->points())
-                    if (std::shared_ptr<vistra::VistraPointState> state = point->currentState())
-                        sum += state->doubleY();
-        return sum;
     }
 
     NGLOSXMetalView* m_host = nullptr;

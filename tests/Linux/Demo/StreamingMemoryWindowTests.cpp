@@ -8,15 +8,11 @@
 // the first seconds, which the fit leaves out.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTest>
-#include <QToolButton>
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "ChartArea.h"
@@ -25,9 +21,6 @@
 #include "DemoTypes.h"
 #include "MainController.h"
 #include "Vistra.h"
-#include "VistraPoint.h"
-#include "VistraPointState.h"
-#include "VistraSeries.h"
 #include "VistraView.h"
 
 namespace streamingmemorywindowtests {
@@ -41,18 +34,7 @@ constexpr int kSampledSeconds = 10;
 // allocator's noise on a machine whose processors are shared (up to 0.1).
 constexpr double kAllowedSlope = 0.2;
 
-// The resident size of this process in megabytes.
-double residentMegabytes()
-{
-    long pages = 0, resident = 0;
-    FILE* file = std::fopen("/proc/self/statm", "r");
-    if (!file)
-        return 0;
-    if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
-        resident = 0;
-    std::fclose(file);
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using demotest::residentMegabytes;
 
 // The least-squares slope of the samples taken one a second.
 double slopePerSecond(const std::vector<double>& samples)
@@ -82,17 +64,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(demotest::openViewWindow(
             m_controller, demo::viewChartControllerFactory(demo::DemoAudioSource::Synthetic), 1024, 768, m_view));
     }
-
-    double valueSum() const
-    {
-        double sum = 0;
-        for (const auto& series : m_view->chart()->series())
-            if (series && series->points())
-                for (const auto& point : *series->points())
-                    if (std::shared_ptr<vistra::VistraPointState> state = point->currentState())
-                        sum += state->doubleY();
-        return sum;
-    }
 };
 
 TEST_P(StreamingMemoryWindowTest, MemoryStaysFlatWhileStreaming)
@@ -104,15 +75,8 @@ TEST_P(StreamingMemoryWindowTest, MemoryStaysFlatWhileStreaming)
     if (c.type == 25 && c.in3D)
         GTEST_SKIP() << "memory still grows while this type streams";
     m_controller->switchTabs(int(demo::tabOfType(c.type)));
-    auto* types = m_controller->window()->findChild<QComboBox*>(QStringLiteral("chartTypesButton"));
-    ASSERT_TRUE(types);
-    const int index = types->findData(qlonglong(c.type));
-    ASSERT_GE(index, 0);
-    types->setCurrentIndex(index);
-    emit types->activated(index);
-    auto* button = m_controller->window()->findChild<QToolButton*>(c.in3D ? "button3D" : "button2D");
-    if (button && button->isVisible())
-        button->click();
+    ASSERT_NO_FATAL_FAILURE(demotest::chooseType(*m_controller, c.type));
+    demotest::clickDimension(*m_controller, c.in3D);
     ASSERT_EQ(m_view->chart()->drawIn3D(), c.in3D);
     ASSERT_TRUE(QTest::qWaitFor([&] { return valueSum() > 0; }, kSpectrumWaitMs)) << "no spectrum reached the chart";
 

@@ -18,9 +18,6 @@
 #include "MainController.h"
 #include "MetalTestSupport.h"
 #include "Vistra.h"
-#include "VistraPoint.h"
-#include "VistraPointState.h"
-#include "VistraSeries.h"
 #include "VistraView.h"
 
 namespace streamingwindowtests {
@@ -35,19 +32,6 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(demotest::openViewWindow(
             m_controller, demo::viewChartControllerFactory(demo::DemoAudioSource::Synthetic), 1024, 768, m_view));
-    }
-
-    // The sum of every point's value on the chart: 0 until a spectrum
-    // arrives, then moving with each one.
-    double valueSum() const
-    {
-        double sum = 0;
-        for (const auto& series : m_view->chart()->series())
-            if (series && series->points())
-                for (const auto& point : *series->points())
-                    if (std::shared_ptr<vistra::VistraPointState> state = point->currentState())
-                        sum += state->doubleY();
-        return sum;
     }
 
     // Resizes the window to and fro for that long; answers how many of the

@@ -411,6 +411,10 @@ NSmartPtr<NBitmap> NGLOSXMetalView::captureScreenshotToContext()
     m_renderManager->setNeedsRender(true);
     bool drawn = m_renderManager->renderFrame();
     params.offscreen = offscreen;
+    // That frame took what had changed since the window's last one and
+    // never reaches the window: the window draws it again, or it would
+    // keep an older picture once the view idles.
+    m_renderManager->setNeedsRender(true);
     if (!drawn) {
         NModuleLog(kModule, this, NLogLevelError, "screenshot: no frame was drawn");
         return nullptr;

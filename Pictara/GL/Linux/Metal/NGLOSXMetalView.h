@@ -123,7 +123,8 @@ public:
     // than a drawable (a presented image cannot be read back), and reads
     // the viewport back: an RGBA32 bitmap of the viewport's size, its top
     // row first; null without a state manager, before the first frame, or
-    // when the pixels cannot be read.
+    // when the pixels cannot be read. The window's next frame draws the
+    // same picture, so a view idle after a screenshot shows what it took.
     NSmartPtr<NBitmap> captureScreenshotToContext() override;
     void waitForRendering() override {}
     NSize screenAreaSize() override { return NSize{double(width()), double(height())}; }
