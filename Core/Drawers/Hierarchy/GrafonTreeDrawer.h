@@ -254,8 +254,8 @@ protected:
     int32_t m_childrenInLine = 0;
     double m_oldUnit = 0;
     double m_newUnit = 0;
-    // The width in points of the chart's drawing area when the layout ran
-    // (0 without a chart or a frame): how wide a label is in content units.
+    // The width in points of the chart's plot as its last layout left it
+    // (0 without a chart or a layout): how wide a label is in content units.
     double m_frameWidth = 0;
     uint64_t m_nodeIndex = 0;
     float m_pickingColor[4] = {0, 0, 0, 0};

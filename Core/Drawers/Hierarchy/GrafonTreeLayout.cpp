@@ -323,8 +323,7 @@ void GrafonTreeDrawer::layoutNode(GrafonTreeNode* root)
     }
     m_oldUnit = m_newUnit;
     m_newUnit = unit;
-    GrafonRotateRenderTree* tree = chart() ? chart()->viewport() : nullptr;
-    m_frameWidth = tree ? std::max(0.0, tree->frame().size.width) : 0;
+    m_frameWidth = chart() ? std::max(0.0, chart()->plotRect().size.width) : 0;
     layoutNodeInRect(root, rect, NSize{unit, unit}, -0.5 * labelSize.height, NPoint{0, 0});
 }
 

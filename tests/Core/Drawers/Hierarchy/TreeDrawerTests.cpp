@@ -268,16 +268,21 @@ TEST(TreeLayout, BoxesReachHalfTheTallestLabelAboveAndBelowTheirLine)
 // A box is as wide as its label and the margins (so the label keeps its
 // size) as far as its cell has room; a label wider than even the cell
 // leaves the box as wide as the cell, and a short one leaves the unit.
-// Checked against the drawing area's width: 800 points, margin 5.
+// Checked against the plot's width: 800 points, margin 5.
 TEST(TreeLayout, ABoxGrowsToItsLabelAsFarAsItsCellReaches)
 {
     Tree t;
-    t.h.chart->viewport()->setFrame(NRect{{0, 0}, {800, 300}});
     NSmartPtr<GrafonTreeSeries> top = t.add({});
     NSmartPtr<GrafonTreeSeries> named = t.add({1, 1, 1, 1});
     NSmartPtr<GrafonTreeSeries> verbose = t.add({1, 1, 1, 1});
     top->subSeries()->addObject(named);
     top->subSeries()->addObject(verbose);
+    // Without a shown system the plot keeps a margin of 10 on each side.
+    t.h.chart->caption()->setVisible(false);
+    t.h.chart->timeAxis()->setVisible(false);
+    t.h.chart->setFrame(NRect{{0, 0}, {820, 320}});
+    t.h.chart->layout();
+    ASSERT_EQ(t.h.chart->plotRect().size.width, 800);
     auto label = [&](GrafonTreeSeries* series, const char* text) {
         NSmartPtr<GrafonTooltip> made = NNew<GrafonTooltip>();
         made->setText(testsupport::str(text));
