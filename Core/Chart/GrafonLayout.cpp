@@ -348,6 +348,13 @@ void Grafon::layout2D(const NRect& screen, const NRect& bounds, const NGLMargin&
         m = systems::margin(m_cartesianSystem);
     if (polarActive)
         m = fieldMax(m, systems::polarMargin(m_polarSystem));
+    // Content that no shown system frames (a funnel over a hidden system, a
+    // tree, a tree map, a sankey) fills its plot to the edges: the plot
+    // keeps the cartesian system's margin all the same, so that content
+    // never meets the caption, the legend or the chart's edge. A chart
+    // without drawers has no content to keep clear.
+    if (!cartActive && !polarActive && !hasPie && m_drawers && m_drawers->count() > 0)
+        m = systems::margin(m_cartesianSystem);
     const NSize left{bounds.size.width - m.left - m.right, bounds.size.height - m.bottom - m.top};
     const NGLMargin sm =
         fieldMax(systems::marginForSubscriptions(m_cartesianSystem, left), m_polarSystem->marginForSubscriptions());

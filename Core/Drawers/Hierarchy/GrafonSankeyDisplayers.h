@@ -96,6 +96,10 @@ public:
     int32_t row = -1;
     bool visiting = false;
     bool dragEnabled = false;
+    // The size of the series' label, in points, measured when the graph
+    // was built; (0, 0) without a label. The layout keeps the labels of
+    // the outer columns inside the diagram's margins.
+    NSize labelSize{0, 0};
 
     // Ascending size; 0 when equal or either is not a node.
     static long long compareByWeight(NObject* a, NObject* b, void* context);

@@ -230,6 +230,7 @@ NSmartPtr<NArray> GrafonSankeyDrawer::buildGraph()
             if (!label->origin() && chart())
                 label->setChartSettingsDelegate(chart());
             addToTooltipHolder(label);
+            node->labelSize = label->contentSize();
             if (GrafonTooltipOrigin* origin = label->origin()) {
                 node->addSubObjectNonatomic(origin);
                 origin->setNewPivot(NVector{0.5f, 0.5f, 0, 1});
@@ -403,27 +404,46 @@ void GrafonSankeyDrawer::layoutNodes(const NRect& frame, NArray* nodes)
     const double m = m_nodeMargin;
     const double w = m_nodeWidth;
     std::vector<Level> levels;
+    // How far the widest label of the first and of the last column reaches
+    // beyond its node on either side (labels sit centred on their nodes).
+    double firstOverhang = 0;
+    double lastOverhang = 0;
+    int32_t lastLevel = 0;
+    forEachNode(nodes, [&](uint64_t, GrafonSankeyNode* node) { lastLevel = std::max(lastLevel, node->level); });
     forEachNode(nodes, [&](uint64_t, GrafonSankeyNode* node) {
         const size_t c = size_t(std::max(node->level, 0));
         if (levels.size() <= c)
             levels.resize(c + 1);
         levels[c].count += 1;
         levels[c].sum += node->size();
+        const double overhang = std::max(0.0, (node->labelSize.width - w) / 2);
+        if (c == 0)
+            firstOverhang = std::max(firstOverhang, overhang);
+        if (int32_t(c) == lastLevel)
+            lastOverhang = std::max(lastOverhang, overhang);
     });
-    double S = 0;
-    int64_t K = 0;
+    const double A = H - m_margin.bottom - m_margin.top;
+    // Every column fits the usable height with a node margin above, below
+    // and between its nodes: the scale is that of the column that needs
+    // the least of it (the tallest, unless a column of the same weight
+    // has more nodes and so more margins). A graph without weight has
+    // nothing to scale: every node and band is laid out with no size and
+    // is not drawn.
+    double scale = 0;
+    bool weighed = false;
     for (const Level& level : levels) {
-        if (level.sum > S) {
-            S = level.sum;
-            K = level.count + 1;
-        }
+        if (!(level.sum > 0))
+            continue;
+        const double fits = (A - double(level.count + 1) * m) / level.sum;
+        scale = weighed ? std::min(scale, fits) : fits;
+        weighed = true;
     }
     const size_t L = levels.size();
-    const double step = L >= 2 ? (W - m_margin.left - m_margin.right - 2 * m - w) / double(L - 1) : 0;
-    const double A = H - m_margin.bottom - m_margin.top;
-    // A graph without weight has nothing to scale: every node and band is
-    // laid out with no size and is not drawn.
-    const double scale = S > 0 ? (A - double(K) * m) / S : 0;
+    // The outer columns keep the node margin from the diagram's margins,
+    // or, when their labels reach further, the labels' overhang.
+    const double firstX = m_margin.left + std::max(m, firstOverhang);
+    const double lastX = W - m_margin.right - std::max(m, lastOverhang) - w;
+    const double step = L >= 2 ? (lastX - firstX) / double(L - 1) : 0;
     int32_t column = -1;
     double x = 0;
     double y = 0;
@@ -432,7 +452,7 @@ void GrafonSankeyDrawer::layoutNodes(const NRect& frame, NArray* nodes)
         if (c != column) {
             column = c;
             const Level& level = levels[size_t(c)];
-            x = double(c) * step + m_margin.left + m;
+            x = double(c) * step + firstX;
             y = m_margin.bottom + m + ((A - 2 * m) - level.sum * scale - double(level.count - 1) * m) * 0.5;
         }
         const double slot = node->size() * scale;

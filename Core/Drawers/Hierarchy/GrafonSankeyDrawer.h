@@ -12,10 +12,15 @@
 // aborted". A hidden series' flows, and flows to a hidden series, count as
 // absent.
 //
-// Layout (render side, pixels of the frame, y up). The column with the
-// largest sum of node sizes fills the usable height with the node margin
-// above, below and between its nodes; that fixes the pixels per unit of
-// weight, every other column is centred vertically. A node's slot is its
+// Layout (render side, pixels of the frame, y up). Every column fits the
+// usable height with the node margin above, below and between its nodes:
+// the column that needs the fewest pixels per unit of weight for that (the
+// one with the largest sum of node sizes, unless one as heavy has more
+// nodes) fills it and fixes the scale, every other column is centred
+// vertically. The first and last columns keep the node margin from the
+// diagram's margins, or more where the series' labels, centred on their
+// nodes, are wider than the nodes: those labels end at the margins. The
+// columns between are spaced evenly. A node's slot is its
 // size (the larger of its absolute in and out sums) and its drawn height
 // the larger absolute signed sum. Bands leave and enter their nodes
 // stacked bottom-up in the vertical order of the nodes at their other

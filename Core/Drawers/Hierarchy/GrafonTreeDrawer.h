@@ -21,7 +21,10 @@
 // inner children in the last row. A tree taller than the square is scaled
 // down to height 1 and centred horizontally, a lower one centred
 // vertically. A box reaches half the tallest label height above and below
-// its row's centre line and is narrowed by the margin on both sides.
+// its row's centre line and is narrowed by the margin on both sides. A box
+// whose label is wider than that grows, about its centre, to the label's
+// width and the margins as far as its cell reaches (the width its subtree
+// has), so that labels keep their size unless even the cell is too narrow.
 //
 // Boxes: the 31-float column layout, effect 43, or 42 when a series has a
 // border; 4 vertices and 6 indices, or 16 and 30 when a series or point
@@ -251,6 +254,9 @@ protected:
     int32_t m_childrenInLine = 0;
     double m_oldUnit = 0;
     double m_newUnit = 0;
+    // The width in points of the chart's plot as its last layout left it
+    // (0 without a chart or a layout): how wide a label is in content units.
+    double m_frameWidth = 0;
     uint64_t m_nodeIndex = 0;
     float m_pickingColor[4] = {0, 0, 0, 0};
     float m_currentBorderThickness = 0;

@@ -282,6 +282,7 @@ void GrafonTreeDrawer::getTreeDims(GrafonTreeNode* node, NSize& labelSize, doubl
             one->setChartSettingsDelegate(chart());
     if (label) {
         const NSize size = label->contentSize();
+        node->labelWidth = size.width;
         labelSize.width = std::max(labelSize.width, size.width);
         labelSize.height = std::max(labelSize.height, size.height);
     }
@@ -322,6 +323,7 @@ void GrafonTreeDrawer::layoutNode(GrafonTreeNode* root)
     }
     m_oldUnit = m_newUnit;
     m_newUnit = unit;
+    m_frameWidth = chart() ? std::max(0.0, chart()->plotRect().size.width) : 0;
     layoutNodeInRect(root, rect, NSize{unit, unit}, -0.5 * labelSize.height, NPoint{0, 0});
 }
 
@@ -335,9 +337,15 @@ void GrafonTreeDrawer::layoutNodeInRect(GrafonTreeNode* node, const NRect& rect,
             recordOf(node->series()).subtree = rect;
             node->series()->subtreeRect = rect;
         }
-        node->rect =
-            NRect{NPoint{rect.origin.x + (rect.size.width - nodeSize.width) / 2, rect.origin.y + nodeSize.height / 2},
-                  NSize{nodeSize.width, 0}};
+        // One unit wide, or as wide as the label and the margins need where
+        // the cell has room for it.
+        double width = nodeSize.width;
+        if (m_frameWidth > 0 && node->labelWidth > 0) {
+            const double needed = (node->labelWidth + 2.0 * m_margin) / m_frameWidth;
+            width = std::max(width, std::min(needed, rect.size.width));
+        }
+        node->rect = NRect{NPoint{rect.origin.x + (rect.size.width - width) / 2, rect.origin.y + nodeSize.height / 2},
+                           NSize{width, 0}};
         node->insets = NGLMargin{m_margin, m_margin, labelShift, labelShift};
         node->connection = connectionPoint;
         childTop = rect.origin.y + 2 * nodeSize.height;

@@ -63,6 +63,9 @@ public:
     GrafonPointState* state() const { return m_state; }
 
     double weight = 0;
+    // The width of the node's label in points (0 without one), measured
+    // by the tree layout.
+    double labelWidth = 0;
     NRect rect{NPoint{0, 0}, NSize{0, 0}};
     NGLMargin insets{0, 0, 0, 0};
     NPoint connection{0, 0};

@@ -1,8 +1,10 @@
-// A column chart drawn the way an application draws it: series through the
+// Charts drawn the way an application draws them: series through the
 // chart's data road, the chart's layout over its own frame, and one frame
 // of the render manager through the chart's trees (viewport, zoomers,
 // drawers) on the Metal back end, offscreen on the processor's Vulkan
-// renderer. The pixels read back must show each series' colour.
+// renderer. The pixels read back must show each series' colour where the
+// layout leaves room for it: columns on their axes, and content that no
+// shown system frames clear of the caption and the chart's edges.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "Grafon.h"
 #include "GrafonCartesianSystem.h"
 #include "GrafonColumnSeries.h"
+#include "GrafonHierarchySeries.h"
+#include "GrafonPieSeries.h"
 #include "GrafonValueAxis.h"
 #include "NColor.h"
 #include "NString.h"
@@ -269,5 +273,65 @@ TEST_F(ChartPixels, AnAxisNamedByItsDataSourceShowsItsCaptionBeyondItsLabels)
     EXPECT_EQ(system->xAxis()->m_caption->text(), nullptr);
     EXPECT_EQ(again, plain);
 }
+
+// Content that no shown system frames, and how a chart gets it.
+struct FramelessCase {
+    const char* name;
+    void (*build)(Grafon*);
+};
+
+NSmartPtr<NWSolidColorBrush> pureRed()
+{
+    return NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 0, 0, 255));
+}
+
+const FramelessCase kFramelessCases[] = {
+    {"FunnelOverAHiddenSystem",
+     [](Grafon* grafon) {
+         grafon->cartesianSystem()->setVisible(false);
+         for (double value : {3.0, 2.0, 1.0}) {
+             NSmartPtr<GrafonFunnelSeries> series = GrafonFunnelSeries::funnelSeries();
+             series->setBrush(pureRed());
+             series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(0, value)));
+             grafon->addSeries(series);
+         }
+     }},
+    {"TreeMap",
+     [](Grafon* grafon) {
+         NSmartPtr<GrafonTreeMapSeries> series = GrafonTreeMapSeries::treeMapSeries();
+         series->setBrush(pureRed());
+         for (double value : {3.0, 2.0, 1.0})
+             series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointStateWithValue(value)));
+         grafon->addSeries(series);
+     }},
+};
+
+class FramelessChartPixels : public ChartPixels, public ::testing::WithParamInterface<FramelessCase> {};
+
+// A funnel over the hidden cartesian system, and a tree map, fill the
+// whole plot they are given: without a shown system around them the plot
+// still keeps the system's margin (10 points), so the content stands
+// clear of the caption above it and of the chart's other edges.
+TEST_P(FramelessChartPixels, ContentKeepsClearOfTheCaptionAndTheEdges)
+{
+    chart->timeAxis()->setVisible(false);
+    chart->caption()->setText(NString::stringWithUTF8String("Caption"));
+    GetParam().build(chart);
+    chart->updateData();
+    const std::vector<uint8_t> rgba = renderChart();
+    const NRect caption = chart->caption()->frame();
+    ASSERT_GT(caption.size.height, 5);
+    // The caption's lowest row, counted from the top.
+    const int32_t captionBottom = kH - int32_t(caption.origin.y);
+    const Extent content = extentIn(rgba, 0, 0, kW);
+    ASSERT_GE(content.left, 0) << "nothing drawn";
+    EXPECT_GE(content.top, captionBottom + 8) << "runs into the caption ending at row " << captionBottom;
+    EXPECT_GE(content.left, 8);
+    EXPECT_LE(content.right, kW - 9);
+    EXPECT_LE(content.bottom, kH - 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frameless, FramelessChartPixels, ::testing::ValuesIn(kFramelessCases),
+                         [](const ::testing::TestParamInfo<FramelessCase>& info) { return info.param.name; });
 
 } // namespace chartpixeltests

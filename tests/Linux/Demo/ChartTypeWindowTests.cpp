@@ -26,6 +26,7 @@
 #include "DemoTypes.h"
 #include "MainController.h"
 #include "Vistra.h"
+#include "VistraLegend.h"
 #include "VistraView.h"
 
 namespace charttypewindowtests {
@@ -305,10 +306,9 @@ protected:
 TEST_P(ChartTypeWindowTest, ShowsItsColoursInsideTheChartArea)
 {
     const TypeCase c = GetParam();
-    // Known faults still open: the tree map's nodes and the sankey's labels
-    // reach the window's edge; the streaming columns in 2D show no column
+    // Known fault still open: the streaming columns in 2D show no column
     // while spectra arrive.
-    if (c.type == 19 || c.type == 21 || (c.type == 24 && !c.in3D))
+    if (c.type == 24 && !c.in3D)
         GTEST_SKIP() << "type " << c.type << " does not draw as it should yet";
     ASSERT_NO_FATAL_FAILURE(show(c));
     const QImage picture = settledPicture(c.type >= 24);
@@ -322,10 +322,12 @@ TEST_P(ChartTypeWindowTest, ShowsItsColoursInsideTheChartArea)
     EXPECT_GE(coloursFound(picture, expected.colours, counts), expected.wanted) << "pixels of each colour: " << counts;
 
     EXPECT_LE(edgeStep(picture), 40) << "something is cut by the chart area's edge";
-    // In 3D the labels at the axes box's corners keep clear of the legend
-    // too. (Known faults still open in 2D: the funnel fills the plot down
-    // to the legend, and the world map touches it.)
-    if (const int legendTop = legendTopRow(picture); legendTop > 0 && c.in3D) {
+    // Whatever the chart draws keeps clear of its legend: in 3D the labels
+    // at the axes box's corners, in 2D the plot (a funnel fills all of it).
+    // Without a legend there is nothing to keep clear of (a line across the
+    // picture is then the plot's own border).
+    const bool legendShown = m_view->chart()->legend() && m_view->chart()->legend()->visible();
+    if (const int legendTop = legendTopRow(picture); legendTop > 0 && legendShown) {
         EXPECT_LE(stepAboveLegend(picture, legendTop), 40) << "something runs into the legend at row " << legendTop;
     }
 

@@ -16,6 +16,7 @@
 #include "GrafonSankeyDisplayers.h"
 #include "GrafonSankeyDrawer.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonTooltip.h"
 #include "NGLEvent.h"
 #include "NGLInterpolatableValues.h"
 #include "NGLModel.h"
@@ -306,12 +307,85 @@ TEST(SankeyDrawerTest, OpposedFlowsTakeASlotButNoHeight)
     GrafonSankeySeries *a = graph[0], *b = graph[1], *d = graph[2];
     c.build();
     c.draw();
-    const double scale = (280 - 2 * 10) / 10.0;
+    // The column of B and D (two nodes, three node margins) sets the
+    // scale; A's column of the same weight is centred.
+    const double scale = (280 - 3 * 10) / 10.0;
+    const double columnBottom = 20 + ((280 - 2 * 10) - 10 * scale) * 0.5;
     const NRect ra = c.pixels(a);
     EXPECT_NEAR(ra.size.height, 0, 1e-4);
     // The empty node sits in the middle of its slot of 10 x scale.
-    EXPECT_NEAR(ra.origin.y, 20 + 10 * scale * 0.5, 1e-3);
+    EXPECT_NEAR(ra.origin.y, columnBottom + 10 * scale * 0.5, 1e-3);
     EXPECT_NEAR(c.pixels(b).size.height + c.pixels(d).size.height, 10 * scale, 1e-3);
+}
+
+// A column with more nodes than the heaviest column, at the same weight,
+// needs more node margins: it sets the scale, so every node of every
+// column keeps a node margin inside the usable height.
+TEST(SankeyDrawerTest, EveryColumnKeepsItsNodesInsideTheUsableHeight)
+{
+    SankeyChart c(400, 300);
+    const std::vector<GrafonSankeySeries*> graph = c.graph(5, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {3, 4, 1}});
+    c.build();
+    c.draw();
+    // Margins 10, node margin 10: nodes between 20 and 280.
+    for (size_t i = 0; i < graph.size(); ++i) {
+        SCOPED_TRACE(i);
+        const NRect r = c.pixels(graph[i]);
+        EXPECT_GE(r.origin.y, 20 - 1e-3);
+        EXPECT_LE(r.origin.y + r.size.height, 280 + 1e-3);
+    }
+    // Three nodes of weight 1 and four node margins fill the usable height.
+    const double scale = (280 - 4 * 10) / 3.0;
+    EXPECT_NEAR(c.pixels(graph[1]).size.height, scale, 1e-3);
+    EXPECT_NEAR(c.pixels(graph[0]).size.height, 3 * scale, 1e-3);
+}
+
+// Labels sit centred on their nodes. A label of the first or the last
+// column wider than its node moves that column in by its overhang, so the
+// label ends at the diagram's margin; the columns between share the rest
+// evenly. Narrow labels leave the node margin as it was.
+TEST(SankeyDrawerTest, OuterColumnsMakeRoomForTheirLabels)
+{
+    // Lays out three columns with labels of those texts on the first and
+    // the last node; answers the three nodes' rectangles and the labels'
+    // widths.
+    struct Laid {
+        NRect a, b, d;
+        double firstWidth, lastWidth;
+    };
+    auto layOut = [](const char* firstText, const char* lastText) {
+        SankeyChart c(400, 300);
+        const std::vector<GrafonSankeySeries*> graph = c.graph(3, {{0, 1, 3}, {1, 2, 3}});
+        auto label = [&](GrafonSankeySeries* series, const char* text) {
+            NSmartPtr<GrafonTooltip> made = NNew<GrafonTooltip>();
+            made->setText(testsupport::str(text));
+            made->setRenderManager(c.h.manager);
+            series->setLabel(made);
+            return made->contentSize().width;
+        };
+        Laid laid;
+        laid.firstWidth = label(graph[0], firstText);
+        laid.lastWidth = label(graph[2], lastText);
+        c.build();
+        c.draw();
+        laid.a = c.pixels(graph[0]);
+        laid.b = c.pixels(graph[1]);
+        laid.d = c.pixels(graph[2]);
+        return laid;
+    };
+    const Laid wide = layOut("The first column's label", "A label of the last column, longer");
+    ASSERT_GT(wide.firstWidth, 30 + 2 * 10) << "wider than a node and its margins";
+    ASSERT_GT(wide.lastWidth, wide.firstWidth);
+    EXPECT_NEAR(wide.a.origin.x + wide.a.size.width / 2 - wide.firstWidth / 2, 10, 1e-3);
+    EXPECT_NEAR(wide.d.origin.x + wide.d.size.width / 2 + wide.lastWidth / 2, 390, 1e-3);
+    EXPECT_NEAR(wide.b.origin.x, (wide.a.origin.x + wide.d.origin.x) / 2, 1e-3);
+
+    // Labels narrower than their nodes change nothing.
+    const Laid narrow = layOut("A", "B");
+    ASSERT_LT(narrow.firstWidth, 30);
+    ASSERT_LT(narrow.lastWidth, 30);
+    EXPECT_NEAR(narrow.a.origin.x, 20, 1e-3);
+    EXPECT_NEAR(narrow.d.origin.x, 400 - 20 - 30, 1e-3);
 }
 
 TEST(SankeyDrawerTest, AGraphWithoutWeightDrawsNothing)

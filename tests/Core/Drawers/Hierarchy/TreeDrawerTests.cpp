@@ -265,6 +265,66 @@ TEST(TreeLayout, BoxesReachHalfTheTallestLabelAboveAndBelowTheirLine)
     EXPECT_EQ(one->delegateChartSettings(), static_cast<MWChartSettingsDelegate*>(t.h.chart.get()));
 }
 
+// A box is as wide as its label and the margins (so the label keeps its
+// size) as far as its cell has room; a label wider than even the cell
+// leaves the box as wide as the cell, and a short one leaves the unit.
+// Checked against the plot's width: 800 points, margin 5.
+TEST(TreeLayout, ABoxGrowsToItsLabelAsFarAsItsCellReaches)
+{
+    Tree t;
+    NSmartPtr<GrafonTreeSeries> top = t.add({});
+    NSmartPtr<GrafonTreeSeries> named = t.add({1, 1, 1, 1});
+    NSmartPtr<GrafonTreeSeries> verbose = t.add({1, 1, 1, 1});
+    top->subSeries()->addObject(named);
+    top->subSeries()->addObject(verbose);
+    // Without a shown system the plot keeps a margin of 10 on each side.
+    t.h.chart->caption()->setVisible(false);
+    t.h.chart->timeAxis()->setVisible(false);
+    t.h.chart->setFrame(NRect{{0, 0}, {820, 320}});
+    t.h.chart->layout();
+    ASSERT_EQ(t.h.chart->plotRect().size.width, 800);
+    auto label = [&](GrafonTreeSeries* series, const char* text) {
+        NSmartPtr<GrafonTooltip> made = NNew<GrafonTooltip>();
+        made->setText(testsupport::str(text));
+        made->setRenderManager(t.h.manager);
+        series->setLabel(made);
+        return made->contentSize().width;
+    };
+    const double shortWidth = label(top, "Top");
+    const double namedWidth = label(named, "A name of some length");
+    const double verboseWidth = label(verbose,
+                                      "A name far longer than the half of the chart that its subtree has, "
+                                      "longer still, so long that no cell of half the chart holds it");
+    // Eight leaves across: a unit of 1/8 (100 points, 90 inside the
+    // margins), a tree lower than the square; the two series below the
+    // top have cells of 1/2 (400 points).
+    ASSERT_LT(shortWidth, 90);
+    ASSERT_GT(namedWidth, 90);
+    ASSERT_LT(namedWidth, 390);
+    ASSERT_GT(verboseWidth, 390);
+    NSmartPtr<GrafonTreeNode> root = t.laidOut();
+    GrafonTreeNode* topNode = root->childAt(0);
+    ASSERT_EQ(topNode->childCount(), 2u);
+    struct Case {
+        const char* name;
+        GrafonTreeNode* node;
+        double width, cellX;
+    } cases[] = {{"short label", topNode, 0.125, 0},
+                 {"label that fits its cell", topNode->childAt(0), (namedWidth + 10) / 800, 0},
+                 {"label wider than its cell", topNode->childAt(1), 0.5, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double cellWidth = c.node == topNode ? 1.0 : 0.5;
+        EXPECT_NEAR(c.node->rect.size.width, c.width, 1e-9);
+        // Centred in its cell.
+        EXPECT_NEAR(c.node->rect.origin.x + c.node->rect.size.width / 2, c.cellX + cellWidth / 2, 1e-9);
+    }
+    // The leaves keep the unit.
+    EXPECT_NEAR(topNode->childAt(0)->childAt(0)->rect.size.width, 0.125, 1e-9);
+    for (GrafonTreeSeries* series : {top.get(), named.get(), verbose.get()})
+        series->subSeries()->removeAllObjects();
+}
+
 // ------------------------------------------------------------ building
 
 TEST(TreeBuilding, ASeriesListedAsItsOwnSubSeriesIsLoggedOnceAndDrawnOnce)
