@@ -232,6 +232,10 @@ NSmartPtr<NArray> GrafonSankeyDrawer::buildGraph()
             addToTooltipHolder(label);
             node->labelSize = label->contentSize();
             if (GrafonTooltipOrigin* origin = label->origin()) {
+                // A rebuild makes new nodes: the label leaves the node of the
+                // last build (drawn on this thread too) for its new one.
+                if (NGLSceneObject* previous = origin->parentNonatomic())
+                    previous->removeSubObjectNonatomic(origin);
                 node->addSubObjectNonatomic(origin);
                 origin->setNewPivot(NVector{0.5f, 0.5f, 0, 1});
             }

@@ -632,6 +632,30 @@ TEST(SankeyDrawerTest, RebuildsGiveTheirPickingIdsBack)
     EXPECT_EQ(freeIds(c.h.manager), first);
 }
 
+// A labelled graph built again (a data update, as a streaming or edited
+// chart makes) keeps each label on its node: the label moves to the new
+// node rather than being added to it while the old one still holds it.
+TEST(SankeyDrawerTest, LabelledNodesRebuildWithTheirLabels)
+{
+    SankeyChart c;
+    const std::vector<GrafonSankeySeries*> graph = c.graph(2, {{0, 1, 2}});
+    for (GrafonSankeySeries* series : graph) {
+        NSmartPtr<GrafonTooltip> label = NNew<GrafonTooltip>();
+        label->setText(testsupport::str("node"));
+        label->setRenderManager(c.h.manager);
+        series->setLabel(label);
+    }
+    c.build();
+    c.draw();
+    for (int i = 0; i < 3; ++i) {
+        c.h.update();
+        c.h.frame();
+        c.draw();
+    }
+    for (GrafonSankeySeries* series : graph)
+        EXPECT_GT(c.pixels(series).size.height, 0);
+}
+
 TEST(SankeyDrawerTest, LayeredGraphsAreWalkedOncePerColumn)
 {
     // 22 layers of 2 nodes, each connected to both nodes of the next layer:
