@@ -296,6 +296,8 @@ public:
     void setInteractionMargin(const NGLMargin& margin) { m_interactionMargin = margin; }
     const NVector* contentCorners() const { return m_contentCorners; }
     void setContentCorners(const NVector (&corners)[8]);
+    // False until a layout gave the content its box (every corner at the origin).
+    bool hasContentCorners() const;
     NGLSceneObject* labelsLayer() const { return m_labelsLayer.get(); }
 
     // --------------------------------------------------------- render side

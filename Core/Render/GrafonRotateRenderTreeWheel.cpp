@@ -302,11 +302,15 @@ void GrafonRotateRenderTree::fitZoomIn3D(float& zoom, const NPoint& pivot, float
     }
 }
 
+bool GrafonRotateRenderTree::hasContentCorners() const
+{
+    return std::any_of(std::begin(m_contentCorners), std::end(m_contentCorners),
+                       [](const NVector& v) { return v.x != 0 || v.y != 0 || v.z != 0; });
+}
+
 float GrafonRotateRenderTree::fitIn3D(bool position, bool zoom, float duration)
 {
-    bool empty = std::all_of(std::begin(m_contentCorners), std::end(m_contentCorners),
-                             [](const NVector& v) { return v.x == 0 && v.y == 0 && v.z == 0; });
-    if (empty)
+    if (!hasContentCorners())
         return 0;
     NTransform projection = this->projection();
     NPoint pivot = this->pivot();
@@ -340,10 +344,8 @@ float GrafonRotateRenderTree::fitIn3D(bool position, bool zoom, float duration)
 
 float GrafonRotateRenderTree::sceneUnitsPerPointIn3D(const NPoint& pivot, float zoom, float angleX, float angleY) const
 {
-    bool empty = std::all_of(std::begin(m_contentCorners), std::end(m_contentCorners),
-                             [](const NVector& v) { return v.x == 0 && v.y == 0 && v.z == 0; });
     const NSize screen = screenRect().size;
-    if (empty || !(screen.height > 0) || !(zoom > 0))
+    if (!hasContentCorners() || !(screen.height > 0) || !(zoom > 0))
         return 0;
     NVector centre(0, 0, 0, 1);
     for (const NVector& corner : m_contentCorners) {

@@ -292,11 +292,14 @@ bool NGLOSXMetalView::wantsFrame()
         return false;
     // A size that reached Qt, or the swapchain during the frame, and not
     // yet the engine.
-    vmtl::Size drawable = m_layer->drawableSize();
-    if (!NRectEqualsNRect(bounds(), m_oldFrame) || drawable.width != m_oldDrawableSize.width
-        || drawable.height != m_oldDrawableSize.height)
-        return true;
-    return m_renderManager->wantsFrame();
+    return sizeChangedSinceLastFrame() || m_renderManager->wantsFrame();
+}
+
+bool NGLOSXMetalView::sizeChangedSinceLastFrame() const
+{
+    const vmtl::Size drawable = m_layer->drawableSize();
+    return !NRectEqualsNRect(bounds(), m_oldFrame) || drawable.width != m_oldDrawableSize.width
+        || drawable.height != m_oldDrawableSize.height;
 }
 
 void NGLOSXMetalView::startRendering()
@@ -356,9 +359,8 @@ void NGLOSXMetalView::drawInMTKView()
     // The window's size in points and the surface's in pixels arrive apart
     // (Qt's geometry first, the X server's configure later, the swapchain
     // with the next drawable): either change applies the size again.
-    vmtl::Size drawable = m_layer->drawableSize();
-    if (!NRectEqualsNRect(frame, m_oldFrame) || drawable.width != m_oldDrawableSize.width
-        || drawable.height != m_oldDrawableSize.height) {
+    if (sizeChangedSinceLastFrame()) {
+        const vmtl::Size drawable = m_layer->drawableSize();
         if (NGLStateManager* stateManager = m_renderManager->stateManager())
             stateManager->setViewPort(0, 0, int32_t(drawable.width), int32_t(drawable.height), false);
         m_renderManager->setContentScale(float(backingScaleFactor()));

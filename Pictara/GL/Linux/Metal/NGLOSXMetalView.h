@@ -182,6 +182,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Qt's geometry or the drawable's pixels differ from the last frame's.
+    bool sizeChangedSinceLastFrame() const;
     void scheduleUpdate();
     // Rendering or updating was enabled: a frame draws.
     void framesResumed();
