@@ -26,7 +26,8 @@
 //     no change waits in the render manager's transaction tables;
 //   - BM_RotateColumns/<n>: the demo's Column chart in 3D with n series of
 //     n columns from a generated data source, turned by a drag; with
-//     first_frame_ms as above.
+//     first_frame_ms as above (316 x 316 is the hundred thousand columns
+//     of the large-data case).
 // The per-frame figures time a synthesised mouse move and the frame drawn
 // after it back to back (the view's display pacing paused); counters
 // cpu_ms_per_frame give the whole process' processor time per frame, and
@@ -617,7 +618,7 @@ void BM_RotateColumns(benchmark::State& state)
     host.waitForFrames(3);
     dragFrames(state, host);
 }
-BENCHMARK(BM_RotateColumns)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_RotateColumns)->Arg(10)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace
 
