@@ -402,6 +402,10 @@ void Grafon::layout2D(const NRect& screen, const NRect& bounds, const NGLMargin&
                                : NRect{{0, 0}, {1, 1}};
     for (GrafonDrawer* drawer : NForeach<GrafonDrawer>(m_drawers))
         drawer->correctContentRect(content, plot);
+    // A drawer built before the plot had its size (before the chart's
+    // first layout, or at another size of the chart) catches up here.
+    for (GrafonDrawer* drawer : NForeach<GrafonDrawer>(m_drawers))
+        drawer->plotLaidOut(plot);
     if (!NRectEqualsNRect(m_viewport->contentRect(), content) || hasPie != m_lastLayoutHadPie) {
         m_viewport->setContentRect(content);
         m_initialPivot = NPoint{content.origin.x + content.size.width / 2, content.origin.y + content.size.height / 2};

@@ -273,6 +273,11 @@ public:
     virtual bool cartesianSystemAllowed() { return true; }
     virtual bool polarSystemAllowed() { return false; }
     virtual void correctContentRect(NRect& contentRect, const NRect& bounds);
+    // The chart's 2D layout has given the plot this rectangle (points), on
+    // the main thread, at every layout. A drawer whose update measured its
+    // content against the plot builds again when the plot's size is not
+    // the one it measured against. The base does nothing.
+    virtual void plotLaidOut(const NRect& /*plot*/) {}
     // Animates the view to a rectangle of the drawer's own space (the tree
     // and map drawers, for their series' zoom requests); answers whether
     // the request was taken. The base takes none.

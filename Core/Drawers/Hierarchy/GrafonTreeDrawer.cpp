@@ -256,6 +256,29 @@ void GrafonTreeDrawer::clearAllModels()
 
 void GrafonTreeDrawer::updateData()
 {
+    m_cacheBeforeUpdate = previousCache();
+    m_unitBeforeUpdate = m_newUnit;
+    buildModels();
+    m_cacheOfUpdate = previousCache();
+}
+
+void GrafonTreeDrawer::plotLaidOut(const NRect& plot)
+{
+    if (!m_measuredLabels || std::max(0.0, plot.size.width) == m_frameWidth)
+        return;
+    GrafonDrawerUpdateScope scope(this);
+    // The same update again: from the state the last one started from,
+    // unless the previous state was dropped since.
+    if (previousCache() == m_cacheOfUpdate.get())
+        setPreviousCache(m_cacheBeforeUpdate);
+    m_newUnit = m_unitBeforeUpdate;
+    buildModels();
+    m_cacheOfUpdate = previousCache();
+}
+
+void GrafonTreeDrawer::buildModels()
+{
+    m_measuredLabels = false;
     GrafonSeparatePointDrawer::updateData();
     Grafon* grafon = chart();
     // In 3D nothing is drawn. The picking ids of the last models went back

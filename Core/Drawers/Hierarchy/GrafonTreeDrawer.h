@@ -25,6 +25,11 @@
 // whose label is wider than that grows, about its centre, to the label's
 // width and the margins as far as its cell reaches (the width its subtree
 // has), so that labels keep their size unless even the cell is too narrow.
+// Label widths are measured against the chart's plot: when a layout of the
+// chart gives the plot another width than the update measured against (an
+// update before the chart's first layout, a resized chart), the drawer
+// builds its models again for the new width, as the same update: the boxes
+// move on from the same previous state, so a running transition goes on.
 //
 // Boxes: the 31-float column layout, effect 43, or 42 when a series has a
 // border; 4 vertices and 6 indices, or 16 and 30 when a series or point
@@ -174,6 +179,8 @@ public:
 
     // ------------------------------------------------ update side
     void updateData() override;
+    // Builds again when the labels were measured against another width.
+    void plotLaidOut(const NRect& plot) override;
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
     bool cartesianSystemAllowed() override { return false; }
     void attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
@@ -220,6 +227,9 @@ public:
     void render(NGLRenderInfo* info) override;
 
 protected:
+    // The update after its first step: the node tree, its layout and the
+    // models.
+    void buildModels();
     void displayNode(GrafonTreeNode* node, GrafonTreeBoxFactory* boxes, GrafonTreeConnLineFactory* lines,
                      NMutableArray* cache);
     // Labels and tooltips of the node being displayed.
@@ -257,6 +267,14 @@ protected:
     // The width in points of the chart's plot as its last layout left it
     // (0 without a chart or a layout): how wide a label is in content units.
     double m_frameWidth = 0;
+    // Whether the last layout measured a label against m_frameWidth.
+    bool m_measuredLabels = false;
+    // What the last update started from, for a build again at another
+    // plot width: the previous cache and the unit before it, and the
+    // cache it left (a previous cache no longer that one was dropped).
+    NSmartPtr<NMutableArray> m_cacheBeforeUpdate;
+    NSmartPtr<NMutableArray> m_cacheOfUpdate;
+    double m_unitBeforeUpdate = 0;
     uint64_t m_nodeIndex = 0;
     float m_pickingColor[4] = {0, 0, 0, 0};
     float m_currentBorderThickness = 0;

@@ -324,6 +324,7 @@ void GrafonTreeDrawer::layoutNode(GrafonTreeNode* root)
     m_oldUnit = m_newUnit;
     m_newUnit = unit;
     m_frameWidth = chart() ? std::max(0.0, chart()->plotRect().size.width) : 0;
+    m_measuredLabels = labelSize.width > 0;
     layoutNodeInRect(root, rect, NSize{unit, unit}, -0.5 * labelSize.height, NPoint{0, 0});
 }
 

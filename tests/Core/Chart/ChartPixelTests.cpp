@@ -4,7 +4,8 @@
 // drawers) on the Metal back end, offscreen on the processor's Vulkan
 // renderer. The pixels read back must show each series' colour where the
 // layout leaves room for it: columns on their axes, and content that no
-// shown system frames clear of the caption and the chart's edges.
+// shown system frames clear of the caption and the chart's edges. Tree
+// labels keep their size whenever the plot comes to its width.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "GrafonColumnSeries.h"
 #include "GrafonHierarchySeries.h"
 #include "GrafonPieSeries.h"
+#include "GrafonTooltip.h"
 #include "GrafonValueAxis.h"
 #include "NColor.h"
 #include "NString.h"
@@ -333,5 +335,93 @@ TEST_P(FramelessChartPixels, ContentKeepsClearOfTheCaptionAndTheEdges)
 
 INSTANTIATE_TEST_SUITE_P(Frameless, FramelessChartPixels, ::testing::ValuesIn(kFramelessCases),
                          [](const ::testing::TestParamInfo<FramelessCase>& info) { return info.param.name; });
+
+// A tree whose boxes must grow to their labels, and the width the chart's
+// frame had when the tree was built: 0 for no frame yet, as in an
+// application that builds its chart before its window has a size, or a
+// window twice as wide that then narrows to the chart's picture.
+struct TreePlotCase {
+    const char* name;
+    double widthAtBuild;
+};
+
+const TreePlotCase kTreePlotCases[] = {
+    {"BuiltBeforeTheChartHasAFrame", 0},
+    {"BuiltInAWiderChartThatNarrows", 2 * kW},
+};
+
+class TreeLabelChartPixels : public ChartPixels, public ::testing::WithParamInterface<TreePlotCase> {
+protected:
+    void releaseChart() override
+    {
+        for (GrafonTreeSeries* series : treeSeries)
+            series->subSeries()->removeAllObjects();
+        treeSeries.clear();
+        labels.clear();
+        ChartPixels::releaseChart();
+    }
+    // A tree series with a label and a leaf per value.
+    NSmartPtr<GrafonTreeSeries> addTreeSeries(const char* text, std::initializer_list<double> values)
+    {
+        NSmartPtr<GrafonTreeSeries> series = GrafonTreeSeries::treeSeries();
+        series->setBrush(pureRed());
+        for (double value : values)
+            series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointStateWithValue(value)));
+        NSmartPtr<GrafonTooltip> label = NNew<GrafonTooltip>();
+        label->setRenderManager(manager);
+        label->setText(NString::stringWithUTF8String(text));
+        series->setLabel(label);
+        chart->addSeries(series);
+        treeSeries.push_back(series);
+        labels.push_back(label);
+        return series;
+    }
+    std::vector<NSmartPtr<GrafonTreeSeries>> treeSeries;
+    std::vector<NSmartPtr<GrafonTooltip>> labels;
+};
+
+// A label wider than its box's unit but narrower than its cell is drawn at
+// its full size in the plot the tree is shown in, whatever width the plot
+// had when the tree was built: the tree lays its boxes out again for the
+// plot, without a new data update.
+TEST_P(TreeLabelChartPixels, LabelsKeepTheirSizeInThePlotTheyAreShownIn)
+{
+    const TreePlotCase c = GetParam();
+    chart->timeAxis()->setVisible(false);
+    chart->caption()->setVisible(false);
+    if (c.widthAtBuild > 0) {
+        chart->setFrame(NRect{{0, 0}, {c.widthAtBuild, double(kH)}});
+        chart->layout();
+    }
+    NSmartPtr<GrafonTreeSeries> top = addTreeSeries("Total Revenue", {});
+    // Eight leaves: a unit of an eighth of the plot, and a cell of half of
+    // it for each series below the top.
+    NSmartPtr<GrafonTreeSeries> left = addTreeSeries("Operating Expenses", {1, 1, 1, 1});
+    NSmartPtr<GrafonTreeSeries> right = addTreeSeries("Cost of Sales", {1, 1, 1, 1});
+    top->subSeries()->addObject(left);
+    top->subSeries()->addObject(right);
+    chart->updateData();
+
+    const std::vector<uint8_t> rgba = renderChart();
+    // The plot keeps the system's margin of 10 on each side.
+    const double plotWidth = chart->plotRect().size.width;
+    ASSERT_EQ(plotWidth, kW - 20);
+    for (GrafonTooltip* label : labels) {
+        SCOPED_TRACE(label->text()->UTF8String());
+        const double width = label->contentSize().width;
+        // Wider than a box of one unit, narrower than its cell.
+        ASSERT_GT(width, plotWidth / 8 - 10);
+        ASSERT_LT(width, (label == labels[0].get() ? plotWidth : plotWidth / 2) - 10);
+        EXPECT_EQ(label->scaleFactorNonatomic(), 1.0f);
+    }
+    // The boxes are drawn inside the chart, clear of its edges.
+    const Extent boxes = extentIn(rgba, 0, 0, kW);
+    ASSERT_GE(boxes.left, 0) << "nothing drawn";
+    EXPECT_GE(boxes.left, 8);
+    EXPECT_LE(boxes.right, kW - 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(TreePlot, TreeLabelChartPixels, ::testing::ValuesIn(kTreePlotCases),
+                         [](const ::testing::TestParamInfo<TreePlotCase>& info) { return info.param.name; });
 
 } // namespace chartpixeltests

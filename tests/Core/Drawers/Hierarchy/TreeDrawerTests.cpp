@@ -325,6 +325,76 @@ TEST(TreeLayout, ABoxGrowsToItsLabelAsFarAsItsCellReaches)
         series->subSeries()->removeAllObjects();
 }
 
+// A layout of the chart that gives the plot another width than the one
+// the tree's last update measured its labels against builds the boxes
+// again as the same update: the boxes take their new widths but start
+// from where that update started them, so a running transition goes on
+// without a jump. Layouts that keep the width keep the models.
+TEST(TreeLayout, APlotOfAnotherWidthBuildsTheBoxesAgainFromTheSameStart)
+{
+    Tree t;
+    NSmartPtr<GrafonTreeSeries> top = t.add({});
+    NSmartPtr<GrafonTreeSeries> named = t.add({1, 1, 1});
+    NSmartPtr<GrafonTreeSeries> plain = t.add({1, 1, 1, 1});
+    top->subSeries()->addObject(named);
+    top->subSeries()->addObject(plain);
+    t.h.chart->caption()->setVisible(false);
+    t.h.chart->timeAxis()->setVisible(false);
+    NSmartPtr<GrafonTooltip> label = NNew<GrafonTooltip>();
+    label->setText(testsupport::str("A name of some length"));
+    label->setRenderManager(t.h.manager);
+    named->setLabel(label);
+    const double labelWidth = label->contentSize().width;
+    // A wide chart: the label fits the unit (1/8 of 2000 points).
+    t.h.chart->setFrame(NRect{{0, 0}, {2020, 320}});
+    t.h.chart->layout();
+    // The time axis, laid out for the first time, has the drawers built
+    // again for its index a frame later.
+    t.run();
+    t.h.frame();
+    // A leaf more: the update moves the boxes from their places before.
+    named->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointStateWithValue(1)));
+    t.run();
+    ASSERT_EQ(t.h.chart->plotRect().size.width, 2000);
+    ASSERT_LT(labelWidth + 10, 2000 / 8);
+    ASSERT_GT(labelWidth + 10, 800 / 8) << "the label needs more than the unit at 800 points";
+    // Boxes in depth-first order: the top, the named series, its four
+    // leaves, the plain series, its four leaves; four vertices each.
+    constexpr size_t kFloats = 11 * 4 * kStride;
+    auto vertices = [&] {
+        std::vector<GrafonModel*> models = t.models();
+        EXPECT_EQ(models.size(), 1u);
+        const float* v = models.empty() ? nullptr : models[0]->vertices();
+        return v ? std::vector<float>(v, v + kFloats) : std::vector<float>();
+    };
+    const std::vector<float> before = vertices();
+    ASSERT_EQ(before.size(), kFloats);
+    const size_t namedBox = 1 * 4 * kStride;
+    EXPECT_NEAR(before[namedBox + kStride] - before[namedBox], 0.125, 1e-6);
+    const size_t firstLeaf = 2 * 4 * kStride;
+    ASSERT_NE(before[firstLeaf + 4], before[firstLeaf]) << "the first leaf moves in the transition";
+
+    t.h.chart->setFrame(NRect{{0, 0}, {820, 320}});
+    t.h.chart->layout();
+    t.h.frame();
+    ASSERT_EQ(t.h.chart->plotRect().size.width, 800);
+    const std::vector<float> after = vertices();
+    ASSERT_EQ(after.size(), kFloats);
+    EXPECT_NEAR(after[namedBox + kStride] - after[namedBox], (labelWidth + 10) / 800, 1e-6);
+    for (size_t vertex = 0; vertex < 11 * 4; ++vertex) {
+        const size_t at = vertex * kStride;
+        EXPECT_EQ(after[at + 4], before[at + 4]) << "old x of vertex " << vertex;
+        EXPECT_EQ(after[at + 5], before[at + 5]) << "old y of vertex " << vertex;
+    }
+
+    GrafonModel* built = t.models().at(0);
+    t.h.chart->layout();
+    t.h.frame();
+    EXPECT_EQ(t.models().at(0), built) << "built again for the same width";
+    for (GrafonTreeSeries* series : {top.get(), named.get(), plain.get()})
+        series->subSeries()->removeAllObjects();
+}
+
 // ------------------------------------------------------------ building
 
 TEST(TreeBuilding, ASeriesListedAsItsOwnSubSeriesIsLoggedOnceAndDrawnOnce)
