@@ -9,6 +9,13 @@
 // below pause before it lets go of each completed command buffer, for tests
 // of what waits promise.
 //
+// A device on the processor's renderer fixes the C library allocator's
+// thresholds for the whole process (memory blocks up to 4 MB come from its
+// heaps, whose free tops up to 8 MB stay mapped): the renderer borrows and
+// frees memory for every frame on its queue thread, which the allocator's
+// own adjustment would otherwise hand back to the kernel after each frame,
+// to be faulted in again by the next.
+//
 // Work reaches the graphics processor through one Vulkan queue. A timeline
 // semaphore counts finished submissions, and a waiter thread completes command
 // buffers in submission order: it runs their completed handlers and releases

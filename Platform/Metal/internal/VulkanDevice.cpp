@@ -1,8 +1,11 @@
 #include "VulkanDevice.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "VmtlCommandQueue.h"
 #include "VmtlPipelineCacheFile.h"
@@ -11,11 +14,40 @@
 
 namespace vmtl {
 
+namespace {
+
+// A renderer on the processor (lavapipe) takes the memory of its per-draw
+// vertex stages (some hundred kilobytes for a draw of a few thousand
+// vertices) from the C library's heap on its queue thread and frees it at
+// the end of the draw. With the allocator's default thresholds, that free
+// leaves enough at the top of the thread's heap to have it handed back to
+// the kernel, so the next frame's draw maps the same pages anew and
+// faults them in again: for a chart streamed at 30 Hz that is the larger
+// part of the process's processor time. These fixed thresholds (blocks up
+// to 4 MB from the heap, tops up to 8 MB kept) are the pair the allocator's
+// own adjustment settles on once it sees a 4 MB block freed; they keep
+// the draw's memory mapped from one frame to the next.
+constexpr int kHeapMappingThreshold = 4 << 20;
+constexpr int kHeapTrimThreshold = 8 << 20;
+
+void keepRendererHeapMapped()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, kHeapMappingThreshold);
+        mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+    });
+}
+
+} // namespace
+
 bool VulkanDevice::initialize(Ref<Error>* error)
 {
     if (!m_choice.choose(error))
         return false;
     m_name = m_choice.name;
+    if (m_choice.properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU)
+        keepRendererHeapMapped();
     return createLogicalDevice(error) && createSharedObjects(error);
 }
 
