@@ -89,6 +89,10 @@ public:
     // memory objects behind them, and messages of the validation layer.
     uint64_t allocationCount() const;
     uint64_t deviceMemoryCount() const;
+    // Device memory objects allocated so far, those since freed included:
+    // memory allocated anew (and so faulted in anew) shows here even when it
+    // goes again within the frame.
+    uint64_t deviceMemoryAllocationsMade() const;
     // Vulkan pipelines made so far.
     uint64_t pipelineCreationCount() const { return m_pipelineCreations.load(std::memory_order_relaxed); }
     // The pipeline cache outlives the process in a file of the user's cache
