@@ -94,4 +94,6 @@ uint64_t Device::allocationCount() const { return vk(this)->allocator().allocati
 
 uint64_t Device::deviceMemoryCount() const { return vk(this)->allocator().deviceMemoryCount(); }
 
+uint64_t Device::deviceMemoryAllocationsMade() const { return vk(this)->allocator().deviceMemoryAllocationsMade(); }
+
 } // namespace vmtl

@@ -9,6 +9,13 @@
 // below pause before it lets go of each completed command buffer, for tests
 // of what waits promise.
 //
+// A device on the processor's renderer fixes the C library allocator's
+// thresholds for the whole process (memory blocks up to 4 MB come from its
+// heaps, whose free tops up to 8 MB stay mapped): the renderer borrows and
+// frees memory for every frame on its queue thread, which the allocator's
+// own adjustment would otherwise hand back to the kernel after each frame,
+// to be faulted in again by the next.
+//
 // Work reaches the graphics processor through one Vulkan queue. A timeline
 // semaphore counts finished submissions, and a waiter thread completes command
 // buffers in submission order: it runs their completed handlers and releases
@@ -82,6 +89,10 @@ public:
     // memory objects behind them, and messages of the validation layer.
     uint64_t allocationCount() const;
     uint64_t deviceMemoryCount() const;
+    // Device memory objects allocated so far, those since freed included:
+    // memory allocated anew (and so faulted in anew) shows here even when it
+    // goes again within the frame.
+    uint64_t deviceMemoryAllocationsMade() const;
     // Vulkan pipelines made so far.
     uint64_t pipelineCreationCount() const { return m_pipelineCreations.load(std::memory_order_relaxed); }
     // The pipeline cache outlives the process in a file of the user's cache

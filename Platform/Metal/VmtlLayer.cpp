@@ -525,24 +525,61 @@ Buffer* VulkanLayer::windowCopyBuffer(Drawable* drawable)
         return nullptr;
     Texture* texture = drawable->texture();
     size_t length = texture->width() * texture->height() * 4;
+    size_t index = vk(drawable)->slot();
+    // BGRA images go straight into the slot's shared segment where the
+    // device can place a buffer there; RGBA ones need their bytes swapped
+    // on the way, by the presenter's copy.
+    if (texture->pixelFormat() == PixelFormat::BGRA8Unorm && vk(m_device)->canImportHostMemory()
+        && !m_sharedSegmentsRefused) {
+        std::lock_guard<std::mutex> x11Lock(m_x11Mutex);
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (index >= m_slots.size())
+            return nullptr;
+        OffscreenSlot& slot = m_slots[index];
+        if (slot.windowCopyIsShared && slot.windowCopy && slot.windowCopy->length() < length)
+            slot.windowCopy = nullptr; // its segment is about to move
+        std::string failure;
+        size_t segmentLength = 0;
+        uint8_t* segment =
+            m_x11Presenter->slotSegment(index, length, vk(m_device)->hostMemoryAlignment(), &segmentLength, &failure);
+        Ref<Error> error;
+        if (segment && slot.windowCopyIsShared && slot.windowCopy && slot.windowCopy->contents() == segment)
+            return slot.windowCopy.get();
+        Ref<Buffer> shared = segment ? vk(m_device)->newBufferOverHostMemory(segment, segmentLength, &error) : nullptr;
+        if (shared) {
+            slot.windowCopy = shared;
+            slot.windowCopyIsShared = true;
+            return shared.get();
+        }
+        // The copy on the processor serves from now on.
+        m_sharedSegmentsRefused = true;
+        log("the graphics processor cannot copy into the X server's shared memory: "
+            + (error ? error->localizedDescription() : failure));
+        slot.windowCopy = nullptr;
+    }
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    if (vk(drawable)->slot() >= m_slots.size())
+    if (index >= m_slots.size())
         return nullptr;
-    OffscreenSlot& slot = m_slots[vk(drawable)->slot()];
-    if (!slot.windowCopy || slot.windowCopy->length() < length)
+    OffscreenSlot& slot = m_slots[index];
+    if (!slot.windowCopy || slot.windowCopyIsShared || slot.windowCopy->length() < length) {
         slot.windowCopy = m_device->newBufferWithLength(length, ResourceStorageModeShared);
+        slot.windowCopyIsShared = false;
+    }
     return slot.windowCopy.get();
 }
 
 void VulkanLayer::didPresent(Drawable* drawable)
 {
     Ref<Buffer> windowCopy;
+    bool shared = false;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         if (!vk(drawable)->isSwapchainImage()) {
             m_presentedTexture = drawable->texture();
-            if (m_presentsToX11 && vk(drawable)->slot() < m_slots.size())
+            if (m_presentsToX11 && vk(drawable)->slot() < m_slots.size()) {
                 windowCopy = m_slots[vk(drawable)->slot()].windowCopy;
+                shared = m_slots[vk(drawable)->slot()].windowCopyIsShared;
+            }
         }
         ++m_presentedCount;
     }
@@ -553,10 +590,13 @@ void VulkanLayer::didPresent(Drawable* drawable)
     Texture* texture = drawable->texture();
     std::lock_guard<std::mutex> lock(m_x11Mutex);
     std::string failure;
-    if (!m_x11Presenter->present(static_cast<const uint8_t*>(windowCopy->contents()), texture->width() * 4,
-                                 uint32_t(texture->width()), uint32_t(texture->height()),
-                                 texture->pixelFormat() == PixelFormat::RGBA8Unorm, &failure)
-        && !m_x11FailureLogged) {
+    bool shown = shared
+        ? m_x11Presenter->presentSlot(vk(drawable)->slot(), uint32_t(texture->width()), uint32_t(texture->height()),
+                                      &failure)
+        : m_x11Presenter->present(static_cast<const uint8_t*>(windowCopy->contents()), texture->width() * 4,
+                                  uint32_t(texture->width()), uint32_t(texture->height()),
+                                  texture->pixelFormat() == PixelFormat::RGBA8Unorm, &failure);
+    if (!shown && !m_x11FailureLogged) {
         m_x11FailureLogged = true;
         log("an image did not reach the X11 window: " + failure);
     }

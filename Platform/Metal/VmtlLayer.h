@@ -58,12 +58,18 @@ public:
     // stays offscreen: presentedTexture is still the last one presented), and
     // once a presented image is drawn it is copied into the window's top left
     // corner, a present never waiting for the X server unless it still reads
-    // both images before. displayName names the window's display (null: the
-    // one $DISPLAY names). Called before the first drawable, on a layer
-    // without a surface (otherwise a contract violation). Fails, with an
-    // error, when the server offers no MIT-SHM, cannot map this process's
-    // memory (a remote display), or the window's visual is not 32-bit true
-    // colour: the caller then gives the layer a window surface instead.
+    // both images before. A BGRA8Unorm image goes from the graphics
+    // processor straight into a shared segment of its drawable's own, where
+    // the device can place buffers in the process's memory, so that nothing
+    // is copied on the processor (a drawable then waits, as its frame is
+    // committed, until the server has read what it showed last); an
+    // RGBA8Unorm one is copied with its bytes swapped. displayName names
+    // the window's display (null: the one $DISPLAY names). Called before
+    // the first drawable, on a layer without a surface (otherwise a
+    // contract violation). Fails, with an error, when the server offers no
+    // MIT-SHM, cannot map this process's memory (a remote display), or the
+    // window's visual is not 32-bit true colour: the caller then gives the
+    // layer a window surface instead.
     bool setX11Window(const char* displayName, uint32_t window, Ref<Error>* error = nullptr);
     bool presentsToX11Window() const;
 

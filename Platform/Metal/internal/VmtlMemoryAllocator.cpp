@@ -66,6 +66,7 @@ VkResult MemoryAllocator::allocateDeviceMemory(uint32_t type, VkDeviceSize size,
         mapped = static_cast<uint8_t*>(pointer);
     }
     ++m_deviceMemoryCount;
+    ++m_deviceMemoryAllocationsMade;
     return VK_SUCCESS;
 }
 
@@ -197,6 +198,12 @@ uint64_t MemoryAllocator::deviceMemoryCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_deviceMemoryCount;
+}
+
+uint64_t MemoryAllocator::deviceMemoryAllocationsMade() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_deviceMemoryAllocationsMade;
 }
 
 } // namespace vmtl

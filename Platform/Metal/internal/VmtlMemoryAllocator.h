@@ -43,6 +43,8 @@ public:
     // Live allocations handed out, and device memory objects held.
     uint64_t allocationCount() const;
     uint64_t deviceMemoryCount() const;
+    // Device memory objects allocated so far, including those since freed.
+    uint64_t deviceMemoryAllocationsMade() const;
 
 private:
     struct Block {
@@ -64,6 +66,7 @@ private:
     std::vector<std::vector<std::unique_ptr<Block>>> m_pools; // per memory type and kind
     uint64_t m_allocationCount = 0;
     uint64_t m_deviceMemoryCount = 0;
+    uint64_t m_deviceMemoryAllocationsMade = 0;
 };
 
 } // namespace vmtl

@@ -103,8 +103,7 @@ X11SharedImagePresenter::~X11SharedImagePresenter()
 {
     if (!m_connection)
         return;
-    for (Segment& segment : m_segments)
-        dropSegment(segment);
+    forEachSegment([this](Segment& segment) { dropSegment(segment); });
     if (m_gc)
         xcb_free_gc(m_connection, m_gc);
     xcb_disconnect(m_connection);
@@ -163,8 +162,7 @@ bool X11SharedImagePresenter::collectEvents(bool wait)
     xcb_generic_event_t* event = wait ? xcb_wait_for_event(m_connection) : xcb_poll_for_event(m_connection);
     if (!event && xcb_connection_has_error(m_connection)) {
         // Nothing will come back: no segment is read any more.
-        for (Segment& segment : m_segments)
-            segment.busy = false;
+        forEachSegment([](Segment& segment) { segment.busy = false; });
         return false;
     }
     while (event) {
@@ -181,18 +179,20 @@ void X11SharedImagePresenter::handleEvent(const uint8_t* bytes)
     uint8_t type = event->response_type & 0x7f;
     if (type == m_completionEvent) {
         const auto* completion = reinterpret_cast<const xcb_shm_completion_event_t*>(bytes);
-        for (Segment& segment : m_segments)
+        forEachSegment([&](Segment& segment) {
             if (segment.memory && segment.id == completion->shmseg)
                 segment.busy = false;
+        });
         return;
     }
     if (type != 0)
         return;
     // A put request that failed (the window went) sends no completion.
     const auto* error = reinterpret_cast<const xcb_generic_error_t*>(bytes);
-    for (Segment& segment : m_segments)
+    forEachSegment([&](Segment& segment) {
         if (segment.busy && segment.putSequence == error->full_sequence)
             segment.busy = false;
+    });
     if (!m_loggedError) {
         m_loggedError = true;
         log("the X server refused a shared-memory image (X error " + std::to_string(error->error_code) + ")");
@@ -240,20 +240,78 @@ bool X11SharedImagePresenter::present(const uint8_t* pixels, size_t bytesPerRow,
             target[x + 3] = pixels[x + 3];
         }
     }
+    if (!putSegment(segment, width, height, failure))
+        return false;
+    m_next = (m_next + 1) % 2;
+    return true;
+}
+
+bool X11SharedImagePresenter::putSegment(Segment& segment, uint32_t width, uint32_t height, std::string* failure)
+{
     xcb_void_cookie_t cookie =
         xcb_shm_put_image(m_connection, m_window, m_gc, uint16_t(width), uint16_t(height), 0, 0, uint16_t(width),
                           uint16_t(height), 0, 0, m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 1, segment.id, 0);
     segment.busy = true;
     segment.putSequence = cookie.sequence;
-    xcb_flush(m_connection);
-    m_next = (m_next + 1) % 2;
+    if (xcb_flush(m_connection) <= 0) {
+        segment.busy = false;
+        if (failure)
+            *failure = "the X connection broke";
+        return false;
+    }
     return true;
+}
+
+uint8_t* X11SharedImagePresenter::slotSegment(size_t slot, size_t bytes, size_t alignment, size_t* length,
+                                              std::string* failure)
+{
+    if (m_slotSegments.size() <= slot)
+        m_slotSegments.resize(slot + 1);
+    Segment& segment = m_slotSegments[slot];
+    if (!collectEvents(false)) {
+        if (failure)
+            *failure = "the X connection broke";
+        return nullptr;
+    }
+    while (segment.busy)
+        if (!collectEvents(true)) {
+            if (failure)
+                *failure = "the X connection broke";
+            return nullptr;
+        }
+    alignment = alignment ? alignment : 1;
+    size_t needed = (bytes + alignment - 1) / alignment * alignment;
+    if (segment.size < needed && !makeSegment(segment, needed, failure))
+        return nullptr;
+    if (length)
+        *length = segment.size;
+    return segment.memory;
+}
+
+bool X11SharedImagePresenter::presentSlot(size_t slot, uint32_t width, uint32_t height, std::string* failure)
+{
+    if (width == 0 || height == 0)
+        return true;
+    if (slot >= m_slotSegments.size() || !m_slotSegments[slot].memory
+        || m_slotSegments[slot].size < size_t(width) * height * 4 || width > UINT16_MAX || height > UINT16_MAX) {
+        if (failure)
+            *failure = "no segment holds an image of " + std::to_string(width) + " x " + std::to_string(height)
+                + " pixels for drawable " + std::to_string(slot);
+        return false;
+    }
+    if (!collectEvents(false)) {
+        if (failure)
+            *failure = "the X connection broke";
+        return false;
+    }
+    return putSegment(m_slotSegments[slot], width, height, failure);
 }
 
 void X11SharedImagePresenter::finish()
 {
-    for (Segment& segment : m_segments)
+    forEachSegment([this](Segment& segment) {
         while (segment.busy && collectEvents(true)) {}
+    });
 }
 
 } // namespace vmtl

@@ -13,14 +13,20 @@
 // when a segment is made or grows), and removed at once: they vanish with
 // the presenter or its connection.
 //
-// One thread at a time uses a presenter (the layer presents from the
-// device's completion thread).
+// A layer whose device copies its images straight into shared memory uses
+// one segment per drawable instead (slotSegment, presentSlot), and the
+// presenter copies nothing.
+//
+// One thread at a time uses a presenter (the layer takes segments on the
+// thread that commits a frame and presents from the device's completion
+// thread, one at a time).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -47,6 +53,19 @@ public:
     bool present(const uint8_t* pixels, size_t bytesPerRow, uint32_t width, uint32_t height, bool redFirst,
                  std::string* failure);
 
+    // A layer whose images the graphics processor can copy straight into
+    // shared memory gives each of its drawables a segment of its own
+    // instead, and nothing is copied on the processor: slotSegment answers
+    // the slot's segment, at least `bytes` long in whole `alignment`s (its
+    // length in *length), made or grown as needed, once the server has read
+    // what the slot showed last; a segment that grows moves, so what was
+    // placed in the old one must be let go first. Null, with *failure, when
+    // no segment can be made. presentSlot then asks the server to put the
+    // slot's width x height BGRA pixels (rows width x 4 bytes apart) into
+    // the window's top left corner.
+    uint8_t* slotSegment(size_t slot, size_t bytes, size_t alignment, size_t* length, std::string* failure);
+    bool presentSlot(size_t slot, uint32_t width, uint32_t height, std::string* failure);
+
     // Waits until the server has read every segment (tests: the window then
     // shows the last present).
     void finish();
@@ -62,6 +81,14 @@ private:
     };
 
     X11SharedImagePresenter() = default;
+    template <typename Action> void forEachSegment(Action action)
+    {
+        for (Segment& segment : m_segments)
+            action(segment);
+        for (Segment& segment : m_slotSegments)
+            action(segment);
+    }
+    bool putSegment(Segment& segment, uint32_t width, uint32_t height, std::string* failure);
     bool makeSegment(Segment& segment, size_t size, std::string* failure);
     void dropSegment(Segment& segment);
     // Takes the events that arrived; with wait, blocks for one first. False
@@ -75,6 +102,7 @@ private:
     uint8_t m_depth = 0;
     uint8_t m_completionEvent = 0;
     Segment m_segments[2];
+    std::vector<Segment> m_slotSegments;
     size_t m_next = 0;
     bool m_loggedError = false;
 };

@@ -1,8 +1,11 @@
 #include "VulkanDevice.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "VmtlCommandQueue.h"
 #include "VmtlPipelineCacheFile.h"
@@ -11,11 +14,40 @@
 
 namespace vmtl {
 
+namespace {
+
+// A renderer on the processor (lavapipe) takes the memory of its per-draw
+// vertex stages (some hundred kilobytes for a draw of a few thousand
+// vertices) from the C library's heap on its queue thread and frees it at
+// the end of the draw. With the allocator's default thresholds, that free
+// leaves enough at the top of the thread's heap to have it handed back to
+// the kernel, so the next frame's draw maps the same pages anew and
+// faults them in again: for a chart streamed at 30 Hz that is the larger
+// part of the process's processor time. These fixed thresholds (blocks up
+// to 4 MB from the heap, tops up to 8 MB kept) are the pair the allocator's
+// own adjustment settles on once it sees a 4 MB block freed; they keep
+// the draw's memory mapped from one frame to the next.
+constexpr int kHeapMappingThreshold = 4 << 20;
+constexpr int kHeapTrimThreshold = 8 << 20;
+
+void keepRendererHeapMapped()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, kHeapMappingThreshold);
+        mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+    });
+}
+
+} // namespace
+
 bool VulkanDevice::initialize(Ref<Error>* error)
 {
     if (!m_choice.choose(error))
         return false;
     m_name = m_choice.name;
+    if (m_choice.properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU)
+        keepRendererHeapMapped();
     return createLogicalDevice(error) && createSharedObjects(error);
 }
 
@@ -26,11 +58,17 @@ bool VulkanDevice::createLogicalDevice(Ref<Error>* error)
     std::vector<VkExtensionProperties> available(count);
     vkEnumerateDeviceExtensionProperties(m_choice.physicalDevice, nullptr, &count, available.data());
     std::vector<const char*> extensions;
-    for (const VkExtensionProperties& extension : available)
+    bool hasHostMemoryImport = false;
+    for (const VkExtensionProperties& extension : available) {
         if (std::strcmp(extension.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0)
             m_hasSwapchain = true;
+        if (std::strcmp(extension.extensionName, VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME) == 0)
+            hasHostMemoryImport = true;
+    }
     if (m_hasSwapchain)
         extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    if (hasHostMemoryImport)
+        extensions.push_back(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
 
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
@@ -59,6 +97,16 @@ bool VulkanDevice::createLogicalDevice(Ref<Error>* error)
         return false;
     }
     vkGetDeviceQueue(m_device, m_choice.queueFamily, 0, &m_queue);
+    if (hasHostMemoryImport) {
+        VkPhysicalDeviceExternalMemoryHostPropertiesEXT hostProperties{
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_MEMORY_HOST_PROPERTIES_EXT};
+        VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+        properties.pNext = &hostProperties;
+        vkGetPhysicalDeviceProperties2(m_choice.physicalDevice, &properties);
+        m_hostMemoryAlignment = hostProperties.minImportedHostPointerAlignment;
+        m_getHostPointerProperties = reinterpret_cast<PFN_vkGetMemoryHostPointerPropertiesEXT>(
+            vkGetDeviceProcAddr(m_device, "vkGetMemoryHostPointerPropertiesEXT"));
+    }
 
     VkPhysicalDeviceMemoryProperties memory;
     vkGetPhysicalDeviceMemoryProperties(m_choice.physicalDevice, &memory);
@@ -298,6 +346,19 @@ void VulkanDevice::waitQueueIdle()
 {
     std::lock_guard<std::mutex> lock(m_submitMutex);
     vkQueueWaitIdle(m_queue);
+}
+
+Ref<Buffer> VulkanDevice::newBufferOverHostMemory(void* pointer, size_t length, Ref<Error>* error)
+{
+    VMTL_REQUIRE(canImportHostMemory(), "newBufferOverHostMemory on a device that cannot import host memory");
+    VMTL_REQUIRE(pointer && length && reinterpret_cast<uintptr_t>(pointer) % m_hostMemoryAlignment == 0
+                     && length % m_hostMemoryAlignment == 0,
+                 "newBufferOverHostMemory: %zu bytes at %p are not aligned to %zu", length, pointer,
+                 size_t(m_hostMemoryAlignment));
+    Ref<VulkanBuffer> buffer = make<VulkanBuffer>(Ref<Device>(this), length);
+    if (!buffer->initializeOverHostMemory(pointer, error))
+        return nullptr;
+    return buffer;
 }
 
 Ref<VulkanCommandBuffer> VulkanDevice::internalCommandBuffer()

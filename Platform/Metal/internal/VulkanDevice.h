@@ -50,6 +50,20 @@ public:
     MemoryAllocator& allocator() const { return *m_allocator; }
     const VkPhysicalDeviceProperties& properties() const { return m_choice.properties; }
     bool hasSwapchainSupport() const { return m_hasSwapchain; }
+    // Whether buffers can be placed in memory the process mapped itself
+    // (VK_EXT_external_memory_host), and the alignment such memory needs.
+    bool canImportHostMemory() const { return m_getHostPointerProperties != nullptr; }
+    VkDeviceSize hostMemoryAlignment() const { return m_hostMemoryAlignment; }
+    // A buffer over `length` bytes at `pointer`, which the caller keeps
+    // mapped until the buffer is gone; both aligned to
+    // hostMemoryAlignment(). Null (with *error, logged) when the device
+    // cannot take that memory.
+    Ref<Buffer> newBufferOverHostMemory(void* pointer, size_t length, Ref<Error>* error = nullptr);
+    VkResult hostPointerProperties(void* pointer, VkMemoryHostPointerPropertiesEXT& properties) const
+    {
+        return m_getHostPointerProperties(m_device, VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT, pointer,
+                                          &properties);
+    }
     VkPipelineLayout pipelineLayout() const { return m_pipelineLayout; }
     VkDescriptorSetLayout textureSetLayout() const { return m_textureSetLayout; }
     VkPipelineCache pipelineCache() const { return m_pipelineCache; }
@@ -85,6 +99,8 @@ private:
     VkDevice m_device = VK_NULL_HANDLE;
     VkQueue m_queue = VK_NULL_HANDLE;
     bool m_hasSwapchain = false;
+    PFN_vkGetMemoryHostPointerPropertiesEXT m_getHostPointerProperties = nullptr;
+    VkDeviceSize m_hostMemoryAlignment = 0;
     std::unique_ptr<MemoryAllocator> m_allocator;
 
     VkDescriptorSetLayout m_parameterSetLayout = VK_NULL_HANDLE;

@@ -47,6 +47,9 @@ private:
         Ref<Texture> texture;
         bool inUse = false;
         Ref<Buffer> windowCopy; // with an X11 window: the pixels it gets
+        // The copy lies in the presenter's segment for this slot: the
+        // window takes it from there, with no copy on the processor.
+        bool windowCopyIsShared = false;
     };
     struct SwapchainImage {
         Ref<Texture> texture;
@@ -113,6 +116,9 @@ private:
     std::mutex m_x11Mutex;
     std::unique_ptr<X11SharedImagePresenter> m_x11Presenter;
     bool m_x11FailureLogged = false;
+    // The device could not place a buffer in a shared segment: the
+    // presenter copies the pixels instead.
+    std::atomic<bool> m_sharedSegmentsRefused{false};
 };
 
 inline VulkanLayer* vk(Layer* object) { return static_cast<VulkanLayer*>(object); }

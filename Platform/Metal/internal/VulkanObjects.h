@@ -30,11 +30,15 @@ public:
     ~VulkanBuffer() override;
     // False (with *error, logged) when the device cannot make the buffer.
     bool initialize(Ref<Error>* error);
+    // The same over memory the process mapped itself (see
+    // VulkanDevice::newBufferOverHostMemory), which the buffer does not own.
+    bool initializeOverHostMemory(void* pointer, Ref<Error>* error);
     VkBuffer buffer() const { return m_buffer; }
 
 private:
     VkBuffer m_buffer = VK_NULL_HANDLE;
     MemoryAllocator::Allocation m_memory;
+    VkDeviceMemory m_importedMemory = VK_NULL_HANDLE;
 };
 
 class VulkanTexture final : public Texture {

@@ -1,14 +1,21 @@
 // Render passes, blits and the life of a command buffer.
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "MetalTestSupport.h"
+#include "SanitizerBuild.h"
 
 using namespace vmtl;
 using metaltest::bytesOf;
@@ -278,6 +285,83 @@ TEST_F(CommandBufferTest, WaitingForThePreviousFrameKeepsOneFrameInFlight)
         EXPECT_EQ(completedAtCommit[frame], frame) << "frame " << frame;
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(completionOrder, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+// The processor's renderer borrows memory on its queue thread for each
+// frame (its binning blocks, some hundred kilobytes for a draw's vertices)
+// and gives it all back when the frame is done. Once a device is made, that
+// memory stays mapped for the next frame instead of being handed back to
+// the kernel and faulted in anew. A thread borrows here as a frame of a
+// 1024 x 768 chart does (some 7 MB); the pages it faults in after its first
+// frames are counted.
+long heapPagesFaultedByFrames()
+{
+    constexpr int kFrames = 20, kWarmFrames = 2;
+    constexpr size_t kBlocks = 96, kBlockBytes = 64 << 10, kVertexBytes = 692736;
+    long faults = 0;
+    std::thread queueThread([&] {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            rusage before{};
+            getrusage(RUSAGE_THREAD, &before);
+            std::vector<void*> borrowed;
+            for (size_t block = 0; block < kBlocks; ++block)
+                borrowed.push_back(std::malloc(kBlockBytes));
+            borrowed.push_back(std::malloc(kVertexBytes));
+            for (size_t block = 0; block < borrowed.size(); ++block)
+                std::memset(borrowed[block], frame, block < kBlocks ? kBlockBytes : kVertexBytes);
+            // The vertices go first, the blocks with the frame's end.
+            std::free(borrowed.back());
+            borrowed.pop_back();
+            for (void* block : borrowed)
+                std::free(block);
+            rusage after{};
+            getrusage(RUSAGE_THREAD, &after);
+            if (frame >= kWarmFrames)
+                faults += after.ru_minflt - before.ru_minflt;
+        }
+    });
+    queueThread.join();
+    return faults;
+}
+
+constexpr char kHeapChildVariable[] = "VISTRANE_TEST_RENDERER_HEAP_CHILD";
+
+// What the allocator keeps depends on what the process freed before (the
+// validation layer frees enough to change it): the frames are borrowed in a
+// process of their own, which makes its device as an application does.
+TEST(RendererHeapChild, BorrowsLikeFramesAfterMakingADevice)
+{
+    if (!std::getenv(kHeapChildVariable))
+        GTEST_SKIP() << "runs in the process that MemoryAFrameBorrowsStaysMappedForTheNextFrame starts";
+    metaltest::selectSoftwareRenderer();
+    unsetenv("VISTRANE_VULKAN_VALIDATION");
+    Ref<Device> device = Device::systemDefaultDevice();
+    ASSERT_TRUE(device);
+    std::printf("faulted=%ld\n", heapPagesFaultedByFrames());
+}
+
+TEST_F(CommandBufferTest, MemoryAFrameBorrowsStaysMappedForTheNextFrame)
+{
+#if defined(VISTRANE_TEST_ADDRESS_SANITIZER) || defined(VISTRANE_TEST_THREAD_SANITIZER)
+    GTEST_SKIP() << "the sanitizer's own allocator keeps freed memory apart";
+#else
+    std::error_code error;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    ASSERT_FALSE(error) << error.message();
+    std::string command = std::string(kHeapChildVariable) + "=1 '" + program
+        + "' --gtest_filter=RendererHeapChild.BorrowsLikeFramesAfterMakingADevice 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_TRUE(child);
+    std::string output;
+    char chunk[4096];
+    while (size_t read = std::fread(chunk, 1, sizeof chunk, child))
+        output.append(chunk, read);
+    EXPECT_EQ(pclose(child), 0) << output;
+    size_t at = output.find("faulted=");
+    ASSERT_NE(at, std::string::npos) << output;
+    // Mapped anew, each frame would fault some 600 pages.
+    EXPECT_LT(std::atol(output.c_str() + at + 8), 100) << output;
+#endif
 }
 
 TEST_F(CommandBufferTest, ObjectsLiveUntilTheCommandBufferCompleted)

@@ -237,4 +237,36 @@ TEST_F(SharedImageWindowTest, AServerWithoutSharedMemoryLeavesTheLayerToTheSwapc
     vkDestroySurfaceKHR(instance, surface, nullptr);
 }
 
+// What a present costs in memory: a BGRA image goes from the graphics
+// processor straight into the X server's shared segment of its drawable,
+// so the layer holds nothing besides its drawables' images; an RGBA one
+// has its bytes swapped by a copy on the processor, from a buffer of its
+// own per drawable. The window shows each picture either way.
+TEST_F(SharedImageWindowTest, BgraPresentsNeedNoCopyOfTheirImageOnTheProcessor)
+{
+    struct Case {
+        PixelFormat format;
+        uint64_t allocationsPerDrawable; // its image, and the copy if any
+    };
+    const Case cases[] = {{PixelFormat::BGRA8Unorm, 1}, {PixelFormat::RGBA8Unorm, 2}};
+    startDisplay();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.format == PixelFormat::BGRA8Unorm ? "BGRA8Unorm" : "RGBA8Unorm");
+        makeLayer(test.format, 64, 48);
+        ASSERT_TRUE(m_layer->setX11Window(m_display.name().c_str(), m_window));
+        device()->waitIdle();
+        const uint64_t before = device()->allocationCount();
+        std::vector<uint8_t> picture;
+        const size_t drawables = m_layer->maximumDrawableCount();
+        for (size_t frame = 0; frame < 2 * drawables; ++frame) {
+            picture = shmTestPicture(64, 48, uint8_t(frame * 20));
+            presentPicture(picture, 64, 48);
+        }
+        device()->waitIdle();
+        EXPECT_TRUE(windowComesToShow(picture, 64, 48));
+        EXPECT_EQ(device()->allocationCount() - before, drawables * test.allocationsPerDrawable);
+        m_layer = nullptr;
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "MetalBackEndSupport.h"
 
@@ -161,6 +162,46 @@ TEST_F(MetalFramesInFlight, AFrameInFlightKeepsItsVerticesWhileTheNextFrameChang
     vmtl::Buffer* settled = quad->vertexBuffer();
     ASSERT_EQ(quad->updateVertices(before.data(), 0, uint32_t(before.size())), NResultOK);
     EXPECT_EQ(quad->vertexBuffer(), settled) << "no frame reads it: written in place";
+}
+
+// A hundred streamed updates, each drawn while the frames before it are
+// still in flight: every update takes buffers from the device's memory
+// blocks, none has device memory allocated anew (which the renderer would
+// fault in again), and once the frames are done the buffers the updates
+// replaced are all gone.
+TEST_F(MetalFramesInFlight, StreamedUpdatesAllocateNoNewDeviceMemory)
+{
+    // What the count sees: a buffer larger than a memory block has memory of its own.
+    const uint64_t beforeLarge = device()->deviceMemoryAllocationsMade();
+    vmtl::Ref<vmtl::Buffer> large = device()->newBufferWithLength(32 << 20);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(device()->deviceMemoryAllocationsMade(), beforeLarge + 1);
+    large = nullptr;
+
+    NSmartPtr<NGLMetalVertexBuffer> quad = vertexBuffer(m_positionLayout, square(0, 0, 8));
+    const float white[4] = {1, 1, 1, 1};
+    auto streamFrame = [&](int update) {
+        while (!manager()->canBeginFrame())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::vector<float> moved = square(float(update % 48), float(update % 32), 8);
+        ASSERT_EQ(quad->updateVertices(moved.data(), 0, uint32_t(moved.size())), NResultOK);
+        beginFrame(0, 0, 0);
+        drawQuad(quad, white);
+        ASSERT_EQ(manager()->endRendering(false), NResultOK);
+    };
+    for (int update = 0; update < 5; ++update)
+        streamFrame(update);
+    manager()->waitIdle();
+    const uint64_t allocationsMade = device()->deviceMemoryAllocationsMade();
+    const uint64_t liveAllocations = device()->allocationCount();
+    constexpr int kUpdates = 100;
+    for (int update = 5; update < 5 + kUpdates; ++update)
+        streamFrame(update);
+    manager()->waitIdle();
+    EXPECT_EQ(device()->deviceMemoryAllocationsMade(), allocationsMade);
+    EXPECT_LE(device()->allocationCount(), liveAllocations + vmtl::Device::kParameterPagesKept);
+    const int last = 5 + kUpdates - 1;
+    EXPECT_EQ(pixelAt(last % 48 + 4, last % 32 + 4), Rgba({255, 255, 255, 255})) << "the last update was not drawn";
 }
 
 } // namespace framesinflighttests
