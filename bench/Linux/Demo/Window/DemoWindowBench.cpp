@@ -554,7 +554,11 @@ void BM_PanLine(benchmark::State& state)
     host.waitForFrames(3);
     dragFrames(state, host);
 }
-BENCHMARK(BM_PanLine)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_PanLine)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// The long line's frames may be fast enough that a minimum time would enter
+// the case again (building the chart anew each time, so that first_frame_ms
+// and the peak memory would be the last build's): its frames are counted.
+BENCHMARK(BM_PanLine)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 void BM_RotateSurface(benchmark::State& state)
 {
