@@ -38,17 +38,12 @@ void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& 
     color.z = a.z * (1 - t) + b.z * t;
 }
 
-// The most floats of working vertices kept from one update to the next
-// (4 MB, about 60,000 points).
-constexpr uint64_t kKeptVertexFloats = uint64_t(1) << 20;
-
 // The strip's model, which nothing reads once drawn: where its buffer can
 // give its arrays back, it lets them go, so that a long line's vertices are
 // not held twice.
-NSmartPtr<NGLModel> lineDrawerStripModel(const NGLModelSettings& settings, const NTRawArray<float>& vertices)
+NSmartPtr<NGLModel> lineDrawerStripModel(const NGLModelSettings& settings, NGLLineStripWriter& strip)
 {
-    NSmartPtr<NGLModel> model =
-        NGLModel::lineStripModel(settings, vertices.items(), uint32_t(vertices.count()), nullptr, 0, false);
+    NSmartPtr<NGLModel> model = strip.takeModel(settings);
     model->setReleasesArraysOnceLinked(true);
     return model;
 }
@@ -80,9 +75,7 @@ struct GrafonLineDrawer::Build {
     bool dashedToPost = true;
 };
 
-GrafonLineDrawer::GrafonLineDrawer() : m_vertices(NTRawArray<float>::kGrowPowerOfTwo | NTRawArray<float>::kNeverShrink)
-{
-}
+GrafonLineDrawer::GrafonLineDrawer() : m_strip(kFloatsPerVertex) {}
 
 GrafonLineDrawer::~GrafonLineDrawer() = default;
 
@@ -105,14 +98,13 @@ void GrafonLineDrawer::appendVertex(const GrafonVector& newPosition, float newLe
                                     const GrafonVector& oldPosition, const GrafonVector& newColor,
                                     const GrafonVector& oldColor)
 {
-    const uint64_t at = m_vertices.count();
-    m_vertices.resize(at + kFloatsPerVertex);
-    float* v = m_vertices.items() + at;
+    float v[kFloatsPerVertex];
     v[0] = newPosition.x, v[1] = newPosition.y, v[2] = newPosition.z, v[3] = 0;
     v[4] = newLength, v[5] = oldLength;
     v[6] = oldPosition.x, v[7] = oldPosition.y, v[8] = oldPosition.z;
     v[9] = newColor.x, v[10] = newColor.y, v[11] = newColor.z, v[12] = newColor.w;
     v[13] = oldColor.x, v[14] = oldColor.y, v[15] = oldColor.z, v[16] = oldColor.w;
+    m_strip.addPoint(v);
 }
 
 void GrafonLineDrawer::addBorderVertex(const GrafonVector& oldPosition, const GrafonVector& newPosition,
@@ -133,7 +125,7 @@ int64_t GrafonLineDrawer::vertexLimit()
     // The strip builder writes every vertex twice and the ends twice more.
     const uint64_t builderVertices = (GrafonModel::floatLimit() - 1) / kFloatsPerVertex;
     const int64_t doubled = builderVertices > 4 ? int64_t((builderVertices - 4) / 2) : 0;
-    return std::max<int64_t>(2, doubled - kVerticesPerPointHeadroom);
+    return std::max<int64_t>(2, std::min(doubled, kMostStripVertices) - kVerticesPerPointHeadroom);
 }
 
 void GrafonLineDrawer::restartIfNeeded(NMutableArray* models, NMutableArray* thicknesses, NMutableArray* dashes,
@@ -142,24 +134,28 @@ void GrafonLineDrawer::restartIfNeeded(NMutableArray* models, NMutableArray* thi
     const uint64_t count = stripVertexCount();
     if (count < 2 || int64_t(count) < limit)
         return;
-    models->addObject(lineDrawerStripModel(m_modelSettings, m_vertices));
+    float last[kFloatsPerVertex];
+    std::copy_n(m_strip.lastPoint(), kFloatsPerVertex, last);
+    models->addObject(lineDrawerStripModel(m_modelSettings, m_strip));
     if (thicknesses->count() > 0)
         thicknesses->addObject(thicknesses->lastObject());
     if (dashes->count() > 0)
         dashes->addObject(dashes->lastObject());
-    std::copy_n(m_vertices.items() + (count - 1) * kFloatsPerVertex, kFloatsPerVertex, m_vertices.items());
-    m_vertices.resize(kFloatsPerVertex);
+    // The strip goes on from the last vertex, most likely for another
+    // whole model.
+    m_strip.reserve(uint64_t(limit + kVerticesPerPointHeadroom));
+    m_strip.addPoint(last);
 }
 
 void GrafonLineDrawer::finishStrip(Build& build, bool entriesAppended)
 {
     if (stripVertexCount() >= 2) {
-        build.models->addObject(lineDrawerStripModel(m_modelSettings, m_vertices));
+        build.models->addObject(lineDrawerStripModel(m_modelSettings, m_strip));
     } else if (entriesAppended) {
         build.thicknesses->removeLastObject();
         build.dashes->removeLastObject();
     }
-    m_vertices.resize(0);
+    m_strip.reset();
 }
 
 void GrafonLineDrawer::postEffect(Build& build, bool dashed)
@@ -259,13 +255,6 @@ void GrafonLineDrawer::updateData()
         build.manager->addToTransaction(this, build.thicknesses, GrafonSolidDrawerBorderThicknessesPropKey);
         build.manager->addToTransaction(this, build.dashes, GrafonSolidDrawerBorderDashesPropKey);
     }
-    // The vertices are in the models now. The working room is kept while
-    // small, so that a streaming update allocates none; a long line's is
-    // let go, so that its vertices are not held twice until the next update.
-    if (m_vertices.capacity() > kKeptVertexFloats)
-        m_vertices = NTRawArray<float>(NTRawArray<float>::kGrowPowerOfTwo | NTRawArray<float>::kNeverShrink);
-    else
-        m_vertices.resize(0);
 }
 
 void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
@@ -323,7 +312,9 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
     const bool dashed = NQueryClass<GrafonLineDashTex>(dash) != nullptr;
     postEffect(build, dashed);
 
-    m_vertices.resize(0);
+    m_strip.reset();
+    // Room for a plain line's vertices (or its first model's).
+    m_strip.reserve(std::min(points->count(), uint64_t(build.limit)) + kVerticesPerPointHeadroom);
     float oldLength = 0, newLength = 0;
     bool drawn = false, previousMissing = false, lastResumed = false, entriesAppended = false;
     GrafonVector lastOld, lastNew;
@@ -469,7 +460,7 @@ void GrafonLineDrawer::buildRudiments(Build& build)
         NMutableArray* entries = NQueryClass<NMutableArray>(previous->objectAtIndexNR(r));
         if (!entries)
             continue;
-        m_vertices.resize(0);
+        m_strip.reset();
         bool first = true;
         GrafonVector lastOld, lastNew;
         for (uint64_t k = 0; k < entries->count(); ++k) {

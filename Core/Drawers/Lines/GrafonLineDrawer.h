@@ -1,6 +1,7 @@
 // The drawer of line series: one thick polyline per visible series, built
-// as a strip of 17-float vertices that the engine's strip builder widens
-// on the graphics processor (border models, triangle strips).
+// as a strip of 17-float vertices that the engine's strip writer lays out
+// for widening on the graphics processor (border models, triangle strips),
+// each vertex written straight into the model's array.
 //
 // Vertex layout, in floats:
 //   0-3   new position x, y, z and 0 (the strip builder writes the side)
@@ -39,7 +40,8 @@
 //
 // The plain line effect (25) and the dashed one (59) are posted at most
 // once per update, as the series need them. The strip of one series is
-// cut into further models when it reaches vertexLimit() vertices; the next
+// cut into further models when it reaches vertexLimit() vertices (at most
+// kMostStripVertices, fewer when the model size limit is lower); the next
 // model starts with the last vertex of the previous one and repeats its
 // thickness and dash. Points that vanished since the last update are drawn
 // once more after the rudiment index, collapsing onto the new line's last
@@ -56,8 +58,8 @@
 #include <vector>
 
 #include "GrafonConnectedPointDrawer.h"
+#include "NGLLineStripWriter.h"
 #include "NGLTypes.h"
-#include "NTRawArray.h"
 
 class NMutableArray;
 
@@ -73,6 +75,13 @@ public:
     // The most vertices one point may add after the strip was checked
     // against the limit (a repeated vertex and a point with two corners).
     static constexpr int64_t kVerticesPerPointHeadroom = 6;
+    // The most vertices of one strip model, headroom included: a long line
+    // is drawn as models of about 4.5 MB each (2.2 MB of working vertices),
+    // so that its working room stays small and each model's arrays can go
+    // once its buffer holds them while the next ones wait for theirs, rather
+    // than a whole line's vertices being held in the model and its buffer
+    // at once.
+    static constexpr int64_t kMostStripVertices = int64_t(1) << 15;
 
     GrafonLineDrawer();
     ~GrafonLineDrawer() override;
@@ -106,7 +115,8 @@ public:
     void restartIfNeeded(NMutableArray* models, NMutableArray* thicknesses, NMutableArray* dashes, int64_t limit);
     // The vertices a strip holds before it is cut: as many as the strip
     // builder can double within GrafonModel::floatLimit() floats (with its
-    // four end copies), less the headroom. At least 2.
+    // four end copies), at most kMostStripVertices, less the headroom. At
+    // least 2.
     static int64_t vertexLimit();
 
     // ------------------------------------------------ the last update
@@ -118,9 +128,11 @@ protected:
     // Appends one vertex of the layout above.
     void appendVertex(const GrafonVector& newPosition, float newLength, float oldLength,
                       const GrafonVector& oldPosition, const GrafonVector& newColor, const GrafonVector& oldColor);
-    uint64_t stripVertexCount() const { return m_vertices.count() / kFloatsPerVertex; }
+    uint64_t stripVertexCount() const { return m_strip.pointCount(); }
 
-    NTRawArray<float> m_vertices;
+    // The strip under construction, written straight in the layout of its
+    // model.
+    NGLLineStripWriter m_strip;
     bool m_drawIn3D = false;
     uint64_t m_animationType = 0;
     NGLModelSettings m_modelSettings;

@@ -1,10 +1,11 @@
-// Models and model keys: arrays, bounding boxes, line models, and the GPU
-// side driven through the recording back end.
+// Models and model keys: arrays, bounding boxes, line models and the strip
+// writer, and the GPU side driven through the recording back end.
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "NGLLineStripWriter.h"
 #include "NGLModel.h"
 #include "NGLModelKey.h"
 #include "NGLRecordingStateManager.h"
@@ -258,6 +259,56 @@ TEST(Model, LineStripModelRepeatsItsEndsAndSeesEachPointsNeighbours)
             EXPECT_EQ(loop->vertices()[loop->indices()[k] * 5 + sequence * sequenceFloats],
                       float(expected[k][sequence]))
                 << "vertex " << k << " sequence " << sequence;
+}
+
+TEST(Model, LineStripWriterMakesTheModelTheStripBuilderMakesFromTheSamePoints)
+{
+    // Points of 7 floats whose values tell point and float apart; the
+    // writer grows past its first room, and past a room reserved too small,
+    // or fills one reserved too large.
+    const NGLModelSettings settings = layout(7, 4);
+    struct Case {
+        uint64_t points;
+        uint64_t reserved;
+    };
+    const Case cases[] = {{2, 0}, {3, 0}, {64, 0}, {65, 0}, {300, 0}, {300, 100}, {300, 300}, {5, 5000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points << " points, " << c.reserved << " reserved");
+        std::vector<float> points(c.points * 7);
+        for (size_t f = 0; f < points.size(); ++f)
+            points[f] = float(f) + 0.25f;
+        NGLLineStripWriter writer(7);
+        writer.reserve(c.reserved);
+        for (uint64_t p = 0; p < c.points; ++p) {
+            writer.addPoint(points.data() + p * 7);
+            ASSERT_EQ(writer.pointCount(), p + 1);
+            EXPECT_EQ(writer.lastPoint()[0], points[p * 7]);
+        }
+        NSmartPtr<NGLModel> written = writer.takeModel(settings);
+        EXPECT_EQ(writer.pointCount(), 0u);
+        NSmartPtr<NGLModel> built =
+            NGLModel::lineStripModel(settings, points.data(), uint32_t(points.size()), nullptr, 0, false);
+        ASSERT_EQ(written->vertexFloatCount(), built->vertexFloatCount());
+        EXPECT_EQ(std::vector<float>(written->vertices(), written->vertices() + written->vertexFloatCount()),
+                  std::vector<float>(built->vertices(), built->vertices() + built->vertexFloatCount()));
+        EXPECT_EQ(std::vector<uint32_t>(written->indices(), written->indices() + written->indexCount()),
+                  std::vector<uint32_t>(built->indices(), built->indices() + built->indexCount()));
+        EXPECT_EQ(written->settings().sequenceCount, built->settings().sequenceCount);
+        EXPECT_EQ(written->settings().sequenceGap, built->settings().sequenceGap);
+        EXPECT_EQ(written->settings().vertexComponents, 7u);
+    }
+    // A writer that gave its model away starts a new strip.
+    NGLLineStripWriter writer(4);
+    const float a[4] = {1, 2, 3, 0}, b[4] = {4, 5, 6, 0};
+    writer.addPoint(a);
+    writer.addPoint(b);
+    writer.takeModel(layout(4, 4));
+    writer.addPoint(b);
+    writer.addPoint(a);
+    NSmartPtr<NGLModel> again = writer.takeModel(layout(4, 4));
+    ASSERT_EQ(again->vertexCount(), 8u);
+    EXPECT_EQ(again->vertices()[0], 4.0f);
+    EXPECT_EQ(again->vertices()[7 * 4], 1.0f);
 }
 
 TEST(Model, LineStripModelRejectsOtherPositionsAndSinglePoints)

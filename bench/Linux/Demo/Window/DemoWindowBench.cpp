@@ -19,7 +19,10 @@
 //   (entries waiting in the requested, main and working tables) as
 //   sampled once per frame, its mean and its peak;
 //   - BM_PanLine/<points>: a 2D line of 1e3 or 1e6 points zoomed in four
-//     times and panned by a synthesised drag, one frame per move;
+//     times and panned by a synthesised drag, one frame per move; with
+//     first_frame_ms as below, update_data_ms, the part of it spent in
+//     updateData, and points_made_ms, the part of that in which the data
+//     source made its points;
 //   - BM_RotateSurface/<N>: the surface z = sin x cos y on an N x N grid,
 //     turned by a synthesised drag, one frame per move; first_frame_ms,
 //     the time from updateData to the end of the first frame after which
@@ -164,12 +167,18 @@ public:
     explicit FixedSource(Maker maker) : m_maker(std::move(maker)) {}
     std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries& series) override
     {
-        return m_maker(series);
+        const Clock::time_point start = Clock::now();
+        vistra::VistraPointList points = m_maker(series);
+        makingSeconds += secondsSince(start);
+        return points;
     }
     std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries& series) override
     {
         return "Series " + std::to_string(series.tag() + 1);
     }
+
+    // The time spent making points: the application's share of updateData.
+    double makingSeconds = 0;
 
 private:
     Maker m_maker;
@@ -507,8 +516,9 @@ void dragFrames(benchmark::State& state, Host& host)
 }
 
 // updateData, then frames back to back until the data's first whole frame
-// has been drawn: answers milliseconds.
-double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart)
+// has been drawn: answers milliseconds, and puts the part updateData took
+// (the data source asked, the drawers built) in `updateMs`.
+double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart, double* updateMs = nullptr)
 {
     NGLOSXMetalView* metal = host.metal();
     metal->setIsRenderingPaused(true);
@@ -516,6 +526,8 @@ double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart)
     NGLRenderManager* manager = host.renderManager();
     const Clock::time_point start = Clock::now();
     chart->updateData();
+    if (updateMs)
+        *updateMs = 1000 * secondsSince(start);
     // Frames until the changes posted by updateData have all been applied
     // (the transaction tables empty after a frame): the first frame that
     // shows the whole data.
@@ -550,12 +562,19 @@ void BM_PanLine(benchmark::State& state)
     std::shared_ptr<vistra::VistraLineSeries> line = vistra::VistraLineSeries::create();
     line->setDataSource(source);
     chart->addSeries(line);
-    state.counters["first_frame_ms"] = firstFrame(host, chart);
+    double updateMs = 0;
+    state.counters["first_frame_ms"] = firstFrame(host, chart, &updateMs);
+    state.counters["update_data_ms"] = updateMs;
+    state.counters["points_made_ms"] = 1000 * source->makingSeconds;
     chart->setZoom(4);
     host.waitForFrames(3);
     dragFrames(state, host);
 }
-BENCHMARK(BM_PanLine)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_PanLine)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// The long line's frames may be fast enough that a minimum time would enter
+// the case again (building the chart anew each time, so that first_frame_ms
+// and the peak memory would be the last build's): its frames are counted.
+BENCHMARK(BM_PanLine)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 void BM_RotateSurface(benchmark::State& state)
 {

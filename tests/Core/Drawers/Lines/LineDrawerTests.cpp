@@ -435,4 +435,43 @@ TEST(LineDrawerStrips, ALongStripIsCutIntoModelsThatJoinAndRepeatTheSeriesStyle)
     }
 }
 
+TEST(LineDrawerStrips, ALongLineIsDrawnAsModelsOfBoundedSizeAtTheDefaultModelLimit)
+{
+    // Each model of a long line is small enough to be uploaded and let go
+    // on its own, not the whole line at once.
+    const int64_t limit = GrafonLineDrawer::vertexLimit();
+    ASSERT_LE(limit, GrafonLineDrawer::kMostStripVertices);
+    ASSERT_GE(limit, 1024);
+    DrawerHarness h;
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+    const size_t count = size_t(2 * limit + 50);
+    std::vector<linetest::LinePoint> points(count);
+    for (size_t k = 0; k < count; ++k) {
+        points[k].x = double(k);
+        points[k].y = std::sin(0.01 * double(k));
+    }
+    linetest::setLinePoints(series, points);
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    const std::vector<NGLModel*> models = linetest::borderModels(drawer);
+    ASSERT_EQ(models.size(), 3u);
+    EXPECT_EQ(drawer->thicknesses()->count(), 3u);
+    size_t next = 0;
+    for (size_t m = 0; m < models.size(); ++m) {
+        SCOPED_TRACE(m);
+        const std::vector<Vertex> part = linetest::stripVertices(models[m]);
+        ASSERT_LE(part.size(), size_t(limit));
+        // Every model after the first repeats the previous one's last point.
+        if (m > 0)
+            --next;
+        for (size_t v = 0; v < part.size(); v += 997)
+            drawertest::expectVector(part[v].newPosition(), float(next + v), float(points[next + v].y), 0, "point");
+        drawertest::expectVector(part.back().newPosition(), float(next + part.size() - 1),
+                                 float(points[next + part.size() - 1].y), 0, "last point");
+        next += part.size();
+    }
+    EXPECT_EQ(next, count);
+}
+
 } // namespace linedrawertests
