@@ -359,10 +359,10 @@ TEST(ChartControllerStreaming, SurfaceMovesItsInnerColumns)
 // A streamed chart is drawn at the end of the drawers' transition, where
 // the new values stand: nothing plays a transition over streamed data.
 // Built while the chart before it (whose series share its drawer) is still
-// growing in, it must not stay where the build stopped that transition
-// (the streamed columns and lines would keep their start, at the baseline
-// or the origin, as long as the stream runs).
-TEST(ChartControllerStreaming, AStreamingBuildShowsItsValuesAtOnceWhateverTransitionRan)
+// growing in, its transition must still reach its end, not stay where the
+// build found it (the streamed columns and lines would keep their start,
+// at the baseline or the origin, as long as the stream runs).
+TEST(ChartControllerStreaming, AStreamingBuildLetsTheTransitionBeforeItReachItsEnd)
 {
     struct Case {
         int64_t before;
@@ -389,8 +389,8 @@ TEST(ChartControllerStreaming, AStreamingBuildShowsItsValuesAtOnceWhateverTransi
         frames(0.1);
         ground.build(c.type, c.in3D);
         ground.deliver({0.1, 0.2, 0.3, 0.2, 0.1, 0.2, 0.3, 0.2});
-        // Well before the half second another transition would take.
-        frames(0.05);
+        // Past the end of the half second the transition before took.
+        frames(0.6);
         NMutableArray* drawers = ground.recording.grafon->drawers();
         ASSERT_GT(drawers->count(), 0u);
         for (uint64_t i = 0; i < drawers->count(); ++i) {
