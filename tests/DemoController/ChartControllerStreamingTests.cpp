@@ -14,6 +14,9 @@
 #include "ChartController.h"
 #include "ChartControllerTestSupport.h"
 #include "DemoColorSchemes.h"
+#include "Grafon.h"
+#include "GrafonDrawer.h"
+#include "NGLClock.h"
 #include "VistraAccess.h"
 #include "VistraBrush.h"
 #include "VistraCaption.h"
@@ -26,6 +29,19 @@
 #include "VistraValueAxis.h"
 
 namespace chartcontrollerstreamingtests {
+
+N_DECLARE_CLASSNAME(StreamingClock);
+N_DEFINE_CLASSNAME(StreamingClock);
+
+// A clock that moves only when the test moves it.
+class StreamingClock : public NInherits<StreamingClock, NGLClock, StreamingClock_className> {
+public:
+    double now() override { return m_now; }
+    void advance(double seconds) { m_now += seconds; }
+
+private:
+    double m_now = 100.0;
+};
 
 using audiotest::ScriptedAudioInput;
 
@@ -336,6 +352,51 @@ TEST(ChartControllerStreaming, SurfaceMovesItsInnerColumns)
             EXPECT_NEAR(ground.y(0, r * 5 + c), row[c], 1e-7) << where;
             if (c >= 1 && c <= 3)
                 expectColor(rgbaOf(ground.state(0, r * 5 + c)), rampColor(row[c]), where);
+        }
+    }
+}
+
+// A streamed chart is drawn at the end of the drawers' transition, where
+// the new values stand: nothing plays a transition over streamed data.
+// Built while the chart before it (whose series share its drawer) is still
+// growing in, its transition must still reach its end, not stay where the
+// build found it (the streamed columns and lines would keep their start,
+// at the baseline or the origin, as long as the stream runs).
+TEST(ChartControllerStreaming, AStreamingBuildLetsTheTransitionBeforeItReachItsEnd)
+{
+    struct Case {
+        int64_t before;
+        int64_t type;
+        bool in3D;
+    };
+    const Case cases[] = {{0, 24, false}, {2, 25, false}, {3, 26, false}, {4, 27, false},
+                          {0, 24, true},  {3, 26, true},  {10, 28, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + (c.in3D ? " 3D" : " 2D") + " after "
+                     + std::to_string(c.before));
+        StreamingGround ground(8);
+        NSmartPtr<StreamingClock> clock = NNew<StreamingClock>();
+        ground.recording.manager->setClock(clock);
+        auto frames = [&](double seconds) {
+            for (int i = 0; i < 4; ++i) {
+                clock->advance(seconds / 4);
+                NMainThreadDispatcher::shared().runUntilIdle();
+                ground.recording.manager->commitTransaction();
+            }
+        };
+        ground.build(c.before, c.in3D);
+        // A fifth of the way into the half second of the build's transition.
+        frames(0.1);
+        ground.build(c.type, c.in3D);
+        ground.deliver({0.1, 0.2, 0.3, 0.2, 0.1, 0.2, 0.3, 0.2});
+        // Past the end of the half second the transition before took.
+        frames(0.6);
+        NMutableArray* drawers = ground.recording.grafon->drawers();
+        ASSERT_GT(drawers->count(), 0u);
+        for (uint64_t i = 0; i < drawers->count(); ++i) {
+            GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(drawers->objectAtIndexNR(i));
+            ASSERT_NE(drawer, nullptr);
+            EXPECT_EQ(drawer->transitionNonatomic(), 1.0f) << drawer->className();
         }
     }
 }

@@ -87,9 +87,15 @@ void ChartController::createSeries()
         timeAxis->goToFirstTick();
     }
     m_chart->updateData();
-    m_chart->stopTransition();
-    if (!streaming)
+    // Streamed values are drawn where the drawers' transition stands, and
+    // nothing plays one over them: a streaming build lets the transition of
+    // the build before it run to its end. Stopped on its way, it would hold
+    // every streamed column and line at its start for as long as the
+    // stream runs.
+    if (!streaming) {
+        m_chart->stopTransition();
         m_chart->playTransition(0.5f, false);
+    }
     const bool reset = resetTransformationsIfNeeded();
     m_prevSeriesType = m_seriesType;
     m_prevDrawIn3D = m_drawIn3D;

@@ -306,10 +306,6 @@ protected:
 TEST_P(ChartTypeWindowTest, ShowsItsColoursInsideTheChartArea)
 {
     const TypeCase c = GetParam();
-    // Known fault still open: the streaming columns in 2D show no column
-    // while spectra arrive.
-    if (c.type == 24 && !c.in3D)
-        GTEST_SKIP() << "type " << c.type << " does not draw as it should yet";
     ASSERT_NO_FATAL_FAILURE(show(c));
     const QImage picture = settledPicture(c.type >= 24);
     ASSERT_FALSE(picture.isNull());
