@@ -2,16 +2,19 @@
 // the synthetic audio source: it must stay flat. A user would watch it for
 // a minute; a minute of each type in 2D and 3D would hold the suite for ten,
 // so each run measures the resident size once a second over a shorter
-// stretch after the first spectra, and fits a line through the samples. A
-// leak of the size seen once (megabytes a second) shows plainly in that
-// slope, while the growth of caches that fill once and then stay shows in
-// the first seconds, which the fit leaves out.
+// stretch after the first spectra and takes the median slope between the
+// samples. A leak of the size seen once (megabytes a second) shows plainly
+// in that slope, while the growth of caches that fill once and then stay
+// shows in the first seconds, which the samples leave out.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTest>
 
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,20 +39,30 @@ constexpr double kAllowedSlope = 0.2;
 
 using demotest::residentMegabytes;
 
-// The least-squares slope of the samples taken one a second.
+// The median of the slopes between every two samples taken one a second.
+// A leak raises them all; memory that is taken for a moment and given back
+// (a burst of the allocator, a cache refilled) raises only the pairs about
+// it, which a least-squares line would follow.
 double slopePerSecond(const std::vector<double>& samples)
 {
-    const double n = double(samples.size());
-    double sumX = 0, sumY = 0, sumXY = 0, sumXX = 0;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double x = double(i);
-        sumX += x;
-        sumY += samples[i];
-        sumXY += x * samples[i];
-        sumXX += x * x;
-    }
-    const double denominator = n * sumXX - sumX * sumX;
-    return denominator != 0 ? (n * sumXY - sumX * sumY) / denominator : 0;
+    std::vector<double> slopes;
+    for (size_t i = 0; i < samples.size(); ++i)
+        for (size_t j = i + 1; j < samples.size(); ++j)
+            slopes.push_back((samples[j] - samples[i]) / double(j - i));
+    if (slopes.empty())
+        return 0;
+    const auto middle = slopes.begin() + std::ptrdiff_t(slopes.size() / 2);
+    std::nth_element(slopes.begin(), middle, slopes.end());
+    return *middle;
+}
+
+std::string listed(const std::vector<double>& samples)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1);
+    for (double sample : samples)
+        text << ' ' << sample;
+    return text.str();
 }
 
 struct StreamingCase {
@@ -89,8 +102,7 @@ TEST_P(StreamingMemoryWindowTest, MemoryStaysFlatWhileStreaming)
         samples.push_back(residentMegabytes());
     }
     const double slope = slopePerSecond(samples);
-    EXPECT_LT(slope, kAllowedSlope) << "grew from " << samples.front() << " MB to " << samples.back() << " MB in "
-                                    << kSampledSeconds << " s";
+    EXPECT_LT(slope, kAllowedSlope) << "megabytes once a second:" << listed(samples);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStreamingType, StreamingMemoryWindowTest,
