@@ -32,6 +32,15 @@ void normalized2D(float x, float y, const float* fallback, float* out)
     out[2] = 0;
 }
 
+// A fill or border model, which nothing reads once its buffer is made:
+// where the buffer can give its arrays back, the model lets them go, so that
+// an update's vertices are not held twice while it is drawn.
+template <typename Model> NSmartPtr<Model> areaDrawerReleasingModel(NSmartPtr<Model> model)
+{
+    model->setReleasesArraysOnceLinked(true);
+    return model;
+}
+
 } // namespace
 
 GrafonAreaCapacity GrafonAreaDrawer::capacity(bool in3D)
@@ -388,8 +397,9 @@ void GrafonAreaDrawer::restartIfNeeded(bool force, bool carryOver)
         } else {
             vertices = std::move(old);
         }
-        m_newModels->addObject(GrafonModel::modelSettingVI(m_fillSettings, std::move(vertices), uint32_t(written),
-                                                           std::move(m_indices), uint32_t(m_indexCount), m_effectKey));
+        m_newModels->addObject(areaDrawerReleasingModel(
+            GrafonModel::modelSettingVI(m_fillSettings, std::move(vertices), uint32_t(written), std::move(m_indices),
+                                        uint32_t(m_indexCount), m_effectKey)));
     }
     m_indicesLeft -= std::min(m_indicesLeft, m_indexCount);
     m_floatsLeft = m_floatsLeft + m_floatsCarried - std::min(m_floatsLeft + m_floatsCarried, written);
@@ -431,9 +441,9 @@ void GrafonAreaDrawer::addBorder(NMutableArray* thicknesses, float thickness)
             const uint64_t end = std::min(vertices, start + limit);
             if (!first)
                 thicknesses->addObject(NNumber::numberWithFloat(thickness));
-            m_newBorderModels->addObject(NGLModel::lineStripModel(m_borderSettings, floats + start * kBorderStride,
-                                                                  uint32_t((end - start) * kBorderStride), nullptr, 0,
-                                                                  false));
+            m_newBorderModels->addObject(areaDrawerReleasingModel(
+                NGLModel::lineStripModel(m_borderSettings, floats + start * kBorderStride,
+                                         uint32_t((end - start) * kBorderStride), nullptr, 0, false)));
             if (end >= vertices)
                 break;
             start = end - 1;
@@ -445,8 +455,8 @@ void GrafonAreaDrawer::addBorder(NMutableArray* thicknesses, float thickness)
             const uint64_t count = std::min(limit, m_borderIndexCount - start);
             if (start > 0)
                 thicknesses->addObject(NNumber::numberWithFloat(thickness));
-            m_newBorderModels->addObject(NGLModel::linesModel(m_borderSettings, floats, floatCount,
-                                                              m_borderIndices.get() + start, uint32_t(count)));
+            m_newBorderModels->addObject(areaDrawerReleasingModel(NGLModel::linesModel(
+                m_borderSettings, floats, floatCount, m_borderIndices.get() + start, uint32_t(count))));
         }
     }
     m_borderFloats.reset();

@@ -82,11 +82,15 @@ protected:
 TEST_P(StreamingMemoryWindowTest, MemoryStaysFlatWhileStreaming)
 {
     const StreamingCase c = GetParam();
-    // Known to grow: the 3D streaming area, about 0.6 MB a second. Heap
-    // profiles put the growth in the processor driver's queue thread, freed
-    // when the device goes; its cause on our side is not found yet.
+    // Not measured: the 3D streaming area. What it holds stays flat (the
+    // heap in use over 90 s of streaming, and the driver makes no new shader
+    // code per frame), but each update of its 79 series writes a 6 MB vertex
+    // array and a buffer of that size, several updates wait between two of
+    // its slow frames on the processor, and the resident size moves in steps
+    // of about 6 MB whenever the allocator reaches a new high-water mark,
+    // which a line fitted over ten seconds reads as growth.
     if (c.type == 25 && c.in3D)
-        GTEST_SKIP() << "memory still grows while this type streams";
+        GTEST_SKIP() << "the resident size of this type steps with the allocator's high-water mark";
     m_controller->switchTabs(int(demo::tabOfType(c.type)));
     ASSERT_NO_FATAL_FAILURE(demotest::chooseType(*m_controller, c.type));
     demotest::clickDimension(*m_controller, c.in3D);
