@@ -51,6 +51,7 @@ std::optional<std::vector<uint8_t>> worldMapResource(const std::string& name)
 }
 
 using chartcontrollertest::Highlight;
+using chartcontrollertest::ManualClock;
 
 struct Lock final : demo::ChartProtocol {
     void lockUI(bool) override {}
@@ -122,19 +123,6 @@ struct MapGround {
     Lock lock;
     int delayedCalls = 0;
     std::vector<Highlight> highlights;
-};
-
-N_DECLARE_CLASSNAME(MapClock);
-N_DEFINE_CLASSNAME(MapClock);
-
-// A clock that moves only when the test moves it.
-class MapClock : public NInherits<MapClock, NGLClock, MapClock_className> {
-public:
-    double now() override { return m_now; }
-    void advance(double seconds) { m_now += seconds; }
-
-private:
-    double m_now = 100.0;
 };
 
 bool sameColor(const std::shared_ptr<vistra::VistraBrush>& brush, const demo::Color& color)
@@ -266,7 +254,7 @@ TEST(ChartControllerMap, ATapZoomsToTheCountryAndItsTooltipShowsItsNameOnly)
     ASSERT_NE(drawer, nullptr);
 
     // A chart of 800 x 400 on a clock the test moves, laid out.
-    NSmartPtr<MapClock> clock = NNew<MapClock>();
+    NSmartPtr<ManualClock> clock = NNew<ManualClock>();
     ground.recording.manager->setClock(clock);
     Grafon* chart3D = ground.recording.grafon.get();
     GrafonRotateRenderTree* tree = chart3D->viewport();

@@ -30,20 +30,8 @@
 
 namespace chartcontrollerstreamingtests {
 
-N_DECLARE_CLASSNAME(StreamingClock);
-N_DEFINE_CLASSNAME(StreamingClock);
-
-// A clock that moves only when the test moves it.
-class StreamingClock : public NInherits<StreamingClock, NGLClock, StreamingClock_className> {
-public:
-    double now() override { return m_now; }
-    void advance(double seconds) { m_now += seconds; }
-
-private:
-    double m_now = 100.0;
-};
-
 using audiotest::ScriptedAudioInput;
+using chartcontrollertest::ManualClock;
 
 struct NoLocks final : demo::ChartProtocol {
     void lockUI(bool) override {}
@@ -375,7 +363,7 @@ TEST(ChartControllerStreaming, AStreamingBuildLetsTheTransitionBeforeItReachItsE
         SCOPED_TRACE("type " + std::to_string(c.type) + (c.in3D ? " 3D" : " 2D") + " after "
                      + std::to_string(c.before));
         StreamingGround ground(8);
-        NSmartPtr<StreamingClock> clock = NNew<StreamingClock>();
+        NSmartPtr<ManualClock> clock = NNew<ManualClock>();
         ground.recording.manager->setClock(clock);
         auto frames = [&](double seconds) {
             for (int i = 0; i < 4; ++i) {

@@ -9,9 +9,24 @@
 #include <vector>
 
 #include "ChartController.h"
+#include "NGLClock.h"
 #include "VistraPoint.h"
 
 namespace chartcontrollertest {
+
+// The name the test clock's class goes by (one definition for every test
+// file that includes this).
+inline constexpr char ManualClock_className[] = "ManualClock";
+
+// A clock that moves only when the test moves it.
+class ManualClock : public NInherits<ManualClock, NGLClock, ManualClock_className> {
+public:
+    double now() override { return m_now; }
+    void advance(double seconds) { m_now += seconds; }
+
+private:
+    double m_now = 100.0;
+};
 
 // A highlight the controller asked the chart for.
 struct Highlight {
