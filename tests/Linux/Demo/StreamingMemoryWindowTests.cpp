@@ -1,16 +1,18 @@
 // The process's memory while each streaming chart runs in the window on
 // the synthetic audio source: it must stay flat. A user would watch it for
 // a minute; a minute of each type in 2D and 3D would hold the suite for ten,
-// so each run measures the resident size once a second over a shorter
-// stretch after the first spectra and takes the median slope between the
-// samples. A leak of the size seen once (megabytes a second) shows plainly
-// in that slope, while the growth of caches that fill once and then stay
-// shows in the first seconds, which the samples leave out.
+// so each run measures the memory held each second over a shorter stretch
+// after the first spectra and takes the median slope between the seconds.
+// A leak of the size seen once (megabytes a second) shows plainly in that
+// slope, while the growth of caches that fill once and then stay shows in
+// the first seconds, which the samples leave out.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTest>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <iomanip>
@@ -32,6 +34,7 @@ constexpr int kSpectrumWaitMs = 60000;
 // Seconds of streaming before the samples are taken, and of sampling.
 constexpr int kWarmUpSeconds = 8;
 constexpr int kSampledSeconds = 10;
+constexpr int kSampleEveryMs = 100;
 // Growth allowed, in megabytes a second: far below the leak once seen in
 // 2D (4.5 a second on an idle machine, 0.5 on a loaded one), above the
 // allocator's noise on a machine whose processors are shared (up to 0.1).
@@ -54,6 +57,17 @@ double slopePerSecond(const std::vector<double>& samples)
     const auto middle = slopes.begin() + std::ptrdiff_t(slopes.size() / 2);
     std::nth_element(slopes.begin(), middle, slopes.end());
     return *middle;
+}
+
+// The resident size less the memory the allocator holds free for later
+// requests: freed blocks stay resident until the free space at the top of a
+// heap passes the trim threshold, so the resident size alone moves up and
+// down by megabytes as a chart's updates come and go. What a leak takes,
+// from the heap or mapped apart from it (the driver's shader code), stays.
+double heldMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return residentMegabytes() - double(info.fordblks) / (1024.0 * 1024.0);
 }
 
 std::string listed(const std::vector<double>& samples)
@@ -82,15 +96,6 @@ protected:
 TEST_P(StreamingMemoryWindowTest, MemoryStaysFlatWhileStreaming)
 {
     const StreamingCase c = GetParam();
-    // Not measured: the 3D streaming area. What it holds stays flat (the
-    // heap in use over 90 s of streaming, and the driver makes no new shader
-    // code per frame), but each update of its 79 series writes a 6 MB vertex
-    // array and a buffer of that size, several updates wait between two of
-    // its slow frames on the processor, and the resident size moves in steps
-    // of about 6 MB whenever the allocator reaches a new high-water mark,
-    // which a line fitted over ten seconds reads as growth.
-    if (c.type == 25 && c.in3D)
-        GTEST_SKIP() << "the resident size of this type steps with the allocator's high-water mark";
     m_controller->switchTabs(int(demo::tabOfType(c.type)));
     ASSERT_NO_FATAL_FAILURE(demotest::chooseType(*m_controller, c.type));
     demotest::clickDimension(*m_controller, c.in3D);
@@ -101,12 +106,18 @@ TEST_P(StreamingMemoryWindowTest, MemoryStaysFlatWhileStreaming)
     std::vector<double> samples;
     QElapsedTimer timer;
     timer.start();
+    // Each second's least: what a frame or an update takes for a moment
+    // (the driver maps some of its working memory apart from the heap and
+    // lets it go) is not held.
     for (int second = 0; second <= kSampledSeconds; ++second) {
-        QTest::qWait(int(second * 1000 - timer.elapsed()));
-        samples.push_back(residentMegabytes());
+        double least = heldMegabytes();
+        while (timer.elapsed() < (second + 1) * 1000) {
+            QTest::qWait(kSampleEveryMs);
+            least = std::min(least, heldMegabytes());
+        }
+        samples.push_back(least);
     }
-    const double slope = slopePerSecond(samples);
-    EXPECT_LT(slope, kAllowedSlope) << "megabytes once a second:" << listed(samples);
+    EXPECT_LT(slopePerSecond(samples), kAllowedSlope) << "least megabytes held each second:" << listed(samples);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStreamingType, StreamingMemoryWindowTest,
