@@ -11,7 +11,7 @@
 //
 // A device on the processor's renderer fixes the C library allocator's
 // thresholds for the whole process (memory blocks up to 4 MB come from its
-// heaps, whose free tops up to 8 MB stay mapped): the renderer borrows and
+// heaps, whose free tops up to 64 MB stay mapped): the renderer borrows and
 // frees memory for every frame on its queue thread, which the allocator's
 // own adjustment would otherwise hand back to the kernel after each frame,
 // to be faulted in again by the next.

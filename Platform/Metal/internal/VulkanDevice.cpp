@@ -23,12 +23,15 @@ namespace {
 // leaves enough at the top of the thread's heap to have it handed back to
 // the kernel, so the next frame's draw maps the same pages anew and
 // faults them in again: for a chart streamed at 30 Hz that is the larger
-// part of the process's processor time. These fixed thresholds (blocks up
-// to 4 MB from the heap, tops up to 8 MB kept) are the pair the allocator's
-// own adjustment settles on once it sees a 4 MB block freed; they keep
-// the draw's memory mapped from one frame to the next.
+// part of the process's processor time. Fixed thresholds keep the draw's
+// memory mapped from one frame to the next: blocks up to 4 MB from the
+// heap, and free tops up to 64 MB kept, since a frame of ten thousand
+// columns borrows and frees many megabytes, which a lower trim threshold
+// hands back to the kernel every frame. (Blocks above 4 MB are mapped apart
+// and given back whole when freed, so that a long line's large arrays do
+// not stay in a heap once let go.)
 constexpr int kHeapMappingThreshold = 4 << 20;
-constexpr int kHeapTrimThreshold = 8 << 20;
+constexpr int kHeapTrimThreshold = 64 << 20;
 
 void keepRendererHeapMapped()
 {
