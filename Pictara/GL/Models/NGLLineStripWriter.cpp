@@ -74,13 +74,6 @@ NSmartPtr<NGLModel> NGLLineStripWriter::takeModel(const NGLModelSettings& settin
     const size_t last = size_t(kLeadingCopies + 2 * (m_points - 1)) * stride;
     std::memcpy(floats + last + 2 * stride, floats + last, 2 * stride * sizeof(float));
 
-    const uint32_t indexCount = uint32_t(vertices - 4);
-    std::unique_ptr<uint32_t[]> indices(new uint32_t[indexCount]);
-    for (uint32_t i = 0; i < indexCount; ++i)
-        indices[i] = i;
-    NGLModelSettings stripSettings = settings;
-    stripSettings.sequenceCount = 3;
-    stripSettings.sequenceGap = m_stride;
     std::unique_ptr<float[]> adopted = std::move(m_floats);
     if (4 * (m_capacity - vertices) > m_capacity) {
         std::unique_ptr<float[]> fitted(new float[size_t(vertices) * stride]);
@@ -88,8 +81,7 @@ NSmartPtr<NGLModel> NGLLineStripWriter::takeModel(const NGLModelSettings& settin
         adopted = std::move(fitted);
     }
     reset();
-    return NGLModel::modelSettingVerticesAndIndices(stripSettings, std::move(adopted), uint32_t(vertices * stride),
-                                                    std::move(indices), indexCount, false);
+    return NGLModel::adoptedLineStripModel(settings, std::move(adopted), uint32_t(vertices));
 }
 
 void NGLLineStripWriter::reset()

@@ -130,16 +130,22 @@ NSmartPtr<NGLModel> NGLModel::lineStripModel(const NGLModelSettings& settings, c
         std::memcpy(target, vertices + size_t(source) * stride, stride * sizeof(float));
         target[3] = k % 2 == 0 ? 1.0f : -1.0f;
     }
-    const uint32_t outIndexCount = outVertices - 4;
-    std::unique_ptr<uint32_t[]> outIndices(new uint32_t[outIndexCount]);
-    for (uint32_t i = 0; i < outIndexCount; ++i)
-        outIndices[i] = i;
+    return adoptedLineStripModel(settings, std::move(out), outVertices);
+}
 
+NSmartPtr<NGLModel> NGLModel::adoptedLineStripModel(const NGLModelSettings& settings, std::unique_ptr<float[]> vertices,
+                                                    uint32_t vertexCount)
+{
+    const uint32_t stride = settings.vertexComponents;
+    const uint32_t indexCount = vertexCount - 4;
+    std::unique_ptr<uint32_t[]> indices(new uint32_t[indexCount]);
+    for (uint32_t i = 0; i < indexCount; ++i)
+        indices[i] = i;
     NGLModelSettings stripSettings = settings;
     stripSettings.sequenceCount = 3;
     stripSettings.sequenceGap = stride;
-    return modelSettingVerticesAndIndices(stripSettings, std::move(out), outFloats, std::move(outIndices),
-                                          outIndexCount, false);
+    return modelSettingVerticesAndIndices(stripSettings, std::move(vertices), vertexCount * stride, std::move(indices),
+                                          indexCount, false);
 }
 
 NGLModel::NGLModel(const NGLModelSettings& settings) : m_settings(settings) {}

@@ -96,6 +96,11 @@ public:
     static NSmartPtr<NGLModel> lineStripModel(const NGLModelSettings& settings, const float* vertices,
                                               uint32_t vertexFloatCount, const uint32_t* indices, uint32_t indexCount,
                                               bool closed);
+    // The model of a strip already laid out as above (the copies in place,
+    // `vertexCount` vertices of the settings' stride): adopts the array and
+    // gives it the indices and settings lineStripModel gives.
+    static NSmartPtr<NGLModel> adoptedLineStripModel(const NGLModelSettings& settings,
+                                                     std::unique_ptr<float[]> vertices, uint32_t vertexCount);
 
     explicit NGLModel(const NGLModelSettings& settings = NGLModelSettings());
     ~NGLModel() override;
