@@ -611,21 +611,28 @@ void GrafonPoint::setSeries(GrafonSeries* series)
     m_chart = series ? series->chart() : nullptr;
 }
 
+const NRect& GrafonPoint::accessibilityFrame() const
+{
+    static const NRect none{};
+    return m_accessibilityFrame ? *m_accessibilityFrame : none;
+}
+
 void GrafonPoint::setAccessibilityFrame(const NRect& frame)
 {
-    m_accessibilityFrame = frame;
-    m_hasAccessibilityFrame = true;
+    if (m_accessibilityFrame)
+        *m_accessibilityFrame = frame;
+    else
+        m_accessibilityFrame = std::make_unique<NRect>(frame);
 }
 
 void GrafonPoint::enclosePointByFrame(const NPoint& point)
 {
-    NRect& frame = m_accessibilityFrame;
-    if (!m_hasAccessibilityFrame) {
+    if (!m_accessibilityFrame) {
         // Growing the zero frame would take in the origin of the screen.
-        frame = NRect{point, NSize{0, 0}};
-        m_hasAccessibilityFrame = true;
+        m_accessibilityFrame = std::make_unique<NRect>(NRect{point, NSize{0, 0}});
         return;
     }
+    NRect& frame = *m_accessibilityFrame;
     if (point.x < frame.origin.x) {
         frame.size.width += frame.origin.x - point.x;
         frame.origin.x = point.x;

@@ -41,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "NGeometry.h"
 #include "NInherits.h"
@@ -276,7 +277,8 @@ public:
     uint32_t key() const { return m_key; }
     void setKey(uint32_t key) { m_key = key; }
 
-    const NRect& accessibilityFrame() const { return m_accessibilityFrame; }
+    // The zero rectangle until the point has a frame.
+    const NRect& accessibilityFrame() const;
     // Setting a frame makes it the one enclosePointByFrame grows.
     void setAccessibilityFrame(const NRect& frame);
     // Per axis: moves the frame's origin down to the point or grows its
@@ -289,9 +291,9 @@ private:
     NSmartPtr<NArray> m_states;
     GrafonSeries* m_series = nullptr; // not owned
     Grafon* m_chart = nullptr;        // not owned
-    bool m_isControlPoint = false;
     NSmartPtr<GrafonPointHighlighter> m_highlighter;
-    bool m_hasAccessibilityFrame = false;
+    // Made with the first frame: few points of a long series have one.
+    std::unique_ptr<NRect> m_accessibilityFrame;
     uint32_t m_key = 0;
-    NRect m_accessibilityFrame{};
+    bool m_isControlPoint = false;
 };

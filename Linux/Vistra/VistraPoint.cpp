@@ -108,7 +108,7 @@ std::shared_ptr<VistraPoint> VistraPoint::create(std::optional<States> states,
         }
     }
     point->attachPoint3D(GrafonPoint::pointWithStates(states3D));
-    point->m_states = std::move(states);
+    point->setStates(std::move(states));
     point->setSeries(series);
     return point;
 }
@@ -131,7 +131,7 @@ void VistraPoint::setPoint3DWrappingStates(GrafonPoint* point3D)
 void VistraPoint::wrapStatesOf(GrafonPoint* point)
 {
     m_singleState = nullptr;
-    m_states = std::nullopt;
+    m_states.reset();
     if (!point)
         return;
     NArray* states3D = point->states();
@@ -146,7 +146,21 @@ void VistraPoint::wrapStatesOf(GrafonPoint* point)
     States states;
     for (uint64_t i = 0; i < count; ++i)
         states.push_back(wrapState(point->state(i)));
-    m_states = std::move(states);
+    setStates(std::move(states));
+}
+
+void VistraPoint::setStates(std::optional<States> states)
+{
+    if (states)
+        m_states = std::make_unique<std::optional<States>>(std::move(states));
+    else
+        m_states.reset();
+}
+
+const std::optional<VistraPoint::States>& VistraPoint::states() const
+{
+    static const std::optional<States> none;
+    return m_states ? *m_states : none;
 }
 
 void VistraPoint::setSeries(const std::shared_ptr<VistraSeries>& series)
@@ -183,7 +197,7 @@ int64_t VistraPoint::currentStateIndex() const
     if (!m_states)
         return 0;
     uint64_t index = timeIndex();
-    return index < m_states->size() ? int64_t(index) : 0;
+    return index < (*m_states)->size() ? int64_t(index) : 0;
 }
 
 std::shared_ptr<VistraPointState> VistraPoint::currentState() const
@@ -193,9 +207,9 @@ std::shared_ptr<VistraPointState> VistraPoint::currentState() const
     // Beyond the array the core has no state to draw, so there is none to
     // report either.
     uint64_t index = timeIndex();
-    if (index >= m_states->size())
+    if (index >= (*m_states)->size())
         return nullptr;
-    return (*m_states)[index];
+    return (**m_states)[index];
 }
 
 void VistraPoint::setTooltip(std::shared_ptr<VistraTooltip> tooltip)

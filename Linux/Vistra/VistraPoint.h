@@ -60,7 +60,7 @@ public:
     void setSeries(const std::shared_ptr<VistraSeries>& series);
 
     // nullopt for a single-state point.
-    const std::optional<States>& states() const { return m_states; }
+    const std::optional<States>& states() const;
     std::shared_ptr<VistraPointState> singleState() const { return m_singleState; }
     int64_t currentStateIndex() const;
     std::shared_ptr<VistraPointState> currentState() const;
@@ -104,11 +104,14 @@ private:
     uint64_t timeIndex() const;
     void wrapStatesOf(GrafonPoint* point3D);
     Attachments& attachments();
+    void setStates(std::optional<States> states);
 
     friend struct PointAccess;
     CoreRef<GrafonPoint> m_point3D;
     std::weak_ptr<VistraSeries> m_series;
-    std::optional<States> m_states;
+    // Null for a single-state point: most points have one state, and the
+    // array's room would weigh on every point of a long series.
+    std::unique_ptr<std::optional<States>> m_states;
     std::shared_ptr<VistraPointState> m_singleState;
     std::unique_ptr<Attachments> m_attachments;
     int64_t m_tag = 0;

@@ -4,8 +4,10 @@
 // a full history by 100 points (extendData, which also rebuilds the
 // whole-points cache), and streaming a line of N points whose every value
 // changed (streamData, then the main-thread tick that hands the drawing to
-// the render side).
+// the render side), and an application making a long line's points.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 #include <vector>
@@ -18,9 +20,17 @@
 #include "VistraAccess.h"
 #include "VistraDataSource.h"
 #include "VistraPoint.h"
+#include "VistraPointState.h"
 #include "VistraSeries.h"
 
 namespace {
+
+// Bytes the allocator has handed out and not had back.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 class BenchSeries : public vistra::VistraSeries {
 public:
@@ -122,5 +132,29 @@ void BM_StreamLineThroughTheBridge(benchmark::State& state)
     NMainThreadDispatcher::shared().runUntilIdle();
 }
 BENCHMARK(BM_StreamLineThroughTheBridge)->Arg(1000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+// An application making a line's points as the public interface has them:
+// a point of one state with x, y and z, joined with its series; with the
+// heap it takes a point (the point, its state, their core objects and its
+// place in the list).
+void BM_MakeLinePoints(benchmark::State& state)
+{
+    const int64_t count = state.range(0);
+    std::shared_ptr<vistra::VistraSeries> series = BenchSeries::createLine();
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        vistra::VistraPointList points;
+        points.reserve(size_t(count));
+        for (int64_t i = 0; i < count; ++i)
+            points.push_back(
+                vistra::VistraPoint::create(vistra::VistraPointState::withXYZ(double(i), double(i % 100), 0), series));
+        benchmark::DoNotOptimize(points.data());
+        state.PauseTiming();
+        state.counters["heap_bytes_per_point"] = double(heapInUse() - before) / double(count);
+        points.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MakeLinePoints)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,8 +12,10 @@
 //     column (24, 3D) and surface (28) at a spectrum count of 80, fed by
 //     the capturer from the synthetic sweep as the demo feeds them;
 //   the streaming counters: cpu_s_per_s, the processor time of the whole
-//   process per wall-clock second; fps, frames drawn, and skipped_fps,
-//   frames skipped while the graphics processor was behind; spectra_per_s, the spectra
+//   process per wall-clock second; fps, the frames the view ran (an
+//   idle one, which finds nothing to draw, included), presented_fps, those
+//   that reached the window, and skipped_fps, frames skipped while the
+//   graphics processor was behind; spectra_per_s, the spectra
 //   written (the line), or the frames after which the demo chart's newest
 //   value of one bin had moved (the demo types); and the render manager's transaction tables' occupancy
 //   (entries waiting in the requested, main and working tables) as
@@ -75,6 +77,7 @@
 #include "VistraPointState.h"
 #include "VistraSurfaceSeries.h"
 #include "VistraView.h"
+#include "VmtlLayer.h"
 #include "internal/VistraViewProto.h"
 
 namespace {
@@ -213,7 +216,7 @@ struct Occupancy {
 // Runs the event loop for the streaming time; answers wall seconds, with
 // the process' processor seconds and the frames drawn meanwhile.
 struct StreamRun {
-    double wall = 0, cpu = 0, frames = 0, skipped = 0, changes = 0;
+    double wall = 0, cpu = 0, frames = 0, skipped = 0, presented = 0, changes = 0;
 };
 
 // With a probe: counts the frames after which the probed value changed.
@@ -227,6 +230,7 @@ StreamRun runStreaming(Host& host, Occupancy& occupancy, const std::function<dou
     double changes = 0;
     const uint64_t firstFrame = host.metal()->drawnFrameCount();
     const uint64_t firstSkipped = host.metal()->skippedFrameCount();
+    const uint64_t firstPresented = host.metal()->layer()->presentedCount();
     const double cpu = processCpuSeconds();
     const Clock::time_point start = Clock::now();
     // The event loop runs as in the application (waiting for events, not
@@ -257,6 +261,7 @@ StreamRun runStreaming(Host& host, Occupancy& occupancy, const std::function<dou
     run.cpu = processCpuSeconds() - cpu;
     run.frames = double(host.metal()->drawnFrameCount() - firstFrame);
     run.skipped = double(host.metal()->skippedFrameCount() - firstSkipped);
+    run.presented = double(host.metal()->layer()->presentedCount() - firstPresented);
     run.changes = changes;
     return run;
 }
@@ -267,6 +272,7 @@ void reportStreaming(benchmark::State& state, const StreamRun& run, double spect
     state.counters["cpu_s_per_s"] = run.cpu / run.wall;
     state.counters["fps"] = run.frames / run.wall;
     state.counters["skipped_fps"] = run.skipped / run.wall;
+    state.counters["presented_fps"] = run.presented / run.wall;
     state.counters["spectra_per_s"] = spectra / run.wall;
     occupancy.report(state);
 }
