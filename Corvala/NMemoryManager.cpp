@@ -1,8 +1,11 @@
 #include "NMemoryManager.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 #include "NDebug.h"
 
@@ -53,4 +56,20 @@ void NZeroMemory(void* block, size_t length)
 {
     if (length)
         memset(block, 0, length);
+}
+
+bool NAdviseHugePages(void* block, size_t length)
+{
+#ifdef MADV_HUGEPAGE
+    if (!block || length < kHugePageAdviceLeast)
+        return false;
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const uintptr_t start = (uintptr_t(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (uintptr_t(block) + length) & ~(kHugePage - 1);
+    return end > start && madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0;
+#else
+    (void)block;
+    (void)length;
+    return false;
+#endif
 }

@@ -12,6 +12,16 @@ void NFree(void* block);
 void NFreeZero(void* block);
 void NZeroMemory(void* block, size_t length);
 
+// Asks that the whole 2 MB pages inside a large block nothing has written
+// yet be backed by huge pages, where the kernel hands them out to memory
+// that asks (transparent huge pages in "madvise" or "always" mode): a block
+// then written from end to end takes one page fault for every 2 MB rather
+// than for every 4 KB. Only blocks of kHugePageAdviceLeast bytes or more
+// are advised; elsewhere, and where the kernel declines, nothing changes.
+// Answers whether the advice was taken.
+constexpr size_t kHugePageAdviceLeast = size_t(4) << 20;
+bool NAdviseHugePages(void* block, size_t length);
+
 // Allocation hook for tests and benchmarks that count allocations.
 // The hook is called with the requested size after every successful
 // NMalloc, NMallocAndZero and NRealloc; null removes it.

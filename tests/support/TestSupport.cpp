@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -162,6 +164,32 @@ std::string readFile(const std::string& path)
         bytes.append(buffer, n);
     fclose(file);
     return bytes;
+}
+
+bool kernelHasHugePages() { return access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) == 0; }
+
+bool mappingAsksForHugePages(const void* address)
+{
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps)
+        return false;
+    const uintptr_t at = uintptr_t(address);
+    bool inside = false, asks = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long start = 0, end = 0;
+        // A mapping's first line starts with its range, "start-end".
+        if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            if (inside)
+                break;
+            inside = at >= start && at < end;
+        } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            asks = std::strstr(line, " hg") != nullptr;
+            break;
+        }
+    }
+    std::fclose(smaps);
+    return asks;
 }
 
 void installTestLogOutputs()

@@ -74,6 +74,14 @@ private:
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 
+// Whether the mapping of this process that holds the address asks for
+// transparent huge pages (the "hg" flag the kernel lists for it in
+// /proc/self/smaps); false for an address no mapping holds.
+bool mappingAsksForHugePages(const void* address);
+// Whether the kernel can give out transparent huge pages (it lists their
+// settings then).
+bool kernelHasHugePages();
+
 // The log outputs of a test binary: the default logger keeps its memory
 // output and writes neither to the debug output nor to the system log.
 void installTestLogOutputs();

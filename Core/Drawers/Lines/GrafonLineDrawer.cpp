@@ -20,6 +20,7 @@
 #include "NColor.h"
 #include "NGLRenderManager.h"
 #include "NGLShaderRepo.h"
+#include "NMemoryManager.h"
 #include "NMutableArray.h"
 #include "NNull.h"
 #include "NNumber.h"
@@ -218,7 +219,10 @@ void GrafonLineDrawer::updateData()
             pointCount += one->points()->count();
     if (m_places.capacity() > 2 * pointCount + 64)
         std::vector<PointPlace>().swap(m_places);
-    m_places.reserve(pointCount);
+    if (m_places.capacity() < pointCount) {
+        m_places.reserve(pointCount);
+        NAdviseHugePages(m_places.data(), m_places.capacity() * sizeof(PointPlace));
+    }
     build.endPositions.assign(seriesCount, GrafonVector());
     build.hasEnd.assign(seriesCount, false);
     const float probe = build.system->valueAxisForKind(0)->probeCubeSize();

@@ -5,6 +5,7 @@
 
 #include "NDebug.h"
 #include "NGLModel.h"
+#include "NMemoryManager.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ void NGLLineStripWriter::grow(uint64_t vertices)
     if (vertices <= m_capacity)
         return;
     std::unique_ptr<float[]> floats(new float[size_t(vertices) * m_stride]);
+    // A long line's strip is written once from end to end.
+    NAdviseHugePages(floats.get(), size_t(vertices) * m_stride * sizeof(float));
     if (m_points > 0)
         std::memcpy(floats.get(), m_floats.get(), size_t(kLeadingCopies + 2 * m_points) * m_stride * sizeof(float));
     m_floats = std::move(floats);

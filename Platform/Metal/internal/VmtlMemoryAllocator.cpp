@@ -1,6 +1,9 @@
 #include "VmtlMemoryAllocator.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <sys/mman.h>
 
 namespace vmtl {
 
@@ -8,6 +11,7 @@ namespace {
 
 constexpr VkDeviceSize kBlockSize = 16u << 20;
 constexpr VkDeviceSize kDedicatedThreshold = 4u << 20;
+constexpr VkDeviceSize kHugePage = 2u << 20;
 
 VkDeviceSize alignUp(VkDeviceSize value, VkDeviceSize alignment)
 {
@@ -64,6 +68,12 @@ VkResult MemoryAllocator::allocateDeviceMemory(uint32_t type, VkDeviceSize size,
             return result;
         }
         mapped = static_cast<uint8_t*>(pointer);
+        if (m_advisesHugePages && size >= 2 * kHugePage) {
+            const uintptr_t start = (uintptr_t(mapped) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+            const uintptr_t end = (uintptr_t(mapped) + size) & ~uintptr_t(kHugePage - 1);
+            if (end > start)
+                madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+        }
     }
     ++m_deviceMemoryCount;
     ++m_deviceMemoryAllocationsMade;

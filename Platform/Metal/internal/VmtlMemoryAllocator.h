@@ -40,6 +40,13 @@ public:
                       VkMemoryPropertyFlags preferred, Allocation& allocation);
     void free(Allocation& allocation);
 
+    // For a renderer on the processor, whose device memory is the process's
+    // own: the whole 2 MB pages of each new device memory of 4 MB or more
+    // are asked to be huge pages before anything writes them, so that
+    // filling a large buffer takes one page fault a 2 MB page, not one
+    // every 4 KB (where the kernel gives huge pages to memory that asks).
+    void setAdvisesHugePages(bool advises) { m_advisesHugePages = advises; }
+
     // Live allocations handed out, and device memory objects held.
     uint64_t allocationCount() const;
     uint64_t deviceMemoryCount() const;
@@ -67,6 +74,7 @@ private:
     uint64_t m_allocationCount = 0;
     uint64_t m_deviceMemoryCount = 0;
     uint64_t m_deviceMemoryAllocationsMade = 0;
+    bool m_advisesHugePages = false;
 };
 
 } // namespace vmtl

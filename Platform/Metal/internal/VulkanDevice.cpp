@@ -114,6 +114,7 @@ bool VulkanDevice::createLogicalDevice(Ref<Error>* error)
     VkPhysicalDeviceMemoryProperties memory;
     vkGetPhysicalDeviceMemoryProperties(m_choice.physicalDevice, &memory);
     m_allocator = std::make_unique<MemoryAllocator>(m_device, memory);
+    m_allocator->setAdvisesHugePages(m_choice.properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU);
     m_parameterAlignment = std::max<VkDeviceSize>(m_choice.properties.limits.minUniformBufferOffsetAlignment, 16);
     return true;
 }

@@ -16,6 +16,7 @@
 
 #include "MetalTestSupport.h"
 #include "SanitizerBuild.h"
+#include "TestSupport.h"
 
 using namespace vmtl;
 using metaltest::bytesOf;
@@ -362,6 +363,30 @@ TEST_F(CommandBufferTest, MemoryAFrameBorrowsStaysMappedForTheNextFrame)
     // Mapped anew, each frame would fault some 600 pages.
     EXPECT_LT(std::atol(output.c_str() + at + 8), 100) << output;
 #endif
+}
+
+// On the processor's renderer device memory is the process's own: a large
+// buffer (a long line's vertices, written once from end to end) asks for
+// huge pages before anything writes it, and holds what is written as any
+// other (a long line drawn from such buffers is in the line drawer's
+// pixel tests).
+TEST_F(CommandBufferTest, LargeBuffersOfTheProcessorRendererAskForHugePages)
+{
+    const size_t length = 12u << 20;
+    Ref<Buffer> large = device()->newBufferWithLength(length);
+    ASSERT_TRUE(large);
+    uint8_t* contents = static_cast<uint8_t*>(large->contents());
+    ASSERT_NE(contents, nullptr);
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const uintptr_t firstWholePage = (uintptr_t(contents) + kHugePage - 1) & ~(kHugePage - 1);
+    EXPECT_EQ(testsupport::mappingAsksForHugePages(reinterpret_cast<const void*>(firstWholePage)),
+              testsupport::kernelHasHugePages());
+
+    // Written from end to end, it keeps what was written.
+    for (size_t i = 0; i < length; i += 4096)
+        contents[i] = uint8_t(i >> 12);
+    for (size_t i = 0; i < length; i += 4096)
+        ASSERT_EQ(contents[i], uint8_t(i >> 12)) << "byte " << i;
 }
 
 TEST_F(CommandBufferTest, ObjectsLiveUntilTheCommandBufferCompleted)

@@ -169,4 +169,34 @@ TEST_F(LinePixels, ADashedLineAlternatesRunsOfItsPatternsLengths)
         EXPECT_NEAR(runs[r].second, runs[r].first ? kDash : kGap, 1) << "run " << r;
 }
 
+// A line of a hundred thousand points is cut into several strip models,
+// each in a buffer of its own (some megabytes, written once from end to
+// end): every one of them reaches the picture, from the first point to the
+// last.
+TEST_F(LinePixels, ALongLineReachesThePictureThroughEveryModelItIsCutInto)
+{
+    constexpr int kPoints = 100000;
+    constexpr float kThickness = 4;
+    std::vector<NPoint> points;
+    points.reserve(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+        points.push_back(NPoint{kXMax * i / (kPoints - 1), i < kPoints / 2 ? 2.0 : 8.0});
+    addLine(points, kThickness);
+    ASSERT_GT(kPoints, 3 * GrafonLineDrawer::vertexLimit()) << "the line must span more than three models";
+    const std::vector<Pixel> pixels = render();
+
+    const int32_t low = int32_t(pixelOf(0, 2).y), high = int32_t(pixelOf(0, 8).y);
+    std::vector<int32_t> missing;
+    // Columns across the whole width, a few pixels in from either end.
+    for (int32_t x = 4; x < kW - 4; x += 8) {
+        const bool left = x<int32_t(pixelOf(1, 0).x) - 4, right = x> int32_t(pixelOf(1, 0).x) + 4;
+        if (!left && !right)
+            continue;
+        const int32_t on = left ? low : high, off = left ? high : low;
+        if (!isLine(pixels[size_t(on) * kW + size_t(x)]) || !isBackground(pixels[size_t(off) * kW + size_t(x)]))
+            missing.push_back(x);
+    }
+    EXPECT_TRUE(missing.empty()) << missing.size() << " columns wrong, the first at x = " << missing[0];
+}
+
 } // namespace linepixeltests
