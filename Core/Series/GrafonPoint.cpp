@@ -611,11 +611,7 @@ void GrafonPoint::setSeries(GrafonSeries* series)
     m_chart = series ? series->chart() : nullptr;
 }
 
-const NRect& GrafonPoint::accessibilityFrame() const
-{
-    static const NRect none{};
-    return m_accessibilityFrame ? *m_accessibilityFrame : none;
-}
+NRect GrafonPoint::accessibilityFrame() const { return m_accessibilityFrame ? *m_accessibilityFrame : NRect{}; }
 
 void GrafonPoint::setAccessibilityFrame(const NRect& frame)
 {

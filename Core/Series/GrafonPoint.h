@@ -278,7 +278,7 @@ public:
     void setKey(uint32_t key) { m_key = key; }
 
     // The zero rectangle until the point has a frame.
-    const NRect& accessibilityFrame() const;
+    NRect accessibilityFrame() const;
     // Setting a frame makes it the one enclosePointByFrame grows.
     void setAccessibilityFrame(const NRect& frame);
     // Per axis: moves the frame's origin down to the point or grows its

@@ -131,7 +131,7 @@ void VistraPoint::setPoint3DWrappingStates(GrafonPoint* point3D)
 void VistraPoint::wrapStatesOf(GrafonPoint* point)
 {
     m_singleState = nullptr;
-    m_states.reset();
+    setStates(std::nullopt);
     if (!point)
         return;
     NArray* states3D = point->states();
@@ -151,10 +151,12 @@ void VistraPoint::wrapStatesOf(GrafonPoint* point)
 
 void VistraPoint::setStates(std::optional<States> states)
 {
-    if (states)
+    // Once made, the box stays: a reference states() gave out keeps naming
+    // the point's states, as it did when they were held in place.
+    if (m_states)
+        *m_states = std::move(states);
+    else if (states)
         m_states = std::make_unique<std::optional<States>>(std::move(states));
-    else
-        m_states.reset();
 }
 
 const std::optional<VistraPoint::States>& VistraPoint::states() const
@@ -194,7 +196,7 @@ uint64_t VistraPoint::timeIndex() const
 
 int64_t VistraPoint::currentStateIndex() const
 {
-    if (!m_states)
+    if (!m_states || !*m_states)
         return 0;
     uint64_t index = timeIndex();
     return index < (*m_states)->size() ? int64_t(index) : 0;
@@ -202,7 +204,7 @@ int64_t VistraPoint::currentStateIndex() const
 
 std::shared_ptr<VistraPointState> VistraPoint::currentState() const
 {
-    if (!m_states)
+    if (!m_states || !*m_states)
         return m_singleState;
     // Beyond the array the core has no state to draw, so there is none to
     // report either.

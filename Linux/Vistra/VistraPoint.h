@@ -59,7 +59,9 @@ public:
     // Also gives the tooltip and label the series' chart.
     void setSeries(const std::shared_ptr<VistraSeries>& series);
 
-    // nullopt for a single-state point.
+    // nullopt for a single-state point. Once a point has had an array, the
+    // reference goes on naming its states (nullopt or a new array); one
+    // taken while it never had one names nullopt for good.
     const std::optional<States>& states() const;
     std::shared_ptr<VistraPointState> singleState() const { return m_singleState; }
     int64_t currentStateIndex() const;

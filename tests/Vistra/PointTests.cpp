@@ -146,6 +146,22 @@ TEST(Point, WrappingACorePointWrapsItsStates)
     ASSERT_EQ(several->states()->size(), 3u);
     EXPECT_EQ((*several->states())[1], nullptr);
     EXPECT_EQ((*several->states())[2]->doubleX(), 3);
+
+    // Wrapped again, the point answers its new states through the
+    // reference it gave out, and a single state through currentState.
+    const std::optional<VistraPoint::States>& held = several->states();
+    NSmartPtr<NMutableArray> two = NMutableArray::mutableArray();
+    two->addObject(GrafonPointState::pointState(5, 6));
+    two->addObject(GrafonPointState::pointState(7, 8));
+    several->setPoint3DWrappingStates(GrafonPoint::pointWithStates(two));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->size(), 2u);
+    EXPECT_EQ((*held)[1]->doubleY(), 8);
+    several->setPoint3DWrappingStates(GrafonPoint::pointWithState(GrafonPointState::pointState(9, 10)));
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(several->states());
+    ASSERT_TRUE(several->currentState());
+    EXPECT_EQ(several->currentState()->doubleY(), 10);
 }
 
 TEST(Point, HighlightGoesToTheCoreHighlighterOfControlPoints)
