@@ -51,7 +51,7 @@ int MemoryAllocator::findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags req
 }
 
 VkResult MemoryAllocator::allocateDeviceMemory(uint32_t type, VkDeviceSize size, VkDeviceMemory& memory,
-                                               uint8_t*& mapped)
+                                               uint8_t*& mapped, bool ownResource)
 {
     VkMemoryAllocateInfo info{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
     info.allocationSize = size;
@@ -68,7 +68,7 @@ VkResult MemoryAllocator::allocateDeviceMemory(uint32_t type, VkDeviceSize size,
             return result;
         }
         mapped = static_cast<uint8_t*>(pointer);
-        if (m_advisesHugePages && size >= 2 * kHugePage) {
+        if (ownResource && m_advisesHugePages && size >= 2 * kHugePage) {
             const uintptr_t start = (uintptr_t(mapped) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
             const uintptr_t end = (uintptr_t(mapped) + size) & ~uintptr_t(kHugePage - 1);
             if (end > start)
@@ -109,7 +109,7 @@ VkResult MemoryAllocator::allocate(const VkMemoryRequirements& requirements, Kin
     std::lock_guard<std::mutex> lock(m_mutex);
     VkDeviceSize size = std::max<VkDeviceSize>(requirements.size, 1);
     if (size > kDedicatedThreshold) {
-        VkResult result = allocateDeviceMemory(uint32_t(type), size, allocation.memory, allocation.mapped);
+        VkResult result = allocateDeviceMemory(uint32_t(type), size, allocation.memory, allocation.mapped, true);
         if (result != VK_SUCCESS)
             return result;
         allocation.offset = 0;
@@ -132,7 +132,7 @@ VkResult MemoryAllocator::allocate(const VkMemoryRequirements& requirements, Kin
     }
     if (!chosen) {
         auto block = std::make_unique<Block>();
-        VkResult result = allocateDeviceMemory(uint32_t(type), kBlockSize, block->memory, block->mapped);
+        VkResult result = allocateDeviceMemory(uint32_t(type), kBlockSize, block->memory, block->mapped, false);
         if (result != VK_SUCCESS)
             return result;
         block->size = kBlockSize;

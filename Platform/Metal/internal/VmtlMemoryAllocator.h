@@ -41,10 +41,14 @@ public:
     void free(Allocation& allocation);
 
     // For a renderer on the processor, whose device memory is the process's
-    // own: the whole 2 MB pages of each new device memory of 4 MB or more
-    // are asked to be huge pages before anything writes them, so that
-    // filling a large buffer takes one page fault a 2 MB page, not one
-    // every 4 KB (where the kernel gives huge pages to memory that asks).
+    // own: the whole 2 MB pages of the memory of each large resource (one
+    // with memory of its own) are asked to be huge pages before anything
+    // writes them, so that filling a large buffer takes one page fault a
+    // 2 MB page, not one every 4 KB (where the kernel gives huge pages to
+    // memory that asks). The blocks that small resources share are not:
+    // they are written a little at a time, and a huge page would make the
+    // process's resident size jump by 2 MB for the first few bytes written
+    // in it.
     void setAdvisesHugePages(bool advises) { m_advisesHugePages = advises; }
 
     // Live allocations handed out, and device memory objects held.
@@ -64,7 +68,9 @@ private:
     };
 
     int findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred) const;
-    VkResult allocateDeviceMemory(uint32_t type, VkDeviceSize size, VkDeviceMemory& memory, uint8_t*& mapped);
+    // ownResource: the memory is a large resource's own, not a shared block.
+    VkResult allocateDeviceMemory(uint32_t type, VkDeviceSize size, VkDeviceMemory& memory, uint8_t*& mapped,
+                                  bool ownResource);
     static bool carve(Block& block, VkDeviceSize size, VkDeviceSize alignment, VkDeviceSize& offset);
 
     VkDevice m_device;

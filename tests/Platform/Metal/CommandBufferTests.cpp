@@ -369,9 +369,19 @@ TEST_F(CommandBufferTest, MemoryAFrameBorrowsStaysMappedForTheNextFrame)
 // buffer (a long line's vertices, written once from end to end) asks for
 // huge pages before anything writes it, and holds what is written as any
 // other (a long line drawn from such buffers is in the line drawer's
-// pixel tests).
+// pixel tests). Small buffers share blocks written a little at a time,
+// which ask for none: a huge page there would raise the resident size by
+// 2 MB for the first bytes written in it.
 TEST_F(CommandBufferTest, LargeBuffersOfTheProcessorRendererAskForHugePages)
 {
+    // Enough small buffers to fill much of a shared block.
+    std::vector<Ref<Buffer>> small;
+    for (int i = 0; i < 96; ++i) {
+        small.push_back(device()->newBufferWithLength(128u << 10));
+        ASSERT_TRUE(small.back());
+        EXPECT_FALSE(testsupport::mappingAsksForHugePages(small.back()->contents())) << "small buffer " << i;
+    }
+
     const size_t length = 12u << 20;
     Ref<Buffer> large = device()->newBufferWithLength(length);
     ASSERT_TRUE(large);
