@@ -210,18 +210,9 @@ bool X11SharedImagePresenter::present(const uint8_t* pixels, size_t bytesPerRow,
                 + " pixels is larger than an X image";
         return false;
     }
-    if (!collectEvents(false)) {
-        if (failure)
-            *failure = "the X connection broke";
-        return false;
-    }
     Segment& segment = m_segments[m_next];
-    while (segment.busy)
-        if (!collectEvents(true)) {
-            if (failure)
-                *failure = "the X connection broke";
-            return false;
-        }
+    if (!collectEventsUntilRead(&segment, failure))
+        return false;
     size_t rowBytes = size_t(width) * 4;
     size_t needed = rowBytes * height;
     if (segment.size < needed && !makeSegment(segment, needed, failure))
@@ -268,17 +259,8 @@ uint8_t* X11SharedImagePresenter::slotSegment(size_t slot, size_t bytes, size_t 
     if (m_slotSegments.size() <= slot)
         m_slotSegments.resize(slot + 1);
     Segment& segment = m_slotSegments[slot];
-    if (!collectEvents(false)) {
-        if (failure)
-            *failure = "the X connection broke";
+    if (!collectEventsUntilRead(&segment, failure))
         return nullptr;
-    }
-    while (segment.busy)
-        if (!collectEvents(true)) {
-            if (failure)
-                *failure = "the X connection broke";
-            return nullptr;
-        }
     alignment = alignment ? alignment : 1;
     size_t needed = (bytes + alignment - 1) / alignment * alignment;
     if (segment.size < needed && !makeSegment(segment, needed, failure))
@@ -299,12 +281,19 @@ bool X11SharedImagePresenter::presentSlot(size_t slot, uint32_t width, uint32_t 
                 + " pixels for drawable " + std::to_string(slot);
         return false;
     }
-    if (!collectEvents(false)) {
-        if (failure)
-            *failure = "the X connection broke";
+    if (!collectEventsUntilRead(nullptr, failure))
         return false;
-    }
     return putSegment(m_slotSegments[slot], width, height, failure);
+}
+
+bool X11SharedImagePresenter::collectEventsUntilRead(Segment* segment, std::string* failure)
+{
+    bool connected = collectEvents(false);
+    while (connected && segment && segment->busy)
+        connected = collectEvents(true);
+    if (!connected && failure)
+        *failure = "the X connection broke";
+    return connected;
 }
 
 void X11SharedImagePresenter::finish()

@@ -94,6 +94,10 @@ private:
     // Takes the events that arrived; with wait, blocks for one first. False
     // when the connection broke.
     bool collectEvents(bool wait);
+    // collectEvents without waiting, then with waiting while the server
+    // still reads the segment (none: no wait); false, with the failure
+    // said, once the connection broke.
+    bool collectEventsUntilRead(Segment* segment, std::string* failure);
     void handleEvent(const uint8_t* event);
 
     xcb_connection_t* m_connection = nullptr;
