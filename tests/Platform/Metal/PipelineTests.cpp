@@ -531,6 +531,88 @@ TEST_F(PipelineTest, WindingAndCullingFollowTheUpwardY)
     }
 }
 
+// Encoders that follow each other on one colour and depth target: a clear
+// asked before anything was drawn joins the clears asked before it, one
+// asked after a draw replaces only what it clears, and a quad drawn last
+// behind the depth left over shows which depth that was.
+TEST_F(PipelineTest, ClearsBeforeAndAfterDrawsOnOneTarget)
+{
+    struct Step {
+        bool clearColor;
+        ClearColor color;
+        bool clearDepth;
+        double depth;
+        float quadZ; // a quad drawn at this depth with the step's colour; none when negative
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<uint8_t> expected; // RGBA
+        float depthAfter;
+    };
+    const ClearColor red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, none{0, 0, 0, 0};
+    const Case cases[] = {
+        {"a colour clear before any draw keeps the depth cleared before it",
+         {{true, red, true, 0.25, -1}, {true, green, false, 0, -1}, {false, blue, false, 0, 0.5f}},
+         {0, 255, 0, 255},
+         0.25f},
+        {"a depth clear before any draw keeps the colour cleared before it",
+         {{true, red, true, 1.0, -1}, {false, none, true, 0.25, -1}, {false, blue, false, 0, 0.5f}},
+         {255, 0, 0, 255},
+         0.25f},
+        {"a later clear of the same attachment wins",
+         {{true, red, true, 0.25, -1}, {true, green, true, 0.75, -1}, {false, blue, false, 0, 0.5f}},
+         {0, 0, 255, 255},
+         0.5f},
+        {"a colour clear after a draw keeps the depth the draw wrote",
+         {{true, red, true, 1.0, 0.125f}, {true, green, false, 0, -1}, {false, blue, false, 0, 0.25f}},
+         {0, 255, 0, 255},
+         0.125f},
+        {"a depth clear after a draw keeps the colour the draw wrote",
+         {{true, red, true, 1.0, 0.125f}, {false, none, true, 0.75, -1}, {false, green, false, 0, 0.875f}},
+         {255, 0, 0, 255},
+         0.75f},
+    };
+    Ref<RenderPipelineState> state = plainPipeline("passthrough_fragment", PixelFormat::Depth32Float);
+    DepthStencilDescriptor less;
+    less.depthCompareFunction = CompareFunction::Less;
+    less.depthWriteEnabled = true;
+    Ref<DepthStencilState> depthState = device()->newDepthStencilStateWithDescriptor(less);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 2, 2);
+        Ref<Texture> depth = makeTexture(PixelFormat::Depth32Float, 2, 2);
+        Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+        std::vector<Ref<Buffer>> quads;
+        for (const Step& step : c.steps) {
+            RenderPassDescriptor pass = clearPass(target.get(), step.color, depth.get());
+            pass.colorAttachments[0].loadAction = step.clearColor ? LoadAction::Clear : LoadAction::Load;
+            pass.depthAttachment.loadAction = step.clearDepth ? LoadAction::Clear : LoadAction::Load;
+            pass.depthAttachment.clearDepth = step.depth;
+            pass.depthAttachment.storeAction = StoreAction::Store;
+            Ref<RenderCommandEncoder> encoder = commandBuffer->renderCommandEncoderWithDescriptor(pass);
+            if (step.quadZ >= 0) {
+                const float rgba[4] = {float(step.color.red), float(step.color.green), float(step.color.blue), 1};
+                quads.push_back(quad(step.quadZ, rgba));
+                encoder->setViewport(Viewport{0, 0, 2, 2, -1, 1});
+                encoder->setRenderPipelineState(state.get());
+                encoder->setDepthStencilState(depthState.get());
+                encoder->setVertexBuffer(quads.back().get(), 0, 0);
+                encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+            }
+            encoder->endEncoding();
+        }
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+        Ref<Buffer> depths = encodeReadBack(commandBuffer.get(), depth.get());
+        commitAndWait(commandBuffer.get());
+        std::vector<uint8_t> bytes = bytesOf(pixels.get());
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), c.expected);
+        float depthValue;
+        std::memcpy(&depthValue, depths->contents(), 4);
+        EXPECT_FLOAT_EQ(depthValue, c.depthAfter);
+    }
+}
+
 // Its aborts, each a process of its own: ./dev test runs them in the
 // normal build, where their messages show.
 using PipelineDeathTest = PipelineTest;
