@@ -2,10 +2,10 @@
 // the synthetic audio source: it must stay flat. A user would watch it for
 // a minute; a minute of each type in 2D and 3D would hold the suite for ten,
 // so each run measures the memory held each second over a shorter stretch
-// after the first spectra and takes the median slope between the seconds.
-// A leak of the size seen once (megabytes a second) shows plainly in that
-// slope, while the growth of caches that fill once and then stay shows in
-// the first seconds, which the samples leave out.
+// after the first spectra and judges how it rises from second to second.
+// A leak of the size seen once (megabytes a second) shows plainly there,
+// while the growth of caches that fill once and then stay shows in the
+// first seconds, which the samples leave out.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -15,6 +15,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <functional>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -42,20 +43,28 @@ constexpr double kAllowedSlope = 0.2;
 
 using demotest::residentMegabytes;
 
-// The median of the slopes between every two samples taken one a second.
-// A leak raises them all; memory that is taken for a moment and given back
-// (a burst of the allocator, a cache refilled) raises only the pairs about
-// it, which a least-squares line would follow.
-double slopePerSecond(const std::vector<double>& samples)
+// How fast the memory held rises, in megabytes a second, from one sample a
+// second. A leak never gives its memory back and takes more every second;
+// what the process takes for a while and gives back (frames in flight that
+// pile up behind a slow processor and drain) and what it takes once and
+// keeps (the allocator reaching a new high point, a block it maps) do
+// neither. So each second counts the least memory held from that second
+// on, which only a leak keeps raising, and the rate is the median of that
+// floor's rises from each second to the next: a leak raises it in every
+// second (or every other, for one that takes its memory in bursts), a step
+// in one.
+double risePerSecond(const std::vector<double>& samples)
 {
-    std::vector<double> slopes;
-    for (size_t i = 0; i < samples.size(); ++i)
-        for (size_t j = i + 1; j < samples.size(); ++j)
-            slopes.push_back((samples[j] - samples[i]) / double(j - i));
-    if (slopes.empty())
+    if (samples.size() < 2)
         return 0;
-    const auto middle = slopes.begin() + std::ptrdiff_t(slopes.size() / 2);
-    std::nth_element(slopes.begin(), middle, slopes.end());
+    std::vector<double> floor(samples);
+    for (size_t i = floor.size() - 1; i-- > 0;)
+        floor[i] = std::min(floor[i], floor[i + 1]);
+    std::vector<double> rises;
+    for (size_t i = 1; i < floor.size(); ++i)
+        rises.push_back(floor[i] - floor[i - 1]);
+    const auto middle = rises.begin() + std::ptrdiff_t(rises.size() / 2);
+    std::nth_element(rises.begin(), middle, rises.end());
     return *middle;
 }
 
@@ -117,7 +126,38 @@ TEST_P(StreamingMemoryWindowTest, MemoryStaysFlatWhileStreaming)
         }
         samples.push_back(least);
     }
-    EXPECT_LT(slopePerSecond(samples), kAllowedSlope) << "least megabytes held each second:" << listed(samples);
+    EXPECT_LT(risePerSecond(samples), kAllowedSlope) << "least megabytes held each second:" << listed(samples);
+}
+
+// The judgement on series of the shapes met: leaks, once steady and once in
+// bursts, against a step and a hump of frames in flight on a flat line, each
+// with a sampling noise of 0.1 MB.
+TEST(StreamingMemoryJudgement, LeaksRiseEverySecondStepsAndHumpsDoNot)
+{
+    const double noise[] = {0.05, -0.05, 0.1, 0, -0.1, 0.05, 0, -0.05, 0.1, -0.1, 0};
+    struct Case {
+        const char* name;
+        std::function<double(int)> held; // megabytes at second s
+        bool leaks;
+    };
+    const Case cases[] = {
+        {"flat", [](int) { return 300.0; }, false},
+        {"steady leak, loaded machine", [](int s) { return 300 + 0.5 * s; }, true},
+        {"steady leak a little above the allowed rate", [](int s) { return 300 + 0.3 * s; }, true},
+        {"a leak taking 1 MB every other second", [](int s) { return 300.0 + (s / 2); }, true},
+        {"one step of 2.2 MB", [](int s) { return s < 7 ? 300 : 302.2; }, false},
+        {"a hump of 3.7 MB that falls back by 2",
+         [](int s) {
+             return 300 + (s < 3 ? 0 : s < 6 ? 1.25 * (s - 2) : s < 8 ? 3.7 : 1.7);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> samples;
+        for (int second = 0; second <= kSampledSeconds; ++second)
+            samples.push_back(c.held(second) + noise[second]);
+        EXPECT_EQ(risePerSecond(samples) >= kAllowedSlope, c.leaks) << c.name << ":" << listed(samples);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStreamingType, StreamingMemoryWindowTest,
