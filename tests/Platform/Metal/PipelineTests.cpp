@@ -86,6 +86,24 @@ protected:
         commitAndWait(commandBuffer.get());
     }
 
+    // Runs the command buffer and reads back the top left pixel of a colour
+    // target (RGBA) and the depth left there.
+    struct Corner {
+        std::vector<uint8_t> rgba;
+        float depth = 0;
+    };
+    Corner runAndReadCorner(CommandBuffer* commandBuffer, Texture* target, Texture* depth)
+    {
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer, target);
+        Ref<Buffer> depths = encodeReadBack(commandBuffer, depth);
+        commitAndWait(commandBuffer);
+        Corner corner;
+        std::vector<uint8_t> bytes = bytesOf(pixels.get());
+        corner.rgba.assign(bytes.begin(), bytes.begin() + 4);
+        std::memcpy(&corner.depth, depths->contents(), 4);
+        return corner;
+    }
+
     Ref<Library> m_library;
 };
 
@@ -474,18 +492,13 @@ TEST_F(PipelineTest, DepthCompareDecidesWhichQuadStays)
         encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 0); // a draw of nothing changes nothing
         encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
         encoder->endEncoding();
-        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
-        Ref<Buffer> depths = encodeReadBack(commandBuffer.get(), depth.get());
-        commitAndWait(commandBuffer.get());
+        const Corner corner = runAndReadCorner(commandBuffer.get(), target.get(), depth.get());
 
-        std::vector<uint8_t> bytes = bytesOf(pixels.get());
         std::vector<uint8_t> expected = c.winner == 'r' ? std::vector<uint8_t>{255, 0, 0, 255}
             : c.winner == 'g'                           ? std::vector<uint8_t>{0, 255, 0, 255}
                                                         : std::vector<uint8_t>{0, 0, 255, 255};
-        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), expected);
-        float depthValue;
-        std::memcpy(&depthValue, depths->contents(), 4);
-        EXPECT_FLOAT_EQ(depthValue, c.depthAfter);
+        EXPECT_EQ(corner.rgba, expected);
+        EXPECT_FLOAT_EQ(corner.depth, c.depthAfter);
     }
 }
 
@@ -602,14 +615,9 @@ TEST_F(PipelineTest, ClearsBeforeAndAfterDrawsOnOneTarget)
             }
             encoder->endEncoding();
         }
-        Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
-        Ref<Buffer> depths = encodeReadBack(commandBuffer.get(), depth.get());
-        commitAndWait(commandBuffer.get());
-        std::vector<uint8_t> bytes = bytesOf(pixels.get());
-        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), c.expected);
-        float depthValue;
-        std::memcpy(&depthValue, depths->contents(), 4);
-        EXPECT_FLOAT_EQ(depthValue, c.depthAfter);
+        const Corner corner = runAndReadCorner(commandBuffer.get(), target.get(), depth.get());
+        EXPECT_EQ(corner.rgba, c.expected);
+        EXPECT_FLOAT_EQ(corner.depth, c.depthAfter);
     }
 }
 
