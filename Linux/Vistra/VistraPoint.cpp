@@ -196,22 +196,24 @@ uint64_t VistraPoint::timeIndex() const
 
 int64_t VistraPoint::currentStateIndex() const
 {
-    if (!m_states || !*m_states)
+    const std::optional<States>& all = states();
+    if (!all)
         return 0;
     uint64_t index = timeIndex();
-    return index < (*m_states)->size() ? int64_t(index) : 0;
+    return index < all->size() ? int64_t(index) : 0;
 }
 
 std::shared_ptr<VistraPointState> VistraPoint::currentState() const
 {
-    if (!m_states || !*m_states)
+    const std::optional<States>& all = states();
+    if (!all)
         return m_singleState;
     // Beyond the array the core has no state to draw, so there is none to
     // report either.
     uint64_t index = timeIndex();
-    if (index >= (*m_states)->size())
+    if (index >= all->size())
         return nullptr;
-    return (**m_states)[index];
+    return (*all)[index];
 }
 
 void VistraPoint::setTooltip(std::shared_ptr<VistraTooltip> tooltip)

@@ -187,9 +187,12 @@ TEST_F(LinePixels, ALongLineReachesThePictureThroughEveryModelItIsCutInto)
 
     const int32_t low = int32_t(pixelOf(0, 2).y), high = int32_t(pixelOf(0, 8).y);
     std::vector<int32_t> missing;
-    // Columns across the whole width, a few pixels in from either end.
+    // Columns across the whole width, a few pixels in from either end, but
+    // for those about the step in the middle.
+    const int32_t step = int32_t(pixelOf(1, 0).x);
     for (int32_t x = 4; x < kW - 4; x += 8) {
-        const bool left = x<int32_t(pixelOf(1, 0).x) - 4, right = x> int32_t(pixelOf(1, 0).x) + 4;
+        const bool left = x < step - 4;
+        const bool right = x > step + 4;
         if (!left && !right)
             continue;
         const int32_t on = left ? low : high, off = left ? high : low;
