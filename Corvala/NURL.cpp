@@ -41,6 +41,24 @@ bool readPort(Text text, int32_t* port)
     return true;
 }
 
+bool hasControlCharacter(Text text)
+{
+    for (char16_t c : text) {
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+bool hasEscapedNul(Text text)
+{
+    for (size_t at = text.find(u'%'); at != Text::npos; at = text.find(u'%', at + 1)) {
+        if (text.substr(at + 1, 2) == u"00")
+            return true;
+    }
+    return false;
+}
+
 bool isEmpty(NString* string) { return !string || string->length() == 0; }
 
 // "+" to a blank, then percent escapes decoded; null when they do not decode.
@@ -170,7 +188,13 @@ NResult NURL::parseURL(NString* string)
 
     size_t slash = rest.find(u'/');
     Text authority = rest.substr(0, slash);
-    m_path = slash == Text::npos ? NString::string() : stringOf(rest.substr(slash));
+    Text path = slash == Text::npos ? Text() : rest.substr(slash);
+    // Control characters are never part of a URL: written raw, or as a
+    // NUL escaped into the path, they would end or split the name in the
+    // hands of whoever reads it next.
+    if (hasControlCharacter(authority) || hasControlCharacter(path) || hasEscapedNul(path))
+        return NResultInvalidArguments;
+    m_path = stringOf(path);
     // A backslash is no character of a host or of user information; some
     // readers take it for a slash, and so would reach another host than
     // the one this URL names.
@@ -196,13 +220,21 @@ NResult NURL::parseURL(NString* string)
         if (close == Text::npos)
             return NResultInvalidArguments;
         m_host = stringOf(authority.substr(0, close + 1));
-        if (close + 1 < authority.size() && authority[close + 1] == u':') {
+        // After the bracket comes the port or nothing.
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != u':')
+                return NResultInvalidArguments;
             hasPort = true;
             portText = authority.substr(close + 2);
         }
     } else {
         size_t portColon = authority.rfind(u':');
-        m_host = stringOf(authority.substr(0, portColon));
+        Text host = authority.substr(0, portColon);
+        // Only a bracketed host holds a colon: "::1" unbracketed would read
+        // as the host ":" and the port 1.
+        if (host.find(u':') != Text::npos || host.find(u'[') != Text::npos || host.find(u']') != Text::npos)
+            return NResultInvalidArguments;
+        m_host = stringOf(host);
         if (portColon != Text::npos) {
             hasPort = true;
             portText = authority.substr(portColon + 1);

@@ -5,8 +5,12 @@
 // them, the query at the first "?" before it. The authority ends at the
 // first "/" after the "//" and is [user [":" password] "@"] host [":" port]:
 // the user information ends at the last "@", the user name at its first
-// ":", and a bracketed host ("[::1]") keeps its brackets. An authority
-// holding a backslash is refused. The port is 0 to 65535 in decimal digits;
+// ":", and a bracketed host ("[::1]") keeps its brackets and is followed
+// by ":" and the port or by nothing. An authority holding a backslash is
+// refused, and so is a colon or a bracket in a host that is not bracketed
+// ("http://::1/"). A control character (below U+0020, or U+007F) in the
+// authority or the path, and an escaped NUL ("%00") in the path, are
+// refused. The port is 0 to 65535 in decimal digits;
 // without one the scheme's default port applies (http and ws 80, https and
 // wss 443, vnc 5900, ssh 22, rdp 3389, none otherwise), the scheme compared
 // without regard to letter case (HTTP is http); the scheme is kept as

@@ -1,9 +1,9 @@
 // URLs from outside: text read as UTF-8 and parsed as a URL, as a
 // parameter string and as an identifier. A URL that parses must describe
-// itself as text that parses back to an equal URL with the same hash
-// (unless its host holds a bare ":", which no text can carry once a default
-// port is left out), and parameters built from a parsed query must read
-// back as they were.
+// itself as text that parses back to an equal URL with the same hash,
+// hold no control character in its host or path and no NUL in its decoded
+// path, and parameters built from a parsed query must read back as they
+// were.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,10 +15,13 @@
 
 namespace {
 
-bool hostHoldsBareColon(NString* host)
+bool holdsControlCharacter(NString* text)
 {
-    return host && host->length() > 0 && host->charAtIndex(0) != '['
-        && host->rangeOfString(NSTR(":")).location != NIndexNotFound;
+    for (uint64_t i = 0; text && i < text->length(); ++i) {
+        if (text->charAtIndex(i) < 0x20 || text->charAtIndex(i) == 0x7F)
+            return true;
+    }
+    return false;
 }
 
 void checkParametersRoundTrip(NDictionary* parameters)
@@ -58,15 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NSmartPtr<NString> absolute = url->absoluteString();
     url->description();
     url->absoluteStringWithoutHost();
-    url->path();
+    NAssert(!holdsControlCharacter(url->host()) && !holdsControlCharacter(url->escapedPath()),
+            "fuzz: a control character in a parsed URL's host or path");
+    if (NSmartPtr<NString> path = url->path())
+        NAssert(path->rangeOfString(NString::stringWithCharacters(u"\0", 1)).location == NIndexNotFound,
+                "fuzz: a NUL in a parsed URL's path");
     if (NSmartPtr<NDictionary> parameters = url->parameters())
         checkParametersRoundTrip(parameters);
 
     NSmartPtr<NURL> copy = url->tCopy<NURL>();
-    if (!copy) {
-        NAssert(hostHoldsBareColon(url->host()), "fuzz: the text of a parsed URL does not parse");
-        return 0;
-    }
+    NAssert(copy != nullptr, "fuzz: the text of a parsed URL does not parse");
     NAssert(copy->isEqual(url) && url->isEqual(copy), "fuzz: a URL and its copy differ");
     NAssert(copy->hash() == url->hash(), "fuzz: equal URLs hash differently");
     NAssert(NString_IsEqual(copy->absoluteString(), absolute), "fuzz: the text changes on a second parse");

@@ -70,7 +70,6 @@ TEST(URL, AuthorityAndPorts)
         {"http://h:65535/p", "h", "65535", "/p"},
         {"http://h:00080", "h", "80", ""},
         {"http://[fe80::1]:8080/x", "[fe80::1]", "8080", "/x"},
-        {"http://[::1]x/", "[::1]", "80", "/"},
         {"http://?q", "", "80", ""},
     };
     for (const Case& c : cases) {
@@ -106,6 +105,33 @@ TEST(URL, RejectedForms)
     EXPECT_NE(log.find("notimpl"), std::string::npos) << log;
     std::string quiet = testsupport::captureDebugOutput([] { EXPECT_EQ(parse("http:x").get(), nullptr); });
     EXPECT_EQ(quiet.find("notimpl"), std::string::npos) << quiet;
+}
+
+// What comes after a bracketed host, colons in a host without brackets,
+// control characters and an escaped NUL would each make the parts name
+// something other than the text: all are refused, and their neighbours
+// that are well formed still read.
+TEST(URL, HostsThatDoNotEndCleanlyAndControlCharactersAreRefused)
+{
+    for (const char* text : {"http://[::1]x/", "http://[::1]x", "http://[::1]]/", "http://[::1][::2]/", "http://::1/",
+                             "http://a:b:80/", "http://h]/", "http://[/", "http://h\x01/",
+                             "http://h/a\x7F"
+                             "b",
+                             "http://h/a\nb", "http://u\t@h/", "http://h/a%00b", "http://h/%00", "http://h:80/\x1F"})
+        EXPECT_EQ(parse(text).get(), nullptr) << text;
+
+    NSmartPtr<NURL> bracketed = parse("http://[::1]:8080/a%20b");
+    ASSERT_NE(bracketed.get(), nullptr);
+    EXPECT_EQ(utf8(bracketed->host()), "[::1]");
+    EXPECT_EQ(portOf(bracketed), "8080");
+    EXPECT_EQ(utf8(bracketed->path()), "/a b");
+    // A percent sign followed by other digits, and control characters
+    // escaped in the path, are ordinary path text.
+    NSmartPtr<NURL> escaped = parse("http://h/%0010%01?q=%00");
+    EXPECT_EQ(escaped.get(), nullptr) << "an escaped NUL anywhere in the path";
+    NSmartPtr<NURL> other = parse("http://h/%01%20%100");
+    ASSERT_NE(other.get(), nullptr);
+    EXPECT_EQ(utf8(other->escapedPath()), "/%01%20%100");
 }
 
 // RFC 3986: the fragment starts at the first "#" and the query at the
