@@ -18,6 +18,51 @@ const char kQMFMagic[3] = {'Q', 'M', 'F'};
 const uint32_t* componentCounts(const NGLModelSettings& settings) { return &settings.vertexSize; }
 constexpr int kKinds = 11;
 
+// What the layout and the indices of a QMF model break, or null: the
+// reader refuses such a file, and the writer does not write one, so that
+// every file written reads back. The counts are those of the file: V
+// vertices of the settings' stride and I indices, each below 2^32.
+const char* layoutProblem(const NGLModelSettings& settings, uint64_t vertexCount, const uint32_t* indices,
+                          uint64_t indexCount)
+{
+    if (settings.modelKey >= 2 && settings.modelKey <= NGLVertexRepo::kLastSharedModelKey)
+        return "malformed QMF, model key of a shared model";
+    const uint64_t stride = settings.vertexComponents;
+    if (stride == 0)
+        return "malformed QMF, no vertex components";
+    uint64_t used = 0;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        if (componentCounts(settings)[kind] > 4)
+            return "malformed QMF, more than 4 components of an attribute";
+        used += componentCounts(settings)[kind];
+    }
+    if (used > stride)
+        return "malformed QMF, components beyond the vertex stride";
+    if (settings.sequenceCount == 0)
+        return "malformed QMF, no sequences";
+    if (settings.sequenceCount > 3)
+        return "malformed QMF, more than 3 sequences";
+    const uint64_t floatCount = vertexCount * stride; // below 2^64: both factors below 2^32
+    if (floatCount > std::numeric_limits<uint32_t>::max())
+        return "malformed QMF, too many vertices";
+    // Drawing vertex k reads its attributes of every sequence: the floats
+    // from k x stride up to this reach past it (below 2^40: every term is).
+    const uint64_t reach = (used + settings.sequenceGap) * (settings.sequenceCount - 1) + used;
+    if (reach > floatCount)
+        return "malformed QMF, sequences beyond the vertices";
+    if (indexCount % 3 != 0)
+        return "malformed QMF, index count not a multiple of 3";
+    for (uint64_t i = 0; i < indexCount; ++i) {
+        if (indices[i] >= vertexCount)
+            return "malformed QMF, index out of range";
+        // Every vertex drawn, not only the first, must keep its reach
+        // inside the vertices.
+        if (indices[i] * stride + reach > floatCount)
+            return "malformed QMF, sequences beyond the vertices";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 NSmartPtr<NGLModel> NGLModelFiles::refuse(const char* message)
@@ -67,33 +112,13 @@ NSmartPtr<NGLModel> NGLModelLoader::loadQMF(NData* data)
     const uint64_t vertexCount = NGLModelReadUInt32(bytes + 71);
     const uint64_t indexCount = NGLModelReadUInt32(bytes + 75);
 
-    if (settings.modelKey >= 2 && settings.modelKey <= NGLVertexRepo::kLastSharedModelKey)
-        return refuse("NGLModelLoader fatal error: malformed QMF, model key of a shared model");
-    const uint64_t stride = settings.vertexComponents;
-    if (stride == 0)
+    // Counts the header claims are checked against the bytes present
+    // before anything is allocated.
+    if (settings.vertexComponents == 0)
         return refuse("NGLModelLoader fatal error: malformed QMF, no vertex components");
-    uint64_t used = 0;
-    for (int kind = 0; kind < kKinds; ++kind) {
-        if (componentCounts(settings)[kind] > 4)
-            return refuse("NGLModelLoader fatal error: malformed QMF, more than 4 components of an attribute");
-        used += componentCounts(settings)[kind];
-    }
-    if (used > stride)
-        return refuse("NGLModelLoader fatal error: malformed QMF, components beyond the vertex stride");
-    if (settings.sequenceCount == 0)
-        return refuse("NGLModelLoader fatal error: malformed QMF, no sequences");
-    if (settings.sequenceCount > 3)
-        return refuse("NGLModelLoader fatal error: malformed QMF, more than 3 sequences");
-    const uint64_t floatCount = vertexCount * stride; // below 2^64: both factors below 2^32
+    const uint64_t floatCount = vertexCount * settings.vertexComponents; // both factors below 2^32
     if (floatCount > std::numeric_limits<uint32_t>::max())
         return refuse("NGLModelLoader fatal error: malformed QMF, too many vertices");
-    // Drawing vertex k reads its attributes of every sequence: the floats
-    // from k x stride up to this reach past it (below 2^40: every term is).
-    const uint64_t reach = (used + settings.sequenceGap) * (settings.sequenceCount - 1) + used;
-    if (reach > floatCount)
-        return refuse("NGLModelLoader fatal error: malformed QMF, sequences beyond the vertices");
-    if (indexCount % 3 != 0)
-        return refuse("NGLModelLoader fatal error: malformed QMF, index count not a multiple of 3");
     const uint64_t elementSize = indexSize == 2 ? 2 : 4;
     const uint64_t vertexBytes = floatCount * 4;
     if (vertexBytes > length - kQMFHeaderSize || indexCount * elementSize > length - kQMFHeaderSize - vertexBytes)
@@ -111,13 +136,11 @@ NSmartPtr<NGLModel> NGLModelLoader::loadQMF(NData* data)
             } else {
                 indices[i] = NGLModelReadUInt32(at + 4 * i);
             }
-            if (indices[i] >= vertexCount)
-                return refuse("NGLModelLoader fatal error: malformed QMF, index out of range");
-            // Every vertex drawn, not only the first, must keep its reach
-            // inside the vertices.
-            if (indices[i] * stride + reach > floatCount)
-                return refuse("NGLModelLoader fatal error: malformed QMF, sequences beyond the vertices");
         }
+    }
+    if (const char* problem = layoutProblem(settings, vertexCount, indices.get(), indexCount)) {
+        NModuleLog("GLModelLoader", nullptr, NLogLevelError, "NGLModelLoader fatal error: %s", problem);
+        return nullptr;
     }
     NSmartPtr<NGLModel> model = NGLModel::model(settings);
     if (floatCount != 0) {
@@ -134,11 +157,24 @@ NSmartPtr<NGLModel> NGLModelLoader::loadQMF(NData* data)
 NSmartPtr<NMutableData> NGLModelSaver::saveQMF(NGLModel* model)
 {
     NParameterAssert(model != nullptr);
-    NSmartPtr<NMutableData> file = NMutableData::mutableData();
     const NGLModelSettings& settings = model->settings();
     const int32_t indexSize = 4;
     const uint32_t vertexCount = model->vertexCount();
     const uint32_t indexCount = model->indexCount();
+    // Only what the reader takes is written: a file that would not load
+    // again (a strip's indices, which are no triangles, the key of a shared
+    // model, a partial vertex, a value that is not finite) is refused here.
+    const char* problem = layoutProblem(settings, vertexCount, model->indices(), indexCount);
+    if (!problem && model->vertexFloatCount() != uint64_t(vertexCount) * settings.vertexComponents)
+        problem = "a partial vertex";
+    if (!problem && !NGLModelFiles::allFinite(model->vertices(), model->vertexFloatCount()))
+        problem = "vertex value not finite";
+    if (problem) {
+        NModuleLog("GLModelLoader", nullptr, NLogLevelError, "NGLModelSaver error: the model cannot be written: %s",
+                   problem);
+        return nullptr;
+    }
+    NSmartPtr<NMutableData> file = NMutableData::mutableData();
     file->appendBytes(kQMFMagic, 3);
     file->appendBytes(&indexSize, 4);
     file->appendBytes(&settings, sizeof settings);

@@ -89,8 +89,12 @@ class NGLModelSaver {
 public:
     // The model in the engine's own format: index size 4, the settings, V =
     // float count / stride, the index count, the floats and the 32-bit
-    // indices. Only models whose float count is a multiple of their stride
-    // read back as they were.
+    // indices. What is written reads back as it was: a model the QMF reader
+    // would refuse (indices that are no whole triangles, as a line strip's,
+    // the key of a shared model, a float count that is not a multiple of
+    // the stride, a value that is not finite, a layout past its vertices)
+    // is not written; null then, with one logged line ("NGLModelSaver
+    // error: the model cannot be written: ...", module "GLModelLoader").
     static NSmartPtr<NMutableData> saveQMF(NGLModel* model);
 };
 

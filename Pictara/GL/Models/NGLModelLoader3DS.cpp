@@ -172,6 +172,10 @@ NSmartPtr<NGLModel> NGLModelLoader::load3DS(NData* data)
             break;
         }
         case kVertexListChunk:
+            // A second list would silently replace the first, which the
+            // faces read so far may already index.
+            if (mesh.positions)
+                return refuse("NGLModelLoader fatal error: malformed 3DS, multiple vertex chunks");
             if (!listInside(body, chunkEnd, 12, mesh.vertexCount))
                 return refuse("NGLModelLoader fatal error: malformed 3DS, vertex list beyond its chunk");
             mesh.positions = body + 2;
@@ -188,6 +192,8 @@ NSmartPtr<NGLModel> NGLModelLoader::load3DS(NData* data)
             at = chunkEnd; // the face list's sub-chunks (materials, smoothing) are not read
             break;
         case kMappingChunk:
+            if (mesh.mapping)
+                return refuse("NGLModelLoader fatal error: malformed 3DS, multiple mapping chunks");
             if (!listInside(body, chunkEnd, 8, mesh.mappingCount))
                 return refuse("NGLModelLoader fatal error: malformed 3DS, mapping list beyond its chunk");
             mesh.mapping = body + 2;

@@ -39,12 +39,13 @@ public:
     static constexpr int32_t kLayerModelKey = 3;
     static constexpr int32_t kPipedModelKey = 4;
     static constexpr int32_t kSphereModelKey = 5;
-    // Keys 2 to this one name shared models: the four above and the
-    // chart's from 6 on (its probe cubes, the disc that markers draw as a
-    // billboard (8), the disc's border). A new shared model takes its key
-    // from this range; a model read from a file may not carry one, or the
-    // engine would take it for the shared model.
-    static constexpr int32_t kLastSharedModelKey = 63;
+    // Keys 2 to this one name the shared models in use: the four above and
+    // the chart's 6 to 9 (its flat and solid probe cubes, the disc that
+    // markers draw as a billboard (8), the disc's border). A model read
+    // from a file may not carry one of them, or the engine would take it
+    // for the shared model; every other key is the files' own. A new
+    // shared model takes the next key and moves this bound with it.
+    static constexpr int32_t kLastSharedModelKey = 9;
 
     // Adds the four built-in models, in key order.
     NGLVertexRepo();

@@ -141,6 +141,13 @@ TEST(ChartModels, TheChartFilesItsFourSharedModelsWhenItIsMade)
     EXPECT_EQ(outline->vertices()[15], -4.371139e-08f);
     EXPECT_EQ(outline->vertices()[16], 1.0f);
 
+    // The keys the model files may not carry are exactly the shared
+    // models': every key from 2 to the last is filled once the chart is
+    // made, and nothing lies beyond it.
+    for (int32_t key = 2; key <= NGLVertexRepo::kLastSharedModelKey; ++key)
+        EXPECT_NE(repository->modelForKey(key), nullptr) << "key " << key;
+    EXPECT_EQ(repository->modelForKey(NGLVertexRepo::kLastSharedModelKey + 1), nullptr);
+
     // A disc key with a parameter derives the disc of that many segments.
     NSmartPtr<NGLModel> seven = repository->modelForKey(NGLModelKey::modelKey(8, NNumber::numberWithInt(7)));
     ASSERT_NE(seven, nullptr);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -420,9 +421,58 @@ TEST(ModelFiles, EngineLineModelsLoadBackWithTheirSequences)
         EXPECT_EQ(std::memcmp(&loaded->settings(), &model->settings(), sizeof(NGLModelSettings)), 0);
         EXPECT_EQ(indicesOf(loaded), indicesOf(model));
     }
-    // A file holds triangles: a closed strip's 8 indices are none.
-    NSmartPtr<NGLModel> closed = NGLModel::lineStripModel(settings, points, 12, nullptr, 0, true);
-    EXPECT_TRUE(refused(bytesOf(NGLModelSaver::saveQMF(closed)), "index count not a multiple of 3"));
+}
+
+// A file holds triangles, so what would not read back is not written: the
+// writer refuses it with the reason the reader would give, and writes
+// nothing.
+TEST(ModelFiles, ModelsAFileCannotHoldAreNotWritten)
+{
+    NGLModelSettings lineSettings;
+    lineSettings.vertexComponents = 4;
+    lineSettings.vertexSize = 4;
+    const float points[16] = {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
+    NGLModelSettings shared = fiveFloatModel()->settings();
+    shared.modelKey = 8;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float finite[10] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+    const float notFinite[10] = {0, 0, 0, 0, 0, 1, nan, 1, 1, 1};
+    const float partial[11] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2};
+    const uint32_t triangle[3] = {0, 1, 1};
+    NGLModelSettings five;
+    five.vertexComponents = 5;
+    five.vertexSize = 3;
+    struct Case {
+        const char* what;
+        NSmartPtr<NGLModel> model;
+        const char* reason;
+    } cases[] = {
+        {"a closed strip's 8 indices", NGLModel::lineStripModel(lineSettings, points, 12, nullptr, 0, true),
+         "index count not a multiple of 3"},
+        {"an open strip of 4 points", NGLModel::lineStripModel(lineSettings, points, 16, nullptr, 0, false),
+         "index count not a multiple of 3"},
+        {"the marker disc's key", NGLModel::modelCopyingVerticesAndIndices(shared, finite, 10, triangle, 3, false),
+         "model key of a shared model"},
+        {"a NaN", NGLModel::modelCopyingVerticesAndIndices(five, notFinite, 10, triangle, 3, false),
+         "vertex value not finite"},
+        {"half a vertex", NGLModel::modelCopyingVerticesAndIndices(five, partial, 11, triangle, 3, false),
+         "a partial vertex"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.model, nullptr) << c.what;
+        const uint64_t before = freshLog();
+        EXPECT_EQ(NGLModelSaver::saveQMF(c.model), nullptr) << c.what;
+        const std::vector<std::string> lines = loaderLines(before);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_NE(lines[0].find("NGLModelSaver error: the model cannot be written: "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+    }
+    // The same vertices under an ordinary key and with whole triangles are
+    // written, and read back.
+    NSmartPtr<NGLModel> whole = NGLModel::modelCopyingVerticesAndIndices(five, finite, 10, triangle, 3, false);
+    NSmartPtr<NMutableData> file = NGLModelSaver::saveQMF(whole);
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(NGLModelLoader::load(exactData(bytesOf(file))), nullptr);
 }
 
 // --------------------------------------------------------------- refusals
@@ -454,12 +504,13 @@ TEST(ModelFiles, QMFLayoutsThatReadPastTheVerticesOrCollideWithSharedModelsAreRe
     for (const Case& c : cases)
         EXPECT_TRUE(refused(modelFixture(c.fixture).file, c.reason)) << c.fixture;
 
-    // The keys of the shared models run from 2 to kLastSharedModelKey; 1
-    // (an ordinary model) and the keys after them are the files' own.
+    // The keys of the shared models in use run from 2 to 9; 1 (an ordinary
+    // model) and every key after them are the files' own.
+    EXPECT_EQ(NGLVertexRepo::kLastSharedModelKey, 9);
     const std::vector<unsigned char> file = bytesOf(NGLModelSaver::saveQMF(fiveFloatModel()));
-    for (int32_t key : {2, 5, 9, int32_t(NGLVertexRepo::kLastSharedModelKey)})
+    for (int32_t key : {2, 3, 4, 5, 6, 7, 8, 9})
         EXPECT_TRUE(refused(patched(file, 7, littleEndian(uint32_t(key), 4)), "model key of a shared model")) << key;
-    for (int32_t key : {1, int32_t(NGLVertexRepo::kLastSharedModelKey) + 1}) {
+    for (int32_t key : {1, 10, 11, 63, 64, 70}) {
         NSmartPtr<NGLModel> model = NGLModelLoader::load(exactData(patched(file, 7, littleEndian(uint32_t(key), 4))));
         ASSERT_NE(model, nullptr) << key;
         EXPECT_EQ(model->modelKey(), key);
@@ -579,20 +630,32 @@ TEST(ModelFiles, Corrupted3DSChunksAreRefused)
         {"the largest face index", faces + 8, littleEndian(0xFFFF, 2), "face index out of range"},
         {"no faces", faces + 6, littleEndian(0, 2), "zero size of face chunk"},
         {"9000 faces", faces + 6, littleEndian(9000, 2), "face list beyond its chunk"},
-        {"a face list turned mapping list", faces, {0x40, 0x41}, "no triangle mesh"},
+        {"a face list turned local axes", faces, {0x60, 0x41}, "no triangle mesh"},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(refused(patched(file, c.offset, c.bytes), c.reason)) << c.what;
 
-    // A second face list in the same mesh.
-    std::vector<unsigned char> twice = file;
-    const uint32_t faceLength = uint32_t(file[faces + 2]) | uint32_t(file[faces + 3]) << 8;
-    twice.insert(twice.begin() + long(faces), file.begin() + long(faces), file.begin() + long(faces + faceLength));
-    for (size_t parent : {size_t(0), chunkAt(file, 0x3D3D), object, chunkAt(file, 0x4100)}) {
-        const uint32_t grown = (uint32_t(twice[parent + 2]) | uint32_t(twice[parent + 3]) << 8) + faceLength;
-        twice = patched(twice, parent + 2, littleEndian(grown, 4));
+    // A second list of a kind in the same mesh would replace the first,
+    // which the mesh's other lists were read against.
+    const struct {
+        uint16_t id;
+        const char* reason;
+    } lists[] = {
+        {0x4110, "malformed 3DS, multiple vertex chunks"},
+        {0x4120, "malformed 3DS, multiple face chunks"},
+        {0x4140, "malformed 3DS, multiple mapping chunks"},
+    };
+    for (const auto& list : lists) {
+        const size_t at = chunkAt(file, list.id);
+        std::vector<unsigned char> twice = file;
+        const uint32_t listLength = uint32_t(file[at + 2]) | uint32_t(file[at + 3]) << 8;
+        twice.insert(twice.begin() + long(at), file.begin() + long(at), file.begin() + long(at + listLength));
+        for (size_t parent : {size_t(0), chunkAt(file, 0x3D3D), object, chunkAt(file, 0x4100)}) {
+            const uint32_t grown = (uint32_t(twice[parent + 2]) | uint32_t(twice[parent + 3]) << 8) + listLength;
+            twice = patched(twice, parent + 2, littleEndian(grown, 4));
+        }
+        EXPECT_TRUE(refused(twice, list.reason)) << std::hex << list.id;
     }
-    EXPECT_TRUE(refused(twice, "malformed 3DS, multiple face chunks"));
 
     // An object name running to the end of its chunk: no zero inside it.
     std::vector<unsigned char> nameless = {0x00, 0x40, 10, 0, 0, 0, 'a', 'b', 'c', 'd'};
