@@ -43,8 +43,10 @@ public:
     // of no known type, an image over the pixel limit and a file the
     // library cannot decode or finds damaged: a JPEG that libjpeg warns
     // about (cut short, corrupt data, a stray marker) fails like a damaged
-    // PNG. A failure after the header leaves the bitmap resized with the
-    // rows read so far and zeros after them.
+    // PNG; warnings about its header alone (an unknown JFIF revision or
+    // Adobe colour transform, stray bytes between header segments) do not.
+    // A failure after the header leaves the bitmap resized with the rows
+    // read so far and zeros after them.
     NResult decodeImageInternal(NData* data, NBitmap* bitmap) override;
 
     int64_t pixelLimit() const { return m_pixelLimit; }

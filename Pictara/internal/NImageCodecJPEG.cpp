@@ -6,6 +6,8 @@
 #include <cstring>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+// After jpeglib.h: the codes of its messages.
+#include <jerror.h>
 
 #include "NImageCodecs.h"
 
@@ -15,6 +17,9 @@ struct ErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
     char* message;
+    // Set while the header (everything before the first scan's data) is
+    // read.
+    bool inHeader;
 };
 
 void failWithMessage(j_common_ptr codec)
@@ -33,13 +38,25 @@ void failWithMessage(j_common_ptr codec)
     longjmp(errors->jump, 1);
 }
 
-// A warning is damage the library would work around by making up pixels
-// (data cut short, corrupt entropy-coded data, a stray marker): it ends the
-// decode like an error, with the warning's text. Trace messages (levels 0
-// and up) are dropped.
+// Warnings about the header alone, after which every pixel is the file's
+// own: an unknown JFIF revision, an unknown Adobe colour transform (read as
+// YCbCr, as the other programs do), a damaged ICC profile, and stray bytes
+// between two segments of the header.
+bool warnsOfTheHeaderAlone(int code, bool inHeader)
+{
+    return code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC
+        || (code == JWRN_EXTRANEOUS_DATA && inHeader);
+}
+
+// Every other warning is damage the library would work around by making up
+// pixels (data cut short, corrupt entropy-coded data, a stray or missing
+// marker, bytes the entropy decoder did not use, scan parameters that do
+// not fit the frame): it ends the decode like an error, with the warning's
+// text. Trace messages (levels 0 and up) are dropped.
 void failOnWarning(j_common_ptr codec, int level)
 {
-    if (level < 0)
+    auto* errors = reinterpret_cast<ErrorManager*>(codec->err);
+    if (level < 0 && !warnsOfTheHeaderAlone(codec->err->msg_code, errors->inHeader))
         failWithMessage(codec);
 }
 
@@ -91,7 +108,9 @@ bool decode(DecodeContext* context, const uint8_t* bytes, size_t length, NImageD
         return false;
     jpeg_create_decompress(codec);
     jpeg_mem_src(codec, bytes, static_cast<unsigned long>(length));
+    context->errors.inHeader = true;
     jpeg_read_header(codec, TRUE);
+    context->errors.inHeader = false;
     int64_t width = codec->image_width, height = codec->image_height;
     int64_t pixels = 0;
     // Checked before the library sizes its buffers, which for progressive

@@ -9,7 +9,8 @@
 // outlives the jump. Nothing is printed: an error leaves its text in the
 // caller's message buffer. libpng's warnings are dropped; libjpeg's (data
 // cut short or corrupt, which it would fill in with made-up pixels) fail
-// the decode like errors.
+// the decode like errors, except those about the header alone (an unknown
+// JFIF revision or Adobe transform, stray bytes between header segments).
 #pragma once
 
 #include <cstddef>

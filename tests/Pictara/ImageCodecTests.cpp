@@ -282,6 +282,8 @@ TEST(ImageDecoder, JPEGsThatLibjpegWarnsAboutFailAsDamagedPNGsDo)
         {"progressivecut", "Premature end of JPEG file"},
         {"badcode", "bad Huffman code"},
         {"straymarker", "premature end of data segment"},
+        {"scangap", "extraneous bytes before marker 0xc4"},
+        {"badrestart", "found marker 0xd3 instead of RST0"},
     };
     for (const auto& c : cases) {
         for (NBitmapFormat format : {NBitmapFormatRGBA32, NBitmapFormatBGRA32, NBitmapFormatRGB555}) {
@@ -291,6 +293,23 @@ TEST(ImageDecoder, JPEGsThatLibjpegWarnsAboutFailAsDamagedPNGsDo)
             EXPECT_EQ(result, NResultFail) << c.name << " into " << NBitmapFormatName(format);
             EXPECT_NE(log.find("JPEG decoding failed"), std::string::npos) << c.name << ": " << log;
             EXPECT_NE(log.find(c.warning), std::string::npos) << c.name << ": " << log;
+        }
+    }
+}
+
+TEST(ImageDecoder, JPEGsWhoseOnlyWarningsAreAboutTheirHeaderDecodeToDjpegsPixels)
+{
+    // An unknown JFIF revision, an unknown Adobe colour transform and stray
+    // bytes between two header segments: djpeg warns and shows the intact
+    // picture (the fixture maker checks both), and so does the decoder.
+    for (const char* name : {"jfifrevision", "adobetransform", "headergap"}) {
+        const Fixture& fixture = fixtures("jpeg").at(name);
+        for (NBitmapFormat format : {NBitmapFormatRGBA32, NBitmapFormatBGRA32}) {
+            NResult result = NResultFail;
+            NSmartPtr<NBitmap> bitmap;
+            std::string log = testsupport::captureDebugOutput([&] { bitmap = decoded(fixture, format, &result); });
+            ASSERT_EQ(result, NResultOK) << name << ": " << log;
+            EXPECT_EQ(rgbaPixels(bitmap.get()), fixture.pixels) << name << " into " << NBitmapFormatName(format);
         }
     }
 }

@@ -200,17 +200,22 @@ def jpeg_fixtures(directory):
     def cjpeg(*options):
         return subprocess.run(["cjpeg", *options, source], check=True, stdout=subprocess.PIPE).stdout
 
-    def djpeg(data):
+    def djpeg(data, warning=None):
+        """The pixels djpeg gives; with a warning, djpeg must print it."""
         path = directory + "/fixture.jpg"
         open(path, "wb").write(data)
-        out = subprocess.run(["djpeg", "-pnm", path], check=True, stdout=subprocess.PIPE).stdout
-        magic, width, height, _, pixels = out.split(maxsplit=4)
+        run = subprocess.run(["djpeg", "-pnm", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if warning is None:
+            assert run.returncode == 0, run.stderr
+        else:
+            assert run.returncode == 2 and warning in run.stderr, (run.returncode, run.stderr)
+        magic, width, height, _, pixels = run.stdout.split(maxsplit=4)
         channels = 3 if magic == b"P6" else 1
         return [[tuple(pixels[(y * int(width) + x) * channels + c] for c in range(channels)) * (3 // channels)
                  + (255,) for x in range(int(width))] for y in range(int(height))]
 
-    def emit_jpeg(name, data):
-        emit(name, w, h, data, djpeg(data))
+    def emit_jpeg(name, data, warning=None):
+        emit(name, w, h, data, djpeg(data, warning))
 
     jfif = cjpeg("-quality", "90")
     emit_jpeg("jfif", jfif)
@@ -247,6 +252,39 @@ def jpeg_fixtures(directory):
     emit_damaged("straymarker", jfif[:middle] + b"\xff\xd5" + jfif[middle + 2 :], b"premature end of data segment")
     progressive = cjpeg("-quality", "80", "-progressive")
     emit_damaged("progressivecut", progressive[: len(progressive) * 9 // 10], b"Premature end of JPEG file")
+    # Sixteen bytes after the data of the first scan, which the entropy
+    # decoder did not use.
+    first = progressive.find(b"\xff\xda")
+    after = first + 2 + struct.unpack(">H", progressive[first + 2 : first + 4])[0]
+    after = progressive.find(b"\xff\xc4", after)
+    emit_damaged("scangap", progressive[:after] + bytes(range(1, 17)) + progressive[after:],
+                 b"extraneous bytes before marker 0xc4")
+    # A restart marker out of its order: restart after every block, the
+    # first marker's number changed from 0 to 3.
+    restarts = cjpeg("-quality", "90", "-restart", "1B")
+    rst0 = restarts.find(b"\xff\xd0")
+    emit_damaged("badrestart", restarts[:rst0] + b"\xff\xd3" + restarts[rst0 + 2 :], b"instead of RST0")
+
+    # Warnings about the header alone, on intact pixels: djpeg warns (exit
+    # status 2) and shows the picture it shows without the warning.
+    intact = djpeg(jfif)
+    def emit_header_warning(name, data, warning):
+        assert djpeg(data, warning) == intact, name
+        emit_jpeg(name, data, warning)
+
+    # JFIF revision 2.01 (version 1 is the only one there is).
+    revision = bytearray(jfif)
+    assert revision[6:11] == b"JFIF\x00"
+    revision[11] = 2
+    emit_header_warning("jfifrevision", bytes(revision), b"unknown JFIF revision number 2.01")
+    # An Adobe segment (APP14) in place of the JFIF one, with a colour
+    # transform code that does not exist (3): read as YCbCr.
+    adobe = b"Adobe" + struct.pack(">HHHB", 100, 0, 0, 3)
+    emit_header_warning("adobetransform", jfif[:2] + b"\xff\xee" + struct.pack(">H", len(adobe) + 2) + adobe + rest,
+                        b"Unknown Adobe color transform code 3")
+    # Three stray bytes between the JFIF segment and the tables.
+    emit_header_warning("headergap", jfif[: 4 + app0] + b"\x00\x01\x02" + rest, b"3 extraneous bytes before marker 0xdb")
+
 
 
 if __name__ == "__main__":
