@@ -12,6 +12,11 @@
 //
 // Images of more than pixelLimit() pixels are refused before any pixel
 // memory is taken: a small file cannot make the decoder ask for gigabytes.
+// A JPEG of several scans (progressive) is gathered whole before its first
+// row comes out, in 128 bytes a block of 8 x 8 samples of each component;
+// that buffer counts against the limit with the pixels (4 bytes each), so
+// at the default limit the decode takes at most 1 GiB for both. Such a
+// file may have at most 256 scans, each of which is a pass over the image.
 #pragma once
 
 #include "NImageDecoder.h"

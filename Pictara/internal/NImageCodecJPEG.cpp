@@ -1,5 +1,6 @@
 // JPEG over libjpeg-turbo (see NImageCodecs.h for the longjmp rules kept
 // here).
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -74,8 +75,45 @@ void installErrors(ErrorManager* errors, char* message)
 struct DecodeContext {
     jpeg_decompress_struct codec;
     ErrorManager errors;
+    jpeg_progress_mgr progress;
     uint8_t* cmykRow; // from malloc, for CMYK files
 };
+
+// The most scans a file may have. Each scan of a progressive file is a pass
+// over the whole image however few bytes it holds (a run of empty blocks
+// costs a byte or two), so their number bounds the work. Encoders write 6
+// to 10 scans, and rarely more than a few dozen.
+constexpr int kMaxScans = 256;
+
+// Called by the library before each step of its reading.
+void limitScans(j_common_ptr codec)
+{
+    if (reinterpret_cast<j_decompress_ptr>(codec)->input_scan_number > kMaxScans) {
+        auto* errors = reinterpret_cast<ErrorManager*>(codec->err);
+        snprintf(errors->message, kImageCodecMessageSize, "the file has more than %d scans", kMaxScans);
+        longjmp(errors->jump, 1);
+    }
+}
+
+// What the library takes besides whole-image buffers: tables and buffers
+// of a few rows, some megabytes at the widest.
+constexpr int64_t kLibraryWorkingBytes = int64_t(64) << 20;
+
+// The bytes of the buffer in which the library gathers a whole image's
+// coefficients when its scans are not one interleaved pass: each
+// component's blocks, rounded up to its sampling factors, 128 bytes each.
+int64_t coefficientBytes(const jpeg_decompress_struct* codec)
+{
+    int64_t total = 0;
+    for (int i = 0; i < codec->num_components; ++i) {
+        const jpeg_component_info& component = codec->comp_info[i];
+        int64_t h = component.h_samp_factor, v = component.v_samp_factor;
+        int64_t columns = (int64_t(component.width_in_blocks) + h - 1) / h * h;
+        int64_t rows = (int64_t(component.height_in_blocks) + v - 1) / v * v;
+        total += columns * rows * int64_t(sizeof(JBLOCK));
+    }
+    return total;
+}
 
 struct EncodeContext {
     jpeg_compress_struct codec;
@@ -108,6 +146,8 @@ bool decode(DecodeContext* context, const uint8_t* bytes, size_t length, NImageD
         return false;
     jpeg_create_decompress(codec);
     jpeg_mem_src(codec, bytes, static_cast<unsigned long>(length));
+    context->progress.progress_monitor = limitScans;
+    codec->progress = &context->progress;
     context->errors.inHeader = true;
     jpeg_read_header(codec, TRUE);
     context->errors.inHeader = false;
@@ -121,6 +161,26 @@ bool decode(DecodeContext* context, const uint8_t* bytes, size_t length, NImageD
                  static_cast<long long>(target->maxPixels));
         return false;
     }
+    // A file of several scans is gathered whole before the first row comes
+    // out; that buffer counts against the limit with the pixels (4 bytes
+    // each), so that neither takes more than the limit allows together. The
+    // library's own cap is the backstop for any other whole-image buffer.
+    int64_t budget = 0;
+    if (__builtin_mul_overflow(target->maxPixels, int64_t(4), &budget))
+        budget = INT64_MAX;
+    int64_t gathered = jpeg_has_multiple_scans(codec) ? coefficientBytes(codec) : 0;
+    if (gathered > budget - pixels * 4) {
+        snprintf(context->errors.message, kImageCodecMessageSize,
+                 "%lldx%lld pixels and the %lld bytes their scans are gathered in are more than the limit of %lld "
+                 "pixels",
+                 static_cast<long long>(width), static_cast<long long>(height), static_cast<long long>(gathered),
+                 static_cast<long long>(target->maxPixels));
+        return false;
+    }
+    int64_t libraryBytes = budget - pixels * 4;
+    if (__builtin_add_overflow(libraryBytes, kLibraryWorkingBytes, &libraryBytes) || libraryBytes > LONG_MAX)
+        libraryBytes = LONG_MAX;
+    codec->mem->max_memory_to_use = long(libraryBytes);
     bool cmyk = codec->jpeg_color_space == JCS_CMYK || codec->jpeg_color_space == JCS_YCCK;
     if (cmyk)
         codec->out_color_space = JCS_CMYK;

@@ -31,7 +31,8 @@ struct NImageDecodeTarget {
     // Byte order of the pixels written: B, G, R, A when set, else R, G, B, A.
     bool bgra;
     // The largest width × height accepted; larger images fail before any
-    // pixel memory is asked for.
+    // pixel memory is asked for. A JPEG gathered scan by scan (progressive)
+    // also counts its coefficient buffer, in pixels of 4 bytes.
     int64_t maxPixels;
 };
 

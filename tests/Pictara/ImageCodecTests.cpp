@@ -314,6 +314,55 @@ TEST(ImageDecoder, JPEGsWhoseOnlyWarningsAreAboutTheirHeaderDecodeToDjpegsPixels
     }
 }
 
+TEST(ImageDecoder, JPEGOfMoreThan256ScansIsRefusedBeforeItsPassesAreMade)
+{
+    // Progressive greyscale files that send one coefficient again and again:
+    // valid, and each scan is a pass over the whole image for 11 bytes.
+    NResult result = NResultFail;
+    NSmartPtr<NBitmap> bitmap = decoded(fixtures("jpeg").at("scans256"), NBitmapFormatRGBA32, &result);
+    ASSERT_EQ(result, NResultOK);
+    EXPECT_EQ(rgbaPixels(bitmap.get()), fixtures("jpeg").at("scans256").pixels);
+
+    std::string log = testsupport::captureDebugOutput(
+        [&] { decoded(fixtures("jpeg").at("scans257"), NBitmapFormatRGBA32, &result); });
+    EXPECT_EQ(result, NResultFail);
+    EXPECT_NE(log.find("more than 256 scans"), std::string::npos) << log;
+}
+
+TEST(ImageDecoder, JPEGGatheredScanByScanCountsItsCoefficientsAgainstThePixelLimit)
+{
+    // The 24 x 16 progressive fixture (2 x 2 chroma subsampling) is gathered
+    // in 8 luma and 2 + 2 chroma blocks of 128 bytes: 1536 bytes, as much as
+    // its 384 pixels take. Together they need a limit of 768 pixels. The
+    // baseline file of the same size is never gathered: 384 pixels do.
+    struct Case {
+        const char* name;
+        int64_t limit;
+        NResult result;
+    };
+    const Case cases[] = {
+        {"progressive", 767, NResultFail},
+        {"progressive", 768, NResultOK},
+        {"jfif", 384, NResultOK},
+        {"jfif", 383, NResultFail},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NImageDecoderQuartz> decoder = NNew<NImageDecoderQuartz>();
+        decoder->setPixelLimit(c.limit);
+        NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(NBitmapFormatRGBA32);
+        NResult result = NResultOK;
+        std::string log = testsupport::captureDebugOutput([&] {
+            result = decoder->decodeImageInternal(dataOf(fixtures("jpeg").at(c.name).file).get(), bitmap.get());
+        });
+        EXPECT_EQ(result, c.result) << c.name << " at " << c.limit << ": " << log;
+        if (c.result == NResultOK) {
+            EXPECT_EQ(rgbaPixels(bitmap.get()), fixtures("jpeg").at(c.name).pixels) << c.name;
+        } else {
+            EXPECT_NE(log.find("more than the limit"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST(ImageDecoder, ChunkLengthsInATinyFileDoNotMakeItTakeGigabytes)
 {
     // A 1 x 1 PNG whose text chunk claims 0x6D00000D bytes (1.8 GB) in a

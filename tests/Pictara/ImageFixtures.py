@@ -285,6 +285,21 @@ def jpeg_fixtures(directory):
     # Three stray bytes between the JFIF segment and the tables.
     emit_header_warning("headergap", jfif[: 4 + app0] + b"\x00\x01\x02" + rest, b"3 extraneous bytes before marker 0xdb")
 
+    # Progressive greyscale files of many scans: the coefficient 63 is sent
+    # again and again (each scan a new first pass, 11 bytes), which is
+    # valid and changes nothing, but makes a pass over the image each time.
+    # 256 scans decode; a 257th is one too many.
+    script = directory + "/scans.txt"
+    open(script, "w").write("0: 0 0 0 0;\n0: 1 62 0 0;\n0: 63 63 0 0;\n")
+    grey = cjpeg("-grayscale", "-quality", "90", "-scans", script)
+    last = grey.rfind(b"\xff\xda")
+    for scans in (256, 257):
+        many = grey[:-2] + grey[last:-2] * (scans - 3) + grey[-2:]
+        assert many.count(b"\xff\xda") == scans
+        if scans == 256:
+            emit_jpeg("scans256", many)
+        else:
+            print("scans257", w, h, many.hex(), "-")
 
 
 if __name__ == "__main__":
