@@ -269,6 +269,24 @@ TEST(ImageDecoder, DamagedPNGDataFailsAndLeavesZerosBeyondWhatWasRead)
               std::vector<unsigned char>(36, 0));
 }
 
+TEST(ImageDecoder, PNGReadingStopsOnceTheLastRowIsDecoded)
+{
+    // 16 MiB of compressed zeros follow the last row's data (a file of 1 MB
+    // would hold 1 GiB), over 8 KB chunks, the last of which has a wrong
+    // check value. A decoder that inflated all of it would reach that chunk
+    // and fail; this one stops after the last row, and the image is whole.
+    // The last row of the interlaced one comes in its seventh pass.
+    for (const char* name : {"zerotail", "zerotailbadcrc", "interlacedzerotailbadcrc"}) {
+        const Fixture& fixture = fixtures("png").at(name);
+        NResult result = NResultFail;
+        NSmartPtr<NBitmap> bitmap;
+        std::string log =
+            testsupport::captureDebugOutput([&] { bitmap = decoded(fixture, NBitmapFormatRGBA32, &result); });
+        ASSERT_EQ(result, NResultOK) << name << ": " << log;
+        EXPECT_EQ(rgbaPixels(bitmap.get()), fixture.pixels) << name;
+    }
+}
+
 TEST(ImageDecoder, JPEGsThatLibjpegWarnsAboutFailAsDamagedPNGsDo)
 {
     // djpeg decodes each of these with a warning (the fixture maker checks

@@ -21,8 +21,11 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def png(width, height, color_type, depth, samples, palette=None, trns=None, interlace=False, extra=b""):
-    """samples: rows of per-pixel tuples of channel values at the bit depth."""
+def png(width, height, color_type, depth, samples, palette=None, trns=None, interlace=False, extra=b"", tail=0,
+        broken=False):
+    """samples: rows of per-pixel tuples of channel values at the bit depth;
+    tail: zero bytes compressed after the last row; broken: the last image
+    data chunk with a wrong check value."""
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[color_type]
 
     def pack_row(pixels):
@@ -62,9 +65,14 @@ def png(width, height, color_type, depth, samples, palette=None, trns=None, inte
         out += chunk(b"tRNS", trns)
     out += extra
     # Split the image data over two chunks, as encoders may.
-    z = zlib.compress(bytes(raw), 9)
-    out += chunk(b"IDAT", z[: len(z) // 2]) + chunk(b"IDAT", z[len(z) // 2 :])
-    return out + chunk(b"IEND", b"")
+    z = zlib.compress(bytes(raw) + bytes(tail), 9)
+    if not tail:
+        idats = [chunk(b"IDAT", z[: len(z) // 2]), chunk(b"IDAT", z[len(z) // 2 :])]
+    else:
+        idats = [chunk(b"IDAT", z[:64])] + [chunk(b"IDAT", z[i : i + 8192]) for i in range(64, len(z), 8192)]
+    if broken:
+        idats[-1] = idats[-1][:-4] + bytes(b ^ 0xFF for b in idats[-1][-4:])
+    return out + b"".join(idats) + chunk(b"IEND", b"")
 
 
 def premultiplied(rgba_rows):
@@ -133,6 +141,16 @@ def png_fixtures():
     textual = [[(5, 6, 7)]]
     emit("withtext", 1, 1, png(1, 1, 2, 8, textual, extra=chunk(b"tEXt", b"Comment\x00hello")),
          [[p + (255,) for p in r] for r in textual])
+
+    # Compressed data that goes on with 16 MiB of zeros after the last row
+    # (16 KB in all: a file of 1 MB holds 1 GiB), in chunks of 8 KB after a
+    # first one of 64 bytes; and the same with the check value (CRC) of the
+    # last chunk broken, which only a decoder that reads on finds. A 1 x 1
+    # image, and the interlaced one, whose last row comes in the last pass.
+    pixel = [[(9, 8, 7, 255)]]
+    emit("zerotail", 1, 1, png(1, 1, 6, 8, pixel, tail=16 << 20), pixel)
+    emit("zerotailbadcrc", 1, 1, png(1, 1, 6, 8, pixel, tail=16 << 20, broken=True), pixel)
+    emit("interlacedzerotailbadcrc", w, h, png(w, h, 6, 8, inter, interlace=True, tail=16 << 20, broken=True), inter)
 
     # Headers that ask for more pixels than the decoder allows: 20000 x
     # 20000 (4e8 > 2^28) with almost no data.
