@@ -17,6 +17,8 @@
 // that buffer counts against the limit with the pixels (4 bytes each), so
 // at the default limit the decode takes at most 1 GiB for both. Such a
 // file may have at most 256 scans, each of which is a pass over the image.
+// Nothing after the last row's data is read (of a PNG not even the rest of
+// its compressed data), so damage there does not fail the decode.
 #pragma once
 
 #include "NImageDecoder.h"
