@@ -12,6 +12,13 @@
 //
 // Images of more than pixelLimit() pixels are refused before any pixel
 // memory is taken: a small file cannot make the decoder ask for gigabytes.
+// A JPEG of several scans (progressive) is gathered whole before its first
+// row comes out, in 128 bytes a block of 8 x 8 samples of each component;
+// that buffer counts against the limit with the pixels (4 bytes each), so
+// at the default limit the decode takes at most 1 GiB for both. Such a
+// file may have at most 256 scans, each of which is a pass over the image.
+// Nothing after the last row's data is read (of a PNG not even the rest of
+// its compressed data), so damage there does not fail the decode.
 #pragma once
 
 #include "NImageDecoder.h"
@@ -43,8 +50,10 @@ public:
     // of no known type, an image over the pixel limit and a file the
     // library cannot decode or finds damaged: a JPEG that libjpeg warns
     // about (cut short, corrupt data, a stray marker) fails like a damaged
-    // PNG. A failure after the header leaves the bitmap resized with the
-    // rows read so far and zeros after them.
+    // PNG; warnings about its header alone (an unknown JFIF revision or
+    // Adobe colour transform, stray bytes between header segments) do not.
+    // A failure after the header leaves the bitmap resized with the rows
+    // read so far and zeros after them.
     NResult decodeImageInternal(NData* data, NBitmap* bitmap) override;
 
     int64_t pixelLimit() const { return m_pixelLimit; }

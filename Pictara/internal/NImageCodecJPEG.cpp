@@ -1,11 +1,14 @@
 // JPEG over libjpeg-turbo (see NImageCodecs.h for the longjmp rules kept
 // here).
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+// After jpeglib.h: the codes of its messages.
+#include <jerror.h>
 
 #include "NImageCodecs.h"
 
@@ -15,6 +18,9 @@ struct ErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
     char* message;
+    // Set while the header (everything before the first scan's data) is
+    // read.
+    bool inHeader;
 };
 
 void failWithMessage(j_common_ptr codec)
@@ -33,13 +39,25 @@ void failWithMessage(j_common_ptr codec)
     longjmp(errors->jump, 1);
 }
 
-// A warning is damage the library would work around by making up pixels
-// (data cut short, corrupt entropy-coded data, a stray marker): it ends the
-// decode like an error, with the warning's text. Trace messages (levels 0
-// and up) are dropped.
+// Warnings about the header alone, after which every pixel is the file's
+// own: an unknown JFIF revision, an unknown Adobe colour transform (read as
+// YCbCr, as the other programs do), a damaged ICC profile, and stray bytes
+// between two segments of the header.
+bool warnsOfTheHeaderAlone(int code, bool inHeader)
+{
+    return code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC
+        || (code == JWRN_EXTRANEOUS_DATA && inHeader);
+}
+
+// Every other warning is damage the library would work around by making up
+// pixels (data cut short, corrupt entropy-coded data, a stray or missing
+// marker, bytes the entropy decoder did not use, scan parameters that do
+// not fit the frame): it ends the decode like an error, with the warning's
+// text. Trace messages (levels 0 and up) are dropped.
 void failOnWarning(j_common_ptr codec, int level)
 {
-    if (level < 0)
+    auto* errors = reinterpret_cast<ErrorManager*>(codec->err);
+    if (level < 0 && !warnsOfTheHeaderAlone(codec->err->msg_code, errors->inHeader))
         failWithMessage(codec);
 }
 
@@ -57,8 +75,45 @@ void installErrors(ErrorManager* errors, char* message)
 struct DecodeContext {
     jpeg_decompress_struct codec;
     ErrorManager errors;
+    jpeg_progress_mgr progress;
     uint8_t* cmykRow; // from malloc, for CMYK files
 };
+
+// The most scans a file may have. Each scan of a progressive file is a pass
+// over the whole image however few bytes it holds (a run of empty blocks
+// costs a byte or two), so their number bounds the work. Encoders write 6
+// to 10 scans, and rarely more than a few dozen.
+constexpr int kMaxScans = 256;
+
+// Called by the library before each step of its reading.
+void limitScans(j_common_ptr codec)
+{
+    if (reinterpret_cast<j_decompress_ptr>(codec)->input_scan_number > kMaxScans) {
+        auto* errors = reinterpret_cast<ErrorManager*>(codec->err);
+        snprintf(errors->message, kImageCodecMessageSize, "the file has more than %d scans", kMaxScans);
+        longjmp(errors->jump, 1);
+    }
+}
+
+// What the library takes besides whole-image buffers: tables and buffers
+// of a few rows, some megabytes at the widest.
+constexpr int64_t kLibraryWorkingBytes = int64_t(64) << 20;
+
+// The bytes of the buffer in which the library gathers a whole image's
+// coefficients when its scans are not one interleaved pass: each
+// component's blocks, rounded up to its sampling factors, 128 bytes each.
+int64_t coefficientBytes(const jpeg_decompress_struct* codec)
+{
+    int64_t total = 0;
+    for (int i = 0; i < codec->num_components; ++i) {
+        const jpeg_component_info& component = codec->comp_info[i];
+        int64_t h = component.h_samp_factor, v = component.v_samp_factor;
+        int64_t columns = (int64_t(component.width_in_blocks) + h - 1) / h * h;
+        int64_t rows = (int64_t(component.height_in_blocks) + v - 1) / v * v;
+        total += columns * rows * int64_t(sizeof(JBLOCK));
+    }
+    return total;
+}
 
 struct EncodeContext {
     jpeg_compress_struct codec;
@@ -91,7 +146,11 @@ bool decode(DecodeContext* context, const uint8_t* bytes, size_t length, NImageD
         return false;
     jpeg_create_decompress(codec);
     jpeg_mem_src(codec, bytes, static_cast<unsigned long>(length));
+    context->progress.progress_monitor = limitScans;
+    codec->progress = &context->progress;
+    context->errors.inHeader = true;
     jpeg_read_header(codec, TRUE);
+    context->errors.inHeader = false;
     int64_t width = codec->image_width, height = codec->image_height;
     int64_t pixels = 0;
     // Checked before the library sizes its buffers, which for progressive
@@ -102,6 +161,26 @@ bool decode(DecodeContext* context, const uint8_t* bytes, size_t length, NImageD
                  static_cast<long long>(target->maxPixels));
         return false;
     }
+    // A file of several scans is gathered whole before the first row comes
+    // out; that buffer counts against the limit with the pixels (4 bytes
+    // each), so that neither takes more than the limit allows together. The
+    // library's own cap is the backstop for any other whole-image buffer.
+    int64_t budget = 0;
+    if (__builtin_mul_overflow(target->maxPixels, int64_t(4), &budget))
+        budget = INT64_MAX;
+    int64_t gathered = jpeg_has_multiple_scans(codec) ? coefficientBytes(codec) : 0;
+    if (gathered > budget - pixels * 4) {
+        snprintf(context->errors.message, kImageCodecMessageSize,
+                 "%lldx%lld pixels and the %lld bytes their scans are gathered in are more than the limit of %lld "
+                 "pixels",
+                 static_cast<long long>(width), static_cast<long long>(height), static_cast<long long>(gathered),
+                 static_cast<long long>(target->maxPixels));
+        return false;
+    }
+    int64_t libraryBytes = budget - pixels * 4;
+    if (__builtin_add_overflow(libraryBytes, kLibraryWorkingBytes, &libraryBytes) || libraryBytes > LONG_MAX)
+        libraryBytes = LONG_MAX;
+    codec->mem->max_memory_to_use = long(libraryBytes);
     bool cmyk = codec->jpeg_color_space == JCS_CMYK || codec->jpeg_color_space == JCS_YCCK;
     if (cmyk)
         codec->out_color_space = JCS_CMYK;

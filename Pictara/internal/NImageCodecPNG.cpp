@@ -15,6 +15,10 @@ struct ReadContext {
     size_t offset;
     char* message;
     png_bytep* rows; // from malloc; freed after the decode, also after an error
+    png_infop info;
+    // Set when the rows are being read, and when the last one is decoded.
+    bool readingRows;
+    bool lastRowDecoded;
 };
 
 struct WriteContext {
@@ -43,9 +47,26 @@ void writeError(png_structp png, png_const_charp text)
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
+// Whether libpng is past the last row: the row number has reached the
+// height, or for interlaced images the pass number the seventh pass.
+bool pastTheLastRow(png_structp png, png_infop info)
+{
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        return png_get_current_pass_number(png) >= 7;
+    return png_get_current_row_number(png) >= png_get_image_height(png, info);
+}
+
+// After the last row libpng would go on inflating the compressed data to
+// its end, which a file of 1 MB can make 1 GiB of zeros long. Nothing after
+// the last row is needed: asked for bytes then, the reader ends the decode
+// (as a success, see decode()).
 void readBytes(png_structp png, png_bytep into, size_t count)
 {
     auto* context = static_cast<ReadContext*>(png_get_io_ptr(png));
+    if (context->readingRows && pastTheLastRow(png, context->info)) {
+        context->lastRowDecoded = true;
+        png_error(png, "the last row is decoded");
+    }
     if (count > context->length - context->offset)
         png_error(png, "the data ends inside the image");
     memcpy(into, context->bytes + context->offset, count);
@@ -99,8 +120,13 @@ bool chunksBeforeImageDataFit(const uint8_t* bytes, size_t length, char* message
 // The image's rows into the target; the frame that holds the jump buffer.
 bool decode(png_structp png, png_infop info, ReadContext* context, NImageDecodeTarget* target)
 {
-    if (setjmp(png_jmpbuf(png)))
-        return false;
+    if (setjmp(png_jmpbuf(png))) {
+        if (!context->lastRowDecoded)
+            return false;
+        context->message[0] = 0;
+        return true;
+    }
+    context->info = info;
     png_set_read_fn(png, context, readBytes);
     png_read_info(png, info);
     png_uint_32 width = png_get_image_width(png, info);
@@ -137,9 +163,11 @@ bool decode(png_structp png, png_infop info, ReadContext* context, NImageDecodeT
         png_error(png, "out of memory");
     for (png_uint_32 y = 0; y < height; ++y)
         context->rows[y] = first + int64_t(y) * bytesPerRow;
+    context->readingRows = true;
     png_read_image(png, context->rows);
-    // What follows the image data (text, time) is not needed, and a damaged
-    // tail does not spoil the pixels already read.
+    // What follows the last row (the rest of the compressed data, text,
+    // time) is not needed, and a damaged tail does not spoil the pixels
+    // already read.
     return true;
 }
 
@@ -186,7 +214,7 @@ bool NImageDecodePNG(const uint8_t* bytes, size_t length, NImageDecodeTarget* ta
     message[0] = 0;
     if (!chunksBeforeImageDataFit(bytes, length, message))
         return false;
-    ReadContext context{bytes, length, 0, message, nullptr};
+    ReadContext context{bytes, length, 0, message, nullptr, nullptr, false, false};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, readError, ignoreWarning);
     if (!png) {
         copyMessage(message, "libpng could not start");

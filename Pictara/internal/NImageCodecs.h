@@ -9,7 +9,8 @@
 // outlives the jump. Nothing is printed: an error leaves its text in the
 // caller's message buffer. libpng's warnings are dropped; libjpeg's (data
 // cut short or corrupt, which it would fill in with made-up pixels) fail
-// the decode like errors.
+// the decode like errors, except those about the header alone (an unknown
+// JFIF revision or Adobe transform, stray bytes between header segments).
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,8 @@ struct NImageDecodeTarget {
     // Byte order of the pixels written: B, G, R, A when set, else R, G, B, A.
     bool bgra;
     // The largest width × height accepted; larger images fail before any
-    // pixel memory is asked for.
+    // pixel memory is asked for. A JPEG gathered scan by scan (progressive)
+    // also counts its coefficient buffer, in pixels of 4 bytes.
     int64_t maxPixels;
 };
 

@@ -269,6 +269,24 @@ TEST(ImageDecoder, DamagedPNGDataFailsAndLeavesZerosBeyondWhatWasRead)
               std::vector<unsigned char>(36, 0));
 }
 
+TEST(ImageDecoder, PNGReadingStopsOnceTheLastRowIsDecoded)
+{
+    // 16 MiB of compressed zeros follow the last row's data (a file of 1 MB
+    // would hold 1 GiB), over 8 KB chunks, the last of which has a wrong
+    // check value. A decoder that inflated all of it would reach that chunk
+    // and fail; this one stops after the last row, and the image is whole.
+    // The last row of the interlaced one comes in its seventh pass.
+    for (const char* name : {"zerotail", "zerotailbadcrc", "interlacedzerotailbadcrc"}) {
+        const Fixture& fixture = fixtures("png").at(name);
+        NResult result = NResultFail;
+        NSmartPtr<NBitmap> bitmap;
+        std::string log =
+            testsupport::captureDebugOutput([&] { bitmap = decoded(fixture, NBitmapFormatRGBA32, &result); });
+        ASSERT_EQ(result, NResultOK) << name << ": " << log;
+        EXPECT_EQ(rgbaPixels(bitmap.get()), fixture.pixels) << name;
+    }
+}
+
 TEST(ImageDecoder, JPEGsThatLibjpegWarnsAboutFailAsDamagedPNGsDo)
 {
     // djpeg decodes each of these with a warning (the fixture maker checks
@@ -282,6 +300,8 @@ TEST(ImageDecoder, JPEGsThatLibjpegWarnsAboutFailAsDamagedPNGsDo)
         {"progressivecut", "Premature end of JPEG file"},
         {"badcode", "bad Huffman code"},
         {"straymarker", "premature end of data segment"},
+        {"scangap", "extraneous bytes before marker 0xc4"},
+        {"badrestart", "found marker 0xd3 instead of RST0"},
     };
     for (const auto& c : cases) {
         for (NBitmapFormat format : {NBitmapFormatRGBA32, NBitmapFormatBGRA32, NBitmapFormatRGB555}) {
@@ -291,6 +311,72 @@ TEST(ImageDecoder, JPEGsThatLibjpegWarnsAboutFailAsDamagedPNGsDo)
             EXPECT_EQ(result, NResultFail) << c.name << " into " << NBitmapFormatName(format);
             EXPECT_NE(log.find("JPEG decoding failed"), std::string::npos) << c.name << ": " << log;
             EXPECT_NE(log.find(c.warning), std::string::npos) << c.name << ": " << log;
+        }
+    }
+}
+
+TEST(ImageDecoder, JPEGsWhoseOnlyWarningsAreAboutTheirHeaderDecodeToDjpegsPixels)
+{
+    // An unknown JFIF revision, an unknown Adobe colour transform and stray
+    // bytes between two header segments: djpeg warns and shows the intact
+    // picture (the fixture maker checks both), and so does the decoder.
+    for (const char* name : {"jfifrevision", "adobetransform", "headergap"}) {
+        const Fixture& fixture = fixtures("jpeg").at(name);
+        for (NBitmapFormat format : {NBitmapFormatRGBA32, NBitmapFormatBGRA32}) {
+            NResult result = NResultFail;
+            NSmartPtr<NBitmap> bitmap;
+            std::string log = testsupport::captureDebugOutput([&] { bitmap = decoded(fixture, format, &result); });
+            ASSERT_EQ(result, NResultOK) << name << ": " << log;
+            EXPECT_EQ(rgbaPixels(bitmap.get()), fixture.pixels) << name << " into " << NBitmapFormatName(format);
+        }
+    }
+}
+
+TEST(ImageDecoder, JPEGOfMoreThan256ScansIsRefusedBeforeItsPassesAreMade)
+{
+    // Progressive greyscale files that send one coefficient again and again:
+    // valid, and each scan is a pass over the whole image for 11 bytes.
+    NResult result = NResultFail;
+    NSmartPtr<NBitmap> bitmap = decoded(fixtures("jpeg").at("scans256"), NBitmapFormatRGBA32, &result);
+    ASSERT_EQ(result, NResultOK);
+    EXPECT_EQ(rgbaPixels(bitmap.get()), fixtures("jpeg").at("scans256").pixels);
+
+    std::string log = testsupport::captureDebugOutput(
+        [&] { decoded(fixtures("jpeg").at("scans257"), NBitmapFormatRGBA32, &result); });
+    EXPECT_EQ(result, NResultFail);
+    EXPECT_NE(log.find("more than 256 scans"), std::string::npos) << log;
+}
+
+TEST(ImageDecoder, JPEGGatheredScanByScanCountsItsCoefficientsAgainstThePixelLimit)
+{
+    // The 24 x 16 progressive fixture (2 x 2 chroma subsampling) is gathered
+    // in 8 luma and 2 + 2 chroma blocks of 128 bytes: 1536 bytes, as much as
+    // its 384 pixels take. Together they need a limit of 768 pixels. The
+    // baseline file of the same size is never gathered: 384 pixels do.
+    struct Case {
+        const char* name;
+        int64_t limit;
+        NResult result;
+    };
+    const Case cases[] = {
+        {"progressive", 767, NResultFail},
+        {"progressive", 768, NResultOK},
+        {"jfif", 384, NResultOK},
+        {"jfif", 383, NResultFail},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NImageDecoderQuartz> decoder = NNew<NImageDecoderQuartz>();
+        decoder->setPixelLimit(c.limit);
+        NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(NBitmapFormatRGBA32);
+        NResult result = NResultOK;
+        std::string log = testsupport::captureDebugOutput([&] {
+            result = decoder->decodeImageInternal(dataOf(fixtures("jpeg").at(c.name).file).get(), bitmap.get());
+        });
+        EXPECT_EQ(result, c.result) << c.name << " at " << c.limit << ": " << log;
+        if (c.result == NResultOK) {
+            EXPECT_EQ(rgbaPixels(bitmap.get()), fixtures("jpeg").at(c.name).pixels) << c.name;
+        } else {
+            EXPECT_NE(log.find("more than the limit"), std::string::npos) << log;
         }
     }
 }

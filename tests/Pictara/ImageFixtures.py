@@ -21,8 +21,11 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def png(width, height, color_type, depth, samples, palette=None, trns=None, interlace=False, extra=b""):
-    """samples: rows of per-pixel tuples of channel values at the bit depth."""
+def png(width, height, color_type, depth, samples, palette=None, trns=None, interlace=False, extra=b"", tail=0,
+        broken=False):
+    """samples: rows of per-pixel tuples of channel values at the bit depth;
+    tail: zero bytes compressed after the last row; broken: the last image
+    data chunk with a wrong check value."""
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[color_type]
 
     def pack_row(pixels):
@@ -62,9 +65,14 @@ def png(width, height, color_type, depth, samples, palette=None, trns=None, inte
         out += chunk(b"tRNS", trns)
     out += extra
     # Split the image data over two chunks, as encoders may.
-    z = zlib.compress(bytes(raw), 9)
-    out += chunk(b"IDAT", z[: len(z) // 2]) + chunk(b"IDAT", z[len(z) // 2 :])
-    return out + chunk(b"IEND", b"")
+    z = zlib.compress(bytes(raw) + bytes(tail), 9)
+    if not tail:
+        idats = [chunk(b"IDAT", z[: len(z) // 2]), chunk(b"IDAT", z[len(z) // 2 :])]
+    else:
+        idats = [chunk(b"IDAT", z[:64])] + [chunk(b"IDAT", z[i : i + 8192]) for i in range(64, len(z), 8192)]
+    if broken:
+        idats[-1] = idats[-1][:-4] + bytes(b ^ 0xFF for b in idats[-1][-4:])
+    return out + b"".join(idats) + chunk(b"IEND", b"")
 
 
 def premultiplied(rgba_rows):
@@ -134,6 +142,16 @@ def png_fixtures():
     emit("withtext", 1, 1, png(1, 1, 2, 8, textual, extra=chunk(b"tEXt", b"Comment\x00hello")),
          [[p + (255,) for p in r] for r in textual])
 
+    # Compressed data that goes on with 16 MiB of zeros after the last row
+    # (16 KB in all: a file of 1 MB holds 1 GiB), in chunks of 8 KB after a
+    # first one of 64 bytes; and the same with the check value (CRC) of the
+    # last chunk broken, which only a decoder that reads on finds. A 1 x 1
+    # image, and the interlaced one, whose last row comes in the last pass.
+    pixel = [[(9, 8, 7, 255)]]
+    emit("zerotail", 1, 1, png(1, 1, 6, 8, pixel, tail=16 << 20), pixel)
+    emit("zerotailbadcrc", 1, 1, png(1, 1, 6, 8, pixel, tail=16 << 20, broken=True), pixel)
+    emit("interlacedzerotailbadcrc", w, h, png(w, h, 6, 8, inter, interlace=True, tail=16 << 20, broken=True), inter)
+
     # Headers that ask for more pixels than the decoder allows: 20000 x
     # 20000 (4e8 > 2^28) with almost no data.
     big = png(1, 1, 6, 8, [[(1, 2, 3, 4)]])
@@ -200,17 +218,22 @@ def jpeg_fixtures(directory):
     def cjpeg(*options):
         return subprocess.run(["cjpeg", *options, source], check=True, stdout=subprocess.PIPE).stdout
 
-    def djpeg(data):
+    def djpeg(data, warning=None):
+        """The pixels djpeg gives; with a warning, djpeg must print it."""
         path = directory + "/fixture.jpg"
         open(path, "wb").write(data)
-        out = subprocess.run(["djpeg", "-pnm", path], check=True, stdout=subprocess.PIPE).stdout
-        magic, width, height, _, pixels = out.split(maxsplit=4)
+        run = subprocess.run(["djpeg", "-pnm", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if warning is None:
+            assert run.returncode == 0, run.stderr
+        else:
+            assert run.returncode == 2 and warning in run.stderr, (run.returncode, run.stderr)
+        magic, width, height, _, pixels = run.stdout.split(maxsplit=4)
         channels = 3 if magic == b"P6" else 1
         return [[tuple(pixels[(y * int(width) + x) * channels + c] for c in range(channels)) * (3 // channels)
                  + (255,) for x in range(int(width))] for y in range(int(height))]
 
-    def emit_jpeg(name, data):
-        emit(name, w, h, data, djpeg(data))
+    def emit_jpeg(name, data, warning=None):
+        emit(name, w, h, data, djpeg(data, warning))
 
     jfif = cjpeg("-quality", "90")
     emit_jpeg("jfif", jfif)
@@ -247,6 +270,54 @@ def jpeg_fixtures(directory):
     emit_damaged("straymarker", jfif[:middle] + b"\xff\xd5" + jfif[middle + 2 :], b"premature end of data segment")
     progressive = cjpeg("-quality", "80", "-progressive")
     emit_damaged("progressivecut", progressive[: len(progressive) * 9 // 10], b"Premature end of JPEG file")
+    # Sixteen bytes after the data of the first scan, which the entropy
+    # decoder did not use.
+    first = progressive.find(b"\xff\xda")
+    after = first + 2 + struct.unpack(">H", progressive[first + 2 : first + 4])[0]
+    after = progressive.find(b"\xff\xc4", after)
+    emit_damaged("scangap", progressive[:after] + bytes(range(1, 17)) + progressive[after:],
+                 b"extraneous bytes before marker 0xc4")
+    # A restart marker out of its order: restart after every block, the
+    # first marker's number changed from 0 to 3.
+    restarts = cjpeg("-quality", "90", "-restart", "1B")
+    rst0 = restarts.find(b"\xff\xd0")
+    emit_damaged("badrestart", restarts[:rst0] + b"\xff\xd3" + restarts[rst0 + 2 :], b"instead of RST0")
+
+    # Warnings about the header alone, on intact pixels: djpeg warns (exit
+    # status 2) and shows the picture it shows without the warning.
+    intact = djpeg(jfif)
+    def emit_header_warning(name, data, warning):
+        assert djpeg(data, warning) == intact, name
+        emit_jpeg(name, data, warning)
+
+    # JFIF revision 2.01 (version 1 is the only one there is).
+    revision = bytearray(jfif)
+    assert revision[6:11] == b"JFIF\x00"
+    revision[11] = 2
+    emit_header_warning("jfifrevision", bytes(revision), b"unknown JFIF revision number 2.01")
+    # An Adobe segment (APP14) in place of the JFIF one, with a colour
+    # transform code that does not exist (3): read as YCbCr.
+    adobe = b"Adobe" + struct.pack(">HHHB", 100, 0, 0, 3)
+    emit_header_warning("adobetransform", jfif[:2] + b"\xff\xee" + struct.pack(">H", len(adobe) + 2) + adobe + rest,
+                        b"Unknown Adobe color transform code 3")
+    # Three stray bytes between the JFIF segment and the tables.
+    emit_header_warning("headergap", jfif[: 4 + app0] + b"\x00\x01\x02" + rest, b"3 extraneous bytes before marker 0xdb")
+
+    # Progressive greyscale files of many scans: the coefficient 63 is sent
+    # again and again (each scan a new first pass, 11 bytes), which is
+    # valid and changes nothing, but makes a pass over the image each time.
+    # 256 scans decode; a 257th is one too many.
+    script = directory + "/scans.txt"
+    open(script, "w").write("0: 0 0 0 0;\n0: 1 62 0 0;\n0: 63 63 0 0;\n")
+    grey = cjpeg("-grayscale", "-quality", "90", "-scans", script)
+    last = grey.rfind(b"\xff\xda")
+    for scans in (256, 257):
+        many = grey[:-2] + grey[last:-2] * (scans - 3) + grey[-2:]
+        assert many.count(b"\xff\xda") == scans
+        if scans == 256:
+            emit_jpeg("scans256", many)
+        else:
+            print("scans257", w, h, many.hex(), "-")
 
 
 if __name__ == "__main__":

@@ -33,6 +33,35 @@ bool makeFolders(const std::string& folder)
     }
 }
 
+// Reads up to length bytes; the count read (fewer at the end of the file or
+// on an error).
+size_t readAll(int descriptor, uint8_t* into, size_t length)
+{
+    size_t filled = 0;
+    while (filled < length) {
+        ssize_t got = ::read(descriptor, into + filled, length - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += size_t(got);
+    }
+    return filled;
+}
+
+// VkPipelineCacheHeaderVersionOne, little-endian as the processors we run
+// on: header length, header version, vendor, device, cache UUID. True when
+// the header's 32 bytes name this identity and its length lies within the
+// length of the whole.
+bool headerNamesIdentity(const uint8_t* header, uint64_t length, const PipelineCacheIdentity& identity)
+{
+    uint32_t headerLength = littleEndian32(header);
+    return headerLength >= PipelineCacheFile::kHeaderBytes && headerLength <= length
+        && littleEndian32(header + 4) == kHeaderVersionOne && littleEndian32(header + 8) == identity.vendorID
+        && littleEndian32(header + 12) == identity.deviceID
+        && std::memcmp(header + 16, identity.cacheUUID, sizeof identity.cacheUUID) == 0;
+}
+
 bool writeAll(int descriptor, const uint8_t* bytes, size_t length)
 {
     while (length) {
@@ -51,14 +80,7 @@ bool writeAll(int descriptor, const uint8_t* bytes, size_t length)
 
 bool PipelineCacheFile::headerMatches(const uint8_t* bytes, size_t length, const PipelineCacheIdentity& identity)
 {
-    // VkPipelineCacheHeaderVersionOne, little-endian as the processors we
-    // run on: header length, header version, vendor, device, cache UUID.
-    if (!bytes || length < kHeaderBytes)
-        return false;
-    uint32_t headerLength = littleEndian32(bytes);
-    return headerLength >= kHeaderBytes && headerLength <= length && littleEndian32(bytes + 4) == kHeaderVersionOne
-        && littleEndian32(bytes + 8) == identity.vendorID && littleEndian32(bytes + 12) == identity.deviceID
-        && std::memcmp(bytes + 16, identity.cacheUUID, sizeof identity.cacheUUID) == 0;
+    return bytes && length >= kHeaderBytes && headerNamesIdentity(bytes, length, identity);
 }
 
 std::string PipelineCacheFile::pathFor(const PipelineCacheIdentity& identity)
@@ -83,32 +105,44 @@ std::vector<uint8_t> PipelineCacheFile::read(const std::string& path, const Pipe
     std::vector<uint8_t> bytes;
     if (path.empty())
         return bytes;
-    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
+    // Only a regular file is opened: opening a FIFO waits for a writer, and
+    // a device may never answer. The open itself does not wait either, in
+    // case something else has taken the file's place since, and what it
+    // opened is checked again.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
         if (errno != ENOENT)
-            log("the pipeline cache " + path + " cannot be opened: " + std::strerror(errno));
+            log("the pipeline cache " + path + " cannot be read: " + std::strerror(errno));
         return bytes;
     }
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0
-        || uint64_t(status.st_size) > kMaxFileBytes) {
+    if (!S_ISREG(status.st_mode)) {
+        log("the pipeline cache " + path + " is not a regular file: ignored");
+        return bytes;
+    }
+    int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        log("the pipeline cache " + path + " cannot be opened: " + std::strerror(errno));
+        return bytes;
+    }
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || uint64_t(status.st_size) > kMaxFileBytes) {
         log("the pipeline cache " + path + " is not a file of a size to read: ignored");
         close(descriptor);
         return bytes;
     }
-    bytes.resize(size_t(status.st_size));
-    size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled += size_t(got);
+    // The header first: the file of another device or driver is left unread.
+    uint8_t header[kHeaderBytes];
+    size_t size = size_t(status.st_size);
+    bool matches =
+        readAll(descriptor, header, kHeaderBytes) == kHeaderBytes && headerNamesIdentity(header, size, identity);
+    if (matches) {
+        bytes.resize(size);
+        std::memcpy(bytes.data(), header, kHeaderBytes);
+        bytes.resize(kHeaderBytes + readAll(descriptor, bytes.data() + kHeaderBytes, size - kHeaderBytes));
+        // The file may have changed size since: the whole is checked again.
+        matches = headerMatches(bytes.data(), bytes.size(), identity);
     }
     close(descriptor);
-    bytes.resize(filled);
-    if (!headerMatches(bytes.data(), bytes.size(), identity)) {
+    if (!matches) {
         log("the pipeline cache " + path + " is not one of this device's: ignored");
         bytes.clear();
     }

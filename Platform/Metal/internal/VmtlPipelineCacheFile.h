@@ -11,7 +11,10 @@
 // least 32 bytes and within the file, the version 1, the vendor and device
 // identifiers and the 16-byte cache identifier of this very device) reach
 // the driver, which checks the rest; anything else is ignored (and replaced
-// at the next save). Files longer than kMaxFileBytes are not read.
+// at the next save). Only a regular file is opened, and the open never waits
+// (a FIFO or a device at the path is ignored); its header is read first, and
+// a file of another device or driver, or longer than kMaxFileBytes, is read
+// no further.
 //
 // Saving checks the driver's own bytes the same way, then writes them to a
 // temporary file in the same folder and renames it over the old one, so a

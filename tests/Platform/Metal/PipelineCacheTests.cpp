@@ -4,9 +4,12 @@
 // header that claims more than the file holds) never reaches the driver and
 // is replaced by the next save. Each test points XDG_CACHE_HOME at a folder
 // of its own and makes devices of its own.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MetalTestSupport.h"
@@ -45,6 +49,20 @@ uint32_t word(const std::vector<uint8_t>& bytes, size_t at)
 }
 
 void setWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+// The bytes this process has read from files and pipes so far (the kernel's
+// count of what read() and its kin returned).
+uint64_t bytesReadByThisProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
 
 class PipelineCacheTest : public metaltest::MetalTest {
 protected:
@@ -187,6 +205,63 @@ TEST_F(PipelineCacheTest, AFileThatIsNotThisDevicesIsIgnoredAndTheNextSaveReplac
         ASSERT_GE(replaced.size(), 32u);
         EXPECT_TRUE(std::equal(good.begin(), good.begin() + 32, replaced.begin())) << "the header of this device";
     }
+}
+
+TEST_F(PipelineCacheTest, AFIFOAtThePathIsNeverOpenedAndTheNextSaveReplacesIt)
+{
+    const std::string path = freshDevice()->pipelineCachePath();
+    ASSERT_EQ(mkdir((m_folder + "/vistrane").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // Opening a FIFO to read waits until a writer comes. The watchdog tries
+    // again and again to open it for writing without waiting, which succeeds
+    // only while a reader waits: then it lets the start go on, and the test
+    // fails. A slow start that never opens the FIFO cannot fail it.
+    std::atomic<bool> started{false};
+    std::atomic<bool> hadToRelease{false};
+    std::thread watchdog([&] {
+        while (!started) {
+            int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                hadToRelease = true;
+                close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    Ref<Device> device = freshDevice();
+    started = true;
+    watchdog.join();
+    EXPECT_FALSE(hadToRelease) << "the start waited in the open of the FIFO";
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->pipelineCacheBytesLoaded(), 0u);
+    makePipeline(device.get());
+    EXPECT_TRUE(device->savePipelineCache());
+    struct stat status {};
+    ASSERT_EQ(lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+}
+
+TEST_F(PipelineCacheTest, ALargeFileOfAnotherDeviceIsReadNoFurtherThanItsHeader)
+{
+    // The header of this device's file with another device's identifier,
+    // then a hole to 200 MB (the file takes no disk).
+    std::string path;
+    const std::vector<uint8_t> good = savedByARun(&path);
+    ASSERT_GE(good.size(), 32u);
+    std::vector<uint8_t> header(good.begin(), good.begin() + 32);
+    setWord(header, 0, 32);
+    setWord(header, 12, word(good, 12) + 1);
+    writeFile(path, header);
+    ASSERT_EQ(truncate(path.c_str(), off_t(200) << 20), 0);
+
+    const uint64_t before = bytesReadByThisProcess();
+    Ref<Device> device = freshDevice();
+    const uint64_t read = bytesReadByThisProcess() - before;
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->pipelineCacheBytesLoaded(), 0u);
+    // The start reads other files too (the driver's: some 230 KB), but
+    // nothing like the file's 200 MB.
+    EXPECT_LT(read, uint64_t(16) << 20) << "bytes read while the device started";
 }
 
 TEST_F(PipelineCacheTest, ACacheFolderThatCannotBeMadeLeavesTheDeviceWorking)
