@@ -206,6 +206,34 @@ TEST_F(ChartView, AResizeGivesTheChartAndTheHostTheNewBounds)
     EXPECT_EQ(view->chartView()->hostWindow()->size(), QSize(300, 120));
 }
 
+// A transaction guard holds the chart it ends: the view (and with it the
+// program's last other reference to the chart) may close while a guard is
+// open, and the guard still ends the transaction of a chart that exists.
+TEST_F(ChartView, ATransactionGuardKeepsItsChartUntilItEndsWhenTheViewCloses)
+{
+    QWidget window;
+    window.setGeometry(20, 20, 240, 140);
+    VistraView* view = new VistraView(QRect(0, 0, 200, 100), &window);
+    showAndDraw(window, *view);
+    std::weak_ptr<vistra::Vistra> chart = view->chart();
+    {
+        auto transaction = view->chart()->transaction();
+        delete view;
+        EXPECT_FALSE(chart.expired()) << "the open guard holds the chart";
+    }
+    EXPECT_TRUE(chart.expired()) << "the ended guard let it go";
+
+    // A second view on the same thread opens and ends transactions as usual.
+    VistraView* next = new VistraView(QRect(0, 0, 200, 100), &window);
+    next->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(inner(*next)));
+    waitForFrames(*next, 1);
+    {
+        auto transaction = next->chart()->transaction();
+    }
+    waitForFrames(*next, 2);
+}
+
 // Rendering is switched by setIsUpdatingEnabled, and isUpdatingEnabled
 // says whether it runs: stopped, no frame is drawn.
 TEST_F(ChartView, UpdatingReportsWhetherTheInnerViewRenders)
