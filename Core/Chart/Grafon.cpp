@@ -329,9 +329,14 @@ Grafon::~Grafon()
         m_sizeAxis->setChart(nullptr);
     if (m_dataProcessor)
         m_dataProcessor->setChart(nullptr);
+    // The drawers may outlive the chart in the render manager's trees: they
+    // let their series go, so that a series the program still holds has no
+    // drawer until its next chart gives it one.
     for (uint64_t i = 0, n = m_drawers ? m_drawers->count() : 0; i < n; ++i)
-        if (GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i)))
+        if (GrafonDrawer* drawer = NQueryClass<GrafonDrawer>(m_drawers->objectAtIndexNR(i))) {
+            drawer->removeAllSeries();
             drawer->setChart(nullptr);
+        }
     for (uint64_t i = 0, n = m_series ? m_series->count() : 0; i < n; ++i)
         if (GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i)))
             series->setChart(nullptr);

@@ -111,6 +111,10 @@ void Grafon::dropEmptyDrawersAndZoomers()
             zoomer->removeFromSuperObject();
             GrafonCloningRenderTree* tree = NQueryClass<GrafonCloningRenderTree>(parent.get());
             if (tree && tree->subObjects()->count() == 0) {
+                // As the layout does when it drops its trees: the tree may
+                // live on in the render side, and its picking image is no
+                // longer this chart's.
+                tree->colorPickingCached.disconnect(this);
                 m_renderManager->removeRenderer(tree);
                 m_cloningTrees->removeObject(tree);
             }

@@ -154,7 +154,16 @@ GrafonDrawerUpdateScope::~GrafonDrawerUpdateScope()
 
 GrafonDrawer::GrafonDrawer() : m_series(NMutableArray::mutableArray()), m_storage(NNew<GrafonVectorStorage>()) {}
 
-GrafonDrawer::~GrafonDrawer() = default;
+GrafonDrawer::~GrafonDrawer()
+{
+    // A series the program still holds must not keep a link to a drawer
+    // that is gone: it would reach it from its points and skip choosing a
+    // drawer in its next chart.
+    for (uint64_t i = 0, n = m_series ? m_series->count() : 0; i < n; ++i)
+        if (GrafonSeries* series = NQueryClass<GrafonSeries>(m_series->objectAtIndexNR(i)))
+            if (series->drawer() == this)
+                series->setDrawer(nullptr);
+}
 
 bool GrafonDrawer::setValueForProp(NObject* value, int key)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "Grafon.h"
 #include "GrafonRange.h"
@@ -428,9 +429,12 @@ void Vistra::endTransaction()
     m_gate->leave();
 }
 
-Vistra::Transaction::Transaction(Vistra* chart) : m_chart(chart) { m_chart->beginTransaction(); }
+Vistra::Transaction::Transaction(std::shared_ptr<Vistra> chart) : m_chart(std::move(chart))
+{
+    m_chart->beginTransaction();
+}
 
-Vistra::Transaction::Transaction(Transaction&& other) noexcept : m_chart(other.m_chart) { other.m_chart = nullptr; }
+Vistra::Transaction::Transaction(Transaction&& other) noexcept : m_chart(std::move(other.m_chart)) {}
 
 Vistra::Transaction::~Transaction()
 {
@@ -438,7 +442,7 @@ Vistra::Transaction::~Transaction()
         m_chart->endTransaction();
 }
 
-Vistra::Transaction Vistra::transaction() { return Transaction(this); }
+Vistra::Transaction Vistra::transaction() { return Transaction(shared_from_this()); }
 
 // ---------------------------------------------------------------- point lookup and relays
 

@@ -136,7 +136,9 @@ public:
     void beginTransaction();
     void endTransaction();
     // beginTransaction now, endTransaction when the guard goes, so that an
-    // exception cannot leave the ticks suspended.
+    // exception cannot leave the ticks suspended. The guard holds the chart
+    // it ends: a chart let go (its view closed) while a guard is open lives
+    // until the guard goes.
     class VISTRA_EXPORT Transaction {
     public:
         ~Transaction();
@@ -147,8 +149,8 @@ public:
 
     private:
         friend class Vistra;
-        explicit Transaction(Vistra* chart);
-        Vistra* m_chart;
+        explicit Transaction(std::shared_ptr<Vistra> chart);
+        std::shared_ptr<Vistra> m_chart;
     };
     [[nodiscard]] Transaction transaction();
 

@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -28,9 +30,13 @@
 #include "RecordingMapper.h"
 #include "TestSupport.h"
 #include "VistraAccess.h"
+#include "VistraCaption.h"
+#include "VistraColumnSeries.h"
 #include "VistraDataSource.h"
 #include "VistraMetalView.h"
 #include "VistraOpenGLView.h"
+#include "VistraPoint.h"
+#include "VistraPointState.h"
 #include "VistraTheme.h"
 #include "VistraView.h"
 
@@ -204,6 +210,100 @@ TEST_F(ChartView, AResizeGivesTheChartAndTheHostTheNewBounds)
         << chart->frame().size.width << " x " << chart->frame().size.height;
     EXPECT_TRUE(NRectEqualsNRect(overlay->frame(), resized));
     EXPECT_EQ(view->chartView()->hostWindow()->size(), QSize(300, 120));
+}
+
+// A transaction guard holds the chart it ends: the view (and with it the
+// program's last other reference to the chart) may close while a guard is
+// open, and the guard still ends the transaction of a chart that exists.
+TEST_F(ChartView, ATransactionGuardKeepsItsChartUntilItEndsWhenTheViewCloses)
+{
+    QWidget window;
+    window.setGeometry(20, 20, 240, 140);
+    VistraView* view = new VistraView(QRect(0, 0, 200, 100), &window);
+    showAndDraw(window, *view);
+    std::weak_ptr<vistra::Vistra> chart = view->chart();
+    {
+        auto transaction = view->chart()->transaction();
+        delete view;
+        EXPECT_FALSE(chart.expired()) << "the open guard holds the chart";
+    }
+    EXPECT_TRUE(chart.expired()) << "the ended guard let it go";
+
+    // A second view on the same thread opens and ends transactions as usual.
+    VistraView* next = new VistraView(QRect(0, 0, 200, 100), &window);
+    next->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(inner(*next)));
+    waitForFrames(*next, 1);
+    {
+        auto transaction = next->chart()->transaction();
+    }
+    waitForFrames(*next, 2);
+}
+
+// Five columns under a name, for the views that are shown and released.
+struct ReleasedViewColumns : vistra::VistraSeriesDataSource {
+    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries& series) override
+    {
+        vistra::VistraPointList points;
+        for (int64_t x = 0; x < 5; ++x)
+            points.push_back(vistra::VistraPoint::create(vistra::VistraPointState::alignedToX(x, double(3 + x)),
+                                                         series.shared_from_this()));
+        return points;
+    }
+    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return "Rain"; }
+};
+
+// The heap the program holds (the C library's count).
+double heldKilobytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1024.0;
+}
+
+// A view with a chart of columns and a caption, shown in a window of its
+// own until it drew and released, as an application opens and closes chart
+// windows: the public chart, the core chart and the render manager it made
+// go with it (nothing but the test holds them once the main thread's queue
+// ran), and the heap the program holds stays where it was after the first
+// views (caches of Qt, X and the driver that fill once). A view that left
+// what it made behind would keep kilobytes a view (its render manager
+// alone holds two); Qt's own per-window remains come to a fraction of one.
+TEST_F(ChartView, AViewShownAndReleasedFreesWhatItMade)
+{
+    auto source = std::make_shared<ReleasedViewColumns>();
+    auto showAndRelease = [&] {
+        VistraView* view = new VistraView(QRect(0, 0, 320, 200));
+        std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
+        series->setDataSource(source);
+        view->chart()->addSeries(series);
+        view->chart()->caption()->setText(std::string("Harvest"));
+        view->chart()->updateData();
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(inner(*view)));
+        waitForFrames(*view, 2);
+        std::weak_ptr<vistra::Vistra> chart = view->chart();
+        NSmartPtr<Grafon> grafon = view->chartView()->chart();
+        NSmartPtr<NGLRenderManager> manager = inner(*view)->renderManager();
+        delete view;
+        QCoreApplication::processEvents();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        EXPECT_TRUE(chart.expired());
+        EXPECT_EQ(grafon->retainCount(), 1) << "the core chart is held by the test alone";
+        // The core chart's objects hold the render manager: with them gone,
+        // only the test does.
+        grafon = nullptr;
+        NMainThreadDispatcher::shared().runUntilIdle();
+        EXPECT_EQ(manager->retainCount(), 1) << "the render manager is held by the test alone";
+    };
+    constexpr int kWarmUp = 8;
+    constexpr int kMeasured = 24;
+    for (int i = 0; i < kWarmUp; ++i)
+        ASSERT_NO_FATAL_FAILURE(showAndRelease());
+    const double before = heldKilobytes();
+    for (int i = 0; i < kMeasured; ++i)
+        ASSERT_NO_FATAL_FAILURE(showAndRelease());
+    const double perView = (heldKilobytes() - before) / kMeasured;
+    EXPECT_LT(perView, 3.0) << "kilobytes of heap kept by each view shown and released";
 }
 
 // Rendering is switched by setIsUpdatingEnabled, and isUpdatingEnabled

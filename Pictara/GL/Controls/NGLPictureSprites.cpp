@@ -26,7 +26,9 @@ void releaseOnRenderSide(NGLRenderManager* manager, NSmartPtr<NMutableArray>& ar
     array = nullptr;
 }
 
-// One texture per element; `missing` stands for an element that is no bitmap.
+// One texture per element, in place: NNull stands for an element that is no
+// bitmap (when `nullForMissing`) and for a bitmap the back end refused (the
+// factory logged it), so that the others keep their places.
 NSmartPtr<NMutableArray> texturesFor(NArray* bitmaps, NGLStateManager* stateManager, NGLTextureFilteringMode mode,
                                      bool nullForMissing)
 {
@@ -34,10 +36,13 @@ NSmartPtr<NMutableArray> texturesFor(NArray* bitmaps, NGLStateManager* stateMana
     uint64_t count = bitmaps ? bitmaps->count() : 0;
     for (uint64_t k = 0; k < count; ++k) {
         NBitmap* bitmap = NQueryClass<NBitmap>(bitmaps->objectAtIndexNR(k));
-        if (!bitmap && nullForMissing)
-            textures->addObject(NNull::null());
+        NSmartPtr<NGLTexture> texture;
+        if (bitmap || !nullForMissing)
+            texture = NGLTexture::textureWithBitmapAndFilteringMode(stateManager, bitmap, mode);
+        if (texture)
+            textures->addObject(texture);
         else
-            textures->addObject(NGLTexture::textureWithBitmapAndFilteringMode(stateManager, bitmap, mode));
+            textures->addObject(NNull::null());
     }
     return textures;
 }
@@ -404,8 +409,9 @@ void NGLAnimatedSprite::render(NGLRenderInfo* info)
     const float pixelSize[2] = {float(1.0 / (frame.size.width * m_contentScale)),
                                 float(1.0 / (frame.size.height * m_contentScale))};
     uint64_t index = std::min<uint64_t>(uint64_t(std::max<int64_t>(m_currentFrame, 0)), count - 1);
-    drawQuad(effect, buffer, mvp, alphaNonatomic(), pixelSize,
-             NQueryClass<NGLTexture>(m_frameTextures->objectAtIndexNR(index)));
+    // A frame whose bitmap the back end refused shows nothing.
+    if (NGLTexture* texture = NQueryClass<NGLTexture>(m_frameTextures->objectAtIndexNR(index)))
+        drawQuad(effect, buffer, mvp, alphaNonatomic(), pixelSize, texture);
 }
 
 void NGLAnimatedSprite::setTextureFilteringModeNonatomic(NGLTextureFilteringMode mode)

@@ -11,7 +11,8 @@
 // order top left, top edge, top right, left edge, centre, right edge,
 // bottom left, bottom edge, bottom right: fixed corners, edges stretched
 // along one axis, the centre along both (patchPlacement). An element that
-// is no bitmap is a missing patch and leaves its place empty. An array of
+// is no bitmap is a missing patch and leaves its place empty, as does a
+// bitmap the back end refuses (a 0 x 0 one on Metal; logged). An array of
 // another count than nine is reported and ignored. Key 13 (the bitmap) is
 // ignored: the sprite shows only its patches (key 21).
 //
@@ -20,6 +21,8 @@
 // animating (key 24). Starting restarts from frame 0 at the render
 // manager's clock; after frames / rate seconds the animation ends on frame
 // 0 and the sprite hides itself. A rate of 0 stays on frame 0 and never ends.
+// A frame whose bitmap the back end refuses (logged) keeps its place in
+// time and shows nothing.
 #pragma once
 
 #include <array>

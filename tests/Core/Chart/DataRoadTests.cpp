@@ -219,6 +219,41 @@ TEST(DataRoad, ADrawerWithoutSeriesGoesWithItsEmptyZoomerAndAnEmptiedCloningTree
     EXPECT_EQ(h.chart->zoomers()->count(), 0u);
 }
 
+// The cloning trees the layout made report their picking images to the
+// chart; a tree the update drops once its last zoomer went reports no more
+// (it may live on in the render side), while the others still do.
+TEST(DataRoad, ACloningTreeTheUpdateDropsNoLongerReportsItsPickingImage)
+{
+    drawertest::DrawerHarness h;
+    NSmartPtr<GrafonLineSeries> line = GrafonLineSeries::lineSeries();
+    NSmartPtr<GrafonColumnSeries> column = GrafonColumnSeries::columnSeries();
+    h.chart->addSeries(line);
+    h.chart->addSeries(column);
+    h.chart->setFrame(NRect{{0, 0}, {800, 600}});
+    h.chart->setShouldAntialias(true);
+    h.chart->updateData();
+    h.chart->layout();
+    h.frame();
+    ASSERT_EQ(h.chart->cloningTrees()->count(), 2u) << "antialiased for the line, plain for the column";
+    auto treeOf = [](GrafonSeries* series) {
+        NSmartPtr<NGLSceneObject> zoomer = series->drawer()->parent();
+        return NSmartPtr<GrafonCloningRenderTree>(
+            NQueryClass<GrafonCloningRenderTree>(zoomer ? zoomer->parent().get() : nullptr));
+    };
+    NSmartPtr<GrafonCloningRenderTree> dropped = treeOf(column), kept = treeOf(line);
+    ASSERT_TRUE(dropped && kept && dropped != kept);
+    EXPECT_EQ(dropped->colorPickingCached.count(), 1u);
+    EXPECT_EQ(kept->colorPickingCached.count(), 1u);
+
+    h.chart->removeSeries(column);
+    h.chart->updateData();
+    h.frame();
+    ASSERT_EQ(h.chart->cloningTrees()->count(), 1u);
+    EXPECT_EQ(h.chart->cloningTrees()->indexOfObject(dropped), NIndexNotFound);
+    EXPECT_EQ(dropped->colorPickingCached.count(), 0u);
+    EXPECT_EQ(kept->colorPickingCached.count(), 1u);
+}
+
 TEST(DataRoad, SettingsAreOnePerClassAndStreamingSwitchesSelectionOffOnly)
 {
     drawertest::DrawerHarness h;

@@ -203,3 +203,44 @@ TEST_F(PictureSprites, AnAnimationEndsOnFrameZeroHiddenUnlessItsRateIsZero)
     EXPECT_TRUE(animated->visibleNonatomic());
     EXPECT_TRUE(info->needsRedraw);
 }
+
+// The back end refuses a bitmap without pixels (as Metal does), and the
+// texture factory answers null for it: a refused patch leaves its place
+// empty and a refused frame shows nothing for its time, the others draw.
+TEST_F(PictureSprites, PatchesAndFramesTheBackEndRefusesLeaveTheirPlacesEmpty)
+{
+    recording->refuseBitmapsWithoutPixels(true);
+    NSmartPtr<NGLNinePatchSprite> patch = manager->createDefaultGLObject<NGLNinePatchSprite>();
+    patch->setFrame(NRect{{0, 0}, {100, 60}});
+    NSmartPtr<NMutableArray> patches = NMutableArray::mutableArray();
+    for (int i = 0; i < 9; ++i)
+        patches->addObject(i == 1 || i == 4 ? plainBitmap(0, 0) : plainBitmap(8, 8));
+    patch->setPatches(patches);
+    frame(manager);
+    prepare(patch);
+    NMutableArray* textures = patch->patchTexturesNonatomic();
+    ASSERT_EQ(textures->count(), 9u);
+    for (uint64_t i = 0; i < 9; ++i)
+        EXPECT_EQ(NQueryClass<NGLTexture>(textures->objectAtIndexNR(i)) == nullptr, i == 1 || i == 4) << i;
+    EXPECT_EQ(draws(patch), 7);
+
+    NSmartPtr<NGLAnimatedSprite> animated = manager->createDefaultGLObject<NGLAnimatedSprite>();
+    animated->setFrame(NRect{{0, 0}, {20, 20}});
+    NSmartPtr<NMutableArray> frames = NMutableArray::mutableArray();
+    for (int i = 0; i < 4; ++i)
+        frames->addObject(i == 1 ? plainBitmap(0, 0) : plainBitmap(4, 4));
+    animated->setFrames(frames);
+    animated->setFrameRate(10);
+    animated->setIsAnimating(true);
+    frame(manager);
+    clock->advance(0.05);
+    const int shown[4] = {1, 0, 1, 1};
+    for (int64_t k = 0; k < 4; ++k) {
+        prepare(animated);
+        EXPECT_EQ(animated->currentFrameIndexNonatomic(), k);
+        EXPECT_EQ(draws(animated), shown[k]) << "frame " << k;
+        clock->advance(0.1);
+    }
+    prepare(animated);
+    EXPECT_FALSE(animated->isAnimatingNonatomic()) << "the refused frame kept its time";
+}

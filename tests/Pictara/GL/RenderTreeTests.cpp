@@ -199,6 +199,33 @@ TEST_F(Trees, ANestedTreeIsPreparedAndDrawnOnceIntoItsOwnTexture)
     EXPECT_EQ(recording->count("bindMainFrameBuffer"), 1);
 }
 
+// The back end refuses the nested tree's target (the texture factory
+// answers null): the tree has no texture, draws nothing of its own, and
+// the frame goes on; a later rebuild with the target granted draws again.
+TEST_F(Trees, ANestedTreeWhoseTargetTheBackEndRefusesDrawsNothingOfItsOwn)
+{
+    NSmartPtr<NGLRenderTree> root = tree(NRect{{0, 0}, {100, 100}});
+    NSmartPtr<NGLRenderTree> nested = tree(NRect{{10, 10}, {30, 20}});
+    NSmartPtr<Counted> leaf = counted(box(0, 0, 5, 5));
+    nested->addSubObject(leaf);
+    root->addSubObject(nested);
+    frame(manager);
+    recording->failWith("initRenderTarget", NResultFail);
+    root->prepareScene(0);
+    EXPECT_EQ(nested->textureNonatomic(), nullptr);
+    root->renderScene();
+
+    recording->failWith("initRenderTarget", NResultOK);
+    nested->setSampleScale(2);
+    frame(manager);
+    root->prepareScene(0);
+    EXPECT_EQ(textureSize(nested).width, 60);
+    recording->clearCalls();
+    root->renderScene();
+    EXPECT_GE(leaf->renders, 1);
+    EXPECT_EQ(recording->count("setViewPort(0,0,60,40)"), 1);
+}
+
 TEST_F(Trees, ChangingTheDepthOrStencilAttachmentRebuildsTheFrameBuffer)
 {
     NSmartPtr<NGLRenderTree> post = tree(NRect{{0, 0}, {16, 16}});

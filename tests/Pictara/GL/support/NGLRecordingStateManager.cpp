@@ -430,6 +430,9 @@ NResult NGLRecordingTexture::initRenderTarget(NIntSize newSize)
 NResult NGLRecordingTexture::setBitmap(NBitmap* bitmap)
 {
     NResult result = call("setBitmap", bitmap ? "bitmap" : "null");
+    if (result == NResultOK && bitmap && NGLRecording(m_stateManager)->refusesBitmapsWithoutPixels()
+        && (bitmap->size().width <= 0 || bitmap->size().height <= 0))
+        result = NResultFail;
     m_filled = bitmap != nullptr && result == NResultOK;
     // A back end's texture takes the bitmap's pixel size.
     if (m_filled) {

@@ -92,6 +92,11 @@ public:
     int count(const std::string& prefix) const;
     void record(const std::string& line) { m_calls.push_back(line); }
     void failWith(const std::string& operation, NResult result) { m_failures[operation] = result; }
+    // From now on a texture's setBitmap with a bitmap of no pixels (a width
+    // or height of 0) answers NResultFail, as the Metal back end does; the
+    // other bitmaps are taken.
+    void refuseBitmapsWithoutPixels(bool refuse) { m_refusesEmptyBitmaps = refuse; }
+    bool refusesBitmapsWithoutPixels() const { return m_refusesEmptyBitmaps; }
     // The interface graphicsAPI() answers from now on (NGLAPIRecording at
     // first), for code that acts by interface.
     void reportAPI(NGLAPI api) { m_reportedAPI = api; }
@@ -179,6 +184,7 @@ private:
     NGLAPI m_reportedAPI = NGLAPIRecording;
     bool m_rowsTopFirst = false;
     bool m_acceptsLibraryPrograms = false;
+    bool m_refusesEmptyBitmaps = false;
     gltest::Pixels m_mainTarget;
     int32_t m_viewport[4] = {0, 0, 0, 0};
     float m_clearColor[4] = {0, 0, 0, 0};
