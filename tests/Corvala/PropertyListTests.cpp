@@ -564,6 +564,27 @@ sys.stdout.write(canon(tree))
     EXPECT_EQ(python, expected);
 }
 
+// A long array reads in time linear in its length: 200,000 members, which
+// an array grown one member at a time took most of a minute to read.
+TEST(PropertyListRoundTrip, LongPlistlibArraysReadBackWhole)
+{
+    TemporaryDirectory directory;
+    std::string path = directory.file("long.plist");
+    constexpr int64_t kMembers = 200000;
+    runPython("import plistlib, sys\n"
+              "with open(sys.stdin.read(), 'wb') as f:\n"
+              "    plistlib.dump([i * 3 - 7 for i in range(200000)], f, fmt=plistlib.FMT_BINARY)\n",
+              path);
+    NSmartPtr<NArray> array = NQueryClass<NArray>(NPropertyList::propertyListWithFile(str(path.c_str()).get()).get());
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->count(), uint64_t(kMembers));
+    for (int64_t i = 0; i < kMembers; ++i) {
+        NNumber* number = NQueryClass<NNumber>(array->objectAtIndexNR(uint64_t(i)));
+        ASSERT_TRUE(number) << i;
+        ASSERT_EQ(number->int64Value(), i * 3 - 7) << i;
+    }
+}
+
 TEST(PropertyListRoundTrip, SetsAndDictionariesWithAnyKeysReadBack)
 {
     NTArray<NSmartPtr<NObject>> members;
