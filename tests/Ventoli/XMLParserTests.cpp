@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "CollidingKeys.h"
 #include "MXMLParserDelegate.h"
 #include "NData.h"
 #include "NMutableDictionary.h"
@@ -347,4 +348,24 @@ TEST(XMLParser, DescriptionOfAnyDepthIsNameAttributesTextAndTheChildrenArrays)
     NSmartPtr<NString> description = deepParser->document()->description();
     std::string empty = utf8(NMutableDictionary::mutableDictionary()->description());
     EXPECT_EQ(description->length(), uint64_t(200000) * (1 + empty.size() + 2));
+}
+
+// Attribute names that all shared one hash under the former string hash
+// spread over the element's attribute table.
+TEST(XMLParser, AttributeNamesChosenToShareAHashSpreadOverTheTable)
+{
+    constexpr size_t kNames = 2000;
+    std::vector<std::u16string> names = testsupport::oldHashCollidingKeys(kNames, testsupport::isIdeographOrHangul);
+    ASSERT_EQ(names.size(), kNames);
+    std::string xml = "<r";
+    for (size_t i = 0; i < names.size(); ++i)
+        xml += " " + testsupport::utf8OfUnits(names[i]) + "='" + std::to_string(i) + "'";
+    xml += "/>";
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+    ASSERT_EQ(parser->parse(), NResultOK);
+    NSmartPtr<NMutableDictionary> attributes = parser->document()->attrs();
+    ASSERT_EQ(attributes->count(), kNames);
+    EXPECT_LE(testsupport::longestChain(attributes->buckets()), 16u);
+    NSmartPtr<NString> name = NString::stringWithCharacters(reinterpret_cast<const NUniChar*>(names[7].data()), 8);
+    EXPECT_EQ(utf8(attributes->stringForKey(name)), "7");
 }
