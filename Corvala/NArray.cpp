@@ -1,6 +1,7 @@
 #include "NArray.h"
 
 #include "NArrayEnumerator.h"
+#include "NHash.h"
 #include "NMutableArray.h"
 #include "NString.h"
 
@@ -87,13 +88,17 @@ bool NArray::isEqual(NObject* other)
     return true;
 }
 
+// Every element's hash in order, through the process's keyed hash; the
+// empty array hashes to 0.
 uint64_t NArray::hash()
 {
-    uint64_t k = m_objects.count() < 5 ? m_objects.count() : 5;
-    uint64_t h = 0;
-    for (uint64_t i = 0; i < k; ++i)
-        h ^= m_objects.items()[i]->hash();
-    return h ^ k;
+    uint64_t count = m_objects.count();
+    if (count == 0)
+        return 0;
+    NHasher hasher;
+    for (uint64_t i = 0; i < count; ++i)
+        hasher.addWord(m_objects.items()[i]->hash());
+    return hasher.finish(count);
 }
 
 NSmartPtr<NString> NArray::description()

@@ -201,7 +201,8 @@ bool NData::isEqual(NObject* other)
 uint64_t NData::hash()
 {
     const void* data = bytes();
-    return data ? NHashWords(static_cast<const unsigned char*>(data), length()) : 0;
+    uint64_t count = length();
+    return data && count ? NHashBytes(data, count) : 0;
 }
 
 NSmartPtr<NObject> NData::copy() { return NNew<NConstData>(bytes(), length()); }

@@ -60,13 +60,15 @@ bool NDictionary::isEqual(NObject* other)
 }
 
 // Independent of the order of the entries: a sum over all of them, so that
-// equal dictionaries hash alike whatever their insertion history.
+// equal dictionaries hash alike whatever their insertion history. Each
+// entry is hashed with the process's key, so that entries cannot be chosen
+// to cancel out.
 uint64_t NDictionary::hash()
 {
     uint64_t h = 0;
     NTHashTableCursor<Table::Node> cursor(&m_table);
     while (Table::Node* node = cursor.nextNode())
-        h += NHashMix(node->m_hash ^ NHashMix(node->m_value->hash()));
+        h += NHashKeyedPair(node->m_hash, node->m_value->hash());
     return h ^ uint64_t(m_table.count());
 }
 

@@ -265,8 +265,9 @@ NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position
     if (!withinExpansionLimit(*expanded) || !withinExpansionLimit(m_hashWork))
         return nullptr;
     NTArray<NSmartPtr<NObject>> list;
+    list.reserve(members.size());
     for (NSmartPtr<NObject>& member : members)
-        list.addObject(member);
+        list.addObject(std::move(member));
     if (type == 0xA0)
         return NNew<NArray>(list);
     return NNew<NSet>(list);

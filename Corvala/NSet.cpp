@@ -34,13 +34,15 @@ bool NSet::isEqual(NObject* other)
 }
 
 // Independent of the order of the members: a sum over all of them, so that
-// equal sets hash alike whatever their insertion history.
+// equal sets hash alike whatever their insertion history. Each member is
+// hashed with the process's key, so that members cannot be chosen to cancel
+// out.
 uint64_t NSet::hash()
 {
     uint64_t h = 0;
     NTHashTableCursor<Table::Node> cursor(&m_table);
     while (Table::Node* node = cursor.nextNode())
-        h += NHashMix(node->m_hash);
+        h += NHashKeyedWord(node->m_hash);
     return h;
 }
 

@@ -1,7 +1,12 @@
 // NTArray<T>: an array of values that need construction (smart pointers,
-// records with constructors). Storage comes from new[] and holds exactly
-// `count` values: there is no spare capacity, so every size change
-// reallocates.
+// records with constructors). Storage comes from new[]; the slots past
+// `count` hold default values, so a value dropped from the array is
+// released at once.
+//
+// addObject grows the storage geometrically (8, 16, 32, ... slots), so an
+// array built value by value moves each value a constant number of times
+// on average; reserve makes room for a count known in advance. resize
+// reallocates to exactly the count asked for (0 frees the storage).
 #pragma once
 
 #include <cstdint>
@@ -11,13 +16,14 @@
 
 template <class T> class NTArray {
 public:
-    NTArray() noexcept : m_items(nullptr), m_count(0) {}
-    explicit NTArray(uint64_t count) : m_items(nullptr), m_count(0) { resize(count); }
-    NTArray(const NTArray& other) : m_items(nullptr), m_count(0) { copyFrom(other); }
-    NTArray(NTArray&& other) noexcept : m_items(other.m_items), m_count(other.m_count)
+    NTArray() noexcept : m_items(nullptr), m_count(0), m_capacity(0) {}
+    explicit NTArray(uint64_t count) : m_items(nullptr), m_count(0), m_capacity(0) { resize(count); }
+    NTArray(const NTArray& other) : m_items(nullptr), m_count(0), m_capacity(0) { copyFrom(other); }
+    NTArray(NTArray&& other) noexcept : m_items(other.m_items), m_count(other.m_count), m_capacity(other.m_capacity)
     {
         other.m_items = nullptr;
         other.m_count = 0;
+        other.m_capacity = 0;
     }
     NTArray& operator=(const NTArray& other)
     {
@@ -33,8 +39,10 @@ public:
             delete[] m_items;
             m_items = other.m_items;
             m_count = other.m_count;
+            m_capacity = other.m_capacity;
             other.m_items = nullptr;
             other.m_count = 0;
+            other.m_capacity = 0;
         }
         return *this;
     }
@@ -43,6 +51,7 @@ public:
     T* items() noexcept { return m_items; }
     const T* items() const noexcept { return m_items; }
     uint64_t count() const noexcept { return m_count; }
+    uint64_t capacity() const noexcept { return m_capacity; }
 
     T& operator[](uint64_t index)
     {
@@ -58,19 +67,23 @@ public:
     // Exactly n constructed values; the first min(count, n) are kept.
     void resize(uint64_t n)
     {
-        T* items = n ? new T[n] : nullptr;
-        uint64_t kept = n < m_count ? n : m_count;
-        for (uint64_t i = 0; i < kept; ++i)
-            items[i] = std::move(m_items[i]);
-        delete[] m_items;
-        m_items = items;
+        reallocate(n);
         m_count = n;
+    }
+
+    // Makes room for n values in all without changing the count; never
+    // shrinks the storage.
+    void reserve(uint64_t n)
+    {
+        if (n > m_capacity)
+            reallocate(n);
     }
 
     void addObject(T value)
     {
-        resize(m_count + 1);
-        m_items[m_count - 1] = std::move(value);
+        if (m_count == m_capacity)
+            reallocate(m_capacity < 8 ? 8 : m_capacity * 2);
+        m_items[m_count++] = std::move(value);
     }
 
     void removeObjectAtIndex(uint64_t index)
@@ -78,7 +91,7 @@ public:
         NAssert(index < m_count, "Index out of bounds");
         for (uint64_t i = index; i + 1 < m_count; ++i)
             m_items[i] = std::move(m_items[i + 1]);
-        resize(m_count - 1);
+        m_items[--m_count] = T();
     }
 
     // Removes the first value equal to the argument.
@@ -93,16 +106,32 @@ public:
     }
 
 private:
+    // Storage of exactly `capacity` values keeping the first min(count,
+    // capacity); the count is cut to the new capacity.
+    void reallocate(uint64_t capacity)
+    {
+        T* items = capacity ? new T[capacity] : nullptr;
+        uint64_t kept = capacity < m_count ? capacity : m_count;
+        for (uint64_t i = 0; i < kept; ++i)
+            items[i] = std::move(m_items[i]);
+        delete[] m_items;
+        m_items = items;
+        m_count = kept;
+        m_capacity = capacity;
+    }
+
     void copyFrom(const NTArray& other)
     {
         if (!other.m_count)
             return;
         m_items = new T[other.m_count];
         m_count = other.m_count;
+        m_capacity = other.m_count;
         for (uint64_t i = 0; i < m_count; ++i)
             m_items[i] = other.m_items[i];
     }
 
     T* m_items;
     uint64_t m_count;
+    uint64_t m_capacity;
 };

@@ -4,11 +4,12 @@
 // isEqual. Each node caches its key's hash, so growth never hashes again and
 // a lookup calls isEqual only on equal hashes. The table starts with 8
 // buckets and doubles when (buckets x loadFactor) / 100 < count; a node sits
-// in bucket (NHashMix(hash) mod buckets) and new nodes go to the tail of
-// their chain. The hash is mixed before taking the bucket because the bucket
-// count is a power of two: keys whose hashes differ only in their high bits
-// (numbers hash by value, so x << 32) would otherwise share one chain. Nodes
-// keep the key's own hash. Buckets are never removed except by clearing,
+// in bucket NHashBucket(hash, buckets) and new nodes go to the tail of their
+// chain. The hash is mixed with the process's key before taking the bucket:
+// the bucket count is a power of two, and keys whose hashes differ only in
+// their high bits (numbers hash by value, so x << 32), or were chosen to
+// meet in one bucket, would otherwise share one chain. Nodes keep the key's
+// own hash. Buckets are never removed except by clearing,
 // which returns to 8.
 //
 // Iteration order: buckets in ascending index, each chain from head to tail.
@@ -51,7 +52,7 @@ public:
     template <class Q> static uint64_t hashOf(const Q& key) { return NTHashKeyObject(key)->hash(); }
 
     // The bucket of a key's hash in a table of `buckets` (a power of two).
-    static uint64_t bucketIndex(uint64_t hash, uint64_t buckets) { return NHashMix(hash) & (buckets - 1); }
+    static uint64_t bucketIndex(uint64_t hash, uint64_t buckets) { return NHashBucket(hash, buckets); }
 
     // The node whose key equals the given one, or null.
     template <class Q> Node* findNode(const Q& key) const { return findNode(key, hashOf(key)); }

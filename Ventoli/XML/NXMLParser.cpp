@@ -6,6 +6,7 @@
 #include "NModuleLog.h"
 #include "NMutableDictionary.h"
 #include "NString.h"
+#include "NXMLEmitter.h"
 
 N_DEFINE_CLASSNAME(NXMLParser);
 
@@ -80,6 +81,7 @@ NResult NXMLParser::run()
     XML_SetElementHandler(m_expat, onStartElement, onEndElement);
     XML_SetCharacterDataHandler(m_expat, onCharacterData);
     m_stopped = false;
+    m_nameRefused = false;
     m_stack = NMutableArray::mutableArray();
     m_current = nullptr;
 
@@ -104,7 +106,7 @@ NResult NXMLParser::run()
     if (m_cancelled) {
         m_result = NResultCancelled;
     } else if (status != XML_STATUS_OK) {
-        const char* message = XML_ErrorString(XML_GetErrorCode(m_expat));
+        const char* message = XML_ErrorString(m_nameRefused ? XML_ERROR_INVALID_TOKEN : XML_GetErrorCode(m_expat));
         if (m_delegateMode) {
             if (m_delegate)
                 m_delegate->xmlParserError(stringFromUTF8(message));
@@ -122,7 +124,7 @@ NResult NXMLParser::run()
 
 bool NXMLParser::stopIfCancelled()
 {
-    if (!m_cancelled)
+    if (!m_cancelled && !m_nameRefused)
         return false;
     if (!m_stopped) {
         XML_StopParser(m_expat, XML_FALSE);
@@ -131,10 +133,22 @@ bool NXMLParser::stopIfCancelled()
     return true;
 }
 
+bool NXMLParser::acceptNames(const char* name, const char** attributes)
+{
+    bool accepted = NXMLEmitter::isValidName(stringFromUTF8(name));
+    for (const char** pair = attributes; accepted && pair[0]; pair += 2)
+        accepted = NXMLEmitter::isValidName(stringFromUTF8(pair[0]));
+    if (accepted)
+        return true;
+    m_nameRefused = true;
+    stopIfCancelled();
+    return false;
+}
+
 void NXMLParser::startElement(const char* name, const char** attributes)
 {
     NMutexLocker locker(m_mutex);
-    if (stopIfCancelled())
+    if (stopIfCancelled() || !acceptNames(name, attributes))
         return;
     NSmartPtr<NXMLElement> element = NNew<NXMLElement>();
     NSmartPtr<NString> elementName = stringFromUTF8(name);

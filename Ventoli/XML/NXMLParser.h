@@ -13,6 +13,13 @@
 // NResultCancelled (-3) once cancel() was called, at any time, from any
 // thread: cancelling is permanent.
 //
+// Element and attribute names must be names that NXMLEmitter writes. expat
+// takes three letters in names of ISO-8859-1 documents (U+00AA, U+00B5,
+// U+00BA) that it refuses in names of UTF-8 and UTF-16 ones and that the
+// emitter refuses: such a document fails as its UTF-8 twin does, with
+// expat's "not well-formed (invalid token)", so that whatever parses can be
+// written back and parses again.
+//
 // Tree mode gathers all character data directly inside an element, before,
 // between and after its children and white space included, into that
 // element's text: mixed content is flattened (see NXMLNode.h). The
@@ -60,8 +67,12 @@ private:
     void startElement(const char* name, const char** attributes);
     void endElement(const char* name);
     void characterData(const char* text, int length);
-    // True (after telling expat to stop, once) when cancelled.
+    // True (after telling expat to stop, once) when cancelled or after a
+    // refused name.
     bool stopIfCancelled();
+    // False, after telling expat to stop, for an element or attribute name
+    // that the emitter would not write.
+    bool acceptNames(const char* name, const char** attributes);
 
     static void onStartElement(void* user, const char* name, const char** attributes);
     static void onEndElement(void* user, const char* name);
@@ -70,6 +81,7 @@ private:
     NMutexInlineRec m_mutex;
     bool m_cancelled = false;
     bool m_stopped = false;
+    bool m_nameRefused = false;
     bool m_delegateMode = false;
     MXMLParserDelegate* m_delegate = nullptr;
     NSmartPtr<NXMLDocument> m_document;

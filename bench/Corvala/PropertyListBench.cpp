@@ -10,6 +10,9 @@
 //   timed in processor time inside Python over several runs (as the two
 //   above count processor time) and reported per run against the bytes
 //   plistlib writes and reads.
+//   BM_PropertyListReadLongArray / BM_PropertyListReadLongSet: reading one
+//   array, or one set, of 200,000 integers (the size plistlib writes for a
+//   list of that length); the time grows linearly with the member count.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include "NMutableDictionary.h"
 #include "NNumber.h"
 #include "NPropertyList.h"
+#include "NSet.h"
 #include "NString.h"
 
 namespace {
@@ -91,6 +95,33 @@ void BM_PropertyListRead(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations() * data->length()));
 }
+
+// The bytes of one container of 200,000 integers: an array, or a set.
+NSmartPtr<NMutableData> longContainerBytes(bool set)
+{
+    NTArray<NSmartPtr<NObject>> members;
+    for (int64_t i = 0; i < 200000; ++i)
+        members.addObject(NNumber::numberWithInt64(i * 3 - 7));
+    if (set)
+        return NPropertyList::dataWithPropertyList(NNew<NSet>(members).get());
+    return NPropertyList::dataWithPropertyList(NNew<NArray>(members).get());
+}
+
+void readLongContainer(benchmark::State& state, bool set)
+{
+    NSmartPtr<NMutableData> data = longContainerBytes(set);
+    for (auto _ : state) {
+        NSmartPtr<NObject> root = NPropertyList::propertyListWithData(data.get());
+        if (!root)
+            state.SkipWithError("the list did not read");
+        benchmark::DoNotOptimize(root.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 200000);
+}
+
+void BM_PropertyListReadLongArray(benchmark::State& state) { readLongContainer(state, false); }
+
+void BM_PropertyListReadLongSet(benchmark::State& state) { readLongContainer(state, true); }
 
 // plistlib's seconds per dumps and per loads, and the sizes it wrote and
 // read, measured once on our bytes.
@@ -167,5 +198,7 @@ void BM_PlistlibLoads(benchmark::State& state)
 
 BENCHMARK(BM_PropertyListWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropertyListRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertyListReadLongArray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertyListReadLongSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlistlibDumps)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlistlibLoads)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

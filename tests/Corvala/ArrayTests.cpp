@@ -76,10 +76,12 @@ TEST(Array, EqualityHashAndText)
     EXPECT_FALSE(ab->isEqual(NSTR("[1, 2]")));
     EXPECT_TRUE(NMutableArray::mutableArray()->isEqual(NNew<NArray>()));
 
-    // The hash looks at the first five elements and their number.
+    // The hash takes every element, in order, and does not let equal
+    // elements cancel out.
     EXPECT_EQ(NNew<NArray>()->hash(), 0u);
-    EXPECT_EQ(testArray({1, 2})->hash(), (1u ^ 2u) ^ 2u);
-    EXPECT_EQ(testArray({1, 2, 3, 4, 5, 6})->hash(), testArray({1, 2, 3, 4, 5, 7})->hash());
+    EXPECT_NE(testArray({1, 2})->hash(), testArray({2, 1})->hash());
+    EXPECT_NE(testArray({1, 2, 3, 4, 5, 6})->hash(), testArray({1, 2, 3, 4, 5, 7})->hash());
+    EXPECT_NE(testArray({7, 7})->hash(), testArray({8, 8})->hash());
 
     EXPECT_EQ(describe(NNew<NArray>()), "[]");
     EXPECT_EQ(describe(testArray({1, 22, 333})), "[1, 22, 333]");

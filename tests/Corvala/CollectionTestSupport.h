@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NHash.h"
 #include "NMutableArray.h"
 
 N_DECLARE_CLASSNAME(TestValue);
@@ -65,6 +66,17 @@ NSmartPtr<NMutableArray> testArray(std::initializer_list<int64_t> values);
 NSmartPtr<NMutableArray> testArray(const std::vector<int64_t>& values);
 std::vector<int64_t> valuesOf(NArray* array);
 int64_t valueOf(NObject* object);
+
+// The n-th hash (from 0 up) that a table of 16 buckets puts in the given
+// bucket, and so a table of 8 too for buckets below 8. Tables place hashes
+// by the process's key, so the hashes differ from run to run.
+inline uint64_t hashInBucket(uint64_t bucket, int nth = 0)
+{
+    for (uint64_t hash = 0;; ++hash) {
+        if (NHashBucket(hash, 16) == bucket && nth-- == 0)
+            return hash;
+    }
+}
 
 // The UTF-8 text of an object's description.
 std::string describe(NObject* object);

@@ -93,24 +93,19 @@ TEST(Data, HexText)
 
 TEST(Data, HashAndDescription)
 {
+    // Every byte counts: data of one length differing in one byte, short
+    // or far past the start, hash differently.
     const unsigned char five[5] = {1, 2, 3, 4, 5};
-    EXPECT_EQ(NData::dataWithBytes(five, 5)->hash(), 5u);
+    const unsigned char otherFive[5] = {1, 2, 3, 4, 6};
+    EXPECT_NE(NData::dataWithBytes(five, 5)->hash(), NData::dataWithBytes(otherFive, 5)->hash());
 
     std::vector<unsigned char> bytes(200);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(i * 37 + 11);
-    // Words are little-endian and only the first 16 count.
-    uint64_t expected = 0;
-    for (size_t w = 0; w < 16; ++w) {
-        uint64_t word = 0;
-        for (size_t b = 0; b < 8; ++b)
-            word |= uint64_t(bytes[w * 8 + b]) << (8 * b);
-        expected ^= word;
-    }
     NSmartPtr<NData> big = NData::dataWithBytes(bytes.data(), 200);
-    EXPECT_EQ(big->hash(), expected ^ 200);
-    bytes[150] ^= 0xFF;
     EXPECT_EQ(NData::dataWithBytes(bytes.data(), 200)->hash(), big->hash());
+    bytes[150] ^= 0xFF;
+    EXPECT_NE(NData::dataWithBytes(bytes.data(), 200)->hash(), big->hash());
     EXPECT_FALSE(NData::dataWithBytes(bytes.data(), 200)->isEqual(big));
 
     EXPECT_EQ(utf8(NData::dataWithBytes(five, 3)->description()), "<data: 010203>");

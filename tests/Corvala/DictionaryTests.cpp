@@ -68,20 +68,6 @@ TEST(Dictionary, BucketsDoublePastThreeQuarters)
     EXPECT_EQ(sized->buckets().bucketCount(), 8u);
 }
 
-namespace {
-
-// The n-th hash (from 0 up) that falls in the given bucket of a table of 16
-// buckets, and so of 8 for buckets below 8.
-uint64_t dictionaryTestsHashInBucket(uint64_t bucket, int nth)
-{
-    for (uint64_t hash = 0;; ++hash) {
-        if (NDictionary::Table::bucketIndex(hash, 16) == bucket && nth-- == 0)
-            return hash;
-    }
-}
-
-} // namespace
-
 // Chains keep insertion order; growth pushes the nodes that meet in a new
 // bucket onto its head, reversing them.
 TEST(Dictionary, IterationOrderFollowsBucketsAndChains)
@@ -95,7 +81,7 @@ TEST(Dictionary, IterationOrderFollowsBucketsAndChains)
     const Key keys[] = {{1, 1, 0}, {17, 1, 1}, {33, 1, 2}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}, {5, 5, 0}};
     std::map<int64_t, uint64_t> hashes;
     for (const Key& key : keys)
-        hashes[key.value] = dictionaryTestsHashInBucket(key.bucket, key.nth);
+        hashes[key.value] = hashInBucket(key.bucket, key.nth);
     NSmartPtr<NMutableDictionary> dictionary = NMutableDictionary::mutableDictionary();
     for (int64_t key : {1, 17, 33, 2, 3, 4})
         dictionary->setObjectForKey(NSTR("v"), TestValue::withHash(key, hashes[key]));
@@ -220,8 +206,8 @@ TEST(Dictionary, Descriptions)
     EXPECT_EQ(describe(NNew<NDictionary>()), "{\n}\n");
     EXPECT_EQ(describe(NDictionary::dictionaryWithObjectForKey(NSTR("b"), NSTR("a"))), "{\n  a: b}\n");
     NSmartPtr<NMutableDictionary> two = NMutableDictionary::mutableDictionary();
-    two->setObjectForKey(NSTR("y"), TestValue::withHash(11, 1));
-    two->setObjectForKey(NSTR("x"), TestValue::withHash(10, 0));
+    two->setObjectForKey(NSTR("y"), TestValue::withHash(11, hashInBucket(1)));
+    two->setObjectForKey(NSTR("x"), TestValue::withHash(10, hashInBucket(0)));
     EXPECT_EQ(describe(two), "{\n  10: x, \n  11: y}\n");
     NSmartPtr<NDictionary> nested = NDictionary::dictionaryWithObjectForKey(testArray({1, 2}), two);
     EXPECT_EQ(describe(nested), "{\n  {\n  10: x, \n  11: y}\n: [1, 2]}\n");
@@ -398,15 +384,16 @@ TEST(Dictionary, EnumeratorsAndForEachAgreeWithTheArrays)
 TEST(DictionaryTemplates, PlainValuesAndCopies)
 {
     NTDictionary<NSmartPtr<TestValue>, TestValue*> table;
-    NSmartPtr<TestValue> one = TestValue::make(1), two = TestValue::make(2);
+    // In buckets 1 and 2, so that a walk meets one first.
+    NSmartPtr<TestValue> one = TestValue::withHash(1, hashInBucket(1)), two = TestValue::withHash(2, hashInBucket(2));
     table.setObjectForKey(two.get(), one);
     table.setObjectForKey(one.get(), two);
     EXPECT_EQ(one->retainCount(), 2); // held once as a key, not as a value
-    EXPECT_EQ(*table.valueForKey(TestValue::make(1)), two.get());
+    EXPECT_EQ(*table.valueForKey(TestValue::withHash(1, one->hash())), two.get());
     EXPECT_EQ(table.valueForKey(TestValue::make(3)), nullptr);
 
     NTDictionary<NSmartPtr<TestValue>, TestValue*> copy(table);
-    table.removeObjectForKey(TestValue::make(1));
+    table.removeObjectForKey(TestValue::withHash(1, one->hash()));
     EXPECT_EQ(table.count(), 1);
     EXPECT_EQ(copy.count(), 2);
     NTDictionaryIterator<NSmartPtr<TestValue>, TestValue*> iterator(&copy);
@@ -418,7 +405,7 @@ TEST(DictionaryTemplates, PlainValuesAndCopies)
 
     NTSet<NSmartPtr<TestValue>> set;
     set.addObject(one);
-    set.addObject(TestValue::make(1, 5)); // replaces the stored member
+    set.addObject(TestValue::withHash(1, one->hash(), 5)); // replaces the stored member
     EXPECT_EQ(set.count(), 1);
     EXPECT_EQ((*set.member(one))->tag(), 5);
     EXPECT_EQ(one->retainCount(), 2);

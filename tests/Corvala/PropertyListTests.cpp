@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CollidingKeys.h"
 #include "MemoryStreams.h"
 #include "NArray.h"
 #include "NDataOutputStream.h"
@@ -562,6 +563,70 @@ sys.stdout.write(canon(tree))
                                          "    sys.stdout.write(canon(plistlib.load(f)))\n",
                                    again);
     EXPECT_EQ(python, expected);
+}
+
+// A long array reads in time linear in its length: 200,000 members, which
+// an array grown one member at a time took most of a minute to read.
+TEST(PropertyListRoundTrip, LongPlistlibArraysReadBackWhole)
+{
+    TemporaryDirectory directory;
+    std::string path = directory.file("long.plist");
+    constexpr int64_t kMembers = 200000;
+    runPython("import plistlib, sys\n"
+              "with open(sys.stdin.read(), 'wb') as f:\n"
+              "    plistlib.dump([i * 3 - 7 for i in range(200000)], f, fmt=plistlib.FMT_BINARY)\n",
+              path);
+    NSmartPtr<NArray> array = NQueryClass<NArray>(NPropertyList::propertyListWithFile(str(path.c_str()).get()).get());
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->count(), uint64_t(kMembers));
+    for (int64_t i = 0; i < kMembers; ++i) {
+        NNumber* number = NQueryClass<NNumber>(array->objectAtIndexNR(uint64_t(i)));
+        ASSERT_TRUE(number) << i;
+        ASSERT_EQ(number->int64Value(), i * 3 - 7) << i;
+    }
+}
+
+// Keys and members that all shared one hash under the former hashes spread
+// over the tables they are read into: texts made to collide, arrays [i, i]
+// (whose equal members cancelled out), and data that differ only past their
+// first 128 bytes.
+TEST(PropertyListReader, KeysChosenToShareAHashSpreadOverTheTable)
+{
+    constexpr size_t kKeys = 2000;
+    std::vector<std::u16string> texts = testsupport::oldHashCollidingKeys(kKeys, testsupport::isPlainUnit);
+    ASSERT_EQ(texts.size(), kKeys);
+    NTArray<NSmartPtr<NObject>> strings, pairs, blobs, values;
+    for (size_t i = 0; i < kKeys; ++i) {
+        strings.addObject(NString::stringWithCharacters(reinterpret_cast<const NUniChar*>(texts[i].data()), 8));
+        NSmartPtr<NNumber> number = NNumber::numberWithInt64(int64_t(i));
+        pairs.addObject(NArray::arrayWithObjectsS(number.get(), number.get()));
+        std::vector<unsigned char> bytes(200, 0x5A);
+        memcpy(bytes.data() + 150, &i, sizeof(i));
+        blobs.addObject(NData::dataWithBytes(bytes.data(), bytes.size()));
+        values.addObject(number);
+    }
+    struct Case {
+        const char* name;
+        NSmartPtr<NObject> root;
+    };
+    const Case cases[] = {
+        {"dictionary of texts", NNew<NDictionary>(strings, values)},
+        {"dictionary of [i, i]", NNew<NDictionary>(pairs, values)},
+        {"set of [i, i]", NNew<NSet>(pairs)},
+        {"set of data", NNew<NSet>(blobs)},
+    };
+    for (const Case& c : cases) {
+        NSmartPtr<NObject> back = readList(listBytes(c.root.get()));
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_TRUE(back->isEqual(c.root.get())) << c.name;
+        uint64_t longest = 0;
+        if (NDictionary* dictionary = NQueryClass<NDictionary>(back.get()))
+            longest = testsupport::longestChain(dictionary->buckets());
+        else if (NSet* set = NQueryClass<NSet>(back.get()))
+            longest = testsupport::longestChain(set->buckets());
+        EXPECT_GT(longest, 0u) << c.name;
+        EXPECT_LE(longest, 16u) << c.name;
+    }
 }
 
 TEST(PropertyListRoundTrip, SetsAndDictionariesWithAnyKeysReadBack)

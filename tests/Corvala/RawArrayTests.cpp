@@ -170,3 +170,56 @@ TEST(ConstructedArray, KeepsValuesAcrossResizes)
     array.resize(0);
     EXPECT_EQ(array.items(), nullptr);
 }
+
+namespace {
+
+// A value that counts how often values of its kind are moved or copied.
+struct CountedValue {
+    static inline uint64_t transfers = 0;
+    int value = 0;
+    CountedValue() = default;
+    explicit CountedValue(int v) : value(v) {}
+    CountedValue(const CountedValue& other) : value(other.value) { ++transfers; }
+    CountedValue& operator=(const CountedValue& other)
+    {
+        value = other.value;
+        ++transfers;
+        return *this;
+    }
+};
+
+} // namespace
+
+// An array built value by value, as the readers build their lists, moves
+// each value a constant number of times on average, not once per later
+// value; reserving the count first moves none.
+TEST(ConstructedArray, BuildingValueByValueMovesEachValueAFewTimes)
+{
+    constexpr int kValues = 20000;
+    CountedValue::transfers = 0;
+    NTArray<CountedValue> grown;
+    for (int i = 0; i < kValues; ++i)
+        grown.addObject(CountedValue(i));
+    ASSERT_EQ(grown.count(), uint64_t(kValues));
+    for (int i = 0; i < kValues; ++i)
+        ASSERT_EQ(grown[uint64_t(i)].value, i);
+    EXPECT_LT(CountedValue::transfers, uint64_t(4 * kValues));
+    EXPECT_LT(grown.capacity(), uint64_t(2 * kValues));
+
+    CountedValue::transfers = 0;
+    NTArray<CountedValue> reserved;
+    reserved.reserve(kValues);
+    for (int i = 0; i < kValues; ++i)
+        reserved.addObject(CountedValue(i));
+    EXPECT_EQ(reserved.capacity(), uint64_t(kValues));
+    EXPECT_LE(CountedValue::transfers, uint64_t(2 * kValues)); // into the argument, then into the slot
+
+    // Removing keeps the order and releases at once, with room to spare.
+    NTArray<NSmartPtr<NString>> strings;
+    NSmartPtr<NString> text = NString::stringWithUTF8String("held");
+    for (int i = 0; i < 3; ++i)
+        strings.addObject(text);
+    strings.removeObjectAtIndex(1);
+    EXPECT_EQ(strings.count(), 2u);
+    EXPECT_EQ(text->retainCount(), 3);
+}

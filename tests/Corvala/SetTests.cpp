@@ -56,8 +56,10 @@ TEST(Set, BucketsGrowAndClearLikeDictionaries)
 TEST(Set, Descriptions)
 {
     EXPECT_EQ(describe(NMutableSet::mutableSet()), "{s: }");
+    // Members in bucket order: 1 sits in bucket 1, 2 in bucket 2.
     NSmartPtr<NMutableSet> set = NMutableSet::mutableSetWithObjects(
-        TestValue::make(2), static_cast<NObject*>(TestValue::make(1).get()), static_cast<NObject*>(nullptr));
+        TestValue::withHash(2, hashInBucket(2)), static_cast<NObject*>(TestValue::withHash(1, hashInBucket(1)).get()),
+        static_cast<NObject*>(nullptr));
     EXPECT_EQ(describe(set), "{s: 1 2 }");
 }
 

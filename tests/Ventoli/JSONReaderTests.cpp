@@ -3,7 +3,10 @@
 #include <cstring>
 #include <string>
 #include <sys/mman.h>
+#include <vector>
 
+#include "CollidingKeys.h"
+#include "NDictionary.h"
 #include "NJSON.h"
 #include "NNumber.h"
 #include "NString.h"
@@ -191,4 +194,42 @@ TEST(JSONReader, NullTextFails)
     NSmartPtr<NObject> value;
     EXPECT_EQ(NJSON::JSONStringToObject(nullptr, value), NResultFail);
     EXPECT_EQ(NJSON::objectWithJSONString(nullptr).get(), nullptr);
+}
+
+// Keys that all shared one hash under the former string hash (thousands of
+// them once made every object quadratic to read) spread over the object's
+// table, at the top of a document and in a GeoJSON feature's properties.
+TEST(JSONReader, KeysChosenToShareAHashSpreadOverTheTable)
+{
+    constexpr size_t kKeys = 4000;
+    std::vector<std::u16string> keys = testsupport::oldHashCollidingKeys(
+        kKeys, [](char16_t unit) { return testsupport::isPlainUnit(unit) && unit != u'"' && unit != u'\\'; });
+    ASSERT_EQ(keys.size(), kKeys);
+    ASSERT_EQ(testsupport::oldStringHash(keys.front()), testsupport::oldStringHash(keys.back()));
+    std::u16string members;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::string number = std::to_string(i);
+        members += (i ? u",\"" : u"\"") + keys[i] + u"\":" + std::u16string(number.begin(), number.end());
+    }
+    const std::u16string documents[] = {
+        u"{" + members + u"}",
+        u"{\"type\":\"Feature\",\"id\":\"f\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[0,0],[1,0],[0,1]]]},"
+        u"\"properties\":{"
+            + members + u"}}",
+    };
+    for (const std::u16string& document : documents) {
+        NSmartPtr<NObject> value;
+        ASSERT_EQ(NJSON::JSONStringToObject(u16(document), value), NResultOK);
+        NSmartPtr<NDictionary> object = NQueryClass<NDictionary>(value.get());
+        ASSERT_TRUE(object);
+        if (NSmartPtr<NDictionary> properties = object->objectForKey<NDictionary>(NSTR("properties")))
+            object = properties;
+        ASSERT_EQ(object->count(), kKeys);
+        EXPECT_LE(testsupport::longestChain(object->buckets()), 16u);
+        for (size_t i = 0; i < keys.size(); i += 97) {
+            NSmartPtr<NNumber> number = object->objectForKey<NNumber>(u16(keys[i]));
+            ASSERT_TRUE(number) << i;
+            EXPECT_EQ(number->int64Value(), int64_t(i));
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "CollidingKeys.h"
 #include "MXMLParserDelegate.h"
 #include "NData.h"
 #include "NMutableDictionary.h"
@@ -347,4 +348,89 @@ TEST(XMLParser, DescriptionOfAnyDepthIsNameAttributesTextAndTheChildrenArrays)
     NSmartPtr<NString> description = deepParser->document()->description();
     std::string empty = utf8(NMutableDictionary::mutableDictionary()->description());
     EXPECT_EQ(description->length(), uint64_t(200000) * (1 + empty.size() + 2));
+}
+
+// Attribute names that all shared one hash under the former string hash
+// spread over the element's attribute table.
+TEST(XMLParser, AttributeNamesChosenToShareAHashSpreadOverTheTable)
+{
+    constexpr size_t kNames = 2000;
+    std::vector<std::u16string> names = testsupport::oldHashCollidingKeys(kNames, testsupport::isIdeographOrHangul);
+    ASSERT_EQ(names.size(), kNames);
+    std::string xml = "<r";
+    for (size_t i = 0; i < names.size(); ++i)
+        xml += " " + testsupport::utf8OfUnits(names[i]) + "='" + std::to_string(i) + "'";
+    xml += "/>";
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+    ASSERT_EQ(parser->parse(), NResultOK);
+    NSmartPtr<NMutableDictionary> attributes = parser->document()->attrs();
+    ASSERT_EQ(attributes->count(), kNames);
+    EXPECT_LE(testsupport::longestChain(attributes->buckets()), 16u);
+    NSmartPtr<NString> name = NString::stringWithCharacters(reinterpret_cast<const NUniChar*>(names[7].data()), 8);
+    EXPECT_EQ(utf8(attributes->stringForKey(name)), "7");
+}
+
+// A document parses exactly when what it writes back parses: names with the
+// ordinal indicators or the micro sign, which expat takes in ISO-8859-1 but
+// not in UTF-8 and the emitter does not write, fail in both encodings with
+// the same message; other Latin-1 letters in names parse, write back as
+// UTF-8 and parse again.
+TEST(XMLParser, NamesParseInOneEncodingOnlyWhenTheyWriteBack)
+{
+    struct Case {
+        const char* what;
+        std::string name; // ISO-8859-1
+        bool parses;
+    };
+    const Case cases[] = {
+        {"feminine ordinal in an element name", "r\xAA", false},
+        {"micro sign starting an element name", "\xB5r", false},
+        {"masculine ordinal in an attribute name", "@n\xBA", false},
+        {"accented letters", "\xE9t\xE9", true},
+        {"middle dot and y diaeresis", "a\xB7\xFF", true},
+        {"accented attribute name", "@\xE0", true},
+    };
+    for (const Case& c : cases) {
+        bool attribute = c.name[0] == '@';
+        std::string name = attribute ? c.name.substr(1) : c.name;
+        std::string utf8Name;
+        for (unsigned char byte : name) {
+            if (byte < 0x80) {
+                utf8Name.push_back(char(byte));
+            } else {
+                utf8Name.push_back(char(0xC0 | (byte >> 6)));
+                utf8Name.push_back(char(0x80 | (byte & 0x3F)));
+            }
+        }
+        std::string messages[2];
+        for (int utf = 0; utf < 2; ++utf) {
+            const std::string& n = utf ? utf8Name : name;
+            std::string body = attribute ? "<r " + n + "='1'>t</r>" : "<" + n + ">t</" + n + ">";
+            std::string xml =
+                std::string("<?xml version='1.0' encoding='") + (utf ? "utf-8" : "iso-8859-1") + "'?>" + body;
+            NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+            NResult result = 0;
+            std::string log = captureDebugOutput([&] { result = parser->parse(); });
+            NSmartPtr<RecordingDelegate> delegate = NNew<RecordingDelegate>();
+            NResult delegated = NNew<NXMLParser>(bytesOf(xml))->parseWithDelegate(delegate);
+            EXPECT_EQ(result, c.parses ? NResultOK : NResultFail) << c.what << " utf-8: " << utf;
+            EXPECT_EQ(delegated, result) << c.what << " utf-8: " << utf;
+            if (!c.parses) {
+                EXPECT_NE(log.find("Parse error not well-formed (invalid token)"), std::string::npos) << log;
+                ASSERT_FALSE(delegate->events.empty());
+                messages[utf] = delegate->events.back();
+                continue;
+            }
+            NSmartPtr<NData> written = parser->document()->xmlData(NUTF8StringEncoding);
+            ASSERT_TRUE(written) << c.what << " utf-8: " << utf;
+            NSmartPtr<NXMLParser> again = NNew<NXMLParser>(written);
+            ASSERT_EQ(again->parse(), NResultOK) << c.what;
+            NSmartPtr<NString> expected = NString::stringWithUTF8String(utf8Name.c_str());
+            if (attribute)
+                EXPECT_EQ(utf8(again->document()->attrs()->stringForKey(expected)), "1") << c.what;
+            else
+                EXPECT_TRUE(again->document()->name()->isEqual(expected)) << c.what;
+        }
+        EXPECT_EQ(messages[0], messages[1]) << c.what;
+    }
 }

@@ -169,33 +169,9 @@ bool NMutableStringCFString::isEqual(NObject* other)
     return string->m_length == m_length && memcmp(string->m_units, m_units, m_length * sizeof(NUniChar)) == 0;
 }
 
-static inline uint64_t rotl64(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
-
-uint64_t NMutableStringCFString::hash()
-{
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_units);
-    uint64_t size = m_length * sizeof(NUniChar);
-    uint64_t h = 0x9E3779B97F4A7C15ULL ^ (size * 0xFF51AFD7ED558CCDULL);
-    const uint64_t c1 = 0x87C37B91114253D5ULL, c2 = 0x4CF5AD432745937FULL;
-    uint64_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t k;
-        memcpy(&k, bytes + i, 8);
-        k *= c1;
-        k = rotl64(k, 31);
-        k *= c2;
-        h ^= k;
-        h = rotl64(h, 27) * 5 + 0x52DCE729;
-    }
-    uint64_t k = 0;
-    for (uint64_t j = 0; i + j < size; ++j)
-        k |= uint64_t(bytes[i + j]) << (8 * j);
-    k *= c1;
-    k = rotl64(k, 31);
-    k *= c2;
-    h ^= k;
-    return NHashMix(h);
-}
+// The keyed hash of every unit: texts equal unit for unit hash alike, and
+// keys cannot be chosen in advance to share a hash.
+uint64_t NMutableStringCFString::hash() { return NHashBytes(m_units, m_length * sizeof(NUniChar)); }
 
 NSmartPtr<NObject> NMutableStringCFString::copy()
 {

@@ -1,6 +1,8 @@
 #include "NGLEffectCode.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "NArray.h"
 
@@ -22,13 +24,19 @@ NSmartPtr<NString> NGLEffectStringBasedCode::processCode(NString* source) const
 {
     if (!m_defines)
         return source;
-    std::string text;
+    // The defines in the order of their lines' text, so that one effect
+    // gives the same code in every run whatever order its table keeps.
+    std::vector<std::string> lines;
     NSmartPtr<NArray> keys = m_defines->allKeys();
     for (uint64_t i = 0; i < keys->count(); ++i) {
         NObject* name = keys->objectAtIndexNR(i);
         NSmartPtr<NObject> value = m_defines->objectForKey(name);
-        text += NString::stringWithFormat("#define %N %N\n", name, value.get())->UTF8String();
+        lines.push_back(NString::stringWithFormat("#define %N %N\n", name, value.get())->UTF8String());
     }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line;
     if (source)
         text += source->UTF8String();
     return NString::stringWithUTF8String(text.c_str());

@@ -246,6 +246,15 @@ TEST(EffectCode, ProcessCodePutsTheDefinesInFrontOrAnswersTheSourceItself)
     EXPECT_EQ(testsupport::utf8(sourceCode("a", "b", defineTable({{"A", 1}}))->processCode(source)),
               "#define A 1\nvoid main() {}");
     EXPECT_EQ(testsupport::utf8(sourceCode("a", "b", defineTable({}))->processCode(source)), "void main() {}");
+    // Several defines come in the order of their text, whatever order the
+    // table was filled in (its own order changes from run to run).
+    const char* const expected = "#define BLUR 3\n#define MASK 1\n#define ZOOM 2\nvoid main() {}";
+    EXPECT_EQ(testsupport::utf8(
+                  sourceCode("a", "b", defineTable({{"ZOOM", 2}, {"MASK", 1}, {"BLUR", 3}}))->processCode(source)),
+              expected);
+    EXPECT_EQ(testsupport::utf8(
+                  sourceCode("a", "b", defineTable({{"BLUR", 3}, {"ZOOM", 2}, {"MASK", 1}}))->processCode(source)),
+              expected);
 }
 
 // ---------------------------------------------------------- context changes

@@ -681,16 +681,16 @@ NResult NGLRecordingProgram::deactivate()
 
 void NGLRecordingProgram::keep(const NGLUniform& uniform, const float* values, uint32_t count)
 {
-    m_values[uniform.location] = values ? std::vector<float>(values, values + count) : std::vector<float>();
+    m_values[placeOf(uniform)] = values ? std::vector<float>(values, values + count) : std::vector<float>();
 }
 
-std::string NGLRecordingProgram::nameAt(int32_t location) const
+std::string NGLRecordingProgram::nameAt(Place place) const
 {
     NDictionaryIterator keys(m_uniforms);
     while (NObject* key = keys.nextObjectNR()) {
         NString* name = NQueryClass<NString>(key);
         NGLUniformValue* value = m_uniforms->objectForKey<NGLUniformValue>(name);
-        if (name && value && value->uniform().location == location)
+        if (name && value && placeOf(value->uniform()) == place)
             return name->UTF8String();
     }
     return "";
@@ -699,8 +699,8 @@ std::string NGLRecordingProgram::nameAt(int32_t location) const
 std::map<std::string, std::vector<float>> NGLRecordingProgram::uniformValues() const
 {
     std::map<std::string, std::vector<float>> values;
-    for (const auto& [location, floats] : m_values)
-        if (std::string name = nameAt(location); !name.empty())
+    for (const auto& [place, floats] : m_values)
+        if (std::string name = nameAt(place); !name.empty())
             values[name] = floats;
     return values;
 }
@@ -708,8 +708,8 @@ std::map<std::string, std::vector<float>> NGLRecordingProgram::uniformValues() c
 std::map<std::string, std::string> NGLRecordingProgram::textureNames() const
 {
     std::map<std::string, std::string> textures;
-    for (const auto& [location, texture] : m_textures)
-        if (std::string name = nameAt(location); !name.empty())
+    for (const auto& [place, texture] : m_textures)
+        if (std::string name = nameAt(place); !name.empty())
             textures[name] = texture;
     return textures;
 }
@@ -775,6 +775,6 @@ NResult NGLRecordingProgram::setUniform1f(const NGLUniform& uniform, const float
 }
 NResult NGLRecordingProgram::setTexture(const NGLUniform& uniform, NGLTexture* texture, uint8_t unit)
 {
-    m_textures[uniform.location] = textureName(texture);
+    m_textures[placeOf(uniform)] = textureName(texture);
     return call("setTexture", join({where(uniform), textureName(texture), str(int64_t(unit))}));
 }

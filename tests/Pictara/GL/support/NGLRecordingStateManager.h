@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NGLFrameBuffer.h"
@@ -337,10 +338,14 @@ private:
     NResult call(const std::string& operation, const std::string& arguments = "");
     void keepTexts(NString* vertex, NString* fragment);
     void keep(const NGLUniform& uniform, const float* values, uint32_t count);
-    std::string nameAt(int32_t location) const;
+    // A uniform's place: its stage and its location. Locations are offsets
+    // into each stage's own block, so the two stages may share one.
+    typedef std::pair<int32_t, int32_t> Place;
+    static Place placeOf(const NGLUniform& uniform) { return {uniform.stage, uniform.location}; }
+    std::string nameAt(Place place) const;
 
-    std::map<int32_t, std::vector<float>> m_values;
-    std::map<int32_t, std::string> m_textures;
+    std::map<Place, std::vector<float>> m_values;
+    std::map<Place, std::string> m_textures;
 
     std::string m_name;
     NSmartPtr<NDictionary> m_uniforms;
