@@ -7,9 +7,13 @@
 // them alive.
 //
 // Data-source questions are asked on the thread of the chart's refresh
-// call (updateData, extendData, streamData, rebuildSeries), before the core
-// does any work; only axis names and lengths, number and date texts, marker
-// sizes and scale-legend texts are asked later, while the core works.
+// call (updateData, extendData, rebuildSeries, and streamData on the main
+// thread), before the core does any work; only axis names and lengths,
+// number and date texts, marker sizes and scale-legend texts are asked
+// later, while the core works. A streamData called from another thread
+// (inside its transaction) asks nothing there: it is handed to the main
+// thread's queue, and its questions are asked on the main thread when the
+// queue runs it.
 #pragma once
 
 #include <cstdint>
