@@ -1,6 +1,6 @@
 // Calls a newcomer makes that used to do nothing without a word: a chart
 // drawn the way an application draws it says once what happened and what
-// to do instead.
+// to do instead, and a caption of any length leaves the plot in view.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "NWCaption.h"
 #include "TestSupport.h"
 #include "Vistra.h"
 #include "VistraBrush.h"
+#include "VistraCaption.h"
 #include "VistraCartesianSystem.h"
 #include "VistraChartPixelSupport.h"
 #include "VistraColumnSeries.h"
@@ -131,6 +133,34 @@ TEST_F(QuietCalls, ATextureBrushOnColumnsIsLoggedOnceWithWhatToGiveInstead)
     const std::string hint = "give these series a solid colour or a gradient brush";
     EXPECT_EQ(count(first, hint), 1) << first;
     EXPECT_EQ(count(again, hint), 0) << again;
+}
+
+// A caption of a megabyte takes at most half of the chart's height: it
+// stays inside the chart, and the plot keeps the rest.
+TEST_F(QuietCalls, AHugeCaptionLeavesThePlotInView)
+{
+    auto columns = std::make_shared<vistrachartpixel::NamedColumns>("Harvest");
+    addColumns(columns);
+    chart->updateData();
+    std::string text;
+    while (text.size() < (1u << 20))
+        text += "Quarterly harvest by field ";
+    chart->caption()->setText(text);
+    frame();
+    frame();
+    save(readRGBA(), "huge-caption");
+
+    NWCaption* caption3D = vistra::CaptionAccess::caption3D(*chart->caption());
+    ASSERT_NE(caption3D, nullptr);
+    const NRect placed = caption3D->frame();
+    EXPECT_GT(placed.size.height, 0);
+    EXPECT_LE(placed.size.height, kH / 2.0);
+    EXPECT_GE(placed.origin.y, 0);
+    EXPECT_LE(placed.origin.y + placed.size.height, double(kH));
+
+    const NRect plot = grafon->plotRect();
+    EXPECT_GT(plot.size.height, kH / 4.0) << "the plot has no room";
+    EXPECT_LE(plot.origin.y + plot.size.height, placed.origin.y) << "the caption lies over the plot";
 }
 
 } // namespace quietcalltests
