@@ -29,8 +29,8 @@ NIntSize pointSize(NIntSize pixels, float contentScale)
 {
     if (!(contentScale > 0))
         return pixels;
-    return NIntSize{int64_t(std::round(double(pixels.width) / contentScale)),
-                    int64_t(std::round(double(pixels.height) / contentScale))};
+    return NIntSize{NTruncateToInt64(std::round(double(pixels.width) / contentScale)),
+                    NTruncateToInt64(std::round(double(pixels.height) / contentScale))};
 }
 
 } // namespace
