@@ -530,7 +530,7 @@ void NWTimeAxis::drawAxisLabels(const NRect& rect, NBitmapCanvas* canvas, float 
     long long step = 1;
     long long count = n;
     if (m_labelsLayout != 1) {
-        long long limit = spacing > 0 ? (long long)std::trunc((rect.size.width - hw) / spacing) : 0;
+        long long limit = spacing > 0 ? NTruncateToInt64((rect.size.width - hw) / spacing) : 0;
         count = NWHelper::clampTickCount(limit, n, step, false);
     }
     canvas->setTextColor(m_labelsColor);
