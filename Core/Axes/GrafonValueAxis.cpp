@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -31,6 +33,76 @@ int64_t saturatedCount(double quotient)
     if (!(quotient >= 0))
         return 0;
     return int64_t(std::min(quotient, kCountLimit));
+}
+
+constexpr double kMinute = 60;
+constexpr double kDay = 86400;
+// The shortest month and a year short of a leap day's slack: intervals
+// from a month's spacing of dates up to just under a year are months.
+constexpr double kShortestMonth = 27.5 * kDay;
+constexpr double kShortestYear = 360 * kDay;
+// Seconds since 1970 beyond which no calendar date is worked out here
+// (about 285 million years).
+constexpr double kLargestCalendarSeconds = 9e15;
+const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+struct UTCComponents {
+    int64_t year;
+    int32_t month; // 1 to 12
+    int32_t day;   // 1 to 31
+    int32_t hour, minute, second;
+};
+
+// The UTC calendar (proleptic Gregorian, year 0 before year 1) of a time
+// in whole seconds since 1970, for any year a 64-bit count holds.
+UTCComponents utcComponents(int64_t seconds)
+{
+    int64_t days = seconds / 86400;
+    int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        days -= 1;
+    }
+    // Days since 1970 to a civil date, by eras of 400 years from 0000-03-01.
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t dayOfEra = z - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    UTCComponents c{};
+    c.day = int32_t(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    c.month = int32_t(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    c.year = yearOfEra + era * 400 + (c.month <= 2 ? 1 : 0);
+    c.hour = int32_t(rest / 3600);
+    c.minute = int32_t(rest / 60 % 60);
+    c.second = int32_t(rest % 60);
+    return c;
+}
+
+// A date label that names what changes from one tick to the next at the
+// interval between ticks (UTC): the time for ticks within a day, day and
+// month for days and weeks, month and year for months, the year for years.
+// Null when the interval says nothing (a single tick) or the date lies
+// beyond the calendar worked out here: the caller then writes the full
+// date.
+NSmartPtr<NString> dateTextForInterval(double value, double interval)
+{
+    if (!(interval > 0) || !std::isfinite(interval) || !(std::fabs(value) < kLargestCalendarSeconds))
+        return nullptr;
+    const UTCComponents c = utcComponents(int64_t(std::floor(value)));
+    char text[64];
+    if (interval < kMinute)
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", c.hour, c.minute, c.second);
+    else if (interval < kDay)
+        std::snprintf(text, sizeof text, "%02d:%02d", c.hour, c.minute);
+    else if (interval < kShortestMonth)
+        std::snprintf(text, sizeof text, "%d %s", c.day, kMonthNames[c.month - 1]);
+    else if (interval < kShortestYear)
+        std::snprintf(text, sizeof text, "%s %lld", kMonthNames[c.month - 1], static_cast<long long>(c.year));
+    else
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(c.year));
+    return NString::stringWithUTF8String(text);
 }
 
 } // namespace
@@ -560,7 +632,11 @@ NSmartPtr<NString> GrafonValueAxis::doubleToString(double value, double interval
         NSmartPtr<NDate> date = NDate::dateWithTimeIntervalSince1970(value);
         NSmartPtr<NString> text =
             m_dataSource ? m_dataSource->valueAxisDataSourceDateToStringForAxis(this, date, interval) : nullptr;
-        return text ? text : date->rfcString();
+        if (text)
+            return text;
+        if (NSmartPtr<NString> dated = dateTextForInterval(value, interval))
+            return dated;
+        return date->rfcString();
     }
     if (value == 0)
         value = 0; // -0 prints without a sign

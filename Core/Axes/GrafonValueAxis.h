@@ -184,6 +184,9 @@ public:
     void calcBeautifulMinMaxStep(double lo, double hi);
     void calcPercentMinMaxStep(double lo, double hi);
     void calcBeautifulDateMinMaxStep(double lo, double hi);
+    // A label's text: the data source's, else "%.2f" for numbers and, for
+    // dates, a text that follows the interval between ticks (the RFC text
+    // of the date without an interval).
     NSmartPtr<NString> doubleToString(double value);
     NSmartPtr<NString> doubleToString(double value, double interval);
 

@@ -749,7 +749,10 @@ NGLMargin Grafon::layoutCaption(const NRect& rect)
         return NGLMargin{0, 0, 0, 0};
     const NGLMargin margin = m_caption->margin();
     m_caption->setMaxWidth(float(rect.size.width - margin.left - margin.right));
-    const NSize content = m_caption->contentSize();
+    // A caption takes at most half of the chart's height, so that a long
+    // text never covers the plot: its frame bounds what it draws.
+    NSize content = m_caption->contentSize();
+    content.height = std::min(content.height, std::max(0.0, (rect.size.height - margin.top - margin.bottom) / 2));
     NRect placed;
     NGLMargin reserved;
     if (placeCaption(rect, m_caption->blockAlignment(), margin, content, placed, reserved))

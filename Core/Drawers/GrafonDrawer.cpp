@@ -374,10 +374,12 @@ void GrafonDrawer::obtainColorsFromBrush(NWBrush* brush, GrafonVector& colorA, G
         }
     } else if (NWTextureBrush* texture = NQueryClass<NWTextureBrush>(brush)) {
         // Where a drawer draws plain colours, a texture gives its
-        // background colour (transparent black without one); said once.
-        static std::atomic<bool> logged{false};
-        if (!logged.exchange(true))
-            NLogImpl("GrafonDrawer: a texture brush is drawn in its background colour where the drawer takes colours");
+        // background colour (transparent black without one); said once for
+        // each drawer, so once for each chart and kind of series.
+        if (!m_toldTextureBrush.exchange(true))
+            NLogImpl("GrafonDrawer: a texture brush is drawn in its background colour where the drawer takes colours "
+                     "(transparent without one, so the shapes vanish): give these series a solid colour or a "
+                     "gradient brush, or the texture brush a background colour");
         setPremultiplied(colorA, texture->backgroundColor());
     } else {
         NAssert(false, "GrafonDrawer: unsupported brush, cannot obtain colors");

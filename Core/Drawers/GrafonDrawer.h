@@ -262,7 +262,9 @@ public:
 
     // ------------------------------------------------ colours (update side)
     // Premultiplied RGBA of a solid brush (both), or of a linear gradient's
-    // first two stops (a single stop twice); another brush asserts.
+    // first two stops (a single stop twice); a texture brush gives its
+    // background colour (transparent without one), said once per drawer;
+    // another brush asserts.
     void obtainColorsFromBrush(NWBrush* brush, GrafonVector& colorA, GrafonVector& colorB) const;
 
     // ------------------------------------------------ queries
@@ -333,6 +335,8 @@ private:
     // The thread inside an update scope, and how deep (that thread only).
     mutable std::atomic<std::thread::id> m_updateThread{};
     mutable int m_updateDepth = 0;
+    // Whether a texture brush met in obtainColorsFromBrush was reported.
+    mutable std::atomic<bool> m_toldTextureBrush{false};
 };
 
 template <class Visit> void GrafonDrawer::forEachVanishedEntry(Visit visit) const

@@ -7,9 +7,13 @@
 // them alive.
 //
 // Data-source questions are asked on the thread of the chart's refresh
-// call (updateData, extendData, streamData, rebuildSeries), before the core
-// does any work; only axis names and lengths, number and date texts, marker
-// sizes and scale-legend texts are asked later, while the core works.
+// call (updateData, extendData, rebuildSeries, and streamData on the main
+// thread), before the core does any work; only axis names and lengths,
+// number and date texts, marker sizes and scale-legend texts are asked
+// later, while the core works. A streamData called from another thread
+// (inside its transaction) asks nothing there: it is handed to the main
+// thread's queue, and its questions are asked on the main thread when the
+// queue runs it.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +68,12 @@ public:
     virtual std::optional<Date> valueAxisDataSourceMinDateForValueAxis(VistraValueAxis& axis);
     virtual std::optional<Date> valueAxisDataSourceMaxDateForValueAxis(VistraValueAxis& axis);
     virtual std::optional<double> valueAxisDataSourceDateStepForValueAxis(VistraValueAxis& axis);
-    // The label of a date at that tick interval (seconds).
+    // The label of a date at that tick interval (seconds). Without an
+    // answer the label names, in UTC, what changes at that interval: the
+    // time ("09:30", "09:30:15" within a minute) within a day, day and month
+    // ("14 Jan") for days and weeks, month and year ("Jan 2025") for months,
+    // the year ("2030") for years and beyond; the full date ("Tue, 14 Jan
+    // 2025 00:00:00 GMT") when there is no interval (a single tick).
     virtual std::optional<std::string>
     valueAxisDataSourceDateTickIntervalToStringForAxis(const Date& date, double tickInterval, VistraValueAxis& axis);
 };

@@ -4,6 +4,11 @@
 //
 // Absent values are std::optional (an absent colour clears the core value,
 // an absent array differs from an empty one).
+//
+// Texts are UTF-8 std::string. A text the chart shows or measures (a
+// caption, an axis name, a label, a tick text) ends at its first NUL
+// (U+0000): what follows is neither drawn nor measured, while a mirror
+// (text()) answers the whole string as it was set.
 #pragma once
 
 #include <cstdint>

@@ -64,7 +64,7 @@ void NWScaleLegend::updateStuff(bool rebuildTexts)
     m_entryFills->removeAllObjects();
     const float s = currentContentScale();
     const float fs = currentFontScale();
-    const NIntSize marker{int64_t(markerSize.width * s * fs), int64_t(markerSize.height * s * fs)};
+    const NIntSize marker{NTruncateToInt64(markerSize.width * s * fs), NTruncateToInt64(markerSize.height * s * fs)};
 
     for (uint64_t c = 0; c < n; ++c) {
         const uint64_t h = isDescending ? n - 1 - c : c;
@@ -104,8 +104,8 @@ NSmartPtr<NBitmap> NWScaleLegend::getImage(NWBrush* brush, float contentScale, f
     NGLStateManager* stateManager = renderManager() ? renderManager()->stateManager() : nullptr;
     NSmartPtr<NBitmap> bitmap =
         NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, stateManager ? stateManager->context() : nullptr);
-    const int64_t width = int64_t(markerSize.width * contentScale * fontScale);
-    const int64_t height = int64_t(markerSize.height * contentScale * fontScale);
+    const int64_t width = NTruncateToInt64(markerSize.width * contentScale * fontScale);
+    const int64_t height = NTruncateToInt64(markerSize.height * contentScale * fontScale);
     bitmap->setSize(NIntSize{width, height});
     bitmap->lock();
     {

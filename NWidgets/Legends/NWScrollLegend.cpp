@@ -351,19 +351,21 @@ NSize NWScrollLegend::sizeOfLegendInRect(const NRect& rect, float s, float fs)
         NSize text = m_textSizes[i];
         if (image.width < 1 || image.height < 1) {
             m_imagePositions[i] = NIntPoint{0, 0};
-            m_textPositions[i] = NIntPoint{int64_t(x), int64_t(y)};
+            m_textPositions[i] = NIntPoint{NTruncateToInt64(x), NTruncateToInt64(y)};
         } else if (m_labelPosition == 1) {
             double cw = colMax[i % k];
-            m_imagePositions[i] = NIntPoint{int64_t(x + (cw - image.width) / 2), int64_t(y)};
-            m_textPositions[i] = NIntPoint{int64_t(x + (cw - text.width) / 2), int64_t(y + image.height + spacing)};
+            m_imagePositions[i] = NIntPoint{NTruncateToInt64(x + (cw - image.width) / 2), NTruncateToInt64(y)};
+            m_textPositions[i] =
+                NIntPoint{NTruncateToInt64(x + (cw - text.width) / 2), NTruncateToInt64(y + image.height + spacing)};
         } else if (m_labelPosition == 0) {
             if (image.height <= text.height) {
-                m_imagePositions[i] = NIntPoint{int64_t(x), int64_t(y + (text.height - image.height) / 2)};
-                m_textPositions[i] = NIntPoint{int64_t(x + image.width + spacing), int64_t(y)};
+                m_imagePositions[i] =
+                    NIntPoint{NTruncateToInt64(x), NTruncateToInt64(y + (text.height - image.height) / 2)};
+                m_textPositions[i] = NIntPoint{NTruncateToInt64(x + image.width + spacing), NTruncateToInt64(y)};
             } else {
-                m_imagePositions[i] = NIntPoint{int64_t(x), int64_t(y)};
-                m_textPositions[i] =
-                    NIntPoint{int64_t(x + image.width + spacing), int64_t(y + (image.height - text.height) / 2)};
+                m_imagePositions[i] = NIntPoint{NTruncateToInt64(x), NTruncateToInt64(y)};
+                m_textPositions[i] = NIntPoint{NTruncateToInt64(x + image.width + spacing),
+                                               NTruncateToInt64(y + (image.height - text.height) / 2)};
             }
         }
         const bool last = i + 1 == n;
@@ -403,7 +405,7 @@ NSize NWScrollLegend::sizeOfLegendInRect(const NRect& rect, float s, float fs)
     const double H = (m_scrollerPadding.bottom + m_scrollerPadding.top) * s + totalHeight - rowSpacing;
     const double W = std::trunc(widest / s);
     const double Hp = std::trunc(H / s);
-    m_entriesPixelSize = NIntSize{int64_t(widest), int64_t(H)};
+    m_entriesPixelSize = NIntSize{NTruncateToInt64(widest), NTruncateToInt64(H)};
     NGLNotifierRenderer* overlay = manager->notifierRenderer();
     const NRect screen = overlay ? overlay->deviceScreenRect() : NRect{{0, 0}, {0, 0}};
     if (m_scrollRenderTree && m_tiledSprite) {
@@ -462,8 +464,8 @@ void NWScrollLegend::alignLines(const NRect& rect)
         return;
     uint64_t line = 0;
     for (uint64_t i = 0; i < n && line < m_lines.count(); ++i) {
-        int64_t dx = int64_t((rect.size.width - m_lines[line].width) / 2 + rect.origin.x);
-        int64_t dy = int64_t((m_lines[line].height - m_entrySizes[i].height) / 2 + rect.origin.y);
+        int64_t dx = NTruncateToInt64((rect.size.width - m_lines[line].width) / 2 + rect.origin.x);
+        int64_t dy = NTruncateToInt64((m_lines[line].height - m_entrySizes[i].height) / 2 + rect.origin.y);
         m_imagePositions[i].x += dx;
         m_imagePositions[i].y += dy;
         m_textPositions[i].x += dx;
@@ -493,7 +495,7 @@ void NWScrollLegend::drawRect(const NRect& rect, NBitmapCanvas* canvas)
     NGLStateManager* stateManager = renderManager() ? renderManager()->stateManager() : nullptr;
     NSmartPtr<NBitmap> entries =
         NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, stateManager ? stateManager->context() : nullptr);
-    const NIntSize size{int64_t(spriteFrame.size.width * s), int64_t(spriteFrame.size.height * s)};
+    const NIntSize size{NTruncateToInt64(spriteFrame.size.width * s), NTruncateToInt64(spriteFrame.size.height * s)};
     entries->setSize(size);
     entries->lock();
     {

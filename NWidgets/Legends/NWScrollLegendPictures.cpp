@@ -36,7 +36,7 @@ void NWScrollLegend::generateScrollBarBitmap(NColor* color)
     NGLRenderManager* manager = renderManager();
     if (!manager || !color)
         return;
-    const int64_t n = int64_t(3.0 * double(contentScale()));
+    const int64_t n = NTruncateToInt64(3.0 * double(contentScale()));
     NSmartPtr<NBitmap> bitmap = pictureBitmap(manager, NIntSize{n, n});
     bitmap->lock();
     {
@@ -68,7 +68,7 @@ NSmartPtr<NBitmap> NWScrollLegend::generateHandlerBitmap(NColor* color)
     if (!color || !isDocked() || !manager)
         return nullptr;
     const double d = 7.0 * double(contentScale());
-    const int64_t n = int64_t(d);
+    const int64_t n = NTruncateToInt64(d);
     const bool upright =
         m_blockAlignment == NWLegendBlockAlignmentDockedLeft || m_blockAlignment == NWLegendBlockAlignmentDockedRight;
     NSmartPtr<NBitmap> bitmap = pictureBitmap(manager, upright ? NIntSize{n, 5 * n} : NIntSize{5 * n, n});

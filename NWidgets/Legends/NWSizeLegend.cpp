@@ -95,15 +95,16 @@ void NWSizeLegend::drawRect(const NRect& rect, NBitmapCanvas* canvas)
     const NIntSize size = m_sizeBitmap->size();
     const double x0 = (rect.size.width - double(size.width)) / (2.0 * s);
     m_sizeBitmap->lock();
-    canvas->drawBitmap(m_sizeBitmap.get(), NIntPoint{int64_t(x0), int64_t(y)});
+    canvas->drawBitmap(m_sizeBitmap.get(), NIntPoint{NTruncateToInt64(x0), NTruncateToInt64(y)});
     m_sizeBitmap->unlock();
     y += double(size.height);
     if (!m_pointerBitmap)
         return;
     const NIntSize pointer = m_pointerBitmap->size();
     m_pointerBitmap->lock();
-    canvas->drawBitmap(m_pointerBitmap.get(), NIntPoint{int64_t(x0), int64_t(y)});
-    canvas->drawBitmap(m_pointerBitmap.get(), NIntPoint{int64_t(x0 + double(size.width - pointer.width)), int64_t(y)});
+    canvas->drawBitmap(m_pointerBitmap.get(), NIntPoint{NTruncateToInt64(x0), NTruncateToInt64(y)});
+    canvas->drawBitmap(m_pointerBitmap.get(),
+                       NIntPoint{NTruncateToInt64(x0 + double(size.width - pointer.width)), NTruncateToInt64(y)});
     m_pointerBitmap->unlock();
     y += double(pointer.height);
     NGLRenderManager* manager = measuringManager();

@@ -29,8 +29,8 @@ NIntSize pointSize(NIntSize pixels, float contentScale)
 {
     if (!(contentScale > 0))
         return pixels;
-    return NIntSize{int64_t(std::round(double(pixels.width) / contentScale)),
-                    int64_t(std::round(double(pixels.height) / contentScale))};
+    return NIntSize{NTruncateToInt64(std::round(double(pixels.width) / contentScale)),
+                    NTruncateToInt64(std::round(double(pixels.height) / contentScale))};
 }
 
 } // namespace
@@ -530,7 +530,7 @@ void NWTimeAxis::drawAxisLabels(const NRect& rect, NBitmapCanvas* canvas, float 
     long long step = 1;
     long long count = n;
     if (m_labelsLayout != 1) {
-        long long limit = spacing > 0 ? (long long)std::trunc((rect.size.width - hw) / spacing) : 0;
+        long long limit = spacing > 0 ? NTruncateToInt64((rect.size.width - hw) / spacing) : 0;
         count = NWHelper::clampTickCount(limit, n, step, false);
     }
     canvas->setTextColor(m_labelsColor);

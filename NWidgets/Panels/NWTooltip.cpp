@@ -562,7 +562,7 @@ void NWTooltip::drawRectNonatomic(const NRect& rect, NBitmapCanvas* canvas)
     float t = m_borderThickness;
     float r = m_borderRadius;
     float s = m_contentScale;
-    double f = (int(t) % 2 == 0) ? 0.5 : (r > 0 ? 1.0 : 0.5);
+    double f = (std::fmod(std::trunc(t), 2.0f) == 0) ? 0.5 : (r > 0 ? 1.0 : 0.5);
     NRect outline{NPoint{rect.origin.x + t * f, rect.origin.y + t * f},
                   NSize{rect.size.width - 2 * t * f, rect.size.height - 2 * t * f}};
     canvas->resetPath();
@@ -628,7 +628,7 @@ void NWTooltip::drawTextAndImageInRectNonatomic(const NRect& rect, NBitmapCanvas
             break;
         }
         m_image->lock();
-        canvas->drawBitmap(m_image, NIntPoint{int64_t(std::trunc(at.x)), int64_t(std::trunc(at.y))});
+        canvas->drawBitmap(m_image, NIntPoint{NTruncateToInt64(at.x), NTruncateToInt64(at.y)});
         m_image->unlock();
     }
     if (m_text && m_scaledFont) {
@@ -651,8 +651,8 @@ void NWTooltip::redrawNonatomic()
         storeBitmapNonatomic(
             NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, stateManager ? stateManager->context() : nullptr));
     NSmartPtr<NBitmap> bitmap(bitmapNonatomic());
-    NIntSize wanted{int64_t(frame.size.width * double(m_contentScale)),
-                    int64_t(frame.size.height * double(m_contentScale))};
+    NIntSize wanted{NTruncateToInt64(frame.size.width * double(m_contentScale)),
+                    NTruncateToInt64(frame.size.height * double(m_contentScale))};
     NIntSize current = bitmap->size();
     if (current.width != wanted.width || current.height != wanted.height)
         bitmap->setSize(wanted);

@@ -316,7 +316,7 @@ void NBitmapQuartz::addRoundedRect(vcg::Path& path, const NRect& rect, float rad
     }
     // Straight edges on pixel centres for odd line widths, on pixel edges
     // for even ones, so that they come out sharp.
-    double offset = std::isfinite(m_lineWidth) && int64_t(m_lineWidth) % 2 != 0 ? 0.5 : 0;
+    double offset = std::isfinite(m_lineWidth) && std::fmod(std::trunc(m_lineWidth), 2.0) != 0 ? 0.5 : 0;
     auto R = [offset](double value) { return std::round(value) + offset; };
     double r = radius;
     double arc = std::round(radius);

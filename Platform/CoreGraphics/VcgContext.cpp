@@ -191,7 +191,8 @@ void Context::traceClamped(Point from, Point to)
 template <class UserArc>
 void Context::addEllipticArc(const Ellipse& ellipse, double start, double sweep, UserArc inUserSpace)
 {
-    if (!ellipse.isFinite())
+    // Ends that lie beyond the range of doubles apart give no arc.
+    if (!ellipse.isFinite() || !std::isfinite(start) || !std::isfinite(sweep))
         return;
     // More than a full turn: once round, then on to the end.
     if (std::fabs(sweep) > kTwoPi)

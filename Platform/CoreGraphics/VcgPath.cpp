@@ -40,8 +40,10 @@ void addArcBounds(Bounds& bounds, const double* v, bool clockwise)
         bounds.add(x + radius, y + radius);
         return;
     }
-    // The axis directions k·π/2 that the sweep passes.
-    for (double k = std::ceil(low / (M_PI / 2)); k * (M_PI / 2) <= high; ++k) {
+    // The axis directions k·π/2 that the sweep passes: at most five in
+    // less than a turn (counted, since past 2^53 a step of k is lost).
+    int passed = 0;
+    for (double k = std::ceil(low / (M_PI / 2)); k * (M_PI / 2) <= high && passed < 5; ++k, ++passed) {
         int quadrant = int(std::fmod(std::fmod(k, 4) + 4, 4));
         static const double kCos[4] = {1, 0, -1, 0};
         static const double kSin[4] = {0, 1, 0, -1};

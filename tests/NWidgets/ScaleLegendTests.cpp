@@ -151,6 +151,21 @@ TEST_F(ScaleLegends, MarkersAreThirtyByFifteenPointsTimesContentAndFontScale)
     EXPECT_EQ(marker->value().height, 45);
 }
 
+// A marker size beyond every integer (an application's setting) stops at
+// the largest size instead of making an integer of it.
+TEST_F(ScaleLegends, AMarkerSizeBeyondEveryIntegerStopsAtTheLimit)
+{
+    NSmartPtr<NWScaleLegend> scale = rgb();
+    scale->markerSize = NSize{1e30, 3e38};
+    engine.frame();
+    scale->updateData();
+    ASSERT_EQ(scale->images()->count(), 3u);
+    auto* marker = NQueryClass<NGLNIntSizeValue>(scale->images()->objectAtIndexNR(1));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->value().width, INT64_MAX);
+    EXPECT_EQ(marker->value().height, INT64_MAX);
+}
+
 TEST_F(ScaleLegends, AScaleWithoutValuesHidesTheLegend)
 {
     NSmartPtr<NWScaleLegend> scale = legend({solid(1, 0, 0), solid(0, 1, 0)}, {});

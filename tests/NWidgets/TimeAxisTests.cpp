@@ -217,6 +217,23 @@ TEST_F(TimeAxisTest, TitlesAreThinnedAndStandOnTheirTicks)
     }
 }
 
+// A row wider than any count of spacings an integer holds has room for
+// every title: the count stops at the integer limit instead of being made
+// an integer of.
+TEST_F(TimeAxisTest, ARowBeyondEveryIntegerOfSpacingsShowsEveryTitle)
+{
+    timestamps(10);
+    axis->setLabelsLayout(0);
+    axis->setMinTickSpacing(1e-30f);
+    NSmartPtr<NBitmap> bitmap = nwtest::drawingBitmap(400, 40);
+    size_t before = metrics.drawnStrings().size();
+    {
+        NSmartPtr<NBitmapCanvas> canvas = NBitmapCanvas::canvasWithBitmap(bitmap.get());
+        axis->drawAxisLabels(NRect{{0, 0}, {1e30, 40}}, canvas.get(), 1, 1);
+    }
+    EXPECT_EQ(metrics.drawnStrings().size() - before, 10u);
+}
+
 TEST_F(TimeAxisTest, JumpsNotifyBeforeSettingTheIndex)
 {
     timestamps(10);

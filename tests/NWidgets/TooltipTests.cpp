@@ -437,3 +437,21 @@ TEST(TooltipPixels, BorderInsetFollowsThickness)
         EXPECT_EQ(nwtest::pixelAt(bitmap.get(), c.inkedRow, 20).a, 255) << name;
     }
 }
+
+// A border thicker than any integer holds draws like any other even one
+// (the odd or even inset is judged on the number itself, never on an
+// integer made of it): the bubble is stroked over, and nothing is lost.
+TEST(TooltipPixels, BorderThicknessBeyondEveryIntegerIsJudgedEven)
+{
+    for (float thickness : {1e30f, 3e38f}) {
+        NSmartPtr<NWTooltip> tooltip = NNew<NWTooltip>();
+        tooltip->setDefaultArrowOrientation(NWTooltipArrowOrientationNone);
+        tooltip->setArrowOrientation(NWTooltipArrowOrientationNone);
+        tooltip->setBorderColor(tipColor(0, 0, 255, 255).get());
+        tooltip->setBorderThickness(thickness);
+        tooltip->setBorderRadius(4);
+        NSmartPtr<NBitmap> bitmap = drawBubble(tooltip.get(), 40, 40);
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->size().width, 40) << thickness;
+    }
+}

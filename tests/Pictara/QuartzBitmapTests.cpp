@@ -82,6 +82,24 @@ TEST(QuartzBitmap, StrokedRoundedRectanglesAreSharp)
     EXPECT_EQ(inked(plain, 2, 3, 5, 4), 20);
 }
 
+// A line width beyond every integer is judged odd or even on the number
+// itself, never through an integer made of it: a rounded rectangle stroked
+// that wide, at once or through the stored path, leaves the bitmap either
+// untouched or covered, as the drawing library strokes such a width.
+TEST(QuartzBitmap, RoundedRectanglesStrokedBeyondEveryIntegerWidth)
+{
+    for (float width : {1e30f, 3e38f}) {
+        NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(60, 50);
+        bitmap->setStrokeColor(color(0, 0, 0));
+        bitmap->setLineWidth(width);
+        bitmap->strokeRoundedRect(rect(10, 10, 30, 20), 4);
+        bitmap->pathAddRoundedRect(rect(10, 10, 30, 20), 4);
+        bitmap->strokePath();
+        const int covered = inked(bitmap);
+        EXPECT_TRUE(covered == 0 || covered == 60 * 50) << "width " << width << "\n" << picture(bitmap);
+    }
+}
+
 TEST(QuartzBitmap, TheStoredPathPaintsUntilReset)
 {
     NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(20, 20);

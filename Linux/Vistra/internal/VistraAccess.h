@@ -67,6 +67,15 @@ struct SeriesAccess {
         series.setChart(chart);
         series.linkPointAttachments(chart);
     }
+    // Whether the series was given a data source that is gone since (a
+    // series holds its data source weakly); false when it was never given
+    // one or was given none.
+    static bool dataSourceGone(const VistraSeries& series)
+    {
+        const std::weak_ptr<VistraSeriesDataSource> none;
+        return series.m_dataSource.expired()
+            && (series.m_dataSource.owner_before(none) || none.owner_before(series.m_dataSource));
+    }
 };
 
 struct VISTRA_EXPORT PointAccess {

@@ -10,6 +10,7 @@
 #include "NNull.h"
 #include "NString.h"
 #include "VistraAccess.h"
+#include "VistraLabel.h"
 #include "VistraTypesConverter.h"
 
 using vistra::ChartAccess;
@@ -125,6 +126,10 @@ void VistraDataSourcePrivate::assembleValues()
         vistra::VistraSeries& one = *series[i];
         GrafonSeries* series3D = SeriesAccess::series3D(one);
         series3D->setDataSource(this);
+        if (SeriesAccess::dataSourceGone(one) && !m_toldSourceGone.exchange(true))
+            NLogImpl("Vistra: a series' data source is gone, so the series has no points: a series holds its data "
+                     "source weakly (one made for the setDataSource call alone goes when the call returns); keep a "
+                     "shared_ptr to the data source while the series uses it");
         one.obtainPointsFromDataSource();
         m_indices[series3D] = int64_t(i);
         appendOrNull(m_names, VistraTypesConverter::convertString(one.nameFromDataSource()));
@@ -342,7 +347,20 @@ std::shared_ptr<VistraValueAxis> VistraDataSourcePrivate::publicAxisOf(GrafonVal
 NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceNameForValueAxis(GrafonValueAxis* axis)
 {
     std::shared_ptr<VistraValueAxis> publicOne = publicAxisOf(axis);
-    return publicOne ? VistraTypesConverter::convertString(publicOne->nameFromDataSource()) : nullptr;
+    if (!publicOne)
+        return nullptr;
+    std::optional<std::string> name = publicOne->nameFromDataSource();
+    // The answer replaces the caption's text at every update, one set
+    // through the caption too; that is said once per axis.
+    std::shared_ptr<vistra::VistraLabel> caption = publicOne->caption();
+    std::optional<std::string> set = caption ? caption->text() : std::nullopt;
+    const int32_t kind = axis->kind();
+    if (set && !set->empty() && set != name && kind >= 0 && kind < kKindCount
+        && !m_toldCaptionReplaced[kind].exchange(true))
+        NLogImpl("Vistra: an axis caption shows its axis data source's name answer, which replaces the text set "
+                 "through caption()->setText at every update (no answer clears it): answer "
+                 "valueAxisDataSourceNameForAxis with the caption's text instead");
+    return VistraTypesConverter::convertString(name);
 }
 
 NSmartPtr<NNumber> VistraDataSourcePrivate::valueAxisDataSourceLengthForValueAxis(GrafonValueAxis* axis)

@@ -21,6 +21,7 @@
 // chart gone every question answers null. Main thread, like the chart.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -126,4 +127,8 @@ private:
     NSmartPtr<NNumber> m_sizeMax;
     NSmartPtr<NArray> m_timestamps;
     Extremums m_extremums[kKindCount];
+    // What was said once for this chart: a series whose data source is
+    // gone, an axis caption whose set text the name answer replaced.
+    std::atomic<bool> m_toldSourceGone{false};
+    std::atomic<bool> m_toldCaptionReplaced[kKindCount] = {};
 };

@@ -199,6 +199,21 @@ std::pair<int, int> fullAndEmptyRows(vcg::Context& context)
 
 } // namespace
 
+// Arc ends so far apart that their difference is beyond the range of
+// doubles give no arc, and nothing is drawn.
+TEST(BitmapContext, ArcsWhoseEndsLieBeyondTheRangeApartDrawNothing)
+{
+    for (bool clockwise : {false, true}) {
+        vcg::ContextRef context = makeContext(20, 20);
+        context->addArc(10, 10, 8, clockwise ? -1e308 : 1e308, clockwise ? 1e308 : -1e308, clockwise);
+        context->closePath();
+        context->fillPath();
+        for (size_t y = 0; y < 20; ++y)
+            for (size_t x = 0; x < 20; ++x)
+                EXPECT_EQ(alpha(*context, x, y), 0) << clockwise << "\n" << picture(*context);
+    }
+}
+
 TEST(BitmapContext, FarOutGeometryPaintsWhatIsInSightAtLittleCost)
 {
     // 64 × 48 pixels; y upwards. Each case builds a path, which must reach

@@ -54,6 +54,21 @@ TEST(Path, BoundingBoxHoldsTheTrueExtremes)
     EXPECT_TRUE(rectNear(mixed.boundingBox(), makeRect(-2, -5, 16, 17)));
 }
 
+// An arc whose angles lie so far from zero that one step of π/2 is lost
+// in their precision still has its box, at most the full circle's.
+TEST(Path, ArcsFarFromAngleZeroHaveABox)
+{
+    for (double start : {1e17, 1e30, 3e38, -1e30}) {
+        vcg::Path path;
+        path.addArc(0, 0, 1, start, 0, false);
+        const vcg::Rect box = path.boundingBox();
+        EXPECT_GE(box.origin.x, -1 - 1e-9) << start;
+        EXPECT_GE(box.origin.y, -1 - 1e-9) << start;
+        EXPECT_LE(box.origin.x + box.size.width, 1 + 1e-9) << start;
+        EXPECT_LE(box.origin.y + box.size.height, 1 + 1e-9) << start;
+    }
+}
+
 TEST(Path, ArcEndsLieOnTheirSideOfTheStart)
 {
     struct Case {
