@@ -79,13 +79,14 @@ public:
     // against the limit (a repeated vertex and a point with two corners).
     static constexpr int64_t kVerticesPerPointHeadroom = 6;
     // The most vertices of one strip model, headroom included: a long line
-    // is drawn as models of about 1.1 MB each (0.6 MB of working vertices),
+    // is drawn as models of about 4.5 MB each (2.2 MB of working vertices),
     // so that its working room stays small and each model's arrays can go
     // once its buffer holds them while the next ones wait for theirs, rather
     // than a whole line's vertices being held in the model and its buffer
-    // at once; and so that a line zoomed in draws little more than the part
-    // in view.
-    static constexpr int64_t kMostStripVertices = int64_t(1) << 13;
+    // at once. (Smaller models would let a line zoomed in draw less beyond
+    // the view, but a quarter of the size raised the peak resident memory
+    // of a million-point line by 130 MB.)
+    static constexpr int64_t kMostStripVertices = int64_t(1) << 15;
 
     GrafonLineDrawer();
     ~GrafonLineDrawer() override;

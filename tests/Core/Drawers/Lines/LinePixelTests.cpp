@@ -12,6 +12,7 @@
 #include "GrafonLineDash.h"
 #include "GrafonLineDrawer.h"
 #include "GrafonLineSeries.h"
+#include "GrafonModel.h"
 #include "NColor.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
@@ -211,6 +212,11 @@ TEST_F(LinePixels, ALongLineZoomedInShowsEveryPartThatReachesTheView)
 {
     constexpr int kPoints = 100000;
     constexpr float kThickness = 8;
+    // Models of about 4000 vertices, so that the view leaves whole ones out.
+    struct SmallModels {
+        SmallModels() { GrafonModel::setFloatLimit(140000); }
+        ~SmallModels() { GrafonModel::setFloatLimit(0); }
+    } smallModels;
     std::vector<NPoint> points;
     points.reserve(kPoints);
     for (int i = 0; i < kPoints; ++i)
