@@ -475,6 +475,8 @@ void GrafonSolidDrawer::renderModel(NGLRenderInfo* info)
         stateManager->setDepthMask(true);
 }
 
+bool GrafonSolidDrawer::borderModelInView(NGLModel*, const NTransform&, const float*, float) const { return true; }
+
 void GrafonSolidDrawer::renderBorder(NGLRenderInfo* info, float polygonOffset)
 {
     if (!m_borderModels || m_borderModels->count() == 0 || (!m_borderEffect && !m_dashedBorderEffect))
@@ -520,7 +522,7 @@ void GrafonSolidDrawer::renderBorder(NGLRenderInfo* info, float polygonOffset)
             current->setTexture(dash->texture(), 0);
         }
         NGLModel* model = NQueryClass<NGLModel>(m_borderModels->objectAtIndexNR(i));
-        if (!model || !model->vertexBuffer())
+        if (!model || !model->vertexBuffer() || !borderModelInView(model, mvp, size, t * c))
             continue;
         model->vertexBuffer()->bind();
         model->vertexBuffer()->connectToEffect(current, 0);

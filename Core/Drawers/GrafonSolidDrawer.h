@@ -14,7 +14,9 @@
 // for an element of the dash list that is a GrafonLineDashTex; a border
 // thinner than 0.00001 is not drawn. Triangle strips (the default
 // primitive) are drawn twice, the second time with the widths negated, so
-// that the band is covered whatever the winding.
+// that the band is covered whatever the winding. A subclass that knows
+// where its border models lie may leave out those the view cannot show
+// (borderModelInView).
 //
 // Picking. When the chart's point selection is on, a subclass takes one
 // picking id per point (registerPickingPoints) while it builds; the ids
@@ -131,6 +133,11 @@ public:
     void render(NGLRenderInfo* info) override;
     virtual void renderModel(NGLRenderInfo* info);
     virtual void renderBorder(NGLRenderInfo* info, float polygonOffset);
+    // Whether the border model may show in the view: `mvp` takes its
+    // vertices to clip space, the view is `pixelSize` pixels wide and high,
+    // and the border reaches `width` pixels either side of its vertices
+    // before its joints. The base draws every model.
+    virtual bool borderModelInView(NGLModel* model, const NTransform& mvp, const float* pixelSize, float width) const;
     // 0.0005 with border models, a border effect and depth testing on.
     float polygonOffset() const;
     void setModelsNonatomic(NArray* models);

@@ -91,7 +91,8 @@ protected:
         return static_cast<vistra::VistraMetalView*>(view.chartView());
     }
     // Shows the view's window and waits until the inner view drew `frames`
-    // more frames.
+    // more frames, or fewer but at least one when it then wants no more
+    // (what it had to draw is on the screen).
     static void showAndDraw(QWidget& window, VistraView& view, uint64_t frames = 2)
     {
         window.show();
@@ -101,8 +102,13 @@ protected:
     }
     static void waitForFrames(VistraView& view, uint64_t frames)
     {
-        uint64_t target = inner(view)->drawnFrameCount() + frames;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return inner(view)->drawnFrameCount() >= target; }, 10000));
+        const uint64_t first = inner(view)->drawnFrameCount();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const uint64_t drawn = inner(view)->drawnFrameCount() - first;
+                return drawn >= frames || (drawn >= 1 && !inner(view)->wantsFrame());
+            },
+            10000));
     }
     // Takes the pointer over with a recording mapper on the view's chart.
     static RecordingMapper* record(VistraView& view)

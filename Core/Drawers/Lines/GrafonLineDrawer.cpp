@@ -39,16 +39,6 @@ void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& 
     color.z = a.z * (1 - t) + b.z * t;
 }
 
-// The strip's model, which nothing reads once drawn: where its buffer can
-// give its arrays back, it lets them go, so that a long line's vertices are
-// not held twice.
-NSmartPtr<NGLModel> lineDrawerStripModel(const NGLModelSettings& settings, NGLLineStripWriter& strip)
-{
-    NSmartPtr<NGLModel> model = strip.takeModel(settings);
-    model->setReleasesArraysOnceLinked(true);
-    return model;
-}
-
 } // namespace
 
 // The working state of one update.
@@ -106,6 +96,73 @@ void GrafonLineDrawer::appendVertex(const GrafonVector& newPosition, float newLe
     v[9] = newColor.x, v[10] = newColor.y, v[11] = newColor.z, v[12] = newColor.w;
     v[13] = oldColor.x, v[14] = oldColor.y, v[15] = oldColor.z, v[16] = oldColor.w;
     m_strip.addPoint(v);
+    extendStripBox(v);
+}
+
+void GrafonLineDrawer::extendStripBox(const float* vertex)
+{
+    if (m_stripBoxEmpty) {
+        for (int k = 0; k < 3; ++k)
+            m_stripBox[k] = m_stripBox[3 + k] = vertex[k];
+        m_stripBoxEmpty = false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        m_stripBox[k] = std::min({m_stripBox[k], vertex[k], vertex[6 + k]});
+        m_stripBox[3 + k] = std::max({m_stripBox[3 + k], vertex[k], vertex[6 + k]});
+    }
+}
+
+NSmartPtr<NGLModel> GrafonLineDrawer::takeStripModel()
+{
+    NSmartPtr<NGLModel> model = m_strip.takeModel(m_modelSettings);
+    NGLBoundingBox box;
+    box.make(m_stripBox[0], m_stripBox[1], m_stripBox[2], double(m_stripBox[3]) - double(m_stripBox[0]),
+             double(m_stripBox[4]) - double(m_stripBox[1]), double(m_stripBox[5]) - double(m_stripBox[2]));
+    model->setBoundingBox(box);
+    m_stripBoxEmpty = true;
+    // Nothing reads the model's arrays once drawn: where its buffer can
+    // give them back, it lets them go, so that a long line's vertices are
+    // not held twice.
+    model->setReleasesArraysOnceLinked(true);
+    return model;
+}
+
+void GrafonLineDrawer::resetStrip()
+{
+    m_strip.reset();
+    m_stripBoxEmpty = true;
+}
+
+bool GrafonLineDrawer::borderModelInView(NGLModel* model, const NTransform& mvp, const float* pixelSize,
+                                         float width) const
+{
+    const NGLBoundingBox& box = model->boundingBox();
+    if (box.undefined() || !(pixelSize[0] > 0) || !(pixelSize[1] > 0))
+        return true;
+    // A joint moves a vertex up to twice the half width away from its
+    // place (the effect keeps the mitre within that), and the projection
+    // may snap it by a pixel more.
+    const double reach = 2 * std::fabs(double(width)) + 2;
+    const double marginX = 2 * reach / double(pixelSize[0]);
+    const double marginY = 2 * reach / double(pixelSize[1]);
+    NVector corners[8];
+    box.calculateCornerCoordinates(corners);
+    bool left = true, right = true, below = true, above = true;
+    for (const NVector& corner : corners) {
+        const double x = corner.x, y = corner.y, z = corner.z;
+        const double clipX = mvp.m[0] * x + mvp.m[4] * y + mvp.m[8] * z + mvp.m[12];
+        const double clipY = mvp.m[1] * x + mvp.m[5] * y + mvp.m[9] * z + mvp.m[13];
+        const double clipW = mvp.m[3] * x + mvp.m[7] * y + mvp.m[11] * z + mvp.m[15];
+        // A corner behind the eye (or not a number): the box is not judged.
+        if (!(clipW > 0))
+            return true;
+        const double ndcX = clipX / clipW, ndcY = clipY / clipW;
+        left = left && ndcX < -1 - marginX;
+        right = right && ndcX > 1 + marginX;
+        below = below && ndcY < -1 - marginY;
+        above = above && ndcY > 1 + marginY;
+    }
+    return !(left || right || below || above);
 }
 
 void GrafonLineDrawer::addBorderVertex(const GrafonVector& oldPosition, const GrafonVector& newPosition,
@@ -137,7 +194,7 @@ void GrafonLineDrawer::restartIfNeeded(NMutableArray* models, NMutableArray* thi
         return;
     float last[kFloatsPerVertex];
     std::copy_n(m_strip.lastPoint(), kFloatsPerVertex, last);
-    models->addObject(lineDrawerStripModel(m_modelSettings, m_strip));
+    models->addObject(takeStripModel());
     if (thicknesses->count() > 0)
         thicknesses->addObject(thicknesses->lastObject());
     if (dashes->count() > 0)
@@ -146,17 +203,18 @@ void GrafonLineDrawer::restartIfNeeded(NMutableArray* models, NMutableArray* thi
     // whole model.
     m_strip.reserve(uint64_t(limit + kVerticesPerPointHeadroom));
     m_strip.addPoint(last);
+    extendStripBox(last);
 }
 
 void GrafonLineDrawer::finishStrip(Build& build, bool entriesAppended)
 {
     if (stripVertexCount() >= 2) {
-        build.models->addObject(lineDrawerStripModel(m_modelSettings, m_strip));
+        build.models->addObject(takeStripModel());
     } else if (entriesAppended) {
         build.thicknesses->removeLastObject();
         build.dashes->removeLastObject();
     }
-    m_strip.reset();
+    resetStrip();
 }
 
 void GrafonLineDrawer::postEffect(Build& build, bool dashed)
@@ -316,7 +374,7 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
     const bool dashed = NQueryClass<GrafonLineDashTex>(dash) != nullptr;
     postEffect(build, dashed);
 
-    m_strip.reset();
+    resetStrip();
     // Room for a plain line's vertices (or its first model's).
     m_strip.reserve(std::min(points->count(), uint64_t(build.limit)) + kVerticesPerPointHeadroom);
     float oldLength = 0, newLength = 0;
@@ -464,7 +522,7 @@ void GrafonLineDrawer::buildRudiments(Build& build)
         NMutableArray* entries = NQueryClass<NMutableArray>(previous->objectAtIndexNR(r));
         if (!entries)
             continue;
-        m_strip.reset();
+        resetStrip();
         bool first = true;
         GrafonVector lastOld, lastNew;
         for (uint64_t k = 0; k < entries->count(); ++k) {

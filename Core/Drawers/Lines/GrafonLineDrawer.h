@@ -43,7 +43,10 @@
 // cut into further models when it reaches vertexLimit() vertices (at most
 // kMostStripVertices, fewer when the model size limit is lower); the next
 // model starts with the last vertex of the previous one and repeats its
-// thickness and dash. Points that vanished since the last update are drawn
+// thickness and dash. Each model carries the box of every place its
+// vertices take (old and new positions), and the border pass draws only
+// the models whose box, widened by the border's reach on the screen, meets
+// the view: a long line zoomed in costs the part in view. Points that vanished since the last update are drawn
 // once more after the rudiment index, collapsing onto the new line's last
 // point (or onto the zero line when the number of series changed), unless
 // the line settings' isRudimentEnabled is off. Streaming keeps no cache:
@@ -80,7 +83,9 @@ public:
     // so that its working room stays small and each model's arrays can go
     // once its buffer holds them while the next ones wait for theirs, rather
     // than a whole line's vertices being held in the model and its buffer
-    // at once.
+    // at once. (Smaller models would let a line zoomed in draw less beyond
+    // the view, but a quarter of the size raised the peak resident memory
+    // of a million-point line by 130 MB.)
     static constexpr int64_t kMostStripVertices = int64_t(1) << 15;
 
     GrafonLineDrawer();
@@ -125,6 +130,8 @@ public:
     const NGLModelSettings& modelSettings() const { return m_modelSettings; }
 
 protected:
+    // The view test of the border pass (see above).
+    bool borderModelInView(NGLModel* model, const NTransform& mvp, const float* pixelSize, float width) const override;
     // Appends one vertex of the layout above.
     void appendVertex(const GrafonVector& newPosition, float newLength, float oldLength,
                       const GrafonVector& oldPosition, const GrafonVector& newColor, const GrafonVector& oldColor);
@@ -147,6 +154,12 @@ private:
     };
 
     struct Build;
+    // The strip's box grows by the vertex's old and new positions.
+    void extendStripBox(const float* vertex);
+    // The strip as a model carrying its box; the strip is then empty.
+    NSmartPtr<NGLModel> takeStripModel();
+    // Forgets the strip's points and box.
+    void resetStrip();
     void buildSeries(Build& build, uint64_t seriesIndex);
     void buildRudiments(Build& build);
     // The strip as one model, when it holds 2 vertices or more; a lone
@@ -155,4 +168,7 @@ private:
     void postEffect(Build& build, bool dashed);
 
     std::vector<PointPlace> m_places; // indexed by the points' keys
+    // The box of the strip under construction: least x, y, z, then most.
+    float m_stripBox[6] = {0, 0, 0, 0, 0, 0};
+    bool m_stripBoxEmpty = true;
 };

@@ -10,7 +10,9 @@
 // stride (vertexComponents) is at least 3 and the position has at least one
 // component; it spans the first one, two or three position components (as
 // many as vertexSize has, up to three) and stays zero otherwise. A zero box
-// means "undefined" to its users.
+// means "undefined" to its users. A maker that knows a box enclosing every
+// place its vertices can take (positions the effect moves between, say)
+// sets that box instead; new vertices zero it again.
 //
 // GPU side: link(stateManager) creates the vertex buffer once, from the
 // model's arrays, and enters the model in the state manager's model pool,
@@ -153,6 +155,7 @@ public:
     const uint32_t* indices() const { return m_indices.get(); }
     uint32_t indexCount() const { return m_indexCount; }
     const NGLBoundingBox& boundingBox() const { return m_boundingBox; }
+    void setBoundingBox(const NGLBoundingBox& box) { m_boundingBox = box; }
     // The smallest projected size, in pixels, at which the model is used as
     // a level of detail; 0 when made.
     float lodThreshold() const { return m_lodThreshold; }

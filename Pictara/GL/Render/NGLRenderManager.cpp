@@ -32,6 +32,7 @@ void NGLRenderManager::init(NGLContext* context)
     m_cleanedUp = false;
     m_needsRender = true;
     m_idle = false;
+    m_frameClockResting = false;
     m_sceneTicksEnabled = true;
     m_lastFrameTime = 0;
     m_frameRateWindowStart = 0;

@@ -20,11 +20,11 @@
 // defaults. Its scales are the render manager's from then on.
 //
 // A frame (renderFrame, render side): the frame clock advances (the first
-// frame, and the first after an idle one, get delta 0), the frame rate is
-// counted while the overlay's frame-rate label is shown, the due
-// transactions are committed; with nothing changed and continuous
-// rendering off the frame stops there, idle, without touching the state
-// manager. Otherwise every displayed render tree and the overlay are
+// frame, and the first after an idle one or after one that left nothing
+// wanted, get delta 0), the frame rate is counted while the overlay's
+// frame-rate label is shown, the due transactions are committed; with
+// nothing changed and continuous rendering off the frame stops there,
+// idle, without touching the state manager. Otherwise every displayed render tree and the overlay are
 // prepared, the state manager begins rendering (to the drawable unless
 // the context renders offscreen), the displayed trees and the visible
 // overlay render, and rendering ends. A frame whose beginRendering failed
@@ -40,9 +40,11 @@
 // schedules one, and so do layout and redraw requests), and on the main
 // thread needs render set, continuous rendering turned on and an
 // animation entered by animatePropMonopolistic; set off the main thread,
-// the first two schedule a main-thread tick that performs it. A host that
-// stops only once wantsFrame is false has run an idle frame last, so the
-// first frame after the pause starts the frame clock again (delta 0).
+// the first two schedule a main-thread tick that performs it. A frame
+// after which nothing is wanted lets the frame clock rest, as a frame
+// that finds nothing does: the first frame after the pause starts it
+// again (delta 0), and no frame needs to run only to learn that the view
+// is idle.
 //
 // Property transactions. Engine objects are drawn on the render side (the
 // main thread) while any thread changes them. A thread-safe setter never
@@ -185,11 +187,11 @@ public:
     float frameDelta() const { return m_frameDelta; }
     // Whether the last frame found nothing to draw.
     bool isIdle() const { return m_idle; }
-    // Whether another frame would do anything: the last frame drew (the
-    // next, finding nothing, lets the frame clock rest), needs render is
-    // set, entries wait in the working table (animations run there) or
-    // for a main-thread tick, or continuous rendering is on. False after
-    // cleanup. Any thread.
+    // Whether another frame would do anything: needs render is set,
+    // entries wait in the working table (animations run there) or for a
+    // main-thread tick, or continuous rendering is on. A frame that drew
+    // is not in itself a reason for another. False after cleanup. Any
+    // thread.
     bool wantsFrame();
     // Performed on the main thread when a frame is wanted again (see
     // "Idle hosts" above). A host connects to it for as long as it runs
@@ -523,6 +525,8 @@ private:
     // On the main thread: performs frameWantedCallback when wantsFrame
     // holds. Elsewhere: schedules a main-thread tick, which does.
     void announceFrameWanted();
+    // wantsFrame with the mutex held.
+    bool wantsFrameLocked() const;
     float contextFloat(int index) const;
 
     NMutexInlineRec m_mutex;
@@ -557,6 +561,9 @@ private:
 
     // Frame loop (render side, except the requested flag).
     bool m_idle = false;
+    // The last frame drew and left nothing wanted: the next restarts the
+    // frame clock.
+    bool m_frameClockResting = false;
     double m_lastFrameTime = 0;
     double m_frameRateWindowStart = 0;
     int32_t m_frameRateFrameCount = 0;

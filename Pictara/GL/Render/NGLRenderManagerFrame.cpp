@@ -8,8 +8,9 @@
 void NGLRenderManager::advanceFrameClock()
 {
     double now = m_clock->now();
-    if (m_lastFrameTime == 0 || m_idle) {
+    if (m_lastFrameTime == 0 || m_idle || m_frameClockResting) {
         // The first frame, or the first after a pause: animations do not jump.
+        m_frameClockResting = false;
         m_lastFrameTime = now;
         m_frameDelta = 0;
         return;
@@ -69,6 +70,11 @@ bool NGLRenderManager::renderFrame()
         setNeedsRender(true);
         return false;
     }
+    // Whether the frame left anything to do is known now: when nothing
+    // is, the host need not run another frame to find that out, and the
+    // frame clock rests until the next frame.
+    NMutexLocker lock(m_mutex);
+    m_frameClockResting = !wantsFrameLocked();
     return true;
 }
 
@@ -88,9 +94,14 @@ void NGLRenderManager::prepareObjectsForRendering()
 bool NGLRenderManager::wantsFrame()
 {
     NMutexLocker lock(m_mutex);
+    return wantsFrameLocked();
+}
+
+bool NGLRenderManager::wantsFrameLocked() const
+{
     if (m_cleanedUp)
         return false;
-    return !m_idle || m_needsRender || m_workingEntriesPresent || m_tickScheduled || m_continuousRenderingRequested;
+    return m_needsRender || m_workingEntriesPresent || m_tickScheduled || m_continuousRenderingRequested;
 }
 
 void NGLRenderManager::announceFrameWanted()

@@ -160,8 +160,16 @@ TEST_F(RenderManager, TheFirstFrameAndTheFirstAfterAnIdleOneGetDeltaZero)
     EXPECT_TRUE(frame(7.0));
     EXPECT_TRUE(frame(0.125)) << "the tree asked for another frame";
     EXPECT_TRUE(frame(0.0625));
-    EXPECT_EQ(tree->deltas, (std::vector<float>{0.0f, 0.0f, 0.125f, 0.0625f}))
-        << "the first frame and the frame after the pause restart the clock";
+    // A frame that leaves nothing wanted rests the clock by itself: the
+    // next frame, whenever it comes, restarts it without an idle frame
+    // between.
+    tree->wantsMore = false;
+    EXPECT_TRUE(frame(0.5));
+    EXPECT_FALSE(manager->wantsFrame());
+    manager->setNeedsRender(true);
+    EXPECT_TRUE(frame(3.0));
+    EXPECT_EQ(tree->deltas, (std::vector<float>{0.0f, 0.0f, 0.125f, 0.0625f, 0.5f, 0.0f}))
+        << "the first frame and the frames after a pause restart the clock";
 }
 
 // A host may stop running frames while none is wanted: the manager wants
@@ -174,7 +182,7 @@ TEST_F(RenderManager, WantsAFrameOnlyWhileOneWouldDoSomethingAndCallsForOneWhenT
     NSmartPtr<gltest::Probe> probe = manager->createDefaultGLObject<gltest::Probe>();
     EXPECT_TRUE(manager->wantsFrame()) << "the first frame";
     EXPECT_TRUE(frame());
-    EXPECT_TRUE(manager->wantsFrame()) << "a frame drew: the next lets the clock rest";
+    EXPECT_FALSE(manager->wantsFrame()) << "a frame that drew is no reason for another";
     EXPECT_FALSE(frame());
     EXPECT_FALSE(manager->wantsFrame());
     EXPECT_EQ(calls, 0);
@@ -200,7 +208,7 @@ TEST_F(RenderManager, WantsAFrameOnlyWhileOneWouldDoSomethingAndCallsForOneWhenT
         ++frames;
     }
     EXPECT_EQ(probe->storedFloat(gltest::kAlpha), 1.0f);
-    EXPECT_EQ(frames, 5) << "at 0, 0.1, 0.2 and 0.3 s, then an idle frame";
+    EXPECT_EQ(frames, 4) << "at 0, 0.1, 0.2 and 0.3 s, and no idle frame after them";
 
     // Needs render and continuous rendering set on the main thread call at
     // once; set on another thread, through a tick.
@@ -223,7 +231,7 @@ TEST_F(RenderManager, WantsAFrameOnlyWhileOneWouldDoSomethingAndCallsForOneWhenT
         EXPECT_TRUE(manager->wantsFrame()) << "continuous rendering";
     }
     manager->setIsContinuousRendering(false);
-    EXPECT_TRUE(manager->wantsFrame()) << "the last frame drew";
+    EXPECT_FALSE(manager->wantsFrame()) << "the last frame drew, and nothing else waits";
     EXPECT_FALSE(frame());
     EXPECT_FALSE(manager->wantsFrame());
     EXPECT_EQ(calls, 3) << "turning continuous rendering off calls for nothing";
@@ -232,6 +240,74 @@ TEST_F(RenderManager, WantsAFrameOnlyWhileOneWouldDoSomethingAndCallsForOneWhenT
     manager->cleanup();
     EXPECT_FALSE(manager->wantsFrame()) << "nothing after cleanup";
     manager->frameWantedCallback.disconnect(this);
+}
+
+N_DECLARE_CLASSNAME(ShownTree);
+N_DEFINE_CLASSNAME(ShownTree);
+
+// A render tree that shows the newest update applied to it.
+class ShownTree : public NInheritsImplements1<ShownTree, NGLObject, MGLFrameRenderer, ShownTree_className> {
+public:
+    static constexpr int kUpdateKey = 150;
+    bool shouldBeDisplayedNonatomic() override { return true; }
+    bool prepareScene(float) override { return false; }
+    void renderScene() override
+    {
+        if (pending >= 0)
+            shown.push_back(pending);
+        pending = -1;
+    }
+    void setContentScaleForFamily(float) override {}
+    void setGUIScaleForFamily(float) override {}
+    void setFontScaleForFamily(float) override {}
+    bool setValueForProp(NObject* value, int key) override
+    {
+        if (key != kUpdateKey)
+            return NGLObject::setValueForProp(value, key);
+        if (NNumber* number = NQueryClass<NNumber>(value))
+            pending = number->intValue();
+        return true;
+    }
+    int pending = -1;
+    std::vector<int> shown;
+};
+
+// Streaming as a window's view sees it: each update is posted from another
+// thread, and the host runs a frame at each refresh of the display while
+// one is wanted. Every update takes one frame, which shows it; no frame
+// runs only to learn that nothing changed.
+TEST_F(RenderManager, EachStreamedUpdateTakesOneFrameThatShowsIt)
+{
+    NSmartPtr<ShownTree> tree = manager->createGLObject<ShownTree>();
+    manager->addRenderer(tree);
+    int frames = 0;
+    auto refreshesUntilIdle = [&] {
+        for (int refresh = 0; refresh < 10; ++refresh) {
+            clock->advance(1.0 / 60);
+            NMainThreadDispatcher::shared().runUntilIdle();
+            if (!manager->wantsFrame())
+                return;
+            manager->renderFrame();
+            ++frames;
+        }
+    };
+    refreshesUntilIdle();
+    EXPECT_EQ(frames, 1) << "the first frame";
+    frames = 0;
+    const int beganBefore = recording->count("beginRendering");
+
+    constexpr int kUpdates = 12;
+    std::vector<int> written;
+    for (int update = 0; update < kUpdates; ++update) {
+        std::thread([&] {
+            manager->addToTransaction(tree, NNumber::numberWithInt(update), ShownTree::kUpdateKey);
+        }).join();
+        written.push_back(update);
+        refreshesUntilIdle();
+    }
+    EXPECT_EQ(frames, kUpdates) << "one frame per update";
+    EXPECT_EQ(recording->count("beginRendering") - beganBefore, kUpdates);
+    EXPECT_EQ(tree->shown, written) << "every update is shown";
 }
 
 TEST_F(RenderManager, AFrameWithNothingChangedStopsBeforeTheBackEnd)

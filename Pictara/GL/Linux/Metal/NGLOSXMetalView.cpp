@@ -255,6 +255,12 @@ void NGLOSXMetalView::resizeEvent(QResizeEvent*)
 
 void NGLOSXMetalView::scheduleUpdate()
 {
+    // The frame running may well draw what called for another: whether
+    // one is still wanted is asked once it is over.
+    if (m_inFrame) {
+        m_updateAskedInFrame = true;
+        return;
+    }
     if (!m_paused && isExposed())
         requestUpdate();
 }
@@ -355,6 +361,7 @@ void NGLOSXMetalView::drawInMTKView()
         return;
     ContextLock lock(m_context);
     ++m_drawnFrames;
+    m_inFrame = true;
     NRect frame = bounds();
     // The window's size in points and the surface's in pixels arrive apart
     // (Qt's geometry first, the X server's configure later, the swapchain
@@ -371,6 +378,12 @@ void NGLOSXMetalView::drawInMTKView()
     }
     m_renderManager->renderFrame();
     m_renderManager->mainThreadTick();
+    m_inFrame = false;
+    if (m_updateAskedInFrame) {
+        m_updateAskedInFrame = false;
+        if (wantsFrame())
+            scheduleUpdate();
+    }
 }
 
 bool NGLOSXMetalView::graphicsProcessorIsBehind() const

@@ -36,13 +36,16 @@
 //
 // Idling: another frame is wanted while the render manager wants one
 // (NGLRenderManager::wantsFrame: something to draw, an animation running,
-// entries waiting, continuous rendering, or a last frame that drew) or a
-// new size waits to be applied, and only while updating and rendering are
-// enabled. Otherwise the view asks for no update and no timer runs: a still
-// picture costs the main thread nothing. It asks again when the render
-// manager calls for a frame (its frameWantedCallback: a change posted from
-// any thread, an animation, needs render), at an expose or a resize, and
-// when unpaused; starting rendering or updating again draws a frame.
+// entries waiting, continuous rendering) or a new size waits to be
+// applied, and only while updating and rendering are enabled. Otherwise
+// the view asks for no update and no timer runs: a still picture costs the
+// main thread nothing, and a frame that drew the last change is the last
+// frame. It asks again when the render manager calls for a frame (its
+// frameWantedCallback: a change posted from any thread, an animation,
+// needs render), at an expose or a resize, and when unpaused; starting
+// rendering or updating again draws a frame. A call for a frame made
+// during a frame (its ticks) is answered once the frame is over, and only
+// if a frame is still wanted then.
 //
 // Each frame (drawInMTKView) does nothing unless updating and
 // rendering are both enabled; otherwise, with the context locked, when the
@@ -218,6 +221,9 @@ private:
     uint64_t m_drawnFrames = 0;
     uint64_t m_skippedFrames = 0;
     uint64_t m_displayUpdates = 0;
+    // Inside drawInMTKView, and whether an update was asked for meanwhile.
+    bool m_inFrame = false;
+    bool m_updateAskedInFrame = false;
     NGLFramePacer m_pacer;
     FrameClock m_frameClock;
     QTimer m_refreshTimer;

@@ -8,16 +8,19 @@
 //     still, is the view's own cost; the updates are paced and counted as
 //     the peers' streaming case does (written, shown, never written, never
 //     shown; see BM_StreamLine512);
-//   - BM_StreamDemo/<type>/<3D>: the demo's streaming area (25, 2D),
-//     column (24, 3D) and surface (28) at a spectrum count of 80, fed by
-//     the capturer from the synthetic sweep as the demo feeds them;
+//   - BM_StreamDemo/<type>/<3D>: each of the demo's streaming types,
+//     column (24), area (25), line (26) and step line (27) in 2D and 3D
+//     and the surface (28), at a spectrum count of 80, fed by the capturer
+//     from the synthetic sweep as the demo feeds them;
 //   the streaming counters: cpu_s_per_s, the processor time of the whole
 //   process per wall-clock second; fps, the frames the view ran (an
 //   idle one, which finds nothing to draw, included), presented_fps, those
 //   that reached the window, and skipped_fps, frames skipped while the
 //   graphics processor was behind; spectra_per_s, the spectra
 //   written (the line), or the frames after which the demo chart's newest
-//   value of one bin had moved (the demo types); and the render manager's transaction tables' occupancy
+//   value of one bin had moved (the demo types); frames_per_update, the
+//   frames run per spectrum (one when no frame runs but to show a new
+//   one); and the render manager's transaction tables' occupancy
 //   (entries waiting in the requested, main and working tables) as
 //   sampled once per frame, its mean and its peak;
 //   - BM_PanLine/<points>: a 2D line of 1e3 or 1e6 points zoomed in four
@@ -274,6 +277,7 @@ void reportStreaming(benchmark::State& state, const StreamRun& run, double spect
     state.counters["skipped_fps"] = run.skipped / run.wall;
     state.counters["presented_fps"] = run.presented / run.wall;
     state.counters["spectra_per_s"] = spectra / run.wall;
+    state.counters["frames_per_update"] = spectra > 0 ? run.frames / spectra : 0;
     occupancy.report(state);
 }
 
@@ -483,8 +487,14 @@ void BM_StreamDemo(benchmark::State& state)
 }
 BENCHMARK(BM_StreamDemo)
     ->ArgNames({"type", "3D"})
+    ->Args({24, 0})
     ->Args({25, 0})
+    ->Args({26, 0})
+    ->Args({27, 0})
     ->Args({24, 1})
+    ->Args({25, 1})
+    ->Args({26, 1})
+    ->Args({27, 1})
     ->Args({28, 1})
     ->Unit(benchmark::kSecond)
     ->UseManualTime()

@@ -19,6 +19,7 @@
 #include "LineDrawerSupport.h"
 #include "NArray.h"
 #include "NColor.h"
+#include "NGLRenderInfo.h"
 #include "NGLShaderRepo.h"
 #include "NNull.h"
 #include "NNumber.h"
@@ -472,6 +473,78 @@ TEST(LineDrawerStrips, ALongLineIsDrawnAsModelsOfBoundedSizeAtTheDefaultModelLim
         next += part.size();
     }
     EXPECT_EQ(next, count);
+}
+
+// The distinct vertex buffers the drawer's border pass drew, in order,
+// with the view transform taking x from x0 to x1 and y from y0 to y1 onto
+// a view of 200 x 100 pixels.
+std::vector<std::string> buffersDrawn(DrawerHarness& h, GrafonDrawer* drawer, float x0, float x1, float y0, float y1)
+{
+    const NRect viewport{{0, 0}, {200, 100}};
+    const NTransform view = NTransform::makeOrtho(x0, x1, y0, y1, -1, 1);
+    NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
+    NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(NTransform(), NTransform(), view, viewport,
+                                                                    viewport, 0, false, false, 1, NPoint{0, 0});
+    prepare->userInfo = record;
+    drawer->prepare(prepare);
+    NSmartPtr<NGLRenderInfo> render = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, view);
+    render->userInfo = record;
+    h.recording->clearDraws();
+    drawer->render(render);
+    std::vector<std::string> buffers;
+    for (const gltest::RecordedDraw& draw : h.recording->draws())
+        if (buffers.empty() || buffers.back() != draw.buffer)
+            buffers.push_back(draw.buffer);
+    return buffers;
+}
+
+// A line cut into models is drawn only where the view can show it: the
+// border pass leaves out each model whose places (old and new) all lie
+// beyond one side of the view by more than the border reaches on the
+// screen, and draws the others, one whose border only just reaches in
+// among them.
+TEST(LineDrawerStrips, TheBorderPassDrawsOnlyTheModelsTheViewCanShow)
+{
+    drawertest::ScopedFloatLimit small(409);
+    ASSERT_EQ(GrafonLineDrawer::vertexLimit(), 4);
+    DrawerHarness h;
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+    // Points at x = 0 to 9: models over x 0-3, 3-6 and 6-9, every y
+    // between 0 (where the new points come from) and 8.
+    linetest::setLinePoints(series, linetest::pointsAt({1, 3, 2, 5, 4, 6, 1, 2, 8, 3}));
+    series->m_lineThickness = 2;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    ASSERT_EQ(linetest::borderModels(drawer).size(), 3u);
+    const std::vector<std::string> models = buffersDrawn(h, drawer, -1, 10, -1, 10);
+    ASSERT_EQ(models.size(), 3u) << "a view of the whole line draws every model";
+
+    struct Row {
+        const char* name;
+        float x0, x1, y0, y1;
+        std::vector<size_t> drawn;
+    };
+    // 200 pixels across: from x 3.2 the first model ends 16 pixels to the
+    // left, from x 3.005 half a pixel.
+    const Row rows[] = {
+        {"the first model's stretch", 0, 2.5f, -1, 10, {0}},
+        {"the middle model's stretch", 3.5f, 5.5f, -1, 10, {1}},
+        {"across both joints", 2.5f, 6.5f, -1, 10, {0, 1, 2}},
+        {"the first model's end well to the left", 3.2f, 5.7f, -1, 10, {1}},
+        {"the first model's border reaching in", 3.005f, 5.505f, -1, 10, {0, 1}},
+        {"beyond the line's end", 12, 20, -1, 10, {}},
+        {"before the line's start", -20, -12, -1, 10, {}},
+        {"above every place", -1, 10, 20, 30, {}},
+        {"below every place", -1, 10, -30, -20, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> expected;
+        for (size_t m : row.drawn)
+            expected.push_back(models[m]);
+        EXPECT_EQ(buffersDrawn(h, drawer, row.x0, row.x1, row.y0, row.y1), expected);
+    }
 }
 
 } // namespace linedrawertests

@@ -12,6 +12,7 @@
 #include "GrafonLineDash.h"
 #include "GrafonLineDrawer.h"
 #include "GrafonLineSeries.h"
+#include "GrafonModel.h"
 #include "NColor.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
@@ -200,6 +201,53 @@ TEST_F(LinePixels, ALongLineReachesThePictureThroughEveryModelItIsCutInto)
             missing.push_back(x);
     }
     EXPECT_TRUE(missing.empty()) << missing.size() << " columns wrong, the first at x = " << missing[0];
+}
+
+// Zoomed in four times about the step in its middle, the long line shows
+// what it would if every model were drawn: the low stretch left of the
+// step, the high one right of it, and the low stretch, whose places all
+// lie two pixels below the view, still reaches in with the upper part of
+// its border.
+TEST_F(LinePixels, ALongLineZoomedInShowsEveryPartThatReachesTheView)
+{
+    constexpr int kPoints = 100000;
+    constexpr float kThickness = 8;
+    // Models of about 4000 vertices, so that the view leaves whole ones out.
+    struct SmallModels {
+        SmallModels() { GrafonModel::setFloatLimit(140000); }
+        ~SmallModels() { GrafonModel::setFloatLimit(0); }
+    } smallModels;
+    std::vector<NPoint> points;
+    points.reserve(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+        points.push_back(NPoint{kXMax * i / (kPoints - 1), i < kPoints / 2 ? 2.0 : 8.0});
+    addLine(points, kThickness);
+    ASSERT_GT(kPoints, 8 * GrafonLineDrawer::vertexLimit()) << "the view must leave whole models out";
+    chart->updateSeries();
+    // Scene units: x from 0.75 to 1.25 across the width, y at the
+    // unzoomed scale from two pixels above the low stretch.
+    const double left = pixelOf(0.75, 0).x / kUnit, right = pixelOf(1.25, 0).x / kUnit;
+    const double bottom = pixelOf(0, 2).y / kUnit + 2.0 / kH;
+    drawAlone({drawer}, NTransform::makeOrtho(float(left), float(right), float(bottom), float(bottom + 1), -1, 1),
+              {0, 0, 77.0f / 255, 1});
+    const std::vector<Pixel> pixels = readBottomUp<Pixel>();
+
+    const int32_t high = int32_t((pixelOf(0, 8).y / kUnit - bottom) * kH);
+    ASSERT_GT(high, 100);
+    ASSERT_LT(high, kH - 100);
+    std::vector<int32_t> wrong;
+    for (int32_t x = 4; x < kW - 4; x += 8) {
+        const bool low = x < kW / 2 - 8;
+        if (!low && x <= kW / 2 + 8)
+            continue;
+        const Pixel& bottomRow = pixels[size_t(x)];
+        const Pixel& highRow = pixels[size_t(high) * kW + size_t(x)];
+        const bool right =
+            low ? isLine(bottomRow) && isBackground(highRow) : isBackground(bottomRow) && isLine(highRow);
+        if (!right)
+            wrong.push_back(x);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " columns wrong, the first at x = " << wrong[0];
 }
 
 } // namespace linepixeltests

@@ -81,14 +81,15 @@ TEST(FramePacerTest, WaitsForTheNextRefreshOfItsGridAndDoesNotCatchUp)
 class HostViewPacingTest : public HostViewTest {};
 
 // With the pacing's clock held still, updates keep coming from Qt but no
-// refresh passes: the view draws its first frame and no other until the
-// clock moves, and then one, however far it moved.
+// refresh passes: the view draws its first frame and no other, although
+// one is wanted, until the clock moves, and then one, however far it moved.
 TEST_F(HostViewPacingTest, AViewDrawsNoSecondFrameBeforeTheNextRefreshOfItsClock)
 {
     NGLOSXMetalView view(QRect(40, 40, 120, 90));
     double now = 100.0;
     view.setFrameClock([&] { return now; });
     showAndWaitForFrames(&view, 1);
+    view.renderManager()->setNeedsRender(true);
     uint64_t frames = view.drawnFrameCount();
     QTest::qWait(300);
     EXPECT_EQ(view.drawnFrameCount(), frames);

@@ -254,7 +254,7 @@ TEST_F(HostViewFrameTest, AViewWithNothingToDrawAsksForNoUpdateUntilAChangeOrANe
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->log.size() >= 3; }, 10000)) << "the change woke no frame";
     EXPECT_EQ(tree->log, (Log{"apply 150", "prepare", "render"}));
     EXPECT_TRUE(idles()) << "the view did not idle again after the change";
-    EXPECT_EQ(view.drawnFrameCount(), frames + 2) << "the frame that drew it and an idle one";
+    EXPECT_EQ(view.drawnFrameCount(), frames + 1) << "the frame that drew it, and none only to learn it is idle";
 
     NGLStateManager* stateManager = view.renderManager()->stateManager();
     ASSERT_TRUE(stateManager);
