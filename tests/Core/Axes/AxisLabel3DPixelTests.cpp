@@ -2,7 +2,8 @@
 // Metal back end (offscreen on the processor's Vulkan renderer) with the
 // real text layer and read back: in 3D the text shows at the size it has
 // in 2D, at content scale 1 and 2, the caption stands clear of the labels,
-// and the labels of two axes that end at one corner keep apart.
+// the labels of two axes that end at one corner keep apart, and in 2D an
+// axis that ends on a tick labels its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,6 +216,39 @@ TEST_P(AxisLabels3D, TheLabelsOfTwoAxesThatEndAtOneCornerKeepApart)
     for (const Box& a : xLabels)
         for (const Box& b : zLabels)
             EXPECT_FALSE(a.meets(b)) << "X label " << describe(a) << ", Z label " << describe(b);
+}
+
+// A 2D bubble chart whose X axis runs from 0 to 20 in steps of 5 and ends
+// on its last tick: the tick and the label "20.00" stand at the plot's
+// right edge, wherever that edge falls between two device pixels (right
+// margins a quarter point apart put it on whole and on part pixels), as
+// the Y axis shows "20.00" at the top.
+TEST_P(AxisLabels3D, AnAxisThatEndsOnATickLabelsItsEndIn2D)
+{
+    NSmartPtr<GrafonBubbleSeries> series = GrafonBubbleSeries::bubbleSeries();
+    NSmartPtr<GrafonMarker> marker = GrafonMarker::marker();
+    marker->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    series->setMarker(marker);
+    for (double v : {1.0, 10.0, 19.0})
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(v, v, v)));
+    chart->addSeries(series);
+    axis(0)->setTextColor(inkColour(Blue));
+    axis(2)->setTextColor(inkColour(Green));
+    axis(0)->m_hasOffset = false;
+    axis(2)->m_hasOffset = false;
+    chart->updateData();
+    ASSERT_DOUBLE_EQ(axis(0)->m_max, 20);
+    ASSERT_DOUBLE_EQ(axis(0)->m_step, 5);
+
+    for (double right = 10; right < 12; right += 0.25) {
+        SCOPED_TRACE("right margin " + std::to_string(right));
+        chart->cartesianSystem()->m_margin.right = right;
+        const Image flat = render();
+        // The glyphs of one label lie closer than two labels.
+        const int32_t joined = int32_t(6 * GetParam());
+        EXPECT_EQ(inkPieces(flat, Blue, joined).size(), 5u) << "X labels 0.00 to 20.00";
+        EXPECT_EQ(inkPieces(flat, Green, joined).size(), 5u) << "Y labels 0.00 to 20.00";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentScale, AxisLabels3D, ::testing::Values(1.0f, 2.0f),
