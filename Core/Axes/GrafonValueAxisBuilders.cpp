@@ -500,7 +500,11 @@ void GrafonValueAxis::placeCaption(NGLSceneObject* scene3D, const NVector& outwa
     // and the outer ticks by the labels' gap, turned as the labels are, so
     // that it reads along the axis; it hangs from that point away from the
     // axis when its turn lays it down towards the viewer.
-    const float beyond = (labelsLengthForSize(labelSize, m_labelsTransform) + outerLengthOfTicks() + 5) * pixelScale;
+    // The labels themselves stand their gap off the ticks: the caption
+    // keeps as far again from their far end.
+    const float labels = labelsLengthForSize(labelSize, m_labelsTransform);
+    const float labelsGap = labels > 0 ? float(GrafonValueAxisLabelGap) : 0;
+    const float beyond = (labels + labelsGap + outerLengthOfTicks() + 5) * pixelScale;
     const NVector at = middle + outward * beyond;
     const double y = m_captionRotation.x > 0 || m_captionRotation.z < 0 ? -5 - ch : 0;
     m_caption->setFrame(NRect{{-cw / 2, y}, {cw, ch}});

@@ -220,6 +220,35 @@ TEST_P(AxisLabels3D, TheLabelsOfTwoAxesThatEndAtOneCornerKeepApart)
             EXPECT_FALSE(a.meets(b)) << "X label " << describe(a) << ", Z label " << describe(b);
 }
 
+// Seen from the chart's first angles, the Z axis' caption stands beyond
+// its labels with a gap as wide as the labels keep from their ticks: no
+// ink of the caption comes within a few points of a label's.
+TEST_P(AxisLabels3D, TheZCaptionKeepsAGapFromTheLabels)
+{
+    NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    for (int z = 0; z < 4; ++z)
+        for (int x = 0; x < 3; ++x)
+            series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(double(x), 3.0 + x, double(z))));
+    chart->addSeries(series);
+    GrafonValueAxis* z = axis(4);
+    z->setTextColor(inkColour(Green));
+    z->m_caption->setText(NString::stringWithUTF8String("Zhq"));
+    z->m_caption->setTextColor(inkColour(Red));
+
+    const float scale = GetParam();
+    const Image deep = render3D(-0.87265f, 3.92692f);
+    const std::vector<Box> labels = texts(deep, Green, scale), captions = texts(deep, Red, scale);
+    ASSERT_GE(labels.size(), 2u);
+    ASSERT_EQ(captions.size(), 1u);
+    const int32_t apart = int32_t(3 * scale);
+    const Box near{captions[0].left - apart, captions[0].top - apart, captions[0].right + apart,
+                   captions[0].bottom + apart};
+    for (const Box& label : labels)
+        EXPECT_FALSE(label.meets(near)) << "caption " << describe(captions[0]) << " beside the label "
+                                        << describe(label);
+}
+
 // An axis of 78 steps of 57 from 0 to 4446, labelled in whole numbers,
 // as a spectrum's frequencies are.
 class SpectrumAxisSource : public GrafonValueAxisDataSource {
