@@ -26,6 +26,9 @@ namespace {
 
 constexpr int32_t kUnitQuadModelKey = 2;
 constexpr int32_t kSelectionEffectKey = 4;
+// How far (in pixels) a tick may pass the plot's far edge and still count
+// as on it, as the ticks count it (GrafonValueAxisTickDisplayer).
+constexpr double kEdgeSlack = 0.5;
 
 double snapped(double value, double scale) { return scale > 0 ? std::round(value * scale) / scale : value; }
 
@@ -412,10 +415,15 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
         for (const auto& position : positions) {
             double ndcX = direction == 0 ? position.position.x : anchor.x / w;
             double ndcY = direction == 1 ? position.position.y : anchor.y / w;
-            double px = snapped((ndcX + 1) / 2 * viewport.width, contentScale);
-            double py = snapped((ndcY + 1) / 2 * viewport.height, contentScale);
-            if (px > visible.origin.x + visible.size.width || py > visible.origin.y + visible.size.height)
+            const double rawX = (ndcX + 1) / 2 * viewport.width;
+            const double rawY = (ndcY + 1) / 2 * viewport.height;
+            // The label of a tick on the far edge stays, though the edge
+            // falls between two pixels.
+            if (rawX > visible.origin.x + visible.size.width + kEdgeSlack
+                || rawY > visible.origin.y + visible.size.height + kEdgeSlack)
                 break;
+            double px = snapped(rawX, contentScale);
+            double py = snapped(rawY, contentScale);
             if (px < visible.origin.x || py < visible.origin.y)
                 continue;
             if (position.index < 0 && m_stepper->isLogarithmicNonatomic())

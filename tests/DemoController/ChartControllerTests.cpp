@@ -12,6 +12,9 @@
 #include "DemoAxisAnswers.h"
 #include "DemoColorSchemes.h"
 #include "DemoTables.h"
+#include "Grafon.h"
+#include "GrafonCartesianSystem.h"
+#include "GrafonValueAxis.h"
 #include "VistraAccess.h"
 #include "VistraBrush.h"
 #include "VistraBrushScale.h"
@@ -194,6 +197,30 @@ TEST(ChartControllerBuilds, AxesOfEachType)
         EXPECT_EQ(system->zAxis()->labelsVisible(), c.zLabels);
         EXPECT_EQ(system->valueAxesType(), c.valueAxesType);
     }
+}
+
+// The stacked lines, areas, steps and ribbons of a 3D chart share one row
+// of depth: the controller answers a z axis a third as deep as the others
+// (0.3) for them, and the chart's floor and slab take that depth; with
+// absolute axes every series has its own row and the z axis its full
+// length.
+TEST(ChartControllerBuilds, StackedLinesIn3DLieOnAShallowFloor)
+{
+    for (int64_t type : {2, 3, 4, 5})
+        for (int64_t axes : {0, 1, 2}) {
+            SCOPED_TRACE("type " + std::to_string(type) + ", value axes " + std::to_string(axes));
+            ControllerGround ground;
+            ground.controller->setDrawIn3D(true);
+            ground.controller->setValueAxisType(axes);
+            ground.controller->changeChartType(type, 1);
+            ground.recording.grafon->setFrame(NRect{{0, 0}, {800, 600}});
+            ground.recording.grafon->layout();
+            GrafonCartesianSystem* system = ground.recording.grafon->cartesianSystem();
+            const float depth = axes == 0 ? 1.0f : 0.3f;
+            EXPECT_FLOAT_EQ(float(system->valueAxisForKind(4)->m_length), depth);
+            EXPECT_FLOAT_EQ(system->contentBox().corners[4].z, depth) << "the floor's far edge";
+            EXPECT_FLOAT_EQ(system->contentBox().corners[1].x, 1.0f) << "the floor's width";
+        }
 }
 
 TEST(ChartControllerBuilds, SeriesCountsPerType)

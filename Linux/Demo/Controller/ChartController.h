@@ -177,6 +177,7 @@ public:
     std::optional<double> valueAxisDataSourceMinForValueAxis(vistra::VistraValueAxis& axis) override;
     std::optional<double> valueAxisDataSourceMaxForValueAxis(vistra::VistraValueAxis& axis) override;
     std::optional<double> valueAxisDataSourceStepForValueAxis(vistra::VistraValueAxis& axis) override;
+    std::optional<double> valueAxisDataSourceLengthForValueAxis(vistra::VistraValueAxis& axis) override;
     std::optional<std::vector<std::string>>
     valueAxisDataSourceTicksForValueAxis(vistra::VistraValueAxis& axis) override;
     std::optional<std::string> valueAxisDataSourceDoubleToStringForValueAxis(double value,

@@ -213,6 +213,15 @@ std::optional<double> ChartController::valueAxisDataSourceStepForValueAxis(Vistr
     return valueAxisStep(m_seriesType, axisKind(axis), spectrumStep());
 }
 
+std::optional<double> ChartController::valueAxisDataSourceLengthForValueAxis(VistraValueAxis& axis)
+{
+    // Stacked lines share one row of depth: a shallow z axis keeps the
+    // slab from filling a cube.
+    if (std::optional<float> length = valueAxisLength(m_seriesType, axisKind(axis), m_valueAxisType))
+        return double(*length);
+    return std::nullopt;
+}
+
 std::optional<std::vector<std::string>> ChartController::valueAxisDataSourceTicksForValueAxis(VistraValueAxis& axis)
 {
     TickTitles titles = valueAxisTicks(m_seriesType, axisKind(axis), m_valueAxisType);

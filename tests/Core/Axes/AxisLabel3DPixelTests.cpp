@@ -2,7 +2,8 @@
 // Metal back end (offscreen on the processor's Vulkan renderer) with the
 // real text layer and read back: in 3D the text shows at the size it has
 // in 2D, at content scale 1 and 2, the caption stands clear of the labels,
-// and the labels of two axes that end at one corner keep apart.
+// the labels of two axes that end at one corner keep apart, and in 2D an
+// axis that ends on a tick labels its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include "GrafonMarker.h"
 #include "GrafonValueAxis.h"
 #include "NColor.h"
+#include "NDate.h"
 #include "NGLNotifierRenderer.h"
+#include "NNumber.h"
 #include "NString.h"
 #include "NWBrush.h"
 #include "NWLabel.h"
@@ -215,6 +218,169 @@ TEST_P(AxisLabels3D, TheLabelsOfTwoAxesThatEndAtOneCornerKeepApart)
     for (const Box& a : xLabels)
         for (const Box& b : zLabels)
             EXPECT_FALSE(a.meets(b)) << "X label " << describe(a) << ", Z label " << describe(b);
+}
+
+// Seen from the chart's first angles, the Z axis' caption stands beyond
+// its labels with a gap as wide as the labels keep from their ticks: no
+// ink of the caption comes within a few points of a label's.
+TEST_P(AxisLabels3D, TheZCaptionKeepsAGapFromTheLabels)
+{
+    NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    for (int z = 0; z < 4; ++z)
+        for (int x = 0; x < 3; ++x)
+            series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(double(x), 3.0 + x, double(z))));
+    chart->addSeries(series);
+    GrafonValueAxis* z = axis(4);
+    z->setTextColor(inkColour(Green));
+    z->m_caption->setText(NString::stringWithUTF8String("Zhq"));
+    z->m_caption->setTextColor(inkColour(Red));
+
+    const float scale = GetParam();
+    const Image deep = render3D(-0.87265f, 3.92692f);
+    const std::vector<Box> labels = texts(deep, Green, scale), captions = texts(deep, Red, scale);
+    ASSERT_GE(labels.size(), 2u);
+    ASSERT_EQ(captions.size(), 1u);
+    const int32_t apart = int32_t(3 * scale);
+    const Box near{captions[0].left - apart, captions[0].top - apart, captions[0].right + apart,
+                   captions[0].bottom + apart};
+    for (const Box& label : labels)
+        EXPECT_FALSE(label.meets(near)) << "caption " << describe(captions[0]) << " beside the label "
+                                        << describe(label);
+}
+
+// Columns in cells along the X axis, seen from the chart's first angles:
+// the Y axis' labels and the X axis' labels meet at the front corner,
+// where the Y axis' first label would stand on the first year's; no ink of
+// the one comes within a few points of the other's.
+TEST_P(AxisLabels3D, TheYAndXLabelsKeepApartAtTheFrontCorner)
+{
+    NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    for (int x = 0; x < 10; ++x)
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(double(x), 3.0 + x % 4)));
+    chart->addSeries(series);
+    axis(0)->setTextColor(inkColour(Blue));
+    axis(2)->setTextColor(inkColour(Green));
+    ASSERT_TRUE(axis(0)->m_hasOffset);
+
+    const float scale = GetParam();
+    const Image deep = render3D(-0.87265f, 3.92692f);
+    const std::vector<Box> xLabels = texts(deep, Blue, scale), yLabels = texts(deep, Green, scale);
+    ASSERT_GE(xLabels.size(), 2u);
+    ASSERT_GE(yLabels.size(), 2u);
+    const int32_t apart = int32_t(2 * scale);
+    for (const Box& y : yLabels) {
+        const Box near{y.left - apart, y.top - apart, y.right + apart, y.bottom + apart};
+        for (const Box& x : xLabels)
+            EXPECT_FALSE(x.meets(near)) << "Y label " << describe(y) << ", X label " << describe(x);
+    }
+}
+
+// An axis of 78 steps of 57 from 0 to 4446, labelled in whole numbers,
+// as a spectrum's frequencies are.
+class SpectrumAxisSource : public GrafonValueAxisDataSource {
+public:
+    NSmartPtr<NString> valueAxisDataSourceNameForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NNumber> valueAxisDataSourceMinForValueAxis(GrafonValueAxis*) override
+    {
+        return NNumber::numberWithDouble(0);
+    }
+    NSmartPtr<NNumber> valueAxisDataSourceMaxForValueAxis(GrafonValueAxis*) override
+    {
+        return NNumber::numberWithDouble(78 * 57);
+    }
+    NSmartPtr<NNumber> valueAxisDataSourceStepForValueAxis(GrafonValueAxis*) override
+    {
+        return NNumber::numberWithDouble(57);
+    }
+    NSmartPtr<NArray> valueAxisDataSourceTicksForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NArray> valueAxisDataSourceExtraTicksForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NNumber> valueAxisDataSourceLengthForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NString> valueAxisDataSourceDoubleToStringForAxis(GrafonValueAxis*, double value) override
+    {
+        return NString::stringWithUTF8String(std::to_string(int64_t(value)).c_str());
+    }
+    NSmartPtr<NDate> valueAxisDataSourceMinDateForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NDate> valueAxisDataSourceMaxDateForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NNumber> valueAxisDataSourceDateStepForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NString> valueAxisDataSourceDateToStringForAxis(GrafonValueAxis*, NDate*, double) override
+    {
+        return nullptr;
+    }
+};
+
+// The spectrum's 78 frequency labels, seen from the chart's first angles,
+// would run together in 3D as they would in 2D: the axis labels every so
+// many steps, each label apart from the next. No piece of label ink is
+// larger than one label turned any way (its width and height added, a
+// quarter more for the perspective), as 2D draws the labels.
+TEST_P(AxisLabels3D, CrowdedLabelsAreThinnedIn3DAsIn2D)
+{
+    SpectrumAxisSource source;
+    struct Detach {
+        GrafonValueAxis* axis;
+        ~Detach() { axis->m_dataSource = nullptr; }
+    } detach{axis(0)};
+    axis(0)->m_dataSource = &source;
+    axis(0)->m_hasOffset = false;
+    NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    for (int i = 0; i < 78; ++i)
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(57.0 * i, 3.0 + i % 5)));
+    chart->addSeries(series);
+    axis(0)->setTextColor(inkColour(Blue));
+    chart->updateData();
+    ASSERT_DOUBLE_EQ(axis(0)->m_step, 57);
+
+    const float scale = GetParam();
+    int32_t width2D = 0, height2D = 0;
+    for (const Box& label : texts(render(), Blue, scale)) {
+        width2D = std::max(width2D, label.right - label.left + 1);
+        height2D = std::max(height2D, label.height());
+    }
+    ASSERT_GT(width2D, int32_t(10 * scale)) << "the 2D labels";
+
+    const std::vector<Box> labels = texts(render3D(-0.87265f, 3.92692f), Blue, scale);
+    EXPECT_GE(labels.size(), 3u);
+    const int32_t largest = (width2D + height2D) * 5 / 4;
+    for (const Box& label : labels) {
+        EXPECT_LE(label.right - label.left + 1, largest) << "labels run together at " << describe(label);
+        EXPECT_LE(label.height(), largest) << "labels run together at " << describe(label);
+    }
+}
+
+// A 2D bubble chart whose X axis runs from 0 to 20 in steps of 5 and ends
+// on its last tick: the tick and the label "20.00" stand at the plot's
+// right edge, wherever that edge falls between two device pixels (right
+// margins a quarter point apart put it on whole and on part pixels), as
+// the Y axis shows "20.00" at the top.
+TEST_P(AxisLabels3D, AnAxisThatEndsOnATickLabelsItsEndIn2D)
+{
+    NSmartPtr<GrafonBubbleSeries> series = GrafonBubbleSeries::bubbleSeries();
+    NSmartPtr<GrafonMarker> marker = GrafonMarker::marker();
+    marker->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    series->setMarker(marker);
+    for (double v : {1.0, 10.0, 19.0})
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(v, v, v)));
+    chart->addSeries(series);
+    axis(0)->setTextColor(inkColour(Blue));
+    axis(2)->setTextColor(inkColour(Green));
+    axis(0)->m_hasOffset = false;
+    axis(2)->m_hasOffset = false;
+    chart->updateData();
+    ASSERT_DOUBLE_EQ(axis(0)->m_max, 20);
+    ASSERT_DOUBLE_EQ(axis(0)->m_step, 5);
+
+    for (double right = 10; right < 12; right += 0.25) {
+        SCOPED_TRACE("right margin " + std::to_string(right));
+        chart->cartesianSystem()->m_margin.right = right;
+        const Image flat = render();
+        // The glyphs of one label lie closer than two labels.
+        const int32_t joined = int32_t(6 * GetParam());
+        EXPECT_EQ(inkPieces(flat, Blue, joined).size(), 5u) << "X labels 0.00 to 20.00";
+        EXPECT_EQ(inkPieces(flat, Green, joined).size(), 5u) << "Y labels 0.00 to 20.00";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentScale, AxisLabels3D, ::testing::Values(1.0f, 2.0f),

@@ -259,13 +259,16 @@ TEST_F(ChartPixels, AnAxisNamedByItsDataSourceShowsItsCaptionBeyondItsLabels)
                 }
         }
     EXPECT_GT(changed, 40) << "the X caption's frame shows what the unnamed chart showed";
-    // The Y caption, turned upright along the axis, stands left of
-    // everything the unnamed chart drew.
+    // The Y caption, turned upright beside the middle of the axis, stands
+    // left of everything the unnamed chart drew there (the labels at the
+    // axis' ends may reach further left than the middle ones).
+    const int32_t middleTop = kH / 3, middleBottom = kH * 2 / 3;
     int32_t plainLeft = kW;
     for (int32_t x = 0; x < kW && plainLeft == kW; ++x)
-        if (countDarkPixels(plain, x, 0, x + 1, kH) > 0)
+        if (countDarkPixels(plain, x, middleTop, x + 1, middleBottom) > 0)
             plainLeft = x;
-    EXPECT_GT(countDarkPixels(named, 0, 0, plainLeft, kH), 40) << "no Y caption left of " << plainLeft;
+    EXPECT_GT(countDarkPixels(named, 0, middleTop, plainLeft, middleBottom), 40)
+        << "no Y caption left of " << plainLeft;
 
     // Without a name again, the caption goes.
     system->xAxis()->m_dataSource = &unnamed;
