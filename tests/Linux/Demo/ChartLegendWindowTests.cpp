@@ -100,4 +100,30 @@ TEST_F(ChartLegendWindowTest, TheHeatmapsSwatchShowsItsScale)
     EXPECT_GT(coloured, 100) << "no swatch beside the heat map's legend entry";
 }
 
+// The bubble chart's legend follows the time axis in 2D as in 3D: at the
+// third year series t shows palette colour t + 2 (cyan, yellow-green,
+// pink, blue, green), as its bubble does.
+TEST_F(ChartLegendWindowTest, TheBubbleLegendTakesTheColoursOfTheYearOnShow)
+{
+    constexpr std::array<double, 5> kPaletteHues = {191.0, 65.0, 338.0, 234.0, 129.0};
+    for (bool in3D : {false, true}) {
+        const std::string what = in3D ? "3D" : "2D";
+        ASSERT_NO_FATAL_FAILURE(show(8, in3D));
+        m_view->chart()->timeAxis()->setCurrentIndex(0);
+        (void)settledPicture();
+        m_view->chart()->timeAxis()->setCurrentIndex(2);
+        const QImage picture = settledPicture();
+        ASSERT_FALSE(picture.isNull());
+        picture.save(QString::fromStdString("/tmp/vistrane-demo-legend-bubble-" + what + ".png"));
+        for (size_t colour = 0; colour < kPaletteHues.size(); ++colour) {
+            const int count = legendPixelsOfHue(picture, kPaletteHues[colour]);
+            if (colour >= 2) {
+                EXPECT_GE(count, 40) << what << ": palette colour " << colour << " missing from the legend";
+            } else {
+                EXPECT_LT(count, 40) << what << ": palette colour " << colour << " of the first year still shown";
+            }
+        }
+    }
+}
+
 } // namespace chartlegendwindowtests
