@@ -244,6 +244,10 @@ void Grafon::timeAxisDrivenUpdateDataInMainThreadByDoubleIndex(double index, int
     setTimeIndex(float(index));
     if (m_timeAxisSkipCount > 0) {
         --m_timeAxisSkipCount;
+        // A move to a tick ends with the index alone; the legend takes the
+        // images of that index (the playback's stop came before it).
+        const double whole = std::round(index);
+        updateImagesInLegend(whole > 0 ? (unsigned long long)(whole) : 0, m_legend);
         return;
     }
     m_cartesianSystem->autoZoomAxesByTimeAxis(index, lastIndex);

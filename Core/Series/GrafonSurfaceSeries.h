@@ -8,7 +8,9 @@
 // useBrushScaleForYValues (on): colour by the brush scale at the y values.
 //
 // A heatmap series is drawn by the chart's one heatmap drawer under a
-// plain zoomer, and smooths along (X, Y, value).
+// plain zoomer, and smooths along (X, Y, value). Its legend image is the
+// square of its brush; without a brush (it is coloured by its scale) the
+// square shows the scale's brushes side by side, lowest on the left.
 #pragma once
 
 #include "GrafonSeries.h"
@@ -34,4 +36,5 @@ public:
     GrafonHeatmapSeries();
 
     void chooseDrawer() override;
+    void drawImage(NBitmapCanvas* canvas, float side, float timeIndex, bool disabled) override;
 };

@@ -22,7 +22,10 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_uniq
     QTextCharFormat plain;
     plain.setFont(font);
     plain.setForeground(palette().color(QPalette::WindowText));
+    // The address reads as a link: the palette's link colour, underlined.
     QTextCharFormat link = plain;
+    link.setForeground(palette().color(QPalette::Link));
+    link.setFontUnderline(true);
     link.setAnchor(true);
     link.setAnchorHref(webAddress());
     QTextBlockFormat centred;

@@ -1,8 +1,9 @@
 // The About window: the credits (what the application demonstrates and
 // where more is told, centred, in the system font at 12 points, in the
-// label colour, the web address a link to itself) and the copyright line
-// with every "__YEAR__" replaced by the current year. Made anew for each
-// showing; it deletes itself when closed.
+// label colour, the web address a link to itself, drawn in the link colour
+// and underlined) and the copyright line with every "__YEAR__" replaced by
+// the current year. Made anew for each showing; it deletes itself when
+// closed.
 #pragma once
 
 #include <QDialog>

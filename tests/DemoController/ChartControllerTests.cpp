@@ -31,11 +31,13 @@
 #include "VistraPoint.h"
 #include "VistraPointState.h"
 #include "VistraPolarSystem.h"
+#include "VistraSankeySeries.h"
 #include "VistraSeries.h"
 #include "VistraSolidSeries.h"
 #include "VistraSurfaceSeries.h"
 #include "VistraTestSupport.h"
 #include "VistraTimeAxis.h"
+#include "VistraTooltip.h"
 #include "VistraValueAxis.h"
 
 namespace chartcontrollertests {
@@ -448,6 +450,31 @@ TEST(ChartControllerData, SankeyNodesTakeTheirLinkValues)
         EXPECT_EQ(brush->color(), expectedColor(demo::kSankeyColors[k]));
     }
     EXPECT_EQ(values[4], (std::vector<double>{18, 27}));
+}
+
+// Every node's label is a rounded box without a pin: white at 0.8 behind
+// the name, a black border of 1, corners of 10, above its node.
+TEST(ChartControllerData, SankeyLabelsAreRoundedBoxesWithoutAPin)
+{
+    ControllerGround ground;
+    ground.controller->changeChartType(21, 1);
+    const auto& nodes = ground.chart->series();
+    ASSERT_EQ(nodes.size(), 15u);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        auto node = std::dynamic_pointer_cast<vistra::VistraSankeySeries>(nodes[k]);
+        ASSERT_TRUE(node) << k;
+        const std::shared_ptr<vistra::VistraTooltip> label = node->label();
+        ASSERT_TRUE(label) << k;
+        EXPECT_EQ(label->defaultArrowOrientation(), 0u) << k;
+        EXPECT_EQ(label->verticalAlignment(), 1u) << k;
+        EXPECT_FALSE(label->alwaysInPlotArea()) << k;
+        auto background = std::dynamic_pointer_cast<vistra::VistraSolidColorBrush>(label->background());
+        ASSERT_TRUE(background) << k;
+        EXPECT_EQ(background->color(), vistra::Color::gray(1, 0.8f)) << k;
+        EXPECT_EQ(label->borderColor(), vistra::Color::rgb(0, 0, 0)) << k;
+        EXPECT_EQ(label->borderThickness(), 1.0f) << k;
+        EXPECT_EQ(label->borderRadius(), 10.0f) << k;
+    }
 }
 
 TEST(ChartControllerSchemes, MarkersFollowTheLayoutSwitch)

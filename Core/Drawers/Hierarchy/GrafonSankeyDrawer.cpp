@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "Grafon.h"
@@ -492,6 +494,7 @@ void GrafonSankeyDrawer::assignEdgePositions(NArray* edges, const NRect& rect, d
 
 void GrafonSankeyDrawer::layoutEdges(const NRect& frame, NArray* nodes)
 {
+    m_edgeFrameSize = frame.size;
     const double e = frame.size.width != 0 ? m_edgeMargin / frame.size.width : 0;
     forEachNode(nodes, [&](uint64_t, GrafonSankeyNode* node) {
         const NRect r = node->chartSpaceRectNonatomic();
@@ -505,6 +508,7 @@ void GrafonSankeyDrawer::layoutEdges(const NRect& frame, NArray* nodes)
 
 void GrafonSankeyDrawer::relayoutEdges(const NRect& frame, NArray* nodes)
 {
+    m_edgeFrameSize = frame.size;
     const double e = frame.size.width != 0 ? m_edgeMargin / frame.size.width : 0;
     forEachNode(nodes, [&](uint64_t, GrafonSankeyNode* node) {
         const NRect r = node->chartSpaceRectNonatomic();
@@ -566,6 +570,20 @@ NSmartPtr<NGLModel> GrafonSankeyDrawer::createEdge(const NPoint& p0, const NPoin
     const std::vector<NPoint> curve = edgeCurve(p0, p3);
     const int32_t n = int32_t(curve.size());
     std::vector<float> floats(size_t(n) * kFloatsPerPoint);
+    // How far across the curve each point's sides reach, as a share of the
+    // band's half height: the cosine of the curve's slope on the frame.
+    const double W = m_edgeFrameSize.width > 0 ? m_edgeFrameSize.width : 1;
+    const double H = m_edgeFrameSize.height > 0 ? m_edgeFrameSize.height : 1;
+    std::vector<float> across(size_t(n), 1.0f);
+    for (int32_t i = 0; i < n; ++i) {
+        const NPoint& before = curve[size_t(std::max(i - 1, 0))];
+        const NPoint& after = curve[size_t(std::min(i + 1, n - 1))];
+        const double dx = (after.x - before.x) * W;
+        const double dy = (after.y - before.y) * H;
+        const double length = std::hypot(dx, dy);
+        if (length > 0)
+            across[size_t(i)] = float(std::fabs(dx) / length);
+    }
     for (int32_t i = 0; i < n; ++i) {
         const float t = float(double(i) / double(n - 1));
         float* v = floats.data() + size_t(i) * kFloatsPerPoint;
@@ -582,6 +600,19 @@ NSmartPtr<NGLModel> GrafonSankeyDrawer::createEdge(const NPoint& p0, const NPoin
             v[11 + k] = color;
         }
     }
-    return NGLModel::lineStripModel(wideLineModelSettings(kFloatsPerPoint), floats.data(), uint32_t(floats.size()),
-                                    nullptr, 0, false);
+    // The strip as lineStripModel lays it out (the first and the last point
+    // four times, every other twice, sides 1 and -1 in turn), each side
+    // scaled by its point's reach.
+    std::vector<int32_t> order{0, 0, 0, 0};
+    for (int32_t i = 1; i + 1 < n; ++i)
+        order.insert(order.end(), {i, i});
+    order.insert(order.end(), {n - 1, n - 1, n - 1, n - 1});
+    std::unique_ptr<float[]> strip(new float[order.size() * size_t(kFloatsPerPoint)]);
+    for (size_t k = 0; k < order.size(); ++k) {
+        float* target = strip.get() + k * size_t(kFloatsPerPoint);
+        std::memcpy(target, floats.data() + size_t(order[k]) * kFloatsPerPoint, kFloatsPerPoint * sizeof(float));
+        target[3] = (k % 2 == 0 ? 1.0f : -1.0f) * across[size_t(order[k])];
+    }
+    return NGLModel::adoptedLineStripModel(wideLineModelSettings(kFloatsPerPoint), std::move(strip),
+                                           uint32_t(order.size()));
 }

@@ -105,7 +105,11 @@ public:
     double nodeWidthNonatomic() const { return m_nodeWidth; }
     double edgeCurvatureNonatomic() const { return m_edgeCurvature; }
     // The band of a flow from p0 to p3 (chart-space fractions) shading from
-    // c0 to c1 (premultiplied).
+    // c0 to c1 (premultiplied). Where it climbs or falls steeply on the
+    // frame the last layout had, the band narrows across its curve so that
+    // it keeps the height of its ends: bands that leave or enter a node side
+    // by side then keep apart on their way (only sharply bent bands much
+    // thicker than the run between their columns may still touch).
     NSmartPtr<NGLModel> createEdge(const NPoint& p0, const NPoint& p3, const float* c0, const float* c1) const;
     // The curve points of such a band, (x, y) pairs.
     std::vector<NPoint> edgeCurve(const NPoint& p0, const NPoint& p3) const;
@@ -131,6 +135,8 @@ private:
     double m_edgeMargin = 0;
     int32_t m_edgeResolution = kEdgeResolution;
     NRect m_lastFrame{NPoint{0, 0}, NSize{0, 0}};
+    // The frame the bands are being laid out on.
+    NSize m_edgeFrameSize{0, 0};
     // Update side: the nodes of the last graph built, whose picking ids the
     // next rebuild gives back.
     NSmartPtr<NArray> m_builtNodes;

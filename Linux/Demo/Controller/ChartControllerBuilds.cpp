@@ -290,6 +290,7 @@ void ChartController::buildSeries()
             label->setBorderColor(vistra::Color::rgb(0, 0, 0));
             label->setBorderThickness(1);
             label->setBorderRadius(10);
+            label->setDefaultArrowOrientation(0);
             label->setText(size_t(k) < names.size() ? localized(names[size_t(k)]) : std::string());
             node->setLabel(label);
             addSeries(node, k);

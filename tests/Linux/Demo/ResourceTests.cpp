@@ -2,13 +2,16 @@
 // icons in the chart-type popup, the translation and the About dialog.
 #include <QApplication>
 #include <QDate>
+#include <QDesktopServices>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTranslator>
+#include <QUrl>
 
 #include <filesystem>
 
@@ -131,6 +134,62 @@ TEST_F(ShellTest, AboutShowsTheCurrentYearAndCentredLinkedCredits)
     EXPECT_EQ(formatAt(at + AboutDialog::webAddress().size() - 2).anchorHref(), AboutDialog::webAddress());
     EXPECT_FALSE(formatAt(0).isAnchor());
     EXPECT_EQ(formatAt(0).font().pointSizeF(), 12);
+    about->close();
+    QCoreApplication::processEvents();
+}
+
+// The web address in the credits reads as a link, drawn in the palette's
+// link colour and underlined over plain text, and a click on it hands the
+// address to the desktop.
+TEST_F(ShellTest, AboutsWebAddressShowsAsALinkAndOpensOnAClick)
+{
+    child<QAction>("actionAbout")->trigger();
+    AboutDialog* about = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<AboutDialog*>(widget); dialog && dialog->isVisible())
+            about = dialog;
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    auto* view = about->findChild<QTextBrowser*>("creditsView");
+    ASSERT_TRUE(view);
+    const qsizetype at = view->document()->toPlainText().indexOf(AboutDialog::webAddress());
+    ASSERT_GE(at, 0);
+    QTextCursor first(view->document());
+    first.setPosition(int(at) + 1);
+    QTextCursor last(view->document());
+    last.setPosition(int(at + AboutDialog::webAddress().size()) - 1);
+    const QRect address = view->cursorRect(first).united(view->cursorRect(last));
+
+    // The pixels of the address' line, read back: some in the link colour.
+    const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    about->grab().save(QStringLiteral("/tmp/vistrane-demo-about.png"));
+    const QColor link = view->palette().color(QPalette::Link);
+    auto linkPixels = [&](const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(int(x * demotest::kScale), int(y * demotest::kScale));
+                count += std::abs(c.red() - link.red()) + std::abs(c.green() - link.green())
+                            + std::abs(c.blue() - link.blue())
+                        < 60
+                    ? 1
+                    : 0;
+            }
+        return count;
+    };
+    EXPECT_GT(linkPixels(address.adjusted(0, 0, 0, 2)), 20) << "the address is not drawn in the link colour";
+    EXPECT_EQ(linkPixels(view->cursorRect(QTextCursor(view->document())).adjusted(0, 0, 40, 0)), 0);
+    QTextCursor inside(view->document());
+    inside.setPosition(int(at) + 2);
+    EXPECT_TRUE(inside.charFormat().fontUnderline());
+
+    // What the desktop is handed lands in a browser of the test's own (its
+    // setSource slot takes the address).
+    QTextBrowser desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &desktop, "setSource");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, address.center());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(desktop.source(), QUrl(AboutDialog::webAddress()));
     about->close();
     QCoreApplication::processEvents();
 }

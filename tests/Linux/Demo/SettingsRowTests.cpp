@@ -1,7 +1,9 @@
 // The settings row: which groups each type shows, placed from x = 8 on
 // without gaps; the panel's lock; the labels' vertical centring.
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSlider>
 #include <QTest>
 #include <QWindow>
 
@@ -123,6 +125,33 @@ TEST_F(ShellTest, ALockedPanelTakesNoClicks)
     m_controller->settingsView()->setUILocked(false);
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(takeCalls(), Calls{"changeDimension 0"});
+}
+
+// Each slider of the row shows its ticks apart below the groove: in the
+// slider's picture, read back, the columns under the groove that carry a
+// tick mark are a small share of its width (a mark for every step of a
+// long range runs together into one grey bar).
+TEST_F(ShellTest, TheSlidersTicksStandApart)
+{
+    const std::pair<int64_t, const char*> sliders[] = {
+        {0, "numberOfSeriesControl"}, {0, "numberOfYearsControl"}, {24, "resolutionControl"}};
+    for (auto [type, name] : sliders) {
+        showType(type);
+        QSlider* slider = child<QSlider>(name);
+        ASSERT_TRUE(slider->isVisible()) << name;
+        const QImage shot = slider->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        shot.save(QStringLiteral("/tmp/vistrane-demo-slider-%1.png").arg(QString::fromLatin1(name)));
+        const QRgb background = shot.pixel(0, shot.height() - 1);
+        // The band below the handle, where only the tick marks are drawn.
+        int marked = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            bool mark = false;
+            for (int y = shot.height() * 5 / 6; y < shot.height(); ++y)
+                mark = mark || std::abs(qGray(shot.pixel(x, y)) - qGray(background)) > 24;
+            marked += mark ? 1 : 0;
+        }
+        EXPECT_LT(marked * 3, shot.width()) << name << ": " << marked << " of " << shot.width() << " columns marked";
+    }
 }
 
 TEST(VerticalTextField, TextIsCentredInAHigherFrameAndKeptAtTheTopOtherwise)

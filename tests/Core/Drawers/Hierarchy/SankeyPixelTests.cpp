@@ -13,6 +13,7 @@
 #include "GrafonRotateRenderTree.h"
 #include "GrafonSankeyDisplayers.h"
 #include "GrafonSankeyDrawer.h"
+#include "GrafonSeriesSettings.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "NColor.h"
 #include "NMutableArray.h"
@@ -124,6 +125,110 @@ TEST_F(SankeyPixels, PickingDrawsEveryObjectInItsOwnColour)
     expectNear(at(pixels, 35, 50), bytes(na->selectionColorNonatomic()), 0, "node A");
     expectNear(at(pixels, 165, 50), bytes(nb->selectionColorNonatomic()), 0, "node B");
     expectNear(at(pixels, 100, 50), bytes(edge->selectionColorNonatomic()), 0, "band");
+}
+
+// One node A flowing into two nodes B and C in the next column, on a frame
+// much taller than the run between the columns; three nodes without flows
+// under A lift it above B and C, so both bands fall, the one into B (below)
+// more steeply than the one into C beside it.
+class SankeySteepPixels : public offscreenchart::OffscreenChartTest {
+protected:
+    static constexpr int32_t kSteepW = 300;
+    static constexpr int32_t kSteepH = 400;
+    SankeySteepPixels() : OffscreenChartTest(kSteepW, kSteepH) {}
+    void SetUp() override
+    {
+        OffscreenChartTest::SetUp();
+        chart = Grafon::grafon(manager);
+        chart->viewport()->setFrameNonatomic(NRect{{0, 0}, {double(kSteepW), double(kSteepH)}});
+        chart->seriesSettings<GrafonSankeySeriesSettings>()->nodeMargin = 40;
+        NSmartPtr<GrafonSankeySeries> a = series();
+        drawer = chart->getDrawerOfType<GrafonSankeyDrawer>(true, false, false, false);
+        drawer->addSeries(a);
+        for (int k = 0; k < 2; ++k) {
+            NSmartPtr<GrafonSankeySeries> target = series();
+            a->subSeries()->addObject(target);
+            a->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointStateWithValue(1)));
+            drawer->addSeries(target);
+            targets.push_back(target);
+        }
+        all.push_back(a);
+        all.insert(all.end(), targets.begin(), targets.end());
+        for (int k = 0; k < 3; ++k) {
+            NSmartPtr<GrafonSankeySeries> alone = series();
+            drawer->addSeries(alone);
+            all.push_back(alone);
+        }
+        drawer->updateData();
+    }
+    void releaseChart() override
+    {
+        drawer = nullptr;
+        all.clear();
+        targets.clear();
+        chart = nullptr;
+    }
+    NSmartPtr<GrafonSankeySeries> series()
+    {
+        NSmartPtr<GrafonSankeySeries> s = GrafonSankeySeries::sankeySeries();
+        s->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 0, 0, 255)));
+        chart->addSeries(s);
+        return s;
+    }
+    // Which pixels the band into the target covers, drawn alone.
+    std::vector<bool> bandPixels(GrafonSankeySeries* target)
+    {
+        NMainThreadDispatcher::shared().runUntilIdle();
+        manager->commitTransaction();
+        // A frame lays the graph out; then the band alone.
+        drawAlone({drawer}, NTransform::makeOrtho(0, 1, 0, 1, -1, 1), {0, 0, 0, 0}, false);
+        GrafonSankeyNode* source = GrafonSankeyDrawer::nodeForSeries(all[0], drawer->nodesNonatomic());
+        GrafonSankeyNode* into = GrafonSankeyDrawer::nodeForSeries(target, drawer->nodesNonatomic());
+        std::vector<bool> covered(size_t(kSteepW) * kSteepH, false);
+        if (!source || !into)
+            return covered;
+        GrafonSankeyEdge* band = nullptr;
+        NArray* edges = source->edgesForward();
+        for (uint64_t i = 0; edges && i < edges->count(); ++i)
+            if (GrafonSankeyEdge* edge = NQueryClass<GrafonSankeyEdge>(edges->objectAtIndexNR(i));
+                edge && edge->target() == into)
+                band = edge;
+        if (!band)
+            return covered;
+        drawAlone({band}, NTransform::makeOrtho(0, 1, 0, 1, -1, 1), {0, 0, 0, 0}, false);
+        const std::vector<RGBA> pixels = readBottomUp<RGBA>();
+        for (size_t i = 0; i < pixels.size(); ++i)
+            covered[i] = pixels[i].a > 0;
+        return covered;
+    }
+
+    NSmartPtr<Grafon> chart;
+    NSmartPtr<GrafonSankeyDrawer> drawer;
+    std::vector<NSmartPtr<GrafonSankeySeries>> all;
+    std::vector<NSmartPtr<GrafonSankeySeries>> targets;
+};
+
+// Bands that leave a node side by side and fall at different slopes keep
+// apart all the way: hardly a pixel (a few along their shared edge at most)
+// is covered by both. Bands of fixed width across the curve overlapped
+// where the lower one fell more steeply.
+TEST_F(SankeySteepPixels, BandsLeavingANodeSideBySideNeverOverlap)
+{
+    std::vector<std::vector<bool>> bands;
+    for (const auto& target : targets)
+        bands.push_back(bandPixels(target));
+    for (size_t k = 0; k < bands.size(); ++k) {
+        int covered = 0;
+        for (bool c : bands[k])
+            covered += c ? 1 : 0;
+        EXPECT_GT(covered, 1000) << "band " << k << " not drawn";
+    }
+    for (size_t k = 0; k + 1 < bands.size(); ++k) {
+        int both = 0;
+        for (size_t i = 0; i < bands[k].size(); ++i)
+            both += bands[k][i] && bands[k + 1][i] ? 1 : 0;
+        EXPECT_LE(both, 20) << "bands " << k << " and " << k + 1 << " overlap";
+    }
 }
 
 } // namespace sankeypixeltests
