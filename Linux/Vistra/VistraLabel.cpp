@@ -153,6 +153,8 @@ void VistraLabel::setOpacity(float opacity)
 
 void VistraLabel::setFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     m_font = font;
     LabelAccess::label3D(this)->setFont(Convert::convertFont(m_font));
 }

@@ -87,6 +87,8 @@ void VistraLegend::setOpacity(float opacity)
 
 void VistraLegend::setFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     m_font = font;
     m_legend3D.get()->setFont(Convert::convertFont(m_font));
 }

@@ -90,6 +90,8 @@ void VistraTimeAxisTooltip::setOpacity(float opacity)
 
 void VistraTimeAxisTooltip::setFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     assignFont(font);
     bubble(this)->setFont(VistraTypesConverter::convertFont(font));
 }
@@ -145,6 +147,8 @@ void VistraTimeAxis::setTooltip(const std::shared_ptr<VistraTimeAxisTooltip>& to
 
 void VistraTimeAxis::setTickTitlesFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     m_tickTitlesFont = font;
     m_axis3D.get()->setFont(VistraTypesConverter::convertFont(font));
 }

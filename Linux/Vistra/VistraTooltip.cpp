@@ -83,6 +83,8 @@ void VistraTooltip::setOpacity(float opacity)
 
 void VistraTooltip::setFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     assignFont(font);
     LabelAccess::tooltip3D(this)->setFont(Convert::convertFont(font));
 }

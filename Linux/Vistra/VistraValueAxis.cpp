@@ -124,6 +124,8 @@ void VistraValueAxis::setColor(const std::optional<Color>& color)
 
 void VistraValueAxis::setFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     m_font = font;
     m_axis3D.get()->setFont(VistraTypesConverter::convertFont(font));
 }

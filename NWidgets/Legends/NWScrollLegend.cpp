@@ -400,7 +400,11 @@ NSize NWScrollLegend::sizeOfLegendInRect(const NRect& rect, float s, float fs)
         }
     }
 
-    const double H = (m_scrollerPadding.bottom + m_scrollerPadding.top) * s + totalHeight - rowSpacing;
+    // The entries scroll inside one bitmap, which no bitmap side can
+    // exceed: entries beyond it are not shown.
+    widest = double(boundedBitmapSide(widest));
+    const double H =
+        double(boundedBitmapSide((m_scrollerPadding.bottom + m_scrollerPadding.top) * s + totalHeight - rowSpacing));
     const double W = std::trunc(widest / s);
     const double Hp = std::trunc(H / s);
     m_entriesPixelSize = NIntSize{int64_t(widest), int64_t(H)};
@@ -493,7 +497,9 @@ void NWScrollLegend::drawRect(const NRect& rect, NBitmapCanvas* canvas)
     NGLStateManager* stateManager = renderManager() ? renderManager()->stateManager() : nullptr;
     NSmartPtr<NBitmap> entries =
         NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, stateManager ? stateManager->context() : nullptr);
-    const NIntSize size{int64_t(spriteFrame.size.width * s), int64_t(spriteFrame.size.height * s)};
+    const NIntSize size{boundedBitmapSide(spriteFrame.size.width * s), boundedBitmapSide(spriteFrame.size.height * s)};
+    if (size.width <= 0 || size.height <= 0)
+        return;
     entries->setSize(size);
     entries->lock();
     {

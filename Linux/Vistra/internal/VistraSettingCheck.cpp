@@ -29,6 +29,16 @@ bool acceptedPositiveSetting(double value)
     return false;
 }
 
+bool acceptedFont(const std::optional<Font>& font)
+{
+    if (!font || (std::isfinite(font->size) && font->size > 0))
+        return true;
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        NLogImpl("Vistra: a font whose size is not a finite number above 0 is ignored; the last valid font stays");
+    return false;
+}
+
 namespace {
 
 template <class T> T part(T value, T last) { return acceptedSetting(double(value)) ? value : last; }

@@ -5,6 +5,8 @@
 // Each kind of refusal is logged once per process.
 #pragma once
 
+#include <optional>
+
 #include "VistraTypes.h"
 
 namespace vistra::internal {
@@ -13,6 +15,10 @@ namespace vistra::internal {
 bool acceptedSetting(double value);
 // The same for a setting that must stay above 0.
 bool acceptedPositiveSetting(double value);
+
+// Whether a font may replace the last valid one: one whose size is not a
+// finite number above 0 is refused (no font at all is taken).
+bool acceptedFont(const std::optional<Font>& font);
 
 // A pair or a margin whose parts are taken one by one: each part that is
 // not a finite number keeps the part it replaces.

@@ -63,12 +63,19 @@ bool NGLRenderManager::renderFrame()
     }
     stateManager->endRendering(false);
     if (began != NResultOK) {
-        // Nothing reached the screen: the next frame draws again.
-        NModuleLog("GLRenderManager", this, NLogLevelWarning, "frame skipped: beginRendering failed with %d",
-                   int(began));
+        // Nothing reached the screen: the next frame draws again. Said
+        // once, not at every frame, until a frame is drawn again.
+        if (!m_frameFailureReported)
+            NModuleLog("GLRenderManager", this, NLogLevelWarning,
+                       "frame skipped: beginRendering failed with %d; frames are skipped until it succeeds",
+                       int(began));
+        m_frameFailureReported = true;
         setNeedsRender(true);
         return false;
     }
+    if (m_frameFailureReported)
+        NModuleLog("GLRenderManager", this, NLogLevelWarning, "frames are drawn again");
+    m_frameFailureReported = false;
     return true;
 }
 
