@@ -163,6 +163,11 @@ TEST_F(ValueEdgePixels, NegativeZeroAndDenormalValuesLeaveTheAxisLabelled)
         {"zero-and-denormal", {-0.0, kDenormal, 1e-310}, std::nullopt, std::nullopt},
         {"denormals", {kDenormal, 2 * kDenormal, 1e-310}, std::nullopt, std::nullopt},
         {"answer-denormal-span", {0, 0, 0}, -0.0, 1e-310},
+        {"same-denormal", {kDenormal, kDenormal, kDenormal}, std::nullopt, std::nullopt},
+        {"negative-denormal", {-kDenormal, -0.0, -1e-310}, std::nullopt, std::nullopt},
+        {"answer-same-denormal", {0, 0, 0}, kDenormal, kDenormal},
+        {"answer-negative-zero", {0, 0, 0}, -0.0, -0.0},
+        {"answer-tiny-normal-span", {0, 0, 0}, 0.0, 1e-300},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> rgba = show(c.heights, c.min, c.max);
