@@ -81,7 +81,10 @@ Point2D VistraCallout::origin() const
 
 void VistraCallout::setOrigin(Point2D origin)
 {
-    origin = internal::acceptedParts(origin, this->origin());
+    // The whole point is refused when a part is not a number: the origin
+    // is not read back here (see origin()).
+    if (!internal::acceptedSetting(origin.x) || !internal::acceptedSetting(origin.y))
+        return;
     LabelAccess::callout3D(this)->setOrigin(NPoint{origin.x, origin.y});
 }
 
