@@ -1,6 +1,7 @@
 #include "GrafonValueAxis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +28,25 @@ constexpr int kAtomicCachePropKey = 1;
 constexpr double kCountLimit = 9007199254740992.0; // 2^53
 // Divisors at or below this are treated as absent.
 constexpr double kSmallestDivisor = 1e-6;
+// A linear span below this is stepped as one value: its steps and their
+// tenths would not be ordinary doubles.
+constexpr double kSmallestSpan = 1e-290;
+
+// The largest magnitude an axis bound may have, as a data value: the
+// drawers place values in single precision, and the span between two
+// bounds stays a finite double.
+constexpr double kLargestBound = 3.4028234663852886e38;
+
+// A bound beyond the largest is taken as the largest, said once.
+double spannable(double bound)
+{
+    if (std::fabs(bound) <= kLargestBound)
+        return bound;
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        NLogImpl("Vistrane Warning: an axis bound beyond +-3.4e38 is taken as +-3.4e38.");
+    return std::copysign(kLargestBound, bound);
+}
 
 int64_t saturatedCount(double quotient)
 {
@@ -414,6 +434,8 @@ bool GrafonValueAxis::updateData(NNumber* minimum, NNumber* maximum, bool percen
             if (maximum)
                 hi = calcLog(hi, m_logarithmBase);
         }
+        lo = spannable(lo);
+        hi = spannable(hi);
         m_tickTotal = 0;
         hasData = (minimum && maximum) || (processor && processor->valueAxisHasData(m_kind));
         if (fixedStep) {
@@ -519,6 +541,22 @@ void GrafonValueAxis::beautifyMinMax(double lo, double hi, double& newMin, doubl
 
 void GrafonValueAxis::beautifyMinMaxLinear(double lo, double hi, double& newMin, double& newMax, int& count) const
 {
+    // A span too small for its steps and their tenths to be ordinary
+    // numbers (denormal ranges, -0 beside a denormal) is taken as one
+    // value: the middle, or 0 when that is as small.
+    if (hi - lo < kSmallestSpan) {
+        const double middle = lo / 2 + hi / 2;
+        lo = hi = std::fabs(middle) < kSmallestSpan ? 0 : middle;
+    }
+    // A span too wide for a double is stepped at half the size and put
+    // back: every step and bound stays a finite number.
+    if (!std::isfinite(hi - lo)) {
+        beautifyMinMaxLinear(lo / 2, hi / 2, newMin, newMax, count);
+        const double largest = std::numeric_limits<double>::max() / 2;
+        newMin = std::max(newMin * 2, -largest);
+        newMax = std::min(newMax * 2, largest);
+        return;
+    }
     if (lo == hi) {
         if (lo == 0) {
             lo = -1;
@@ -601,7 +639,11 @@ void GrafonValueAxis::calcBeautifulMinMaxStep(double lo, double hi)
     }
     m_min = newMin;
     m_max = newMax;
-    m_step = intervals != 0 ? (newMax - newMin) / intervals : 0;
+    const double span = newMax - newMin;
+    if (intervals == 0)
+        m_step = 0;
+    else
+        m_step = std::isfinite(span) ? span / intervals : newMax / intervals - newMin / intervals;
     updateTickCount();
 }
 

@@ -16,22 +16,27 @@
 #include "VistraCore.h"
 #include "VistraDataSource.h"
 #include "VistraDataSourcePrivate.h"
+#include "VistraSettingCheck.h"
 #include "VistraTransactionGate.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
 
+using internal::acceptedParts;
+using internal::acceptedPositiveSetting;
+using internal::acceptedSetting;
+
 namespace {
 
-// Whether a number handed to the chart is one; a value that is not is
-// ignored (the last valid setting stays), said once.
-bool acceptedNumber(double value)
+// Whether a minimum and a maximum zoom may stand together: a minimum above
+// the maximum is refused (the last valid limits stay), said once.
+bool zoomLimitsInOrder(float minimum, float maximum)
 {
-    if (std::isfinite(value))
+    if (minimum <= maximum)
         return true;
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true))
-        NLogImpl("Vistra: a chart setting that is not a finite number is ignored; the last valid one stays");
+        NLogImpl("Vistra: a minimum zoom above the maximum zoom is ignored; the last valid limits stay");
     return false;
 }
 
@@ -537,7 +542,7 @@ void Vistra::fitToScreen(float duration) { m_grafon.get()->fitToScreen(duration)
 void Vistra::resetTransformations(float duration) { m_grafon.get()->resetTransformations(duration); }
 void Vistra::zoomTo(float zoom, float duration, float delay)
 {
-    if (acceptedNumber(zoom) && acceptedNumber(duration) && acceptedNumber(delay))
+    if (acceptedSetting(zoom) && acceptedSetting(duration) && acceptedSetting(delay))
         m_grafon.get()->setZoomAnimated(zoom, duration, delay);
 }
 void Vistra::rotateAroundXToAngle(float angle, float duration, float delay)
@@ -590,19 +595,19 @@ void Vistra::performScaleAt(Point2D location, Point2D direction, float scale, fl
 float Vistra::zoom() const { return m_grafon.get()->zoom(); }
 void Vistra::setZoom(float zoom)
 {
-    if (acceptedNumber(zoom))
+    if (acceptedPositiveSetting(zoom))
         m_grafon.get()->setZoom(zoom);
 }
 float Vistra::minZoom() const { return m_grafon.get()->minZoom(); }
 void Vistra::setMinZoom(float zoom)
 {
-    if (acceptedNumber(zoom))
+    if (acceptedPositiveSetting(zoom) && zoomLimitsInOrder(zoom, maxZoom()))
         m_grafon.get()->setMinZoom(zoom);
 }
 float Vistra::maxZoom() const { return m_grafon.get()->maxZoom(); }
 void Vistra::setMaxZoom(float zoom)
 {
-    if (acceptedNumber(zoom))
+    if (acceptedPositiveSetting(zoom) && zoomLimitsInOrder(minZoom(), zoom))
         m_grafon.get()->setMaxZoom(zoom);
 }
 bool Vistra::streamingMode() const { return m_grafon.get()->streamingMode(); }
@@ -610,7 +615,11 @@ void Vistra::setStreamingMode(bool streaming) { m_grafon.get()->setStreamingMode
 bool Vistra::shouldAutoScroll() const { return m_grafon.get()->shouldAutoScroll(); }
 void Vistra::setShouldAutoScroll(bool autoScroll) { m_grafon.get()->setShouldAutoScroll(autoScroll); }
 float Vistra::autoScrollDuration() const { return m_grafon.get()->autoScrollDuration(); }
-void Vistra::setAutoScrollDuration(float duration) { m_grafon.get()->setAutoScrollDuration(duration); }
+void Vistra::setAutoScrollDuration(float duration)
+{
+    if (acceptedSetting(duration))
+        m_grafon.get()->setAutoScrollDuration(duration);
+}
 bool Vistra::shouldStopAtCenter() const { return m_grafon.get()->shouldStopAtCenter(); }
 void Vistra::setShouldStopAtCenter(bool stop) { m_grafon.get()->setShouldStopAtCenter(stop); }
 std::string Vistra::versionInfo() const
@@ -634,11 +643,23 @@ void Vistra::setIncrementalMinMaxMode(bool incremental) { m_grafon.get()->setInc
 uint64_t Vistra::pointsHistoryLength() const { return uint64_t(m_grafon.get()->pointsHistoryLength()); }
 void Vistra::setPointsHistoryLength(uint64_t length) { m_grafon.get()->setPointsHistoryLength(int64_t(length)); }
 float Vistra::initialXAngle() const { return m_grafon.get()->initialXAngle(); }
-void Vistra::setInitialXAngle(float angle) { m_grafon.get()->setInitialXAngle(angle); }
+void Vistra::setInitialXAngle(float angle)
+{
+    if (acceptedSetting(angle))
+        m_grafon.get()->setInitialXAngle(angle);
+}
 float Vistra::initialYAngle() const { return m_grafon.get()->initialYAngle(); }
-void Vistra::setInitialYAngle(float angle) { m_grafon.get()->setInitialYAngle(angle); }
+void Vistra::setInitialYAngle(float angle)
+{
+    if (acceptedSetting(angle))
+        m_grafon.get()->setInitialYAngle(angle);
+}
 float Vistra::initialPolarAngle() const { return m_grafon.get()->initialPolarAngle(); }
-void Vistra::setInitialPolarAngle(float angle) { m_grafon.get()->setInitialPolarAngle(angle); }
+void Vistra::setInitialPolarAngle(float angle)
+{
+    if (acceptedSetting(angle))
+        m_grafon.get()->setInitialPolarAngle(angle);
+}
 VistraMargin Vistra::margin() const
 {
     NGLMargin margin = m_grafon.get()->chartSettingsMargin();
@@ -648,13 +669,13 @@ void Vistra::setMargin(const VistraMargin& margin)
 {
     // A side that is not a finite number keeps its last valid width.
     NGLMargin wide = m_grafon.get()->chartSettingsMargin();
-    if (acceptedNumber(margin.left))
+    if (acceptedSetting(margin.left))
         wide.left = double(margin.left);
-    if (acceptedNumber(margin.right))
+    if (acceptedSetting(margin.right))
         wide.right = double(margin.right);
-    if (acceptedNumber(margin.bottom))
+    if (acceptedSetting(margin.bottom))
         wide.bottom = double(margin.bottom);
-    if (acceptedNumber(margin.top))
+    if (acceptedSetting(margin.top))
         wide.top = double(margin.top);
     m_grafon.get()->setMargin(wide);
 }
@@ -681,22 +702,42 @@ void Vistra::setShouldCalculate2DZoomBoundsAutomatically(bool calculate)
 Point2D Vistra::pivot() const { return VistraTypesConverter::convertPoint(m_grafon.get()->viewport()->pivot()); }
 void Vistra::setPivot(Point2D pivot)
 {
-    m_grafon.get()->viewport()->setPivot(VistraTypesConverter::convertPoint(pivot));
+    m_grafon.get()->viewport()->setPivot(VistraTypesConverter::convertPoint(acceptedParts(pivot, this->pivot())));
 }
 float Vistra::xAngle() const { return m_grafon.get()->viewport()->angleX(); }
-void Vistra::setXAngle(float angle) { m_grafon.get()->viewport()->setAngleX(angle); }
+void Vistra::setXAngle(float angle)
+{
+    if (acceptedSetting(angle))
+        m_grafon.get()->viewport()->setAngleX(angle);
+}
 float Vistra::yAngle() const { return m_grafon.get()->viewport()->angleY(); }
-void Vistra::setYAngle(float angle) { m_grafon.get()->viewport()->setAngleY(angle); }
+void Vistra::setYAngle(float angle)
+{
+    if (acceptedSetting(angle))
+        m_grafon.get()->viewport()->setAngleY(angle);
+}
 float Vistra::polarAngle() const { return m_grafon.get()->viewport()->wheelAngle(); }
-void Vistra::setPolarAngle(float angle) { m_grafon.get()->viewport()->setWheelAngle(angle); }
+void Vistra::setPolarAngle(float angle)
+{
+    if (acceptedSetting(angle))
+        m_grafon.get()->viewport()->setWheelAngle(angle);
+}
 bool Vistra::permanentRotationX() const { return m_grafon.get()->viewport()->permanentRotationX(); }
 void Vistra::setPermanentRotationX(bool rotate) { m_grafon.get()->viewport()->setPermanentRotationX(rotate); }
 bool Vistra::permanentRotationY() const { return m_grafon.get()->viewport()->permanentRotationY(); }
 void Vistra::setPermanentRotationY(bool rotate) { m_grafon.get()->viewport()->setPermanentRotationY(rotate); }
 float Vistra::permanentRotationXSpeed() const { return m_grafon.get()->viewport()->permanentRotationXSpeed(); }
-void Vistra::setPermanentRotationXSpeed(float speed) { m_grafon.get()->viewport()->setPermanentRotationXSpeed(speed); }
+void Vistra::setPermanentRotationXSpeed(float speed)
+{
+    if (acceptedSetting(speed))
+        m_grafon.get()->viewport()->setPermanentRotationXSpeed(speed);
+}
 float Vistra::permanentRotationYSpeed() const { return m_grafon.get()->viewport()->permanentRotationYSpeed(); }
-void Vistra::setPermanentRotationYSpeed(float speed) { m_grafon.get()->viewport()->setPermanentRotationYSpeed(speed); }
+void Vistra::setPermanentRotationYSpeed(float speed)
+{
+    if (acceptedSetting(speed))
+        m_grafon.get()->viewport()->setPermanentRotationYSpeed(speed);
+}
 bool Vistra::zoomToPointMode() const { return m_grafon.get()->viewport()->zoomToPointMode(); }
 void Vistra::setZoomToPointMode(bool mode) { m_grafon.get()->viewport()->setZoomToPointMode(mode); }
 bool Vistra::shouldBounceZoom() const { return m_grafon.get()->viewport()->zoomBouncingEnabled(); }

@@ -1,5 +1,6 @@
 #include "VistraAutoScrollLabel.h"
 
+#include "VistraSettingCheck.h"
 #include "internal/VistraLabelAccess.h"
 #include "internal/VistraTypesConverter.h"
 
@@ -31,12 +32,18 @@ void VistraAutoScrollLabel::setOffText(const std::optional<std::string>& text)
 
 float VistraAutoScrollLabel::fadeTime() const { return LabelAccess::autoScrollLabel3D(this)->fadeTime; }
 
-void VistraAutoScrollLabel::setFadeTime(float seconds) { LabelAccess::autoScrollLabel3D(this)->fadeTime = seconds; }
+void VistraAutoScrollLabel::setFadeTime(float seconds)
+{
+    if (internal::acceptedSetting(seconds))
+        LabelAccess::autoScrollLabel3D(this)->fadeTime = seconds;
+}
 
 float VistraAutoScrollLabel::visibleTime() const { return LabelAccess::autoScrollLabel3D(this)->visibleTime; }
 
 void VistraAutoScrollLabel::setVisibleTime(float seconds)
 {
+    if (!internal::acceptedSetting(seconds))
+        return;
     LabelAccess::autoScrollLabel3D(this)->visibleTime = seconds;
 }
 

@@ -10,6 +10,7 @@
 #include "VistraCore.h"
 #include "VistraLabelAccess.h"
 #include "VistraLineDash.h"
+#include "VistraSettingCheck.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
@@ -32,9 +33,17 @@ void VistraAxisTick::setColor(const std::optional<Color>& color)
 }
 
 float VistraAxisTick::length() const { return m_tick3D.get()->m_length; }
-void VistraAxisTick::setLength(float length) { m_tick3D.get()->m_length = length; }
+void VistraAxisTick::setLength(float length)
+{
+    if (internal::acceptedSetting(length))
+        m_tick3D.get()->m_length = length;
+}
 float VistraAxisTick::thickness() const { return m_tick3D.get()->m_thickness; }
-void VistraAxisTick::setThickness(float thickness) { m_tick3D.get()->m_thickness = thickness; }
+void VistraAxisTick::setThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        m_tick3D.get()->m_thickness = thickness;
+}
 int32_t VistraAxisTick::type() const { return m_tick3D.get()->m_type; }
 void VistraAxisTick::setType(int32_t type) { m_tick3D.get()->m_type = type; }
 bool VistraAxisTick::visible() const { return m_tick3D.get()->visible(); }
@@ -65,7 +74,11 @@ void VistraAxisGridLines::setLineDash(const std::shared_ptr<VistraLineDash>& das
 }
 
 float VistraAxisGridLines::thickness() const { return m_lines3D.get()->m_thickness; }
-void VistraAxisGridLines::setThickness(float thickness) { m_lines3D.get()->m_thickness = thickness; }
+void VistraAxisGridLines::setThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        m_lines3D.get()->m_thickness = thickness;
+}
 bool VistraAxisGridLines::visible() const { return m_lines3D.get()->visible(); }
 void VistraAxisGridLines::setVisible(bool visible) { m_lines3D.get()->setVisible(visible); }
 
@@ -95,6 +108,8 @@ float VistraAxisGrid::thickness() const { return m_majorGridLines->thickness(); 
 
 void VistraAxisGrid::setThickness(float thickness)
 {
+    if (!internal::acceptedSetting(thickness))
+        return;
     for (const std::shared_ptr<VistraAxisGridLines>& lines : {m_majorGridLines, m_minorGridLines, m_tinyGridLines})
         lines->setThickness(thickness);
 }
@@ -147,6 +162,8 @@ double VistraAxisPositionCoord::value() const { return m_coord3D.get()->m_value;
 
 void VistraAxisPositionCoord::setValue(double value)
 {
+    if (!internal::acceptedSetting(value))
+        return;
     m_coord3D.get()->m_value = value;
     m_coord3D.get()->m_valueType = 0;
 }
@@ -170,7 +187,11 @@ void VistraCartesianPlanesIntersectionCoord::setCalcAutomatically(bool automatic
 }
 
 double VistraCartesianPlanesIntersectionCoord::value() const { return m_coord3D.get()->m_value; }
-void VistraCartesianPlanesIntersectionCoord::setValue(double value) { m_coord3D.get()->setValue(value); }
+void VistraCartesianPlanesIntersectionCoord::setValue(double value)
+{
+    if (internal::acceptedSetting(value))
+        m_coord3D.get()->setValue(value);
+}
 bool VistraCartesianPlanesIntersectionCoord::hostsOnSAxis() const { return m_coord3D.get()->m_hostsOnSAxis; }
 
 void VistraCartesianPlanesIntersectionCoord::setHostsOnSAxis(bool secondary)
@@ -198,7 +219,11 @@ void VistraValueAxisMark::createMarkInternals(GrafonValueAxisMark* mark3D)
 VistraValueAxisMark::~VistraValueAxisMark() = default;
 
 double VistraValueAxisMark::value() const { return ValueAxisMarkAccess::mark3D(*this)->value(0); }
-void VistraValueAxisMark::setValue(double value) { ValueAxisMarkAccess::mark3D(*this)->setValue(value, 0); }
+void VistraValueAxisMark::setValue(double value)
+{
+    if (internal::acceptedSetting(value))
+        ValueAxisMarkAccess::mark3D(*this)->setValue(value, 0);
+}
 
 double VistraValueAxisMark::valueForTimeIndex(uint64_t timeIndex) const
 {
@@ -207,6 +232,8 @@ double VistraValueAxisMark::valueForTimeIndex(uint64_t timeIndex) const
 
 void VistraValueAxisMark::setValueForTimeIndex(double value, uint64_t timeIndex)
 {
+    if (!internal::acceptedSetting(value))
+        return;
     ValueAxisMarkAccess::mark3D(*this)->setValue(value, timeIndex);
 }
 

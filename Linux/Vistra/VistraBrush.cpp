@@ -2,6 +2,7 @@
 
 #include "NDebug.h"
 #include "NMutableArray.h"
+#include "VistraSettingCheck.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraCore.h"
 #include "internal/VistraTypesConverter.h"
@@ -42,6 +43,8 @@ float VistraBrush::opacity() const { return m_brush3D ? float(m_brush3D.get()->o
 
 void VistraBrush::setOpacity(float opacity)
 {
+    if (!internal::acceptedSetting(opacity))
+        return;
     if (m_brush3D)
         m_brush3D.get()->setOpacity(double(opacity));
 }
@@ -147,7 +150,11 @@ void VistraGradientStop::setColor(const std::optional<Color>& color)
 
 float VistraGradientStop::offset() const { return float(m_stop3D.get()->offset()); }
 
-void VistraGradientStop::setOffset(float offset) { m_stop3D.get()->setOffset(double(offset)); }
+void VistraGradientStop::setOffset(float offset)
+{
+    if (internal::acceptedSetting(offset))
+        m_stop3D.get()->setOffset(double(offset));
+}
 
 std::shared_ptr<VistraGradientStop> VistraGradientStop::copy() const
 {
@@ -219,6 +226,7 @@ Point2D VistraLinearGradientBrush::startPoint() const
 
 void VistraLinearGradientBrush::setStartPoint(Point2D point)
 {
+    point = internal::acceptedParts(point, startPoint());
     coreAs<NWLinearGradientBrush>(*this)->setStartPoint(NPoint{point.x, point.y});
 }
 
@@ -230,6 +238,7 @@ Point2D VistraLinearGradientBrush::endPoint() const
 
 void VistraLinearGradientBrush::setEndPoint(Point2D point)
 {
+    point = internal::acceptedParts(point, endPoint());
     coreAs<NWLinearGradientBrush>(*this)->setEndPoint(NPoint{point.x, point.y});
 }
 

@@ -7,6 +7,7 @@
 #include "NMutableArray.h"
 #include "NNull.h"
 #include "NNumber.h"
+#include "VistraSettingCheck.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraCore.h"
 
@@ -51,6 +52,8 @@ float VistraBrushScale::gradientSharpness() const { return m_scale3D.get()->grad
 
 void VistraBrushScale::setGradientSharpness(float sharpness)
 {
+    if (!internal::acceptedSetting(sharpness))
+        return;
     m_scale3D.get()->setGradientSharpness(std::clamp(sharpness, 0.0f, 1.0f));
 }
 

@@ -1,6 +1,7 @@
 #include "VistraCallout.h"
 
 #include "NDebug.h"
+#include "VistraSettingCheck.h"
 #include "internal/VistraLabelAccess.h"
 #include "internal/VistraTypesConverter.h"
 
@@ -19,7 +20,11 @@ VistraCallout::~VistraCallout() = default;
 
 float VistraCallout::lineThickness() const { return LabelAccess::callout3D(this)->lineThickness(); }
 
-void VistraCallout::setLineThickness(float thickness) { LabelAccess::callout3D(this)->setLineThickness(thickness); }
+void VistraCallout::setLineThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        LabelAccess::callout3D(this)->setLineThickness(thickness);
+}
 
 void VistraCallout::setLineColor(const std::optional<Color>& color)
 {
@@ -46,7 +51,11 @@ bool VistraCallout::setLineToLabelConnectionPos(uint64_t position)
 
 float VistraCallout::distance() const { return LabelAccess::callout3D(this)->distance(); }
 
-void VistraCallout::setDistance(float distance) { LabelAccess::callout3D(this)->setDistance(distance); }
+void VistraCallout::setDistance(float distance)
+{
+    if (internal::acceptedSetting(distance))
+        LabelAccess::callout3D(this)->setDistance(distance);
+}
 
 uint64_t VistraCallout::lineType() const { return uint64_t(uint32_t(LabelAccess::callout3D(this)->lineType())); }
 
@@ -70,7 +79,14 @@ Point2D VistraCallout::origin() const
     return Point2D{p.x, p.y};
 }
 
-void VistraCallout::setOrigin(Point2D origin) { LabelAccess::callout3D(this)->setOrigin(NPoint{origin.x, origin.y}); }
+void VistraCallout::setOrigin(Point2D origin)
+{
+    // The whole point is refused when a part is not a number: the origin
+    // is not read back here (see origin()).
+    if (!internal::acceptedSetting(origin.x) || !internal::acceptedSetting(origin.y))
+        return;
+    LabelAccess::callout3D(this)->setOrigin(NPoint{origin.x, origin.y});
+}
 
 uint64_t VistraCallout::preventOverlapping() const
 {

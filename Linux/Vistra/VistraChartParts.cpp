@@ -2,6 +2,7 @@
 #include "VistraAccess.h"
 #include "VistraCore.h"
 #include "VistraDataSource.h"
+#include "VistraSettingCheck.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
@@ -90,9 +91,17 @@ void VistraStaticLine::setColor(const std::optional<Color>& color)
 }
 
 float VistraStaticLine::thickness() const { return m_staticLine3D.get()->thickness; }
-void VistraStaticLine::setThickness(float thickness) { m_staticLine3D.get()->thickness = thickness; }
+void VistraStaticLine::setThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        m_staticLine3D.get()->thickness = thickness;
+}
 float VistraStaticLine::position() const { return m_staticLine3D.get()->position; }
-void VistraStaticLine::setPosition(float position) { m_staticLine3D.get()->position = position; }
+void VistraStaticLine::setPosition(float position)
+{
+    if (internal::acceptedSetting(position))
+        m_staticLine3D.get()->position = position;
+}
 bool VistraStaticLine::visible() const { return m_staticLine3D.get()->visible(); }
 void VistraStaticLine::setVisible(bool visible) { m_staticLine3D.get()->setVisible(visible); }
 

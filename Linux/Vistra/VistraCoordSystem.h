@@ -14,7 +14,7 @@ public:
     // The core system's margin (left, right, bottom, top); a wrapper
     // without one keeps its own.
     virtual VistraMargin margin() const { return m_margin; }
-    virtual void setMargin(const VistraMargin& margin) { m_margin = margin; }
+    virtual void setMargin(const VistraMargin& margin);
 
 protected:
     VistraCoordSystem() = default;

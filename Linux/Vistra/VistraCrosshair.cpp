@@ -5,6 +5,7 @@
 #include "NBitmap.h"
 #include "VistraLineDash.h"
 #include "VistraPoint.h"
+#include "VistraSettingCheck.h"
 #include "VistraTooltip.h"
 #include "internal/VistraAccess.h"
 #include "internal/VistraCore.h"
@@ -75,7 +76,11 @@ void VistraHair::setVisible(bool visible) { m_hair3D.get()->m_visible = visible;
 bool VistraHair::hostsOnSAxis() const { return m_hair3D.get()->m_hostsOnSAxis; }
 void VistraHair::setHostsOnSAxis(bool secondary) { m_hair3D.get()->m_hostsOnSAxis = secondary; }
 double VistraHair::value() const { return m_hair3D.get()->m_value; }
-void VistraHair::setValue(double value) { m_hair3D.get()->m_value = value; }
+void VistraHair::setValue(double value)
+{
+    if (internal::acceptedSetting(value))
+        m_hair3D.get()->m_value = value;
+}
 bool VistraHair::isDraggable() const { return m_hair3D.get()->m_draggable; }
 void VistraHair::setDraggable(bool draggable) { m_hair3D.get()->m_draggable = draggable; }
 bool VistraHair::snapToMajorTicks() const { return m_hair3D.get()->m_snapToMajorTicks; }
@@ -152,13 +157,17 @@ void VistraCrosshair::setTargetPoint(const std::weak_ptr<VistraPoint>& point)
 }
 
 float VistraCrosshair::thickness() const { return m_crosshair3D.get()->m_thickness; }
-void VistraCrosshair::setThickness(float thickness) { m_crosshair3D.get()->m_thickness = thickness; }
+void VistraCrosshair::setThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        m_crosshair3D.get()->m_thickness = thickness;
+}
 bool VistraCrosshair::shouldJumpToClick() const { return m_crosshair3D.get()->m_shouldJumpToClick; }
 void VistraCrosshair::setShouldJumpToClick(bool jump) { m_crosshair3D.get()->m_shouldJumpToClick = jump; }
 Point2D VistraCrosshair::imageOffset() const { return Convert::convertPoint(m_crosshair3D.get()->m_imageOffset); }
 void VistraCrosshair::setImageOffset(Point2D offset)
 {
-    m_crosshair3D.get()->m_imageOffset = Convert::convertPoint(offset);
+    m_crosshair3D.get()->m_imageOffset = Convert::convertPoint(internal::acceptedParts(offset, imageOffset()));
 }
 bool VistraCrosshair::placeOnTop() const { return m_crosshair3D.get()->m_placeOnTop; }
 void VistraCrosshair::setPlaceOnTop(bool onTop) { m_crosshair3D.get()->m_placeOnTop = onTop; }

@@ -1,5 +1,6 @@
 #include "VistraLabel.h"
 
+#include "VistraSettingCheck.h"
 #include "internal/VistraAxisConversions.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraCore.h"
@@ -114,29 +115,46 @@ void VistraLabel::setBorderColor(const std::optional<Color>& color)
 
 float VistraLabel::borderRadius() const { return LabelAccess::label3D(this)->borderRadius(); }
 
-void VistraLabel::setBorderRadius(float radius) { LabelAccess::label3D(this)->setBorderRadius(radius); }
+void VistraLabel::setBorderRadius(float radius)
+{
+    if (internal::acceptedSetting(radius))
+        LabelAccess::label3D(this)->setBorderRadius(radius);
+}
 
 float VistraLabel::borderThickness() const { return LabelAccess::label3D(this)->borderThickness(); }
 
-void VistraLabel::setBorderThickness(float thickness) { LabelAccess::label3D(this)->setBorderThickness(thickness); }
+void VistraLabel::setBorderThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        LabelAccess::label3D(this)->setBorderThickness(thickness);
+}
 
 VistraMargin VistraLabel::margin() const { return marginFromCore(LabelAccess::label3D(this)->margin()); }
 
-void VistraLabel::setMargin(const VistraMargin& margin) { LabelAccess::label3D(this)->setMargin(marginToCore(margin)); }
+void VistraLabel::setMargin(const VistraMargin& margin)
+{
+    LabelAccess::label3D(this)->setMargin(marginToCore(internal::acceptedParts(margin, this->margin())));
+}
 
 VistraMargin VistraLabel::padding() const { return marginFromCore(LabelAccess::label3D(this)->padding()); }
 
 void VistraLabel::setPadding(const VistraMargin& padding)
 {
-    LabelAccess::label3D(this)->setPadding(marginToCore(padding));
+    LabelAccess::label3D(this)->setPadding(marginToCore(internal::acceptedParts(padding, this->padding())));
 }
 
 float VistraLabel::opacity() const { return LabelAccess::label3D(this)->opacity(); }
 
-void VistraLabel::setOpacity(float opacity) { LabelAccess::label3D(this)->setOpacity(opacity); }
+void VistraLabel::setOpacity(float opacity)
+{
+    if (internal::acceptedSetting(opacity))
+        LabelAccess::label3D(this)->setOpacity(opacity);
+}
 
 void VistraLabel::setFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     m_font = font;
     LabelAccess::label3D(this)->setFont(Convert::convertFont(m_font));
 }
@@ -169,6 +187,10 @@ void VistraLabel::setTextAlignment(int64_t alignment)
 
 float VistraLabel::maxWidth() const { return LabelAccess::label3D(this)->maxWidth(); }
 
-void VistraLabel::setMaxWidth(float width) { LabelAccess::label3D(this)->setMaxWidth(width); }
+void VistraLabel::setMaxWidth(float width)
+{
+    if (internal::acceptedSetting(width))
+        LabelAccess::label3D(this)->setMaxWidth(width);
+}
 
 } // namespace vistra

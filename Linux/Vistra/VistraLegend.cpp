@@ -6,6 +6,7 @@
 #include "NWScaleLegend.h"
 #include "NWScrollLegend.h"
 #include "VistraScaleLegend.h"
+#include "VistraSettingCheck.h"
 #include "internal/VistraAccess.h"
 #include "internal/VistraAxisConversions.h"
 #include "internal/VistraBrushAccess.h"
@@ -48,26 +49,46 @@ void VistraLegend::setBorderColor(const std::optional<Color>& color)
 
 float VistraLegend::borderRadius() const { return m_legend3D.get()->borderRadius(); }
 
-void VistraLegend::setBorderRadius(float radius) { m_legend3D.get()->setBorderRadius(radius); }
+void VistraLegend::setBorderRadius(float radius)
+{
+    if (internal::acceptedSetting(radius))
+        m_legend3D.get()->setBorderRadius(radius);
+}
 
 float VistraLegend::borderThickness() const { return m_legend3D.get()->borderThickness(); }
 
-void VistraLegend::setBorderThickness(float thickness) { m_legend3D.get()->setBorderThickness(thickness); }
+void VistraLegend::setBorderThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        m_legend3D.get()->setBorderThickness(thickness);
+}
 
 VistraMargin VistraLegend::margin() const { return marginFromCore(m_legend3D.get()->margin()); }
 
-void VistraLegend::setMargin(const VistraMargin& margin) { m_legend3D.get()->setMargin(marginToCore(margin)); }
+void VistraLegend::setMargin(const VistraMargin& margin)
+{
+    m_legend3D.get()->setMargin(marginToCore(internal::acceptedParts(margin, this->margin())));
+}
 
 VistraMargin VistraLegend::padding() const { return marginFromCore(m_legend3D.get()->padding()); }
 
-void VistraLegend::setPadding(const VistraMargin& padding) { m_legend3D.get()->setPadding(marginToCore(padding)); }
+void VistraLegend::setPadding(const VistraMargin& padding)
+{
+    m_legend3D.get()->setPadding(marginToCore(internal::acceptedParts(padding, this->padding())));
+}
 
 float VistraLegend::opacity() const { return m_legend3D.get()->opacity(); }
 
-void VistraLegend::setOpacity(float opacity) { m_legend3D.get()->setOpacity(opacity); }
+void VistraLegend::setOpacity(float opacity)
+{
+    if (internal::acceptedSetting(opacity))
+        m_legend3D.get()->setOpacity(opacity);
+}
 
 void VistraLegend::setFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     m_font = font;
     m_legend3D.get()->setFont(Convert::convertFont(m_font));
 }
@@ -127,17 +148,25 @@ void VistraLegend::setShouldAutodetectColumnCount(bool detect)
 
 float VistraLegend::maxSize() const { return m_legend3D.get()->maxSize(); }
 
-void VistraLegend::setMaxSize(float size) { m_legend3D.get()->setMaxSize(size); }
+void VistraLegend::setMaxSize(float size)
+{
+    if (internal::acceptedSetting(size))
+        m_legend3D.get()->setMaxSize(size);
+}
 
 float VistraLegend::minimalEntriesPadding() const { return m_legend3D.get()->minimalEntriesPadding(); }
 
-void VistraLegend::setMinimalEntriesPadding(float padding) { m_legend3D.get()->setMinimalEntriesPadding(padding); }
+void VistraLegend::setMinimalEntriesPadding(float padding)
+{
+    if (internal::acceptedSetting(padding))
+        m_legend3D.get()->setMinimalEntriesPadding(padding);
+}
 
 VistraMargin VistraLegend::scrollerPadding() const { return marginFromCore(m_legend3D.get()->scrollerPadding()); }
 
 void VistraLegend::setScrollerPadding(const VistraMargin& padding)
 {
-    m_legend3D.get()->setScrollerPadding(marginToCore(padding));
+    m_legend3D.get()->setScrollerPadding(marginToCore(internal::acceptedParts(padding, scrollerPadding())));
 }
 
 int64_t VistraLegend::orientation() const { return m_legend3D.get()->orientation(); }
@@ -146,7 +175,10 @@ void VistraLegend::setOrientation(int64_t orientation) { m_legend3D.get()->setOr
 
 Point2D VistraLegend::origin() const { return Convert::convertPoint(m_legend3D.get()->origin()); }
 
-void VistraLegend::setOrigin(Point2D origin) { m_legend3D.get()->setOrigin(Convert::convertPoint(origin)); }
+void VistraLegend::setOrigin(Point2D origin)
+{
+    m_legend3D.get()->setOrigin(Convert::convertPoint(internal::acceptedParts(origin, this->origin())));
+}
 
 bool VistraLegend::userInteractionsEnabled() const { return m_legend3D.get()->userInteractionsEnabled(); }
 
@@ -266,7 +298,8 @@ Size2D VistraScaleLegend::markerSize() const
 
 void VistraScaleLegend::setMarkerSize(Size2D size)
 {
-    ScaleLegendAccess::scaleLegend3D(*this)->markerSize = Convert::convertSize(size);
+    ScaleLegendAccess::scaleLegend3D(*this)->markerSize =
+        Convert::convertSize(internal::acceptedParts(size, markerSize()));
 }
 
 } // namespace vistra

@@ -5,6 +5,7 @@
 #include "NDebug.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
+#include "VistraSettingCheck.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraCore.h"
 
@@ -56,6 +57,10 @@ bool VistraLineDash::setPattern(const VistraDashPattern& pattern)
 
 float VistraLineDash::phase() const { return m_lineDash3D.get()->phase; }
 
-void VistraLineDash::setPhase(float phase) { m_lineDash3D.get()->phase = phase; }
+void VistraLineDash::setPhase(float phase)
+{
+    if (internal::acceptedSetting(phase))
+        m_lineDash3D.get()->phase = phase;
+}
 
 } // namespace vistra

@@ -7,6 +7,7 @@
 #include "NGLModel.h"
 #include "NWBrush.h"
 #include "VistraBrush.h"
+#include "VistraSettingCheck.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraCore.h"
 #include "internal/VistraMarkerAccess.h"
@@ -44,17 +45,41 @@ void VistraMarker::setBorderBrush(std::shared_ptr<VistraBrush> brush)
 }
 
 float VistraMarker::borderThickness() const { return float(m_marker3D.get()->borderThickness()); }
-void VistraMarker::setBorderThickness(float thickness) { m_marker3D.get()->setBorderThickness(thickness); }
+void VistraMarker::setBorderThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        m_marker3D.get()->setBorderThickness(thickness);
+}
 float VistraMarker::angleX() const { return m_marker3D.get()->angleX(); }
-void VistraMarker::setAngleX(float angle) { m_marker3D.get()->setAngleX(angle); }
+void VistraMarker::setAngleX(float angle)
+{
+    if (internal::acceptedSetting(angle))
+        m_marker3D.get()->setAngleX(angle);
+}
 float VistraMarker::angleY() const { return m_marker3D.get()->angleY(); }
-void VistraMarker::setAngleY(float angle) { m_marker3D.get()->setAngleY(angle); }
+void VistraMarker::setAngleY(float angle)
+{
+    if (internal::acceptedSetting(angle))
+        m_marker3D.get()->setAngleY(angle);
+}
 float VistraMarker::angleZ() const { return m_marker3D.get()->angleZ(); }
-void VistraMarker::setAngleZ(float angle) { m_marker3D.get()->setAngleZ(angle); }
+void VistraMarker::setAngleZ(float angle)
+{
+    if (internal::acceptedSetting(angle))
+        m_marker3D.get()->setAngleZ(angle);
+}
 float VistraMarker::size() const { return m_marker3D.get()->size(); }
-void VistraMarker::setSize(float size) { m_marker3D.get()->setSize(size); }
+void VistraMarker::setSize(float size)
+{
+    if (internal::acceptedSetting(size))
+        m_marker3D.get()->setSize(size);
+}
 float VistraMarker::selectionSize() const { return m_marker3D.get()->selectionSize(); }
-void VistraMarker::setSelectionSize(float size) { m_marker3D.get()->setSelectionSize(size); }
+void VistraMarker::setSelectionSize(float size)
+{
+    if (internal::acceptedSetting(size))
+        m_marker3D.get()->setSelectionSize(size);
+}
 unsigned int VistraMarker::resolution() const { return unsigned(m_marker3D.get()->resolution()); }
 void VistraMarker::setResolution(unsigned int resolution) { m_marker3D.get()->setResolution(resolution); }
 
@@ -92,7 +117,11 @@ void VistraRim::setBottomRightColor(const std::optional<Color>& color)
 
 float VistraRim::thickness() const { return size(); }
 
-void VistraRim::setThickness(float thickness) { rimOf(this)->setSizeValue(thickness); }
+void VistraRim::setThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        rimOf(this)->setSizeValue(thickness);
+}
 
 void VistraRim::inset(const std::optional<Color>& color)
 {

@@ -27,15 +27,15 @@ public:
     virtual std::optional<Color> borderColor() const { return m_borderColor; }
     virtual void setBorderColor(const std::optional<Color>& color) { m_borderColor = color; }
     virtual float borderRadius() const { return m_borderRadius; }
-    virtual void setBorderRadius(float radius) { m_borderRadius = radius; }
+    virtual void setBorderRadius(float radius);
     virtual float borderThickness() const { return m_borderThickness; }
-    virtual void setBorderThickness(float thickness) { m_borderThickness = thickness; }
+    virtual void setBorderThickness(float thickness);
     virtual VistraMargin margin() const { return m_margin; }
-    virtual void setMargin(const VistraMargin& margin) { m_margin = margin; }
+    virtual void setMargin(const VistraMargin& margin);
     virtual VistraMargin padding() const { return m_padding; }
-    virtual void setPadding(const VistraMargin& padding) { m_padding = padding; }
+    virtual void setPadding(const VistraMargin& padding);
     virtual float opacity() const { return m_opacity; }
-    virtual void setOpacity(float opacity) { m_opacity = opacity; }
+    virtual void setOpacity(float opacity);
 
 protected:
     VistraPlaced();

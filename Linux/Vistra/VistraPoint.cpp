@@ -16,6 +16,7 @@
 #include "VistraPointState.h"
 #include "VistraSeries.h"
 #include "VistraSeriesInternals.h"
+#include "VistraSettingCheck.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
@@ -254,6 +255,8 @@ float VistraPoint::highlightShift() const
 
 void VistraPoint::setHighlightShift(float shift)
 {
+    if (!internal::acceptedSetting(shift))
+        return;
     GrafonPoint* point = m_point3D.get();
     if (point && point->testControlPoint())
         point->highlighter()->setHighlightShift(shift);

@@ -4,6 +4,7 @@
 #include "GrafonPointAnalyzer.h"
 #include "NMutableArray.h"
 #include "VistraPoint.h"
+#include "VistraSettingCheck.h"
 #include "internal/VistraAccess.h"
 #include "internal/VistraCore.h"
 #include "internal/VistraSmootherAccess.h"
@@ -128,7 +129,11 @@ void VistraPeakDetector::setAbsoluteThreshold(bool absolute) { peakDetector3D(*t
 
 double VistraPeakDetector::threshold() const { return peakDetector3D(*this)->m_threshold; }
 
-void VistraPeakDetector::setThreshold(double threshold) { peakDetector3D(*this)->m_threshold = threshold; }
+void VistraPeakDetector::setThreshold(double threshold)
+{
+    if (internal::acceptedSetting(threshold))
+        peakDetector3D(*this)->m_threshold = threshold;
+}
 
 uint64_t VistraPeakDetector::windowWidth() const { return peakDetector3D(*this)->m_windowWidth; }
 

@@ -5,6 +5,7 @@
 #include "Vistra.h"
 #include "VistraBrush.h"
 #include "VistraCartesianSystem.h"
+#include "VistraSettingCheck.h"
 #include "VistraValueAxis.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraCore.h"
@@ -76,6 +77,8 @@ double VistraRange::xRangeMinimalLength() const { return m_range3D.get() ? m_ran
 
 void VistraRange::setXRangeMinimalLength(double length)
 {
+    if (!internal::acceptedSetting(length))
+        return;
     if (m_range3D.get())
         m_range3D.get()->setXRangeMinimalLength(length);
 }
@@ -107,6 +110,8 @@ double VistraRange::sxRangeMinimalLength() const
 
 void VistraRange::setSxRangeMinimalLength(double length)
 {
+    if (!internal::acceptedSetting(length))
+        return;
     if (m_range3D.get())
         m_range3D.get()->setSXRangeMinimalLength(length);
 }

@@ -6,6 +6,7 @@
 #include "VistraMirrors.h"
 #include "VistraScalarProperties.h"
 #include "VistraSeriesInternals.h"
+#include "VistraSettingCheck.h"
 #include "VistraSubSeries.h"
 #include "VistraTypesConverter.h"
 
@@ -71,6 +72,7 @@ VistraMargin VistraSankeySeriesSettings::margin() const
 
 void VistraSankeySeriesSettings::setMargin(VistraMargin margin)
 {
+    margin = internal::acceptedParts(margin, this->margin());
     if (GrafonSankeySeriesSettings* settings = internal::core<GrafonSankeySeriesSettings>(*this))
         settings->margin = NGLMargin{margin.left, margin.right, margin.bottom, margin.top};
 }

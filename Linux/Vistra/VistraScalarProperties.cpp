@@ -14,6 +14,7 @@
 #include "GrafonSeriesSettings.h"
 #include "GrafonSurfaceSeries.h"
 #include "NDebug.h"
+#include "VistraSettingCheck.h"
 
 namespace vistra::internal {
 
@@ -66,8 +67,8 @@ const std::array<ScalarProperty, kScalarPropertyCount>& scalarProperties()
             [](NObject* core) -> double { return NQueryClass<GrafonSolidSeries>(core)->borderThickness(); },
             [](NObject* core, double value) { NQueryClass<GrafonSolidSeries>(core)->setBorderThickness(float(value)); },
             [](NObject* core) { return NQueryClass<GrafonSolidSeries>(core) != nullptr; }},
-        ROW(SolidSettingsFillRatio, "VistraSolidSeriesSettings", "fillRatio", GrafonSolidSeriesSettings, 0.7f, None, 0,
-            0, VISTRA_MEMBER(GrafonSolidSeriesSettings, fillRatio)),
+        ROW(SolidSettingsFillRatio, "VistraSolidSeriesSettings", "fillRatio", GrafonSolidSeriesSettings, 0.7f, Positive,
+            0, 0, VISTRA_MEMBER(GrafonSolidSeriesSettings, fillRatio)),
         ROW(ColumnSeriesUniformGradient, "VistraColumnSeries", "uniformGradient", GrafonColumnSeries, 0, None, 0, 0,
             VISTRA_MEMBER(GrafonColumnSeries, m_uniformGradient)),
         ROW(ColumnSettingsCylindersResolution, "VistraColumnSeriesSettings", "cylindersResolution",
@@ -79,7 +80,7 @@ const std::array<ScalarProperty, kScalarPropertyCount>& scalarProperties()
         ROW(ColumnSettingsShouldGroupColumns, "VistraColumnSeriesSettings", "shouldGroupColumns",
             GrafonColumnSeriesSettings, 1, None, 0, 0, VISTRA_MEMBER(GrafonColumnSeriesSettings, shouldGroupColumns)),
         ROW(ColumnSettingsColumnGroupFillRatio, "VistraColumnSeriesSettings", "columnGroupFillRatio",
-            GrafonColumnSeriesSettings, 1.0, None, 0, 0,
+            GrafonColumnSeriesSettings, 1.0, Positive, 0, 0,
             VISTRA_MEMBER(GrafonColumnSeriesSettings, columnGroupFillRatio)),
         ROW(ColumnSettingsAnimationType, "VistraColumnSeriesSettings", "animationType", GrafonColumnSeriesSettings, 0,
             Low32, 0, 0, VISTRA_MEMBER32(GrafonColumnSeriesSettings, animationType)),
@@ -190,13 +191,8 @@ void writeScalar(NObject* object, ScalarId id, double value)
     const ScalarProperty& row = scalarProperty(id);
     if (!object || !row.owns(object))
         return;
-    if (!std::isfinite(value)) {
-        // The last valid setting stays; said once.
-        static std::atomic<bool> logged{false};
-        if (!logged.exchange(true))
-            NLogImpl("Vistra: a setting that is not a finite number is ignored; the last valid one stays");
+    if (!acceptedSetting(value))
         return;
-    }
     switch (row.limit) {
     case ScalarLimit::None:
     case ScalarLimit::Low32:
@@ -207,6 +203,10 @@ void writeScalar(NObject* object, ScalarId id, double value)
         break;
     case ScalarLimit::ClampUnit:
         value = std::max(0.0, std::min(1.0, value));
+        break;
+    case ScalarLimit::Positive:
+        if (!acceptedPositiveSetting(value))
+            return;
         break;
     }
     row.write(object, value);

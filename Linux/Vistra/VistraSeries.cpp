@@ -12,6 +12,7 @@
 #include "VistraMirrors.h"
 #include "VistraPoint.h"
 #include "VistraSeriesInternals.h"
+#include "VistraSettingCheck.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
@@ -148,6 +149,8 @@ float VistraSeries::legendMarkerSize() const
 
 void VistraSeries::setLegendMarkerSize(float size)
 {
+    if (!internal::acceptedSetting(size))
+        return;
     VISTRA_SERIES_OR();
     series->legendMarkerSize = size;
 }

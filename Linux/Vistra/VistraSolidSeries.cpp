@@ -8,6 +8,7 @@
 #include "VistraMirrors.h"
 #include "VistraScalarProperties.h"
 #include "VistraSeriesInternals.h"
+#include "VistraSettingCheck.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
@@ -42,9 +43,10 @@ float VistraSolidSeriesSettings::fillRatio() const
 void VistraSolidSeriesSettings::setFillRatio(float ratio)
 {
     // Core settings without a fill ratio (the pie's) keep it here only; a
-    // ratio that is no number is refused (and said) by writeScalar.
-    if (std::isfinite(ratio))
-        m_fillRatio = ratio;
+    // ratio that is no number or not above 0 is refused (and said).
+    if (!internal::acceptedPositiveSetting(ratio))
+        return;
+    m_fillRatio = ratio;
     internal::writeScalar(internal::coreObjectOf(*this), internal::ScalarId::SolidSettingsFillRatio, ratio);
 }
 

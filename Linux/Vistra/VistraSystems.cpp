@@ -4,9 +4,12 @@
 #include "VistraAxisConversions.h"
 #include "VistraCore.h"
 #include "VistraCrosshairAccess.h"
+#include "VistraSettingCheck.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
+
+void VistraCoordSystem::setMargin(const VistraMargin& margin) { m_margin = internal::acceptedParts(margin, m_margin); }
 
 // ---------------------------------------------------------------- cartesian system
 
@@ -58,13 +61,20 @@ void VistraCartesianSystem::setBorderColor(const std::optional<Color>& color)
 }
 
 float VistraCartesianSystem::borderThickness() const { return m_system3D.get()->m_borderThickness; }
-void VistraCartesianSystem::setBorderThickness(float thickness) { m_system3D.get()->m_borderThickness = thickness; }
+void VistraCartesianSystem::setBorderThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        m_system3D.get()->m_borderThickness = thickness;
+}
 bool VistraCartesianSystem::shouldAutoZoom() const { return m_system3D.get()->m_shouldAutoZoom; }
 void VistraCartesianSystem::setShouldAutoZoom(bool autoZoom) { m_system3D.get()->m_shouldAutoZoom = autoZoom; }
 uint32_t VistraCartesianSystem::autoZoomAxes() const { return m_system3D.get()->m_autoZoomAxes; }
 void VistraCartesianSystem::setAutoZoomAxes(uint32_t axes) { m_system3D.get()->m_autoZoomAxes = axes; }
 VistraMargin VistraCartesianSystem::margin() const { return marginFromCore(m_system3D.get()->m_margin); }
-void VistraCartesianSystem::setMargin(const VistraMargin& margin) { m_system3D.get()->m_margin = marginToCore(margin); }
+void VistraCartesianSystem::setMargin(const VistraMargin& margin)
+{
+    m_system3D.get()->m_margin = marginToCore(internal::acceptedParts(margin, this->margin()));
+}
 bool VistraCartesianSystem::visible() const { return m_system3D.get()->visible(); }
 void VistraCartesianSystem::setVisible(bool visible) { m_system3D.get()->setVisible(visible); }
 
@@ -171,6 +181,8 @@ float VistraPolarSystem::borderThickness() const
 
 void VistraPolarSystem::setBorderThickness(float thickness)
 {
+    if (!internal::acceptedSetting(thickness))
+        return;
     m_borderThickness = thickness;
     if (m_system3D)
         m_system3D.get()->m_borderThickness = thickness;
@@ -186,9 +198,9 @@ VistraMargin VistraPolarSystem::margin() const
 void VistraPolarSystem::setMargin(const VistraMargin& margin)
 {
     if (m_system3D)
-        m_system3D.get()->m_margin = marginToCore(margin);
+        m_system3D.get()->m_margin = marginToCore(internal::acceptedParts(margin, this->margin()));
     else
-        VistraCoordSystem::setMargin(margin);
+        VistraCoordSystem::setMargin(internal::acceptedParts(margin, this->margin()));
 }
 
 bool VistraPolarSystem::visible() const { return m_system3D ? m_system3D.get()->visible() : VistraObject::visible(); }
@@ -219,7 +231,11 @@ void VistraAxesPlane::setColor(const std::optional<Color>& color)
 }
 
 float VistraAxesPlane::width() const { return m_plane3D.get()->m_width; }
-void VistraAxesPlane::setWidth(float width) { m_plane3D.get()->m_width = width; }
+void VistraAxesPlane::setWidth(float width)
+{
+    if (internal::acceptedSetting(width))
+        m_plane3D.get()->m_width = width;
+}
 bool VistraAxesPlane::visible() const { return m_plane3D.get()->visible(); }
 void VistraAxesPlane::setVisible(bool visible) { m_plane3D.get()->setVisible(visible); }
 
@@ -257,13 +273,33 @@ double VistraPlane::a() const { return m_plane3D.get()->m_a; }
 double VistraPlane::b() const { return m_plane3D.get()->m_b; }
 double VistraPlane::c() const { return m_plane3D.get()->m_c; }
 double VistraPlane::d() const { return m_plane3D.get()->m_d; }
-void VistraPlane::setA(double a) { m_plane3D.get()->m_a = a; }
-void VistraPlane::setB(double b) { m_plane3D.get()->m_b = b; }
-void VistraPlane::setC(double c) { m_plane3D.get()->m_c = c; }
-void VistraPlane::setD(double d) { m_plane3D.get()->m_d = d; }
+void VistraPlane::setA(double a)
+{
+    if (internal::acceptedSetting(a))
+        m_plane3D.get()->m_a = a;
+}
+void VistraPlane::setB(double b)
+{
+    if (internal::acceptedSetting(b))
+        m_plane3D.get()->m_b = b;
+}
+void VistraPlane::setC(double c)
+{
+    if (internal::acceptedSetting(c))
+        m_plane3D.get()->m_c = c;
+}
+void VistraPlane::setD(double d)
+{
+    if (internal::acceptedSetting(d))
+        m_plane3D.get()->m_d = d;
+}
 
 void VistraPlane::setCoefficients(double a, double b, double c, double d)
 {
+    // The plane is one setting: a coefficient that is no number keeps all four.
+    for (double value : {a, b, c, d})
+        if (!internal::acceptedSetting(value))
+            return;
     GrafonPlane* plane = m_plane3D.get();
     plane->m_a = a;
     plane->m_b = b;
@@ -271,9 +307,21 @@ void VistraPlane::setCoefficients(double a, double b, double c, double d)
     plane->m_d = d;
 }
 
-void VistraPlane::setParallelToYZ(double x) { setCoefficients(1, 0, 0, -x); }
-void VistraPlane::setParallelToXZ(double y) { setCoefficients(0, 1, 0, -y); }
-void VistraPlane::setParallelToXY(double z) { setCoefficients(0, 0, 1, -z); }
+void VistraPlane::setParallelToYZ(double x)
+{
+    if (internal::acceptedSetting(x))
+        setCoefficients(1, 0, 0, -x);
+}
+void VistraPlane::setParallelToXZ(double y)
+{
+    if (internal::acceptedSetting(y))
+        setCoefficients(0, 1, 0, -y);
+}
+void VistraPlane::setParallelToXY(double z)
+{
+    if (internal::acceptedSetting(z))
+        setCoefficients(0, 0, 1, -z);
+}
 
 std::optional<Color> VistraPlane::color() const { return VistraTypesConverter::convertColor(m_plane3D.get()->color()); }
 

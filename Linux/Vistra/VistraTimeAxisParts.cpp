@@ -10,6 +10,7 @@
 #include "VistraBrushAccess.h"
 #include "VistraCore.h"
 #include "VistraLabelAccess.h"
+#include "VistraSettingCheck.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
@@ -59,18 +60,38 @@ void VistraTimeAxisTooltip::setBorderColor(const std::optional<Color>& color)
 }
 
 float VistraTimeAxisTooltip::borderRadius() const { return bubble(this)->borderRadius(); }
-void VistraTimeAxisTooltip::setBorderRadius(float radius) { bubble(this)->setBorderRadius(radius); }
+void VistraTimeAxisTooltip::setBorderRadius(float radius)
+{
+    if (internal::acceptedSetting(radius))
+        bubble(this)->setBorderRadius(radius);
+}
 float VistraTimeAxisTooltip::borderThickness() const { return bubble(this)->borderThickness(); }
-void VistraTimeAxisTooltip::setBorderThickness(float thickness) { bubble(this)->setBorderThickness(thickness); }
+void VistraTimeAxisTooltip::setBorderThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        bubble(this)->setBorderThickness(thickness);
+}
 VistraMargin VistraTimeAxisTooltip::margin() const { return marginFromCore(bubble(this)->margin()); }
-void VistraTimeAxisTooltip::setMargin(const VistraMargin& margin) { bubble(this)->setMargin(marginToCore(margin)); }
+void VistraTimeAxisTooltip::setMargin(const VistraMargin& margin)
+{
+    bubble(this)->setMargin(marginToCore(internal::acceptedParts(margin, this->margin())));
+}
 VistraMargin VistraTimeAxisTooltip::padding() const { return marginFromCore(bubble(this)->padding()); }
-void VistraTimeAxisTooltip::setPadding(const VistraMargin& padding) { bubble(this)->setPadding(marginToCore(padding)); }
+void VistraTimeAxisTooltip::setPadding(const VistraMargin& padding)
+{
+    bubble(this)->setPadding(marginToCore(internal::acceptedParts(padding, this->padding())));
+}
 float VistraTimeAxisTooltip::opacity() const { return bubble(this)->opacity(); }
-void VistraTimeAxisTooltip::setOpacity(float opacity) { bubble(this)->setOpacity(opacity); }
+void VistraTimeAxisTooltip::setOpacity(float opacity)
+{
+    if (internal::acceptedSetting(opacity))
+        bubble(this)->setOpacity(opacity);
+}
 
 void VistraTimeAxisTooltip::setFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     assignFont(font);
     bubble(this)->setFont(VistraTypesConverter::convertFont(font));
 }
@@ -102,7 +123,11 @@ void VistraTimeAxisTooltip::setTextAlignment(int64_t alignment)
 }
 
 float VistraTimeAxisTooltip::maxWidth() const { return bubble(this)->maxWidth(); }
-void VistraTimeAxisTooltip::setMaxWidth(float width) { bubble(this)->setMaxWidth(width); }
+void VistraTimeAxisTooltip::setMaxWidth(float width)
+{
+    if (internal::acceptedSetting(width))
+        bubble(this)->setMaxWidth(width);
+}
 
 // ---------------------------------------------------------------- time axis
 
@@ -122,6 +147,8 @@ void VistraTimeAxis::setTooltip(const std::shared_ptr<VistraTimeAxisTooltip>& to
 
 void VistraTimeAxis::setTickTitlesFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     m_tickTitlesFont = font;
     m_axis3D.get()->setFont(VistraTypesConverter::convertFont(font));
 }
@@ -141,12 +168,20 @@ void VistraTimeAxis::setTickColor(const std::optional<Color>& color)
 Size2D VistraTimeAxis::tickSize() const { return VistraTypesConverter::convertSize(m_axis3D.get()->tickSize()); }
 void VistraTimeAxis::setTickSize(const Size2D& size)
 {
-    m_axis3D.get()->setTickSize(VistraTypesConverter::convertSize(size));
+    m_axis3D.get()->setTickSize(VistraTypesConverter::convertSize(internal::acceptedParts(size, tickSize())));
 }
 float VistraTimeAxis::tickOffset() const { return m_axis3D.get()->tickOffset(); }
-void VistraTimeAxis::setTickOffset(float offset) { m_axis3D.get()->setTickOffset(offset); }
+void VistraTimeAxis::setTickOffset(float offset)
+{
+    if (internal::acceptedSetting(offset))
+        m_axis3D.get()->setTickOffset(offset);
+}
 float VistraTimeAxis::tickTitlesOffset() const { return m_axis3D.get()->labelsOffset(); }
-void VistraTimeAxis::setTickTitlesOffset(float offset) { m_axis3D.get()->setLabelsOffset(offset); }
+void VistraTimeAxis::setTickTitlesOffset(float offset)
+{
+    if (internal::acceptedSetting(offset))
+        m_axis3D.get()->setLabelsOffset(offset);
+}
 int32_t VistraTimeAxis::tickShape() const { return m_axis3D.get()->tickShape(); }
 
 void VistraTimeAxis::setTickShape(int32_t shape)
@@ -165,15 +200,29 @@ void VistraTimeAxis::setTickTitlesLayout(int32_t layout) { m_axis3D.get()->setLa
 int32_t VistraTimeAxis::tickTitlesPosition() const { return m_axis3D.get()->labelsPosition(); }
 void VistraTimeAxis::setTickTitlesPosition(int32_t position) { m_axis3D.get()->setLabelsPosition(position); }
 float VistraTimeAxis::minTickSpacing() const { return m_axis3D.get()->minTickSpacing(); }
-void VistraTimeAxis::setMinTickSpacing(float spacing) { m_axis3D.get()->setMinTickSpacing(spacing); }
+void VistraTimeAxis::setMinTickSpacing(float spacing)
+{
+    if (internal::acceptedSetting(spacing))
+        m_axis3D.get()->setMinTickSpacing(spacing);
+}
 VistraMargin VistraTimeAxis::margin() const { return marginFromCore(m_axis3D.get()->margin()); }
-void VistraTimeAxis::setMargin(const VistraMargin& margin) { m_axis3D.get()->setMargin(marginToCore(margin)); }
+void VistraTimeAxis::setMargin(const VistraMargin& margin)
+{
+    m_axis3D.get()->setMargin(marginToCore(internal::acceptedParts(margin, this->margin())));
+}
 VistraMargin VistraTimeAxis::padding() const { return marginFromCore(m_axis3D.get()->padding()); }
-void VistraTimeAxis::setPadding(const VistraMargin& padding) { m_axis3D.get()->setPadding(marginToCore(padding)); }
+void VistraTimeAxis::setPadding(const VistraMargin& padding)
+{
+    m_axis3D.get()->setPadding(marginToCore(internal::acceptedParts(padding, this->padding())));
+}
 bool VistraTimeAxis::autohideTooltip() const { return m_axis3D.get()->autohideTooltip(); }
 void VistraTimeAxis::setAutohideTooltip(bool autohide) { m_axis3D.get()->setAutohideTooltip(autohide); }
 float VistraTimeAxis::animationTime() const { return m_axis3D.get()->animationTime(); }
-void VistraTimeAxis::setAnimationTime(float seconds) { m_axis3D.get()->setAnimationTime(seconds); }
+void VistraTimeAxis::setAnimationTime(float seconds)
+{
+    if (internal::acceptedSetting(seconds))
+        m_axis3D.get()->setAnimationTime(seconds);
+}
 
 Rect2D VistraTimeAxis::frame() const
 {

@@ -1,6 +1,7 @@
 #include "VistraTooltip.h"
 
 #include "NDebug.h"
+#include "VistraSettingCheck.h"
 #include "internal/VistraAxisConversions.h"
 #include "internal/VistraBrushAccess.h"
 #include "internal/VistraLabelAccess.h"
@@ -44,32 +45,46 @@ void VistraTooltip::setBorderColor(const std::optional<Color>& color)
 
 float VistraTooltip::borderRadius() const { return LabelAccess::tooltip3D(this)->borderRadius(); }
 
-void VistraTooltip::setBorderRadius(float radius) { LabelAccess::tooltip3D(this)->setBorderRadius(radius); }
+void VistraTooltip::setBorderRadius(float radius)
+{
+    if (internal::acceptedSetting(radius))
+        LabelAccess::tooltip3D(this)->setBorderRadius(radius);
+}
 
 float VistraTooltip::borderThickness() const { return LabelAccess::tooltip3D(this)->borderThickness(); }
 
-void VistraTooltip::setBorderThickness(float thickness) { LabelAccess::tooltip3D(this)->setBorderThickness(thickness); }
+void VistraTooltip::setBorderThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        LabelAccess::tooltip3D(this)->setBorderThickness(thickness);
+}
 
 VistraMargin VistraTooltip::margin() const { return marginFromCore(LabelAccess::tooltip3D(this)->margin()); }
 
 void VistraTooltip::setMargin(const VistraMargin& margin)
 {
-    LabelAccess::tooltip3D(this)->setMargin(marginToCore(margin));
+    LabelAccess::tooltip3D(this)->setMargin(marginToCore(internal::acceptedParts(margin, this->margin())));
 }
 
 VistraMargin VistraTooltip::padding() const { return marginFromCore(LabelAccess::tooltip3D(this)->padding()); }
 
 void VistraTooltip::setPadding(const VistraMargin& padding)
 {
-    LabelAccess::tooltip3D(this)->setPadding(marginToCore(padding));
+    LabelAccess::tooltip3D(this)->setPadding(marginToCore(internal::acceptedParts(padding, this->padding())));
 }
 
 float VistraTooltip::opacity() const { return LabelAccess::tooltip3D(this)->opacity(); }
 
-void VistraTooltip::setOpacity(float opacity) { LabelAccess::tooltip3D(this)->setOpacity(opacity); }
+void VistraTooltip::setOpacity(float opacity)
+{
+    if (internal::acceptedSetting(opacity))
+        LabelAccess::tooltip3D(this)->setOpacity(opacity);
+}
 
 void VistraTooltip::setFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     assignFont(font);
     LabelAccess::tooltip3D(this)->setFont(Convert::convertFont(font));
 }
@@ -108,7 +123,11 @@ void VistraTooltip::setTextAlignment(int64_t alignment)
 
 float VistraTooltip::maxWidth() const { return LabelAccess::tooltip3D(this)->maxWidth(); }
 
-void VistraTooltip::setMaxWidth(float width) { LabelAccess::tooltip3D(this)->setMaxWidth(width); }
+void VistraTooltip::setMaxWidth(float width)
+{
+    if (internal::acceptedSetting(width))
+        LabelAccess::tooltip3D(this)->setMaxWidth(width);
+}
 
 uint64_t VistraTooltip::verticalAlignment() const
 {

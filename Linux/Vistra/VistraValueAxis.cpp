@@ -12,6 +12,7 @@
 #include "VistraDataSource.h"
 #include "VistraLabelAccess.h"
 #include "VistraLineDash.h"
+#include "VistraSettingCheck.h"
 #include "VistraTypesConverter.h"
 
 namespace vistra {
@@ -123,6 +124,8 @@ void VistraValueAxis::setColor(const std::optional<Color>& color)
 
 void VistraValueAxis::setFont(const std::optional<Font>& font)
 {
+    if (!internal::acceptedFont(font))
+        return;
     m_font = font;
     m_axis3D.get()->setFont(VistraTypesConverter::convertFont(font));
 }
@@ -142,9 +145,17 @@ void VistraValueAxis::setLineDash(const std::shared_ptr<VistraLineDash>& dash)
 bool VistraValueAxis::hasOffset() const { return m_axis3D.get()->m_hasOffset; }
 void VistraValueAxis::setHasOffset(bool hasOffset) { m_axis3D.get()->m_hasOffset = hasOffset; }
 float VistraValueAxis::minTickSpacing() const { return m_axis3D.get()->m_minTickSpacing; }
-void VistraValueAxis::setMinTickSpacing(float spacing) { m_axis3D.get()->m_minTickSpacing = spacing; }
+void VistraValueAxis::setMinTickSpacing(float spacing)
+{
+    if (internal::acceptedSetting(spacing))
+        m_axis3D.get()->m_minTickSpacing = spacing;
+}
 float VistraValueAxis::maxLabelLength() const { return m_axis3D.get()->m_maxLabelLength; }
-void VistraValueAxis::setMaxLabelLength(float length) { m_axis3D.get()->m_maxLabelLength = length; }
+void VistraValueAxis::setMaxLabelLength(float length)
+{
+    if (internal::acceptedSetting(length))
+        m_axis3D.get()->m_maxLabelLength = length;
+}
 
 uint64_t VistraValueAxis::labelsLineBreakMode() const
 {
@@ -157,7 +168,11 @@ void VistraValueAxis::setLabelsLineBreakMode(uint64_t mode)
 }
 
 float VistraValueAxis::thickness() const { return m_axis3D.get()->m_thickness; }
-void VistraValueAxis::setThickness(float thickness) { m_axis3D.get()->m_thickness = thickness; }
+void VistraValueAxis::setThickness(float thickness)
+{
+    if (internal::acceptedSetting(thickness))
+        m_axis3D.get()->m_thickness = thickness;
+}
 int64_t VistraValueAxis::tinyTickIntervalsPerInterval() const { return m_axis3D.get()->m_tinyTickIntervalsPerInterval; }
 
 void VistraValueAxis::setTinyTickIntervalsPerInterval(int64_t intervals)
@@ -184,6 +199,8 @@ float VistraValueAxis::labelsAngle() const { return m_axis3D.get()->m_labelsRota
 
 void VistraValueAxis::setLabelsAngle(float angle)
 {
+    if (!internal::acceptedSetting(angle))
+        return;
     NVector rotation = m_axis3D.get()->m_labelsRotation;
     rotation.z = angle;
     m_axis3D.get()->setLabelsRotation(rotation);
@@ -217,7 +234,8 @@ double VistraValueAxis::logarithmBase() const { return m_axis3D.get()->m_logarit
 void VistraValueAxis::setLogarithmBase(double base)
 {
     // A base of 1 has a logarithm of 0, which the axis would divide by.
-    if (!(base > 0) || base == 1) {
+    // An infinite one has a logarithm every value divides into 0.
+    if (!(base > 0) || base == 1 || std::isinf(base)) {
         NLogImpl(kBadLogarithmBaseWarning, base);
         return;
     }
@@ -240,6 +258,8 @@ float VistraValueAxis::autoZoomByTimeAxisFirstDuration() const
 
 void VistraValueAxis::setAutoZoomByTimeAxisFirstDuration(float seconds)
 {
+    if (!internal::acceptedSetting(seconds))
+        return;
     m_axis3D.get()->m_autoZoomByTimeAxisFirstDuration = seconds;
 }
 
@@ -303,6 +323,10 @@ void VistraValueAxis::fitZoomByMinTickSpacing(float duration, float delay)
 void VistraValueAxis::setLabelsRotation(float aX, float aY, float aZ, float wX, float wY, float wZ, float hX, float hY,
                                         float hZ)
 {
+    // One setting of nine numbers: one that is no number keeps all nine.
+    for (float value : {aX, aY, aZ, wX, wY, wZ, hX, hY, hZ})
+        if (!internal::acceptedSetting(value))
+            return;
     GrafonValueAxis* axis = m_axis3D.get();
     axis->setLabelsRotation(NVector(aX, aY, aZ, 1));
     axis->m_labelsOffsetW = NVector(wX, wY, wZ, 1);

@@ -402,7 +402,11 @@ NSize NWScrollLegend::sizeOfLegendInRect(const NRect& rect, float s, float fs)
         }
     }
 
-    const double H = (m_scrollerPadding.bottom + m_scrollerPadding.top) * s + totalHeight - rowSpacing;
+    // The entries scroll inside one bitmap, which no bitmap side can
+    // exceed: entries beyond it are not shown.
+    widest = double(boundedBitmapSide(widest));
+    const double H =
+        double(boundedBitmapSide((m_scrollerPadding.bottom + m_scrollerPadding.top) * s + totalHeight - rowSpacing));
     const double W = std::trunc(widest / s);
     const double Hp = std::trunc(H / s);
     m_entriesPixelSize = NIntSize{NTruncateToInt64(widest), NTruncateToInt64(H)};
@@ -495,7 +499,9 @@ void NWScrollLegend::drawRect(const NRect& rect, NBitmapCanvas* canvas)
     NGLStateManager* stateManager = renderManager() ? renderManager()->stateManager() : nullptr;
     NSmartPtr<NBitmap> entries =
         NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, stateManager ? stateManager->context() : nullptr);
-    const NIntSize size{NTruncateToInt64(spriteFrame.size.width * s), NTruncateToInt64(spriteFrame.size.height * s)};
+    const NIntSize size{boundedBitmapSide(spriteFrame.size.width * s), boundedBitmapSide(spriteFrame.size.height * s)};
+    if (size.width <= 0 || size.height <= 0)
+        return;
     entries->setSize(size);
     entries->lock();
     {

@@ -1,6 +1,9 @@
-// What a chart frame costs the GPU layer: many encoders with clears, and the
-// one-pixel read-back behind colour picking.
+// What a chart frame costs the GPU layer: many encoders with clears, the
+// one-pixel read-back behind colour picking, and the many small vertex
+// buffers of a chart of thousands of series.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "MetalBenchSupport.h"
 #include "VmtlBlitCommandEncoder.h"
@@ -56,5 +59,23 @@ void BM_OnePixelReadBack(benchmark::State& state)
     state.counters["read-backs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OnePixelReadBack)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// N small buffers of sizes that leave alignment gaps behind them, as the
+// models of N line series made in one frame, then all let go.
+void BM_ManySmallBuffers(benchmark::State& state)
+{
+    metalbench::Context& context = metalbench::context();
+    const int64_t count = state.range(0);
+    std::vector<Ref<Buffer>> buffers;
+    buffers.reserve(size_t(count));
+    for (auto _ : state) {
+        for (int64_t i = 0; i < count; ++i)
+            buffers.push_back(context.device->newBufferWithLength(size_t(100 + 24 * (i % 7))));
+        benchmark::DoNotOptimize(buffers.data());
+        buffers.clear();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_ManySmallBuffers)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

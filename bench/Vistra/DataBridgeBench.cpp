@@ -15,6 +15,9 @@
 #include "GrafonColumnSeries.h"
 #include "GrafonLineSeries.h"
 #include "GrafonPoint.h"
+#include "NGLContext.h"
+#include "NGLRecordingStateManager.h"
+#include "NGLRenderManager.h"
 #include "NMainThreadDispatcher.h"
 #include "Vistra.h"
 #include "VistraAccess.h"
@@ -89,7 +92,45 @@ void BM_UpdateDataThroughTheBridge(benchmark::State& state)
     chart.reset();
     NMainThreadDispatcher::shared().runUntilIdle();
 }
-BENCHMARK(BM_UpdateDataThroughTheBridge)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateDataThroughTheBridge)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// The first updateData of a chart that lays out and draws (the recording
+// back end, a frame of 800 x 600), as an application's chart meets its
+// data: the core points are made, the chart laid out, and the column
+// drawer builds its models and places every point's highlight.
+void BM_FirstUpdateOfColumnsOnAChartThatDraws(benchmark::State& state)
+{
+    NGLContextParams params;
+    params.api = NGLAPIRecording;
+    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager(NGLContext::context(params));
+    auto source = std::make_shared<BenchSource>(size_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        NSmartPtr<Grafon> grafon = Grafon::grafon(manager);
+        grafon->setFrame(NRect{{0, 0}, {800, 600}});
+        std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(grafon);
+        auto series = BenchSeries::create();
+        series->setDataSource(source);
+        chart->addSeries(series);
+        state.ResumeTiming();
+        chart->updateData();
+        state.PauseTiming();
+        chart.reset();
+        series.reset();
+        grafon = nullptr;
+        NMainThreadDispatcher::shared().runUntilIdle();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    manager->cleanup();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+BENCHMARK(BM_FirstUpdateOfColumnsOnAChartThatDraws)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ExtendFullHistoryBy100Points(benchmark::State& state)
 {

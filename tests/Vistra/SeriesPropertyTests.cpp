@@ -153,6 +153,8 @@ double otherValue(const ScalarProperty& row, const std::string& name)
         return 7;
     if (row.limit == vistra::internal::ScalarLimit::Range || row.limit == vistra::internal::ScalarLimit::ClampUnit)
         return row.defaultValue == 1 ? 0 : 1;
+    if (row.limit == vistra::internal::ScalarLimit::Positive)
+        return row.defaultValue == 1 ? 0.5 : 3;
     if (row.defaultValue == 0)
         return 1;
     return row.defaultValue == 1 ? 0 : 3;
@@ -228,6 +230,11 @@ TEST(SeriesProperties, LimitsIgnoreClampOrTruncateAsTheTableSays)
         {"VistraLineSeriesSettings", "animationType", kPow32Plus1, 1},
         {"VistraLineSeriesSettings", "animationType", 4294967295.0, 4294967295.0},
         {"VistraColumnSeriesSettings", "thicknessResolvingValueAxis", kPow32Plus1 + 6, 7},
+        {"VistraColumnSeriesSettings", "fillRatio", 0, 0.7},
+        {"VistraColumnSeriesSettings", "fillRatio", -0.5, 0.7},
+        {"VistraColumnSeriesSettings", "columnGroupFillRatio", 0, 1},
+        {"VistraColumnSeriesSettings", "columnGroupFillRatio", -1, 1},
+        {"VistraColumnSeriesSettings", "columnGroupFillRatio", 0.25, 0.25},
     };
     std::vector<Accessor> all = accessors();
     for (const Case& c : cases) {

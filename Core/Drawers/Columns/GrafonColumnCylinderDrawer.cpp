@@ -431,6 +431,7 @@ void GrafonColumnCylinderDrawer::addPoint3D(ModelBuild& build, uint64_t animatio
 void GrafonColumnCylinderDrawer::updateData()
 {
     GrafonDrawerUpdateScope scope(this);
+    forgetPlaces();
     Grafon* grafon = chart();
     if (!grafon)
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -176,6 +177,7 @@ void GrafonColumnDrawer::resetShiftArrays(int32_t axesType)
 
 void GrafonColumnDrawer::updateData()
 {
+    forgetPlaces();
     GrafonSeparatePointDrawer::updateData();
     Grafon* grafon = chart();
     if (!grafon || series()->count() == 0) {
@@ -545,7 +547,7 @@ void GrafonColumnDrawer::buildColumn(Build& build, GrafonSolidSeries* one, uint6
     const NPoint oldFoot[2] = {{double(was0.x - hOld), double(was0.z + hOld)},
                                {double(was0.x + hOld), double(was0.z + hOld)}};
 
-    if (point->testControlPoint())
+    if (point->isControlPoint())
         anchorControlPoint(point, writing ? int64_t(build.models->count()) : -1, m_indexCursor, build.indicesPerColumn);
 
     if (build.rounded) {
@@ -587,25 +589,63 @@ void GrafonColumnDrawer::buildRudiment(Build& build, uint64_t seriesIndex, Grafo
     finishColumn(build);
 }
 
+void GrafonColumnDrawer::anchorAt(GrafonPointHighlighter* highlighter, const GrafonModelAddress& address,
+                                  const float* was, const float* now)
+{
+    highlighter->setAddress(address);
+    highlighter->oldTooltipAnchor = NVector(was[0], (was[1] + was[3]) * 0.5f, was[2], 1);
+    highlighter->newTooltipAnchor = NVector(now[0], (now[1] + now[3]) * 0.5f, now[2], 1);
+    highlighter->oldLabelAnchor = NVector(was[0], was[1], was[2], 1);
+    highlighter->newLabelAnchor = NVector(now[0], now[1], now[2], 1);
+}
+
+void GrafonColumnDrawer::forgetPlaces()
+{
+    // Room kept for a build of about as many columns; much more let go.
+    if (m_places.capacity() > 2 * m_places.size() + 64)
+        std::vector<ColumnPlace>().swap(m_places);
+    m_places.clear();
+    m_placesSorted = true;
+}
+
+void GrafonColumnDrawer::placeNewHighlighter(GrafonPoint* point, GrafonPointHighlighter* highlighter)
+{
+    if (!point || !highlighter)
+        return;
+    if (!m_placesSorted) {
+        std::sort(m_places.begin(), m_places.end(),
+                  [](const ColumnPlace& a, const ColumnPlace& b) { return std::less<>()(a.point, b.point); });
+        m_placesSorted = true;
+    }
+    auto found =
+        std::lower_bound(m_places.begin(), m_places.end(), point,
+                         [](const ColumnPlace& place, GrafonPoint* key) { return std::less<>()(place.point, key); });
+    if (found != m_places.end() && found->point == point)
+        anchorAt(highlighter, found->address, found->was, found->now);
+}
+
 void GrafonColumnDrawer::anchorControlPoint(GrafonPoint* point, int64_t modelIndex, uint64_t firstIndex,
                                             uint64_t indexCount)
 {
-    GrafonPointHighlighter* highlighter = point->highlighter();
-    if (!highlighter)
-        return;
     GrafonModelAddress address;
     address.modelIndex = modelIndex;
     address.firstIndex = modelIndex < 0 ? 0 : int64_t(firstIndex);
     address.count = modelIndex < 0 ? 0 : int64_t(indexCount);
-    highlighter->setAddress(address);
-
     const GrafonVectorStorage& storage = *vectorStorage();
     const GrafonVector& now = storage.current[0];
     const GrafonVector& was = storage.previous[0];
-    highlighter->oldTooltipAnchor = NVector(was.x, (was.y + was.w) * 0.5f, was.z, 1);
-    highlighter->newTooltipAnchor = NVector(now.x, (now.y + now.w) * 0.5f, now.z, 1);
-    highlighter->oldLabelAnchor = NVector(was.x, was.y, was.z, 1);
-    highlighter->newLabelAnchor = NVector(now.x, now.y, now.z, 1);
+    const float wasParts[4] = {was.x, was.y, was.z, was.w};
+    const float nowParts[4] = {now.x, now.y, now.z, now.w};
+    GrafonPointHighlighter* highlighter = point->highlighter();
+    if (!highlighter) {
+        m_places.push_back(ColumnPlace{point,
+                                       address,
+                                       {wasParts[0], wasParts[1], wasParts[2], wasParts[3]},
+                                       {nowParts[0], nowParts[1], nowParts[2], nowParts[3]}});
+        m_placesSorted = false;
+        return;
+    }
+    anchorAt(highlighter, address, wasParts, nowParts);
     if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
         setTooltipForPoint(tooltip, point, highlighter->oldTooltipAnchor, highlighter->newTooltipAnchor);
     if (NSmartPtr<GrafonTooltip> label = highlighter->label())

@@ -58,7 +58,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "GrafonPointHighlighter.h"
 #include "GrafonSeparatePointDrawer.h"
 #include "GrafonSeries.h"
 #include "GrafonSeriesSettings.h"
@@ -149,6 +151,10 @@ public:
     const NTRawArray<float>& cornerCos() const { return m_cornerCos; }
     const NTRawArray<float>& cornerSin() const { return m_cornerSin; }
 
+    // A highlighter a point makes after its column was built takes the
+    // place the build noted for it (its body's indices and its anchors).
+    void placeNewHighlighter(GrafonPoint* point, GrafonPointHighlighter* highlighter) override;
+
 protected:
     // Appends one vertex at m_vertexCursor (see the layout above).
     void addVertex2D(const NPoint& oldFootprint, const NPoint& newFootprint, float oldHeight, float newHeight,
@@ -172,7 +178,12 @@ protected:
     // body (x, (y + w) / 2, z, 1), and of its label, the top (x, y, z, 1),
     // before and after the transition; then the tooltip and the label are
     // attached at them.
+    // A control point without a highlighter makes none: the place is noted
+    // for the one it may make later (placeNewHighlighter), so a build of
+    // many columns makes no object per column.
     void anchorControlPoint(GrafonPoint* point, int64_t modelIndex, uint64_t firstIndex, uint64_t indexCount);
+    // Forgets the places of the last build.
+    void forgetPlaces();
 
     int32_t m_lastValueAxesType = 0;
     bool m_lastShouldGroupColumns = true;
@@ -199,6 +210,19 @@ protected:
     NSmartPtr<GrafonColumnSeriesSettings> m_settings;
 
 private:
+    // Where a control point's column was built: the body's indices, and
+    // entry 0 before and after the transition (x, y, z, w).
+    struct ColumnPlace {
+        GrafonPoint* point;
+        GrafonModelAddress address;
+        float was[4];
+        float now[4];
+    };
+    static void anchorAt(GrafonPointHighlighter* highlighter, const GrafonModelAddress& address, const float* was,
+                         const float* now);
+    std::vector<ColumnPlace> m_places; // in build order until a lookup sorts them by point
+    bool m_placesSorted = true;
+
     struct Build;
     void buildArcTables();
     void resetShiftArrays(int32_t axesType);

@@ -5,7 +5,7 @@
 // and setters go through readScalar and writeScalar with their row.
 //
 // Limits: a Range write outside [min, max] (ends included) leaves the
-// member as it was; a ClampUnit write stores max(0, min(1, value)); a
+// member as it was, and so does a Positive write of 0 or below; a ClampUnit write stores max(0, min(1, value)); a
 // Low32 write keeps the low 32 bits of the unsigned value, and its read
 // widens them without sign. Boolean writes store 1 for any non-zero value.
 #pragma once
@@ -24,7 +24,8 @@ enum class ScalarLimit {
     None,
     Range,
     ClampUnit,
-    Low32
+    Low32,
+    Positive
 };
 
 enum class ScalarId : size_t {

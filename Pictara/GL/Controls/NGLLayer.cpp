@@ -1,5 +1,7 @@
 #include "NGLLayer.h"
 
+#include <cmath>
+
 #include "NColor.h"
 #include "NGLRenderManager.h"
 #include "NGLTexture.h"
@@ -28,6 +30,11 @@ void NGLLayer::setFrameNonatomic(const NRect& frame)
 
     double wantedWidth = frame.size.width * double(m_contentScale);
     double wantedHeight = frame.size.height * double(m_contentScale);
+    // No side beyond the largest bitmap the back end shows.
+    if (wantedWidth > 1 && double(boundedBitmapSide(wantedWidth)) < std::trunc(wantedWidth))
+        wantedWidth = double(boundedBitmapSide(wantedWidth));
+    if (wantedHeight > 1 && double(boundedBitmapSide(wantedHeight)) < std::trunc(wantedHeight))
+        wantedHeight = double(boundedBitmapSide(wantedHeight));
     if (NBitmap* bitmap = bitmapNonatomic()) {
         NIntSize current = bitmap->size();
         if (double(current.width) == wantedWidth && double(current.height) == wantedHeight)

@@ -45,13 +45,14 @@ void NGLView::setFrame(const NRect& newFrame)
 NSmartPtr<NBitmap> NGLView::bitmapForDrawRect()
 {
     NRect rect = frame();
-    if (rect.size.width <= 0 || rect.size.height <= 0)
-        return nullptr;
     double scale = contentScale();
+    const NIntSize size{boundedBitmapSide(rect.size.width * scale), boundedBitmapSide(rect.size.height * scale)};
+    if (size.width <= 0 || size.height <= 0)
+        return nullptr;
     NGLStateManager* stateManager = m_renderManager->stateManager();
     NSmartPtr<NBitmap> bitmap =
         NBitmap::platformBitmapWithFormat(NBitmapFormatBGRA32, stateManager ? stateManager->context() : nullptr);
-    bitmap->setSize(NIntSize{int64_t(rect.size.width * scale), int64_t(rect.size.height * scale)});
+    bitmap->setSize(size);
     // New pixels hold whatever the memory held: start from transparent.
     NBitmapCanvas::canvasWithBitmap(bitmap)->clearWithColor(NColor::clearColor());
     return bitmap;

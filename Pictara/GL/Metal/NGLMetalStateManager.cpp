@@ -185,9 +185,13 @@ NResult NGLMetalStateManager::beginRendering(bool presentable)
             return acquired;
     } else {
         if (m_imageWidth < 1 || m_imageHeight < 1) {
-            NModuleLog(kModule, this, NLogLevelError, "can not create not-presentable image: context not ready.");
+            // Said once until an image is made again.
+            if (!m_notReadyReported)
+                NModuleLog(kModule, this, NLogLevelError, "can not create not-presentable image: context not ready.");
+            m_notReadyReported = true;
             return NResultFail;
         }
+        m_notReadyReported = false;
         m_drawable = nullptr;
         // The image of the last frame serves again while its size holds:
         // the queue runs frames in order, each after the one before it.

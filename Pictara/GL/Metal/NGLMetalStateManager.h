@@ -263,6 +263,8 @@ private:
     int32_t m_maxVertexUniformComponents = 0;
     int32_t m_maxFragmentUniformComponents = 0;
     int32_t m_maxTextureSize = 0;
+    // The offscreen image's missing size was said (once until it has one).
+    bool m_notReadyReported = false;
     int32_t m_maxViewportSize = 0;
     NSmartPtr<NGLFrameBuffer> m_boundFrameBuffer;
     int32_t m_imageWidth = -1;

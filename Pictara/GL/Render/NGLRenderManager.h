@@ -557,6 +557,9 @@ private:
     // Event class-name text to the object of its unfinished gesture.
     NSmartPtr<NMutableDictionary> m_gestureTargets;
     bool m_keyboardRefusalLogged = false;
+    // A frame the back end could not begin was said: the next failures
+    // are not, until a frame is drawn again.
+    bool m_frameFailureReported = false;
     uint64_t m_transactionOwner = 0; // the thread that opened the bracket
 
     // Frame loop (render side, except the requested flag).

@@ -64,12 +64,19 @@ bool NGLRenderManager::renderFrame()
     }
     stateManager->endRendering(false);
     if (began != NResultOK) {
-        // Nothing reached the screen: the next frame draws again.
-        NModuleLog("GLRenderManager", this, NLogLevelWarning, "frame skipped: beginRendering failed with %d",
-                   int(began));
+        // Nothing reached the screen: the next frame draws again. Said
+        // once, not at every frame, until a frame is drawn again.
+        if (!m_frameFailureReported)
+            NModuleLog("GLRenderManager", this, NLogLevelWarning,
+                       "frame skipped: beginRendering failed with %d; frames are skipped until it succeeds",
+                       int(began));
+        m_frameFailureReported = true;
         setNeedsRender(true);
         return false;
     }
+    if (m_frameFailureReported)
+        NModuleLog("GLRenderManager", this, NLogLevelWarning, "frames are drawn again");
+    m_frameFailureReported = false;
     // Whether the frame left anything to do is known now: when nothing
     // is, the host need not run another frame to find that out, and the
     // frame clock rests until the next frame.

@@ -1,12 +1,16 @@
 #include "NGLSprite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "NDebug.h"
 #include "NGLEffect.h"
 #include "NGLEvent.h"
 #include "NGLInterpolatableValues.h"
 #include "NGLProgram.h"
+#include "NGLRenderManager.h"
+#include "NGLStateManager.h"
 #include "NGLVertexBuffer.h"
 #include "NNumber.h"
 
@@ -395,4 +399,22 @@ NPoint NGLSprite::convertPointToSprite(NPoint point, NGLSprite* other) const
 NRect NGLSprite::frameNonatomic() const
 {
     return NRect{{m_boundingBox.x, m_boundingBox.y}, {m_boundingBox.width, m_boundingBox.height}};
+}
+
+int64_t NGLSprite::boundedBitmapSide(double pixels) const
+{
+    if (!(pixels >= 1))
+        return 0;
+    // The largest texture side the back ends take, or less when this one
+    // takes less.
+    double limit = 16384;
+    NGLStateManager* stateManager = m_renderManager ? m_renderManager->stateManager() : nullptr;
+    if (stateManager && stateManager->getMaxTextureSize() > 0)
+        limit = std::min(limit, double(stateManager->getMaxTextureSize()));
+    if (pixels <= limit)
+        return int64_t(pixels);
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        NLogImpl("NGLSprite: a frame wider or taller than %.0f pixels is drawn cut to that size", limit);
+    return int64_t(limit);
 }

@@ -125,6 +125,12 @@ public:
 protected:
     // Whether the texture may be drawn: it holds pixels.
     virtual bool textureReadyNonatomic() const;
+    // The pixels a bitmap drawn for this sprite takes along one side for a
+    // side of that many pixels: never more than the back end's largest
+    // texture (nor than any bitmap holds), whatever the frame asks; 0 for
+    // a side that is not a number above 0. A frame that asks for more is
+    // said once.
+    int64_t boundedBitmapSide(double pixels) const;
 
 private:
     NSmartPtr<NGLTransformValue> worldTransformCopy() const;

@@ -80,19 +80,33 @@ VkResult MemoryAllocator::allocateDeviceMemory(uint32_t type, VkDeviceSize size,
     return VK_SUCCESS;
 }
 
+void MemoryAllocator::Block::addRange(VkDeviceSize offset, VkDeviceSize size)
+{
+    freeRanges.emplace(offset, size);
+    rangesBySize.emplace(size, offset);
+}
+
+void MemoryAllocator::Block::removeRange(std::map<VkDeviceSize, VkDeviceSize>::iterator range)
+{
+    rangesBySize.erase({range->second, range->first});
+    freeRanges.erase(range);
+}
+
 bool MemoryAllocator::carve(Block& block, VkDeviceSize size, VkDeviceSize alignment, VkDeviceSize& offset)
 {
-    for (auto it = block.freeRanges.begin(); it != block.freeRanges.end(); ++it) {
-        VkDeviceSize start = alignUp(it->first, alignment);
-        VkDeviceSize end = it->first + it->second;
+    // The smallest ranges that can hold the size first; the lowest offset
+    // among ranges of one size.
+    for (auto bySize = block.rangesBySize.lower_bound({size, 0}); bySize != block.rangesBySize.end(); ++bySize) {
+        const VkDeviceSize rangeStart = bySize->second;
+        const VkDeviceSize end = rangeStart + bySize->first;
+        const VkDeviceSize start = alignUp(rangeStart, alignment);
         if (start + size > end)
             continue;
-        VkDeviceSize rangeStart = it->first;
-        block.freeRanges.erase(it);
+        block.removeRange(block.freeRanges.find(rangeStart));
         if (start > rangeStart)
-            block.freeRanges.emplace(rangeStart, start - rangeStart);
+            block.addRange(rangeStart, start - rangeStart);
         if (start + size < end)
-            block.freeRanges.emplace(start + size, end - (start + size));
+            block.addRange(start + size, end - (start + size));
         offset = start;
         return true;
     }
@@ -137,7 +151,7 @@ VkResult MemoryAllocator::allocate(const VkMemoryRequirements& requirements, Kin
             return result;
         block->size = kBlockSize;
         block->pool = poolIndex;
-        block->freeRanges.emplace(0, kBlockSize);
+        block->addRange(0, kBlockSize);
         carve(*block, size, alignment, offset);
         chosen = block.get();
         pool.push_back(std::move(block));
@@ -171,16 +185,17 @@ void MemoryAllocator::free(Allocation& allocation)
     auto next = block.freeRanges.lower_bound(start);
     if (next != block.freeRanges.end() && next->first == end) {
         end += next->second;
-        next = block.freeRanges.erase(next);
+        auto joined = next++;
+        block.removeRange(joined);
     }
     if (next != block.freeRanges.begin()) {
         auto previous = std::prev(next);
         if (previous->first + previous->second == start) {
             start = previous->first;
-            block.freeRanges.erase(previous);
+            block.removeRange(previous);
         }
     }
-    block.freeRanges.emplace(start, end - start);
+    block.addRange(start, end - start);
     allocation = Allocation{};
 
     if (--block.used != 0)

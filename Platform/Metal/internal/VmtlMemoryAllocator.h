@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "VmtlVulkan.h"
@@ -64,7 +65,12 @@ private:
         uint8_t* mapped = nullptr;
         uint32_t pool = 0;
         std::map<VkDeviceSize, VkDeviceSize> freeRanges; // offset -> size
-        uint64_t used = 0;                               // allocations in the block
+        // The same ranges by size, so that a request skips every range too
+        // small for it (the gaps alignment leaves pile up at the front).
+        std::set<std::pair<VkDeviceSize, VkDeviceSize>> rangesBySize; // (size, offset)
+        uint64_t used = 0;                                            // allocations in the block
+        void addRange(VkDeviceSize offset, VkDeviceSize size);
+        void removeRange(std::map<VkDeviceSize, VkDeviceSize>::iterator range);
     };
 
     int findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred) const;

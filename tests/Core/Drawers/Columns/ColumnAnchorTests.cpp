@@ -42,6 +42,14 @@ struct Chart2D {
 
 using drawertest::pointOf;
 
+// The point's highlighter: the one it has, or the one it makes now, which
+// takes the place its column was built at.
+GrafonPointHighlighter* highlighterOf(GrafonPoint* point)
+{
+    point->testControlPoint();
+    return point->highlighter();
+}
+
 // How often the object is in the list.
 uint64_t occurrences(NArray* list, NObject* object)
 {
@@ -100,7 +108,7 @@ TEST(ColumnAnchor, TheHighlighterAddressNamesTheModelAndTheRangeOfItsColumn)
         std::set<std::pair<int64_t, int64_t>> ranges;
         for (uint64_t p = 0; p < 3; ++p) {
             SCOPED_TRACE(testing::Message() << "point " << p);
-            GrafonPointHighlighter* highlighter = pointOf(series, p)->highlighter();
+            GrafonPointHighlighter* highlighter = highlighterOf(pointOf(series, p));
             ASSERT_NE(highlighter, nullptr);
             const GrafonModelAddress address = highlighter->address();
             ASSERT_GE(address.modelIndex, 0);
@@ -224,14 +232,14 @@ TEST(ColumnAnchor, ColumnsOfAModelLeftOutNameNoRange)
     ASSERT_EQ(f.models(drawer).size(), 2u);
     const int64_t wantModel[5] = {0, 0, -1, -1, 1};
     for (uint64_t p = 0; p < 5; ++p) {
-        const GrafonModelAddress address = pointOf(series, p)->highlighter()->address();
+        const GrafonModelAddress address = highlighterOf(pointOf(series, p))->address();
         EXPECT_EQ(address.modelIndex, wantModel[p]) << p;
         if (wantModel[p] < 0) {
             EXPECT_EQ(address.count, 0) << p;
         }
     }
     // The last column's range holds the vertices reaching its value 5.
-    const GrafonModelAddress last = pointOf(series, 4)->highlighter()->address();
+    const GrafonModelAddress last = highlighterOf(pointOf(series, 4))->address();
     GrafonModel* model = f.models(drawer)[1];
     float top = 0;
     for (int64_t k = last.firstIndex; k < last.firstIndex + last.count; ++k)
