@@ -724,13 +724,13 @@ std::vector<NTransform> GrafonValueAxisTickDisplayer::placements2D(const NTransf
         const double ndcY = direction == 1 ? position.position.y : anchor.y / w;
         const double px = (ndcX + 1) / 2 * viewport.width;
         const double py = (ndcY + 1) / 2 * viewport.height;
-        // A tick within half a pixel of a plot edge lies on it (an edge
-        // may fall between two pixels), so that the ticks at the plot's
-        // ends stay.
-        const double along = direction == 0 ? px : py;
-        if (along > farEdge + 0.5)
+        // Whole pixels along the axis decide whether the tick lies on
+        // the plot's stretch of the axis, so that the ticks at its ends
+        // stay.
+        const double along = std::floor((direction == 0 ? px : py) + 0.5);
+        if (along > farEdge)
             break;
-        if (along < nearEdge - 0.5)
+        if (along < nearEdge)
             continue;
         placements.push_back(pixelsToClip
                              * NTransform::makeTranslation(float(px) + (direction == 0 ? 0 : shift),
