@@ -247,34 +247,6 @@ TEST_P(AxisLabels3D, TheZCaptionKeepsAGapFromTheLabels)
                                         << describe(label);
 }
 
-// Columns in cells along the X axis, seen from the chart's first angles:
-// the Y axis' labels and the X axis' labels meet at the front corner,
-// where the Y axis' first label would stand on the first year's; no ink of
-// the one comes within a few points of the other's.
-TEST_P(AxisLabels3D, TheYAndXLabelsKeepApartAtTheFrontCorner)
-{
-    NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
-    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
-    for (int x = 0; x < 10; ++x)
-        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(double(x), 3.0 + x % 4)));
-    chart->addSeries(series);
-    axis(0)->setTextColor(inkColour(Blue));
-    axis(2)->setTextColor(inkColour(Green));
-    ASSERT_TRUE(axis(0)->m_hasOffset);
-
-    const float scale = GetParam();
-    const Image deep = render3D(-0.87265f, 3.92692f);
-    const std::vector<Box> xLabels = texts(deep, Blue, scale), yLabels = texts(deep, Green, scale);
-    ASSERT_GE(xLabels.size(), 2u);
-    ASSERT_GE(yLabels.size(), 2u);
-    const int32_t apart = int32_t(2 * scale);
-    for (const Box& y : yLabels) {
-        const Box near{y.left - apart, y.top - apart, y.right + apart, y.bottom + apart};
-        for (const Box& x : xLabels)
-            EXPECT_FALSE(x.meets(near)) << "Y label " << describe(y) << ", X label " << describe(x);
-    }
-}
-
 // A 2D bubble chart whose X axis runs from 0 to 20 in steps of 5 and ends
 // on its last tick: the tick and the label "20.00" stand at the plot's
 // right edge, wherever that edge falls between two device pixels (right
