@@ -247,8 +247,8 @@ public:
 
     NMutableArray* drawers() const { return m_drawers; }
     // The drawer a series takes: with `lastOnly` the drawer added last when
-    // it is a T or derives from one, else the first drawer of exactly class
-    // T. It is reused in 2D, and in 3D when its translucency is the one
+    // it is a T or derives from one (a derived one only while it holds
+    // series), else the first drawer of exactly class T. It is reused in 2D, and in 3D when its translucency is the one
     // asked for; a reused drawer without parent goes under the zoomer of
     // (antialiased, radial). Otherwise a new T, made through the render
     // manager, with the chart link and the translucency, goes under that
@@ -755,6 +755,12 @@ template <class T> NSmartPtr<T> Grafon::getDrawerOfType(bool antialiased, bool r
     if (lastOnly) {
         if (m_drawers->count() > 0)
             candidate = NQueryClass<T>(m_drawers->objectAtIndexNR(m_drawers->count() - 1));
+        // A drawer of a derived class draws this series its own way (a step
+        // drawer takes a line series): it is joined only while it still
+        // holds series, not when all its series were taken away before this
+        // update, which then drops it.
+        if (candidate && std::strcmp(candidate->className(), T::kClassName) != 0 && candidate->series()->count() == 0)
+            candidate = nullptr;
     } else {
         for (uint64_t i = 0; i < m_drawers->count() && !candidate; ++i) {
             NObject* drawer = m_drawers->objectAtIndexNR(i);
