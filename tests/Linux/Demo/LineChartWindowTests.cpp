@@ -214,4 +214,31 @@ INSTANTIATE_TEST_SUITE_P(LinesAreasAndSteps, LineClickWindowTest,
                                            ClickCase{2, true, false}),
                          clickCaseName);
 
+// The line chart shown right after the step line chart is the line chart
+// shown after the column chart, pixel for pixel once both have settled,
+// with "Smooth data" on and off (a step drawer left by the step line chart
+// drew the line in steps).
+TEST_F(LineChartWindowTest, TheLineChartAfterTheStepLineChartIsTheOneAfterAnyOther)
+{
+    QAction* smooth = m_controller->layoutItem(demo::LayoutSmoothData);
+    ASSERT_TRUE(smooth);
+    for (bool smoothed : {true, false}) {
+        SCOPED_TRACE(smoothed ? "smoothed" : "not smoothed");
+        ASSERT_NO_FATAL_FAILURE(show(3, false));
+        if (smooth->isChecked() != smoothed)
+            smooth->trigger();
+        ASSERT_NO_FATAL_FAILURE(show(0, false));
+        ASSERT_NO_FATAL_FAILURE(show(3, false));
+        const QImage afterColumns = settledPicture();
+        ASSERT_NO_FATAL_FAILURE(show(4, false));
+        ASSERT_NO_FATAL_FAILURE(show(3, false));
+        const QImage afterSteps = settledPicture();
+        ASSERT_FALSE(afterColumns.isNull() || afterSteps.isNull());
+        const std::string name = std::string("/tmp/vistrane-demo-line-after-") + (smoothed ? "smoothed-" : "plain-");
+        afterColumns.save(QString::fromStdString(name + "column.png"));
+        afterSteps.save(QString::fromStdString(name + "step.png"));
+        EXPECT_LT(demotest::changedShare(afterColumns, afterSteps), 0.001);
+    }
+}
+
 } // namespace linechartwindowtests
