@@ -20,6 +20,7 @@
 #include "Linux/NMainThreadDispatcher.h"
 #include "NColor.h"
 #include "NMutableArray.h"
+#include "NWCaption.h"
 #include "NWScaleLegend.h"
 #include "TestSupport.h"
 
@@ -414,8 +415,16 @@ TEST(DataRoad, Extending3DKeepsTheUsersRotationZoomAndPan)
     c.h.frame();
     ASSERT_FLOAT_EQ(c.viewport->zoom(), zoom);
 
-    // Both axes grow, the values by orders of magnitude (wider labels).
+    // Both axes grow, the values by orders of magnitude (wider labels),
+    // while the chart has taken a caption since the last layout: the
+    // extension's layout meets another margin than the last one, which
+    // would fit the view anew, and keeps the user's view all the same.
+    NWCaption* caption = c.h.chart->caption();
+    ASSERT_NE(caption, nullptr);
+    caption->setText(testsupport::str("Growing"));
+    const NGLMargin margin = c.viewport->layoutMargin();
     c.extend(10, 30, [](int x) { return 1000.0 * x * x; });
+    ASSERT_GT(c.viewport->layoutMargin().top, margin.top) << "the caption took room";
     EXPECT_FLOAT_EQ(c.viewport->angleX(), -0.3f);
     EXPECT_FLOAT_EQ(c.viewport->angleY(), 1.0f);
     EXPECT_FLOAT_EQ(c.viewport->zoom(), zoom);
@@ -424,9 +433,7 @@ TEST(DataRoad, Extending3DKeepsTheUsersRotationZoomAndPan)
 
     // The view is kept once, not from then on.
     EXPECT_FALSE(c.h.chart->alwaysPreserveZoomAndPosition());
-    NSmartPtr<NMutableArray> strings = NMutableArray::mutableArray();
-    strings->addObject(testsupport::str("first").get());
-    c.h.chart->legend()->setStrings(strings);
+    caption->setText(nullptr);
     c.h.chart->layout();
     EXPECT_FLOAT_EQ(c.viewport->angleX(), c.h.chart->initialXAngle()) << "a changed margin fits the view again";
 }
