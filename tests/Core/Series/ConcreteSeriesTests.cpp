@@ -355,6 +355,28 @@ TEST(ConcreteSeries, MapTreeTreeMapAndSankeyValuesStayOffTheCartesianAxes)
     }
 }
 
+// A sequence series runs along X: its open and close values measure the
+// X axis, and its rows (the y values) alone the Y axis, where a vertical
+// series' open and close would go.
+TEST(ConcreteSeries, ASequenceSeriesMeasuresItsOpenAndCloseAlongX)
+{
+    NSmartPtr<GrafonSequenceSeries> sequence = GrafonSequenceSeries::sequenceSeries();
+    EXPECT_FALSE(sequence->isVerticalDimension());
+    drawertest::DrawerHarness h;
+    sequence->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToY(0, 1, 3)));
+    sequence->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToY(1, 20, 60)));
+    sequence->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToY(2, 50, 80)));
+    h.chart->addSeries(sequence);
+    h.chart->updateData();
+    GrafonDataProcessor* processor = h.chart->dataProcessor();
+    ASSERT_TRUE(processor->minForValueAxis(0) && processor->maxForValueAxis(0));
+    ASSERT_TRUE(processor->minForValueAxis(2) && processor->maxForValueAxis(2));
+    EXPECT_EQ(processor->minForValueAxis(0)->doubleValue(), 1);
+    EXPECT_EQ(processor->maxForValueAxis(0)->doubleValue(), 80);
+    EXPECT_LE(processor->maxForValueAxis(2)->doubleValue(), 2) << "only the rows";
+    EXPECT_GE(processor->minForValueAxis(2)->doubleValue(), 0);
+}
+
 TEST(ConcreteSeries, OHLCKindsShowNoLegendImageEvenWhenTheirSourceGivesOne)
 {
     drawertest::DrawerHarness h;
