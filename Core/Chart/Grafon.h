@@ -266,6 +266,10 @@ public:
     // Forgets the hovered point (the next hover begins anew), rebuilds
     // every drawer from the loaded data, the content box and the legend
     // (one entry per named series, its image at the shown time index).
+    // Entry texts other than the legend showed (a series renamed by its
+    // data source) are laid out and drawn: outside the full road, which
+    // lays out anyway, the chart lays out (or asks for a layout inside a
+    // transaction).
     void updateSeries();
     // Reloads every visible series, then updateSeries.
     void rebuildSeries();
@@ -558,7 +562,8 @@ private:
     void assertOnMainThread(const char* road) const;
     void countSeries(GrafonSeries* series);
     void dropEmptyDrawersAndZoomers();
-    void rebuildLegend();
+    // Answers whether the entry texts differ from the ones the legend had.
+    bool rebuildLegend();
     // One image per legend entry (the named series, in order; a hidden
     // one's disabled image), null entries for series without an image.
     NSmartPtr<NMutableArray> legendImages(uint64_t timeIndex) const;
@@ -599,6 +604,8 @@ private:
     // The next complete layout keeps the 3D view, as for
     // m_alwaysPreserveZoomAndPosition (set by extendData).
     bool m_preserveViewOnce = false;
+    // Set while the full road runs (it lays out at its end).
+    bool m_inFullRoad = false;
     bool m_shouldCalculate2DZoomBoundsAutomatically = false;
 
     NSmartPtr<GrafonRotateRenderTree> m_viewport;
