@@ -280,10 +280,13 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
     // them stands for the series' point it was made from.
     NSmartPtr<NMutableArray> points(line->points());
     bool smoothed = false;
+    // The stacked points (held for the update) and the series' point each
+    // was made from, while the line is drawn through them.
+    NSmartPtr<NMutableArray> stacked;
     std::unordered_map<const GrafonPoint*, GrafonPoint*> madeFrom;
     GrafonDataSmoother* smoother = line->dataSmoother();
     if (smoother && line->requiresDeferredSmoothing()) {
-        NSmartPtr<NMutableArray> stacked = NMutableArray::mutableArray();
+        stacked = NMutableArray::mutableArray();
         for (uint64_t j = 0; j < points->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
             GrafonPointState* state = point ? point->state(build.timeIndex) : nullptr;
@@ -300,6 +303,8 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
         }
         if (stacked->count() >= 2)
             points = smoother->extendedPointsForPoints(stacked, false, 1);
+        else
+            madeFrom.clear();
         smoothed = true;
     }
     if (!points)
@@ -427,7 +432,7 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
         // for smoothing stands for the point it was made from.
         if (point->isControlPoint()) {
             GrafonPoint* own = point;
-            if (smoothed) {
+            if (!madeFrom.empty()) {
                 auto found = madeFrom.find(point);
                 own = found != madeFrom.end() ? found->second : nullptr;
             }
