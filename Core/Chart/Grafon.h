@@ -247,8 +247,8 @@ public:
 
     NMutableArray* drawers() const { return m_drawers; }
     // The drawer a series takes: with `lastOnly` the drawer added last when
-    // it is a T or derives from one, else the first drawer of exactly class
-    // T. It is reused in 2D, and in 3D when its translucency is the one
+    // it is a T or derives from one (a derived one only while it holds
+    // series), else the first drawer of exactly class T. It is reused in 2D, and in 3D when its translucency is the one
     // asked for; a reused drawer without parent goes under the zoomer of
     // (antialiased, radial). Otherwise a new T, made through the render
     // manager, with the chart link and the translucency, goes under that
@@ -266,6 +266,10 @@ public:
     // Forgets the hovered point (the next hover begins anew), rebuilds
     // every drawer from the loaded data, the content box and the legend
     // (one entry per named series, its image at the shown time index).
+    // Entry texts other than the legend showed (a series renamed by its
+    // data source) are laid out and drawn: outside the full road, which
+    // lays out anyway, the chart lays out (or asks for a layout inside a
+    // transaction).
     void updateSeries();
     // Reloads every visible series, then updateSeries.
     void rebuildSeries();
@@ -558,7 +562,8 @@ private:
     void assertOnMainThread(const char* road) const;
     void countSeries(GrafonSeries* series);
     void dropEmptyDrawersAndZoomers();
-    void rebuildLegend();
+    // Answers whether the entry texts differ from the ones the legend had.
+    bool rebuildLegend();
     // One image per legend entry (the named series, in order; a hidden
     // one's disabled image), null entries for series without an image.
     NSmartPtr<NMutableArray> legendImages(uint64_t timeIndex) const;
@@ -599,6 +604,8 @@ private:
     // The next complete layout keeps the 3D view, as for
     // m_alwaysPreserveZoomAndPosition (set by extendData).
     bool m_preserveViewOnce = false;
+    // Set while the full road runs (it lays out at its end).
+    bool m_inFullRoad = false;
     bool m_shouldCalculate2DZoomBoundsAutomatically = false;
 
     NSmartPtr<GrafonRotateRenderTree> m_viewport;
@@ -755,6 +762,12 @@ template <class T> NSmartPtr<T> Grafon::getDrawerOfType(bool antialiased, bool r
     if (lastOnly) {
         if (m_drawers->count() > 0)
             candidate = NQueryClass<T>(m_drawers->objectAtIndexNR(m_drawers->count() - 1));
+        // A drawer of a derived class draws this series its own way (a step
+        // drawer takes a line series): it is joined only while it still
+        // holds series, not when all its series were taken away before this
+        // update, which then drops it.
+        if (candidate && std::strcmp(candidate->className(), T::kClassName) != 0 && candidate->series()->count() == 0)
+            candidate = nullptr;
     } else {
         for (uint64_t i = 0; i < m_drawers->count() && !candidate; ++i) {
             NObject* drawer = m_drawers->objectAtIndexNR(i);

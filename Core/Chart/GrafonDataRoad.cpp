@@ -150,10 +150,11 @@ uint64_t Grafon::legendTimeIndex() const
     return count > 0 && whole >= uint64_t(count) ? uint64_t(count - 1) : whole;
 }
 
-void Grafon::rebuildLegend()
+bool Grafon::rebuildLegend()
 {
     const float scale = m_renderManager->contentScale();
     m_legend->setImagesContentScale(scale);
+    NSmartPtr<NArray> shown(m_legend->strings());
     NSmartPtr<NMutableArray> names = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> colors = NMutableArray::mutableArray();
     for (uint64_t i = 0; i < m_series->count(); ++i) {
@@ -173,6 +174,15 @@ void Grafon::rebuildLegend()
     // switch and the end of playback draw them.
     m_legend->setImages(legendImages(legendTimeIndex()));
     m_legend->setTextColors(colors);
+    const uint64_t count = shown ? shown->count() : 0;
+    if (count != names->count())
+        return true;
+    for (uint64_t i = 0; i < count; ++i) {
+        if (!NString_IsEqual(NQueryClass<NString>(shown->objectAtIndexNR(i)),
+                             NQueryClass<NString>(names->objectAtIndexNR(i))))
+            return true;
+    }
+    return false;
 }
 
 void Grafon::requestLayout(bool autoScroll)
@@ -222,7 +232,9 @@ void Grafon::updateData()
     m_polarSystem->updateData();
     m_sizeAxis->updateData(m_dataProcessor->minForSizeAxis(), m_dataProcessor->maxForSizeAxis());
 
+    m_inFullRoad = true;
     updateSeries();
+    m_inFullRoad = false;
 
     if (m_timeAxis->dataSource())
         setTimestampCount(m_timeAxis->numberOfTimestampsFromDataSource());
@@ -252,13 +264,16 @@ void Grafon::updateSeries()
         drawer->updateData();
         m_contentBox += drawer->contentBox();
     }
-    rebuildLegend();
+    const bool textsChanged = rebuildLegend();
     const float scale = m_renderManager->contentScale();
     for (uint64_t i = 0, n = m_scaleLegends ? m_scaleLegends->count() : 0; i < n; ++i)
         if (NWScaleLegend* legend = NQueryClass<NWScaleLegend>(m_scaleLegends->objectAtIndexNR(i))) {
             legend->setImagesContentScale(scale);
             legend->updateData();
         }
+    // The legend draws its texts when laid out.
+    if (textsChanged && !m_inFullRoad)
+        requestLayout(false);
 }
 
 void Grafon::rebuildSeries()

@@ -2,7 +2,9 @@
 // series by the step drawer (a kind of line drawer); both reuse only the
 // drawer added last, and since that reuse accepts derived classes, a line
 // series right after a step series joins the step drawer, while a step
-// series after a line series gets a drawer of its own. Line drawers hang
+// series after a line series gets a drawer of its own. A step drawer whose
+// series were all removed before the update takes no line series (the line
+// would be drawn in steps): the line gets a line drawer. Line drawers hang
 // under an antialiased zoomer, step drawers under a plain one.
 //
 // Both follow the line rule (GrafonSeriesFamily.h) for their cells and

@@ -471,4 +471,73 @@ TEST(ChartControllerTransitions, ADimensionSwitchResetsTheTransitionASameDimensi
     }
 }
 
+// The drawer class of each series of the chart, in order ("-" for a series
+// without a drawer).
+std::vector<std::string> seriesDrawers(const vistra::Vistra& chart)
+{
+    std::vector<std::string> classes;
+    for (const auto& series : chart.series()) {
+        GrafonDrawer* drawer = vistra::SeriesAccess::series3D(*series)->drawer();
+        classes.push_back(drawer ? drawer->className() : "-");
+    }
+    return classes;
+}
+
+// Every type after each type that has a drawer of its class or of a class
+// derived from it, as a user switches types: each series is drawn by the
+// drawer class a fresh build gives it, whatever the type before left on
+// the chart (a line after the step line was drawn in steps by the step
+// line's drawer), in 2D and in 3D, with smoothed lines.
+TEST(ChartControllerTransitions, EachTypeAfterATypeOfARelatedDrawerGetsTheDrawersOfAFreshBuild)
+{
+    constexpr int64_t kTypes = 29;
+    for (bool in3D : {false, true}) {
+        SCOPED_TRACE(in3D ? "3D" : "2D");
+        auto build = [&](Ground& ground, int64_t type) {
+            ground.controller->setDrawIn3D(in3D);
+            ground.controller->setSmoothData(true);
+            ground.controller->changeChartType(type, 1);
+        };
+        // Each type's drawers afresh: the classes of its series' drawers,
+        // and the class name records of its drawers.
+        std::vector<std::vector<std::string>> fresh(kTypes);
+        std::vector<std::vector<const char*>> names(kTypes);
+        for (int64_t type = 0; type < kTypes; ++type) {
+            Ground ground(3, 5, in3D);
+            build(ground, type);
+            fresh[size_t(type)] = seriesDrawers(*ground.chart);
+            NMutableArray* drawers = ground.recording.grafon->drawers();
+            for (uint64_t i = 0; i < drawers->count(); ++i)
+                names[size_t(type)].push_back(drawers->objectAtIndexNR(i)->className());
+        }
+        // Types are related when a drawer of one is of a class of the
+        // other's drawers or derives from it.
+        std::vector<std::vector<bool>> related(kTypes, std::vector<bool>(kTypes, false));
+        for (int64_t a = 0; a < kTypes; ++a) {
+            Ground ground(3, 5, in3D);
+            build(ground, a);
+            NMutableArray* drawers = ground.recording.grafon->drawers();
+            for (uint64_t i = 0; i < drawers->count(); ++i)
+                for (int64_t b = 0; b < kTypes; ++b)
+                    for (const char* name : names[size_t(b)])
+                        if (drawers->objectAtIndexNR(i)->queryClass(name))
+                            related[size_t(a)][size_t(b)] = related[size_t(b)][size_t(a)] = true;
+        }
+        EXPECT_TRUE(related[4][3]) << "the step line's drawer is a line drawer";
+        int pairs = 0;
+        for (int64_t before = 0; before < kTypes; ++before)
+            for (int64_t type = 0; type < kTypes; ++type) {
+                if (!related[size_t(before)][size_t(type)])
+                    continue;
+                SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(type));
+                Ground ground(3, 5, in3D);
+                build(ground, before);
+                build(ground, type);
+                EXPECT_EQ(seriesDrawers(*ground.chart), fresh[size_t(type)]);
+                ++pairs;
+            }
+        EXPECT_GT(pairs, kTypes);
+    }
+}
+
 } // namespace chartcontrollerchartbuildstests

@@ -5,7 +5,9 @@
 // of the view by type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +17,9 @@
 #include "ChartControllerTestSupport.h"
 #include "DemoColorSchemes.h"
 #include "DemoTextFormat.h"
+#include "GrafonPoint.h"
+#include "GrafonPointHighlighter.h"
+#include "NColor.h"
 #include "VistraAccess.h"
 #include "VistraBrush.h"
 #include "VistraPoint.h"
@@ -397,6 +402,100 @@ TEST(ChartControllerAnimations, PieRotationStepsOnTheDelayedCalls)
     EXPECT_TRUE(ground.clock.pending.empty());
     EXPECT_FALSE(ground.lock.locks.back());
     EXPECT_EQ(ground.chart->userInteractionMode() & 8u, 8u);
+}
+
+// The multichart's wave as the chart plays it: the highlights go through
+// the chart's own transactions on a clock the test moves frame by frame,
+// and the controller's delayed calls run on the same clock. Each point of
+// the tapped series is dark until its turn, fully lit a sixth of a second
+// after it, and dark again a third of a second after its fade began;
+// columns light up red, the line's points yellow.
+TEST(ChartControllerAnimations, AMultichartTapLightsEachPointInTurnThenFadesIt)
+{
+    constexpr double kFrame = 1.0 / 60;
+    constexpr double kStep = 1.0 / 6;
+    vistratest::RecordingChart recording;
+    NSmartPtr<chartcontrollertest::ManualClock> clock = NNew<chartcontrollertest::ManualClock>();
+    recording.manager->setClock(clock);
+    std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(recording.grafon);
+    struct Due {
+        double at;
+        std::function<void()> call;
+    };
+    std::vector<Due> due;
+    demo::ChartServices services = demo::defaultChartServices();
+    services.performAfterDelay = [&](double seconds, std::function<void()> call) {
+        due.push_back({clock->now() + seconds, std::move(call)});
+    };
+    Lock lock;
+    std::shared_ptr<demo::ChartController> controller = demo::ChartController::create(chart, services);
+    chartcontrollertest::prepareController(*controller, &lock, 3, 6);
+    controller->changeChartType(23, 1);
+    auto frame = [&] {
+        clock->advance(kFrame);
+        while (true) {
+            auto next = std::find_if(due.begin(), due.end(), [&](const Due& d) { return d.at <= clock->now() + 1e-9; });
+            if (next == due.end())
+                break;
+            std::function<void()> call = std::move(next->call);
+            due.erase(next);
+            call();
+        }
+        NMainThreadDispatcher::shared().runUntilIdle();
+        recording.manager->commitTransaction();
+    };
+    for (int i = 0; i < 60; ++i)
+        frame();
+
+    const struct {
+        const char* name;
+        size_t series;
+        float red, green, blue;
+    } waves[] = {{"columns", 1, 1, 0, 0}, {"line", 2, 1, 1, 0}};
+    for (const auto& wave : waves) {
+        SCOPED_TRACE(wave.name);
+        std::shared_ptr<vistra::VistraSeries> series = chart->series().at(wave.series);
+        ASSERT_TRUE(series->points());
+        std::vector<GrafonPoint*> points;
+        for (const auto& point : *series->points())
+            points.push_back(vistra::PointAccess::point3D(*point));
+        ASSERT_EQ(points.size(), 6u);
+        controller->chartDelegatePointOfChartSelected(*chart, series->points()->at(2));
+        const double tapped = clock->now();
+        // When each point was first fully lit and when it was dark again.
+        std::vector<double> lit(points.size(), -1), dark(points.size(), -1);
+        for (int i = 0; i < 120; ++i) {
+            frame();
+            const double t = clock->now() - tapped;
+            for (size_t k = 0; k < points.size(); ++k) {
+                GrafonPointHighlighter* highlighter = points[k]->highlighter();
+                const float transition = highlighter ? highlighter->colorTransitionNonatomic() : 0;
+                if (t < double(k) * kStep) {
+                    EXPECT_EQ(transition, 0) << "point " << k << " lit before its turn at " << t;
+                }
+                if (lit[k] < 0 && transition > 0.99f) {
+                    lit[k] = t;
+                    const float* rgba = highlighter->currentHighlightColorNonatomic();
+                    EXPECT_NEAR(rgba[0], wave.red, 1e-3);
+                    EXPECT_NEAR(rgba[1], wave.green, 1e-3);
+                    EXPECT_NEAR(rgba[2], wave.blue, 1e-3);
+                }
+                if (lit[k] >= 0 && dark[k] < 0 && transition < 0.01f)
+                    dark[k] = t;
+            }
+        }
+        for (size_t k = 0; k < points.size(); ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_GE(lit[k], 0) << "never lit";
+            EXPECT_NEAR(lit[k], double(k + 1) * kStep, 3 * kFrame);
+            ASSERT_GE(dark[k], 0) << "never faded";
+            // The fade begins half a step after the light is up.
+            EXPECT_NEAR(dark[k], (double(k) + 1.5) * kStep + 1.0 / 3, 3 * kFrame);
+        }
+    }
+    controller.reset();
+    chart.reset();
+    NMainThreadDispatcher::shared().runUntilIdle();
 }
 
 TEST(ChartControllerAnimations, ViewResetsOnFunnelAndShorterZAxisNotOnA2DSeriesCount)

@@ -553,18 +553,38 @@ TEST(ChartControllerSchemes, SliderImagesFollowTheScale)
 // grids and both systems' borders its axis colour, the secondary axes'
 // ticks and grids its secondary colour; the floor plane and the time axis
 // their own colours. Checked for the dark scheme and back to the light one.
+// The styling of each scheme, written out here rather than read from the
+// scheme table the controller uses (a wrong entry there must show): axis
+// colour, secondary colour, text colour, bold font, the X-Y plane and the
+// time axis' titles and ticks; schemes 2 and 3 style as 0 and 1.
 TEST(ChartControllerSchemes, SchemeStylesTheCaptionAxesGridsAndBorders)
 {
+    auto grey = [](int value) {
+        const float v = float(value / 255.0);
+        return vistra::Color::rgb(v, v, v);
+    };
+    const vistra::Color black = vistra::Color::rgb(0, 0, 0), white = vistra::Color::rgb(1, 1, 1);
+    const vistra::Color warmGrey = vistra::Color::rgb(float(145 / 255.0), float(143 / 255.0), float(141 / 255.0));
+    const struct {
+        int64_t number;
+        vistra::Color axis, secondary, text;
+        bool bold;
+        vistra::Color xyPlane, timeTitles, timeTicks;
+    } schemes[] = {
+        {1, grey(150), grey(110), white, true, grey(70), white, grey(221)},
+        {0, grey(130), grey(180), black, false, grey(238), warmGrey, grey(111)},
+        {3, grey(150), grey(110), white, true, grey(70), white, grey(221)},
+        {2, grey(130), grey(180), black, false, grey(238), warmGrey, grey(111)},
+    };
     ControllerGround ground;
     ground.controller->changeChartType(0, 1);
-    for (int64_t number : {1, 0}) {
-        SCOPED_TRACE(number);
-        ground.controller->setLayoutTheme(number);
-        const demo::ColorScheme& scheme = *demo::colorScheme(number);
-        const vistra::Color text = expectedColor(scheme.text);
-        const vistra::Color axisColor = expectedColor(scheme.axis);
-        const vistra::Color secondary = expectedColor(scheme.secondary);
-        const vistra::Font font{"sans-serif", float(scheme.fontSize), scheme.boldFont};
+    for (const auto& scheme : schemes) {
+        SCOPED_TRACE(scheme.number);
+        ground.controller->setLayoutTheme(scheme.number);
+        const vistra::Color text = scheme.text;
+        const vistra::Color axisColor = scheme.axis;
+        const vistra::Color secondary = scheme.secondary;
+        const vistra::Font font{"sans-serif", 16, scheme.bold};
         EXPECT_EQ(ground.chart->caption()->textColor(), text);
         EXPECT_EQ(ground.chart->caption()->font(), font);
 
@@ -595,11 +615,11 @@ TEST(ChartControllerSchemes, SchemeStylesTheCaptionAxesGridsAndBorders)
             EXPECT_EQ(grid->color(), secondary);
         EXPECT_EQ(system->borderColor(), axisColor);
         EXPECT_EQ(polar->borderColor(), axisColor);
-        EXPECT_EQ(system->xyPlane()->color(), expectedColor(scheme.xyPlane));
+        EXPECT_EQ(system->xyPlane()->color(), scheme.xyPlane);
         std::shared_ptr<vistra::VistraTimeAxis> timeAxis = ground.chart->timeAxis();
-        EXPECT_EQ(timeAxis->tickTitlesColor(), expectedColor(scheme.timeAxisTitles));
-        EXPECT_EQ(timeAxis->tooltip()->textColor(), expectedColor(scheme.timeAxisTitles));
-        EXPECT_EQ(timeAxis->tickColor(), expectedColor(scheme.timeAxisTicks));
+        EXPECT_EQ(timeAxis->tickTitlesColor(), scheme.timeTitles);
+        EXPECT_EQ(timeAxis->tooltip()->textColor(), scheme.timeTitles);
+        EXPECT_EQ(timeAxis->tickColor(), scheme.timeTicks);
     }
 }
 

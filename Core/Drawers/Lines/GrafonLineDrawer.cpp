@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Grafon.h"
@@ -332,12 +333,18 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
     GrafonValueAxis* axisY = build.system->valueAxisForKind(sy ? 3 : 2);
     GrafonValueAxis* axisZ = build.system->valueAxisForKind(sz ? 5 : 4);
 
-    // Stacked values smoothed after stacking.
+    // Stacked values smoothed after stacking. The smoother keeps the
+    // stacked points it was given among the points it makes up; each of
+    // them stands for the series' point it was made from.
     NSmartPtr<NMutableArray> points(line->points());
     bool smoothed = false;
+    // The stacked points (held for the update) and the series' point each
+    // was made from, while the line is drawn through them.
+    NSmartPtr<NMutableArray> stacked;
+    std::unordered_map<const GrafonPoint*, GrafonPoint*> madeFrom;
     GrafonDataSmoother* smoother = line->dataSmoother();
     if (smoother && line->requiresDeferredSmoothing()) {
-        NSmartPtr<NMutableArray> stacked = NMutableArray::mutableArray();
+        stacked = NMutableArray::mutableArray();
         for (uint64_t j = 0; j < points->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
             GrafonPointState* state = point ? point->state(build.timeIndex) : nullptr;
@@ -347,11 +354,15 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
             grafon->addValueToCache(float(state->y()), axisX->resolveCell(state->x()), axisZ->resolveCell(state->z()),
                                     sx, sy, sz, line->forceAbsolute, line->needsSeparateSums, start, end);
             const float y = state->y() < 0 ? start : end;
-            stacked->addObject(GrafonPoint::pointWithSingleState(
-                GrafonPointState::pointStateAlignedToDateYZTimeInterval(state->x(), double(y), state->z())));
+            NSmartPtr<GrafonPoint> made = GrafonPoint::pointWithSingleState(
+                GrafonPointState::pointStateAlignedToDateYZTimeInterval(state->x(), double(y), state->z()));
+            madeFrom.emplace(made.get(), point);
+            stacked->addObject(made);
         }
         if (stacked->count() >= 2)
             points = smoother->extendedPointsForPoints(stacked, false, 1);
+        else
+            madeFrom.clear();
         smoothed = true;
     }
     if (!points)
@@ -381,7 +392,6 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
     bool drawn = false, previousMissing = false, lastResumed = false, entriesAppended = false;
     GrafonVector lastOld, lastNew;
     const uint64_t stateIndex = smoothed ? 0 : build.timeIndex;
-    const bool selectable = pointSelectionEnabled(line);
     const uint64_t seriesCount = series()->count();
 
     for (uint64_t j = 0; j < points->count(); ++j) {
@@ -474,30 +484,18 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
         lastOld = was;
         lastNew = now;
 
-        // A control point's highlighter is made only when first needed: the
-        // place is kept for it, and a highlighter the point has already
-        // takes its anchors and places its tooltip and label now.
+        // Only the series' own points are shown and picked: a point the
+        // smoother made up between them has no marker and no probe (picked,
+        // it would name no point of the series), and a stacked point made
+        // for smoothing stands for the point it was made from.
         if (point->isControlPoint()) {
-            if (!smoothed) {
-                point->setKey(uint32_t(m_places.size()));
-                m_places.push_back(PointPlace{point, {was.x, was.y, was.z}, {now.x, now.y, now.z}});
+            GrafonPoint* own = point;
+            if (!madeFrom.empty()) {
+                auto found = madeFrom.find(point);
+                own = found != madeFrom.end() ? found->second : nullptr;
             }
-            if (GrafonPointHighlighter* highlighter = point->highlighter()) {
-                highlighter->oldTooltipAnchor = NVector(was.x, was.y, was.z, 1);
-                highlighter->newTooltipAnchor = NVector(now.x, now.y, now.z, 1);
-                highlighter->oldLabelAnchor = highlighter->oldTooltipAnchor;
-                highlighter->newLabelAnchor = highlighter->newTooltipAnchor;
-                if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                    setTooltipForPoint(tooltip, point, highlighter->oldTooltipAnchor, highlighter->newTooltipAnchor);
-                if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                    setTooltipForPoint(label, point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
-            }
-        }
-
-        const bool marked =
-            createDisplayer(selectable, build.timeIndex, point, line->marker(), now, was, build.displayers);
-        if (selectable && !marked && state->has(GrafonPointStateHasY)) {
-            build.probes->add(point, now.x, now.y, now.z);
+            if (own)
+                attachControlPoint(build, line, own, was, now);
         }
 
         restartIfNeeded(build.models, build.thicknesses, build.dashes, build.limit);
@@ -511,6 +509,31 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
         build.hasEnd[i] = true;
     }
     finishStrip(build, entriesAppended);
+}
+
+void GrafonLineDrawer::attachControlPoint(Build& build, GrafonLineSeries* line, GrafonPoint* point,
+                                          const GrafonVector& was, const GrafonVector& now)
+{
+    // The point's highlighter is made only when first needed: the place is
+    // kept for it, and a highlighter the point has already takes its
+    // anchors and places its tooltip and label now.
+    point->setKey(uint32_t(m_places.size()));
+    m_places.push_back(PointPlace{point, {was.x, was.y, was.z}, {now.x, now.y, now.z}});
+    if (GrafonPointHighlighter* highlighter = point->highlighter()) {
+        highlighter->oldTooltipAnchor = NVector(was.x, was.y, was.z, 1);
+        highlighter->newTooltipAnchor = NVector(now.x, now.y, now.z, 1);
+        highlighter->oldLabelAnchor = highlighter->oldTooltipAnchor;
+        highlighter->newLabelAnchor = highlighter->newTooltipAnchor;
+        if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
+            setTooltipForPoint(tooltip, point, highlighter->oldTooltipAnchor, highlighter->newTooltipAnchor);
+        if (NSmartPtr<GrafonTooltip> label = highlighter->label())
+            setTooltipForPoint(label, point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
+    }
+    const bool selectable = pointSelectionEnabled(line);
+    const bool marked = createDisplayer(selectable, build.timeIndex, point, line->marker(), now, was, build.displayers);
+    GrafonPointState* state = point->state(build.timeIndex);
+    if (selectable && !marked && state && state->has(GrafonPointStateHasY))
+        build.probes->add(point, now.x, now.y, now.z);
 }
 
 void GrafonLineDrawer::buildRudiments(Build& build)

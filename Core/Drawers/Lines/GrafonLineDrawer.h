@@ -28,15 +28,18 @@
 // - a new point starts from the zero line (animationType 0) or from x = 0
 //   at its own height (any other type); when only points were added to an
 //   unchanged number of series it grows out of its predecessor's old place;
-// - each point gets its marker displayer, or a picking probe (model key 6
-//   in 2D, 7 in 3D) when point selection is on and it has no marker, and
-//   its tooltip and label are anchored at its position. A point is given
-//   no highlighter here (only one with a marker displayer needs it for the
-//   displayer's address): the drawer keeps each control point's old and
-//   new position, found through the point's key, and a highlighter the
-//   point makes later takes its anchors from there (placeNewHighlighter).
-//   Points of a series smoothed here are made up for the update and keep
-//   no place.
+// - each of the series' own points gets its marker displayer, or a picking
+//   probe (model key 6 in 2D, 7 in 3D) when point selection is on and it
+//   has no marker, and its tooltip and label are anchored at its position;
+//   the points a smoother made up between them get neither (picked, they
+//   would name no point of the series). A series smoothed here is drawn
+//   through stacked points made for the update: each stands for the
+//   series' point it was made from, which is anchored, marked and probed
+//   at the stacked place. A point is given no highlighter here (only one
+//   with a marker displayer needs it for the displayer's address): the
+//   drawer keeps each own point's old and new position, found through the
+//   point's key, and a highlighter the point makes later takes its anchors
+//   from there (placeNewHighlighter).
 //
 // The plain line effect (25) and the dashed one (59) are posted at most
 // once per update, as the series need them. The strip of one series is
@@ -64,6 +67,7 @@
 #include "NGLLineStripWriter.h"
 #include "NGLTypes.h"
 
+class GrafonLineSeries;
 class NMutableArray;
 
 N_DECLARE_CLASSNAME(GrafonLineDrawer);
@@ -161,6 +165,11 @@ private:
     // Forgets the strip's points and box.
     void resetStrip();
     void buildSeries(Build& build, uint64_t seriesIndex);
+    // Keeps the place of one of the series' own points drawn at (was, now),
+    // anchors its tooltip and label there, and gives it its marker or, when
+    // it is selectable, its probe.
+    void attachControlPoint(Build& build, GrafonLineSeries* line, GrafonPoint* point, const GrafonVector& was,
+                            const GrafonVector& now);
     void buildRudiments(Build& build);
     // The strip as one model, when it holds 2 vertices or more; a lone
     // vertex draws nothing and gives its thickness and dash entries back.

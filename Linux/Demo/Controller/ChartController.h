@@ -192,7 +192,12 @@ public:
     // The chart's delegate: a tap selects a point (tooltip or labels, red
     // highlight, the pie and doughnut zoom-in, the zoom to a tapped
     // country), a second tap on it or a tap on empty space clears the
-    // selection; hovering highlights by type.
+    // selection; hovering highlights by type. On the multichart a tap on a
+    // column or line point runs a wave along its series: each point lights
+    // up a sixth of a second after the one before, and its fade is asked
+    // for by a delayed call once it is lit (a highlight takes over the one
+    // its point has running or waiting, so a fade posted with the light
+    // would end it before it shows).
     void chartDelegatePointOfChartSelected(vistra::Vistra& chart,
                                            const std::shared_ptr<vistra::VistraPoint>& point) override;
     void chartDelegatePointOfChartHoveredPhase(vistra::Vistra& chart, const std::shared_ptr<vistra::VistraPoint>& point,

@@ -130,19 +130,33 @@ void ChartController::chartDelegatePointOfChartSelected(Vistra&, const std::shar
     std::shared_ptr<VistraSeries> series = point ? point->series() : nullptr;
 
     // The multichart runs a wave of highlights along the tapped column or
-    // line series and keeps no selection.
+    // line series and keeps no selection. Each point lights up over a sixth
+    // of a second after the one before; its fade comes half a step after
+    // the light is up, which leaves the chart a few frames to finish it.
     if (type == kTypeMultichart && series) {
         const bool column = dynamic_cast<VistraColumnSeries*>(series.get()) != nullptr;
         const bool line = dynamic_cast<VistraLineSeries*>(series.get()) != nullptr;
         if (column || line) {
+            const float step = 1.0f / 6;
             float delay = 0;
+            std::weak_ptr<ChartController> weak = weak_from_this();
             for (const std::shared_ptr<VistraPoint>& each : pointsOf(series)) {
                 if (!each)
                     continue;
                 each->setHighlightColor(column ? kRed : kYellow);
-                highlight(*each, 1, 1.0f / 6, delay);
-                highlight(*each, 0, 1.0f / 3, 0);
-                delay += 1.0f / 6;
+                highlight(*each, 1, step, delay);
+                if (m_services.performAfterDelay) {
+                    std::weak_ptr<VistraPoint> lit = each;
+                    m_services.performAfterDelay(double(delay + 1.5f * step), [weak, lit]() {
+                        std::shared_ptr<ChartController> self = weak.lock();
+                        std::shared_ptr<VistraPoint> point = lit.lock();
+                        if (self && point)
+                            self->highlight(*point, 0, 1.0f / 3, 0);
+                    });
+                } else {
+                    highlight(*each, 0, 1.0f / 3, 0);
+                }
+                delay += step;
             }
             return;
         }

@@ -18,9 +18,13 @@
 #include "GrafonTooltip.h"
 #include "GrafonTooltipHolder.h"
 #include "Linux/NMainThreadDispatcher.h"
+#include "NBitmap.h"
 #include "NColor.h"
 #include "NMutableArray.h"
+#include "NWCaption.h"
 #include "NWScaleLegend.h"
+#include "NWScrollLegend.h"
+#include "NWTiledSprite.h"
 #include "TestSupport.h"
 
 namespace dataroadtests {
@@ -82,6 +86,7 @@ public:
     NSmartPtr<NBitmap> seriesDataSourceImageForSeries(GrafonSeries*) override { return nullptr; }
     NSmartPtr<NBitmap> seriesDataSourceDisabledImageForSeries(GrafonSeries*) override { return nullptr; }
     NSmartPtr<NArray> seriesDataSourceExtraPointsForSeries(GrafonSeries*) override { return nullptr; }
+    void rename(const char* name) { m_name = testsupport::str(name); }
 
 private:
     NSmartPtr<NString> m_name;
@@ -317,6 +322,51 @@ TEST(DataRoad, TheLegendListsTheNamedSeriesInOrder)
         s->setDataSource(nullptr);
 }
 
+// A series renamed by its source between two rebuilds: the legend is laid
+// out again with the new text (it draws its texts when laid out), and only
+// then; the full road lays out once, as always.
+TEST(DataRoad, ARebuildThatRenamesASeriesLaysTheLegendOutAgain)
+{
+    for (bool in3D : {false, true}) {
+        SCOPED_TRACE(in3D);
+        drawertest::DrawerHarness h;
+        h.recording->setViewPort(0, 0, 600, 400, false);
+        h.chart->setDrawIn3D(in3D);
+        h.chart->setFrame(NRect{{0, 0}, {600, 400}});
+        dataroadtests::NamedSource source("a");
+        NSmartPtr<GrafonLineSeries> line = GrafonLineSeries::lineSeries();
+        line->setDataSource(&source);
+        h.chart->addSeries(line);
+        h.chart->updateData();
+        h.frame();
+        NWTiledSprite* entries = h.chart->legend()->tiledSprite();
+        ASSERT_TRUE(entries && entries->bitmapNonatomic());
+        const NSmartPtr<NBitmap> drawn(entries->bitmapNonatomic());
+        h.chart->rebuildSeries();
+        h.frame();
+        EXPECT_EQ(entries->bitmapNonatomic(), drawn.get()) << "the same text is not drawn again";
+        source.rename("a name of many more letters");
+        h.chart->rebuildSeries();
+        h.frame();
+        EXPECT_NE(entries->bitmapNonatomic(), drawn.get()) << "the new text is drawn";
+        line->setDataSource(nullptr);
+    }
+
+    dataroadtests::RoadFixture f;
+    dataroadtests::NamedSource source("a");
+    f.line->setDataSource(&source);
+    f.chart->updateData();
+    EXPECT_EQ(f.chart->layouts, 1) << "the full road";
+    f.chart->rebuildSeries();
+    EXPECT_EQ(f.chart->layouts, 1) << "the same text";
+    source.rename("b");
+    f.chart->rebuildSeries();
+    EXPECT_EQ(f.chart->layouts, 2) << "another text";
+    f.chart->updateSeries();
+    EXPECT_EQ(f.chart->layouts, 2);
+    f.line->setDataSource(nullptr);
+}
+
 TEST(DataRoad, ATimeIndexBeyondTheEndMovesTheTimeAxisToItsLastTick)
 {
     drawertest::DrawerHarness h;
@@ -449,8 +499,16 @@ TEST(DataRoad, Extending3DKeepsTheUsersRotationZoomAndPan)
     c.h.frame();
     ASSERT_FLOAT_EQ(c.viewport->zoom(), zoom);
 
-    // Both axes grow, the values by orders of magnitude (wider labels).
+    // Both axes grow, the values by orders of magnitude (wider labels),
+    // while the chart has taken a caption since the last layout: the
+    // extension's layout meets another margin than the last one, which
+    // would fit the view anew, and keeps the user's view all the same.
+    NWCaption* caption = c.h.chart->caption();
+    ASSERT_NE(caption, nullptr);
+    caption->setText(testsupport::str("Growing"));
+    const NGLMargin margin = c.viewport->layoutMargin();
     c.extend(10, 30, [](int x) { return 1000.0 * x * x; });
+    ASSERT_GT(c.viewport->layoutMargin().top, margin.top) << "the caption took room";
     EXPECT_FLOAT_EQ(c.viewport->angleX(), -0.3f);
     EXPECT_FLOAT_EQ(c.viewport->angleY(), 1.0f);
     EXPECT_FLOAT_EQ(c.viewport->zoom(), zoom);
@@ -459,9 +517,7 @@ TEST(DataRoad, Extending3DKeepsTheUsersRotationZoomAndPan)
 
     // The view is kept once, not from then on.
     EXPECT_FALSE(c.h.chart->alwaysPreserveZoomAndPosition());
-    NSmartPtr<NMutableArray> strings = NMutableArray::mutableArray();
-    strings->addObject(testsupport::str("first").get());
-    c.h.chart->legend()->setStrings(strings);
+    caption->setText(nullptr);
     c.h.chart->layout();
     EXPECT_FLOAT_EQ(c.viewport->angleX(), c.h.chart->initialXAngle()) << "a changed margin fits the view again";
 }

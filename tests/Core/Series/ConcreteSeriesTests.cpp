@@ -155,6 +155,61 @@ TEST(ConcreteSeries, SeriesShareDrawersByTheirClassesRule)
         EXPECT_EQ(drawerClasses(c.series, c.in3D), c.drawers) << c.name;
 }
 
+// A chart emptied and filled again, as an application switching chart types
+// does: whatever series class came before, the new series get the drawers
+// they get on a fresh chart (a line after a step was drawn by the emptied
+// step drawer, in steps).
+TEST(ConcreteSeries, AfterRemoveAllSeriesEveryClassGetsTheDrawersOfAFreshChart)
+{
+    using namespace concreteseriestests;
+    const struct {
+        const char* name;
+        SeriesMaker make;
+    } classes[] = {
+        {"line", line()},
+        {"step", step()},
+        {"column", column(1)},
+        {"bar", [] { return NSmartPtr<GrafonSeries>(GrafonBarSeries::barSeries()); }},
+        {"area", [] { return NSmartPtr<GrafonSeries>(GrafonAreaSeries::areaSeries()); }},
+        {"radar", [] { return NSmartPtr<GrafonSeries>(GrafonRadarSeries::radarSeries()); }},
+        {"ribbon", [] { return NSmartPtr<GrafonSeries>(GrafonRibbonSeries::ribbonSeries()); }},
+        {"sequence", [] { return NSmartPtr<GrafonSeries>(GrafonSequenceSeries::sequenceSeries()); }},
+        {"OHLC", [] { return NSmartPtr<GrafonSeries>(GrafonOHLCSeries::OHLCSeries()); }},
+        {"candlestick", [] { return NSmartPtr<GrafonSeries>(GrafonCandlestickSeries::candlestickSeries()); }},
+        {"band", [] { return NSmartPtr<GrafonSeries>(GrafonBandSeries::bandSeries()); }},
+        {"surface", surface(1)},
+        {"pie", pie()},
+        {"bubble", [] { return NSmartPtr<GrafonSeries>(GrafonBubbleSeries::bubbleSeries()); }},
+        {"tree", [] { return NSmartPtr<GrafonSeries>(GrafonTreeSeries::treeSeries()); }},
+        {"tree map", [] { return NSmartPtr<GrafonSeries>(GrafonTreeMapSeries::treeMapSeries()); }},
+    };
+    for (bool in3D : {false, true}) {
+        for (const auto& after : classes) {
+            const std::vector<std::string> fresh = drawerClasses({after.make, after.make}, in3D);
+            for (const auto& before : classes) {
+                SCOPED_TRACE(std::string(before.name) + " then " + after.name + (in3D ? " in 3D" : " in 2D"));
+                drawertest::DrawerHarness h;
+                h.chart->setDrawIn3D(in3D);
+                auto fill = [&](const SeriesMaker& make) {
+                    for (int i = 0; i < 2; ++i) {
+                        NSmartPtr<GrafonSeries> series = make();
+                        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(1, 2, 0)));
+                        h.chart->addSeries(series);
+                    }
+                    h.chart->updateData();
+                };
+                fill(before.make);
+                h.chart->removeAllSeries();
+                fill(after.make);
+                std::vector<std::string> drawers;
+                for (uint64_t i = 0; i < h.chart->drawers()->count(); ++i)
+                    drawers.push_back(h.chart->drawers()->objectAtIndexNR(i)->className());
+                EXPECT_EQ(drawers, fresh);
+            }
+        }
+    }
+}
+
 TEST(ConcreteSeries, RoundedColumnsHangUnderAnAntialiasedZoomerAndRadialSeriesUnderTheirOwn)
 {
     const struct {
@@ -298,6 +353,28 @@ TEST(ConcreteSeries, MapTreeTreeMapAndSankeyValuesStayOffTheCartesianAxes)
             EXPECT_EQ(processor->cellMaxForValueAxis(7), 0);
         }
     }
+}
+
+// A sequence series runs along X: its open and close values measure the
+// X axis, and its rows (the y values) alone the Y axis, where a vertical
+// series' open and close would go.
+TEST(ConcreteSeries, ASequenceSeriesMeasuresItsOpenAndCloseAlongX)
+{
+    NSmartPtr<GrafonSequenceSeries> sequence = GrafonSequenceSeries::sequenceSeries();
+    EXPECT_FALSE(sequence->isVerticalDimension());
+    drawertest::DrawerHarness h;
+    sequence->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToY(0, 1, 3)));
+    sequence->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToY(1, 20, 60)));
+    sequence->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToY(2, 50, 80)));
+    h.chart->addSeries(sequence);
+    h.chart->updateData();
+    GrafonDataProcessor* processor = h.chart->dataProcessor();
+    ASSERT_TRUE(processor->minForValueAxis(0) && processor->maxForValueAxis(0));
+    ASSERT_TRUE(processor->minForValueAxis(2) && processor->maxForValueAxis(2));
+    EXPECT_EQ(processor->minForValueAxis(0)->doubleValue(), 1);
+    EXPECT_EQ(processor->maxForValueAxis(0)->doubleValue(), 80);
+    EXPECT_LE(processor->maxForValueAxis(2)->doubleValue(), 2) << "only the rows";
+    EXPECT_GE(processor->minForValueAxis(2)->doubleValue(), 0);
 }
 
 TEST(ConcreteSeries, OHLCKindsShowNoLegendImageEvenWhenTheirSourceGivesOne)

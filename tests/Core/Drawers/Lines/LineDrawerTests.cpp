@@ -342,6 +342,64 @@ TEST(LineDrawerProbes, PointsWithoutMarkersGetProbesOfTheirDimension)
     EXPECT_TRUE(!children || children->count() == 0);
 }
 
+// The points a picking probe names, with the probe's place, in order.
+std::vector<std::pair<GrafonPoint*, NVector>> probedPoints(GrafonLineDrawer* drawer)
+{
+    std::vector<std::pair<GrafonPoint*, NVector>> probed;
+    NArray* children = drawer->subObjectsNonatomic();
+    for (uint64_t i = 0; children && i < children->count(); ++i)
+        if (auto* batch = NQueryClass<GrafonProbeBatchDisplayer>(children->objectAtIndexNR(i))) {
+            const GrafonProbeBatch* probes = batch->probesNonatomic();
+            for (size_t k = 0; probes && k < probes->points.size(); ++k)
+                probed.push_back(
+                    {probes->points[k].get(),
+                     NVector(probes->positions[3 * k], probes->positions[3 * k + 1], probes->positions[3 * k + 2], 1)});
+        }
+    return probed;
+}
+
+// A picked probe names a point of the series: the points a smoother made up
+// between the series' own get none (they would hide the own points' probes
+// and markers drawn before them), and on a stacking chart, where the line
+// is drawn through stacked points made for its smoothing, each own point is
+// probed, anchored and highlighted at its stacked place.
+TEST(LineDrawerProbes, OnlyTheSeriesOwnPointsAreProbedAtTheirDrawnPlaces)
+{
+    for (int32_t axesType : {0, 1}) {
+        SCOPED_TRACE(axesType);
+        DrawerHarness h;
+        h.setCellLength(0, 1);
+        h.chart->cartesianSystem()->setValueAxesType(axesType);
+        NSmartPtr<GrafonLineSeries> below = linetest::addLine(h, {{true, 0, 1}, {true, 1, 2}});
+        NSmartPtr<GrafonLineSeries> line = linetest::addLine(h, {{true, 0, 3}, {true, 1, 4}});
+        NSmartPtr<NMutableArray> own = NMutableArray::mutableArrayWithArray(line->points());
+        NSmartPtr<linetest::RecordingSmoother> smoother = NNew<linetest::RecordingSmoother>();
+        if (axesType == 0) {
+            // Smoothed as the series loads: its points with one made up
+            // between them.
+            line->setPoints(smoother->extendedPointsForPoints(own, false, 1));
+            ASSERT_EQ(line->points()->count(), 3u);
+        }
+        line->setDataSmoother(smoother);
+        NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(below);
+        drawer->addSeries(line);
+        h.update();
+        h.frame();
+        ASSERT_EQ(linetest::modelVertices(drawer, 1).size(), 3u) << "drawn through the made-up point";
+        const float first = axesType == 1 ? 4 : 3, last = axesType == 1 ? 6 : 4;
+        std::vector<std::pair<GrafonPoint*, NVector>> probed = probedPoints(drawer);
+        ASSERT_EQ(probed.size(), 4u);
+        EXPECT_EQ(probed[2].first, own->objectAtIndexNR(0));
+        EXPECT_EQ(probed[3].first, own->objectAtIndexNR(1));
+        drawertest::expectVector(probed[2].second, 0, first, 0, "first");
+        drawertest::expectVector(probed[3].second, 1, last, 0, "last");
+        // A highlighter made later anchors the point's tooltip there.
+        GrafonPoint* point = NQueryClass<GrafonPoint>(own->objectAtIndexNR(1));
+        ASSERT_TRUE(point->testControlPoint());
+        drawertest::expectVector(point->highlighter()->newTooltipAnchor, 1, last, 0, "tooltip");
+    }
+}
+
 TEST(LineDrawerColours, ABrushScaleColoursEachPointUnlessTheSeriesHasABrush)
 {
     NSmartPtr<NWBrushScale> scale = NWBrushScale::brushScale(
