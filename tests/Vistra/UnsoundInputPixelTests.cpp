@@ -2,10 +2,13 @@
 // interface and drawn the way an application draws it (the Metal back end,
 // offscreen on the processor's Vulkan renderer, read back pixel by pixel):
 // the bad value or setting is left out and the rest of the chart is still
-// drawn. The columns are painted in a red nothing else on the chart has, so
-// each column is a run of red pixel columns; the Y axis' labels are the ink
-// left of the plot. Set VISTRA_PIXEL_TEST_SHOTS to a folder to keep each
-// frame there.
+// drawn. Values at the edges of what a double holds go the same way: an
+// axis answered from -1e308 to 1e308, whose span no double holds, and data of
+// -0 and denormal numbers, whose span no step divides; the axis labels what
+// can be labelled and the columns are drawn. The columns are painted in a
+// red nothing else on the chart has, so each column is a run of red pixel
+// columns; the Y axis' labels are the ink left of the plot. Set
+// VISTRA_PIXEL_TEST_SHOTS to a folder to keep each frame there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +38,7 @@ constexpr double kNaNValue = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfValue = std::numeric_limits<double>::infinity();
 constexpr int32_t kW = 640;
 constexpr int32_t kH = 480;
+constexpr double kDenormal = std::numeric_limits<double>::denorm_min();
 
 // Columns of the given heights at x 0, 1, 2 ...
 struct HeightsSource : vistra::VistraSeriesDataSource {
@@ -197,6 +201,68 @@ TEST_F(UnsoundInputPixels, AxisAnswersAndSettingsThatAreNotNumbersLeaveTheChartD
         EXPECT_EQ(redColumns(rgba), 3u) << c.name;
         EXPECT_GE(yLabels(rgba), 2u) << c.name;
         chart->removeSeries(series);
+    }
+}
+
+// The same chart with the Y axis answered as given; the series is taken
+// off again once read back.
+class ValueEdgePixels : public UnsoundInputPixels {
+protected:
+    std::vector<uint8_t> show(std::vector<double> heights, std::optional<double> min, std::optional<double> max)
+    {
+        auto answers = std::make_shared<YAnswers>();
+        answers->min = min;
+        answers->max = max;
+        const std::vector<uint8_t> rgba = UnsoundInputPixels::show(
+            std::move(heights), [&] { chart->cartesianSystem()->yAxis()->setDataSource(answers); });
+        chart->removeSeries(series);
+        return rgba;
+    }
+};
+
+// An axis answered wider than any value can be: it spans the widest range
+// values may have, labels it, and the columns of large values stand in it.
+TEST_F(ValueEdgePixels, AnAxisAnsweredBeyondWhatADoubleSpansIsLabelledAndItsColumnsDrawn)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> min, max;
+    } cases[] = {
+        {"answer-1e308", -1e308, 1e308},
+        {"answer-0-1e308", 0.0, 1e308},
+        {"answer-max", -std::numeric_limits<double>::max(), std::numeric_limits<double>::max()},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> rgba = show({1e38, 2e38, 3e38}, c.min, c.max);
+        save(rgba, c.name);
+        EXPECT_EQ(redColumns(rgba), 3u) << c.name;
+        EXPECT_GE(yLabels(rgba), 2u) << c.name;
+    }
+}
+
+// Data of -0 and denormal numbers, or an axis answered across a denormal
+// span: the axis is labelled around 0.
+TEST_F(ValueEdgePixels, NegativeZeroAndDenormalValuesLeaveTheAxisLabelled)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> heights;
+        std::optional<double> min, max;
+    } cases[] = {
+        {"negative-zero", {-0.0, -0.0, -0.0}, std::nullopt, std::nullopt},
+        {"zero-and-denormal", {-0.0, kDenormal, 1e-310}, std::nullopt, std::nullopt},
+        {"denormals", {kDenormal, 2 * kDenormal, 1e-310}, std::nullopt, std::nullopt},
+        {"answer-denormal-span", {0, 0, 0}, -0.0, 1e-310},
+        {"same-denormal", {kDenormal, kDenormal, kDenormal}, std::nullopt, std::nullopt},
+        {"negative-denormal", {-kDenormal, -0.0, -1e-310}, std::nullopt, std::nullopt},
+        {"answer-same-denormal", {0, 0, 0}, kDenormal, kDenormal},
+        {"answer-negative-zero", {0, 0, 0}, -0.0, -0.0},
+        {"answer-tiny-normal-span", {0, 0, 0}, 0.0, 1e-300},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> rgba = show(c.heights, c.min, c.max);
+        save(rgba, c.name);
+        EXPECT_GE(yLabels(rgba), 2u) << c.name;
     }
 }
 

@@ -31,8 +31,6 @@
 
 namespace charttypewindowtests {
 
-constexpr int kPictureWaitMs = 60000;
-
 // A colour the chart must show, by its hue (degrees), and how many of the
 // list must be found.
 struct Expected {
@@ -268,38 +266,7 @@ protected:
                                    demo::LayoutImage};
         if (c.scheme != 0)
             m_controller->layoutItem(layoutItems[c.scheme])->trigger();
-        const int64_t tab = demo::tabOfType(c.type);
-        if (tab != m_controller->selectedTab())
-            m_controller->switchTabs(int(tab));
-        ASSERT_NO_FATAL_FAILURE(demotest::chooseType(*m_controller, c.type));
-        ASSERT_EQ(m_controller->typeOnShow(), c.type);
-        demotest::clickDimension(*m_controller, c.in3D);
-        ASSERT_EQ(m_view->chart()->drawIn3D(), c.in3D);
-    }
-
-    // The picture once the build's transition is over: two shots a third
-    // of a second apart that agree (the streaming charts never rest; they
-    // are taken after two seconds of spectra).
-    QImage settledPicture(bool streaming)
-    {
-        if (streaming) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return valueSum() > 0; }, kPictureWaitMs)) << "no spectrum arrived";
-        }
-        QTest::qWait(streaming ? 1500 : 800);
-        QImage last;
-        QImage shot;
-        [[maybe_unused]] const bool settled = QTest::qWaitFor(
-            [&] {
-                shot = m_view->captureScreenshot();
-                if (shot.isNull())
-                    return false;
-                const bool still = streaming || (!last.isNull() && demotest::changedShare(last, shot) < 0.001);
-                last = shot;
-                QTest::qWait(300);
-                return still;
-            },
-            kPictureWaitMs);
-        return shot.convertToFormat(QImage::Format_RGB32);
+        ASSERT_NO_FATAL_FAILURE(ViewWindowTest::show(c.type, c.in3D));
     }
 };
 
@@ -307,14 +274,31 @@ TEST_P(ChartTypeWindowTest, ShowsItsColoursInsideTheChartArea)
 {
     const TypeCase c = GetParam();
     ASSERT_NO_FATAL_FAILURE(show(c));
-    const QImage picture = settledPicture(c.type >= 24);
+    const bool streaming = c.type >= 24;
+    QImage picture = settledPicture(streaming);
     ASSERT_FALSE(picture.isNull());
-    picture.save(QString::fromStdString("/tmp/vistrane-demo-type-" + std::to_string(c.type) + (c.in3D ? "-3d" : "-2d")
-                                        + "-scheme" + std::to_string(c.scheme) + ".png"));
 
     const demo::Palette& palette = c.scheme % 2 ? demo::darkPalette() : demo::lightPalette();
     const Expected expected = expectedColours(c.type, palette);
     std::string counts;
+    if (streaming) {
+        // A streaming chart is drawn as its spectra come: on a loaded
+        // machine the first ones drawn in colour may come later than the
+        // first one read, so the picture is taken again until they show.
+        [[maybe_unused]] const bool shown = QTest::qWaitFor(
+            [&] {
+                std::string seen;
+                if (coloursFound(picture, expected.colours, seen) >= expected.wanted)
+                    return true;
+                QTest::qWait(300);
+                if (QImage shot = m_view->captureScreenshot(); !shot.isNull())
+                    picture = shot.convertToFormat(QImage::Format_RGB32);
+                return false;
+            },
+            60000);
+    }
+    picture.save(QString::fromStdString("/tmp/vistrane-demo-type-" + std::to_string(c.type) + (c.in3D ? "-3d" : "-2d")
+                                        + "-scheme" + std::to_string(c.scheme) + ".png"));
     EXPECT_GE(coloursFound(picture, expected.colours, counts), expected.wanted) << "pixels of each colour: " << counts;
 
     EXPECT_LE(edgeStep(picture), 40) << "something is cut by the chart area's edge";

@@ -196,6 +196,40 @@ double ViewWindowTest::valueSum() const
     return sum;
 }
 
+void ViewWindowTest::show(int64_t type, bool in3D)
+{
+    const int64_t tab = demo::tabOfType(type);
+    if (tab != m_controller->selectedTab())
+        m_controller->switchTabs(int(tab));
+    ASSERT_NO_FATAL_FAILURE(chooseType(*m_controller, type));
+    ASSERT_EQ(m_controller->typeOnShow(), type);
+    clickDimension(*m_controller, in3D);
+    ASSERT_EQ(m_view->chart()->drawIn3D(), in3D);
+}
+
+QImage ViewWindowTest::settledPicture(bool streaming)
+{
+    constexpr int kPictureWaitMs = 60000;
+    if (streaming) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return valueSum() > 0; }, kPictureWaitMs)) << "no spectrum arrived";
+    }
+    QTest::qWait(streaming ? 1500 : 800);
+    QImage last;
+    QImage shot;
+    [[maybe_unused]] const bool settled = QTest::qWaitFor(
+        [&] {
+            shot = m_view->captureScreenshot();
+            if (shot.isNull())
+                return false;
+            const bool still = streaming || (!last.isNull() && changedShare(last, shot) < 0.001);
+            last = shot;
+            QTest::qWait(300);
+            return still;
+        },
+        kPictureWaitMs);
+    return shot.convertToFormat(QImage::Format_RGB32);
+}
+
 // How many pixels around the point are a saturated red.
 int redPixelsAround(const QImage& shot, QPoint at, int radius)
 {

@@ -110,6 +110,16 @@ protected:
     // arrives, then moving with each one.
     double valueSum() const;
 
+    // Shows the type as a user would: its tab when another is selected, the
+    // type from the list, then 2D or 3D. Call through ASSERT_NO_FATAL_FAILURE.
+    void show(int64_t type, bool in3D);
+
+    // The picture once the build's transition is over: two shots a third
+    // of a second apart that agree. A streaming chart never rests: its
+    // picture is taken after the first spectrum and a second and a half of
+    // the ones after it.
+    QImage settledPicture(bool streaming = false);
+
     std::unique_ptr<MainController> m_controller;
     vistra::VistraView* m_view = nullptr;
 };

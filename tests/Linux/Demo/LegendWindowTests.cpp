@@ -22,45 +22,12 @@
 
 namespace legendwindowtests {
 
-constexpr int kPictureWaitMs = 60000;
-
 class LegendWindowTest : public demotest::ViewWindowTest {
 protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(demotest::openViewWindow(
             m_controller, demo::viewChartControllerFactory(demo::DemoAudioSource::Synthetic), 1100, 800, m_view));
-    }
-
-    void show(int64_t type, bool in3D)
-    {
-        const int64_t tab = demo::tabOfType(type);
-        if (tab != m_controller->selectedTab())
-            m_controller->switchTabs(int(tab));
-        ASSERT_NO_FATAL_FAILURE(demotest::chooseType(*m_controller, type));
-        ASSERT_EQ(m_controller->typeOnShow(), type);
-        demotest::clickDimension(*m_controller, in3D);
-        ASSERT_EQ(m_view->chart()->drawIn3D(), in3D);
-    }
-
-    // The picture once the chart's transition is over: two shots a third
-    // of a second apart that agree.
-    QImage settledPicture()
-    {
-        QTest::qWait(800);
-        QImage last, shot;
-        [[maybe_unused]] const bool settled = QTest::qWaitFor(
-            [&] {
-                shot = m_view->captureScreenshot();
-                if (shot.isNull())
-                    return false;
-                const bool still = !last.isNull() && demotest::changedShare(last, shot) < 0.001;
-                last = shot;
-                QTest::qWait(300);
-                return still;
-            },
-            kPictureWaitMs);
-        return shot.convertToFormat(QImage::Format_RGB32);
     }
 
     // The strip along the bottom where the legend is docked.

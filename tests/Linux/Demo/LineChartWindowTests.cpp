@@ -34,7 +34,6 @@
 
 namespace linechartwindowtests {
 
-constexpr int kPictureWaitMs = 60000;
 // The hue (degrees) of the first series of scheme 0's light palette.
 constexpr double kFirstSeriesHue = 191.0;
 
@@ -119,37 +118,6 @@ protected:
             if (window->parent() && window->isVisible())
                 m_target = window;
         ASSERT_TRUE(m_target);
-    }
-
-    void show(int64_t type, bool in3D)
-    {
-        const int64_t tab = demo::tabOfType(type);
-        if (tab != m_controller->selectedTab())
-            m_controller->switchTabs(int(tab));
-        ASSERT_NO_FATAL_FAILURE(demotest::chooseType(*m_controller, type));
-        ASSERT_EQ(m_controller->typeOnShow(), type);
-        demotest::clickDimension(*m_controller, in3D);
-        ASSERT_EQ(m_view->chart()->drawIn3D(), in3D);
-    }
-
-    // The picture once the build's transition is over: two shots a third
-    // of a second apart that agree.
-    QImage settledPicture()
-    {
-        QTest::qWait(800);
-        QImage last, shot;
-        [[maybe_unused]] const bool settled = QTest::qWaitFor(
-            [&] {
-                shot = m_view->captureScreenshot();
-                if (shot.isNull())
-                    return false;
-                const bool still = !last.isNull() && demotest::changedShare(last, shot) < 0.001;
-                last = shot;
-                QTest::qWait(300);
-                return still;
-            },
-            kPictureWaitMs);
-        return shot.convertToFormat(QImage::Format_RGB32);
     }
 
     QWindow* m_target = nullptr;
