@@ -262,7 +262,7 @@ public:
     // axis in points). All zero while the axis or its display is off.
     NGLMargin marginForSubscriptions(double length);
     float outerLengthOfTicks() const;
-    bool tickOnBorder(double length) const;
+    bool tickOnBorder(double length);
     // The largest label (points) when every label-step-th tick is labelled.
     NSize calcMaxLabelSize(double length);
     // The box one label is measured in: (maxLength, 9999) with a maximum
@@ -274,15 +274,22 @@ public:
     double calcAxisScreenLength(double length) const;
     // The label step of calcMaxLabelSize: every step-th tick is labelled,
     // from tick step / 2.
-    int64_t labelStep(double length) const;
+    int64_t labelStep(double length);
     // The least distance between labelled ticks, in points: the minimal tick
-    // spacing, raised on Y and Z axes to one line of the label font so that
-    // every label left in keeps a box its text fits. The label step, the
-    // border test and the drawn stride all use it.
-    float labelSpacing() const;
-    // calcMaxLabelSizeAllowed, its length along a Y or Z axis at least the
-    // spacing of labelled ticks (labelSpacing): the box both the layout
-    // and the label displayer measure a label in.
+    // spacing, raised on Y and Z axes to one line of the label font, and on
+    // an X axis of dates to the widest date text (as the labels are turned,
+    // measured over up to 32 ticks spread along the axis) and half the font
+    // size, so that every label left in keeps a box its text fits and
+    // clear of its neighbours. The label step, the border test and the
+    // drawn stride all use it.
+    float labelSpacing();
+    // Whether the labels lie side by side along the axis, each needing its
+    // text's width: the dates (without category texts) of an X axis.
+    bool labelsLieSideBySide() const;
+    // calcMaxLabelSizeAllowed, its length along a Y or Z axis, or its width
+    // across an X axis of dates, at least the spacing of labelled ticks
+    // (labelSpacing): the box both the layout and the label displayer
+    // measure a label in.
     NSize labelBox(double length, double labels, float maxLabelLength, float spacing) const;
     // Places the caption in the room that marginForSubscriptions left
     // around `rect` (the plot area).
@@ -435,6 +442,9 @@ public:
 private:
     bool usesCategoryFormula() const;
     double valueSpan() const;
+    // The widest date label's reach along the axis and half the font size
+    // (labelSpacing), in points; 0 without a step or a text.
+    double dateLabelsFootprint(NGLRenderManager* manager, NFont* font, float contentScale, double unbounded);
 
     GrafonValueAxisKind m_kind = 0;
     NSmartPtr<GrafonValueAxisAtomicCache> m_atomicCache;

@@ -9,7 +9,10 @@
 // them (Y, Z) the spacing is at least one line of the label font: each
 // label's box along the axis is its share of the axis, and a line that
 // does not fit that box measures (and draws) nothing, so crowded labels
-// are thinned rather than all lost.
+// are thinned rather than all lost. The dates of an X axis lie side by
+// side: there the spacing is at least the widest date text and half the
+// font size, and each label's box is that wide, so dense dates are thinned
+// to whole texts rather than wrapped or cut.
 //
 // Margin of an axis with direction (dx, dy or dz) and outer ticks o: the
 // labels' box (w, h) turned by the labels' rotation gives its extents
@@ -33,6 +36,8 @@ namespace {
 
 constexpr double kUnbounded = 9999;
 constexpr double kVerticalLabelWidth = 300;
+// The most ticks of a date axis whose texts are measured for its spacing.
+constexpr int64_t kMeasuredDateLabels = 32;
 
 double roundHalfAway(double value) { return std::round(value); }
 
@@ -97,12 +102,15 @@ float GrafonValueAxis::outerLengthOfTicks() const
     return length;
 }
 
-float GrafonValueAxis::labelSpacing() const
+bool GrafonValueAxis::labelsLieSideBySide() const { return (m_kind == 0 || m_kind == 1) && m_hasDates && !m_ticks; }
+
+float GrafonValueAxis::labelSpacing()
 {
-    // Only axes whose labels stack along them (Y and Z) give each label a
-    // box as long as its share of the axis; without thinning nothing is
-    // raised.
-    if (int64_t(m_minTickSpacing) < 1 || m_kind < 2 || m_kind > 5 || !m_labelsVisible || !m_font)
+    // Axes whose labels stack along them (Y and Z) give each label a box as
+    // long as its share of the axis; the dates of an X axis lie side by
+    // side, each as wide as its text. Without thinning nothing is raised.
+    const bool stacked = m_kind >= 2 && m_kind <= 5;
+    if (int64_t(m_minTickSpacing) < 1 || !(stacked || labelsLieSideBySide()) || !m_labelsVisible || !m_font)
         return m_minTickSpacing;
     NGLRenderManager* manager = renderManager();
     if (!manager)
@@ -114,13 +122,51 @@ float GrafonValueAxis::labelSpacing() const
     if (!font)
         return m_minTickSpacing;
     const double unbounded = kUnbounded * double(contentScale) * manager->fontScale();
+    if (!stacked) {
+        const double footprint = dateLabelsFootprint(manager, font, contentScale, unbounded);
+        return std::isfinite(footprint) ? float(std::max(double(m_minTickSpacing), footprint)) : m_minTickSpacing;
+    }
     const NSize line =
         manager->sizeOfStringConstrainedToSize(NSTR("0"), font, m_labelsLineBreakMode, NSize{unbounded, unbounded});
     const double height = std::ceil(line.height / contentScale - 1e-9);
     return std::isfinite(height) ? float(std::max(double(m_minTickSpacing), height)) : m_minTickSpacing;
 }
 
-bool GrafonValueAxis::tickOnBorder(double length) const
+double GrafonValueAxis::dateLabelsFootprint(NGLRenderManager* manager, NFont* font, float contentScale,
+                                            double unbounded)
+{
+    if (!(m_step > 0) || !std::isfinite(m_step) || m_tickCount < 1)
+        return 0;
+    // A maximum label length wraps each text at that length.
+    const NSize box{m_maxLabelLength > 0 ? double(m_maxLabelLength) * contentScale * manager->fontScale() : unbounded,
+                    unbounded};
+    // Texts of the same interval differ in their digits and month names
+    // alone: a spread of ticks over the axis holds the widest.
+    const int64_t measured = std::min(m_tickCount, kMeasuredDateLabels);
+    double widest = 0;
+    for (int64_t n = 0; n < measured; ++n) {
+        const int64_t tick = measured > 1 ? int64_t(double(n) * double(m_tickCount - 1) / double(measured - 1)) : 0;
+        double value = m_min + double(tick) * m_step;
+        if (m_isLogarithmic)
+            value = std::pow(m_logarithmBase, value);
+        NSmartPtr<NString> text = doubleToString(value, m_step);
+        if (!text)
+            continue;
+        const NSize size = manager->sizeOfStringConstrainedToSize(text, font, m_labelsLineBreakMode, box);
+        // How far the text, turned as the labels are, reaches along the axis.
+        for (NVector corner : {NVector(float(size.width), 0, 0, 1), NVector(0, float(size.height), 0, 1),
+                               NVector(float(size.width), float(size.height), 0, 1)}) {
+            m_labelsTransform.transform(corner);
+            widest = std::max(widest, double(std::fabs(corner.x)));
+        }
+    }
+    if (!(widest > 0))
+        return 0;
+    // Half the font size between neighbours, as the optimal spacing keeps.
+    return std::ceil((widest + font->size() / 2) / contentScale - 1e-9);
+}
+
+bool GrafonValueAxis::tickOnBorder(double length)
 {
     if (!m_hasOffset)
         return true;
@@ -132,7 +178,7 @@ bool GrafonValueAxis::tickOnBorder(double length) const
     return count * step > m_tickCount;
 }
 
-int64_t GrafonValueAxis::labelStep(double length) const
+int64_t GrafonValueAxis::labelStep(double length)
 {
     const float spacing = labelSpacing();
     if (int64_t(spacing) < 1)
@@ -162,6 +208,9 @@ NSize GrafonValueAxis::labelBox(double length, double labels, float maxLabelLeng
     // between labelled ticks, and so less than a line of its font.
     if (maxLabelLength <= 0 && m_kind >= 2 && m_kind <= 5 && spacing >= 1)
         box.height = std::max(box.height, std::ceil(double(spacing)));
+    // Likewise across an X axis of dates, whose spacing holds the widest.
+    if (maxLabelLength <= 0 && labelsLieSideBySide() && spacing >= 1)
+        box.width = std::max(box.width, std::ceil(double(spacing)));
     return box;
 }
 

@@ -2,10 +2,14 @@
 // names, in UTC, what changes from one tick to the next (the time within a
 // day, day and month for days, month and year for months, the year for
 // years and decades), checked against Python's datetime on the labels a
-// drawn chart made.
+// drawn chart made; and dense dates, thinned to whole labels apart.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +19,8 @@
 #include "GrafonCartesianSystem.h"
 #include "GrafonValueAxis.h"
 #include "GrafonValueAxisLabel.h"
+#include "NGLRenderManager.h"
+#include "NGLTexture.h"
 #include "NMutableDictionary.h"
 #include "TestSupport.h"
 #include "Vistra.h"
@@ -67,7 +73,7 @@ private:
 
 class DateAxisLabels : public vistrachartpixel::VistraChartPixelTest {
 protected:
-    DateAxisLabels() : VistraChartPixelTest(640, 480, true) {}
+    explicit DateAxisLabels(int32_t width = 640, int32_t height = 480) : VistraChartPixelTest(width, height, true) {}
 
     // The value and text of every label the x axis drew.
     std::vector<std::pair<double, std::string>> drawnLabels(double from, double to, double step)
@@ -148,5 +154,90 @@ TEST_P(DateAxisLabelCases, DefaultTextFollowsTheTickInterval)
 
 INSTANTIATE_TEST_SUITE_P(DateAxisLabels, DateAxisLabelCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+
+// Dense dates in windows of the usual sizes: a tick a day over a year, a
+// tick a decade over ten thousand years.
+struct DenseCase {
+    const char* name;
+    double from, to, step;
+    const char* pattern; // what every label reads
+    int32_t width, height;
+};
+
+const char* const kDayAndMonthText = "[0-9]{1,2} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)";
+const char* const kYearText = "-?[0-9]+";
+
+const DenseCase kDenseCases[] = {
+    {"days", 1735689600, 1767225600, kDay, kDayAndMonthText, 640, 480},
+    {"days", 1735689600, 1767225600, kDay, kDayAndMonthText, 800, 600},
+    {"days", 1735689600, 1767225600, kDay, kDayAndMonthText, 1280, 800},
+    {"days", 1735689600, 1767225600, kDay, kDayAndMonthText, 1920, 1080},
+    {"decades", -62135596800.0, -62135596800.0 + 9990 * kYear, 10 * kYear, kYearText, 640, 480},
+    {"decades", -62135596800.0, -62135596800.0 + 9990 * kYear, 10 * kYear, kYearText, 800, 600},
+    {"decades", -62135596800.0, -62135596800.0 + 9990 * kYear, 10 * kYear, kYearText, 1280, 800},
+    {"decades", -62135596800.0, -62135596800.0 + 9990 * kYear, 10 * kYear, kYearText, 1920, 1080},
+};
+
+void PrintTo(const DenseCase& c, std::ostream* os) { *os << c.name << " in " << c.width << "x" << c.height; }
+
+class DenseDateLabels : public DateAxisLabels, public ::testing::WithParamInterface<DenseCase> {
+protected:
+    DenseDateLabels() : DateAxisLabels(GetParam().width, GetParam().height) {}
+};
+
+// Every label the axis draws holds its whole text on one line, neither
+// wrapped nor cut, and keeps clear of its neighbours: labels that would
+// meet are left out instead.
+TEST_P(DenseDateLabels, LabelsAreWholeAndApart)
+{
+    const DenseCase& c = GetParam();
+    std::vector<std::pair<double, std::string>> labels = drawnLabels(c.from, c.to, c.step);
+    save(readRGBA(), (std::string("date-labels-dense-") + c.name + "-" + std::to_string(c.width)).c_str());
+    GrafonValueAxisLabelDisplayer* displayer = grafon->cartesianSystem()->xAxis()->m_labelDisplayer;
+    ASSERT_TRUE(displayer);
+    NSmartPtr<NMutableDictionary> level =
+        displayer->m_textureCache->objectForKey<NMutableDictionary>(displayer->zoomKey());
+    ASSERT_TRUE(level);
+    const NSize viewport{double(targetWidth()), double(targetHeight())};
+    const NSize unbounded{1e6, 1e6};
+    struct Drawn {
+        double left, right;
+        std::string text;
+    };
+    std::vector<Drawn> drawn;
+    NSmartPtr<NArray> cached = level->allValues();
+    for (uint64_t i = 0; i < cached->count(); ++i) {
+        GrafonLabelTexture* label = NQueryClass<GrafonLabelTexture>(cached->objectAtIndexNR(i));
+        if (!label || !label->m_texture)
+            continue;
+        const std::string text = label->m_text->UTF8String();
+        EXPECT_TRUE(std::regex_match(text, std::regex(c.pattern))) << text;
+        // The whole text on one line, as wide and high as the texture.
+        const NSize whole =
+            manager->sizeOfStringConstrainedToSize(label->m_text, displayer->m_font, NLineBreakModeClip, unbounded);
+        const NIntSize pixels = label->m_texture->size();
+        EXPECT_EQ(pixels.width, int64_t(std::ceil(whole.width - 1e-9))) << text << " is cut or wrapped";
+        EXPECT_EQ(pixels.height, int64_t(std::ceil(whole.height - 1e-9))) << text << " is cut or wrapped";
+        // Where the frame put it: the unit quad its transform drew.
+        double left = 1e9, right = -1e9;
+        for (NVector corner : {NVector(0, 0, 0, 1), NVector(1, 0, 0, 1), NVector(1, 1, 0, 1), NVector(0, 1, 0, 1)}) {
+            label->m_transform.project(corner, viewport);
+            left = std::min(left, double(corner.x));
+            right = std::max(right, double(corner.x));
+        }
+        drawn.push_back(Drawn{left, right, text});
+    }
+    ASSERT_GE(drawn.size(), 3u) << "too few labels drawn to read the axis";
+    std::sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.left < b.left; });
+    for (size_t i = 1; i < drawn.size(); ++i)
+        EXPECT_LT(drawn[i - 1].right, drawn[i].left)
+            << "\"" << drawn[i - 1].text << "\" runs into \"" << drawn[i].text << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(DateAxisLabels, DenseDateLabels, ::testing::ValuesIn(kDenseCases),
+                         [](const ::testing::TestParamInfo<DenseCase>& info) {
+                             return std::string(info.param.name) + "_" + std::to_string(info.param.width) + "x"
+                                 + std::to_string(info.param.height);
+                         });
 
 } // namespace dateaxislabeltests
