@@ -18,6 +18,7 @@
 #include "DemoTables.h"
 #include "Grafon.h"
 #include "GrafonDrawer.h"
+#include "GrafonLineDrawer.h"
 #include "VistraAccess.h"
 #include "VistraBrush.h"
 #include "VistraBubbleSeries.h"
@@ -413,17 +414,21 @@ TEST(ChartControllerTrees, TreeMapLeavesCarryRimsThatFollowTheBorderSwitch)
 // ---------------------------------------------------------- transitions
 
 // How many entries of a drawer's cache of a build the next build took as
-// its starting picture (-1: no cache).
+// its starting picture (-1: no cache); the line drawer keeps a row of
+// entries for each series.
 int startsTakenFrom(NMutableArray* cache)
 {
     if (!cache)
         return -1;
     int taken = 0;
-    for (uint64_t s = 0; s < cache->count(); ++s)
+    for (uint64_t s = 0; s < cache->count(); ++s) {
         if (NMutableArray* entries = NQueryClass<NMutableArray>(cache->objectAtIndexNR(s)))
             for (uint64_t p = 0; p < entries->count(); ++p)
                 if (GrafonStructValue* entry = NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(p)))
                     taken += entry->used ? 1 : 0;
+        if (GrafonLineCacheRow* row = NQueryClass<GrafonLineCacheRow>(cache->objectAtIndexNR(s)))
+            taken += int(row->usedCount());
+    }
     return taken;
 }
 

@@ -28,6 +28,7 @@
 #include "NWBrush.h"
 #include "NWBrushScale.h"
 
+N_DEFINE_CLASSNAME(GrafonLineCacheRow);
 N_DEFINE_CLASSNAME(GrafonLineDrawer);
 
 namespace {
@@ -40,7 +41,23 @@ void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& 
     color.z = a.z * (1 - t) + b.z * t;
 }
 
+void putVector(float* to, uint8_t& cached, const GrafonVector& vector)
+{
+    to[0] = vector.x, to[1] = vector.y, to[2] = vector.z, to[3] = vector.w;
+    cached = vector.cached;
+}
+
+GrafonVector vectorAt(const float* from, uint8_t cached)
+{
+    return GrafonVector(from[0], from[1], from[2], from[3], cached != 0);
+}
+
 } // namespace
+
+uint64_t GrafonLineCacheRow::usedCount() const
+{
+    return uint64_t(std::count_if(entries.begin(), entries.end(), [](const Entry& entry) { return entry.used; }));
+}
 
 // The working state of one update.
 struct GrafonLineDrawer::Build {
@@ -56,6 +73,12 @@ struct GrafonLineDrawer::Build {
     // The position each series' line ended at, by series index.
     std::vector<GrafonVector> endPositions;
     std::vector<bool> hasEnd;
+    // The rows of the series being drawn: the update's (made when its
+    // first point is stored, with room for `rowPoints`) and the last
+    // update's.
+    GrafonLineCacheRow* row = nullptr;
+    GrafonLineCacheRow* previousRow = nullptr;
+    uint64_t rowPoints = 0;
     GrafonVector carriedOld;
     NVector probeScale{20, 20, 20, 1};
     int32_t probeModelKey = kProbeModelKey2D;
@@ -98,6 +121,46 @@ void GrafonLineDrawer::appendVertex(const GrafonVector& newPosition, float newLe
     v[13] = oldColor.x, v[14] = oldColor.y, v[15] = oldColor.z, v[16] = oldColor.w;
     m_strip.addPoint(v);
     extendStripBox(v);
+}
+
+void GrafonLineDrawer::cachePoint(Build& build, uint64_t i, uint64_t j, float thickness)
+{
+    NMutableArray* cache = build.cache;
+    if (!cache)
+        return;
+    GrafonVectorStorage& storage = *vectorStorage();
+    if (!build.row) {
+        while (cache->count() <= i)
+            cache->addObject(NNew<GrafonLineCacheRow>());
+        build.row = NQueryClass<GrafonLineCacheRow>(cache->objectAtIndexNR(i));
+        build.row->entries.reserve(build.rowPoints);
+    }
+    std::vector<GrafonLineCacheRow::Entry>& entries = build.row->entries;
+    if (entries.size() <= j)
+        entries.resize(j + 1, GrafonLineCacheRow::Entry{});
+    GrafonLineCacheRow::Entry& entry = entries[j];
+    putVector(entry.position, entry.positionCached, storage.current[0]);
+    putVector(entry.color, entry.colorCached, storage.current[1]);
+    entry.stored = 1;
+    build.row->borderThickness = thickness;
+
+    GrafonLineCacheRow::Entry* previous =
+        build.previousRow && j < build.previousRow->entries.size() ? &build.previousRow->entries[j] : nullptr;
+    if (previous && previous->stored) {
+        const GrafonVector was[2] = {vectorAt(previous->position, previous->positionCached),
+                                     vectorAt(previous->color, previous->colorCached)};
+        for (int k = 0; k < 2; ++k)
+            storage.previous[k] = storage.current[k].cached ? was[k] : storage.current[k];
+        previous->used = 1;
+        return;
+    }
+    // A new point grows from zero.
+    for (int k = 0; k < 2; ++k) {
+        storage.previous[k] = storage.current[k];
+        storage.previous[k].cached = 0;
+    }
+    storage.previous[0].y = 0;
+    storage.previous[0].w = 0;
 }
 
 void GrafonLineDrawer::extendStripBox(const float* vertex)
@@ -385,6 +448,13 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
     const bool dashed = NQueryClass<GrafonLineDashTex>(dash) != nullptr;
     postEffect(build, dashed);
 
+    build.row = nullptr;
+    build.rowPoints = points->count();
+    NMutableArray* previousCacheRows = previousCache();
+    build.previousRow = previousCacheRows && i < previousCacheRows->count()
+        ? NQueryClass<GrafonLineCacheRow>(previousCacheRows->objectAtIndexNR(i))
+        : nullptr;
+
     resetStrip();
     // Room for a plain line's vertices (or its first model's).
     m_strip.reserve(std::min(points->count(), uint64_t(build.limit)) + kVerticesPerPointHeadroom);
@@ -437,7 +507,7 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
             }
         }
 
-        updateCachedStruct(build.cache, i, j, thickness, false, true);
+        cachePoint(build, i, j, thickness);
         GrafonVector& was = storage.previous[0];
         const GrafonVector& wasColor = storage.previous[1];
         if (!was.cached) {
@@ -540,27 +610,29 @@ void GrafonLineDrawer::buildRudiments(Build& build)
 {
     NMutableArray* previous = previousCache();
     GrafonVectorStorage& storage = *vectorStorage();
-    auto vanished = [](GrafonStructValue* entry) { return entry && entry->holdsPoint() && !entry->used; };
+    using Entry = GrafonLineCacheRow::Entry;
+    auto vanished = [](const Entry* entry) { return entry && entry->stored && !entry->used; };
     for (uint64_t r = 0; r < previous->count(); ++r) {
-        NMutableArray* entries = NQueryClass<NMutableArray>(previous->objectAtIndexNR(r));
-        if (!entries)
+        GrafonLineCacheRow* row = NQueryClass<GrafonLineCacheRow>(previous->objectAtIndexNR(r));
+        if (!row)
             continue;
+        const std::vector<Entry>& entries = row->entries;
         resetStrip();
         bool first = true;
         GrafonVector lastOld, lastNew;
-        for (uint64_t k = 0; k < entries->count(); ++k) {
-            GrafonStructValue* entry = NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(k));
-            if (!entry || !entry->holdsPoint())
+        for (uint64_t k = 0; k < entries.size(); ++k) {
+            const Entry& entry = entries[k];
+            if (!entry.stored)
                 continue;
             // The surviving point just before a run of vanished points
             // starts the run's strip.
-            GrafonStructValue* next =
-                k + 1 < entries->count() ? NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(k + 1)) : nullptr;
-            const bool runStart = entry->used && vanished(next);
-            if (entry->used && !runStart)
+            const bool runStart = entry.used && vanished(k + 1 < entries.size() ? &entries[k + 1] : nullptr);
+            if (entry.used && !runStart)
                 continue;
 
-            restoredCachedStruct(entry);
+            // The point's stored state, as both its previous and its new.
+            storage.current[0] = storage.previous[0] = vectorAt(entry.position, entry.positionCached);
+            storage.current[1] = storage.previous[1] = vectorAt(entry.color, entry.colorCached);
             GrafonVector& now = storage.current[0];
             if (build.sameSeriesCount && r < build.hasEnd.size() && build.hasEnd[r]) {
                 const GrafonVector& end = build.endPositions[r];
@@ -570,7 +642,7 @@ void GrafonLineDrawer::buildRudiments(Build& build)
             }
             const GrafonVector& was = storage.previous[0];
             if (first) {
-                build.thicknesses->addObject(NNumber::numberWithFloat(entry->borderThickness));
+                build.thicknesses->addObject(NNumber::numberWithFloat(row->borderThickness));
                 build.dashes->addObject(NNull::null());
                 postEffect(build, false);
             }

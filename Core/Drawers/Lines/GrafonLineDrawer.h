@@ -52,7 +52,9 @@
 // the view: a long line zoomed in costs the part in view. Points that vanished since the last update are drawn
 // once more after the rudiment index, collapsing onto the new line's last
 // point (or onto the zero line when the number of series changed), unless
-// the line settings' isRudimentEnabled is off. Streaming keeps no cache:
+// the line settings' isRudimentEnabled is off. The drawer's previous cache
+// holds a GrafonLineCacheRow for each series (see there), not an entry
+// object for each point. Streaming keeps no cache:
 // no rudiments, and old positions and colours stay at the origin and
 // opaque black.
 //
@@ -70,7 +72,37 @@
 class GrafonLineSeries;
 class NMutableArray;
 
+N_DECLARE_CLASSNAME(GrafonLineCacheRow);
 N_DECLARE_CLASSNAME(GrafonLineDrawer);
+
+// What the line drawer keeps of one series' points from one update to the
+// next: the drawer's previous cache holds one row for each series up to
+// the last that stored a point (the shape of GrafonDrawer's per-point
+// cache, by the series' and the point's position), each point's new
+// position and colour in one flat array instead of an entry object a
+// point. An entry the row grew only to reach a later position holds no
+// point; a later update marks each entry it took as a point's previous
+// state as used, so that the entries still unused are the points that
+// vanished.
+class GrafonLineCacheRow : public NInherits<GrafonLineCacheRow, NObject, GrafonLineCacheRow_className> {
+public:
+    struct Entry {
+        float position[4];
+        float color[4];
+        // The cache flags of the two vectors as stored.
+        uint8_t positionCached;
+        uint8_t colorCached;
+        uint8_t stored;
+        uint8_t used;
+    };
+
+    // The entries that a later update took.
+    uint64_t usedCount() const;
+
+    std::vector<Entry> entries;
+    // The series' line thickness when it was stored.
+    float borderThickness = 0;
+};
 
 class GrafonLineDrawer : public NInherits<GrafonLineDrawer, GrafonConnectedPointDrawer, GrafonLineDrawer_className> {
 public:
@@ -158,6 +190,12 @@ private:
     };
 
     struct Build;
+    // Stores the point at (series, point index), whose new position and
+    // colour are the vector storage's current ones, into the update's cache
+    // and loads its previous state from the previous cache, as
+    // GrafonDrawer::updateCachedStruct does (growing from zero); nothing
+    // without a cache (streaming).
+    void cachePoint(Build& build, uint64_t seriesIndex, uint64_t pointIndex, float thickness);
     // The strip's box grows by the vertex's old and new positions.
     void extendStripBox(const float* vertex);
     // The strip as a model carrying its box; the strip is then empty.

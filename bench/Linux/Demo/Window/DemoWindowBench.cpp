@@ -27,7 +27,12 @@
 //     times and panned by a synthesised drag, one frame per move; with
 //     first_frame_ms as below, update_data_ms, the part of it spent in
 //     updateData, and points_made_ms, the part of that in which the data
-//     source made its points;
+//     source made its points; peak_rss_mb, the peak resident size of the
+//     process from the start of the case to the end of its first frame,
+//     rss_points_mb the resident size once the points were made,
+//     rss_updated_mb once updateData returned and rss_drawn_mb after the
+//     first frame, and peak_rss_panned_mb the peak up to the end of the
+//     panning;
 //   - BM_RotateSurface/<N>: the surface z = sin x cos y on an N x N grid,
 //     turned by a synthesised drag, one frame per move; first_frame_ms,
 //     the time from updateData to the end of the first frame after which
@@ -99,6 +104,35 @@ double processCpuSeconds()
 }
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The process' resident size ("VmRSS") or its peak since the last
+// resetPeakResident ("VmHWM"), in megabytes; 0 where it cannot be read.
+double residentMegabytes(const char* field = "VmRSS")
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    double kilobytes = 0;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            kilobytes = std::atof(line + length + 1);
+            break;
+        }
+    std::fclose(status);
+    return kilobytes / 1024;
+}
+
+// Starts the peak resident size afresh from the present size, so that a
+// case's peak is its own and not an earlier case's.
+void resetPeakResident()
+{
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
 
 // The window on its own X server, with one chart view at a time.
 struct Host {
@@ -533,8 +567,10 @@ void dragFrames(benchmark::State& state, Host& host)
 
 // updateData, then frames back to back until the data's first whole frame
 // has been drawn: answers milliseconds, and puts the part updateData took
-// (the data source asked, the drawers built) in `updateMs`.
-double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart, double* updateMs = nullptr)
+// (the data source asked, the drawers built) in `updateMs` and the
+// resident size in megabytes just after it in `updatedResident`.
+double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart, double* updateMs = nullptr,
+                  double* updatedResident = nullptr)
 {
     NGLOSXMetalView* metal = host.metal();
     metal->setIsRenderingPaused(true);
@@ -544,6 +580,8 @@ double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart, doub
     chart->updateData();
     if (updateMs)
         *updateMs = 1000 * secondsSince(start);
+    if (updatedResident)
+        *updatedResident = residentMegabytes();
     // Frames until the changes posted by updateData have all been applied
     // (the transaction tables empty after a frame): the first frame that
     // shows the whole data.
@@ -564,7 +602,9 @@ void BM_PanLine(benchmark::State& state)
     const int64_t count = state.range(0);
     vistra::VistraView* view = host.freshView();
     std::shared_ptr<vistra::Vistra> chart = view->chart();
-    auto source = std::make_shared<FixedSource>([count](vistra::VistraSeries& series) {
+    resetPeakResident();
+    double pointsResident = 0;
+    auto source = std::make_shared<FixedSource>([count, &pointsResident](vistra::VistraSeries& series) {
         vistra::VistraPointList points;
         points.reserve(size_t(count));
         std::shared_ptr<vistra::VistraSeries> owner = series.shared_from_this();
@@ -573,18 +613,24 @@ void BM_PanLine(benchmark::State& state)
             points.push_back(vistra::VistraPoint::create(
                 vistra::VistraPointState::withXYZ(x, std::sin(40 * x) + 0.3 * std::sin(900 * x), 0), owner));
         }
+        pointsResident = residentMegabytes();
         return points;
     });
     std::shared_ptr<vistra::VistraLineSeries> line = vistra::VistraLineSeries::create();
     line->setDataSource(source);
     chart->addSeries(line);
-    double updateMs = 0;
-    state.counters["first_frame_ms"] = firstFrame(host, chart, &updateMs);
+    double updateMs = 0, updatedResident = 0;
+    state.counters["first_frame_ms"] = firstFrame(host, chart, &updateMs, &updatedResident);
     state.counters["update_data_ms"] = updateMs;
     state.counters["points_made_ms"] = 1000 * source->makingSeconds;
+    state.counters["peak_rss_mb"] = residentMegabytes("VmHWM");
+    state.counters["rss_points_mb"] = pointsResident;
+    state.counters["rss_updated_mb"] = updatedResident;
+    state.counters["rss_drawn_mb"] = residentMegabytes();
     chart->setZoom(4);
     host.waitForFrames(3);
     dragFrames(state, host);
+    state.counters["peak_rss_panned_mb"] = residentMegabytes("VmHWM");
 }
 BENCHMARK(BM_PanLine)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 // The long line's frames may be fast enough that a minimum time would enter

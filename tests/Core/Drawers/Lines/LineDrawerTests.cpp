@@ -204,6 +204,53 @@ TEST(LineDrawerTransitions, NewPointsStartOnTheZeroLineFromTheLeftOrFromTheirPre
     drawertest::expectVector(got[3].newPosition(), 3, 6, 0, "new 3 ends");
 }
 
+// What the drawer keeps of an update for the next is one flat row of
+// entries for each series (a point's entry at its position, a missing
+// point's left empty), not an object for each point; the next update marks
+// the entries it started its points from, and the ones left are the points
+// that vanished.
+TEST(LineDrawerTransitions, TheCacheKeepsARowOfEntriesForEachSeriesAndMarksTheOnesTheNextUpdateTook)
+{
+    DrawerHarness h;
+    NSmartPtr<GrafonLineSeries> series =
+        linetest::addLine(h, {{true, 0, 1}, {false}, {true, 2, 3}, {true, 3, 4}, {true, 4, 5}});
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    NSmartPtr<NMutableArray> first = drawer->previousCache();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->count(), 1u);
+    GrafonLineCacheRow* row = NQueryClass<GrafonLineCacheRow>(first->objectAtIndexNR(0));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->entries.size(), 5u);
+    const int stored[] = {1, 0, 1, 1, 1};
+    for (size_t k = 0; k < row->entries.size(); ++k) {
+        SCOPED_TRACE(k);
+        const GrafonLineCacheRow::Entry& entry = row->entries[k];
+        EXPECT_EQ(entry.stored, stored[k]);
+        EXPECT_EQ(entry.used, 0);
+        if (stored[k]) {
+            EXPECT_FLOAT_EQ(entry.position[0], float(k));
+            EXPECT_FLOAT_EQ(entry.position[1], float(k + 1));
+        }
+    }
+    EXPECT_EQ(row->usedCount(), 0u);
+
+    // Three points now: the first three positions are taken (the empty one
+    // gives no start), the last two vanished.
+    linetest::setLinePoints(series, linetest::pointsAt({7, 8, 9}));
+    h.update();
+    h.frame();
+    EXPECT_EQ(row->usedCount(), 2u);
+    const int used[] = {1, 0, 1, 0, 0};
+    for (size_t k = 0; k < row->entries.size(); ++k)
+        EXPECT_EQ(row->entries[k].used, used[k]) << k;
+    const std::vector<Vertex> got = linetest::modelVertices(drawer, 0);
+    ASSERT_EQ(got.size(), 3u);
+    drawertest::expectVector(got[0].oldPosition(), 0, 1, 0, "from its entry");
+    drawertest::expectVector(got[2].oldPosition(), 2, 3, 0, "from its entry");
+}
+
 // The drawer makes no highlighter for a point: one made later, when the
 // point is given a tooltip or label after it moved, is anchored where the
 // last update drew the point, from its old to its new place.
