@@ -139,14 +139,17 @@ void BM_FirstUpdateOfManyLinesOnAChartThatDraws(benchmark::State& state)
     NGLContextParams params;
     params.api = NGLAPIRecording;
     NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager(NGLContext::context(params));
-    auto source = std::make_shared<BenchSource>(size_t(10));
+    // A point belongs to one series: each line has a source of its own.
+    std::vector<std::shared_ptr<BenchSource>> sources;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        sources.push_back(std::make_shared<BenchSource>(size_t(10)));
     for (auto _ : state) {
         state.PauseTiming();
         NSmartPtr<Grafon> grafon = Grafon::grafon(manager);
         grafon->setFrame(NRect{{0, 0}, {800, 600}});
         std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(grafon);
         std::vector<std::shared_ptr<BenchSeries>> lines;
-        for (int64_t i = 0; i < state.range(0); ++i) {
+        for (const std::shared_ptr<BenchSource>& source : sources) {
             lines.push_back(BenchSeries::createLine());
             lines.back()->setDataSource(source);
             chart->addSeries(lines.back());
