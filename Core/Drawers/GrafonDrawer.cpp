@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Grafon.h"
@@ -102,18 +103,21 @@ void GrafonVectorStorage::clear()
 
 GrafonCachedVectors::~GrafonCachedVectors()
 {
-    if (m_count > kInPlace)
+    if (m_count > kInPlace && !m_borrowed)
         delete[] m_heap;
 }
 
 void GrafonCachedVectors::assign(const GrafonVectorList& list)
 {
     const uint64_t count = list.count();
-    NAssert(count <= UINT32_MAX, "GrafonDrawer: %llu vectors for one cache entry", (unsigned long long)count);
+    NAssert(count <= INT32_MAX, "GrafonDrawer: %llu vectors for one cache entry", (unsigned long long)count);
     if (m_count > kInPlace && count != m_count) {
-        delete[] m_heap;
+        if (!m_borrowed)
+            delete[] m_heap;
         m_count = 0;
+        m_borrowed = 0;
     }
+    // The same count over more than kInPlace reuses the array (or room).
     if (count > kInPlace) {
         if (m_count != count)
             m_heap = new GrafonVector[count];
@@ -124,7 +128,39 @@ void GrafonCachedVectors::assign(const GrafonVectorList& list)
     m_count = uint32_t(count);
 }
 
+void GrafonCachedVectors::assignInto(const GrafonVectorList& list, GrafonVector* room)
+{
+    const uint64_t count = list.count();
+    NAssert(count > kInPlace && count <= INT32_MAX, "GrafonDrawer: %llu vectors for room of a cache entry",
+            (unsigned long long)count);
+    if (m_count > kInPlace && !m_borrowed)
+        delete[] m_heap;
+    std::copy_n(list.items(), count, room);
+    m_heap = room;
+    m_count = uint32_t(count);
+    m_borrowed = 1;
+}
+
 NSmartPtr<GrafonStructValue> GrafonStructValue::structValue() { return NNew<GrafonStructValue>(); }
+
+NSmartPtr<GrafonStructValue> GrafonStructValue::structValueHolding(const GrafonVectorList& list)
+{
+    NSmartPtr<GrafonStructValue> entry;
+    const uint64_t count = list.count();
+    if (count <= GrafonCachedVectors::kInPlace) {
+        entry = NNew<GrafonStructValue>();
+        entry->vectors.assign(list);
+        return entry;
+    }
+    // The vectors follow the entry in its block, which goes back whole
+    // when the entry is deleted (NObject's operator delete).
+    constexpr size_t kHead =
+        (sizeof(GrafonStructValue) + alignof(GrafonVector) - 1) / alignof(GrafonVector) * alignof(GrafonVector);
+    void* block = NObject::operator new(kHead + size_t(count) * sizeof(GrafonVector));
+    entry = NSmartPtr<GrafonStructValue>(::new (block) GrafonStructValue());
+    entry->vectors.assignInto(list, reinterpret_cast<GrafonVector*>(static_cast<unsigned char*>(block) + kHead));
+    return entry;
+}
 
 // Entries are written once: their vectors take exactly the room they need.
 GrafonStructValue::GrafonStructValue() = default;
@@ -304,12 +340,19 @@ void GrafonDrawer::updateCachedStruct(NMutableArray* cache, uint64_t seriesIndex
     NMutableArray* entries = NQueryClass<NMutableArray>(cache->objectAtIndexNR(seriesIndex));
     NAssert(entries != nullptr, "GrafonDrawer: the cache of series %llu is not an array",
             (unsigned long long)seriesIndex);
-    while (entries->count() <= pointIndex)
+    while (entries->count() < pointIndex)
         entries->addObject(GrafonStructValue::structValue());
-    GrafonStructValue* entry = NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(pointIndex));
-    NAssert(entry != nullptr, "GrafonDrawer: cache entry %llu is not a cache entry", (unsigned long long)pointIndex);
-
-    entry->vectors.assign(storage.current);
+    GrafonStructValue* entry = nullptr;
+    if (entries->count() == pointIndex) {
+        // A new entry is made holding the vectors.
+        entries->addObject(GrafonStructValue::structValueHolding(storage.current));
+        entry = NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(pointIndex));
+    } else {
+        entry = NQueryClass<GrafonStructValue>(entries->objectAtIndexNR(pointIndex));
+        NAssert(entry != nullptr, "GrafonDrawer: cache entry %llu is not a cache entry",
+                (unsigned long long)pointIndex);
+        entry->vectors.assign(storage.current);
+    }
     entry->borderThickness = borderThickness;
     entry->drawerFlag = drawerFlag ? 1 : 0;
     entry->extraValue = storage.currentExtraValue;

@@ -124,9 +124,12 @@ public:
 
 // The vectors of one cache entry, exactly as many as were stored: up to
 // two (what most drawers keep of a point) in place, more in an array of
-// their own, so that a long series' entries cost one allocation each.
+// their own or in room its entry was made with (structValueHolding), so
+// that a long series' entries cost one allocation each.
 class GrafonCachedVectors {
 public:
+    static constexpr uint64_t kInPlace = 2;
+
     GrafonCachedVectors() = default;
     ~GrafonCachedVectors();
     GrafonCachedVectors(const GrafonCachedVectors&) = delete;
@@ -140,20 +143,27 @@ public:
     const GrafonVector& operator[](uint64_t index) const { return items()[index]; }
     // Becomes a copy of the list.
     void assign(const GrafonVectorList& list);
+    // Becomes a copy of a list of more than kInPlace vectors, held in
+    // `room` (as many vectors), which its owner keeps and frees.
+    void assignInto(const GrafonVectorList& list, GrafonVector* room);
 
 private:
-    static constexpr uint64_t kInPlace = 2;
     union {
         alignas(GrafonVector) unsigned char m_inPlace[kInPlace * sizeof(GrafonVector)];
         GrafonVector* m_heap;
     };
-    uint32_t m_count = 0;
+    uint32_t m_count : 31 = 0;
+    // m_heap is the owner's room, not an array of this list's own.
+    uint32_t m_borrowed : 1 = 0;
 };
 
 // One entry of the per-point cache.
 class GrafonStructValue : public NInherits<GrafonStructValue, NObject, GrafonStructValue_className> {
 public:
     static NSmartPtr<GrafonStructValue> structValue();
+    // An entry whose vectors are a copy of the list, made with them in one
+    // block.
+    static NSmartPtr<GrafonStructValue> structValueHolding(const GrafonVectorList& list);
     GrafonStructValue();
 
     // True once a point was stored here; false for an entry the cache grew

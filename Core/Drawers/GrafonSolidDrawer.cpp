@@ -104,7 +104,7 @@ void GrafonSolidDrawer::dropSelectionColors()
             manager->removeFromLookupColorTable(pickingIds());
         pickingIds().resize(0);
     }
-    m_lookup.clear();
+    std::vector<std::pair<uint32_t, GrafonPoint*>>().swap(m_lookup);
 }
 
 void GrafonSolidDrawer::registerPickingPoints(GrafonPoint* const* points, unsigned int count, float* colors)
@@ -114,14 +114,40 @@ void GrafonSolidDrawer::registerPickingPoints(GrafonPoint* const* points, unsign
         return;
     NTRawArray<unsigned int> ids;
     manager->addObjectToLookupColorTable(this, count, ids);
+    // The list keeps exactly its count: it grows once, not once an id.
+    NTRawArray<uint32_t>& kept = pickingIds();
+    const uint64_t first = kept.count();
+    kept.resize(first + count);
+    const size_t known = m_lookup.size();
+    m_lookup.reserve(known + count);
     for (unsigned int i = 0; i < count; ++i) {
         uint32_t id = ids[i];
-        pickingIds().addObject(id);
+        kept[first + i] = id;
         if (id != 0)
-            m_lookup[id] = points[i];
+            m_lookup.emplace_back(id, points[i]);
         if (colors)
             NGLRenderManager::decodeLookupColor(id, colors + 4 * i);
     }
+    // Ids usually come rising: the list is sorted again only when they did
+    // not, and an id given again names the point it was given last.
+    auto notRising = [](const std::pair<uint32_t, GrafonPoint*>& a, const std::pair<uint32_t, GrafonPoint*>& b) {
+        return a.first >= b.first;
+    };
+    if (std::adjacent_find(m_lookup.begin() + ptrdiff_t(known > 0 ? known - 1 : 0), m_lookup.end(), notRising)
+        == m_lookup.end())
+        return;
+    std::stable_sort(m_lookup.begin(), m_lookup.end(),
+                     [](const std::pair<uint32_t, GrafonPoint*>& a, const std::pair<uint32_t, GrafonPoint*>& b) {
+                         return a.first < b.first;
+                     });
+    size_t distinct = 0;
+    for (const std::pair<uint32_t, GrafonPoint*>& entry : m_lookup) {
+        if (distinct > 0 && m_lookup[distinct - 1].first == entry.first)
+            m_lookup[distinct - 1] = entry;
+        else
+            m_lookup[distinct++] = entry;
+    }
+    m_lookup.resize(distinct);
 }
 
 void GrafonSolidDrawer::attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint* point, const NVector& oldPosition,
@@ -136,8 +162,10 @@ void GrafonSolidDrawer::attachTooltipOfPoint(GrafonTooltip* tooltip, GrafonPoint
 
 GrafonPoint* GrafonSolidDrawer::findPointForLookupColorKey(uint32_t key) const
 {
-    auto found = m_lookup.find(key);
-    return found == m_lookup.end() ? nullptr : found->second;
+    auto found = std::lower_bound(
+        m_lookup.begin(), m_lookup.end(), key,
+        [](const std::pair<uint32_t, GrafonPoint*>& entry, uint32_t wanted) { return entry.first < wanted; });
+    return found == m_lookup.end() || found->first != key ? nullptr : found->second;
 }
 
 void GrafonSolidDrawer::buildAccessibilityAreas(NGLColorPickingCache* cache)

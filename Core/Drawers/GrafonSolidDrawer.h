@@ -44,7 +44,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "GrafonDrawer.h"
 
@@ -170,7 +171,9 @@ protected:
     NSmartPtr<NGLEffect> m_borderEffect;
     NSmartPtr<NGLEffect> m_dashedBorderEffect;
     int32_t m_borderPrimitiveType = 6;
-    std::map<uint32_t, GrafonPoint*> m_lookup; // points not retained
+    // The points by picking id, sorted by id, one entry an id (points not
+    // retained).
+    std::vector<std::pair<uint32_t, GrafonPoint*>> m_lookup;
     int64_t m_modelRudimentIndex = -1;
     int64_t m_borderRudimentIndex = -1;
 };

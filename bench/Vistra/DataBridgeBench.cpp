@@ -132,6 +132,44 @@ void BM_FirstUpdateOfColumnsOnAChartThatDraws(benchmark::State& state)
 }
 BENCHMARK(BM_FirstUpdateOfColumnsOnAChartThatDraws)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The first updateData of many short line series on a chart that lays out
+// and draws, and the frame that follows it (the recording back end).
+void BM_FirstUpdateOfManyLinesOnAChartThatDraws(benchmark::State& state)
+{
+    NGLContextParams params;
+    params.api = NGLAPIRecording;
+    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager(NGLContext::context(params));
+    // A point belongs to one series: each line has a source of its own.
+    std::vector<std::shared_ptr<BenchSource>> sources;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        sources.push_back(std::make_shared<BenchSource>(size_t(10)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        NSmartPtr<Grafon> grafon = Grafon::grafon(manager);
+        grafon->setFrame(NRect{{0, 0}, {800, 600}});
+        std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(grafon);
+        std::vector<std::shared_ptr<BenchSeries>> lines;
+        for (const std::shared_ptr<BenchSource>& source : sources) {
+            lines.push_back(BenchSeries::createLine());
+            lines.back()->setDataSource(source);
+            chart->addSeries(lines.back());
+        }
+        state.ResumeTiming();
+        chart->updateData();
+        manager->mainThreadTick();
+        state.PauseTiming();
+        chart.reset();
+        lines.clear();
+        grafon = nullptr;
+        NMainThreadDispatcher::shared().runUntilIdle();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    manager->cleanup();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+BENCHMARK(BM_FirstUpdateOfManyLinesOnAChartThatDraws)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_ExtendFullHistoryBy100Points(benchmark::State& state)
 {
     std::shared_ptr<vistra::Vistra> chart = vistra::Vistra::create();

@@ -256,6 +256,8 @@ void GrafonColumnDrawer::updateData()
         setModels(nullptr);
         return;
     }
+    // Room for the place of every column, taken once.
+    m_places.reserve(columns);
 
     if (grafon->pointSelectionEnabled()) {
         const uint64_t first = pickingIds().count();
@@ -620,8 +622,13 @@ void GrafonColumnDrawer::placeNewHighlighter(GrafonPoint* point, GrafonPointHigh
     auto found =
         std::lower_bound(m_places.begin(), m_places.end(), point,
                          [](const ColumnPlace& place, GrafonPoint* key) { return std::less<>()(place.point, key); });
-    if (found != m_places.end() && found->point == point)
-        anchorAt(highlighter, found->address, found->was, found->now);
+    if (found == m_places.end() || found->point != point)
+        return;
+    GrafonModelAddress address;
+    address.modelIndex = found->modelIndex;
+    address.firstIndex = found->modelIndex < 0 ? 0 : int64_t(found->firstIndex);
+    address.count = found->modelIndex < 0 ? 0 : int64_t(m_placeIndexCount);
+    anchorAt(highlighter, address, found->was, found->now);
 }
 
 void GrafonColumnDrawer::anchorControlPoint(GrafonPoint* point, int64_t modelIndex, uint64_t firstIndex,
@@ -638,8 +645,10 @@ void GrafonColumnDrawer::anchorControlPoint(GrafonPoint* point, int64_t modelInd
     const float nowParts[4] = {now.x, now.y, now.z, now.w};
     GrafonPointHighlighter* highlighter = point->highlighter();
     if (!highlighter) {
+        m_placeIndexCount = indexCount;
         m_places.push_back(ColumnPlace{point,
-                                       address,
+                                       int32_t(address.modelIndex),
+                                       uint32_t(address.firstIndex),
                                        {wasParts[0], wasParts[1], wasParts[2], wasParts[3]},
                                        {nowParts[0], nowParts[1], nowParts[2], nowParts[3]}});
         m_placesSorted = false;

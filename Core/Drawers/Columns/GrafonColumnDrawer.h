@@ -210,17 +210,22 @@ protected:
     NSmartPtr<GrafonColumnSeriesSettings> m_settings;
 
 private:
-    // Where a control point's column was built: the body's indices, and
-    // entry 0 before and after the transition (x, y, z, w).
+    // Where a control point's column was built: the body's model (-1: not
+    // built) and its first index, and entry 0 before and after the
+    // transition (x, y, z, w). The body's index count is the build's
+    // (m_placeIndexCount). 48 bytes: a million columns note theirs in one
+    // block of that many records.
     struct ColumnPlace {
         GrafonPoint* point;
-        GrafonModelAddress address;
+        int32_t modelIndex;
+        uint32_t firstIndex;
         float was[4];
         float now[4];
     };
     static void anchorAt(GrafonPointHighlighter* highlighter, const GrafonModelAddress& address, const float* was,
                          const float* now);
     std::vector<ColumnPlace> m_places; // in build order until a lookup sorts them by point
+    uint64_t m_placeIndexCount = 0;
     bool m_placesSorted = true;
 
     struct Build;

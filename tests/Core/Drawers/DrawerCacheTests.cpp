@@ -4,6 +4,7 @@
 // the update side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -125,21 +126,33 @@ TEST(DrawerCache, APointFindsItsPreviousStateByItsTwoPositionsOnly)
 
 // An entry holds exactly the vectors last stored in it, however many, as
 // its count changes between kept in place (up to two) and kept apart.
+// Made empty or made holding a first list (of each length), an entry then
+// holds exactly the vectors last stored.
 TEST(DrawerCache, AnEntryHoldsExactlyTheVectorsLastStoredWhateverTheirCount)
 {
-    NSmartPtr<GrafonStructValue> entry = GrafonStructValue::structValue();
-    EXPECT_EQ(entry->vectors.count(), 0u);
-    float base = 0;
-    for (uint64_t count : {3, 1, 5, 5, 2, 0, 4, 2}) {
-        SCOPED_TRACE(count);
-        base += 10;
+    auto listOf = [](uint64_t count, float base) {
         GrafonVectorList list;
         for (uint64_t k = 0; k < count; ++k)
             list.addObject(GrafonVector(base + float(k), 1, 2, 3, k % 2 == 0));
-        entry->vectors.assign(list);
-        ASSERT_EQ(entry->vectors.count(), count);
-        for (uint64_t k = 0; k < count; ++k)
-            drawercachetests::expectVector(entry->vectors[k], base + float(k), 1, 2, 3, k % 2 == 0);
+        return list;
+    };
+    for (int64_t first : {-1, 0, 1, 2, 3, 5}) {
+        SCOPED_TRACE(first);
+        NSmartPtr<GrafonStructValue> entry = first < 0
+            ? GrafonStructValue::structValue()
+            : GrafonStructValue::structValueHolding(listOf(uint64_t(first), 0));
+        ASSERT_EQ(entry->vectors.count(), uint64_t(std::max<int64_t>(first, 0)));
+        for (uint64_t k = 0; k < entry->vectors.count(); ++k)
+            drawercachetests::expectVector(entry->vectors[k], float(k), 1, 2, 3, k % 2 == 0);
+        float base = 0;
+        for (uint64_t count : {3, 1, 5, 5, 2, 0, 4, 2}) {
+            SCOPED_TRACE(count);
+            base += 10;
+            entry->vectors.assign(listOf(count, base));
+            ASSERT_EQ(entry->vectors.count(), count);
+            for (uint64_t k = 0; k < count; ++k)
+                drawercachetests::expectVector(entry->vectors[k], base + float(k), 1, 2, 3, k % 2 == 0);
+        }
     }
 }
 

@@ -240,6 +240,54 @@ TEST(SolidDrawer, PointColoursComeFromTheStateTheSeriesOrItsScale)
     EXPECT_EQ(colours(bare, state), (std::vector<float>{1, 0, 0, 1, 1, 0, 0, 1, 1, 1})) << "the state's first";
 }
 
+// Picking ids name the points they were given for, over several
+// registrations of one update and across drawers that share the colour
+// table; an id no point holds names none, and after the drop none does.
+TEST(SolidDrawer, EachPickingIdNamesItsPointUntilTheIdsAreDropped)
+{
+    SolidFixture f;
+    f.h.update();
+    NSmartPtr<GrafonSolidSeries> more = f.h.addSeries({{5, 5}, {6, 6}, {7, 7}, {8, 8}});
+    NSmartPtr<GrafonSolidDrawer> other = f.h.manager->createDefaultGLObject<GrafonSolidDrawer>();
+    ASSERT_NE(other, f.drawer);
+    auto pointsOf = [](GrafonSolidSeries* series) {
+        std::vector<GrafonPoint*> points;
+        for (uint64_t i = 0; i < series->points()->count(); ++i)
+            points.push_back(NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(i)));
+        return points;
+    };
+    const std::vector<GrafonPoint*> mine = pointsOf(f.series);
+    const std::vector<GrafonPoint*> theirs = pointsOf(more);
+    // Three rounds: both drawers drop their ids and take new ones; in the
+    // last the other drawer takes none, so its ids come to the first.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        f.drawer->dropSelectionColors();
+        other->dropSelectionColors();
+        if (round < 2)
+            other->registerPickingPoints(theirs.data(), unsigned(theirs.size()));
+        f.drawer->registerPickingPoints(mine.data() + 1, 2);
+        f.drawer->registerPickingPoints(mine.data(), 1);
+        ASSERT_EQ(f.drawer->pickingIds().count(), 3u);
+        const GrafonPoint* named[3] = {mine[1], mine[2], mine[0]};
+        for (uint64_t i = 0; i < 3; ++i) {
+            const uint32_t id = f.drawer->pickingIds()[i];
+            ASSERT_NE(id, 0u);
+            EXPECT_EQ(f.drawer->findPointForLookupColorKey(id), named[i]) << i;
+            EXPECT_EQ(other->findPointForLookupColorKey(id), nullptr) << i;
+        }
+        for (uint64_t i = 0; i < other->pickingIds().count(); ++i)
+            EXPECT_EQ(other->findPointForLookupColorKey(other->pickingIds()[i]), theirs[i]) << i;
+        EXPECT_EQ(f.drawer->findPointForLookupColorKey(0), nullptr);
+        EXPECT_EQ(f.drawer->findPointForLookupColorKey(0xFFFFFFu), nullptr);
+    }
+    const std::vector<uint32_t> ids(f.drawer->pickingIds().items(), f.drawer->pickingIds().items() + 3);
+    f.drawer->dropSelectionColors();
+    EXPECT_EQ(f.drawer->pickingIds().count(), 0u);
+    for (uint32_t id : ids)
+        EXPECT_EQ(f.drawer->findPointForLookupColorKey(id), nullptr);
+}
+
 // The drawer's own points and its selecting displayers both get areas from
 // a picking image: each frame encloses exactly its colour's pixels (in
 // content-scale points), a point the image does not show keeps its frame,
