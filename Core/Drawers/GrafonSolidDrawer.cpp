@@ -357,6 +357,7 @@ bool GrafonSolidDrawer::setValueForProp(NObject* value, int key)
         return true;
     case GrafonSolidDrawerBorderModelsPropKey:
         m_borderModels = arrayOrNull(value);
+        measureParts(m_borderModels, true, m_measuredBorders);
         linkModels(m_borderModels, stateManager);
         return true;
     case GrafonSolidDrawerBorderEffectPropKey:
@@ -393,6 +394,7 @@ bool GrafonSolidDrawer::setValueForProp(NObject* value, int key)
 void GrafonSolidDrawer::setModelsNonatomic(NArray* models)
 {
     m_models = models;
+    measureParts(models, false, m_measuredModels);
     NGLRenderManager* manager = renderManager();
     if (!manager)
         return;
@@ -446,6 +448,127 @@ void GrafonSolidDrawer::pixelSize(NGLRenderInfo* info, float* size) const
 bool GrafonSolidDrawer::stopsAt(uint64_t index, int64_t rudimentIndex) const
 {
     return rudimentIndex >= 0 && index == uint64_t(rudimentIndex) && transitionNonatomic() == 1.0f;
+}
+
+bool GrafonSolidDrawer::coveredAreaNonatomic(NGLRenderInfo*, std::vector<NRect>&) const { return false; }
+
+int64_t GrafonSolidDrawer::oldPlaceOffset(bool) const { return -1; }
+
+void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<MeasuredModel>& measured) const
+{
+    // Runs short enough to follow a line's bends, over models small enough
+    // to measure on every update.
+    constexpr uint64_t kRun = 16;
+    constexpr uint64_t kMostVertices = 4096;
+    measured.clear();
+    const int64_t oldAt = oldPlaceOffset(border);
+    if (oldAt < 0)
+        return;
+    for (uint64_t i = 0, n = models ? models->count() : 0; i < n; ++i) {
+        NGLModel* model = NQueryClass<NGLModel>(models->objectAtIndexNR(i));
+        if (!model || !model->vertices() || model->boundingBox().undefined())
+            continue;
+        const uint64_t stride = model->settings().vertexComponents;
+        const uint64_t count = stride > 0 ? model->vertexFloatCount() / stride : 0;
+        if (count == 0 || count > kMostVertices || stride < uint64_t(oldAt) + 3)
+            continue;
+        MeasuredModel entry{model, {}};
+        const float* floats = model->vertices();
+        for (uint64_t first = 0; first < count; first += kRun) {
+            // Each run takes the next one's first three vertices too, so
+            // that a triangle of a strip, or a quad of a fill, that starts in
+            // it lies in its box.
+            const uint64_t last = std::min(count, first + kRun + 3);
+            float low[3] = {floats[first * stride], floats[first * stride + 1], floats[first * stride + 2]};
+            float high[3] = {low[0], low[1], low[2]};
+            for (uint64_t v = first; v < last; ++v) {
+                const float* vertex = floats + v * stride;
+                for (int k = 0; k < 3; ++k) {
+                    low[k] = std::min({low[k], vertex[k], vertex[oldAt + k]});
+                    high[k] = std::max({high[k], vertex[k], vertex[oldAt + k]});
+                }
+            }
+            NGLBoundingBox box;
+            box.make(low[0], low[1], low[2], double(high[0]) - double(low[0]), double(high[1]) - double(low[1]),
+                     double(high[2]) - double(low[2]));
+            entry.parts.push_back(box);
+        }
+        measured.push_back(std::move(entry));
+    }
+}
+
+const std::vector<NGLBoundingBox>* GrafonSolidDrawer::partsOf(const NGLModel* model, bool border) const
+{
+    for (const MeasuredModel& entry : border ? m_measuredBorders : m_measuredModels)
+        if (entry.model.get() == model)
+            return &entry.parts;
+    return nullptr;
+}
+
+bool GrafonSolidDrawer::modelsCoveredArea(NGLRenderInfo* info, std::vector<NRect>& areas) const
+{
+    NArray* children = subObjectsNonatomic();
+    for (uint64_t i = 0, n = children ? children->count() : 0; i < n; ++i) {
+        NGLSceneObject* child = NQueryClass<NGLSceneObject>(children->objectAtIndexNR(i));
+        if (child && child->displayed())
+            return false;
+    }
+    float size[2];
+    pixelSize(info, size);
+    if (!(size[0] > 0) || !(size[1] > 0))
+        return false;
+    const NTransform mvp = mvpTransform(info);
+    // The box's corners, `reach` pixels wider on every side.
+    auto cover = [&](const NGLBoundingBox& box, double reach) {
+        const double marginX = 2 * reach / double(size[0]);
+        const double marginY = 2 * reach / double(size[1]);
+        NVector corners[8];
+        box.calculateCornerCoordinates(corners);
+        double left = 0, right = 0, bottom = 0, top = 0;
+        for (int c = 0; c < 8; ++c) {
+            const double x = corners[c].x, y = corners[c].y, z = corners[c].z;
+            const double clipX = mvp.m[0] * x + mvp.m[4] * y + mvp.m[8] * z + mvp.m[12];
+            const double clipY = mvp.m[1] * x + mvp.m[5] * y + mvp.m[9] * z + mvp.m[13];
+            const double clipW = mvp.m[3] * x + mvp.m[7] * y + mvp.m[11] * z + mvp.m[15];
+            if (!(clipW > 0))
+                return false;
+            const double ndcX = clipX / clipW, ndcY = clipY / clipW;
+            if (!std::isfinite(ndcX) || !std::isfinite(ndcY))
+                return false;
+            left = c == 0 ? ndcX : std::min(left, ndcX);
+            right = c == 0 ? ndcX : std::max(right, ndcX);
+            bottom = c == 0 ? ndcY : std::min(bottom, ndcY);
+            top = c == 0 ? ndcY : std::max(top, ndcY);
+        }
+        areas.push_back(
+            NRect{{left - marginX, bottom - marginY}, {right - left + 2 * marginX, top - bottom + 2 * marginY}});
+        return true;
+    };
+    auto coverModel = [&](NGLModel* model, bool border, double reach) {
+        if (model->boundingBox().undefined())
+            return false;
+        if (const std::vector<NGLBoundingBox>* parts = partsOf(model, border)) {
+            for (const NGLBoundingBox& part : *parts)
+                if (!cover(part, reach))
+                    return false;
+            return true;
+        }
+        return cover(model->boundingBox(), reach);
+    };
+    for (uint64_t i = 0, n = m_models ? m_models->count() : 0; i < n; ++i) {
+        NGLModel* model = NQueryClass<NGLModel>(m_models->objectAtIndexNR(i));
+        if (model && !coverModel(model, false, 1))
+            return false;
+    }
+    const double c = double(contentScaleNonatomic()) * 0.5;
+    for (uint64_t i = 0, n = m_borderModels ? m_borderModels->count() : 0; i < n; ++i) {
+        NGLModel* model = NQueryClass<NGLModel>(m_borderModels->objectAtIndexNR(i));
+        const double width = double(borderThickness(i)) * c;
+        // A joint moves a vertex up to twice the half width from its place.
+        if (model && !coverModel(model, true, 2 * std::fabs(width) + 2))
+            return false;
+    }
+    return true;
 }
 
 float GrafonSolidDrawer::borderThickness(uint64_t index) const

@@ -139,6 +139,11 @@ public:
     // and the border reaches `width` pixels either side of its vertices
     // before its joints. The base draws every model.
     virtual bool borderModelInView(NGLModel* model, const NTransform& mvp, const float* pixelSize, float width) const;
+    // Rectangles of normalized device coordinates within which a render
+    // with `info` draws (none when it draws nothing), appended to `areas`,
+    // for a tree that shows only those parts of its image. False when the
+    // drawer cannot tell; the base cannot.
+    virtual bool coveredAreaNonatomic(NGLRenderInfo* info, std::vector<NRect>& areas) const;
     // 0.0005 with border models, a border effect and depth testing on.
     float polygonOffset() const;
     void setModelsNonatomic(NArray* models);
@@ -159,6 +164,17 @@ protected:
     // Whether drawing stops at model i.
     bool stopsAt(uint64_t index, int64_t rudimentIndex) const;
     float borderThickness(uint64_t index) const;
+    // coveredAreaNonatomic for a drawer that draws its models and borders
+    // and nothing else: the boxes of each model's runs of vertices (its
+    // whole box when they were not measured) under the frame's transform,
+    // a border's widened by the reach of its width and joints and every
+    // box by a pixel. False for a model without a box, a box reaching
+    // behind the eye, or a displayed sub-object.
+    bool modelsCoveredArea(NGLRenderInfo* info, std::vector<NRect>& areas) const;
+    // How many floats after a vertex's new place (its first three floats)
+    // its old place starts in the drawer's fill models (border false) or
+    // border models, for measuring their runs of vertices; -1: not known.
+    virtual int64_t oldPlaceOffset(bool border) const;
     // Binds the attribute buffer of model i, if it has one, to the effect.
     void bindAttributes(uint64_t index, NGLEffect* effect) const;
 
@@ -176,4 +192,17 @@ protected:
     std::vector<std::pair<uint32_t, GrafonPoint*>> m_lookup;
     int64_t m_modelRudimentIndex = -1;
     int64_t m_borderRudimentIndex = -1;
+
+private:
+    // A model and the boxes of its runs of vertices.
+    struct MeasuredModel {
+        NSmartPtr<NGLModel> model;
+        std::vector<NGLBoundingBox> parts;
+    };
+    // Measures the runs of the models' vertices while their arrays are
+    // still at hand (before they are linked), replacing the measures kept.
+    void measureParts(NArray* models, bool border, std::vector<MeasuredModel>& measured) const;
+    const std::vector<NGLBoundingBox>* partsOf(const NGLModel* model, bool border) const;
+    std::vector<MeasuredModel> m_measuredModels;
+    std::vector<MeasuredModel> m_measuredBorders;
 };

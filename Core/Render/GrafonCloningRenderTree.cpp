@@ -1,7 +1,11 @@
 #include "GrafonCloningRenderTree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
+#include "GrafonSolidDrawer.h"
+#include "GrafonZoomer.h"
 #include "NGLEffect.h"
 #include "NGLNotifierRenderer.h"
 #include "NGLRenderManager.h"
@@ -19,6 +23,100 @@ namespace {
 // The shader repository's effects that show the tree's texture.
 constexpr int32_t kTexturingEffectKey = 2;
 constexpr int32_t kFXAAEffectKey = 50;
+
+// How far, in points, the filter that shows the image reaches past what
+// was drawn (its taps lie a pixel either side, and each tap blends the
+// texels around it).
+constexpr double kFilterReach = 3;
+
+// The side, in pixels, of the cells in which the covered parts of the
+// frame are gathered before they are shown.
+constexpr double kCell = 8;
+
+// Appends the rectangles (normalized device coordinates) within which the
+// objects displayed under `parent` draw; false when one of them cannot
+// tell. Zoomers draw nothing themselves; they hold the drawers.
+bool addCoveredAreas(NGLSceneObject* parent, NGLRenderInfo* info, std::vector<NRect>& areas)
+{
+    NArray* children = parent->subObjectsNonatomic();
+    for (uint64_t i = 0, n = children ? children->count() : 0; i < n; ++i) {
+        NGLSceneObject* child = NQueryClass<NGLSceneObject>(children->objectAtIndexNR(i));
+        if (!child || !child->displayed())
+            continue;
+        if (GrafonSolidDrawer* drawer = NQueryClass<GrafonSolidDrawer>(child)) {
+            if (!drawer->coveredAreaNonatomic(info, areas))
+                return false;
+        } else if (NQueryClass<GrafonZoomer>(child)) {
+            if (!addCoveredAreas(child, info, areas))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The pixel rectangles, without overlap, of the cells of `frame` (pixels)
+// that the areas (normalized device coordinates of the frame), each grown
+// by `reach` pixels, touch: runs of cells along each row, a run joined to
+// the one above it when the two span the same columns.
+std::vector<NRect> coveredCells(const std::vector<NRect>& areas, const NRect& frame, double reach)
+{
+    std::vector<NRect> rects;
+    const int64_t columns = int64_t(std::ceil(frame.size.width / kCell));
+    const int64_t rows = int64_t(std::ceil(frame.size.height / kCell));
+    if (columns <= 0 || rows <= 0)
+        return rects;
+    std::vector<uint8_t> marked(size_t(columns * rows), 0);
+    for (const NRect& area : areas) {
+        const double left = (area.origin.x + 1) / 2 * frame.size.width - reach;
+        const double right = (area.origin.x + area.size.width + 1) / 2 * frame.size.width + reach;
+        const double bottom = (area.origin.y + 1) / 2 * frame.size.height - reach;
+        const double top = (area.origin.y + area.size.height + 1) / 2 * frame.size.height + reach;
+        if (!(right > 0) || !(top > 0) || !(left < frame.size.width) || !(bottom < frame.size.height))
+            continue;
+        const int64_t c0 = std::max<int64_t>(0, int64_t(std::floor(left / kCell)));
+        const int64_t c1 = std::min<int64_t>(columns - 1, int64_t(std::floor(right / kCell)));
+        const int64_t r0 = std::max<int64_t>(0, int64_t(std::floor(bottom / kCell)));
+        const int64_t r1 = std::min<int64_t>(rows - 1, int64_t(std::floor(top / kCell)));
+        for (int64_t r = r0; r <= r1; ++r)
+            std::fill(marked.begin() + r * columns + c0, marked.begin() + r * columns + c1 + 1, uint8_t(1));
+    }
+    // Runs still open from the row below: first column, end column, index.
+    struct Open {
+        int64_t first, end;
+        size_t rect;
+    };
+    std::vector<Open> open, next;
+    for (int64_t r = 0; r < rows; ++r) {
+        next.clear();
+        for (int64_t c = 0; c < columns;) {
+            if (!marked[size_t(r * columns + c)]) {
+                ++c;
+                continue;
+            }
+            const int64_t first = c;
+            while (c < columns && marked[size_t(r * columns + c)])
+                ++c;
+            auto joined = std::find_if(open.begin(), open.end(),
+                                       [&](const Open& run) { return run.first == first && run.end == c; });
+            const double y0 = frame.origin.y + double(r) * kCell;
+            const double y1 = std::min(frame.origin.y + double(r + 1) * kCell, frame.origin.y + frame.size.height);
+            if (joined != open.end()) {
+                NRect& rect = rects[joined->rect];
+                rect.size.height = y1 - rect.origin.y;
+                next.push_back(*joined);
+            } else {
+                const double x0 = frame.origin.x + double(first) * kCell;
+                const double x1 = std::min(frame.origin.x + double(c) * kCell, frame.origin.x + frame.size.width);
+                rects.push_back(NRect{{x0, y0}, {x1 - x0, y1 - y0}});
+                next.push_back(Open{first, c, rects.size() - 1});
+            }
+        }
+        std::swap(open, next);
+    }
+    return rects;
+}
 
 } // namespace
 
@@ -288,13 +386,30 @@ void GrafonCloningRenderTree::render(NGLRenderInfo* info)
         const NTransform view = info->viewTransform;
         info->viewTransform = NTransform::makeIdentity();
         renderSubObjects(info);
+        // Outside what the content drew the image is clear and the filter
+        // gives nothing: only the covered parts are shown.
+        std::vector<NRect> covered;
+        const bool known = !picking && addCoveredAreas(this, info, covered);
         if (saved[2] > 0 && saved[3] > 0)
             manager->setViewPort(saved[0], saved[1], saved[2], saved[3], false);
         info->viewTransform = view;
         // The picking image stays in the tree's buffer, to be read back.
         if (!picking) {
             manager->setMainFrameBuffer();
-            NGLSprite::render(info);
+            if (!known || covered.empty()) {
+                NGLSprite::render(info);
+            } else {
+                const double s = double(m_contentScale);
+                const NRect pixels{{frame.origin.x * s, frame.origin.y * s},
+                                   {frame.size.width * s, frame.size.height * s}};
+                const std::vector<NRect> cells = coveredCells(covered, pixels, kFilterReach * s);
+                manager->setScissorTest(true);
+                for (const NRect& cell : cells) {
+                    manager->setScissor(cell);
+                    NGLSprite::render(info);
+                }
+                manager->setScissorTest(false);
+            }
         }
     } else {
         const int32_t mask = clearMaskNonatomic();

@@ -25,7 +25,11 @@
 // On screen the tree clears nothing outside colour-picking passes: it
 // draws over the image below it. Offscreen it clears colour only, to
 // transparent black (white when picking); a picking pass never draws the
-// tree's quad.
+// tree's quad. When everything displayed under the tree is a drawer that
+// knows where it draws (GrafonSolidDrawer::coveredAreaNonatomic), held
+// directly or by zoomers, and they draw somewhere, the quad is drawn only
+// over the cells of the frame those places touch, grown by the filter's
+// reach: elsewhere the image is clear and the filter gives nothing.
 //
 // Properties (keys 29 to 32; others go to NGLRenderTree):
 //   29 antialiasing mode (NNumber int; null: 0), then switches antialiasing

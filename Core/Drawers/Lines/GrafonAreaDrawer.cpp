@@ -84,6 +84,12 @@ void GrafonAreaDrawer::attachPoint(GrafonConnectedPointDrawer* drawer, GrafonPoi
 
 GrafonAreaDrawer::~GrafonAreaDrawer() = default;
 
+int64_t GrafonAreaDrawer::oldPlaceOffset(bool border) const
+{
+    // The 3D models have no box and are never measured.
+    return border ? 4 : 3;
+}
+
 void GrafonAreaDrawer::renderBorder(NGLRenderInfo* info, float polygonOffset)
 {
     NGLEffect* effect = m_borderEffect;

@@ -76,6 +76,14 @@ public:
     // entries without a model or of no thickness are skipped, dashes are
     // not drawn, and rudiment outlines stop with the transition.
     void renderBorder(NGLRenderInfo* info, float polygonOffset) override;
+    // The area draws its fills and outlines and nothing else.
+    bool coveredAreaNonatomic(NGLRenderInfo* info, std::vector<NRect>& areas) const override
+    {
+        return modelsCoveredArea(info, areas);
+    }
+    // Flat fills keep the old place right after the new one, flat
+    // outlines after the side; 3D models are not measured.
+    int64_t oldPlaceOffset(bool border) const override;
 
     // The capacity for the current model limit (GrafonModel::floatLimit).
     static GrafonAreaCapacity capacity(bool in3D);

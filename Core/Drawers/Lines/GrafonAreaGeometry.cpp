@@ -41,6 +41,28 @@ template <typename Model> NSmartPtr<Model> areaDrawerReleasingModel(NSmartPtr<Mo
     return model;
 }
 
+// The box around the new and the old places of `count` vertices of
+// `stride` floats, the new place first and the old one `oldAt` floats on.
+NGLBoundingBox placesBox(const float* floats, uint64_t count, uint64_t stride, uint64_t oldAt)
+{
+    NGLBoundingBox box;
+    box.zero();
+    if (!floats || count == 0)
+        return box;
+    float low[3] = {floats[0], floats[1], floats[2]};
+    float high[3] = {floats[0], floats[1], floats[2]};
+    for (uint64_t i = 0; i < count; ++i) {
+        const float* v = floats + i * stride;
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min({low[k], v[k], v[oldAt + k]});
+            high[k] = std::max({high[k], v[k], v[oldAt + k]});
+        }
+    }
+    box.make(low[0], low[1], low[2], double(high[0]) - double(low[0]), double(high[1]) - double(low[1]),
+             double(high[2]) - double(low[2]));
+    return box;
+}
+
 } // namespace
 
 GrafonAreaCapacity GrafonAreaDrawer::capacity(bool in3D)
@@ -397,9 +419,14 @@ void GrafonAreaDrawer::restartIfNeeded(bool force, bool carryOver)
         } else {
             vertices = std::move(old);
         }
-        m_newModels->addObject(areaDrawerReleasingModel(
+        // A flat area's box: what it may cover, for a tree that shows only that.
+        const NGLBoundingBox box =
+            m_drawIn3D ? NGLBoundingBox{0, 0, 0, 0, 0, 0} : placesBox(vertices.get(), written / c.stride, c.stride, 3);
+        NSmartPtr<GrafonModel> model = areaDrawerReleasingModel(
             GrafonModel::modelSettingVI(m_fillSettings, std::move(vertices), uint32_t(written), std::move(m_indices),
-                                        uint32_t(m_indexCount), m_effectKey)));
+                                        uint32_t(m_indexCount), m_effectKey));
+        model->setBoundingBox(box);
+        m_newModels->addObject(model);
     }
     m_indicesLeft -= std::min(m_indicesLeft, m_indexCount);
     m_floatsLeft = m_floatsLeft + m_floatsCarried - std::min(m_floatsLeft + m_floatsCarried, written);
@@ -441,9 +468,11 @@ void GrafonAreaDrawer::addBorder(NMutableArray* thicknesses, float thickness)
             const uint64_t end = std::min(vertices, start + limit);
             if (!first)
                 thicknesses->addObject(NNumber::numberWithFloat(thickness));
-            m_newBorderModels->addObject(areaDrawerReleasingModel(
+            NSmartPtr<NGLModel> model = areaDrawerReleasingModel(
                 NGLModel::lineStripModel(m_borderSettings, floats + start * kBorderStride,
-                                         uint32_t((end - start) * kBorderStride), nullptr, 0, false)));
+                                         uint32_t((end - start) * kBorderStride), nullptr, 0, false));
+            model->setBoundingBox(placesBox(floats + start * kBorderStride, end - start, kBorderStride, 4));
+            m_newBorderModels->addObject(model);
             if (end >= vertices)
                 break;
             start = end - 1;

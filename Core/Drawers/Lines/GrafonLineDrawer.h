@@ -168,6 +168,14 @@ public:
 protected:
     // The view test of the border pass (see above).
     bool borderModelInView(NGLModel* model, const NTransform& mvp, const float* pixelSize, float width) const override;
+    // The line draws its strips and nothing else.
+    bool coveredAreaNonatomic(NGLRenderInfo* info, std::vector<NRect>& areas) const override
+    {
+        return modelsCoveredArea(info, areas);
+    }
+    // The strips' old places follow their new ones after the side and
+    // the two lengths.
+    int64_t oldPlaceOffset(bool border) const override { return border ? 6 : -1; }
     // Appends one vertex of the layout above.
     void appendVertex(const GrafonVector& newPosition, float newLength, float oldLength,
                       const GrafonVector& oldPosition, const GrafonVector& newColor, const GrafonVector& oldColor);

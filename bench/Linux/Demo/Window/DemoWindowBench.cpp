@@ -20,7 +20,9 @@
 //   written (the line), or the frames after which the demo chart's newest
 //   value of one bin had moved (the demo types); frames_per_update, the
 //   frames run per spectrum (one when no frame runs but to show a new
-//   one); and the render manager's transaction tables' occupancy
+//   one); cpu_ms_per_update, the processor time per spectrum (steadier
+//   than cpu_s_per_s on a busy machine, where fewer spectra arrive); and
+//   the render manager's transaction tables' occupancy
 //   (entries waiting in the requested, main and working tables) as
 //   sampled once per frame, its mean and its peak;
 //   - BM_PanLine/<points>: a 2D line of 1e3 or 1e6 points zoomed in four
@@ -312,6 +314,7 @@ void reportStreaming(benchmark::State& state, const StreamRun& run, double spect
     state.counters["presented_fps"] = run.presented / run.wall;
     state.counters["spectra_per_s"] = spectra / run.wall;
     state.counters["frames_per_update"] = spectra > 0 ? run.frames / spectra : 0;
+    state.counters["cpu_ms_per_update"] = spectra > 0 ? 1000 * run.cpu / spectra : 0;
     occupancy.report(state);
 }
 
