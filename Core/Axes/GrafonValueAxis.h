@@ -373,6 +373,8 @@ public:
     bool m_isContinuous = true;
     // Set by the layout.
     double m_maxLabelWidth = 0;
+    // The tallest label, in points (3D: how far neighbouring labels reach).
+    double m_maxLabelHeight = 0;
     double m_subscriptionsLength = 0;
     double m_captionSpace = 0;
     NGLSceneObject* m_stuffScene = nullptr; // not owned

@@ -43,6 +43,8 @@ constexpr int32_t kDashedLineEffectKey2D = 53;
 constexpr int32_t kDashedLineEffectKey3D = 54;
 constexpr int32_t kLabelEffectKey2D = 3;
 constexpr int32_t kLabelEffectKey3D = 9;
+// Points between two neighbouring labels of a 3D axis, at the least.
+constexpr double kLabelGap3D = 4;
 // The half length of a 2D axis line, which the 2D view clips.
 constexpr float kLineHalfLength2D = 10;
 
@@ -243,6 +245,18 @@ void GrafonValueAxis::addAxisStuff(GrafonAxisGrid* grid, const NVector& outward,
         createInterlacedBackground(half, grid, stripeOrigin, noLine);
     if (stripeScene)
         stripeScene->addSubObject(stepper);
+    if (is3D && m_labelsIn3D && m_labelsVisible && m_textColor && pixelScale > 0 && m_maxLabelWidth > 0) {
+        // The widest label as the label displayer lays it in the scene,
+        // with a gap to its neighbours.
+        const NTransform turn = NTransform::makeRotationX(m_labelsRotation.x)
+            * NTransform::makeRotationY(m_labelsRotation.y) * NTransform::makeRotationZ(m_labelsRotation.z);
+        NVector width(float(m_maxLabelWidth + kLabelGap3D) * pixelScale, 0, 0, 0);
+        NVector height(0, float(m_maxLabelHeight + kLabelGap3D) * pixelScale, 0, 0);
+        turn.transform(width);
+        turn.transform(height);
+        stepper->m_labelWidth3D = width;
+        stepper->m_labelHeight3D = height;
+    }
     auto hang = [&](GrafonValueAxisProjectedDisplayer* displayer) {
         displayer->m_axis = this;
         displayer->m_stepper = stepper;
@@ -394,6 +408,7 @@ void GrafonValueAxis::addAxisLabels(const NVector& start, const NVector& firstRo
     }
     const NSize labelSize = calcMaxLabelSize(side);
     m_maxLabelWidth = std::round(labelSize.width);
+    m_maxLabelHeight = std::ceil(labelSize.height);
     float markOffset = outerLengthOfTicks();
     addAxisStuff(firstGrid, outward, linePosition, firstRow, noLine, mirrored, half, markOffset, suppressLabels,
                  pixelScale, true, stripeScene, true);

@@ -173,6 +173,28 @@ int64_t GrafonValueAxisInterlacedDisplayer::strideForCount(int64_t limit, int64_
     return stride;
 }
 
+int64_t GrafonValueAxisInterlacedDisplayer::strideClearOfLabels(const NVector& step, const NVector& width,
+                                                                const NVector& height)
+{
+    // The step as a·width + b·height (least squares within the labels'
+    // plane): two footprints a step apart overlap while |a| < 1 and |b| < 1.
+    const double ww = width.dot(width), hh = height.dot(height), wh = width.dot(height);
+    const double sw = step.dot(width), sh = step.dot(height);
+    double reach = 0;
+    const double det = ww * hh - wh * wh;
+    if (ww > 0 && hh > 0 && det > 1e-12 * ww * hh) {
+        reach = std::max(std::fabs((hh * sw - wh * sh) / det), std::fabs((ww * sh - wh * sw) / det));
+    } else if (ww > 0 || hh > 0) {
+        // Edges along one line: only that line's length counts.
+        reach = ww >= hh ? std::fabs(sw / ww) : std::fabs(sh / hh);
+    } else {
+        return 1;
+    }
+    if (!(reach > 0) || !std::isfinite(reach))
+        return 1;
+    return std::max<int64_t>(1, truncatedIndex(std::ceil(1 / reach - 1e-9)));
+}
+
 void GrafonValueAxisInterlacedDisplayer::updateSubdivision(double zoom)
 {
     m_stepFraction = 1;
@@ -196,6 +218,20 @@ void GrafonValueAxisInterlacedDisplayer::updateSubdivision(double zoom)
     double limit = double(m_axisPixelLength) / double(m_minSpacing);
     double count = double(m_subdivision) * double(m_tickCount);
     m_stride = strideForCount(truncatedIndex(limit), truncatedIndex(count), !m_refinesStep);
+    // In 3D the viewport's side says little of how long the axis shows:
+    // neighbouring labels are kept apart by their own footprints. (Zoomed
+    // in, the sub-steps are laid out by the zoom alone.)
+    if (m_is3D && m_stride >= 1 && !(zoom > 1)) {
+        const NVector step = m_step * float(double(m_stepFraction) * (zoom > 0 ? zoom : 1));
+        int64_t clear = strideClearOfLabels(step, m_labelWidth3D, m_labelHeight3D);
+        if (clear > m_stride) {
+            // On an axis in cells a drawn index stands half a stride in:
+            // an odd stride keeps it on a cell's centre, beside its tick.
+            if ((!m_refinesStep || (hasOffsetNonatomic() && !isLogarithmicNonatomic())) && clear % 2 == 0)
+                ++clear;
+            m_stride = clear;
+        }
+    }
 }
 
 NTransform GrafonValueAxisInterlacedDisplayer::prepare(NGLPrepareInfo* info)

@@ -7,7 +7,8 @@
 // *stepper*: its prepare pass works out how finely the axis step is
 // subdivided at the current zoom (m_subdivision sub-steps of
 // m_stepFraction × step) and how many sub-steps lie between two drawn
-// ticks (m_stride, so that drawn ticks keep m_minSpacing pixels apart).
+// ticks (m_stride, so that drawn ticks keep m_minSpacing pixels apart and,
+// in 3D, labels keep clear of each other).
 // The grid, tick and label displayers of the axis read these numbers in
 // the same frame's render pass.
 //
@@ -88,6 +89,12 @@ public:
     // within limit: NWHelper::clampTickCount's answer, found without
     // walking every stride; -1 for no limit or no count.
     static int64_t strideForCount(int64_t limit, int64_t count, bool odd);
+    // The smallest stride that moves a label, translated along the axis by
+    // stride × step, clear of its neighbour: the labels lie in one plane
+    // with the axis, their footprints the parallelograms spanned by the
+    // width and height edges (a plane's projection keeps what overlaps and
+    // what does not, whatever the view). 1 without a footprint.
+    static int64_t strideClearOfLabels(const NVector& step, const NVector& width, const NVector& height);
 
     // Placement (see the file comment). The 2D forms answer false, and
     // the lists stay empty, when the sub-step is too small to draw.
@@ -139,6 +146,10 @@ public:
     float m_stepFraction = 1;
     float m_minSpacing = 0;
     float m_axisPixelLength = 0;
+    // In 3D, the widest label's edges as it lies in the scene (with a gap
+    // to its neighbours), in scene units; zero without labels.
+    NVector m_labelWidth3D{0, 0, 0, 0};
+    NVector m_labelHeight3D{0, 0, 0, 0};
     bool m_refinesStep = true;
     bool m_isHorizontal = false;
     NRect m_visibleRect{};

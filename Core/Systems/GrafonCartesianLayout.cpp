@@ -290,6 +290,11 @@ void GrafonCartesianSystem::layout()
         auto hidesFirst = [](const GrafonValueAxis* axis, const GrafonValueAxis* cross) {
             return !axis->m_hasOffset && !cross->m_hasOffset && cross->m_tickCount >= 1 && qualifies(cross);
         };
+        // The Y axis' first label stands at the front corner, where the
+        // labels of an X axis in cells begin half a cell in: it would lie
+        // on the first of them.
+        const bool yHidesFirst = !yAxis()->m_hasOffset && xAxis()->m_hasOffset && xAxis()->m_tickCount >= 1
+            && xAxis()->m_labelsVisible && qualifies(xAxis());
         struct Row {
             int axis;
             NVector origin, first, second;
@@ -302,7 +307,7 @@ void GrafonCartesianSystem::layout()
             {1, {0, ly + half + cy, -half, 1}, {0, cy, 0, 1}, {0, 0, cz, 1}, 3, {2, 3}, false},
             {4, {lx + cx, cy - half, 0, 1}, {0, cy, 0, 1}, {cx, 0, 0, 1}, 0, {8, 9}, hidesFirst(zAxis(), syAxis())},
             {5, {cx - half, ly + half + cy, 0, 1}, {cx, 0, 0, 1}, {0, cy, 0, 1}, 3, {10, 11}, false},
-            {2, {cx, 0, lz, 1}, {0, 0, cz, 1}, {cx, 0, 0, 1}, 4, {4, 5}, false},
+            {2, {cx, 0, lz, 1}, {0, 0, cz, 1}, {cx, 0, 0, 1}, 4, {4, 5}, yHidesFirst},
             {3, {lx + cx, 0, 0, 1}, {0, 0, cz, 1}, {cx, 0, 0, 1}, 0, {6, 7}, false},
         };
         for (const Row& row : rows)

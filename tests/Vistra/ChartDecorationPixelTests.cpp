@@ -309,6 +309,64 @@ TEST_F(ChartDecorationPixels, TickLabelsReadForwardsIn3D)
     }
 }
 
+// In 3D the X axis in cells is crowded enough to be thinned: each label
+// drawn names the cell it stands beside. As GLM's camera projects the
+// axis, the middle of each drawn label's quad lies, along the axis, nearest
+// the tick of the value the label shows.
+TEST_F(ChartDecorationPixels, ThinnedLabelsNameTheTicksTheyStandBesideIn3D)
+{
+    showColumnsIn3D();
+    const std::vector<uint8_t> rgba = render();
+    save(rgba, "labels-3d-named");
+    GrafonCartesianSystem* system = grafon->cartesianSystem();
+    ASSERT_NE(system, nullptr);
+    GrafonValueAxis* axis = system->xAxis();
+    ASSERT_NE(axis, nullptr);
+    ASSERT_TRUE(axis->m_hasOffset);
+    GrafonValueAxisLabelDisplayer* labels = axis->m_labelDisplayer;
+    ASSERT_NE(labels, nullptr);
+    ASSERT_NE(labels->m_stepper, nullptr);
+    ASSERT_GT(labels->m_stepper->m_stride, 1) << "the labels are not thinned";
+
+    const glm::mat4 toClip = sceneToClip();
+    // Pixels with row 0 at the bottom, as the quads are projected.
+    auto toPixels = [&](const NVector& at) {
+        const glm::vec4 clip = toClip * glm::vec4(at.x, at.y, at.z, 1);
+        return glm::vec2((clip.x / clip.w + 1) / 2 * kW, (clip.y / clip.w + 1) / 2 * kH);
+    };
+    auto tickAt = [&](double value) {
+        return toPixels(axis->m_origin + axis->m_direction * float(axis->resolveCoordinate(value)));
+    };
+    const glm::vec2 along = glm::normalize(tickAt(axis->m_max) - tickAt(axis->m_min));
+
+    NSmartPtr<NMutableDictionary> level = labels->m_textureCache->objectForKey<NMutableDictionary>(labels->zoomKey());
+    ASSERT_NE(level, nullptr);
+    NSmartPtr<NArray> drawn = level->allValues();
+    int32_t checked = 0;
+    for (uint64_t i = 0; i < drawn->count(); ++i) {
+        GrafonLabelTexture* label = NQueryClass<GrafonLabelTexture>(drawn->objectAtIndexNR(i));
+        if (!label || label->m_transform == NTransform())
+            continue;
+        SCOPED_TRACE(label->m_text->UTF8String());
+        ++checked;
+        NVector centre(0.5f, 0.5f, 0, 1);
+        label->m_transform.project(centre, NSize{double(kW), double(kH)});
+        const glm::vec2 middle(centre.x, centre.y);
+        double nearest = axis->m_min;
+        float distance = float(kW);
+        for (int64_t k = 0; k < axis->m_tickCount; ++k) {
+            const double value = axis->m_min + double(k) * axis->m_step;
+            const float d = std::fabs(glm::dot(middle - tickAt(value), along));
+            if (d < distance) {
+                distance = d;
+                nearest = value;
+            }
+        }
+        EXPECT_DOUBLE_EQ(label->m_value, nearest) << "the label stands beside another tick";
+    }
+    EXPECT_GE(checked, 2) << "labels drawn";
+}
+
 // In 2D each axis' caption shows beyond its labels: the X axis' below them,
 // centred under the plot; the Y axis' left of them, turned upright and
 // centred beside the plot. It stays through a second layout.
@@ -442,9 +500,12 @@ TEST_F(ChartDecorationPixels, AxisCaptionStandsBeyondTheLabelsIn3D)
     // Its mean beyond the farthest label pixel.
     EXPECT_GT(captionOut, labelsOut) << "the caption is not beyond the labels";
     EXPECT_LE(overlap, captionInk / 50) << "the caption covers the labels";
-    // It lies alongside the labels, within their stretch of the axis.
-    EXPECT_GT(captionFrom, labelsFrom) << "the caption runs off the axis' start";
-    EXPECT_LT(captionTo, labelsTo) << "the caption runs off the axis' end";
+    // It lies alongside the axis, within its stretch (crowded labels are
+    // thinned, so the labels need not reach either end).
+    const float axisFrom = glm::dot(toPixels(axis->m_origin) - at, along);
+    const float axisTo = glm::dot(toPixels(axis->m_origin + axis->m_direction * float(axis->m_length)) - at, along);
+    EXPECT_GT(captionFrom, std::min(axisFrom, labelsFrom)) << "the caption runs off the axis' start";
+    EXPECT_LT(captionTo, std::max(axisTo, labelsTo)) << "the caption runs off the axis' end";
 }
 
 // In 3D each axis' caption turns so that it reads as the axis' labels do:

@@ -139,6 +139,36 @@ TEST(AxisDisplayer, StridesAreTheWidgetHelpersThinning)
     EXPECT_GT(std::llround(1e15 / double(huge - 1)), 10);
 }
 
+// In 3D a label and its neighbour a stride of steps along the axis keep
+// clear of each other: the stride is the first whose step leaves the
+// parallelogram of the label's width and height edges.
+TEST(AxisDisplayer, StridesIn3DTakeEachLabelOffItsNeighbour)
+{
+    struct Case {
+        NVector step, width, height;
+        int64_t stride;
+    } cases[] = {
+        // Text along the axis, 2.5 steps long: every third label.
+        {{1, 0, 0, 0}, {2.5f, 0, 0, 0}, {0, 0, 1, 0}, 3},
+        // Text exactly three steps long touches its neighbour: every third.
+        {{1, 0, 0, 0}, {3, 0, 0, 0}, {0, 0, 1, 0}, 3},
+        // Text across the axis: its height, 0.4 steps, decides.
+        {{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, -0.4f, 0}, 1},
+        {{0, 0, 0.1f, 0}, {1, 0, 0, 0}, {0, 0, -0.45f, 0}, 5},
+        // Text slanted across the axis: a step along x is half a width
+        // and no height, so two steps.
+        {{1, 0, 0, 0}, {2, 0, 0, 0}, {1, 0, 1, 0}, 2},
+        // No footprint: no thinning.
+        {{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 1},
+        // Edges along one line: the longer one counts.
+        {{1, 0, 0, 0}, {4, 0, 0, 0}, {1, 0, 0, 0}, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GrafonValueAxisInterlacedDisplayer::strideClearOfLabels(c.step, c.width, c.height), c.stride)
+            << "step (" << c.step.x << ", " << c.step.z << "), width (" << c.width.x << ", " << c.width.z
+            << "), height (" << c.height.x << ", " << c.height.z << ")";
+}
+
 TEST(AxisDisplayer, AStepWithoutPositiveDirectionHidesTheStepper)
 {
     SteppedAxis a(0, 10, 1, false);

@@ -18,7 +18,9 @@
 #include "GrafonMarker.h"
 #include "GrafonValueAxis.h"
 #include "NColor.h"
+#include "NDate.h"
 #include "NGLNotifierRenderer.h"
+#include "NNumber.h"
 #include "NString.h"
 #include "NWBrush.h"
 #include "NWLabel.h"
@@ -245,6 +247,107 @@ TEST_P(AxisLabels3D, TheZCaptionKeepsAGapFromTheLabels)
     for (const Box& label : labels)
         EXPECT_FALSE(label.meets(near)) << "caption " << describe(captions[0]) << " beside the label "
                                         << describe(label);
+}
+
+// Columns in cells along the X axis, seen from the chart's first angles:
+// the Y axis' labels and the X axis' labels meet at the front corner,
+// where the Y axis' first label would stand on the first year's; no ink of
+// the one comes within a few points of the other's.
+TEST_P(AxisLabels3D, TheYAndXLabelsKeepApartAtTheFrontCorner)
+{
+    NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    for (int x = 0; x < 10; ++x)
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(double(x), 3.0 + x % 4)));
+    chart->addSeries(series);
+    axis(0)->setTextColor(inkColour(Blue));
+    axis(2)->setTextColor(inkColour(Green));
+    ASSERT_TRUE(axis(0)->m_hasOffset);
+
+    const float scale = GetParam();
+    const Image deep = render3D(-0.87265f, 3.92692f);
+    const std::vector<Box> xLabels = texts(deep, Blue, scale), yLabels = texts(deep, Green, scale);
+    ASSERT_GE(xLabels.size(), 2u);
+    ASSERT_GE(yLabels.size(), 2u);
+    const int32_t apart = int32_t(2 * scale);
+    for (const Box& y : yLabels) {
+        const Box near{y.left - apart, y.top - apart, y.right + apart, y.bottom + apart};
+        for (const Box& x : xLabels)
+            EXPECT_FALSE(x.meets(near)) << "Y label " << describe(y) << ", X label " << describe(x);
+    }
+}
+
+// An axis of 78 steps of 57 from 0 to 4446, labelled in whole numbers,
+// as a spectrum's frequencies are.
+class SpectrumAxisSource : public GrafonValueAxisDataSource {
+public:
+    NSmartPtr<NString> valueAxisDataSourceNameForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NNumber> valueAxisDataSourceMinForValueAxis(GrafonValueAxis*) override
+    {
+        return NNumber::numberWithDouble(0);
+    }
+    NSmartPtr<NNumber> valueAxisDataSourceMaxForValueAxis(GrafonValueAxis*) override
+    {
+        return NNumber::numberWithDouble(78 * 57);
+    }
+    NSmartPtr<NNumber> valueAxisDataSourceStepForValueAxis(GrafonValueAxis*) override
+    {
+        return NNumber::numberWithDouble(57);
+    }
+    NSmartPtr<NArray> valueAxisDataSourceTicksForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NArray> valueAxisDataSourceExtraTicksForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NNumber> valueAxisDataSourceLengthForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NString> valueAxisDataSourceDoubleToStringForAxis(GrafonValueAxis*, double value) override
+    {
+        return NString::stringWithUTF8String(std::to_string(int64_t(value)).c_str());
+    }
+    NSmartPtr<NDate> valueAxisDataSourceMinDateForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NDate> valueAxisDataSourceMaxDateForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NNumber> valueAxisDataSourceDateStepForValueAxis(GrafonValueAxis*) override { return nullptr; }
+    NSmartPtr<NString> valueAxisDataSourceDateToStringForAxis(GrafonValueAxis*, NDate*, double) override
+    {
+        return nullptr;
+    }
+};
+
+// The spectrum's 78 frequency labels, seen from the chart's first angles,
+// would run together in 3D as they would in 2D: the axis labels every so
+// many steps, each label apart from the next. No piece of label ink is
+// larger than one label turned any way (its width and height added, a
+// quarter more for the perspective), as 2D draws the labels.
+TEST_P(AxisLabels3D, CrowdedLabelsAreThinnedIn3DAsIn2D)
+{
+    SpectrumAxisSource source;
+    struct Detach {
+        GrafonValueAxis* axis;
+        ~Detach() { axis->m_dataSource = nullptr; }
+    } detach{axis(0)};
+    axis(0)->m_dataSource = &source;
+    axis(0)->m_hasOffset = false;
+    NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    for (int i = 0; i < 78; ++i)
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(57.0 * i, 3.0 + i % 5)));
+    chart->addSeries(series);
+    axis(0)->setTextColor(inkColour(Blue));
+    chart->updateData();
+    ASSERT_DOUBLE_EQ(axis(0)->m_step, 57);
+
+    const float scale = GetParam();
+    int32_t width2D = 0, height2D = 0;
+    for (const Box& label : texts(render(), Blue, scale)) {
+        width2D = std::max(width2D, label.right - label.left + 1);
+        height2D = std::max(height2D, label.height());
+    }
+    ASSERT_GT(width2D, int32_t(10 * scale)) << "the 2D labels";
+
+    const std::vector<Box> labels = texts(render3D(-0.87265f, 3.92692f), Blue, scale);
+    EXPECT_GE(labels.size(), 3u);
+    const int32_t largest = (width2D + height2D) * 5 / 4;
+    for (const Box& label : labels) {
+        EXPECT_LE(label.right - label.left + 1, largest) << "labels run together at " << describe(label);
+        EXPECT_LE(label.height(), largest) << "labels run together at " << describe(label);
+    }
 }
 
 // A 2D bubble chart whose X axis runs from 0 to 20 in steps of 5 and ends
