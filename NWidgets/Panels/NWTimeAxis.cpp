@@ -508,7 +508,12 @@ void NWTimeAxis::drawRect(const NRect& rect, NBitmapCanvas* canvas)
                        + normalBitmapSize(m_endButton).width)
         * s;
     NRect labels;
-    labels.size.height = (m_labelsOffset + m_tickSize.height) * s + label.height * s;
+    // Over the slider the row reaches from the bitmap's edge past the
+    // ticks' length. Under it the titles stand in the row the layout keeps
+    // below the buttons and the track (setFrame), clear of the track and
+    // of the ticks that cross it.
+    labels.size.height =
+        m_labelsPosition == 0 ? (m_labelsOffset + m_tickSize.height) * s + label.height * s : label.height * s;
     if (!rightToLeft()) {
         labels.origin.x = m_padding.left * s + bw;
         labels.size.width = rect.size.width - labels.origin.x - m_padding.right * s;
@@ -516,7 +521,7 @@ void NWTimeAxis::drawRect(const NRect& rect, NBitmapCanvas* canvas)
         labels.origin.x = m_padding.left * s;
         labels.size.width = rect.size.width - 2 * m_padding.left * s - m_padding.right * s - bw;
     }
-    labels.origin.y = m_labelsPosition == 0 ? 0 : rect.size.height - labels.size.height;
+    labels.origin.y = m_labelsPosition == 0 ? 0 : rect.size.height - m_padding.bottom * s - labels.size.height;
     drawAxisLabels(labels, canvas, s, currentFontScale());
 }
 
