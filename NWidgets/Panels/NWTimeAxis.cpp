@@ -414,7 +414,9 @@ NSize NWTimeAxis::testSize(float contentScale, float fontScale)
     }
     NSize size = getStrSize(NSTR("8888"), m_scaledFont);
     m_labelSize = NSize{size.width / contentScale, size.height / contentScale};
-    m_labelSizeMeasured = true;
+    // An axis not shown yet measures nothing: it measures again once shown,
+    // or the titles' row would stay out of its height for good.
+    m_labelSizeMeasured = displayed() && isAttached();
     return m_labelSize;
 }
 

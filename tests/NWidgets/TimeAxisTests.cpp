@@ -181,6 +181,25 @@ TEST_F(TimeAxisTest, LayoutFromTheBitmaps)
     EXPECT_FALSE(axis->pointInObject(NPoint{150, 40})) << "not displayed: never hit";
 }
 
+// A font given before the axis is shown, and a layout while it is not,
+// measure nothing: once shown, the axis' height holds the titles' row
+// again, so that the layout leaves the titles room under the slider.
+TEST_F(TimeAxisTest, ALayoutBeforeTheAxisIsShownKeepsTheTitlesRowInItsHeight)
+{
+    axis->setBitmaps(nullptr, nullptr, nullptr, nullptr, nwtest::drawingBitmap(20, 30), nwtest::drawingBitmap(20, 30),
+                     nullptr, nullptr, nwtest::drawingBitmap(8, 10), nwtest::drawingBitmap(16, 40));
+    engine.frame();
+    const float shown = axis->height();
+    ASSERT_GT(shown, 30.0f) << "the titles' row and the button row";
+
+    axis->setDisplayed(false);
+    axis->setFont(NFont::systemBoldFontOfSize(16));
+    axis->setFrame(NRect{{0, 0}, {300, 80}});
+    axis->setDisplayed(true);
+    engine.frame();
+    EXPECT_EQ(axis->height(), shown);
+}
+
 TEST_F(TimeAxisTest, TitlesAreThinnedAndStandOnTheirTicks)
 {
     // Font 16: "8888" is 32 px wide, so the spacing stays 32; no handler.
