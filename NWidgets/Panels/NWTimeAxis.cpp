@@ -414,7 +414,9 @@ NSize NWTimeAxis::testSize(float contentScale, float fontScale)
     }
     NSize size = getStrSize(NSTR("8888"), m_scaledFont);
     m_labelSize = NSize{size.width / contentScale, size.height / contentScale};
-    m_labelSizeMeasured = true;
+    // An axis not shown yet measures nothing: it measures again once shown,
+    // or the titles' row would stay out of its height for good.
+    m_labelSizeMeasured = displayed() && isAttached();
     return m_labelSize;
 }
 
@@ -508,7 +510,12 @@ void NWTimeAxis::drawRect(const NRect& rect, NBitmapCanvas* canvas)
                        + normalBitmapSize(m_endButton).width)
         * s;
     NRect labels;
-    labels.size.height = (m_labelsOffset + m_tickSize.height) * s + label.height * s;
+    // Over the slider the row reaches from the bitmap's edge past the
+    // ticks' length. Under it the titles stand in the row the layout keeps
+    // below the buttons and the track (setFrame), clear of the track and
+    // of the ticks that cross it.
+    labels.size.height =
+        m_labelsPosition == 0 ? (m_labelsOffset + m_tickSize.height) * s + label.height * s : label.height * s;
     if (!rightToLeft()) {
         labels.origin.x = m_padding.left * s + bw;
         labels.size.width = rect.size.width - labels.origin.x - m_padding.right * s;
@@ -516,7 +523,7 @@ void NWTimeAxis::drawRect(const NRect& rect, NBitmapCanvas* canvas)
         labels.origin.x = m_padding.left * s;
         labels.size.width = rect.size.width - 2 * m_padding.left * s - m_padding.right * s - bw;
     }
-    labels.origin.y = m_labelsPosition == 0 ? 0 : rect.size.height - labels.size.height;
+    labels.origin.y = m_labelsPosition == 0 ? 0 : rect.size.height - m_padding.bottom * s - labels.size.height;
     drawAxisLabels(labels, canvas, s, currentFontScale());
 }
 

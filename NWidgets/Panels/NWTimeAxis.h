@@ -20,6 +20,10 @@
 // are at least minTickSpacing (or a title's width) apart; each drawn title
 // is centred under the handle's centre at its tick. labelsLayout 1 draws
 // only the first and the last title, other non-zero values thin first.
+// labelsPosition 0 puts the row at the top of the bitmap, reaching past the
+// ticks' length; any other value puts it under the buttons and the track,
+// in the row of the titles' height that setFrame keeps above the bottom
+// padding, so that neither the track nor a tick crosses a title.
 //
 // Only tick shape 0 exists: another is logged ("Tick shape not supported")
 // and ignored.

@@ -181,6 +181,25 @@ TEST_F(TimeAxisTest, LayoutFromTheBitmaps)
     EXPECT_FALSE(axis->pointInObject(NPoint{150, 40})) << "not displayed: never hit";
 }
 
+// A font given before the axis is shown, and a layout while it is not,
+// measure nothing: once shown, the axis' height holds the titles' row
+// again, so that the layout leaves the titles room under the slider.
+TEST_F(TimeAxisTest, ALayoutBeforeTheAxisIsShownKeepsTheTitlesRowInItsHeight)
+{
+    axis->setBitmaps(nullptr, nullptr, nullptr, nullptr, nwtest::drawingBitmap(20, 30), nwtest::drawingBitmap(20, 30),
+                     nullptr, nullptr, nwtest::drawingBitmap(8, 10), nwtest::drawingBitmap(16, 40));
+    engine.frame();
+    const float shown = axis->height();
+    ASSERT_GT(shown, 30.0f) << "the titles' row and the button row";
+
+    axis->setDisplayed(false);
+    axis->setFont(NFont::systemBoldFontOfSize(16));
+    axis->setFrame(NRect{{0, 0}, {300, 80}});
+    axis->setDisplayed(true);
+    engine.frame();
+    EXPECT_EQ(axis->height(), shown);
+}
+
 TEST_F(TimeAxisTest, TitlesAreThinnedAndStandOnTheirTicks)
 {
     // Font 16: "8888" is 32 px wide, so the spacing stays 32; no handler.
@@ -515,19 +534,24 @@ TEST_F(TimeAxisTest, TitlesRowAtEitherEdge)
                      nwtest::drawingBitmap(8, 10), nwtest::drawingBitmap(16, 40));
     axis->setTickSize(NSize{1, 12});
     engine.frame();
-    // The row is 12 + 20 high; titles 20 high in the middle of it. The
-    // 16-pixel handler leaves 284 pixels between the first and the last
-    // handler centre: 71 per tick.
+    // At the top the row is 12 + 20 high; titles 20 high in the middle of
+    // it. At the bottom the titles fill the 20-pixel row that the layout
+    // keeps under the buttons and the track, above the bottom padding: the
+    // ticks' length does not lift them into the track. The 16-pixel handler
+    // leaves 284 pixels between the first and the last handler centre: 71
+    // per tick.
     struct Case {
         int position;
+        double paddingBottom;
         double y;
-    } cases[] = {{0, 6}, {1, 54}, {2, 54}};
+    } cases[] = {{0, 0, 6}, {1, 0, 60}, {2, 0, 60}, {1, 7, 53}};
     for (const Case& c : cases) {
+        axis->setPadding(NGLMargin{0, 0, c.paddingBottom, 0});
         axis->setLabelsPosition(c.position);
         std::vector<nwtest::DrawnString> drawn = drawnTitles();
         ASSERT_EQ(drawn.size(), 5u) << c.position;
         for (size_t k = 0; k < drawn.size(); ++k) {
-            EXPECT_EQ(drawn[k].rect.origin.y, c.y) << c.position;
+            EXPECT_EQ(drawn[k].rect.origin.y, c.y) << c.position << ", bottom padding " << c.paddingBottom;
             EXPECT_EQ(drawn[k].rect.origin.x + drawn[k].rect.size.width / 2, 8.0 + 71.0 * double(k)) << k;
             EXPECT_EQ(drawn[k].alignment, int(NTextAlignmentCenter));
         }

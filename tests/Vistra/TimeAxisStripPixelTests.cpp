@@ -127,4 +127,66 @@ TEST_F(TimeAxisStripPixels, ImagesForContentScaleTwoKeepToTheStripTheLayoutGives
     EXPECT_LE(tallest, int32_t(22 * kScale) + 2) << "an image drawn at its pixel size in points";
 }
 
+// Titles under the slider, as the demo has them (only the first and the
+// last, bold 11 points, a bottom margin of 10), stand in the row under the
+// buttons and the track: no green pixel of a title on a row that the
+// magenta track, ticks, handle or play button reach. The ticks are five
+// times the track's height, so a titles row counted from the panel's edge
+// past the ticks' length would lift the titles onto the track.
+TEST_F(TimeAxisStripPixels, TitlesUnderTheSliderStandClearOfTheTrackAndItsTicks)
+{
+    manager->setContentScale(float(kScale));
+    scaledFrame();
+    auto source = std::make_shared<vistrachartpixel::NamedColumns>("Harvest");
+    std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
+    series->setDataSource(source);
+    chart->addSeries(series);
+    std::shared_ptr<vistra::VistraTimeAxis> axis = chart->timeAxis();
+    auto years = std::make_shared<Years>();
+    axis->setDataSource(years);
+    axis->setTickTitlesColor(vistra::Color::rgb(0, 0.8, 0));
+    axis->setTickColor(vistra::Color::rgb(1, 0, 1));
+    axis->setTickTitlesFont(vistra::Font{"sans-serif", 11, true});
+    axis->setTickTitlesLayout(1);
+    axis->setTickTitlesPosition(1);
+    axis->setMargin(vistra::VistraMargin{20, 20, 10, 0});
+    axis->setVisible(true);
+    // A 22 point play button, a 20 point handle and a track 5 points high:
+    // ticks 25 points long.
+    vistra::VistraTimeAxis::Images images;
+    images.playNormal = images.playPushed = images.pauseNormal = images.pausePushed = magenta(44, 44);
+    images.handler = magenta(40, 40);
+    images.slider = magenta(40, 10);
+    axis->setImages(images, kScale);
+    chart->updateData();
+    scaledFrame();
+    scaledFrame();
+    const std::vector<uint8_t> rgba = readRGBA();
+    save(rgba, "time-axis-titles-under-the-slider");
+
+    auto isGreen = [&](int32_t x, int32_t y) {
+        const uint8_t* p = &rgba[(size_t(y) * kW + size_t(x)) * 4];
+        return p[1] > 120 && p[0] + 60 < p[1] && p[2] + 60 < p[1];
+    };
+    int32_t magentaBottom = -1, greenTop = kH, greenBottom = -1;
+    int64_t green = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            if (isMagenta(rgba, x, y))
+                magentaBottom = std::max(magentaBottom, y);
+            if (isGreen(x, y)) {
+                ++green;
+                greenTop = std::min(greenTop, y);
+                greenBottom = std::max(greenBottom, y);
+            }
+        }
+    ASSERT_GE(magentaBottom, 0) << "the slider drew nothing";
+    ASSERT_GT(green, 40) << "no titles drawn";
+    EXPECT_GT(greenTop, magentaBottom) << "a title reaches rows " << greenTop << " to " << greenBottom
+                                       << ", the track and ticks down to row " << magentaBottom;
+    // And the titles stay inside the strip, above its bottom margin.
+    const NRect strip = grafon->timeAxis()->frame();
+    EXPECT_LE(greenBottom, kH - int32_t(strip.origin.y * kScale));
+}
+
 } // namespace timeaxisstrippixeltests
