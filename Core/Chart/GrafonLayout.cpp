@@ -528,8 +528,11 @@ void Grafon::layout3D(const NRect& screen, const NGLMargin& legends, const NGLMa
         m3 = systems::margin(m_cartesianSystem);
     if (polarActive || hasPie)
         m3 = fieldMax(m3, systems::polarMargin(m_polarSystem));
-    NGLMargin around{m3.left + legends.left, m3.right + legends.right, m3.bottom + legends.bottom + timeStrip,
-                     m3.top + legends.top};
+    // The box's labels hang beyond the margin kept for them where the view
+    // turns them; a docked legend keeps them the labels' gap away.
+    const auto apart = [](double legend) { return legend > 0 ? legend + GrafonValueAxisLabelGap : 0.0; };
+    NGLMargin around{m3.left + apart(legends.left), m3.right + apart(legends.right),
+                     m3.bottom + apart(legends.bottom) + timeStrip, m3.top + apart(legends.top)};
     if (!hasPie) {
         around.left += caption.left;
         around.right += caption.right;
