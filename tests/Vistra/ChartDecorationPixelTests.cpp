@@ -501,11 +501,12 @@ TEST_F(ChartDecorationPixels, AxisCaptionStandsBeyondTheLabelsIn3D)
     EXPECT_GT(captionOut, labelsOut) << "the caption is not beyond the labels";
     EXPECT_LE(overlap, captionInk / 50) << "the caption covers the labels";
     // It lies alongside the axis, within its stretch (crowded labels are
-    // thinned, so the labels need not reach either end).
+    // thinned, so the labels need not reach either end), give or take the
+    // pixel its antialiased edge spreads into.
     const float axisFrom = glm::dot(toPixels(axis->m_origin) - at, along);
     const float axisTo = glm::dot(toPixels(axis->m_origin + axis->m_direction * float(axis->m_length)) - at, along);
-    EXPECT_GT(captionFrom, std::min(axisFrom, labelsFrom)) << "the caption runs off the axis' start";
-    EXPECT_LT(captionTo, std::max(axisTo, labelsTo)) << "the caption runs off the axis' end";
+    EXPECT_GT(captionFrom, std::min(axisFrom, labelsFrom) - 1) << "the caption runs off the axis' start";
+    EXPECT_LT(captionTo, std::max(axisTo, labelsTo) + 1) << "the caption runs off the axis' end";
 }
 
 // In 3D each axis' caption turns so that it reads as the axis' labels do:
