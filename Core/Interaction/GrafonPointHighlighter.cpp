@@ -90,8 +90,9 @@ NSmartPtr<NObject> GrafonPointHighlighter::getValueForProp(int key) const
     case GrafonPointHighlighterShiftPropKey:
         return NNumber::numberWithFloat(m_currentShift);
     case GrafonPointHighlighterPointPropKey:
-        // Animated, so the engine may ask for it: the point as it is.
-        return NSmartPtr<NObject>(m_point.get());
+        // Animated, so the engine may ask for it: the point as it is while
+        // the highlight runs, none once it has ended or was cut off.
+        return entryAnimatingProp(key) ? NSmartPtr<NObject>(m_point) : nullptr;
     case GrafonPointHighlighterColorPropKey:
         if (m_currentColor[3] < 0.0f)
             return nullptr;

@@ -133,7 +133,10 @@ public:
 private:
     void didEndAnimatingProp(NSmartPtr<NGLObject> object, int key);
 
-    NSmartPtr<GrafonPoint> m_point;
+    // The point of the running highlight. Not held: the point holds its
+    // highlighter, and the running animation's entry holds the point, so
+    // it is answered only while that animation runs.
+    GrafonPoint* m_point = nullptr;
     GrafonModelAddress m_address;
     NSmartPtr<NColor> m_previousColor;
     NSmartPtr<NColor> m_color;

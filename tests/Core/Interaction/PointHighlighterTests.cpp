@@ -187,6 +187,36 @@ TEST(PointHighlighter, PropertyValuesReadBack)
     EXPECT_EQ(highlighter->addressNonatomic().count, 6);
 }
 
+// A control point owns its highlighter. Whether its highlight runs out or
+// the engine is shut down in the middle of it, the highlighter lets go of
+// the point: nothing but the program holds it afterwards, so the point and
+// everything it reaches (its tooltip, the render manager) can go.
+TEST(PointHighlighter, TheHighlighterNeverKeepsItsOwnPointAlive)
+{
+    for (bool shutDownWhileRunning : {false, true}) {
+        SCOPED_TRACE(shutDownWhileRunning ? "engine shut down while the highlight runs" : "highlight run out");
+        drawertest::DrawerHarness h;
+        NSmartPtr<GrafonPoint> point = somePoint();
+        point->initAsControlPoint();
+        ASSERT_TRUE(point->testControlPoint());
+        GrafonPointHighlighter* highlighter = point->highlighter();
+        highlighter->setRenderManager(h.manager);
+        const int32_t held = point->retainCount();
+
+        highlighter->highlight(7, 1.0f, 0.0f, point);
+        h.frame(0.1);
+        h.frame(0.1);
+        ASSERT_TRUE(highlighter->isAnimatingNonatomic());
+        EXPECT_EQ(highlighter->getValueForProp(GrafonPointHighlighterPointPropKey).get(), point.get());
+        if (shutDownWhileRunning)
+            h.manager->cleanup();
+        else
+            runOut(h, highlighter);
+        EXPECT_FALSE(highlighter->getValueForProp(GrafonPointHighlighterPointPropKey));
+        EXPECT_EQ(point->retainCount(), held);
+    }
+}
+
 TEST(PointHighlighter, EqualHighlightersShareTheirModelRangeAndFreshOnesNeverMatch)
 {
     struct Case {
