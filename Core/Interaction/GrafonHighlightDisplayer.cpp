@@ -41,15 +41,8 @@ NTransform GrafonHighlightDisplayer::prepare(NGLPrepareInfo* info)
 void GrafonHighlightDisplayer::drawnColorNonatomic(float* rgba) const
 {
     std::memcpy(rgba, m_color, sizeof m_color);
-    if (!m_highlighter)
-        return;
-    const float* highlight = m_highlighter->currentHighlightColorNonatomic();
-    const float f = m_highlighter->colorTransitionNonatomic();
-    // A highlighter without a colour yet (alpha -1) tints nothing.
-    if (highlight[3] < 0)
-        return;
-    for (int i = 0; i < 4; ++i)
-        rgba[i] = rgba[i] * (1 - f) + highlight[i] * f;
+    if (m_highlighter)
+        m_highlighter->tintNonatomic(rgba);
 }
 
 void GrafonHighlightDisplayer::render(NGLRenderInfo* info)

@@ -210,6 +210,15 @@ void GrafonPointHighlighter::highlight(uint32_t mask, float duration, float dela
     }
 }
 
+void GrafonPointHighlighter::tintNonatomic(float* rgba) const
+{
+    if (m_currentColor[3] < 0)
+        return;
+    const float f = m_colorTransition;
+    for (int i = 0; i < 4; ++i)
+        rgba[i] = rgba[i] * (1 - f) + m_currentColor[i] * f;
+}
+
 bool GrafonPointHighlighter::isEqual(NObject* other)
 {
     GrafonPointHighlighter* highlighter = NQueryClass<GrafonPointHighlighter>(other);

@@ -115,6 +115,10 @@ public:
     GrafonTooltip* tooltipNonatomic() const { return m_tooltip; }
     const float* currentHighlightColorNonatomic() const { return m_currentColor; }
     float colorTransitionNonatomic() const { return m_colorTransition; }
+    // Blends the current highlight colour into a displayer's premultiplied
+    // colour by the colour transition; without a colour yet (alpha -1) it
+    // tints nothing.
+    void tintNonatomic(float* rgba) const;
     float currentShiftNonatomic() const { return m_currentShift; }
 
     // Where the point's drawer last anchored its tooltip and label, before

@@ -308,15 +308,8 @@ void GrafonBubbleDisplayer::drawnColorNonatomic(float* rgba) const
 {
     for (int i = 0; i < 4; ++i)
         rgba[i] = m_oldValuesValid ? m_oldColor[i] + (m_color[i] - m_oldColor[i]) * m_transition : m_color[i];
-    if (!m_highlighter)
-        return;
-    const float* highlight = m_highlighter->currentHighlightColorNonatomic();
-    const float f = m_highlighter->colorTransitionNonatomic();
-    // A highlighter without a colour yet (alpha -1) tints nothing.
-    if (highlight[3] < 0)
-        return;
-    for (int i = 0; i < 4; ++i)
-        rgba[i] = rgba[i] * (1 - f) + highlight[i] * f;
+    if (m_highlighter)
+        m_highlighter->tintNonatomic(rgba);
 }
 
 void GrafonBubbleDisplayer::render(NGLRenderInfo* info)
