@@ -60,41 +60,57 @@ protected:
         grafon->layout();
         drawFrame();
     }
+    // A column chart at content scale 2 whose time axis (shown, titles
+    // under the slider) names four years.
+    std::shared_ptr<vistra::VistraTimeAxis> chartWithTimeAxis()
+    {
+        manager->setContentScale(float(kScale));
+        scaledFrame();
+        std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
+        series->setDataSource(m_columns);
+        chart->addSeries(series);
+        std::shared_ptr<vistra::VistraTimeAxis> axis = chart->timeAxis();
+        axis->setDataSource(m_years);
+        axis->setTickTitlesLayout(1);
+        axis->setTickTitlesPosition(1);
+        axis->setVisible(true);
+        return axis;
+    }
+    // A 22 point play button, the handle of the given size in points and a
+    // track 5 points high, each image at twice its size in pixels; the
+    // chart's picture once they are drawn.
+    std::vector<uint8_t> drawWithImages(vistra::VistraTimeAxis& axis, int32_t handlePoints, const char* shot)
+    {
+        vistra::VistraTimeAxis::Images images;
+        images.playNormal = images.playPushed = images.pauseNormal = images.pausePushed = magenta(44, 44);
+        images.handler = magenta(2 * handlePoints, 2 * handlePoints);
+        images.slider = magenta(40, 10);
+        axis.setImages(images, kScale);
+        chart->updateData();
+        scaledFrame();
+        scaledFrame();
+        std::vector<uint8_t> rgba = readRGBA();
+        save(rgba, shot);
+        return rgba;
+    }
     static bool isMagenta(const std::vector<uint8_t>& rgba, int32_t x, int32_t y)
     {
         const uint8_t* p = &rgba[(size_t(y) * kW + size_t(x)) * 4];
         return p[0] > 160 && p[1] < 100 && p[2] > 160;
     }
+
+private:
+    // The series and the axis hold their data sources weakly.
+    std::shared_ptr<vistrachartpixel::NamedColumns> m_columns =
+        std::make_shared<vistrachartpixel::NamedColumns>("Harvest");
+    std::shared_ptr<Years> m_years = std::make_shared<Years>();
 };
 
 TEST_F(TimeAxisStripPixels, ImagesForContentScaleTwoKeepToTheStripTheLayoutGivesTheTimeAxis)
 {
-    manager->setContentScale(float(kScale));
-    scaledFrame();
-    auto source = std::make_shared<vistrachartpixel::NamedColumns>("Harvest");
-    std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
-    series->setDataSource(source);
-    chart->addSeries(series);
-    std::shared_ptr<vistra::VistraTimeAxis> axis = chart->timeAxis();
-    // The axis holds its data source weakly.
-    auto years = std::make_shared<Years>();
-    axis->setDataSource(years);
+    std::shared_ptr<vistra::VistraTimeAxis> axis = chartWithTimeAxis();
     axis->setTickTitlesColor(vistra::Color::rgb(1, 0, 1));
-    axis->setTickTitlesLayout(1);
-    axis->setTickTitlesPosition(1);
-    axis->setVisible(true);
-    // Images of a 22 point play button, a 16 point handle and a slider
-    // track 5 points high, each at twice its size in pixels.
-    vistra::VistraTimeAxis::Images images;
-    images.playNormal = images.playPushed = images.pauseNormal = images.pausePushed = magenta(44, 44);
-    images.handler = magenta(32, 32);
-    images.slider = magenta(40, 10);
-    axis->setImages(images, kScale);
-    chart->updateData();
-    scaledFrame();
-    scaledFrame();
-    const std::vector<uint8_t> rgba = readRGBA();
-    save(rgba, "time-axis-strip-scale-2");
+    const std::vector<uint8_t> rgba = drawWithImages(*axis, 16, "time-axis-strip-scale-2");
 
     ASSERT_NE(grafon->timeAxis(), nullptr);
     const NRect strip = grafon->timeAxis()->frame();
@@ -135,34 +151,13 @@ TEST_F(TimeAxisStripPixels, ImagesForContentScaleTwoKeepToTheStripTheLayoutGives
 // past the ticks' length would lift the titles onto the track.
 TEST_F(TimeAxisStripPixels, TitlesUnderTheSliderStandClearOfTheTrackAndItsTicks)
 {
-    manager->setContentScale(float(kScale));
-    scaledFrame();
-    auto source = std::make_shared<vistrachartpixel::NamedColumns>("Harvest");
-    std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
-    series->setDataSource(source);
-    chart->addSeries(series);
-    std::shared_ptr<vistra::VistraTimeAxis> axis = chart->timeAxis();
-    auto years = std::make_shared<Years>();
-    axis->setDataSource(years);
+    std::shared_ptr<vistra::VistraTimeAxis> axis = chartWithTimeAxis();
     axis->setTickTitlesColor(vistra::Color::rgb(0, 0.8, 0));
     axis->setTickColor(vistra::Color::rgb(1, 0, 1));
     axis->setTickTitlesFont(vistra::Font{"sans-serif", 11, true});
-    axis->setTickTitlesLayout(1);
-    axis->setTickTitlesPosition(1);
     axis->setMargin(vistra::VistraMargin{20, 20, 10, 0});
-    axis->setVisible(true);
-    // A 22 point play button, a 20 point handle and a track 5 points high:
-    // ticks 25 points long.
-    vistra::VistraTimeAxis::Images images;
-    images.playNormal = images.playPushed = images.pauseNormal = images.pausePushed = magenta(44, 44);
-    images.handler = magenta(40, 40);
-    images.slider = magenta(40, 10);
-    axis->setImages(images, kScale);
-    chart->updateData();
-    scaledFrame();
-    scaledFrame();
-    const std::vector<uint8_t> rgba = readRGBA();
-    save(rgba, "time-axis-titles-under-the-slider");
+    // A 20 point handle: ticks 25 points long.
+    const std::vector<uint8_t> rgba = drawWithImages(*axis, 20, "time-axis-titles-under-the-slider");
 
     auto isGreen = [&](int32_t x, int32_t y) {
         const uint8_t* p = &rgba[(size_t(y) * kW + size_t(x)) * 4];
