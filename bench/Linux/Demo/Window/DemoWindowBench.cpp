@@ -37,8 +37,9 @@
 //     panning;
 //   - BM_RotateSurface/<N>: the surface z = sin x cos y on an N x N grid,
 //     turned by a synthesised drag, one frame per move; first_frame_ms,
-//     the time from updateData to the end of the first frame after which
-//     no change waits in the render manager's transaction tables;
+//     the time from updateData until the first frame on the screen after
+//     the frames that emptied the render manager's transaction tables (the
+//     main thread's turns run meanwhile, as the view's would);
 //   - BM_RotateColumns/<n>: the demo's Column chart in 3D with n series of
 //     n columns from a generated data source, turned by a drag; with
 //     first_frame_ms as above (316 x 316 is the hundred thousand columns
@@ -586,17 +587,23 @@ double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart, doub
     if (updatedResident)
         *updatedResident = residentMegabytes();
     // Frames until the changes posted by updateData have all been applied
-    // (the transaction tables empty after a frame): the first frame that
-    // shows the whole data.
+    // (the transaction tables empty after a frame).
     for (int frame = 0; frame < 100; ++frame) {
         metal->drawInMTKView();
         if (frame >= 1
             && manager->requestedEntryCount() + manager->mainEntryCount() + manager->workingEntryCount() == 0)
             break;
     }
-    const double ms = 1000 * secondsSince(start);
+    // Those frames run before the main thread's next turn, so what the
+    // chart leaves for that turn (a layout it defers) and the graphics
+    // processor's work still under way come later: the view then draws as
+    // it would, and the data is shown once a frame is on the screen after
+    // the tables were empty.
     metal->setIsRenderingPaused(false);
-    return ms;
+    const uint64_t presented = metal->layer()->presentedCount();
+    while (metal->layer()->presentedCount() == presented && secondsSince(start) < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return 1000 * secondsSince(start);
 }
 
 void BM_PanLine(benchmark::State& state)
