@@ -65,13 +65,15 @@ NGLBoundingBox placesBox(const float* floats, uint64_t count, uint64_t stride, u
 
 } // namespace
 
-GrafonAreaCapacity GrafonAreaDrawer::capacity(bool in3D)
+GrafonAreaCapacity GrafonAreaDrawer::capacity(bool in3D, bool streamed)
 {
     GrafonAreaCapacity c;
     c.stride = in3D ? 20 : 14;
     c.maxVertices = GrafonModel::floatLimit() / std::max<uint64_t>(kBorderStride, c.stride);
-    const uint64_t segments = in3D ? c.maxVertices >> 4 : c.maxVertices >> 1;
     c.floatsPerSegment = in3D ? 320 : 28;
+    uint64_t segments = in3D ? c.maxVertices >> 4 : c.maxVertices >> 1;
+    if (streamed)
+        segments = std::max<uint64_t>(1, std::min(segments, GrafonModel::streamedFloatLimit() / c.floatsPerSegment));
     c.indicesPerSegment = in3D ? 30 : 6;
     c.floatCapacity = segments * c.floatsPerSegment;
     c.indexCapacity = segments * c.indicesPerSegment;
