@@ -1,5 +1,6 @@
 #include "GrafonModel.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "NBitmap.h"
@@ -59,6 +60,8 @@ void GrafonModel::linkPreferredEffect(NGLRenderManager* renderManager)
 }
 
 uint64_t GrafonModel::floatLimit() { return g_floatLimit.load(std::memory_order_relaxed); }
+
+uint64_t GrafonModel::streamedFloatLimit() { return std::min(floatLimit(), kStreamedFloatLimit); }
 
 void GrafonModel::setFloatLimit(uint64_t limit)
 {

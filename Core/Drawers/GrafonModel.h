@@ -57,6 +57,13 @@ public:
     // 0 restores 2^32.
     static void setFloatLimit(uint64_t limit);
     static constexpr uint64_t kDefaultFloatLimit = uint64_t(1) << 32;
+    // Floats a vertex buffer of a streamed chart stays below: 2 MB, so
+    // that the buffers of each update are blocks of the heap that the last
+    // update's models gave back once drawn, not fresh pages that the
+    // kernel maps, zeroes and faults in again at every update (the
+    // allocator maps larger blocks apart and unmaps them when freed).
+    static uint64_t streamedFloatLimit();
+    static constexpr uint64_t kStreamedFloatLimit = uint64_t(1) << 19;
 
 private:
     int32_t m_preferredEffectKey = -1;

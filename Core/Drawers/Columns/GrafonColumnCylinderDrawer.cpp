@@ -34,13 +34,13 @@ uint64_t GrafonCylinderGeometry::bodyVertexCount(uint64_t resolution, bool smoot
     return 2 * resolution + 2 + (smooth ? 2 * resolution : 4 * resolution);
 }
 
-uint64_t GrafonCylinderGeometry::modelVertexCapacity(uint64_t bodyVertices, uint64_t stride)
+uint64_t GrafonCylinderGeometry::modelVertexCapacity(uint64_t bodyVertices, uint64_t stride, uint64_t floatLimit)
 {
     if (bodyVertices == 0 || stride == 0)
         return 0;
-    uint64_t vertices = GrafonModel::floatLimit() / stride;
+    uint64_t vertices = floatLimit / stride;
     // A vertex count of exactly limit / stride would reach the limit.
-    if (vertices * stride >= GrafonModel::floatLimit())
+    if (vertices * stride >= floatLimit)
         --vertices;
     return uint64_t(std::floor(double(vertices) / double(bodyVertices))) * bodyVertices;
 }

@@ -39,6 +39,7 @@
 
 #include "GrafonColumnDrawer.h"
 #include "GrafonDrawer.h"
+#include "GrafonModel.h"
 #include "NGLTypes.h"
 #include "NTRawArray.h"
 
@@ -60,9 +61,10 @@ public:
     // 12r: 4r triangles.
     static uint64_t bodyIndexCount(uint64_t resolution) { return 12 * resolution; }
     // The most vertices one model holds, in whole bodies, so that its float
-    // count stays below GrafonModel::floatLimit():
-    // floor(floor(limit / stride) / V) x V.
-    static uint64_t modelVertexCapacity(uint64_t bodyVertices, uint64_t stride);
+    // count stays below `floatLimit` (GrafonModel::floatLimit() unless
+    // given): floor(floor(limit / stride) / V) x V.
+    static uint64_t modelVertexCapacity(uint64_t bodyVertices, uint64_t stride,
+                                        uint64_t floatLimit = GrafonModel::floatLimit());
 
     // The layouts of the two formats (model key 1).
     static NGLModelSettings modelSettings();

@@ -64,7 +64,8 @@ void GrafonColumnCylinderDrawerLite::updateLite()
 
     build.bodyVertices = GrafonCylinderGeometry::bodyVertexCount(m_cylindersResolution, m_smoothCylinders);
     build.bodyIndices = GrafonCylinderGeometry::bodyIndexCount(m_cylindersResolution);
-    build.maxVertices = GrafonCylinderGeometry::modelVertexCapacity(build.bodyVertices, build.stride);
+    build.maxVertices = GrafonCylinderGeometry::modelVertexCapacity(build.bodyVertices, build.stride,
+                                                                    GrafonModel::streamedFloatLimit());
     NAssert(build.maxVertices > 0, "Upps!");
 
     GrafonVector* current = storage.current.items();

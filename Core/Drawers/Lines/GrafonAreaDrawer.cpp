@@ -191,7 +191,7 @@ void GrafonAreaDrawer::updateData()
         m_fillSettings.texCoordSize = 3;
     }
     m_borderSettings = wideLineModelSettings(15);
-    m_capacity = capacity(m_drawIn3D);
+    m_capacity = capacity(m_drawIn3D, streaming);
     m_floats.reset();
     m_indices.reset();
     m_floatCount = m_indexCount = m_floatsCarried = m_floatsLeft = m_indicesLeft = 0;

@@ -85,8 +85,9 @@ public:
     // outlines after the side; 3D models are not measured.
     int64_t oldPlaceOffset(bool border) const override;
 
-    // The capacity for the current model limit (GrafonModel::floatLimit).
-    static GrafonAreaCapacity capacity(bool in3D);
+    // The capacity for the current model limit (GrafonModel::floatLimit,
+    // or streamedFloatLimit for a streamed chart's fills).
+    static GrafonAreaCapacity capacity(bool in3D, bool streamed = false);
     // Vertices and indices a series of `entries` drawn entries writes.
     static void seriesTotals(uint64_t entries, bool in3D, uint64_t& vertices, uint64_t& indices);
 

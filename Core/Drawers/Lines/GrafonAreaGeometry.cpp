@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "GrafonAreaDrawer.h"
 #include "GrafonModel.h"
@@ -65,13 +66,15 @@ NGLBoundingBox placesBox(const float* floats, uint64_t count, uint64_t stride, u
 
 } // namespace
 
-GrafonAreaCapacity GrafonAreaDrawer::capacity(bool in3D)
+GrafonAreaCapacity GrafonAreaDrawer::capacity(bool in3D, bool streamed)
 {
     GrafonAreaCapacity c;
     c.stride = in3D ? 20 : 14;
     c.maxVertices = GrafonModel::floatLimit() / std::max<uint64_t>(kBorderStride, c.stride);
-    const uint64_t segments = in3D ? c.maxVertices >> 4 : c.maxVertices >> 1;
     c.floatsPerSegment = in3D ? 320 : 28;
+    uint64_t segments = in3D ? c.maxVertices >> 4 : c.maxVertices >> 1;
+    if (streamed)
+        segments = std::max<uint64_t>(1, std::min(segments, GrafonModel::streamedFloatLimit() / c.floatsPerSegment));
     c.indicesPerSegment = in3D ? 30 : 6;
     c.floatCapacity = segments * c.floatsPerSegment;
     c.indexCapacity = segments * c.indicesPerSegment;
@@ -407,18 +410,14 @@ void GrafonAreaDrawer::restartIfNeeded(bool force, bool carryOver)
         && c.indexCapacity >= c.indicesPerSegment + m_indexCount)
         return;
 
-    std::unique_ptr<float[]> old = std::move(m_floats);
+    std::unique_ptr<float[]> vertices = std::move(m_floats);
     const uint64_t written = m_floatCount;
+    // The vertices the next buffer starts with, kept aside: the model
+    // adopts this buffer whole.
+    uint64_t carry = carryOver ? (m_drawIn3D ? kCarryVertices3D : kCarryVertices2D) * c.stride : 0;
+    carry = std::min(carry, written);
+    std::vector<float> carried(vertices.get() + written - carry, vertices.get() + written);
     if (written > 0) {
-        // The model adopts a copy only when carrying over: the tail is
-        // read from the old buffer below.
-        std::unique_ptr<float[]> vertices;
-        if (carryOver) {
-            vertices.reset(new float[written]);
-            std::copy_n(old.get(), written, vertices.get());
-        } else {
-            vertices = std::move(old);
-        }
         // A flat area's box: what it may cover, for a tree that shows only that.
         const NGLBoundingBox box =
             m_drawIn3D ? NGLBoundingBox{0, 0, 0, 0, 0, 0} : placesBox(vertices.get(), written / c.stride, c.stride, 3);
@@ -436,16 +435,13 @@ void GrafonAreaDrawer::restartIfNeeded(bool force, bool carryOver)
     if (m_floatsLeft == 0)
         return;
 
-    uint64_t carry = carryOver ? (m_drawIn3D ? kCarryVertices3D : kCarryVertices2D) * c.stride : 0;
-    carry = std::min(carry, written);
     const uint64_t floats = std::min(m_floatsLeft + carry, c.floatCapacity);
     const uint64_t indices = c.floatCapacity < m_floatsLeft + carry ? c.indexCapacity : m_indicesLeft;
     m_floats.reset(new float[floats]);
     m_indices.reset(new uint32_t[std::max<uint64_t>(indices, 1)]);
     m_floatCapacityAllocated = floats;
     m_indexCapacityAllocated = indices;
-    if (carry > 0)
-        std::copy_n(old.get() + written - carry, carry, m_floats.get());
+    std::copy(carried.begin(), carried.end(), m_floats.get());
     m_floatCount = carry;
     m_floatsCarried = carry;
 }

@@ -94,10 +94,14 @@ void BM_SpectrumMapping(benchmark::State& state)
 }
 BENCHMARK(BM_SpectrumMapping)
     ->ArgNames({"type", "3D"})
-    ->Args({26, 0})
+    ->Args({24, 0})
     ->Args({25, 0})
-    ->Args({25, 1})
+    ->Args({26, 0})
+    ->Args({27, 0})
     ->Args({24, 1})
+    ->Args({25, 1})
+    ->Args({26, 1})
+    ->Args({27, 1})
     ->Args({28, 1})
     ->Unit(benchmark::kMillisecond);
 
