@@ -27,6 +27,17 @@
 #include "NWBrushScale.h"
 #include "TestSupport.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define SURFACE_TESTS_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SURFACE_TESTS_UNDER_TSAN 1
+#endif
+#endif
+#ifndef SURFACE_TESTS_UNDER_TSAN
+#define SURFACE_TESTS_UNDER_TSAN 0
+#endif
+
 namespace surfacedrawertests {
 
 struct Grid {
@@ -563,6 +574,8 @@ void countObjectAllocation(size_t size)
 
 TEST(SurfaceDrawerLite, AStreamingUpdateAllocatesOnlyTheCopiesItHandsOverAndTheScaleBitmap)
 {
+    if (SURFACE_TESTS_UNDER_TSAN)
+        GTEST_SKIP() << "ThreadSanitizer's runtime owns operator new: this build cannot count allocations";
     struct Count {
         AllocationCount heap, objects;
     };
@@ -649,7 +662,9 @@ TEST(SurfaceDrawerLite, LeavingStreamingBuildsTheFullSurfaceAgain)
 } // namespace surfacedrawertests
 
 // Every allocation of the test program through operator new goes through
-// here, so that a test can count its own thread's.
+// here, so that a test can count its own thread's. ThreadSanitizer's runtime
+// brings its own operator new, which a program cannot replace.
+#if !SURFACE_TESTS_UNDER_TSAN
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size)
@@ -681,3 +696,4 @@ void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, size_t) noexcept { std::free(block); }
 void operator delete[](void* block, size_t) noexcept { std::free(block); }
 #pragma GCC diagnostic pop
+#endif
