@@ -542,7 +542,7 @@ void Vistra::fitToScreen(float duration) { m_grafon.get()->fitToScreen(duration)
 void Vistra::resetTransformations(float duration) { m_grafon.get()->resetTransformations(duration); }
 void Vistra::zoomTo(float zoom, float duration, float delay)
 {
-    if (acceptedSetting(zoom) && acceptedSetting(duration) && acceptedSetting(delay))
+    if (acceptedPositiveSetting(zoom) && acceptedSetting(duration) && acceptedSetting(delay))
         m_grafon.get()->setZoomAnimated(zoom, duration, delay);
 }
 void Vistra::rotateAroundXToAngle(float angle, float duration, float delay)
