@@ -75,10 +75,15 @@ std::vector<NRect> coveredCells(const std::vector<NRect>& areas, const NRect& fr
         const double top = (area.origin.y + area.size.height + 1) / 2 * frame.size.height + reach;
         if (!(right > 0) || !(top > 0) || !(left < frame.size.width) || !(bottom < frame.size.height))
             continue;
-        const int64_t c0 = std::max<int64_t>(0, int64_t(std::floor(left / kCell)));
-        const int64_t c1 = std::min<int64_t>(columns - 1, int64_t(std::floor(right / kCell)));
-        const int64_t r0 = std::max<int64_t>(0, int64_t(std::floor(bottom / kCell)));
-        const int64_t r1 = std::min<int64_t>(rows - 1, int64_t(std::floor(top / kCell)));
+        // Clamped before they are made integers: an area may reach more
+        // pixels away than any integer counts.
+        auto cell = [](double at, int64_t count) {
+            return int64_t(std::clamp(std::floor(at / kCell), 0.0, double(count - 1)));
+        };
+        const int64_t c0 = cell(left, columns);
+        const int64_t c1 = cell(right, columns);
+        const int64_t r0 = cell(bottom, rows);
+        const int64_t r1 = cell(top, rows);
         for (int64_t r = r0; r <= r1; ++r)
             std::fill(marked.begin() + r * columns + c0, marked.begin() + r * columns + c1 + 1, uint8_t(1));
     }

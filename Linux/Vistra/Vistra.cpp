@@ -443,8 +443,17 @@ Vistra::Transaction::Transaction(Transaction&& other) noexcept : m_chart(std::mo
 
 Vistra::Transaction::~Transaction()
 {
-    if (m_chart)
-        m_chart->endTransaction();
+    if (!m_chart)
+        return;
+    m_chart->endTransaction();
+    if (NMainThreadDispatcher::isMainThread())
+        return;
+    // This guard may be the chart's last hold (its view closed meanwhile):
+    // the chart then goes on the main thread, with everything it made.
+    static const int token = 0;
+    NSmartPtr<NSelector> release(
+        new NObjCSelector<>(&token, [chart = std::move(m_chart)]() mutable { chart.reset(); }));
+    NObject::performSelectorOnMainThread(release, false);
 }
 
 Vistra::Transaction Vistra::transaction() { return Transaction(shared_from_this()); }
@@ -542,7 +551,7 @@ void Vistra::fitToScreen(float duration) { m_grafon.get()->fitToScreen(duration)
 void Vistra::resetTransformations(float duration) { m_grafon.get()->resetTransformations(duration); }
 void Vistra::zoomTo(float zoom, float duration, float delay)
 {
-    if (acceptedSetting(zoom) && acceptedSetting(duration) && acceptedSetting(delay))
+    if (acceptedPositiveSetting(zoom) && acceptedSetting(duration) && acceptedSetting(delay))
         m_grafon.get()->setZoomAnimated(zoom, duration, delay);
 }
 void Vistra::rotateAroundXToAngle(float angle, float duration, float delay)

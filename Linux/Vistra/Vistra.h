@@ -138,7 +138,8 @@ public:
     // beginTransaction now, endTransaction when the guard goes, so that an
     // exception cannot leave the ticks suspended. The guard holds the chart
     // it ends: a chart let go (its view closed) while a guard is open lives
-    // until the guard goes.
+    // until the guard goes, and a guard of another thread leaves its last
+    // release to the main thread.
     class VISTRA_EXPORT Transaction {
     public:
         ~Transaction();

@@ -535,4 +535,23 @@ TEST(SettingNumbers, ZoomLimitsOutOfOrderAreRefused)
     EXPECT_EQ(chart.minZoom(), 8);
 }
 
+// An animated zoom takes what setZoom takes: a zoom of 0 or below, or one
+// that is not finite, leaves the chart's zoom as it is.
+TEST(SettingNumbers, AnAnimatedZoomRefusesWhatSetZoomRefuses)
+{
+    Ground ground;
+    Vistra& chart = *ground.chart;
+    chart.setZoom(2);
+    ground.flush();
+    for (float zoom : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(zoom);
+        chart.zoomTo(zoom, 0, 0);
+        ground.flush();
+        EXPECT_EQ(chart.zoom(), 2);
+    }
+    chart.zoomTo(3, 0, 0);
+    ground.flush();
+    EXPECT_EQ(chart.zoom(), 3);
+}
+
 } // namespace settingnumberstests

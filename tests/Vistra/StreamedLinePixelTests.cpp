@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "VistraAreaSeries.h"
 #include "VistraBrush.h"
+#include "VistraCartesianSystem.h"
 #include "VistraChartPixelSupport.h"
 #include "VistraLineSeries.h"
+#include "VistraValueAxis.h"
 
 namespace streamedlinepixeltests {
 
@@ -24,18 +27,28 @@ constexpr int32_t kW = 640;
 constexpr int32_t kH = 480;
 constexpr int kPoints = 40;
 
-// kPoints points at x 0, 1, ... all at 1 but one peak of 9.
+// kPoints points at x 0, 1, ... all at 1 but one peak (of 9 unless told).
 class Spectrum : public vistra::VistraSeriesDataSource {
 public:
+    explicit Spectrum(double peak = 9) : m_peak(peak) {}
     std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries& series) override
     {
         vistra::VistraPointList points;
         for (int x = 0; x < kPoints; ++x)
-            points.push_back(vistra::VistraPoint::create(vistra::VistraPointState::withXYZ(x, x == 8 ? 9 : 1, 0),
+            points.push_back(vistra::VistraPoint::create(vistra::VistraPointState::withXYZ(x, x == 8 ? m_peak : 1, 0),
                                                          series.shared_from_this()));
         return points;
     }
     std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return "spectrum"; }
+
+private:
+    double m_peak;
+};
+
+// The Y axis answered from 0 to 10.
+struct ZeroToTen : vistra::VistraValueAxisDataSource {
+    std::optional<double> valueAxisDataSourceMinForValueAxis(vistra::VistraValueAxis&) override { return 0; }
+    std::optional<double> valueAxisDataSourceMaxForValueAxis(vistra::VistraValueAxis&) override { return 10; }
 };
 
 struct Case {
@@ -46,6 +59,25 @@ struct Case {
 class StreamedLinePixels : public vistrachartpixel::VistraChartPixelTest, public ::testing::WithParamInterface<Case> {
 protected:
     StreamedLinePixels() : VistraChartPixelTest(kW, kH, true) {}
+
+    // A red series of the case's kind (a line 6 points thick) on `source`.
+    std::shared_ptr<vistra::VistraSeries> addSeries(std::shared_ptr<Spectrum> source)
+    {
+        std::shared_ptr<vistra::VistraSeries> series;
+        if (GetParam().area) {
+            std::shared_ptr<vistra::VistraAreaSeries> area = vistra::VistraAreaSeries::create();
+            area->setBrush(vistra::VistraSolidColorBrush::create(vistra::Color::rgb(1, 0, 0)));
+            series = area;
+        } else {
+            std::shared_ptr<vistra::VistraLineSeries> line = vistra::VistraLineSeries::create();
+            line->setBrush(vistra::VistraSolidColorBrush::create(vistra::Color::rgb(1, 0, 0)));
+            line->setLineThickness(6);
+            series = line;
+        }
+        series->setDataSource(source);
+        chart->addSeries(series);
+        return series;
+    }
 
     // One frame more, so that a tree made by the layout has its target.
     std::vector<uint8_t> picture(bool antialiased, const std::string& name)
@@ -106,19 +138,7 @@ TEST_P(StreamedLinePixels, AnAntialiasedSeriesShowsWhatThePlainOneShowsAfterEver
 {
     chart->setStreamingMode(true);
     auto source = std::make_shared<Spectrum>();
-    std::shared_ptr<vistra::VistraSeries> series;
-    if (GetParam().area) {
-        std::shared_ptr<vistra::VistraAreaSeries> area = vistra::VistraAreaSeries::create();
-        area->setBrush(vistra::VistraSolidColorBrush::create(vistra::Color::rgb(1, 0, 0)));
-        series = area;
-    } else {
-        std::shared_ptr<vistra::VistraLineSeries> line = vistra::VistraLineSeries::create();
-        line->setBrush(vistra::VistraSolidColorBrush::create(vistra::Color::rgb(1, 0, 0)));
-        line->setLineThickness(6);
-        series = line;
-    }
-    series->setDataSource(source);
-    chart->addSeries(series);
+    std::shared_ptr<vistra::VistraSeries> series = addSeries(source);
     chart->updateData();
 
     const std::vector<uint8_t> plainBefore = picture(false, "plain-before");
@@ -138,6 +158,22 @@ TEST_P(StreamedLinePixels, AnAntialiasedSeriesShowsWhatThePlainOneShowsAfterEver
     const std::vector<uint8_t> plainAfter = picture(false, "plain-after");
     EXPECT_GT(expectSameSeries(plainAfter, smoothAfter), 300);
     EXPECT_NE(plainBefore, plainAfter);
+}
+
+// A peak answered far beyond the axis' range (its place lies more pixels
+// away than any integer counts) still leaves the antialiased series
+// showing every part the plain one shows inside the plot.
+TEST_P(StreamedLinePixels, APeakFarBeyondTheAnsweredRangeLeavesTheSeriesDrawnInThePlot)
+{
+    chart->setStreamingMode(true);
+    auto answers = std::make_shared<ZeroToTen>();
+    chart->cartesianSystem()->yAxis()->setDataSource(answers);
+    auto source = std::make_shared<Spectrum>(1e30);
+    addSeries(source);
+    chart->updateData();
+    const std::vector<uint8_t> plain = picture(false, "far-plain");
+    const std::vector<uint8_t> smooth = picture(true, "far-smooth");
+    EXPECT_GT(expectSameSeries(plain, smooth), 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Series, StreamedLinePixels, ::testing::Values(Case{"line", false}, Case{"area", true}),

@@ -185,6 +185,38 @@ TEST(ThreadedStream, ABeginOnAnotherThreadWaitsForTheHoldersOutermostEnd)
     EXPECT_FALSE(ground.manager->inTransaction());
 }
 
+// A guard of another thread that outlives every other hold on its chart
+// (the view closed meanwhile) ends its transaction there, but the chart
+// goes on the main thread, like everything the chart made: until the main
+// thread runs its queue the chart is still there.
+TEST(ThreadedStream, AChartWhoseLastHoldIsAnotherThreadsGuardGoesOnTheMainThread)
+{
+    std::weak_ptr<vistra::Vistra> weak;
+    std::thread producer;
+    std::atomic<bool> opened{false}, released{false};
+    {
+        vistratest::RecordingChart ground;
+        std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+        weak = chart;
+        producer = std::thread([&opened, &released, guarded = chart]() mutable {
+            {
+                vistra::Vistra::Transaction transaction = guarded->transaction();
+                guarded.reset();
+                opened = true;
+                while (!released)
+                    std::this_thread::yield();
+            }
+        });
+        while (!opened)
+            std::this_thread::yield();
+    }
+    released = true;
+    producer.join();
+    EXPECT_FALSE(weak.expired()) << "the chart went on the producer's thread";
+    NMainThreadDispatcher::shared().runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+}
+
 TEST(ThreadedStreamDeathTest, AnEndWithoutABeginOnTheThreadAsserts)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
