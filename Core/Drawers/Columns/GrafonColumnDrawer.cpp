@@ -17,6 +17,7 @@
 #include "GrafonTooltip.h"
 #include "NGLEffect.h"
 #include "NGLShaderRepo.h"
+#include "NMemoryManager.h"
 #include "NModuleLog.h"
 #include "NNumber.h"
 
@@ -257,7 +258,10 @@ void GrafonColumnDrawer::updateData()
         return;
     }
     // Room for the place of every column, taken once.
-    m_places.reserve(columns);
+    if (m_places.capacity() < columns) {
+        m_places.reserve(columns);
+        NAdviseHugePages(m_places.data(), m_places.capacity() * sizeof(ColumnPlace));
+    }
 
     if (grafon->pointSelectionEnabled()) {
         const uint64_t first = pickingIds().count();

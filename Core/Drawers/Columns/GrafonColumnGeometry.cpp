@@ -19,6 +19,7 @@
 #include "GrafonTooltip.h"
 #include "NGLEffect.h"
 #include "NGLShaderRepo.h"
+#include "NMemoryManager.h"
 #include "NModuleLog.h"
 #include "NNumber.h"
 
@@ -291,6 +292,10 @@ bool GrafonColumnDrawer::allocateModelBuffers(uint64_t floatCount, uint64_t inde
                    (unsigned long long)indexCount);
         return false;
     }
+    // Both are written once, every float and index of them, before the
+    // model takes them.
+    NAdviseHugePages(m_vertices, size_t(floatCount) * sizeof(float));
+    NAdviseHugePages(m_indices, size_t(indexCount) * sizeof(uint32_t));
     return true;
 }
 

@@ -104,6 +104,7 @@ void NGLRenderManager::cleanup()
             table->entryAt(i)->retire();
         table->removeAll();
     }
+    m_pendingParents.clear();
     m_changesPosted = false;
     m_measuringBitmap = nullptr;
     // No tick is posted again.

@@ -113,6 +113,7 @@
 #include "NGLContext.h"
 #include "NGLEvent.h"
 #include "NGLObject.h"
+#include "NGLPendingParents.h"
 #include "NGLRenderersHolder.h"
 #include "NGLShaderRepo.h"
 #include "NGLStateManager.h"
@@ -490,14 +491,26 @@ private:
     {
         return NSmartPtr<T>(NQueryClass<T>(value.get()));
     }
-    NResult post(NGLStateTransactionEntry* entry);
+    // A sub-object list's members are noted as the poster says (a
+    // sub-object edit notes only what it added).
+    NResult post(NGLStateTransactionEntry* entry, bool noteListMembers);
     // Before a plain change of the object and key is posted: retires the
     // newest pending entry of both when it is a plain change still waiting
     // (in the table the post goes to; for the main table, else working).
     void retireReplacedEntry(NGLObject* object, int key);
     // Posts the entry `make` builds or, with transactions off, sets `value` at once.
-    template <class Make> NResult postOrSet(NGLObject* object, NObject* value, int key, Make make);
+    template <class Make>
+    NResult postOrSet(NGLObject* object, NObject* value, int key, Make make, bool noteListMembers = true);
     bool refusesKey(int key);
+    // Notes the parent for the members of a sub-object list it posted, from
+    // index `first` on, building the notes again first when they have grown.
+    void notePendingMembers(NGLObject* parent, NArray* list, uint64_t first);
+    // Forgets the notes when no sub-object list is pending any more.
+    void forgetPendingParentsWhenNoListIsPending();
+    // The parent of the first pending list, walking the tables from the
+    // newest list to the oldest, that holds the child and is the newest
+    // pending list of its parent; null when there is none.
+    NSmartPtr<NGLObject> walkPendingLists(NGLObject* child);
     // The newest pending value of the object and key over the tables in
     // reading order; null when none.
     NSmartPtr<NObject> scanTables(const NGLObject* object, int key, bool traversalLines);
@@ -534,6 +547,8 @@ private:
     NGLTransactionTable m_workingPropTransactionHashTable;
     NGLTransactionTable m_mainPropTransactionHashTable;
     NGLTransactionTable m_propTransactionRequested;
+    // The parents whose pending sub-object lists may hold an object.
+    NGLPendingParents m_pendingParents;
     bool m_transactionsEnabled = true;
     bool m_inTransaction = false;
     uint64_t m_postCount = 0; // posts so far, numbering the entries

@@ -27,12 +27,12 @@ void removeAndDrop(NGLTransactionTable* const (&tables)[N], int key, NGLDropping
     for (NGLTransactionTable* table : tables) {
         if (!table)
             continue;
-        NGLTransactionTable::EntryList& entries = table->entriesForKey(key);
+        const NGLTransactionTable::EntryList& entries = table->entriesForKey(key);
         for (uint64_t i = 0; i < entries.count();) {
             NGLStateTransactionEntry* entry = entries.items()[i];
             if (matches(entry)) {
                 // Out of the index now; the commit removes it from the order list.
-                entries.removeObjectAtIndex(i);
+                table->removeFromKeyList(key, i);
                 entry->drop(action);
             } else {
                 ++i;
@@ -73,21 +73,22 @@ bool NGLRenderManager::refusesKey(int key)
     return true;
 }
 
-NResult NGLRenderManager::post(NGLStateTransactionEntry* entry)
+NResult NGLRenderManager::post(NGLStateTransactionEntry* entry, bool noteListMembers)
 {
     m_changesPosted = true;
     entry->setPostIndex(++m_postCount);
-    if (m_inTransaction && !NThread::isMainThread()) {
-        // Visible to the render side only once the bracket closes.
-        m_propTransactionRequested.add(entry);
-        return NResultOK;
-    }
-    m_mainPropTransactionHashTable.add(entry);
-    scheduleMainThreadTick();
+    const bool requested = m_inTransaction && !NThread::isMainThread();
+    // Visible to the render side only once the bracket closes.
+    (requested ? m_propTransactionRequested : m_mainPropTransactionHashTable).add(entry);
+    if (entry->key() == NGLSubObjectsPropKey && noteListMembers)
+        notePendingMembers(entry->acceptorNR(), NQueryClass<NArray>(entry->value().get()), 0);
+    if (!requested)
+        scheduleMainThreadTick();
     return NResultOK;
 }
 
-template <class Make> NResult NGLRenderManager::postOrSet(NGLObject* object, NObject* value, int key, Make make)
+template <class Make>
+NResult NGLRenderManager::postOrSet(NGLObject* object, NObject* value, int key, Make make, bool noteListMembers)
 {
     NParameterAssert(object != nullptr);
     NMutexLocker lock(m_mutex);
@@ -99,7 +100,7 @@ template <class Make> NResult NGLRenderManager::postOrSet(NGLObject* object, NOb
         object->setValueForProp(value, key);
         return NResultOK;
     }
-    return post(make());
+    return post(make(), noteListMembers);
 }
 
 void NGLRenderManager::retireReplacedEntry(NGLObject* object, int key)
@@ -164,7 +165,7 @@ NResult NGLRenderManager::addToTransactionForDestruction(NObject* object)
         return NResultCancelled;
     if (!m_transactionsEnabled)
         return NResultOK;
-    return post(NGLStateTransactionEntry::entry(object));
+    return post(NGLStateTransactionEntry::entry(object), true);
 }
 
 void NGLRenderManager::animatePropMonopolistic(NGLObject* object, NObject* from, NObject* to, int key, float duration,
@@ -183,13 +184,14 @@ void NGLRenderManager::animatePropMonopolistic(NGLObject* object, NObject* from,
         m_entriesAffectRendering = true;
     if (NGLStateTransactionEntry* running = object->entryAnimatingProp(key)) {
         running->reset(from, to, duration, delay, fromCurrent, interpolator);
-        announceFrameWanted();
-        return;
+    } else {
+        NSmartPtr<NGLStateTransactionEntry> entry =
+            NGLStateTransactionEntry::entry(object, from, to, key, duration, delay, fromCurrent, true, interpolator);
+        m_workingPropTransactionHashTable.add(entry);
+        object->setPropAnimating(entry);
     }
-    NSmartPtr<NGLStateTransactionEntry> entry =
-        NGLStateTransactionEntry::entry(object, from, to, key, duration, delay, fromCurrent, true, interpolator);
-    m_workingPropTransactionHashTable.add(entry);
-    object->setPropAnimating(entry);
+    if (key == NGLSubObjectsPropKey)
+        notePendingMembers(object, NQueryClass<NArray>(to), 0);
     announceFrameWanted();
 }
 
@@ -405,6 +407,7 @@ void NGLRenderManager::commitLocked()
     working.setWalking(false);
     if (anyRetired || working.hasReplacedEntries())
         working.removeRetired(keysWithRetired);
+    forgetPendingParentsWhenNoListIsPending();
     bool left = !working.isEmpty();
     m_workingEntriesPresent = left;
     m_entriesAffectRendering = left && changesSeen;
@@ -465,11 +468,25 @@ template <class Edit> void NGLRenderManager::editSubObjects(NGLObject* parent, E
     NMutexLocker lock(m_mutex);
     NSmartPtr<NMutableArray> list = NMutableArray::mutableArray();
     NSmartPtr<NArray> current = valueFromTransaction<NArray>(parent, NGLSubObjectsPropKey);
+    const bool fromPending = current != nullptr;
+    const uint64_t clearings = m_pendingParents.clearings();
     if (!current)
         current = getAtomicValueFromObjectInRenderThread<NArray>(parent, NGLSubObjectsPropKey);
     list->addObjectsFromArray(current);
+    const uint64_t carried = list->count();
     edit(list.get());
-    addToTransaction(parent, list, NGLSubObjectsPropKey);
+    // Posted as addToTransaction posts. An edit removes members or appends
+    // them: only the appended ones are new to the notes when the list it
+    // edits is a pending one, noted since the notes were last cleared.
+    const NResult posted = postOrSet(
+        parent, list, NGLSubObjectsPropKey,
+        [&] {
+            retireReplacedEntry(parent, NGLSubObjectsPropKey);
+            return NGLStateTransactionEntry::entry(parent, list, NGLSubObjectsPropKey);
+        },
+        false);
+    if (posted == NResultOK && m_transactionsEnabled)
+        notePendingMembers(parent, list, fromPending && clearings == m_pendingParents.clearings() ? carried : 0);
 }
 
 void NGLRenderManager::addSubObjectAtomic(NGLObject* parent, NGLObject* child)
@@ -495,6 +512,61 @@ void NGLRenderManager::removeAllSubObjectsAtomic(NGLObject* parent)
     addToTransaction(parent, NMutableArray::mutableArray(), NGLSubObjectsPropKey);
 }
 
+void NGLRenderManager::notePendingMembers(NGLObject* parent, NArray* list, uint64_t first)
+{
+    if (m_pendingParents.wantsRebuild()) {
+        // Built again from the lists still pending, the one just posted included.
+        m_pendingParents.clear();
+        for (NGLTransactionTable* table :
+             {&m_propTransactionRequested, &m_mainPropTransactionHashTable, &m_workingPropTransactionHashTable}) {
+            const NGLTransactionTable::EntryList& entries = table->entriesForKey(NGLSubObjectsPropKey);
+            for (uint64_t i = 0; i < entries.count(); ++i) {
+                NGLStateTransactionEntry* entry = entries.items()[i];
+                if (!entry->isRetired())
+                    m_pendingParents.note(entry->acceptorNR(), NQueryClass<NArray>(entry->value().get()));
+            }
+        }
+        m_pendingParents.built();
+        return;
+    }
+    m_pendingParents.note(parent, list, first);
+}
+
+void NGLRenderManager::forgetPendingParentsWhenNoListIsPending()
+{
+    for (NGLTransactionTable* table :
+         {&m_propTransactionRequested, &m_mainPropTransactionHashTable, &m_workingPropTransactionHashTable})
+        if (table->entriesForKey(NGLSubObjectsPropKey).count() > 0)
+            return;
+    m_pendingParents.clear();
+}
+
+NSmartPtr<NGLObject> NGLRenderManager::walkPendingLists(NGLObject* child)
+{
+    NGLTransactionTable* tables[] = {m_inTransaction ? &m_propTransactionRequested : nullptr,
+                                     &m_mainPropTransactionHashTable, &m_workingPropTransactionHashTable};
+    // Newest first over the tables; a parent's newest list decides for that
+    // parent, so an older list that still held the child does not count
+    // once a newer one dropped it.
+    std::unordered_set<const NObject*> decided;
+    for (NGLTransactionTable* table : tables) {
+        if (!table)
+            continue;
+        const NGLTransactionTable::EntryList& entries = table->entriesForKey(NGLSubObjectsPropKey);
+        for (uint64_t i = entries.count(); i-- > 0;) {
+            NGLStateTransactionEntry* entry = entries.items()[i];
+            if (entry->isRetired())
+                continue;
+            if (!decided.insert(entry->acceptorNR()).second)
+                continue;
+            // A dropped list holds nothing any more.
+            if (entry->dropAction() == NGLDroppingAnimationNone && entry->valueListContains(child))
+                return entry->acceptor();
+        }
+    }
+    return nullptr;
+}
+
 NSmartPtr<NGLObject> NGLRenderManager::parentFromTransaction(NGLObject* child, NGLObject* storedParent)
 {
     NParameterAssert(child != nullptr);
@@ -504,27 +576,31 @@ NSmartPtr<NGLObject> NGLRenderManager::parentFromTransaction(NGLObject* child, N
     if (!m_cleanedUp) {
         NGLTransactionTable* tables[] = {m_inTransaction ? &m_propTransactionRequested : nullptr,
                                          &m_mainPropTransactionHashTable, &m_workingPropTransactionHashTable};
-        // Newest first over the tables; a parent's newest list decides for
-        // that parent, so an older list that still held the child does not
-        // count once a newer one dropped it. Both questions are hashed or
-        // indexed, so a call costs one step per pending list, however long
-        // the lists are.
-        std::unordered_set<const NObject*> decided;
-        for (NGLTransactionTable* table : tables) {
-            if (!table)
-                continue;
-            const NGLTransactionTable::EntryList& entries = table->entriesForKey(NGLSubObjectsPropKey);
-            for (uint64_t i = entries.count(); i-- > 0;) {
-                NGLStateTransactionEntry* entry = entries.items()[i];
-                if (entry->isRetired())
-                    continue;
-                if (!decided.insert(entry->acceptorNR()).second)
-                    continue;
-                // A dropped list holds nothing any more.
-                if (entry->dropAction() == NGLDroppingAnimationNone && entry->valueListContains(child))
-                    return entry->acceptor();
+        // Only the parents whose lists the child joined can hold it: the
+        // newest pending list of each decides for that parent (a dropped
+        // list holds nothing). The cost follows the child's parents, not
+        // the number of pending lists.
+        NGLStateTransactionEntry* holding = nullptr;
+        int holders = 0;
+        if (const std::vector<NGLObject*>* parents = m_pendingParents.parentsOf(child)) {
+            for (NGLObject* parent : *parents) {
+                NGLStateTransactionEntry* newest = nullptr;
+                for (NGLTransactionTable* table : tables) {
+                    if (table && (newest = table->newestLiveSubObjectList(parent)))
+                        break;
+                }
+                if (newest && newest->dropAction() == NGLDroppingAnimationNone && newest->valueListContains(child)) {
+                    holding = newest;
+                    ++holders;
+                }
             }
         }
+        if (holders == 1)
+            return holding->acceptor();
+        // Held by the lists of several parents: the newest of those lists
+        // names the parent, which the tables' order tells.
+        if (holders > 1)
+            return walkPendingLists(child);
     }
     if (storedParent) {
         NSmartPtr<NArray> siblings = getAtomicValueFromObject<NArray>(storedParent, NGLSubObjectsPropKey);

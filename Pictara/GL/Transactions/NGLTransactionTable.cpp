@@ -41,6 +41,51 @@ void NGLTransactionTable::add(NGLStateTransactionEntry* entry)
     m_order.addObject(entry);
     m_byKey[entry->key()].addObject(entry);
     noteNewest(entry);
+    if (entry->key() == NGLSubObjectsPropKey && entry->acceptorNR())
+        m_subObjectLists[entry->acceptorNR()].push_back(entry);
+}
+
+void NGLTransactionTable::removeFromKeyList(int key, uint64_t index)
+{
+    EntryList& list = m_byKey[key];
+    NGLStateTransactionEntry* entry = list.items()[index];
+    list.removeObjectAtIndex(index);
+    if (key == NGLSubObjectsPropKey)
+        forgetSubObjectList(entry);
+}
+
+void NGLTransactionTable::forgetSubObjectList(NGLStateTransactionEntry* entry)
+{
+    auto found = m_subObjectLists.find(entry->acceptorNR());
+    if (found == m_subObjectLists.end())
+        return;
+    std::vector<NGLStateTransactionEntry*>& lists = found->second;
+    auto at = std::find(lists.rbegin(), lists.rend(), entry);
+    if (at == lists.rend())
+        return;
+    lists.erase(std::next(at).base());
+}
+
+void NGLTransactionTable::pruneSubObjectLists()
+{
+    // An object keeps its place, emptied, for its next list, unless the
+    // places far outnumber the lists.
+    if (m_subObjectLists.size() <= 2 * m_byKey[NGLSubObjectsPropKey].count() + kKeptListPlaces)
+        return;
+    for (auto at = m_subObjectLists.begin(); at != m_subObjectLists.end();)
+        at = at->second.empty() ? m_subObjectLists.erase(at) : std::next(at);
+}
+
+NGLStateTransactionEntry* NGLTransactionTable::newestLiveSubObjectList(const NGLObject* object) const
+{
+    auto found = m_subObjectLists.find(object);
+    if (found == m_subObjectLists.end())
+        return nullptr;
+    const std::vector<NGLStateTransactionEntry*>& lists = found->second;
+    for (auto at = lists.rbegin(); at != lists.rend(); ++at)
+        if (!(*at)->isRetired())
+            return *at;
+    return nullptr;
 }
 
 namespace {
@@ -81,6 +126,15 @@ void NGLTransactionTable::moveAllTo(NGLTransactionTable& destination, bool* anyE
             *anyPropertyEntries = true;
         append(destination.m_byKey[key], m_byKey[key]);
     }
+    for (auto& [object, lists] : m_subObjectLists) {
+        if (lists.empty())
+            continue;
+        std::vector<NGLStateTransactionEntry*>& to = destination.m_subObjectLists[object];
+        to.insert(to.end(), lists.begin(), lists.end());
+        lists.clear();
+    }
+    pruneSubObjectLists();
+    destination.pruneSubObjectLists();
     for (int key = 0; key < NGLPropKeyCount; ++key) {
         destination.m_replacedKeys[key] = destination.m_replacedKeys[key] || m_replacedKeys[key];
         m_replacedKeys[key] = false;
@@ -120,6 +174,13 @@ void NGLTransactionTable::removeRetired(const bool* keysWithRetired)
                 list.items()[kept++] = entry;
         }
         list.resize(kept);
+        if (key == NGLSubObjectsPropKey) {
+            for (auto& [object, lists] : m_subObjectLists)
+                lists.erase(std::remove_if(lists.begin(), lists.end(),
+                                           [](NGLStateTransactionEntry* entry) { return entry->isRetired(); }),
+                            lists.end());
+            pruneSubObjectLists();
+        }
     }
     uint64_t kept = 0;
     for (uint64_t i = 0; i < m_order.count(); ++i) {
@@ -139,6 +200,7 @@ void NGLTransactionTable::removeAll()
 {
     for (EntryList& list : m_byKey)
         list.resize(0);
+    m_subObjectLists.clear();
     m_newest.clear();
     std::fill(std::begin(m_replacedKeys), std::end(m_replacedKeys), false);
     m_replacedCount = 0;

@@ -5,11 +5,16 @@
 // its key until it is dropped, rolled back or removed. Neither list has a
 // capacity limit. A hashed index (NGLEntryIndex) answers the newest entry
 // of one object and key in constant time, so that a newer value can
-// replace a pending one without a scan. Nothing here locks: the render
-// manager's mutex guards every table.
+// replace a pending one without a scan. The entries of the sub-object key
+// are also listed by their object, so that the newest list of one parent is
+// found without a scan. Nothing here locks: the render manager's mutex
+// guards every table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "NGLEntryIndex.h"
 #include "NGLObject.h"
@@ -41,8 +46,14 @@ public:
     uint64_t count() const { return m_order.count(); }
     bool isEmpty() const { return m_order.count() == 0; }
     NGLStateTransactionEntry* entryAt(uint64_t index) { return m_order[index]; }
-    EntryList& entriesForKey(int key) { return m_byKey[key]; }
     const EntryList& entriesForKey(int key) const { return m_byKey[key]; }
+    // Takes the entry at `index` out of the key's list; it stays in the
+    // order list.
+    void removeFromKeyList(int key, uint64_t index);
+
+    // The newest entry of the object in the sub-object key's list that is
+    // not retired (dropped ones included), or null.
+    NGLStateTransactionEntry* newestLiveSubObjectList(const NGLObject* object) const;
 
     // The newest entry of the object and key still in the order list
     // (dropped ones included), or null.
@@ -70,11 +81,19 @@ public:
 
 private:
     void noteNewest(NGLStateTransactionEntry* entry);
+    void forgetSubObjectList(NGLStateTransactionEntry* entry);
+    void pruneSubObjectLists();
+    static constexpr size_t kKeptListPlaces = 64;
+
+    // The sub-object key's list, split by object, each in list order; an
+    // object whose lists have left keeps its emptied place for a while.
+    typedef std::unordered_map<const NGLObject*, std::vector<NGLStateTransactionEntry*>> ListsByObject;
 
     const char* m_name;
     NGLEntryIndex m_newest;
     EntryList m_order; // owns one reference per entry
     EntryList m_byKey[NGLPropKeyCount];
+    ListsByObject m_subObjectLists;
     bool m_replacedKeys[NGLPropKeyCount] = {}; // keys of entries retireReplaced retired
     uint64_t m_replacedCount = 0;
     bool m_walking = false;

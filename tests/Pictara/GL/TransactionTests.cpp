@@ -607,6 +607,153 @@ TEST_F(Transactions, ParentsAreFoundInLongPendingListsAndLeaveWithTheirChildren)
     EXPECT_EQ(manager->parentFromTransaction(children[100], nullptr).get(), outsider.get());
 }
 
+namespace {
+
+// One step of a parent script: an edit, a move of the batch between the
+// tables, or a check of the parent a child will have.
+enum class Do {
+    Add,
+    Remove,
+    Clear,
+    Animate,
+    Stop,
+    Rollback,
+    Begin,
+    End,
+    Tick,
+    Commit,
+    Expect
+};
+constexpr int kNone = -1;
+struct Step {
+    Do what;
+    int parent = kNone;        // A = 0, B = 1
+    std::vector<int> children; // c = 0, d = 1, e = 2
+};
+Step add(int parent, std::vector<int> children) { return {Do::Add, parent, std::move(children)}; }
+Step remove(int parent, int child) { return {Do::Remove, parent, {child}}; }
+Step expect(int child, int parent) { return {Do::Expect, parent, {child}}; }
+Step act(Do what, int parent = kNone) { return {what, parent, {}}; }
+
+struct ParentScript {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+} // namespace
+
+// The parent a child will have, asked at each step while edits travel from
+// another thread's bracket (the requested table) to the main table, the
+// working table and the committed lists. Every answer comes from the
+// newest pending list of each parent, whatever the table.
+TEST_F(Transactions, PendingParentsFollowEveryEditThroughTheTables)
+{
+    constexpr int A = 0, B = 1, c = 0, d = 1, e = 2;
+    const std::vector<ParentScript> scripts = {
+        {"added in the bracket, then committed",
+         {act(Do::Begin), add(A, {c}), expect(c, A), expect(d, kNone), act(Do::End), expect(c, A), act(Do::Tick),
+          expect(c, A), act(Do::Commit), expect(c, A), expect(d, kNone)}},
+        {"removed in the bracket",
+         {add(A, {c, d}), act(Do::Tick), act(Do::Commit), expect(c, A), act(Do::Begin), remove(A, c), expect(c, kNone),
+          expect(d, A), act(Do::End), expect(c, kNone), act(Do::Tick), act(Do::Commit), expect(c, kNone),
+          expect(d, A)}},
+        {"moved between parents",
+         {add(A, {c, d}), act(Do::Tick), act(Do::Commit), act(Do::Begin), remove(A, c), add(B, {c}), expect(c, B),
+          expect(d, A), act(Do::End), expect(c, B), act(Do::Tick), expect(c, B), act(Do::Commit), expect(c, B),
+          expect(d, A)}},
+        {"added then removed in one bracket",
+         {act(Do::Begin), add(A, {c}), add(A, {d}), remove(A, c), expect(c, kNone), expect(d, A), act(Do::End),
+          expect(c, kNone), act(Do::Tick), act(Do::Commit), expect(c, kNone), expect(d, A)}},
+        {"a second bracket hands the first on",
+         {act(Do::Begin), add(A, {c, d}), act(Do::Begin), expect(c, A), remove(A, c), expect(c, kNone), expect(d, A),
+          add(B, {c}), expect(c, B), act(Do::End), expect(c, B), expect(d, A), act(Do::Tick), act(Do::Commit),
+          expect(c, B), expect(d, A)}},
+        {"the newest table decides over the committed list",
+         {add(A, {c}), act(Do::Tick), act(Do::Commit), remove(A, c), expect(c, kNone), act(Do::Tick), expect(c, kNone),
+          add(B, {c}), expect(c, B), act(Do::Begin), remove(B, c), expect(c, kNone), add(A, {c}), expect(c, A),
+          act(Do::End), expect(c, A), act(Do::Tick), act(Do::Commit), expect(c, A)}},
+        {"a child in two pending lists: the newest list wins, and the list applied last once committed",
+         {add(A, {c}),  act(Do::Begin), add(B, {c}),   expect(c, B),    act(Do::End),   expect(c, B), act(Do::Tick),
+          expect(c, B), add(A, {d}),    add(B, {d}),   expect(d, B),    act(Do::Begin), add(B, {e}),  act(Do::End),
+          add(A, {e}),  expect(e, A),   act(Do::Tick), act(Do::Commit), expect(c, A),   expect(d, A)}},
+        {"a rolled back parent has no pending list",
+         {add(A, {c}), act(Do::Tick), add(A, {d}), expect(d, A), act(Do::Rollback, A), expect(c, kNone),
+          expect(d, kNone), add(B, {d}), expect(d, B)}},
+        {"an emptied list",
+         {add(A, {c, d}), act(Do::Tick), act(Do::Commit), act(Do::Begin), act(Do::Clear, A), expect(c, kNone),
+          expect(d, kNone), add(B, {d}), expect(d, B), act(Do::End), act(Do::Tick), act(Do::Commit), expect(c, kNone),
+          expect(d, B)}},
+        {"a stopped animation of a list still decides for its parent",
+         {add(A, {c}), act(Do::Tick), add(A, {c, d}), act(Do::Animate, A), expect(c, A), expect(d, A), act(Do::Stop, A),
+          expect(c, kNone), expect(d, kNone), act(Do::Begin), add(B, {d}), expect(d, B), act(Do::End)}},
+    };
+    for (const ParentScript& script : scripts) {
+        SCOPED_TRACE(script.name);
+        std::vector<NSmartPtr<Probe>> parents, children;
+        for (int i = 0; i < 2; ++i)
+            parents.push_back(manager->createDefaultGLObject<Probe>());
+        for (int i = 0; i < 3; ++i)
+            children.push_back(manager->createDefaultGLObject<Probe>());
+        // On another thread, so that a bracket's edits wait in the requested table.
+        std::thread writer([&] {
+            for (size_t at = 0; at < script.steps.size(); ++at) {
+                const Step& step = script.steps[at];
+                NGLObject* parent = step.parent == kNone ? nullptr : parents[size_t(step.parent)].get();
+                NSmartPtr<NMutableArray> list = NMutableArray::mutableArray();
+                for (int child : step.children)
+                    list->addObject(children[size_t(child)]);
+                switch (step.what) {
+                case Do::Add:
+                    if (list->count() == 1)
+                        manager->addSubObjectAtomic(parent, children[size_t(step.children[0])]);
+                    else
+                        manager->addSubObjectsFromArrayAtomic(parent, list);
+                    break;
+                case Do::Remove:
+                    manager->removeSubObjectAtomic(parent, children[size_t(step.children[0])]);
+                    break;
+                case Do::Clear:
+                    manager->removeAllSubObjectsAtomic(parent);
+                    break;
+                case Do::Animate: {
+                    // A list animated to its pending self: the animation's end value holds the children.
+                    NSmartPtr<NArray> current = manager->valueFromTransaction<NArray>(parent, NGLSubObjectsPropKey);
+                    manager->addToTransaction(parent, NMutableArray::mutableArray(), current, NGLSubObjectsPropKey,
+                                              1.0f, 0.0f, false, false);
+                    break;
+                }
+                case Do::Stop:
+                    manager->dropAnimations(parent, NGLSubObjectsPropKey, NGLDroppingAnimationStop);
+                    break;
+                case Do::Rollback:
+                    manager->rollbackFromTransaction(parent, NGLSubObjectsPropKey);
+                    break;
+                case Do::Begin:
+                    manager->beginTransaction();
+                    break;
+                case Do::End:
+                    manager->endTransaction();
+                    break;
+                case Do::Tick:
+                    manager->restartMainTransaction();
+                    break;
+                case Do::Commit:
+                    manager->commitTransaction();
+                    break;
+                case Do::Expect: {
+                    Probe* child = children[size_t(step.children[0])].get();
+                    EXPECT_EQ(manager->parentFromTransaction(child, child->parent()).get(), parent)
+                        << "step " << at << ", child " << step.children[0];
+                    break;
+                }
+                }
+            }
+        });
+        writer.join();
+        frame(manager);
+    }
+}
+
 // --------------------------------------------------------------------- logging
 
 namespace {

@@ -19,6 +19,7 @@
 #include "NMutableArray.h"
 #include "NNumber.h"
 #include "NWGradientBrush.h"
+#include "TestSupport.h"
 
 namespace columndrawertests {
 
@@ -205,6 +206,32 @@ TEST(ColumnDrawer, ModelsAreCutAtWholeColumnsBelowTheFloatLimit)
         for (uint32_t c = 0; c < columns[m]; ++c)
             EXPECT_FLOAT_EQ(bodyBox(models[m], 4 * c).top, ++top);
     }
+}
+
+// The buffers of a large model are written once from end to end: their
+// whole 2 MB pages ask for huge pages, so that filling them faults once a
+// page rather than every 4 KB. Forty thousand columns make some twenty
+// megabytes of vertices.
+TEST(ColumnDrawer, ALargeModelsVerticesAskForHugePages)
+{
+    Column f;
+    auto series = f.h.addSeries<GrafonColumnSeries>({}, drawertest::solidBrush(0, 0, 255));
+    constexpr int kColumns = 40000;
+    for (int i = 0; i < kColumns; ++i)
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(i % 100, 1 + i % 7, 0)));
+    auto drawer = f.h.drawerFor<GrafonColumnDrawer>(series);
+    f.run();
+    std::vector<GrafonModel*> models = Column::models(drawer);
+    ASSERT_EQ(models.size(), 1u);
+    const GrafonModel* model = models[0];
+    ASSERT_EQ(model->vertexFloatCount(), uint32_t(kColumns) * 4 * kF);
+    ASSERT_NE(model->vertices(), nullptr);
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const uintptr_t wholePage = (uintptr_t(model->vertices()) + kHugePage - 1) & ~(kHugePage - 1);
+    EXPECT_EQ(testsupport::mappingAsksForHugePages(reinterpret_cast<const void*>(wholePage + kHugePage / 2)),
+              testsupport::kernelHasHugePages());
+    // Every column is written, the last at the buffer's end.
+    EXPECT_FLOAT_EQ(bodyBox(models[0], 4 * (kColumns - 1)).top, float(1 + (kColumns - 1) % 7));
 }
 
 TEST(ColumnDrawer, AnyBorderMakesEveryModelBorderedAndAPointWithoutBrushDrawsNone)
