@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QTest>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,63 @@ TEST_P(RadarLabelsWindowTest, RadiusLabelsKeepClearOfTheYearsAndReadOverTheFill)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RadarLabelsWindowTest,
                          ::testing::Values(WindowSize{740, 351, 1}, WindowSize{1100, 800, 5}),
+                         [](const ::testing::TestParamInfo<WindowSize>& info) { return sizeName(info.param); });
+
+// The top line of the legend docked along the bottom: the first row in the
+// lower half that is one colour across and stands out from the row above
+// it; -1 when there is none.
+int legendTopRow(const QImage& image)
+{
+    const int w = image.width();
+    for (int y = image.height() / 2 + 1; y < image.height(); ++y) {
+        const QRgb reference = image.pixel(w / 2, y);
+        int same = 0, apart = 0;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y), above = image.pixel(x, y - 1);
+            same += std::abs(qGray(p) - qGray(reference)) <= 2 ? 1 : 0;
+            apart += std::abs(qGray(p) - qGray(above)) > 6 ? 1 : 0;
+        }
+        if (same * 50 >= w * 49 && apart * 50 >= w * 49)
+            return y;
+    }
+    return -1;
+}
+
+class CaptionsWindowTest : public demotest::ViewWindowTest, public ::testing::WithParamInterface<WindowSize> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            demotest::openViewWindow(m_controller, demo::viewChartControllerFactory(demo::DemoAudioSource::Synthetic),
+                                     GetParam().width, GetParam().height, m_view));
+    }
+};
+
+// The 3D Column chart's axis captions ("X-Axis", "Y-Axis", "Z-Axis") keep
+// clear of the legend docked under the chart: no text pixel (dark) on the
+// legend's top line or in the band of the labels' gap above it and its
+// padding below it ("Z-Axis" ran across that line at the window's smallest
+// size).
+TEST_P(CaptionsWindowTest, AxisCaptionsIn3DKeepClearOfTheLegend)
+{
+    ASSERT_NO_FATAL_FAILURE(show(0, true));
+    const QImage picture = settledPicture();
+    ASSERT_FALSE(picture.isNull());
+    picture.save(QString::fromStdString("/tmp/vistrane-demo-clearance-column3d-" + sizeName(GetParam()) + ".png"));
+    const int legendTop = legendTopRow(picture);
+    ASSERT_GT(legendTop, 0) << "no legend docked under the chart";
+    const int gap = int(5 * demotest::kScale);
+    int dark = 0, firstX = -1;
+    for (int y = legendTop - gap; y <= legendTop + gap; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (QColor::fromRgb(picture.pixel(x, y)).valueF() < 0.45) {
+                ++dark;
+                firstX = firstX < 0 ? x : firstX;
+            }
+    EXPECT_EQ(dark, 0) << "text on the legend's top line (row " << legendTop << "), first at x " << firstX;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CaptionsWindowTest, ::testing::Values(WindowSize{740, 351}, WindowSize{900, 500}),
                          [](const ::testing::TestParamInfo<WindowSize>& info) { return sizeName(info.param); });
 
 } // namespace labelclearancewindowtests
