@@ -580,9 +580,10 @@ private:
     void layout3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption, float timeStrip,
                   bool cartActive, bool polarActive, bool hasPie, const PolarContent& pie);
     // 3D: how far (points) the axis captions, as the fitted view shows
-    // them, reach past the room left them on each side: the screen less the
-    // docked legends (and the labels' gap before them), the chart's caption
-    // and the time strip. Negative where they keep clear by that much.
+    // them, reach past the room left them on each side that a legend is
+    // docked to: the screen less the docked legends (and the labels' gap
+    // before them), the chart's caption and the time strip. Negative where
+    // they keep clear by that much, and on the sides without a legend.
     NGLMargin axisCaptionsOverreach3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption,
                                       float timeStrip) const;
     void detachLegend(NWScrollLegend* legend);

@@ -649,7 +649,12 @@ NGLMargin Grafon::axisCaptionsOverreach3D(const NRect& screen, const NGLMargin& 
             any = true;
         }
     }
-    return any ? over : NGLMargin{-w, -w, -h, -h};
+    if (!any)
+        return NGLMargin{-w, -w, -h, -h};
+    // Only a docked legend is kept clear of: elsewhere the captions keep
+    // the places the margins give them.
+    return NGLMargin{legends.left > 0 ? over.left : -w, legends.right > 0 ? over.right : -w,
+                     legends.bottom > 0 ? over.bottom : -h, legends.top > 0 ? over.top : -h};
 }
 
 // ---------------------------------------------------------------- widgets
