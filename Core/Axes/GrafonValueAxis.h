@@ -263,6 +263,11 @@ public:
     NGLMargin marginForSubscriptions(double length);
     float outerLengthOfTicks() const;
     bool tickOnBorder(double length);
+    // On an axis whose ticks sit half a cell in, the room (points) that its
+    // first and its last labelled tick lack for half a label of `half`
+    // points along the axis, before its start and beyond its end; 0 where
+    // the half cell holds it.
+    void endLabelRoom(double length, double half, double& start, double& end);
     // The largest label (points) when every label-step-th tick is labelled.
     NSize calcMaxLabelSize(double length);
     // The box one label is measured in: (maxLength, 9999) with a maximum

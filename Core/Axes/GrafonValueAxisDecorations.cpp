@@ -19,9 +19,13 @@
 // (ex, ey); A = ex + (o + 5) dy is the room across a vertical axis and
 // B = ey + (o + 5) dx across a horizontal one. An axis whose end ticks sit
 // on the plot's border (tickOnBorder) also needs half a label beyond both
-// ends. The caption adds its height and margins outside everything.
+// ends; on one whose ticks sit half a cell in, an end label that half a
+// cell does not hold gets the room it lacks beyond that end
+// (endLabelRoom), so that it stays inside the chart. The caption adds its
+// height and margins outside everything.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Grafon.h"
 #include "GrafonRotateRenderTree.h"
@@ -178,6 +182,47 @@ bool GrafonValueAxis::tickOnBorder(double length)
     return count * step > m_tickCount;
 }
 
+void GrafonValueAxis::endLabelRoom(double length, double half, double& start, double& end)
+{
+    start = end = 0;
+    if (!m_hasOffset || !(half > 0) || !(length > 0) || m_tickCount < 1)
+        return;
+    // In cells of one step: the axis spans `span` of them, and the label of
+    // tick k x step stands in the middle of its run of `step` cells, at
+    // (k + 1/2) x step (as the label displayer places it), for every tick
+    // that has a text, up to the axis' end.
+    const int64_t step = labelStep(length);
+    int64_t lastTick = m_tickCount - 1;
+    double span = double(m_tickCount);
+    if (!usesCategoryFormula()) {
+        if (!(m_step > 0) || !std::isfinite(m_step))
+            return;
+        const double ticks = std::min((m_max - m_min) / m_step, double(m_tickCount));
+        lastTick = ticks > 0 ? int64_t(ticks) : 0;
+        span = valueSpan() / m_step;
+    }
+    if (!(span > 0) || !std::isfinite(span))
+        return;
+    // The last label drawn stands at most a cell (and the half point the
+    // displayer lets a label on the far edge have) beyond the end.
+    const double slack = 1 + 0.5 * span / length;
+    int64_t lastLabel = lastTick / step;
+    while (lastLabel > 0 && (double(lastLabel) + 0.5) * double(step) > span + slack)
+        --lastLabel;
+    // How far in from each end the end labels' middles stand, as shares of
+    // the axis; the room taken beyond an end shortens the axis and brings
+    // the label nearer to that end by its share of the room.
+    double fromStart = 0.5 * double(step) / span;
+    double fromEnd = (span - (double(lastLabel) + 0.5) * double(step)) / span;
+    if (m_isFlipped)
+        std::swap(fromStart, fromEnd);
+    const auto lacking = [&](double share) {
+        return share < 1 ? std::max(0.0, (half - share * length) / (1 - share)) : 0.0;
+    };
+    start = lacking(fromStart);
+    end = lacking(fromEnd);
+}
+
 int64_t GrafonValueAxis::labelStep(double length)
 {
     const float spacing = labelSpacing();
@@ -300,6 +345,13 @@ NGLMargin GrafonValueAxis::marginForSubscriptions(double length)
             margin.right = across * 0.5 * dx;
             margin.bottom += below * 0.5 * dy;
             margin.top = below * 0.5 * dy;
+        } else {
+            double start = 0, end = 0;
+            endLabelRoom(length, (ex * dx + ey * dy) / 2, start, end);
+            margin.left += start * dx;
+            margin.right = end * dx;
+            margin.bottom += start * dy;
+            margin.top = end * dy;
         }
     } else {
         margin.left = outer * dy;

@@ -274,8 +274,34 @@ NTransform GrafonAzimuthProjectionOrigin::prepare(NGLPrepareInfo* info)
     NVector p(0, 0, 0, 1);
     (info->projection * world).project(p, info->viewport.size);
     const float shift = shiftForAngle(wheel ? wheel->angle : 0, m_labelShift);
-    report(this, info, NPoint{info->viewport.origin.x - shift + p.x, info->viewport.origin.y + p.y});
+    const NPoint corner{info->viewport.origin.x - shift + p.x, info->viewport.origin.y + p.y};
+    // Both boxes where the projections will draw them: a rim label's as
+    // its own origin places it, this one at the whole point its projection
+    // rounds the corner to.
+    const NTransform toScreen = info->projection * info->parentTransform;
+    NVector c(0, 0, 0, 1);
+    toScreen.project(c, info->viewport.size);
+    const NRect box{{NGLProjectionPixel(float(corner.x), true) + m_labelBox.origin.x,
+                     NGLProjectionPixel(float(corner.y), true) + m_labelBox.origin.y},
+                    m_labelBox.size};
+    for (const RimLabel& label : m_rimLabels) {
+        NVector rim(float(label.rim.x), float(label.rim.y), 0, 1);
+        toScreen.project(rim, info->viewport.size);
+        const NPoint rimCorner = GrafonRadiusProjectionOrigin::labelTopLeft(NPoint{rim.x, rim.y}, NPoint{c.x, c.y},
+                                                                            label.size, info->viewport.origin);
+        const NRect rimBox{{NGLProjectionPixel(float(rimCorner.x), true), NGLProjectionPixel(float(rimCorner.y), true)},
+                           label.size};
+        if (boxesMeet(box, rimBox))
+            return world;
+    }
+    report(this, info, corner);
     return world;
+}
+
+bool GrafonAzimuthProjectionOrigin::boxesMeet(const NRect& a, const NRect& b)
+{
+    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width
+        && a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
 }
 
 N_DEFINE_CLASSNAME(GrafonRadiusProjection);

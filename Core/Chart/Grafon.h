@@ -579,6 +579,13 @@ private:
                   const PolarContent& pie, int32_t scanMode);
     void layout3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption, float timeStrip,
                   bool cartActive, bool polarActive, bool hasPie, const PolarContent& pie);
+    // 3D: how far (points) the axis captions, as the fitted view shows
+    // them, reach past the room left them on each side that a legend is
+    // docked to: the screen less the docked legends (and the labels' gap
+    // before them), the chart's caption and the time strip. Negative where
+    // they keep clear by that much, and on the sides without a legend.
+    NGLMargin axisCaptionsOverreach3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption,
+                                      float timeStrip) const;
     void detachLegend(NWScrollLegend* legend);
     void attachLegend(NWScrollLegend* legend);
     // Empties the picking tree, the viewport's unclipped layer, the flat
@@ -597,6 +604,9 @@ private:
     NPoint m_initialPivot{0, 0};
     float m_baseZoom = 1.0f;
     float m_pixelScale3D = 0;
+    // Room the 3D layout keeps beside the box, on each side, for the axis
+    // captions that the fitted view turns past the margins.
+    NGLMargin m_axisCaptionRoom3D{0, 0, 0, 0};
     bool m_needsModeRelayout = false;
     bool m_lastLayoutHadPie = false;
     bool m_hasInitialView = false;

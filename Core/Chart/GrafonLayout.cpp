@@ -8,13 +8,16 @@
 #include "GrafonPieDrawer.h"
 #include "GrafonPolarSystem.h"
 #include "GrafonRadarDrawer.h"
+#include "GrafonRotateRenderTree.h"
 #include "GrafonTooltipHolder.h"
+#include "GrafonValueAxis.h"
 #include "GrafonZoomer.h"
 #include "GrafonZoomerGrouping.h"
 #include "NForeachContainer.h"
 #include "NGLNotifierRenderer.h"
 #include "NMutableArray.h"
 #include "NSelector.h"
+#include "NWLabel.h"
 #include "NWScaleLegend.h"
 
 using namespace GrafonLayoutMath;
@@ -275,6 +278,29 @@ void Grafon::layout()
         m_cartesianSystem->layout();
     if (polarActive)
         m_polarSystem->layout();
+    // In 3D the axis captions hang beyond the labels, by as many points at
+    // any size of the box: where the fitted view shows one past the room
+    // left it (over a docked legend, at small sizes), the box makes room
+    // for it and is laid out once more; room no longer needed is given
+    // back the same way.
+    if (m_drawIn3D && cartActive && !hasPie) {
+        const NGLMargin over = axisCaptionsOverreach3D(screen, legends, caption, timeStrip);
+        const NGLMargin room{
+            std::max(0.0, m_axisCaptionRoom3D.left + over.left), std::max(0.0, m_axisCaptionRoom3D.right + over.right),
+            std::max(0.0, m_axisCaptionRoom3D.bottom + over.bottom), std::max(0.0, m_axisCaptionRoom3D.top + over.top)};
+        constexpr double kRoomSlack = 0.5;
+        if (std::fabs(room.left - m_axisCaptionRoom3D.left) > kRoomSlack
+            || std::fabs(room.right - m_axisCaptionRoom3D.right) > kRoomSlack
+            || std::fabs(room.bottom - m_axisCaptionRoom3D.bottom) > kRoomSlack
+            || std::fabs(room.top - m_axisCaptionRoom3D.top) > kRoomSlack) {
+            m_axisCaptionRoom3D = room;
+            layout3D(screen, legends, caption, timeStrip, cartActive, polarActive, hasPie, pie);
+            clearSystemOverlays();
+            m_cartesianSystem->layout();
+            if (polarActive)
+                m_polarSystem->layout();
+        }
+    }
     layoutStaticLines();
     layoutRange();
 
@@ -531,8 +557,12 @@ void Grafon::layout3D(const NRect& screen, const NGLMargin& legends, const NGLMa
     // The box's labels hang beyond the margin kept for them where the view
     // turns them; a docked legend keeps them the labels' gap away.
     const auto apart = [](double legend) { return legend > 0 ? legend + GrafonValueAxisLabelGap : 0.0; };
-    NGLMargin around{m3.left + apart(legends.left), m3.right + apart(legends.right),
-                     m3.bottom + apart(legends.bottom) + timeStrip, m3.top + apart(legends.top)};
+    // The captions beyond the labels get the room they lacked in the last
+    // layout's fit.
+    const NGLMargin room = hasPie ? NGLMargin{0, 0, 0, 0} : m_axisCaptionRoom3D;
+    NGLMargin around{m3.left + room.left + apart(legends.left), m3.right + room.right + apart(legends.right),
+                     m3.bottom + room.bottom + apart(legends.bottom) + timeStrip,
+                     m3.top + room.top + apart(legends.top)};
     if (!hasPie) {
         around.left += caption.left;
         around.right += caption.right;
@@ -573,6 +603,58 @@ void Grafon::layout3D(const NRect& screen, const NGLMargin& legends, const NGLMa
         m_viewport->setPivot(pivot);
     }
     m_hasInitialView = true;
+}
+
+NGLMargin Grafon::axisCaptionsOverreach3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption,
+                                          float timeStrip) const
+{
+    const double w = screen.size.width, h = screen.size.height;
+    NGLMargin over{-w, -w, -h, -h};
+    if (!(w > 0) || !(h > 0))
+        return NGLMargin{0, 0, 0, 0};
+    const auto apart = [](double legend) { return legend > 0 ? legend + GrafonValueAxisLabelGap : 0.0; };
+    // The room, in points from the screen's bottom left.
+    const double left = apart(legends.left) + caption.left, right = w - apart(legends.right) - caption.right;
+    const double bottom = apart(legends.bottom) + caption.bottom + timeStrip;
+    const double top = h - apart(legends.top) - caption.top;
+    // The view the layout fitted.
+    NTransform view;
+    GrafonRotateRenderTree::apply3DTransform(view, m_initialPivot, m_baseZoom, m_initialXAngle, m_initialYAngle,
+                                             m_viewport->axesOffsets());
+    const NTransform toClip = m_viewport->projection() * view;
+    bool any = false;
+    for (int kind = 0; kind < 6; ++kind) {
+        GrafonValueAxis* axis = m_cartesianSystem->valueAxisForKind(kind);
+        if (!axis || !axis->visible() || !axis->displayAllowed() || !axis->captionShown() || !axis->m_captionIn3D)
+            continue;
+        NWLabel* label = axis->m_caption;
+        if (!label->parent())
+            continue;
+        const NRect frame = label->frame();
+        const NTransform world = toClip * label->transform();
+        for (NVector corner :
+             {NVector(float(frame.origin.x), float(frame.origin.y), 0, 1),
+              NVector(float(frame.origin.x + frame.size.width), float(frame.origin.y), 0, 1),
+              NVector(float(frame.origin.x), float(frame.origin.y + frame.size.height), 0, 1),
+              NVector(float(frame.origin.x + frame.size.width), float(frame.origin.y + frame.size.height), 0, 1)}) {
+            world.transform(corner);
+            if (!(corner.w > 0))
+                continue;
+            const double x = (double(corner.x) / corner.w + 1) / 2 * w;
+            const double y = (double(corner.y) / corner.w + 1) / 2 * h;
+            over.left = std::max(over.left, left - x);
+            over.right = std::max(over.right, x - right);
+            over.bottom = std::max(over.bottom, bottom - y);
+            over.top = std::max(over.top, y - top);
+            any = true;
+        }
+    }
+    if (!any)
+        return NGLMargin{-w, -w, -h, -h};
+    // Only a docked legend is kept clear of: elsewhere the captions keep
+    // the places the margins give them.
+    return NGLMargin{legends.left > 0 ? over.left : -w, legends.right > 0 ? over.right : -w,
+                     legends.bottom > 0 ? over.bottom : -h, legends.top > 0 ? over.top : -h};
 }
 
 // ---------------------------------------------------------------- widgets

@@ -55,6 +55,17 @@ NSmartPtr<NString> tickText(GrafonValueAxis* axis, int64_t index, double value)
     return axis->doubleToString(value);
 }
 
+// The box a radius label stands on over the filled data: white for dark
+// text, black for light text, translucent either way.
+NSmartPtr<NColor> labelBox(NColor* text)
+{
+    float rgba[4] = {0, 0, 0, 1};
+    if (text)
+        text->floatComponentsRGBA(rgba);
+    const float luma = 0.299f * rgba[0] + 0.587f * rgba[1] + 0.114f * rgba[2];
+    return luma < 0.5f ? NColor::colorWithRGBAFloat(1, 1, 1, 0.75f) : NColor::colorWithRGBAFloat(0, 0, 0, 0.6f);
+}
+
 } // namespace
 
 NTransform GrafonPolarSceneObject::prepare(NGLPrepareInfo* info)
@@ -428,11 +439,20 @@ void GrafonPolarSystem::addAxisLabelsToLevel(int64_t level, int64_t azimuthStep,
     const float pixelScale = screenSide > 0 ? float(1 / screenSide) : 0;
     const float halfOuterTick = radius->outerLengthOfTicks() / 2;
     double azimuthValue = axisLimit(azimuth, azimuth->m_min);
+    // The radius labels stand on the first direction and the azimuth
+    // labels round the rim: a radius label whose box would meet one of
+    // these (the rim's own label under the first direction's) is left out.
+    std::vector<GrafonAzimuthProjectionOrigin::RimLabel> rimLabels;
+    std::vector<GrafonAzimuthProjectionOrigin*> radiusLabelOrigins;
     for (int64_t k = 0; k < directions; ++k) {
         const double a = M_PI / 2 + double(k) * angleStep;
         const NPoint u{std::cos(a), std::sin(a)};
-        if (azimuthLabels)
-            addRadiusLabel(decorations, labels, u, k * azimuthStep, hasCategories(azimuth) ? 0 : azimuthValue);
+        if (azimuthLabels) {
+            const NSize size =
+                addRadiusLabel(decorations, labels, u, k * azimuthStep, hasCategories(azimuth) ? 0 : azimuthValue);
+            if (size.width > 0 && size.height > 0)
+                rimLabels.push_back({u, size});
+        }
         azimuthValue += azimuth->m_step * double(azimuthStep);
         if (!radiusTicks)
             continue;
@@ -443,11 +463,16 @@ void GrafonPolarSystem::addAxisLabelsToLevel(int64_t level, int64_t azimuthStep,
                 addTick(decorations, nullptr, false, point, j, a, pixelScale, halfOuterTick, 0);
                 continue;
             }
-            addTick(decorations, k == 0 && radiusLabels ? labels.get() : nullptr, true, point, (j / 2) * radiusStep, a,
-                    pixelScale, halfOuterTick, hasCategories(radius) ? 0 : radiusValue);
+            if (GrafonAzimuthProjectionOrigin* origin = addTick(
+                    decorations, k == 0 && radiusLabels ? labels.get() : nullptr, true, point, (j / 2) * radiusStep, a,
+                    pixelScale, halfOuterTick, hasCategories(radius) ? 0 : radiusValue))
+                radiusLabelOrigins.push_back(origin);
             radiusValue += radius->m_step * double(radiusStep);
         }
     }
+
+    for (GrafonAzimuthProjectionOrigin* origin : radiusLabelOrigins)
+        origin->keepClearOf(rimLabels);
 
     if (radiiLines) {
         std::vector<NVector> points;
@@ -497,8 +522,8 @@ void GrafonPolarSystem::addAxisLabelsToLevel(int64_t level, int64_t azimuthStep,
         circle(1, m_borderColor, m_borderThickness);
 }
 
-void GrafonPolarSystem::addRadiusLabel(NGLSceneObject* decorations, NGLSceneObject* labels, const NPoint& u,
-                                       int64_t tickIndex, double value)
+NSize GrafonPolarSystem::addRadiusLabel(NGLSceneObject* decorations, NGLSceneObject* labels, const NPoint& u,
+                                        int64_t tickIndex, double value)
 {
     NGLRenderManager* manager = m_chart->renderManager();
     GrafonValueAxis* azimuth = m_azimuthAxis;
@@ -511,16 +536,19 @@ void GrafonPolarSystem::addRadiusLabel(NGLSceneObject* decorations, NGLSceneObje
     NSmartPtr<GrafonRadiusProjection> projection = manager->createDefaultGLObject<GrafonRadiusProjection>();
     GrafonRadiusProjectionOrigin* origin = projection->radiusOrigin();
     if (!origin)
-        return;
+        return NSize{0, 0};
     origin->setTransform(NTransform::makeTranslation(float(u.x), float(u.y), 0));
     origin->m_labelSize = size;
     decorations->addSubObject(origin);
     labels->addSubObject(projection);
     projection->addSubObject(label);
+    return size;
 }
 
-void GrafonPolarSystem::addTick(NGLSceneObject* decorations, NGLSceneObject* labels, bool major, const NPoint& point,
-                                int64_t tickIndex, double angle, float pixelScale, float halfOuterTick, double value)
+GrafonAzimuthProjectionOrigin* GrafonPolarSystem::addTick(NGLSceneObject* decorations, NGLSceneObject* labels,
+                                                          bool major, const NPoint& point, int64_t tickIndex,
+                                                          double angle, float pixelScale, float halfOuterTick,
+                                                          double value)
 {
     NGLRenderManager* manager = m_chart->renderManager();
     GrafonValueAxis* radius = m_radiusAxis;
@@ -542,7 +570,7 @@ void GrafonPolarSystem::addTick(NGLSceneObject* decorations, NGLSceneObject* lab
         }
     }
     if (!labels)
-        return;
+        return nullptr;
     NSmartPtr<NGLTextLabel> label = manager->createDefaultGLObject<NGLTextLabel>();
     label->setText(tickText(radius, tickIndex, value));
     label->setFont(radius->m_font);
@@ -552,18 +580,22 @@ void GrafonPolarSystem::addTick(NGLSceneObject* decorations, NGLSceneObject* lab
     NSmartPtr<NFont> scaled = radius->scaledFont();
     const double xHeight = scaled ? double(scaled->xHeight()) : 0;
     const double height = size.height + 5;
-    label->setFrame(
-        NRect{{0, std::trunc(-height / 2 - xHeight / (2 * cs) + 5)}, {std::trunc(size.width + 5), std::trunc(height)}});
+    const NRect frame{{0, std::trunc(-height / 2 - xHeight / (2 * cs) + 5)},
+                      {std::trunc(size.width + 5), std::trunc(height)}};
+    label->setFrame(frame);
     label->setTextRect(NRect{{0, 5}, {std::trunc(size.width + 5), std::trunc(height + 5)}});
+    label->setBackgroundColor(labelBox(radius->m_textColor));
     NSmartPtr<GrafonAzimuthProjection> projection = manager->createDefaultGLObject<GrafonAzimuthProjection>();
     GrafonAzimuthProjectionOrigin* origin = projection->azimuthOrigin();
     if (!origin)
-        return;
+        return nullptr;
     origin->m_labelShift = float(size.width + 5 + halfOuterTick);
+    origin->m_labelBox = frame;
     origin->setTransform(NTransform::makeTranslation(float(point.x), float(point.y), 0));
     decorations->addSubObject(origin);
     labels->addSubObject(projection);
     projection->addSubObject(label);
+    return origin;
 }
 
 void GrafonPolarSystem::serializeToDict(NMutableDictionary* dict)

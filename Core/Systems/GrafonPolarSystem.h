@@ -19,7 +19,10 @@
 //   the chart's picking tree) the labels, each under the projection that
 //   places it: an azimuth label beyond the rim at its direction
 //   (GrafonRadiusProjection), a radius label left of its tick on the first
-//   direction (GrafonAzimuthProjection). The extras node stays empty.
+//   direction (GrafonAzimuthProjection), on a translucent box so that it
+//   reads over the filled data, and left out in any frame in which that
+//   box would meet an azimuth label (the rim's radius label meets the
+//   first direction's). The extras node stays empty.
 // - A radius axis of one tick or none has radius step 0 (every ring at the
 //   centre), and a viewport of no size fits nothing (step -1): no level.
 //
@@ -36,6 +39,7 @@
 
 class GrafonValueAxis;
 class GrafonAxisGrid;
+class GrafonAzimuthProjectionOrigin;
 
 N_DECLARE_CLASSNAME(GrafonPolarSystem);
 N_DECLARE_CLASSNAME(GrafonPolarSceneObject);
@@ -115,13 +119,17 @@ protected:
 private:
     void addAxisLabels();
     void addAxisLabelsToLevel(int64_t level, int64_t azimuthStep, int64_t radiusStep);
-    // An azimuth label at the rim in the direction u.
-    void addRadiusLabel(NGLSceneObject* decorations, NGLSceneObject* labels, const NPoint& u, int64_t tickIndex,
-                        double value);
+    // An azimuth label at the rim in the direction u; answers its size
+    // (0 x 0 when none was made).
+    NSize addRadiusLabel(NGLSceneObject* decorations, NGLSceneObject* labels, const NPoint& u, int64_t tickIndex,
+                         double value);
     // A radius tick at the point, across the direction at `angle`, and its
-    // label left of it when a labels node is given.
-    void addTick(NGLSceneObject* decorations, NGLSceneObject* labels, bool major, const NPoint& point,
-                 int64_t tickIndex, double angle, float pixelScale, float halfOuterTick, double value);
+    // label left of it when a labels node is given; answers the label's
+    // origin (none without a label). The label stands on a translucent box
+    // of the lightness opposite to its text.
+    GrafonAzimuthProjectionOrigin* addTick(NGLSceneObject* decorations, NGLSceneObject* labels, bool major,
+                                           const NPoint& point, int64_t tickIndex, double angle, float pixelScale,
+                                           float halfOuterTick, double value);
     void showLevel(int64_t index, bool show);
 
     NSmartPtr<GrafonValueAxis> m_azimuthAxis;

@@ -439,6 +439,10 @@ TEST_F(ChartDecorationPixels, AxisCaptionsStandBeyondTheLabelsCentredOnThePlotIn
 TEST_F(ChartDecorationPixels, AxisCaptionStandsBeyondTheLabelsIn3D)
 {
     showColumnsIn3D();
+    // The pictures with and without the caption are compared pixel by
+    // pixel: no legend is docked, so that a caption reaching towards one
+    // does not move the box between them.
+    chart->legend()->setVisible(false);
     std::shared_ptr<vistra::VistraLabel> caption = chart->cartesianSystem()->xAxis()->caption();
     caption->setFont(vistra::Font{"DejaVu Sans", 14, true});
     caption->setTextColor(vistra::Color::rgb(0, 0, 0));
@@ -593,6 +597,10 @@ TEST_F(ChartDecorationPixels, AxisCaptionsReadAsTheirLabelsIn3D)
 TEST_F(ChartDecorationPixels, EachAxisCaptionLiesBeyondItsLabelsIn3D)
 {
     showColumnsIn3D();
+    // The pictures with and without the caption are compared pixel by
+    // pixel: no legend is docked, so that a caption reaching towards one
+    // does not move the box between them.
+    chart->legend()->setVisible(false);
     std::shared_ptr<vistra::VistraCartesianSystem> cartesian = chart->cartesianSystem();
     GrafonCartesianSystem* system = grafon->cartesianSystem();
     ASSERT_NE(system, nullptr);

@@ -186,8 +186,8 @@ protected:
 };
 
 // Every label the axis draws holds its whole text on one line, neither
-// wrapped nor cut, and keeps clear of its neighbours: labels that would
-// meet are left out instead.
+// wrapped nor cut, lies wholly inside the window, and keeps clear of its
+// neighbours: labels that would meet are left out instead.
 TEST_P(DenseDateLabels, LabelsAreWholeAndApart)
 {
     const DenseCase& c = GetParam();
@@ -218,13 +218,20 @@ TEST_P(DenseDateLabels, LabelsAreWholeAndApart)
         const NIntSize pixels = label->m_texture->size();
         EXPECT_EQ(pixels.width, int64_t(std::ceil(whole.width - 1e-9))) << text << " is cut or wrapped";
         EXPECT_EQ(pixels.height, int64_t(std::ceil(whole.height - 1e-9))) << text << " is cut or wrapped";
-        // Where the frame put it: the unit quad its transform drew.
-        double left = 1e9, right = -1e9;
+        // Where the frame put it: the unit quad its transform drew, wholly
+        // inside the window (within the half pixel a quad's edge may be
+        // rounded by).
+        double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
         for (NVector corner : {NVector(0, 0, 0, 1), NVector(1, 0, 0, 1), NVector(1, 1, 0, 1), NVector(0, 1, 0, 1)}) {
             label->m_transform.project(corner, viewport);
             left = std::min(left, double(corner.x));
             right = std::max(right, double(corner.x));
+            bottom = std::min(bottom, double(corner.y));
+            top = std::max(top, double(corner.y));
         }
+        EXPECT_TRUE(left >= -0.5 && right <= viewport.width + 0.5 && bottom >= -0.5 && top <= viewport.height + 0.5)
+            << text << " stands beyond the window's edge: x " << left << " to " << right << ", y " << bottom << " to "
+            << top << " in " << viewport.width << "x" << viewport.height;
         drawn.push_back(Drawn{left, right, text});
     }
     ASSERT_GE(drawn.size(), 3u) << "too few labels drawn to read the axis";
