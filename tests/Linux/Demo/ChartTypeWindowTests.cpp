@@ -164,27 +164,6 @@ int edgeStep(const QImage& image)
     return largest;
 }
 
-// The top line of the legend docked along the bottom: the first row in the
-// lower half that is one colour across and stands out from the row above
-// it (the background's gradient changes by a step or two a row); -1 when
-// there is none.
-int legendTopRow(const QImage& image)
-{
-    const int w = image.width();
-    for (int y = image.height() / 2 + 1; y < image.height(); ++y) {
-        const QRgb reference = image.pixel(w / 2, y);
-        int same = 0, apart = 0;
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = image.pixel(x, y), above = image.pixel(x, y - 1);
-            same += std::abs(qGray(p) - qGray(reference)) <= 2 ? 1 : 0;
-            apart += std::abs(qGray(p) - qGray(above)) > 6 ? 1 : 0;
-        }
-        if (same * 50 >= w * 49 && apart * 50 >= w * 49)
-            return y;
-    }
-    return -1;
-}
-
 // The largest step from a row's own colour in the few rows just above the
 // legend: a shape or label that runs into the legend shows there.
 int stepAboveLegend(const QImage& image, int legendTop)
@@ -307,7 +286,7 @@ TEST_P(ChartTypeWindowTest, ShowsItsColoursInsideTheChartArea)
     // Without a legend there is nothing to keep clear of (a line across the
     // picture is then the plot's own border).
     const bool legendShown = m_view->chart()->legend() && m_view->chart()->legend()->visible();
-    if (const int legendTop = legendTopRow(picture); legendTop > 0 && legendShown) {
+    if (const int legendTop = demotest::legendTopRow(picture); legendTop > 0 && legendShown) {
         EXPECT_LE(stepAboveLegend(picture, legendTop), 40) << "something runs into the legend at row " << legendTop;
     }
 

@@ -274,4 +274,21 @@ double changedShare(const QImage& first, const QImage& second)
     return double(changed) / double(int64_t(a.width()) * a.height());
 }
 
+int legendTopRow(const QImage& image)
+{
+    const int w = image.width();
+    for (int y = image.height() / 2 + 1; y < image.height(); ++y) {
+        const QRgb reference = image.pixel(w / 2, y);
+        int same = 0, apart = 0;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y), above = image.pixel(x, y - 1);
+            same += std::abs(qGray(p) - qGray(reference)) <= 2 ? 1 : 0;
+            apart += std::abs(qGray(p) - qGray(above)) > 6 ? 1 : 0;
+        }
+        if (same * 50 >= w * 49 && apart * 50 >= w * 49)
+            return y;
+    }
+    return -1;
+}
+
 } // namespace demotest

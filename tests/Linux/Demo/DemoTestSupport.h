@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QMainWindow>
 #include <QSlider>
 #include <QToolButton>
@@ -98,6 +99,12 @@ int redPixelsAround(const QImage& shot, QPoint at, int radius);
 
 // The chart's point whose tooltip is on show, if any.
 std::shared_ptr<vistra::VistraPoint> pointWithTooltip(vistra::Vistra& chart);
+
+// The top line of the legend docked along the bottom: the first row in the
+// lower half that is one colour across and stands out from the row above
+// it (the background's gradient changes by a step or two a row); -1 when
+// there is none.
+int legendTopRow(const QImage& image);
 
 // A test over a demo window with its real chart view, drawn on Metal
 // (lavapipe); each test's SetUp opens the window with openViewWindow.

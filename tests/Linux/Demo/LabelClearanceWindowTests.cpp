@@ -157,26 +157,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RadarLabelsWindowTest,
                          ::testing::Values(WindowSize{740, 351, 1}, WindowSize{1100, 800, 5}),
                          [](const ::testing::TestParamInfo<WindowSize>& info) { return sizeName(info.param); });
 
-// The top line of the legend docked along the bottom: the first row in the
-// lower half that is one colour across and stands out from the row above
-// it; -1 when there is none.
-int legendTopRow(const QImage& image)
-{
-    const int w = image.width();
-    for (int y = image.height() / 2 + 1; y < image.height(); ++y) {
-        const QRgb reference = image.pixel(w / 2, y);
-        int same = 0, apart = 0;
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = image.pixel(x, y), above = image.pixel(x, y - 1);
-            same += std::abs(qGray(p) - qGray(reference)) <= 2 ? 1 : 0;
-            apart += std::abs(qGray(p) - qGray(above)) > 6 ? 1 : 0;
-        }
-        if (same * 50 >= w * 49 && apart * 50 >= w * 49)
-            return y;
-    }
-    return -1;
-}
-
 class CaptionsWindowTest : public demotest::ViewWindowTest, public ::testing::WithParamInterface<WindowSize> {
 protected:
     void SetUp() override
@@ -198,7 +178,7 @@ TEST_P(CaptionsWindowTest, AxisCaptionsIn3DKeepClearOfTheLegend)
     const QImage picture = settledPicture();
     ASSERT_FALSE(picture.isNull());
     picture.save(QString::fromStdString("/tmp/vistrane-demo-clearance-column3d-" + sizeName(GetParam()) + ".png"));
-    const int legendTop = legendTopRow(picture);
+    const int legendTop = demotest::legendTopRow(picture);
     ASSERT_GT(legendTop, 0) << "no legend docked under the chart";
     const int gap = int(5 * demotest::kScale);
     int dark = 0, firstX = -1;
