@@ -99,29 +99,28 @@ BENCHMARK(BM_UpdateDataThroughTheBridge)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
-// The first updateData of a chart that lays out and draws (the recording
-// back end, a frame of 800 x 600), as an application's chart meets its
-// data: the core points are made, the chart laid out, and the column
-// drawer builds its models and places every point's highlight.
-void BM_FirstUpdateOfColumnsOnAChartThatDraws(benchmark::State& state)
+// Times the first updateData of a fresh chart that lays out and draws (the
+// recording back end, a frame of 800 x 600), as an application's chart
+// meets its data, and with `frame` the frame that follows it. `add` gives
+// the chart its series and answers them, kept until the chart goes.
+template <class Add> void timeFirstUpdates(benchmark::State& state, Add add, bool frame)
 {
     NGLContextParams params;
     params.api = NGLAPIRecording;
     NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager(NGLContext::context(params));
-    auto source = std::make_shared<BenchSource>(size_t(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         NSmartPtr<Grafon> grafon = Grafon::grafon(manager);
         grafon->setFrame(NRect{{0, 0}, {800, 600}});
         std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(grafon);
-        auto series = BenchSeries::create();
-        series->setDataSource(source);
-        chart->addSeries(series);
+        std::vector<std::shared_ptr<BenchSeries>> series = add(*chart);
         state.ResumeTiming();
         chart->updateData();
+        if (frame)
+            manager->mainThreadTick();
         state.PauseTiming();
         chart.reset();
-        series.reset();
+        series.clear();
         grafon = nullptr;
         NMainThreadDispatcher::shared().runUntilIdle();
         state.ResumeTiming();
@@ -130,43 +129,43 @@ void BM_FirstUpdateOfColumnsOnAChartThatDraws(benchmark::State& state)
     manager->cleanup();
     NMainThreadDispatcher::shared().runUntilIdle();
 }
+
+// The core points are made, the chart laid out, and the column drawer
+// builds its models and places every point's highlight.
+void BM_FirstUpdateOfColumnsOnAChartThatDraws(benchmark::State& state)
+{
+    auto source = std::make_shared<BenchSource>(size_t(state.range(0)));
+    timeFirstUpdates(
+        state,
+        [&](vistra::Vistra& chart) {
+            auto series = BenchSeries::create();
+            series->setDataSource(source);
+            chart.addSeries(series);
+            return std::vector<std::shared_ptr<BenchSeries>>{series};
+        },
+        false);
+}
 BENCHMARK(BM_FirstUpdateOfColumnsOnAChartThatDraws)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The first updateData of many short line series on a chart that lays out
-// and draws, and the frame that follows it (the recording back end).
+// Many short line series, and the frame that follows their update.
 void BM_FirstUpdateOfManyLinesOnAChartThatDraws(benchmark::State& state)
 {
-    NGLContextParams params;
-    params.api = NGLAPIRecording;
-    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager(NGLContext::context(params));
     // A point belongs to one series: each line has a source of its own.
     std::vector<std::shared_ptr<BenchSource>> sources;
     for (int64_t i = 0; i < state.range(0); ++i)
         sources.push_back(std::make_shared<BenchSource>(size_t(10)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        NSmartPtr<Grafon> grafon = Grafon::grafon(manager);
-        grafon->setFrame(NRect{{0, 0}, {800, 600}});
-        std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(grafon);
-        std::vector<std::shared_ptr<BenchSeries>> lines;
-        for (const std::shared_ptr<BenchSource>& source : sources) {
-            lines.push_back(BenchSeries::createLine());
-            lines.back()->setDataSource(source);
-            chart->addSeries(lines.back());
-        }
-        state.ResumeTiming();
-        chart->updateData();
-        manager->mainThreadTick();
-        state.PauseTiming();
-        chart.reset();
-        lines.clear();
-        grafon = nullptr;
-        NMainThreadDispatcher::shared().runUntilIdle();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
-    manager->cleanup();
-    NMainThreadDispatcher::shared().runUntilIdle();
+    timeFirstUpdates(
+        state,
+        [&](vistra::Vistra& chart) {
+            std::vector<std::shared_ptr<BenchSeries>> lines;
+            for (const std::shared_ptr<BenchSource>& source : sources) {
+                lines.push_back(BenchSeries::createLine());
+                lines.back()->setDataSource(source);
+                chart.addSeries(lines.back());
+            }
+            return lines;
+        },
+        true);
 }
 BENCHMARK(BM_FirstUpdateOfManyLinesOnAChartThatDraws)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
