@@ -25,6 +25,21 @@ constexpr int32_t kFilterEffectKey = 50;
 constexpr int32_t kPlainEffectKey = 2;
 constexpr float kMaximumSuperSampleScale = 2.0f;
 
+// Whether a displayed object draws anything below the layer (which draws
+// nothing itself) in this frame.
+bool showsAnything(NGLSceneObject* layer)
+{
+    if (!layer || !layer->displayed())
+        return false;
+    NArray* children = layer->subObjectsNonatomic();
+    for (uint64_t i = 0, n = children ? children->count() : 0; i < n; ++i) {
+        NGLSceneObject* child = NQueryClass<NGLSceneObject>(children->objectAtIndexNR(i));
+        if (child && child->displayed())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 NGLEffect* GrafonRotateRenderTree::effectForKey(int32_t key) const
@@ -241,7 +256,9 @@ void GrafonRotateRenderTree::renderOffscreen(NGLRenderInfo* info, NGLFrameBuffer
     manager->setDepthTest(false);
     manager->setDepthMask(false);
     NGLSprite::render(info);
-    if (!drawIn3DNonatomic() || !m_labelsLayer)
+    // Without a label to show, the pass would clear the target and lay
+    // nothing over the image.
+    if (!drawIn3DNonatomic() || !showsAnything(m_labelsLayer.get()))
         return;
     // The labels over the filtered image, unfiltered; the chart's depth
     // stays, so the chart hides the labels behind it.

@@ -2,6 +2,7 @@
 // processor's Vulkan renderer), with the chart's filter effect: the pixels
 // read back show where antialiasing softens an edge and where nothing does.
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "GrafonRotateRenderTree.h"
@@ -235,6 +236,112 @@ TEST_F(RotateTreePixels, AnOffscreenPickingPassClearsToWhiteAndLeavesOutTheLabel
     EXPECT_FALSE(whiteAt(4, kHeight / 2));
     EXPECT_TRUE(whiteAt(kWidth - 4, kHeight / 2));
     tree->colorPickingCached.disconnect(this);
+}
+
+N_DECLARE_CLASSNAME(HalfBlock);
+N_DEFINE_CLASSNAME(HalfBlock);
+
+// Covers the left or the right half of the target in one colour (none
+// while the colour is clear), in the picture only, as a flat object of
+// the scene or a label does.
+class HalfBlock : public NInherits<HalfBlock, NGLShadedObject, HalfBlock_className> {
+public:
+    void render(NGLRenderInfo* info) override
+    {
+        if (info->picking || color[3] == 0)
+            return;
+        NGLStateManager* manager = m_renderManager->stateManager();
+        NSmartPtr<NGLEffect> filling = m_renderManager->shaderRepo()->effectForKey(4);
+        if (!filling || !filling->link(manager))
+            return;
+        if (!quad) {
+            const float x0 = right ? 0 : -1, x1 = right ? 1 : 0;
+            const float corners[12] = {x0, -1, 0, x1, -1, 0, x0, 1, 0, x1, 1, 0};
+            settings.vertexComponents = 3;
+            settings.vertexSize = 3;
+            quad = NGLVertexBuffer::createBuffer(manager, &settings, corners, 12, nullptr, 4);
+        }
+        const NTransform identity = NTransform::makeIdentity();
+        filling->activate();
+        filling->setMVP(identity.m);
+        filling->setColor(color);
+        quad->bind();
+        quad->connectToEffect(filling, 0);
+        quad->draw(NGLPolygonTypeTriangleStrip);
+        filling->deactivate();
+    }
+    bool right = false;
+    float color[4] = {0, 0, 0, 0};
+    NGLModelSettings settings;
+    NSmartPtr<NGLVertexBuffer> quad;
+};
+
+// In 3D the labels are laid over the filtered picture by a pass of their
+// own, through the tree's target: with no label to show that pass is left
+// out (the target keeps the scene's image), and the picture is the one the
+// pass would have given.
+TEST_F(RotateTreePixels, TheLabelsPassRunsOnlyWithALabelShownAndLeavesThePictureAsItIs)
+{
+    // The chart's blending: premultiplied colours laid over.
+    manager()->setBlend(NGLBlendingModePremultiplied);
+    tree->setDrawIn3D(true);
+    tree->setAntialiasingMode(1);
+    auto block = [&](bool right, float red, float green, float alpha) {
+        NSmartPtr<HalfBlock> made = renderManager()->createDefaultGLObject<HalfBlock>();
+        made->setFrustumCullingEnabled(false);
+        made->right = right;
+        made->color[0] = red;
+        made->color[1] = green;
+        made->color[3] = alpha;
+        return made;
+    };
+    tree->addSubObject(block(true, 0, 1, 1));
+    auto target = [&]() {
+        NGLTexture* texture = tree->textureNonatomic();
+        const NIntSize size = texture ? texture->size() : NIntSize{0, 0};
+        std::vector<uint8_t> rgba(size_t(size.width * size.height) * 4);
+        manager()->setFrameBuffer(tree->frameBufferNonatomic());
+        EXPECT_EQ(manager()->readPixels(0, 0, int32_t(size.width), int32_t(size.height), rgba.data(),
+                                        NGLTextureFormatRGBA8888),
+                  NResultOK);
+        manager()->setMainFrameBuffer();
+        return rgba;
+    };
+    auto opaque = [](const std::vector<uint8_t>& rgba) {
+        size_t count = 0;
+        for (size_t i = 3; i < rgba.size(); i += 4)
+            count += rgba[i] == 255 ? 1 : 0;
+        return count;
+    };
+    const Frame alone = draw();
+    ASSERT_TRUE(tree->isAntialiasingOn());
+    const uint8_t* green = alone.at(kWidth * 3 / 4, kHeight / 2);
+    EXPECT_TRUE(green[0] == 0 && green[1] == 255 && green[3] == 255) << "the scene on the right";
+    const std::vector<uint8_t> scene = target();
+    EXPECT_GT(opaque(scene), scene.size() / 4 / 3) << "the target keeps the scene's image";
+
+    // A label that draws nothing: the pass runs and lays a clear image over.
+    NSmartPtr<HalfBlock> label = block(false, 0, 0, 0);
+    tree->labelsLayer()->addSubObject(label);
+    const Frame passed = draw();
+    EXPECT_EQ(opaque(target()), 0u) << "the pass drew into the target";
+    EXPECT_EQ(passed.rgba, alone.rgba) << "a pass with nothing to lay over changes no pixel";
+
+    // A label shown: over the picture on the left, the right as it was.
+    label->color[0] = 1;
+    label->color[3] = 1;
+    const Frame shown = draw();
+    const uint8_t* red = shown.at(kWidth / 4, kHeight / 2);
+    EXPECT_TRUE(red[0] == 255 && red[1] == 0 && red[3] == 255) << "the label on the left";
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = kWidth / 2 + 2; x < kWidth; ++x)
+            ASSERT_EQ(std::memcmp(shown.at(x, y), alone.at(x, y), 4), 0) << x << ", " << y;
+
+    // Hidden again, the layer shows nothing and the pass is left out.
+    label->setVisible(false);
+    const Frame hidden = draw();
+    EXPECT_EQ(hidden.rgba, alone.rgba);
+    EXPECT_EQ(opaque(target()), opaque(scene));
 }
 
 } // namespace rotatetreepixeltests
