@@ -68,16 +68,22 @@ VkResult MemoryAllocator::allocateDeviceMemory(uint32_t type, VkDeviceSize size,
             return result;
         }
         mapped = static_cast<uint8_t*>(pointer);
-        if (ownResource && m_advisesHugePages && size >= 2 * kHugePage) {
-            const uintptr_t start = (uintptr_t(mapped) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-            const uintptr_t end = (uintptr_t(mapped) + size) & ~uintptr_t(kHugePage - 1);
-            if (end > start)
-                madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-        }
+        if (ownResource)
+            adviseHugePages(mapped, size);
     }
     ++m_deviceMemoryCount;
     ++m_deviceMemoryAllocationsMade;
     return VK_SUCCESS;
+}
+
+void MemoryAllocator::adviseHugePages(uint8_t* start, VkDeviceSize size) const
+{
+    if (!m_advisesHugePages || size < 2 * kHugePage)
+        return;
+    const uintptr_t first = (uintptr_t(start) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    const uintptr_t end = (uintptr_t(start) + size) & ~uintptr_t(kHugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 void MemoryAllocator::Block::addRange(VkDeviceSize offset, VkDeviceSize size)
@@ -123,11 +129,28 @@ VkResult MemoryAllocator::allocate(const VkMemoryRequirements& requirements, Kin
     std::lock_guard<std::mutex> lock(m_mutex);
     VkDeviceSize size = std::max<VkDeviceSize>(requirements.size, 1);
     if (size > kDedicatedThreshold) {
-        VkResult result = allocateDeviceMemory(uint32_t(type), size, allocation.memory, allocation.mapped, true);
+        // A large buffer of the processor's renderer starts on a 2 MB
+        // boundary of its memory (which holds a page more for that), so
+        // that all of its whole 2 MB pages can be huge pages: a buffer
+        // placed where the memory happens to begin loses a part of one to
+        // small pages, each of which costs a fault of its own when written.
+        const bool placed = kind == Kind::Buffer && m_advisesHugePages
+            && (m_properties.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        uint8_t* mapped = nullptr;
+        VkResult result =
+            allocateDeviceMemory(uint32_t(type), placed ? size + kHugePage : size, allocation.memory, mapped, !placed);
         if (result != VK_SUCCESS)
             return result;
-        allocation.offset = 0;
+        VkDeviceSize offset = 0;
+        if (placed && mapped) {
+            const VkDeviceSize start = (kHugePage - uintptr_t(mapped) % kHugePage) % kHugePage;
+            if (start % std::max<VkDeviceSize>(requirements.alignment, 1) == 0)
+                offset = start;
+            adviseHugePages(mapped + offset, size);
+        }
+        allocation.offset = offset;
         allocation.size = size;
+        allocation.mapped = mapped ? mapped + offset : nullptr;
         allocation.block = nullptr;
         ++m_allocationCount;
         return VK_SUCCESS;

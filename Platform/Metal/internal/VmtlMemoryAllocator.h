@@ -46,7 +46,10 @@ public:
     // with memory of its own) are asked to be huge pages before anything
     // writes them, so that filling a large buffer takes one page fault a
     // 2 MB page, not one every 4 KB (where the kernel gives huge pages to
-    // memory that asks). The blocks that small resources share are not:
+    // memory that asks). A large buffer is placed on a 2 MB boundary of a
+    // memory object 2 MB larger than it (address room only: the part before
+    // the buffer is never written), so that only its last partial page is
+    // left to small pages. The blocks that small resources share are not:
     // they are written a little at a time, and a huge page would make the
     // process's resident size jump by 2 MB for the first few bytes written
     // in it.
@@ -74,6 +77,9 @@ private:
     };
 
     int findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred) const;
+    // The whole 2 MB pages of [start, start + size) asked to be huge pages,
+    // when the allocator advises and the range is large.
+    void adviseHugePages(uint8_t* start, VkDeviceSize size) const;
     // ownResource: the memory is a large resource's own, not a shared block.
     VkResult allocateDeviceMemory(uint32_t type, VkDeviceSize size, VkDeviceMemory& memory, uint8_t*& mapped,
                                   bool ownResource);

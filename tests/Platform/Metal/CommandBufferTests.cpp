@@ -399,6 +399,44 @@ TEST_F(CommandBufferTest, LargeBuffersOfTheProcessorRendererAskForHugePages)
         ASSERT_EQ(contents[i], uint8_t(i >> 12)) << "byte " << i;
 }
 
+// A large buffer starts on a 2 MB boundary, so that every whole 2 MB page
+// of it, the first included, can be a huge page: one that began where its
+// memory happened to begin would leave up to 2 MB of its front to small
+// pages, each a fault of its own when the buffer is filled.
+TEST_F(CommandBufferTest, LargeBuffersOfTheProcessorRendererStartOnAHugePage)
+{
+    if (!testsupport::kernelHasHugePages())
+        GTEST_SKIP() << "the kernel gives no huge pages";
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    // Sizes of a long line's strip models and a few others, each after a
+    // small buffer that moves where the next memory begins.
+    const size_t lengths[] = {(4u << 20) + 4096 * 17, 4460000, 12u << 20, (6u << 20) + 1};
+    std::vector<Ref<Buffer>> kept;
+    for (size_t length : lengths) {
+        kept.push_back(device()->newBufferWithLength(4096 + length % 8192));
+        Ref<Buffer> large = device()->newBufferWithLength(length);
+        ASSERT_TRUE(large) << length;
+        const uintptr_t contents = uintptr_t(large->contents());
+        EXPECT_EQ(contents % kHugePage, 0u) << length;
+        EXPECT_TRUE(testsupport::mappingAsksForHugePages(reinterpret_cast<const void*>(contents))) << length;
+        const uintptr_t lastWholePage = (contents + length) / kHugePage * kHugePage - kHugePage;
+        EXPECT_TRUE(testsupport::mappingAsksForHugePages(reinterpret_cast<const void*>(lastWholePage))) << length;
+        if (length % kHugePage != 0) {
+            EXPECT_FALSE(testsupport::mappingAsksForHugePages(reinterpret_cast<const void*>(contents + length - 1)))
+                << "the last, partial page of " << length;
+        }
+        // It holds what is written from end to end, as any other.
+        uint8_t* bytes = static_cast<uint8_t*>(large->contents());
+        for (size_t i = 0; i < length; i += 4096)
+            bytes[i] = uint8_t(1 + (i >> 12));
+        bytes[length - 1] = 0xEE;
+        for (size_t i = 0; i < length - 1; i += 4096)
+            ASSERT_EQ(bytes[i], uint8_t(1 + (i >> 12))) << "byte " << i << " of " << length;
+        EXPECT_EQ(bytes[length - 1], 0xEE);
+        kept.push_back(large);
+    }
+}
+
 TEST_F(CommandBufferTest, ObjectsLiveUntilTheCommandBufferCompleted)
 {
     Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
