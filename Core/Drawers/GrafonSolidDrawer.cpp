@@ -464,6 +464,12 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
     const int64_t oldAt = oldPlaceOffset(border);
     if (oldAt < 0)
         return;
+    auto boxOf = [](const float* low, const float* high) {
+        NGLBoundingBox box;
+        box.make(low[0], low[1], low[2], double(high[0]) - double(low[0]), double(high[1]) - double(low[1]),
+                 double(high[2]) - double(low[2]));
+        return box;
+    };
     for (uint64_t i = 0, n = models ? models->count() : 0; i < n; ++i) {
         NGLModel* model = NQueryClass<NGLModel>(models->objectAtIndexNR(i));
         if (!model || !model->vertices() || model->boundingBox().undefined())
@@ -472,7 +478,7 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
         const uint64_t count = stride > 0 ? model->vertexFloatCount() / stride : 0;
         if (count == 0 || count > kMostVertices || stride < uint64_t(oldAt) + 3)
             continue;
-        MeasuredModel entry{model, {}};
+        MeasuredModel entry{model, {}, {}};
         const float* floats = model->vertices();
         for (uint64_t first = 0; first < count; first += kRun) {
             // Each run takes the next one's first three vertices too, so
@@ -481,17 +487,19 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
             const uint64_t last = std::min(count, first + kRun + 3);
             float low[3] = {floats[first * stride], floats[first * stride + 1], floats[first * stride + 2]};
             float high[3] = {low[0], low[1], low[2]};
+            float newLow[3] = {low[0], low[1], low[2]};
+            float newHigh[3] = {low[0], low[1], low[2]};
             for (uint64_t v = first; v < last; ++v) {
                 const float* vertex = floats + v * stride;
                 for (int k = 0; k < 3; ++k) {
+                    newLow[k] = std::min(newLow[k], vertex[k]);
+                    newHigh[k] = std::max(newHigh[k], vertex[k]);
                     low[k] = std::min({low[k], vertex[k], vertex[oldAt + k]});
                     high[k] = std::max({high[k], vertex[k], vertex[oldAt + k]});
                 }
             }
-            NGLBoundingBox box;
-            box.make(low[0], low[1], low[2], double(high[0]) - double(low[0]), double(high[1]) - double(low[1]),
-                     double(high[2]) - double(low[2]));
-            entry.parts.push_back(box);
+            entry.parts.push_back(boxOf(low, high));
+            entry.settledParts.push_back(boxOf(newLow, newHigh));
         }
         measured.push_back(std::move(entry));
     }
@@ -499,9 +507,11 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
 
 const std::vector<NGLBoundingBox>* GrafonSolidDrawer::partsOf(const NGLModel* model, bool border) const
 {
+    // A finished transition draws every vertex at its new place.
+    const bool settled = transitionNonatomic() == 1.0f;
     for (const MeasuredModel& entry : border ? m_measuredBorders : m_measuredModels)
         if (entry.model.get() == model)
-            return &entry.parts;
+            return settled ? &entry.settledParts : &entry.parts;
     return nullptr;
 }
 
