@@ -456,9 +456,11 @@ int64_t GrafonSolidDrawer::oldPlaceOffset(bool) const { return -1; }
 
 void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<MeasuredModel>& measured) const
 {
-    // Runs short enough to follow a line's bends, over models small enough
-    // to measure on every update.
-    constexpr uint64_t kRun = 16;
+    // Runs of one point of a strip (the strip writer writes each vertex
+    // twice) or one segment of a fill, so that a peak's box stays within
+    // the segments beside it rather than standing over the flat stretch
+    // around it, over models small enough to measure on every update.
+    constexpr uint64_t kRun = 2;
     constexpr uint64_t kMostVertices = 4096;
     measured.clear();
     const int64_t oldAt = oldPlaceOffset(border);

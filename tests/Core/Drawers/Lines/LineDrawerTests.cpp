@@ -726,4 +726,33 @@ TEST(LineDrawerCoveredArea, AFinishedStreamedUpdateCoversTheNewPlacesOnly)
     }
 }
 
+// The covered area follows the line's bends: the parts that reach up to
+// a lone peak stand over the segments next to it only, not over the flat
+// stretch on either side, and every point of the line is covered.
+TEST(LineDrawerCoveredArea, APeaksPartsStayBesideItsSegments)
+{
+    DrawerHarness h;
+    std::vector<LinePoint> points;
+    for (int k = 0; k < 20; ++k)
+        points.push_back({true, double(k), k == 8 ? 9.0 : 1.0});
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+    linetest::setLinePoints(series, points);
+    series->m_lineThickness = 2;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    const std::vector<NRect> areas = coveredAreas(drawer, 1, -1, 20, -1, 10);
+    for (const LinePoint& point : points)
+        EXPECT_TRUE(covers(areas, point.x, point.y)) << point.x;
+    int high = 0;
+    for (const NRect& area : areas) {
+        if (area.origin.y + area.size.height < 5)
+            continue;
+        ++high;
+        EXPECT_GT(area.origin.x, 5.5);
+        EXPECT_LT(area.origin.x + area.size.width, 10.5);
+    }
+    EXPECT_GT(high, 0);
+}
+
 } // namespace linedrawertests
