@@ -459,8 +459,12 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
     // Runs of one point of a strip (the strip writer writes each vertex
     // twice) or one segment of a fill, so that a peak's box stays within
     // the segments beside it rather than standing over the flat stretch
-    // around it, over models small enough to measure on every update.
-    constexpr uint64_t kRun = 2;
+    // around it; a larger model takes longer runs (an even number of
+    // vertices), so that no model gives more than kMostRuns boxes to
+    // project every frame. Only models small enough to measure on every
+    // update are measured.
+    constexpr uint64_t kShortestRun = 2;
+    constexpr uint64_t kMostRuns = 256;
     constexpr uint64_t kMostVertices = 4096;
     measured.clear();
     const int64_t oldAt = oldPlaceOffset(border);
@@ -482,11 +486,12 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
             continue;
         MeasuredModel entry{model, {}, {}};
         const float* floats = model->vertices();
-        for (uint64_t first = 0; first < count; first += kRun) {
+        const uint64_t run = std::max(kShortestRun, ((count + kMostRuns - 1) / kMostRuns + 1) / 2 * 2);
+        for (uint64_t first = 0; first < count; first += run) {
             // Each run takes the next one's first three vertices too, so
             // that a triangle of a strip, or a quad of a fill, that starts in
             // it lies in its box.
-            const uint64_t last = std::min(count, first + kRun + 3);
+            const uint64_t last = std::min(count, first + run + 3);
             float low[3] = {floats[first * stride], floats[first * stride + 1], floats[first * stride + 2]};
             float high[3] = {low[0], low[1], low[2]};
             float newLow[3] = {low[0], low[1], low[2]};

@@ -755,4 +755,27 @@ TEST(LineDrawerCoveredArea, APeaksPartsStayBesideItsSegments)
     EXPECT_GT(high, 0);
 }
 
+// A longer line is measured in longer runs: the 4096 vertices of 2046
+// points give no more than 256 parts to project every frame, and they still
+// cover every point.
+TEST(LineDrawerCoveredArea, ALongModelIsMeasuredInABoundedNumberOfParts)
+{
+    DrawerHarness h;
+    std::vector<LinePoint> points;
+    for (int k = 0; k < 2046; ++k)
+        points.push_back({true, double(k), double(k % 7)});
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+    linetest::setLinePoints(series, points);
+    series->m_lineThickness = 2;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    ASSERT_EQ(linetest::borderModels(drawer).size(), 1u);
+    const std::vector<NRect> areas = coveredAreas(drawer, 1, -1, 2046, -1, 7);
+    EXPECT_GT(areas.size(), 128u);
+    EXPECT_LE(areas.size(), 256u);
+    for (const LinePoint& point : points)
+        EXPECT_TRUE(covers(areas, point.x, point.y)) << point.x;
+}
+
 } // namespace linedrawertests
