@@ -456,14 +456,26 @@ int64_t GrafonSolidDrawer::oldPlaceOffset(bool) const { return -1; }
 
 void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<MeasuredModel>& measured) const
 {
-    // Runs short enough to follow a line's bends, over models small enough
-    // to measure on every update.
-    constexpr uint64_t kRun = 16;
+    // Runs of one point of a strip (the strip writer writes each vertex
+    // twice) or one segment of a fill, so that a peak's box stays within
+    // the segments beside it rather than standing over the flat stretch
+    // around it; a larger model takes longer runs (an even number of
+    // vertices), so that no model gives more than kMostRuns boxes to
+    // project every frame. Only models small enough to measure on every
+    // update are measured.
+    constexpr uint64_t kShortestRun = 2;
+    constexpr uint64_t kMostRuns = 256;
     constexpr uint64_t kMostVertices = 4096;
     measured.clear();
     const int64_t oldAt = oldPlaceOffset(border);
     if (oldAt < 0)
         return;
+    auto boxOf = [](const float* low, const float* high) {
+        NGLBoundingBox box;
+        box.make(low[0], low[1], low[2], double(high[0]) - double(low[0]), double(high[1]) - double(low[1]),
+                 double(high[2]) - double(low[2]));
+        return box;
+    };
     for (uint64_t i = 0, n = models ? models->count() : 0; i < n; ++i) {
         NGLModel* model = NQueryClass<NGLModel>(models->objectAtIndexNR(i));
         if (!model || !model->vertices() || model->boundingBox().undefined())
@@ -472,26 +484,29 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
         const uint64_t count = stride > 0 ? model->vertexFloatCount() / stride : 0;
         if (count == 0 || count > kMostVertices || stride < uint64_t(oldAt) + 3)
             continue;
-        MeasuredModel entry{model, {}};
+        MeasuredModel entry{model, {}, {}};
         const float* floats = model->vertices();
-        for (uint64_t first = 0; first < count; first += kRun) {
+        const uint64_t run = std::max(kShortestRun, ((count + kMostRuns - 1) / kMostRuns + 1) / 2 * 2);
+        for (uint64_t first = 0; first < count; first += run) {
             // Each run takes the next one's first three vertices too, so
             // that a triangle of a strip, or a quad of a fill, that starts in
             // it lies in its box.
-            const uint64_t last = std::min(count, first + kRun + 3);
+            const uint64_t last = std::min(count, first + run + 3);
             float low[3] = {floats[first * stride], floats[first * stride + 1], floats[first * stride + 2]};
             float high[3] = {low[0], low[1], low[2]};
+            float newLow[3] = {low[0], low[1], low[2]};
+            float newHigh[3] = {low[0], low[1], low[2]};
             for (uint64_t v = first; v < last; ++v) {
                 const float* vertex = floats + v * stride;
                 for (int k = 0; k < 3; ++k) {
+                    newLow[k] = std::min(newLow[k], vertex[k]);
+                    newHigh[k] = std::max(newHigh[k], vertex[k]);
                     low[k] = std::min({low[k], vertex[k], vertex[oldAt + k]});
                     high[k] = std::max({high[k], vertex[k], vertex[oldAt + k]});
                 }
             }
-            NGLBoundingBox box;
-            box.make(low[0], low[1], low[2], double(high[0]) - double(low[0]), double(high[1]) - double(low[1]),
-                     double(high[2]) - double(low[2]));
-            entry.parts.push_back(box);
+            entry.parts.push_back(boxOf(low, high));
+            entry.settledParts.push_back(boxOf(newLow, newHigh));
         }
         measured.push_back(std::move(entry));
     }
@@ -499,9 +514,11 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
 
 const std::vector<NGLBoundingBox>* GrafonSolidDrawer::partsOf(const NGLModel* model, bool border) const
 {
+    // A finished transition draws every vertex at its new place.
+    const bool settled = transitionNonatomic() == 1.0f;
     for (const MeasuredModel& entry : border ? m_measuredBorders : m_measuredModels)
         if (entry.model.get() == model)
-            return &entry.parts;
+            return settled ? &entry.settledParts : &entry.parts;
     return nullptr;
 }
 

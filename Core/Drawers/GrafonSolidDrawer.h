@@ -166,7 +166,10 @@ protected:
     float borderThickness(uint64_t index) const;
     // coveredAreaNonatomic for a drawer that draws its models and borders
     // and nothing else: the boxes of each model's runs of vertices (its
-    // whole box when they were not measured) under the frame's transform,
+    // whole box when they were not measured; once the transition is
+    // exactly 1, the boxes of the runs' new places only, so that old
+    // places a stream leaves at the origin widen nothing) under the
+    // frame's transform,
     // a border's widened by the reach of its width and joints and every
     // box by a pixel. False for a model without a box, a box reaching
     // behind the eye, or a displayed sub-object.
@@ -194,14 +197,19 @@ protected:
     int64_t m_borderRudimentIndex = -1;
 
 private:
-    // A model and the boxes of its runs of vertices.
+    // A model and the boxes of its runs of vertices: around their old and
+    // new places (what a running transition may draw), and around their
+    // new places only (where a finished one draws them).
     struct MeasuredModel {
         NSmartPtr<NGLModel> model;
         std::vector<NGLBoundingBox> parts;
+        std::vector<NGLBoundingBox> settledParts;
     };
     // Measures the runs of the models' vertices while their arrays are
     // still at hand (before they are linked), replacing the measures kept.
     void measureParts(NArray* models, bool border, std::vector<MeasuredModel>& measured) const;
+    // The boxes of the model's runs for the drawer's transition; null when
+    // the model was not measured.
     const std::vector<NGLBoundingBox>* partsOf(const NGLModel* model, bool border) const;
     std::vector<MeasuredModel> m_measuredModels;
     std::vector<MeasuredModel> m_measuredBorders;

@@ -652,4 +652,130 @@ TEST(LineDrawerStrips, TheBorderPassDrawsOnlyTheModelsTheViewCanShow)
     }
 }
 
+// The rectangles, in the line's own units, within which the drawer says
+// a frame at transition `transition` draws, with the view taking x from x0
+// to x1 and y from y0 to y1 onto 200 x 100 pixels.
+std::vector<NRect> coveredAreas(GrafonSolidDrawer* drawer, float transition, float x0, float x1, float y0, float y1)
+{
+    drawer->setValueForProp(NNumber::numberWithFloat(transition), GrafonDrawerTransitionPropKey);
+    const NRect viewport{{0, 0}, {200, 100}};
+    const NTransform view = NTransform::makeOrtho(x0, x1, y0, y1, -1, 1);
+    NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
+    NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(NTransform(), NTransform(), view, viewport,
+                                                                    viewport, 0, false, false, 1, NPoint{0, 0});
+    prepare->userInfo = record;
+    drawer->prepare(prepare);
+    NSmartPtr<NGLRenderInfo> render = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, view);
+    render->userInfo = record;
+    std::vector<NRect> areas;
+    EXPECT_TRUE(drawer->coveredAreaNonatomic(render, areas));
+    for (NRect& area : areas) {
+        const double left = x0 + (area.origin.x + 1) / 2 * (x1 - x0);
+        const double right = x0 + (area.origin.x + area.size.width + 1) / 2 * (x1 - x0);
+        const double bottom = y0 + (area.origin.y + 1) / 2 * (y1 - y0);
+        const double top = y0 + (area.origin.y + area.size.height + 1) / 2 * (y1 - y0);
+        area = NRect{{left, bottom}, {right - left, top - bottom}};
+    }
+    return areas;
+}
+
+bool covers(const std::vector<NRect>& areas, double x, double y)
+{
+    for (const NRect& area : areas)
+        if (x >= area.origin.x && x <= area.origin.x + area.size.width && y >= area.origin.y
+            && y <= area.origin.y + area.size.height)
+            return true;
+    return false;
+}
+
+// A streamed update leaves every old place at the origin: while its
+// transition runs the line may be drawn anywhere between there and its
+// new places, and the covered area reaches the origin; once the
+// transition is over, the line lies at its new places only, and so does
+// the covered area.
+TEST(LineDrawerCoveredArea, AFinishedStreamedUpdateCoversTheNewPlacesOnly)
+{
+    DrawerHarness h;
+    h.chart->setStreamingMode(true);
+    std::vector<LinePoint> points;
+    for (int k = 10; k < 20; ++k)
+        points.push_back({true, double(k), 5});
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+    linetest::setLinePoints(series, points);
+    series->m_lineThickness = 2;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    ASSERT_EQ(linetest::borderModels(drawer).size(), 1u);
+    ASSERT_EQ(linetest::modelVertices(drawer, 0).front().oldPosition().x, 0.0f);
+
+    const std::vector<NRect> running = coveredAreas(drawer, 0.5f, -1, 21, -1, 11);
+    EXPECT_TRUE(covers(running, 0, 0)) << "the old places";
+    EXPECT_TRUE(covers(running, 15, 5));
+
+    const std::vector<NRect> settled = coveredAreas(drawer, 1, -1, 21, -1, 11);
+    ASSERT_FALSE(settled.empty());
+    for (int k = 10; k < 20; ++k)
+        EXPECT_TRUE(covers(settled, k, 5)) << k;
+    for (const NRect& area : settled) {
+        // Four pixels of reach: under half a unit either way.
+        EXPECT_GT(area.origin.x, 9.4);
+        EXPECT_LT(area.origin.x + area.size.width, 19.6);
+        EXPECT_GT(area.origin.y, 4.4);
+        EXPECT_LT(area.origin.y + area.size.height, 5.6);
+    }
+}
+
+// The covered area follows the line's bends: the parts that reach up to
+// a lone peak stand over the segments next to it only, not over the flat
+// stretch on either side, and every point of the line is covered.
+TEST(LineDrawerCoveredArea, APeaksPartsStayBesideItsSegments)
+{
+    DrawerHarness h;
+    std::vector<LinePoint> points;
+    for (int k = 0; k < 20; ++k)
+        points.push_back({true, double(k), k == 8 ? 9.0 : 1.0});
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+    linetest::setLinePoints(series, points);
+    series->m_lineThickness = 2;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    const std::vector<NRect> areas = coveredAreas(drawer, 1, -1, 20, -1, 10);
+    for (const LinePoint& point : points)
+        EXPECT_TRUE(covers(areas, point.x, point.y)) << point.x;
+    int high = 0;
+    for (const NRect& area : areas) {
+        if (area.origin.y + area.size.height < 5)
+            continue;
+        ++high;
+        EXPECT_GT(area.origin.x, 5.5);
+        EXPECT_LT(area.origin.x + area.size.width, 10.5);
+    }
+    EXPECT_GT(high, 0);
+}
+
+// A longer line is measured in longer runs: the 4096 vertices of 2046
+// points give no more than 256 parts to project every frame, and they still
+// cover every point.
+TEST(LineDrawerCoveredArea, ALongModelIsMeasuredInABoundedNumberOfParts)
+{
+    DrawerHarness h;
+    std::vector<LinePoint> points;
+    for (int k = 0; k < 2046; ++k)
+        points.push_back({true, double(k), double(k % 7)});
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+    linetest::setLinePoints(series, points);
+    series->m_lineThickness = 2;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    ASSERT_EQ(linetest::borderModels(drawer).size(), 1u);
+    const std::vector<NRect> areas = coveredAreas(drawer, 1, -1, 2046, -1, 7);
+    EXPECT_GT(areas.size(), 128u);
+    EXPECT_LE(areas.size(), 256u);
+    for (const LinePoint& point : points)
+        EXPECT_TRUE(covers(areas, point.x, point.y)) << point.x;
+}
+
 } // namespace linedrawertests
