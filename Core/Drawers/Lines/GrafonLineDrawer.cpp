@@ -41,13 +41,24 @@ void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& 
     color.z = a.z * (1 - t) + b.z * t;
 }
 
-void putVector(float* to, uint8_t& cached, const GrafonVector& vector)
+void putPosition(float (&to)[3], uint8_t& cached, const GrafonVector& vector)
+{
+    to[0] = vector.x, to[1] = vector.y, to[2] = vector.z;
+    cached = vector.cached;
+}
+
+void putColor(float (&to)[4], uint8_t& cached, const GrafonVector& vector)
 {
     to[0] = vector.x, to[1] = vector.y, to[2] = vector.z, to[3] = vector.w;
     cached = vector.cached;
 }
 
-GrafonVector vectorAt(const float* from, uint8_t cached)
+GrafonVector positionAt(const float (&from)[3], uint8_t cached)
+{
+    return GrafonVector(from[0], from[1], from[2], 0, cached != 0);
+}
+
+GrafonVector colorAt(const float (&from)[4], uint8_t cached)
 {
     return GrafonVector(from[0], from[1], from[2], from[3], cached != 0);
 }
@@ -139,16 +150,16 @@ void GrafonLineDrawer::cachePoint(Build& build, uint64_t i, uint64_t j, float th
     if (entries.size() <= j)
         entries.resize(j + 1, GrafonLineCacheRow::Entry{});
     GrafonLineCacheRow::Entry& entry = entries[j];
-    putVector(entry.position, entry.positionCached, storage.current[0]);
-    putVector(entry.color, entry.colorCached, storage.current[1]);
+    putPosition(entry.position, entry.positionCached, storage.current[0]);
+    putColor(entry.color, entry.colorCached, storage.current[1]);
     entry.stored = 1;
     build.row->borderThickness = thickness;
 
     GrafonLineCacheRow::Entry* previous =
         build.previousRow && j < build.previousRow->entries.size() ? &build.previousRow->entries[j] : nullptr;
     if (previous && previous->stored) {
-        const GrafonVector was[2] = {vectorAt(previous->position, previous->positionCached),
-                                     vectorAt(previous->color, previous->colorCached)};
+        const GrafonVector was[2] = {positionAt(previous->position, previous->positionCached),
+                                     colorAt(previous->color, previous->colorCached)};
         for (int k = 0; k < 2; ++k)
             storage.previous[k] = storage.current[k].cached ? was[k] : storage.current[k];
         previous->used = 1;
@@ -631,8 +642,8 @@ void GrafonLineDrawer::buildRudiments(Build& build)
                 continue;
 
             // The point's stored state, as both its previous and its new.
-            storage.current[0] = storage.previous[0] = vectorAt(entry.position, entry.positionCached);
-            storage.current[1] = storage.previous[1] = vectorAt(entry.color, entry.colorCached);
+            storage.current[0] = storage.previous[0] = positionAt(entry.position, entry.positionCached);
+            storage.current[1] = storage.previous[1] = colorAt(entry.color, entry.colorCached);
             GrafonVector& now = storage.current[0];
             if (build.sameSeriesCount && r < build.hasEnd.size() && build.hasEnd[r]) {
                 const GrafonVector& end = build.endPositions[r];

@@ -87,7 +87,10 @@ N_DECLARE_CLASSNAME(GrafonLineDrawer);
 class GrafonLineCacheRow : public NInherits<GrafonLineCacheRow, NObject, GrafonLineCacheRow_className> {
 public:
     struct Entry {
-        float position[4];
+        // x, y and z: the fourth component of a position (the start of a
+        // stacked segment) is not drawn from, so a later update reads it
+        // as 0.
+        float position[3];
         float color[4];
         // The cache flags of the two vectors as stored.
         uint8_t positionCached;

@@ -235,6 +235,9 @@ TEST(LineDrawerTransitions, TheCacheKeepsARowOfEntriesForEachSeriesAndMarksTheOn
         }
     }
     EXPECT_EQ(row->usedCount(), 0u);
+    // Thirty-two bytes a point: its place (x, y, z), its colour and the four
+    // flags; what the drawer holds between the updates of a long line.
+    EXPECT_EQ(row->entries.capacity() * sizeof(GrafonLineCacheRow::Entry), 5u * 32);
 
     // Three points now: the first three positions are taken (the empty one
     // gives no start), the last two vanished.
