@@ -1,8 +1,8 @@
 #include "NGLMetalVertexBuffer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <memory>
 
 #include "NDebug.h"
 #include "NGLMetalStateManager.h"
