@@ -814,20 +814,6 @@ void NGLMetalStateManager::draw(NGLPolygonType type, uint32_t count, uint32_t of
     }
 }
 
-void NGLMetalStateManager::drawInOrder(NGLPolygonType type, uint32_t count, uint32_t first)
-{
-    vmtl::PrimitiveType primitive = primitiveType(type);
-    if (m_pipelineDirty)
-        prepareToDraw();
-    if (!m_encoder)
-        return;
-    if (m_encoderDirty)
-        updateResources();
-    if (count == 0 || !m_currentPipeline)
-        return;
-    m_encoder->drawPrimitives(primitive, first, count);
-}
-
 // ----------------------------------------------------------- read back
 
 NResult NGLMetalStateManager::readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* out,

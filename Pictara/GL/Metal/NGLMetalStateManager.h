@@ -188,9 +188,6 @@ public:
     // Offset in bytes into the index buffer. Line loops and triangle fans
     // do not exist on Metal (broken invariants).
     void draw(NGLPolygonType type, uint32_t count, uint32_t offset);
-    // Draws the vertices from `first` on in their order, whatever index
-    // buffer is bound.
-    void drawInOrder(NGLPolygonType type, uint32_t count, uint32_t first);
     // Waits for every frame in flight and forgets them.
     void waitIdle();
     // Whether a frame may begin now without waiting for an older one.

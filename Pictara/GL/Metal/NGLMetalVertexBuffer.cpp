@@ -84,7 +84,6 @@ NResult NGLMetalVertexBuffer::cleanup()
     m_vertexBuffer = nullptr;
     m_indexBuffer = nullptr;
     m_specularLeftOut = false;
-    m_indicesInOrder = false;
     return NResultOK;
 }
 
@@ -128,14 +127,7 @@ NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vert
     }
     m_vertexState =
         NGLMetalVertexState::metalVertexState(stateManager, NGLModelSettingsProxy::proxy(m_layout, m_specularLeftOut));
-    m_indicesInOrder = false;
-    if (indices && indexCount >= kIndicesInOrderFrom && !m_layout.dynamicIndices) {
-        uint32_t i = 0;
-        while (i < indexCount && indices[i] == i)
-            ++i;
-        m_indicesInOrder = i == indexCount;
-    }
-    if (indices && indexCount > 0 && !m_indicesInOrder) {
+    if (indices && indexCount > 0) {
         m_indexBuffer = device ? device->newBufferWithBytes(indices, uint64_t(indexCount) * 4) : nullptr;
         if (!m_indexBuffer)
             return NResultFail;
@@ -154,10 +146,7 @@ bool NGLMetalVertexBuffer::readBack(float* vertices, uint32_t vertexFloatCount, 
         && (!vertices || !m_vertexBuffer || vertexFloatCount > m_vertexFloatCount
             || (!m_specularLeftOut && m_vertexBuffer->length() < vertexBytes)))
         return false;
-    if (indexBytes > 0
-        && (!indices
-            || (m_indicesInOrder ? indexCount > m_metalIndexCount
-                                 : !m_indexBuffer || m_indexBuffer->length() < indexBytes)))
+    if (indexBytes > 0 && (!indices || !m_indexBuffer || m_indexBuffer->length() < indexBytes))
         return false;
     if (vertexBytes > 0 && m_specularLeftOut) {
         // The model's layout again: the diffuse colour once more in the
@@ -177,12 +166,8 @@ bool NGLMetalVertexBuffer::readBack(float* vertices, uint32_t vertexFloatCount, 
     } else if (vertexBytes > 0) {
         memcpy(vertices, m_vertexBuffer->contents(), vertexBytes);
     }
-    if (indexBytes > 0 && m_indicesInOrder) {
-        for (uint32_t i = 0; i < indexCount; ++i)
-            indices[i] = i;
-    } else if (indexBytes > 0) {
+    if (indexBytes > 0)
         memcpy(indices, m_indexBuffer->contents(), indexBytes);
-    }
     return true;
 }
 
@@ -213,10 +198,7 @@ NResult NGLMetalVertexBuffer::draw(NGLPolygonType type, uint32_t count) { return
 
 NResult NGLMetalVertexBuffer::draw(NGLPolygonType type, uint32_t count, uint32_t offset)
 {
-    NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get());
-    if (stateManager && m_indicesInOrder)
-        stateManager->drawInOrder(type, count, offset / 4);
-    else if (stateManager)
+    if (NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get()))
         stateManager->draw(type, count, offset);
     return NResultOK;
 }
@@ -275,21 +257,6 @@ bool NGLMetalVertexBuffer::restoreSpecular()
 
 NResult NGLMetalVertexBuffer::updateIndices(const uint32_t* data, uint32_t offset, uint32_t count)
 {
-    if (m_indicesInOrder) {
-        if (!fits(offset, count, m_metalIndexCount) || (count && !data))
-            return NResultInvalidArguments;
-        if (count == 0)
-            return NResultOK;
-        NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get());
-        vmtl::Device* device = stateManager ? stateManager->device() : nullptr;
-        m_indexBuffer = device ? device->newBufferWithLength(size_t(m_metalIndexCount) * 4) : nullptr;
-        if (!m_indexBuffer)
-            return NResultFail;
-        uint32_t* in = static_cast<uint32_t*>(m_indexBuffer->contents());
-        for (uint32_t i = 0; i < m_metalIndexCount; ++i)
-            in[i] = i;
-        m_indicesInOrder = false;
-    }
     if (!m_indexBuffer)
         return NResultFail;
     if (!fits(offset, count, m_metalIndexCount) || (count && !data))

@@ -17,11 +17,6 @@
 // graphics processor. Read back, such a buffer gives the model's layout
 // again; an update of its vertices first gives it that layout.
 //
-// Likewise a long index list that names the vertices in their order (0, 1,
-// 2 and so on, as a line strip's) makes no index buffer: draws take the
-// vertices in order from the first one the offset names, and the list reads
-// back as it was given; an update of the indices makes the buffer first.
-//
 // updateVertices and updateIndices answer NResultFail when the buffer does
 // not exist (or no copy can be made) and NResultInvalidArguments (writing nothing) when offset +
 // count passes the count init was given.
@@ -38,8 +33,6 @@ public:
     // sets it to see both layouts draw the same (0 restores the default).
     static uint64_t leaveOutSpecularFromBytes();
     static void setLeaveOutSpecularFromBytes(uint64_t bytes);
-    // The fewest indices in order that make no index buffer.
-    static constexpr uint32_t kIndicesInOrderFrom = 16384;
 
     NResult cleanup() override;
     NResult init(NGLModelSettings* settings, const float* vertices, uint32_t vertexFloatCount, const uint32_t* indices,
@@ -62,8 +55,6 @@ public:
     NGLMetalVertexState* vertexState() const { return m_vertexState; }
     // Whether the buffer holds its vertices without their specular colour.
     bool leavesOutSpecular() const { return m_specularLeftOut; }
-    // Whether the indices are the vertices in order, held in no buffer.
-    bool drawsInOrder() const { return m_indicesInOrder; }
 
 private:
     // Makes the buffer hold the vertices in the model's layout again.
@@ -71,7 +62,6 @@ private:
 
     NGLModelSettings m_layout;
     bool m_specularLeftOut = false;
-    bool m_indicesInOrder = false;
     vmtl::Ref<vmtl::Buffer> m_vertexBuffer;
     vmtl::Ref<vmtl::Buffer> m_indexBuffer;
     NSmartPtr<NGLMetalVertexState> m_vertexState;

@@ -353,46 +353,6 @@ TEST_F(MetalResources, ALargeBufferLeavesOutSpecularColoursEqualToItsDiffuseOnes
     }
 }
 
-// A long index list of the vertices in their order makes no index buffer
-// and reads back as given; one index out of order, or a short list, makes
-// the buffer; an update of indices in order makes it first.
-TEST_F(MetalResources, ALongIndexListOfTheVerticesInOrderMakesNoIndexBuffer)
-{
-    const uint32_t count = NGLMetalVertexBuffer::kIndicesInOrderFrom;
-    std::vector<float> floats(size_t(count) * 3, 1.0f);
-    std::vector<uint32_t> inOrder(count);
-    for (uint32_t i = 0; i < count; ++i)
-        inOrder[i] = i;
-    std::vector<uint32_t> swapped = inOrder;
-    std::swap(swapped[count - 2], swapped[count - 1]);
-    const std::vector<uint32_t> shortList(inOrder.begin(), inOrder.end() - 1);
-    struct Case {
-        const char* name;
-        const std::vector<uint32_t>& indices;
-        bool inOrder;
-    };
-    for (const Case& c : {Case{"in order", inOrder, true}, Case{"the last two swapped", swapped, false},
-                          Case{"one index short", shortList, false}}) {
-        SCOPED_TRACE(c.name);
-        NSmartPtr<NGLMetalVertexBuffer> buffer = vertexBuffer(m_positionLayout, floats, c.indices);
-        EXPECT_EQ(buffer->drawsInOrder(), c.inOrder);
-        EXPECT_EQ(buffer->indexBuffer() == nullptr, c.inOrder);
-        std::vector<uint32_t> back(c.indices.size(), 7);
-        ASSERT_TRUE(buffer->readBack(nullptr, 0, back.data(), uint32_t(back.size())));
-        EXPECT_EQ(back, c.indices);
-
-        const uint32_t seven[1] = {7};
-        EXPECT_EQ(buffer->updateIndices(seven, uint32_t(c.indices.size()), 1), NResultInvalidArguments);
-        ASSERT_EQ(buffer->updateIndices(seven, 3, 1), NResultOK);
-        EXPECT_FALSE(buffer->drawsInOrder());
-        ASSERT_NE(buffer->indexBuffer(), nullptr);
-        std::vector<uint32_t> updated = c.indices;
-        updated[3] = 7;
-        const uint32_t* contents = static_cast<const uint32_t*>(buffer->indexBuffer()->contents());
-        EXPECT_EQ(std::vector<uint32_t>(contents, contents + updated.size()), updated);
-    }
-}
-
 TEST_F(MetalResources, AMissingFunctionMakesNoProgramAndNamesTheFunction)
 {
     NSmartPtr<NData> library = NData::dataWithBytesNoCopy(const_cast<void*>(NGLMetalEngineLibraryBytes()),
