@@ -53,16 +53,31 @@ int64_t specularPlace(const NGLModelSettings& settings)
     return int64_t(place);
 }
 
-// Whether every vertex's specular colour is its diffuse colour, bit for bit.
-bool specularIsDiffuse(const NGLModelSettings& settings, const float* vertices, uint64_t vertexCount, uint64_t specular)
+// Writes the vertices without their specular colours (of `size` floats at
+// `specular`, right after the diffuse colour) to `to`, while every vertex's
+// specular colour is its diffuse colour bit for bit; answers whether all
+// were. The line strip's layout takes the path of fixed sizes.
+template <uint64_t Stride, uint64_t Specular, uint64_t Size>
+bool leaveOutFixed(const float* from, uint64_t count, float* to)
 {
-    const uint64_t stride = settings.vertexComponents;
-    const uint64_t diffuse = specular - settings.diffuseSize;
-    const size_t bytes = size_t(settings.specularSize) * 4;
-    for (uint64_t vertex = 0; vertex < vertexCount; ++vertex) {
-        const float* at = vertices + vertex * stride;
-        if (std::memcmp(at + specular, at + diffuse, bytes) != 0)
+    for (uint64_t vertex = 0; vertex < count; ++vertex, from += Stride, to += Stride - Size) {
+        if (std::memcmp(from + Specular, from + Specular - Size, Size * 4) != 0)
             return false;
+        std::memcpy(to, from, Specular * 4);
+        std::memcpy(to + Specular, from + Specular + Size, (Stride - Specular - Size) * 4);
+    }
+    return true;
+}
+
+bool leaveOutSpecular(const float* from, uint64_t count, uint64_t stride, uint64_t specular, uint64_t size, float* to)
+{
+    if (stride == 17 && specular == 13 && size == 4)
+        return leaveOutFixed<17, 13, 4>(from, count, to);
+    for (uint64_t vertex = 0; vertex < count; ++vertex, from += stride, to += stride - size) {
+        if (std::memcmp(from + specular, from + specular - size, size_t(size) * 4) != 0)
+            return false;
+        std::memcpy(to, from, size_t(specular) * 4);
+        std::memcpy(to + specular, from + specular + size, size_t(stride - specular - size) * 4);
     }
     return true;
 }
@@ -103,23 +118,20 @@ NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vert
     // order of attributes (NGLTypes.h), checked all the same.
     if (vertices && uint64_t(vertexFloatCount) * 4 >= leaveOutSpecularFromBytes() && specular >= 0 && stride > 0
         && uint64_t(specular) >= m_layout.diffuseSize && m_layout.diffuseSize == m_layout.specularSize
-        && !m_layout.dynamicVertices && vertexFloatCount % stride == 0 && m_layout.sequenceGap % stride == 0
-        && specularIsDiffuse(m_layout, vertices, vertexFloatCount / stride, uint64_t(specular))) {
+        && !m_layout.dynamicVertices && vertexFloatCount % stride == 0 && m_layout.sequenceGap % stride == 0) {
         const uint64_t count = vertexFloatCount / stride;
         const uint64_t kept = stride - m_layout.specularSize;
         m_vertexBuffer = device ? device->newBufferWithLength(size_t(count * kept * 4)) : nullptr;
         if (!m_vertexBuffer)
             return NResultFail;
-        float* to = static_cast<float*>(m_vertexBuffer->contents());
-        const uint64_t after = stride - uint64_t(specular) - m_layout.specularSize;
-        for (uint64_t vertex = 0; vertex < count; ++vertex, to += kept) {
-            const float* from = vertices + vertex * stride;
-            std::memcpy(to, from, size_t(specular) * 4);
-            std::memcpy(to + specular, from + specular + m_layout.specularSize, size_t(after) * 4);
-        }
-        m_vertexFloatCount = vertexFloatCount;
-        m_specularLeftOut = true;
-    } else if (vertices && vertexFloatCount > 0) {
+        m_specularLeftOut = leaveOutSpecular(vertices, count, stride, uint64_t(specular), m_layout.specularSize,
+                                             static_cast<float*>(m_vertexBuffer->contents()));
+        if (m_specularLeftOut)
+            m_vertexFloatCount = vertexFloatCount;
+        else
+            m_vertexBuffer = nullptr;
+    }
+    if (!m_specularLeftOut && vertices && vertexFloatCount > 0) {
         m_vertexBuffer = device ? device->newBufferWithBytes(vertices, uint64_t(vertexFloatCount) * 4) : nullptr;
         if (!m_vertexBuffer)
             return NResultFail;
