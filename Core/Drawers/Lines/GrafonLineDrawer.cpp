@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -41,15 +42,22 @@ void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& 
     color.z = a.z * (1 - t) + b.z * t;
 }
 
-void putVector(float* to, uint8_t& cached, const GrafonVector& vector)
+void putPosition(float (&to)[3], uint8_t& cached, const GrafonVector& vector)
 {
-    to[0] = vector.x, to[1] = vector.y, to[2] = vector.z, to[3] = vector.w;
+    to[0] = vector.x, to[1] = vector.y, to[2] = vector.z;
     cached = vector.cached;
 }
 
-GrafonVector vectorAt(const float* from, uint8_t cached)
+GrafonVector positionAt(const float (&from)[3], uint8_t cached)
 {
-    return GrafonVector(from[0], from[1], from[2], from[3], cached != 0);
+    return GrafonVector(from[0], from[1], from[2], 0, cached != 0);
+}
+
+bool sameBits(const GrafonVector& a, const GrafonVector& b)
+{
+    const float one[4] = {a.x, a.y, a.z, a.w};
+    const float other[4] = {b.x, b.y, b.z, b.w};
+    return std::memcmp(one, other, sizeof(one)) == 0;
 }
 
 } // namespace
@@ -57,6 +65,44 @@ GrafonVector vectorAt(const float* from, uint8_t cached)
 uint64_t GrafonLineCacheRow::usedCount() const
 {
     return uint64_t(std::count_if(entries.begin(), entries.end(), [](const Entry& entry) { return entry.used; }));
+}
+
+GrafonVector GrafonLineCacheRow::blendAt(float y) const
+{
+    GrafonVector color(0, 0, 0, m_alpha);
+    blendColor(color, blendFrom, blendTo, std::clamp(y, 0.0f, 1.0f));
+    return color;
+}
+
+GrafonVector GrafonLineCacheRow::colorAt(uint64_t k) const
+{
+    const Entry& entry = entries[k];
+    GrafonVector color = k < colors.size() ? GrafonVector(colors[k][0], colors[k][1], colors[k][2], colors[k][3])
+                                           : blendAt(entry.position[1]);
+    color.cached = entry.colorCached;
+    return color;
+}
+
+void GrafonLineCacheRow::storeColor(uint64_t k, const GrafonVector& color)
+{
+    if (colors.empty()) {
+        if (!m_hasAlpha) {
+            m_alpha = color.w;
+            m_hasAlpha = true;
+        }
+        if (sameBits(blendAt(entries[k].position[1]), color))
+            return;
+        // From here on each colour is held: those stored so far are blends.
+        colors.reserve(entries.capacity());
+        colors.resize(entries.size());
+        for (uint64_t e = 0; e < entries.size(); ++e) {
+            const GrafonVector blend = blendAt(entries[e].position[1]);
+            colors[e] = {blend.x, blend.y, blend.z, blend.w};
+        }
+    }
+    if (colors.size() < entries.size())
+        colors.resize(entries.size());
+    colors[k] = {color.x, color.y, color.z, color.w};
 }
 
 // The working state of one update.
@@ -79,6 +125,9 @@ struct GrafonLineDrawer::Build {
     GrafonLineCacheRow* row = nullptr;
     GrafonLineCacheRow* previousRow = nullptr;
     uint64_t rowPoints = 0;
+    // The series' two colours, which its points' colours most often blend.
+    GrafonVector blendFrom;
+    GrafonVector blendTo;
     GrafonVector carriedOld;
     NVector probeScale{20, 20, 20, 1};
     int32_t probeModelKey = kProbeModelKey2D;
@@ -134,21 +183,24 @@ void GrafonLineDrawer::cachePoint(Build& build, uint64_t i, uint64_t j, float th
             cache->addObject(NNew<GrafonLineCacheRow>());
         build.row = NQueryClass<GrafonLineCacheRow>(cache->objectAtIndexNR(i));
         build.row->entries.reserve(build.rowPoints);
+        build.row->blendFrom = build.blendFrom;
+        build.row->blendTo = build.blendTo;
     }
     std::vector<GrafonLineCacheRow::Entry>& entries = build.row->entries;
     if (entries.size() <= j)
         entries.resize(j + 1, GrafonLineCacheRow::Entry{});
     GrafonLineCacheRow::Entry& entry = entries[j];
-    putVector(entry.position, entry.positionCached, storage.current[0]);
-    putVector(entry.color, entry.colorCached, storage.current[1]);
+    putPosition(entry.position, entry.positionCached, storage.current[0]);
+    entry.colorCached = storage.current[1].cached;
+    build.row->storeColor(j, storage.current[1]);
     entry.stored = 1;
     build.row->borderThickness = thickness;
 
     GrafonLineCacheRow::Entry* previous =
         build.previousRow && j < build.previousRow->entries.size() ? &build.previousRow->entries[j] : nullptr;
     if (previous && previous->stored) {
-        const GrafonVector was[2] = {vectorAt(previous->position, previous->positionCached),
-                                     vectorAt(previous->color, previous->colorCached)};
+        const GrafonVector was[2] = {positionAt(previous->position, previous->positionCached),
+                                     build.previousRow->colorAt(j)};
         for (int k = 0; k < 2; ++k)
             storage.previous[k] = storage.current[k].cached ? was[k] : storage.current[k];
         previous->used = 1;
@@ -450,6 +502,8 @@ void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
 
     build.row = nullptr;
     build.rowPoints = points->count();
+    build.blendFrom = colorA;
+    build.blendTo = colorB;
     NMutableArray* previousCacheRows = previousCache();
     build.previousRow = previousCacheRows && i < previousCacheRows->count()
         ? NQueryClass<GrafonLineCacheRow>(previousCacheRows->objectAtIndexNR(i))
@@ -631,8 +685,8 @@ void GrafonLineDrawer::buildRudiments(Build& build)
                 continue;
 
             // The point's stored state, as both its previous and its new.
-            storage.current[0] = storage.previous[0] = vectorAt(entry.position, entry.positionCached);
-            storage.current[1] = storage.previous[1] = vectorAt(entry.color, entry.colorCached);
+            storage.current[0] = storage.previous[0] = positionAt(entry.position, entry.positionCached);
+            storage.current[1] = storage.previous[1] = row->colorAt(k);
             GrafonVector& now = storage.current[0];
             if (build.sameSeriesCount && r < build.hasEnd.size() && build.hasEnd[r]) {
                 const GrafonVector& end = build.endPositions[r];

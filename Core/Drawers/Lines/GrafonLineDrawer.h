@@ -62,6 +62,7 @@
 // states at index 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -87,8 +88,10 @@ N_DECLARE_CLASSNAME(GrafonLineDrawer);
 class GrafonLineCacheRow : public NInherits<GrafonLineCacheRow, NObject, GrafonLineCacheRow_className> {
 public:
     struct Entry {
-        float position[4];
-        float color[4];
+        // x, y and z: the fourth component of a position (the start of a
+        // stacked segment) is not drawn from, so a later update reads it
+        // as 0.
+        float position[3];
         // The cache flags of the two vectors as stored.
         uint8_t positionCached;
         uint8_t colorCached;
@@ -98,10 +101,29 @@ public:
 
     // The entries that a later update took.
     uint64_t usedCount() const;
+    // The colour stored with entry k (with its colorCached flag).
+    GrafonVector colorAt(uint64_t k) const;
+    // Stores the colour of entry k, which holds its position already.
+    void storeColor(uint64_t k, const GrafonVector& color);
 
     std::vector<Entry> entries;
+    // The colours of the entries, one a entry. A series' colours are most
+    // often the blend of its brush's two colours by each point's height:
+    // while every colour stored is that blend (bit for bit), with one
+    // alpha, the row holds the two colours and the alpha alone, and the
+    // array stays empty.
+    std::vector<std::array<float, 4>> colors;
+    GrafonVector blendFrom;
+    GrafonVector blendTo;
     // The series' line thickness when it was stored.
     float borderThickness = 0;
+
+private:
+    // The blend at the height y, with the row's alpha.
+    GrafonVector blendAt(float y) const;
+
+    float m_alpha = 1;
+    bool m_hasAlpha = false;
 };
 
 class GrafonLineDrawer : public NInherits<GrafonLineDrawer, GrafonConnectedPointDrawer, GrafonLineDrawer_className> {

@@ -115,20 +115,23 @@ vmtl::BlendFactor NGLMetalBlendFactor(NGLBlendingScaleFactor factor)
 
 // ------------------------------------------------------------ the proxy
 
-NSmartPtr<NGLModelSettingsProxy> NGLModelSettingsProxy::proxy(const NGLModelSettings& settings)
+NSmartPtr<NGLModelSettingsProxy> NGLModelSettingsProxy::proxy(const NGLModelSettings& settings,
+                                                              bool specularFromDiffuse)
 {
     NSmartPtr<NGLModelSettingsProxy> proxy = NNew<NGLModelSettingsProxy>();
     proxy->m_settings = settings;
-    uint32_t values[13];
+    proxy->m_specularFromDiffuse = specularFromDiffuse;
+    uint32_t values[14];
     layoutValues(settings, values);
-    proxy->m_hash = NGLMetalHashValues(values, 13);
+    values[13] = specularFromDiffuse ? 1 : 0;
+    proxy->m_hash = NGLMetalHashValues(values, 14);
     return proxy;
 }
 
 bool NGLModelSettingsProxy::isEqual(NObject* other)
 {
     NGLModelSettingsProxy* proxy = NQueryClass<NGLModelSettingsProxy>(other);
-    if (!proxy)
+    if (!proxy || proxy->m_specularFromDiffuse != m_specularFromDiffuse)
         return false;
     uint32_t mine[13];
     uint32_t theirs[13];
@@ -152,18 +155,27 @@ NSmartPtr<NGLMetalVertexState> NGLMetalVertexState::metalVertexState(NGLMetalSta
     if (state)
         return state;
     state = NNew<NGLMetalVertexState>();
-    state->build(proxy->settings());
+    state->build(proxy->settings(), proxy->specularFromDiffuse());
     states->setObjectForKey(state, proxy);
     return state;
 }
 
-void NGLMetalVertexState::build(const NGLModelSettings& settings)
+void NGLMetalVertexState::build(const NGLModelSettings& settings, bool specularFromDiffuse)
 {
     NAssert(settings.sequenceCount <= 3, "Invalid metal vertex sequence count.");
     m_sequenceCount = settings.sequenceCount;
     const uint32_t* counts = &settings.vertexSize;
+    const uint32_t diffuseKind = uint32_t(&settings.diffuseSize - counts);
+    const uint32_t specularKind = uint32_t(&settings.specularSize - counts);
+    // The gap left out of a layout without its specular colour: as many
+    // floats a vertex fewer for each whole vertex it skips.
+    const uint64_t fullStride = settings.vertexComponents;
+    const uint64_t gap = specularFromDiffuse && fullStride > settings.specularSize
+        ? uint64_t(settings.sequenceGap) / fullStride * (fullStride - settings.specularSize)
+        : settings.sequenceGap;
     for (uint32_t sequence = 0; sequence < m_sequenceCount; ++sequence) {
         uint64_t offset = 0;
+        uint64_t diffuseOffset = 0;
         uint64_t bufferIndex = sequence == 0 ? 0 : sequence + 1;
         for (uint32_t kind = 0; kind < kKindCount; ++kind) {
             uint32_t components = counts[kind];
@@ -171,15 +183,21 @@ void NGLMetalVertexState::build(const NGLModelSettings& settings)
                 continue;
             vmtl::VertexAttributeDescriptor& attribute = m_descriptor.attributes[kKindCount * sequence + kind];
             attribute.format = vertexFormat(components);
-            attribute.offset = offset;
             attribute.bufferIndex = bufferIndex;
+            if (kind == diffuseKind)
+                diffuseOffset = offset;
+            if (specularFromDiffuse && kind == specularKind) {
+                attribute.offset = diffuseOffset;
+                continue;
+            }
+            attribute.offset = offset;
             offset += 4 * components;
         }
         vmtl::VertexBufferLayoutDescriptor& layout = m_descriptor.layouts[bufferIndex];
         layout.stride = offset;
         layout.stepRate = 1;
         layout.stepFunction = vmtl::VertexStepFunction::PerVertex;
-        m_sequenceOffsets[sequence] = (uint64_t(settings.sequenceGap) * 4 + offset) * sequence;
+        m_sequenceOffsets[sequence] = (gap * 4 + offset) * sequence;
     }
 }
 

@@ -21,6 +21,11 @@
 // manager's dictionary, so identity of vertex states is layout equality.
 // Attribute number 11 x sequence + kind, buffer index 0 for sequence 0 and
 // sequence + 1 for the others (index 1 carries the parameter blocks).
+// A proxy may say that the buffer holds no specular colour of its own (the
+// vertex buffer left it out where it equals the diffuse colour in every
+// vertex): its vertex state reads the specular attribute from the diffuse
+// colour's place, and its stride and gap are the layout's less the specular
+// colour's floats; such a proxy equals only one that says the same.
 //
 // A key whose functions do not fit its layout (or a function that is
 // missing) makes no pipeline: the failure is logged and the dummy pipeline,
@@ -72,15 +77,17 @@ vmtl::BlendFactor NGLMetalBlendFactor(NGLBlendingScaleFactor factor);
 
 class NGLModelSettingsProxy : public NInherits<NGLModelSettingsProxy, NObject, NGLModelSettingsProxy_className> {
 public:
-    static NSmartPtr<NGLModelSettingsProxy> proxy(const NGLModelSettings& settings);
+    static NSmartPtr<NGLModelSettingsProxy> proxy(const NGLModelSettings& settings, bool specularFromDiffuse = false);
 
     const NGLModelSettings& settings() const { return m_settings; }
+    bool specularFromDiffuse() const { return m_specularFromDiffuse; }
     bool isEqual(NObject* other) override;
     uint64_t hash() override { return m_hash; }
 
 private:
     NGLModelSettings m_settings;
     uint64_t m_hash = 0;
+    bool m_specularFromDiffuse = false;
 };
 
 class NGLMetalVertexState : public NInherits<NGLMetalVertexState, NObject, NGLMetalVertexState_className> {
@@ -99,7 +106,7 @@ public:
     uint64_t sequenceOffset(uint32_t sequence) const { return m_sequenceOffsets[sequence]; }
 
 private:
-    void build(const NGLModelSettings& settings);
+    void build(const NGLModelSettings& settings, bool specularFromDiffuse);
 
     vmtl::VertexDescriptor m_descriptor;
     uint64_t m_sequenceOffsets[3] = {0, 0, 0};

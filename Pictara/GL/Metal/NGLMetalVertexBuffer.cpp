@@ -1,5 +1,7 @@
 #include "NGLMetalVertexBuffer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "NDebug.h"
@@ -31,12 +33,72 @@ vmtl::Buffer* writableMetalBuffer(NGLMetalStateManager* stateManager, vmtl::Ref<
     return buffer.get();
 }
 
+std::atomic<uint64_t> s_leaveOutSpecularFromBytes{NGLMetalVertexBuffer::kLeaveOutSpecularFromBytes};
+
+// Where the specular colour sits in a vertex of the layout (in floats), when
+// the layout has one of the diffuse colour's size and its stride is the sum
+// of its attributes; -1 otherwise.
+int64_t specularPlace(const NGLModelSettings& settings)
+{
+    const uint32_t* counts = &settings.vertexSize;
+    const uint32_t* specular = &settings.specularSize;
+    uint64_t sum = 0, place = 0;
+    for (const uint32_t* count = counts; count <= &settings.borderAmbientSize; ++count) {
+        if (count == specular)
+            place = sum;
+        sum += *count;
+    }
+    if (settings.specularSize == 0 || settings.specularSize != settings.diffuseSize || sum != settings.vertexComponents)
+        return -1;
+    return int64_t(place);
+}
+
+// Writes the vertices without their specular colours (of `size` floats at
+// `specular`, right after the diffuse colour) to `to`, while every vertex's
+// specular colour is its diffuse colour bit for bit; answers whether all
+// were. The line strip's layout takes the path of fixed sizes.
+template <uint64_t Stride, uint64_t Specular, uint64_t Size>
+bool leaveOutFixed(const float* from, uint64_t count, float* to)
+{
+    for (uint64_t vertex = 0; vertex < count; ++vertex, from += Stride, to += Stride - Size) {
+        if (std::memcmp(from + Specular, from + Specular - Size, Size * 4) != 0)
+            return false;
+        std::memcpy(to, from, Specular * 4);
+        std::memcpy(to + Specular, from + Specular + Size, (Stride - Specular - Size) * 4);
+    }
+    return true;
+}
+
+bool leaveOutSpecular(const float* from, uint64_t count, uint64_t stride, uint64_t specular, uint64_t size, float* to)
+{
+    if (stride == 17 && specular == 13 && size == 4)
+        return leaveOutFixed<17, 13, 4>(from, count, to);
+    for (uint64_t vertex = 0; vertex < count; ++vertex, from += stride, to += stride - size) {
+        if (std::memcmp(from + specular, from + specular - size, size_t(size) * 4) != 0)
+            return false;
+        std::memcpy(to, from, size_t(specular) * 4);
+        std::memcpy(to + specular, from + specular + size, size_t(stride - specular - size) * 4);
+    }
+    return true;
+}
+
 } // namespace
+
+uint64_t NGLMetalVertexBuffer::leaveOutSpecularFromBytes()
+{
+    return s_leaveOutSpecularFromBytes.load(std::memory_order_relaxed);
+}
+
+void NGLMetalVertexBuffer::setLeaveOutSpecularFromBytes(uint64_t bytes)
+{
+    s_leaveOutSpecularFromBytes.store(bytes ? bytes : kLeaveOutSpecularFromBytes, std::memory_order_relaxed);
+}
 
 NResult NGLMetalVertexBuffer::cleanup()
 {
     m_vertexBuffer = nullptr;
     m_indexBuffer = nullptr;
+    m_specularLeftOut = false;
     return NResultOK;
 }
 
@@ -47,15 +109,36 @@ NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vert
     NAssert(stateManager && stateManager->metalContext(), "NGLMetalVertexBuffer: no context");
     NGLVertexBuffer::init(settings, vertices, vertexFloatCount, indices, indexCount);
     m_metalIndexCount = indexCount;
-    m_vertexState = NGLMetalVertexState::metalVertexState(
-        stateManager, NGLModelSettingsProxy::proxy(settings ? *settings : NGLModelSettings()));
+    m_layout = settings ? *settings : NGLModelSettings();
+    m_specularLeftOut = false;
     vmtl::Device* device = stateManager->device();
-    if (vertices && vertexFloatCount > 0) {
+    const uint64_t stride = m_layout.vertexComponents;
+    const int64_t specular = specularPlace(m_layout);
+    // The diffuse colour directly before the specular one is the engine's
+    // order of attributes (NGLTypes.h), checked all the same.
+    if (vertices && uint64_t(vertexFloatCount) * 4 >= leaveOutSpecularFromBytes() && specular >= 0 && stride > 0
+        && uint64_t(specular) >= m_layout.diffuseSize && m_layout.diffuseSize == m_layout.specularSize
+        && !m_layout.dynamicVertices && vertexFloatCount % stride == 0 && m_layout.sequenceGap % stride == 0) {
+        const uint64_t count = vertexFloatCount / stride;
+        const uint64_t kept = stride - m_layout.specularSize;
+        m_vertexBuffer = device ? device->newBufferWithLength(size_t(count * kept * 4)) : nullptr;
+        if (!m_vertexBuffer)
+            return NResultFail;
+        m_specularLeftOut = leaveOutSpecular(vertices, count, stride, uint64_t(specular), m_layout.specularSize,
+                                             static_cast<float*>(m_vertexBuffer->contents()));
+        if (m_specularLeftOut)
+            m_vertexFloatCount = vertexFloatCount;
+        else
+            m_vertexBuffer = nullptr;
+    }
+    if (!m_specularLeftOut && vertices && vertexFloatCount > 0) {
         m_vertexBuffer = device ? device->newBufferWithBytes(vertices, uint64_t(vertexFloatCount) * 4) : nullptr;
         if (!m_vertexBuffer)
             return NResultFail;
         m_vertexFloatCount = vertexFloatCount;
     }
+    m_vertexState =
+        NGLMetalVertexState::metalVertexState(stateManager, NGLModelSettingsProxy::proxy(m_layout, m_specularLeftOut));
     if (indices && indexCount > 0) {
         m_indexBuffer = device ? device->newBufferWithBytes(indices, uint64_t(indexCount) * 4) : nullptr;
         if (!m_indexBuffer)
@@ -71,12 +154,30 @@ bool NGLMetalVertexBuffer::readBack(float* vertices, uint32_t vertexFloatCount, 
 {
     const uint64_t vertexBytes = uint64_t(vertexFloatCount) * 4;
     const uint64_t indexBytes = uint64_t(indexCount) * 4;
-    if (vertexBytes > 0 && (!vertices || !m_vertexBuffer || m_vertexBuffer->length() < vertexBytes))
+    if (vertexBytes > 0
+        && (!vertices || !m_vertexBuffer || vertexFloatCount > m_vertexFloatCount
+            || (!m_specularLeftOut && m_vertexBuffer->length() < vertexBytes)))
         return false;
     if (indexBytes > 0 && (!indices || !m_indexBuffer || m_indexBuffer->length() < indexBytes))
         return false;
-    if (vertexBytes > 0)
+    if (vertexBytes > 0 && m_specularLeftOut) {
+        // The model's layout again: the diffuse colour once more in the
+        // specular colour's place.
+        const uint64_t stride = m_layout.vertexComponents;
+        const uint64_t specular = uint64_t(specularPlace(m_layout));
+        const uint64_t size = m_layout.specularSize;
+        const uint64_t kept = stride - size;
+        const float* from = static_cast<const float*>(m_vertexBuffer->contents());
+        for (uint64_t done = 0; done < vertexFloatCount; done += stride, from += kept) {
+            float vertex[64];
+            std::memcpy(vertex, from, size_t(specular) * 4);
+            std::memcpy(vertex + specular, from + specular - size, size_t(size) * 4);
+            std::memcpy(vertex + specular + size, from + specular, size_t(stride - specular - size) * 4);
+            std::memcpy(vertices + done, vertex, size_t(std::min<uint64_t>(stride, vertexFloatCount - done)) * 4);
+        }
+    } else if (vertexBytes > 0) {
         memcpy(vertices, m_vertexBuffer->contents(), vertexBytes);
+    }
     if (indexBytes > 0)
         memcpy(indices, m_indexBuffer->contents(), indexBytes);
     return true;
@@ -117,6 +218,10 @@ NResult NGLMetalVertexBuffer::draw(NGLPolygonType type, uint32_t count, uint32_t
 NResult NGLMetalVertexBuffer::connectToEffect(NGLEffect*, uint32_t firstFloat)
 {
     if (NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get())) {
+        // A first float of the model's layout, in whole vertices, is that
+        // many vertices of the buffer's.
+        if (m_specularLeftOut)
+            firstFloat = firstFloat / m_layout.vertexComponents * (m_layout.vertexComponents - m_layout.specularSize);
         stateManager->setVertecesBufferOffset(firstFloat);
         stateManager->setVertexState(m_vertexState);
     }
@@ -131,11 +236,35 @@ NResult NGLMetalVertexBuffer::updateVertices(const float* data, uint32_t offset,
         return NResultInvalidArguments;
     if (count == 0)
         return NResultOK;
+    if (m_specularLeftOut && !restoreSpecular())
+        return NResultFail;
     vmtl::Buffer* target = writableMetalBuffer(NGLMetal(m_stateManager.get()), m_vertexBuffer);
     if (!target)
         return NResultFail;
     memcpy(static_cast<float*>(target->contents()) + offset, data, uint64_t(count) * 4);
     return NResultOK;
+}
+
+bool NGLMetalVertexBuffer::restoreSpecular()
+{
+    NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get());
+    vmtl::Device* device = stateManager ? stateManager->device() : nullptr;
+    vmtl::Ref<vmtl::Buffer> full = device ? device->newBufferWithLength(size_t(m_vertexFloatCount) * 4) : nullptr;
+    if (!full || !readBack(static_cast<float*>(full->contents()), m_vertexFloatCount, nullptr, 0))
+        return false;
+    NSmartPtr<NGLMetalVertexState> state =
+        NGLMetalVertexState::metalVertexState(stateManager, NGLModelSettingsProxy::proxy(m_layout));
+    if (!state)
+        return false;
+    // A frame in flight keeps the old buffer; what is bound now reads the
+    // new one through the new layout.
+    stateManager->replaceBuffer(m_vertexBuffer.get(), full.get());
+    if (stateManager->pipelineKey() && stateManager->pipelineKey()->vertexState.get() == m_vertexState.get())
+        stateManager->setVertexState(state);
+    m_vertexBuffer = full;
+    m_vertexState = state;
+    m_specularLeftOut = false;
+    return true;
 }
 
 NResult NGLMetalVertexBuffer::updateIndices(const uint32_t* data, uint32_t offset, uint32_t count)

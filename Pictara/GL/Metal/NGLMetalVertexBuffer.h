@@ -8,6 +8,15 @@
 // NGLMetalPipelineState.h); draws go through the state manager, the offset
 // in bytes into the index buffer.
 //
+// A large buffer (kLeaveOutSpecularFromBytes of vertices or more) whose
+// every vertex has a specular colour equal to its diffuse colour holds each
+// vertex without the specular colour: its vertex state reads the specular
+// attribute from the diffuse colour (NGLMetalPipelineState.h), so that what
+// the effect reads is the same, while a long line that starts its
+// transition from its own colours keeps four floats fewer a vertex on the
+// graphics processor. Read back, such a buffer gives the model's layout
+// again; an update of its vertices first gives it that layout.
+//
 // updateVertices and updateIndices answer NResultFail when the buffer does
 // not exist (or no copy can be made) and NResultInvalidArguments (writing nothing) when offset +
 // count passes the count init was given.
@@ -19,6 +28,12 @@
 
 class NGLMetalVertexBuffer : public NInherits<NGLMetalVertexBuffer, NGLVertexBuffer, NGLMetalVertexBuffer_className> {
 public:
+    static constexpr uint64_t kLeaveOutSpecularFromBytes = uint64_t(1) << 20;
+    // The size from which buffers leave the specular colour out; a test
+    // sets it to see both layouts draw the same (0 restores the default).
+    static uint64_t leaveOutSpecularFromBytes();
+    static void setLeaveOutSpecularFromBytes(uint64_t bytes);
+
     NResult cleanup() override;
     NResult init(NGLModelSettings* settings, const float* vertices, uint32_t vertexFloatCount, const uint32_t* indices,
                  uint32_t indexCount) override;
@@ -38,8 +53,15 @@ public:
     vmtl::Buffer* vertexBuffer() const { return m_vertexBuffer.get(); }
     vmtl::Buffer* indexBuffer() const { return m_indexBuffer.get(); }
     NGLMetalVertexState* vertexState() const { return m_vertexState; }
+    // Whether the buffer holds its vertices without their specular colour.
+    bool leavesOutSpecular() const { return m_specularLeftOut; }
 
 private:
+    // Makes the buffer hold the vertices in the model's layout again.
+    bool restoreSpecular();
+
+    NGLModelSettings m_layout;
+    bool m_specularLeftOut = false;
     vmtl::Ref<vmtl::Buffer> m_vertexBuffer;
     vmtl::Ref<vmtl::Buffer> m_indexBuffer;
     NSmartPtr<NGLMetalVertexState> m_vertexState;

@@ -24,6 +24,7 @@
 #include "NNull.h"
 #include "NNumber.h"
 #include "NWBrushScale.h"
+#include "NWGradientBrush.h"
 
 namespace linedrawertests {
 
@@ -235,6 +236,11 @@ TEST(LineDrawerTransitions, TheCacheKeepsARowOfEntriesForEachSeriesAndMarksTheOn
         }
     }
     EXPECT_EQ(row->usedCount(), 0u);
+    // Sixteen bytes a point: its place (x, y, z) and the four flags; the
+    // colours are the blend of the series' two, so that the row holds no
+    // colour of its own (the next test).
+    EXPECT_EQ(row->entries.capacity() * sizeof(GrafonLineCacheRow::Entry), 5u * 16);
+    EXPECT_TRUE(row->colors.empty());
 
     // Three points now: the first three positions are taken (the empty one
     // gives no start), the last two vanished.
@@ -254,6 +260,52 @@ TEST(LineDrawerTransitions, TheCacheKeepsARowOfEntriesForEachSeriesAndMarksTheOn
 // The drawer makes no highlighter for a point: one made later, when the
 // point is given a tooltip or label after it moved, is anchored where the
 // last update drew the point, from its old to its new place.
+// The next update's old colours are the colours each point was drawn in,
+// bit for bit: from a row that holds no colours while every point's is the
+// blend of the series' gradient by its height, and from one that holds each
+// point's colour once one point's is not (a state brush halfway, or a brush
+// scale from the first point on).
+TEST(LineDrawerTransitions, TheNextUpdateStartsFromEachPointsColourWhetherTheRowHoldsItOrItsBlend)
+{
+    NSmartPtr<NWBrushScale> scale = NWBrushScale::brushScale(
+        drawertest::objectArray({drawertest::solidBrush(255, 0, 0), drawertest::solidBrush(0, 0, 255)}),
+        drawertest::objectArray({NNumber::numberWithDouble(0), NNumber::numberWithDouble(10)}));
+    struct Case {
+        const char* name;
+        int stateRed; // the state brush of point 2; -1 none
+        bool withScale;
+        bool rowHoldsColours;
+    };
+    for (const Case& c : {Case{"a gradient's blends", -1, false, false}, Case{"a state brush halfway", 90, false, true},
+                          Case{"a brush scale", -1, true, true}}) {
+        SCOPED_TRACE(c.name);
+        DrawerHarness h;
+        NSmartPtr<NWBrush> gradient = NWLinearGradientBrush::linearGradientBrush(
+            NColor::colorWithRGBA(250, 30, 7, 255), NColor::colorWithRGBA(3, 201, 140, 255));
+        NSmartPtr<GrafonLineSeries> series = linetest::addLine(
+            h, {{true, 0, 0}, {true, 1, 2.5}, {true, 2, 5, 0, c.stateRed}, {true, 3, 7.5}, {true, 4, 10}},
+            c.withScale ? nullptr : gradient.get());
+        if (c.withScale)
+            series->setScale(scale);
+        NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+        const std::vector<Vertex> first = drawOne(h, series);
+        ASSERT_EQ(first.size(), 5u);
+        GrafonLineCacheRow* row = NQueryClass<GrafonLineCacheRow>(drawer->previousCache()->objectAtIndexNR(0));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->colors.size(), c.rowHoldsColours ? 5u : 0u);
+
+        series->setBrush(drawertest::solidBrush(0, 0, 255));
+        series->setScale(nullptr);
+        h.update();
+        h.frame();
+        const std::vector<Vertex> second = linetest::modelVertices(drawer, 0);
+        ASSERT_EQ(second.size(), 5u);
+        for (size_t v = 0; v < 5; ++v)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(second[v].f[13 + k], first[v].f[9 + k]) << "vertex " << v << ", component " << k;
+    }
+}
+
 TEST(LineDrawerTransitions, ATooltipOrLabelGivenAfterAMoveIsAnchoredAtThePointsLastPlace)
 {
     for (bool label : {false, true}) {

@@ -14,9 +14,12 @@
 #include "GrafonLineSeries.h"
 #include "GrafonModel.h"
 #include "NColor.h"
+#include "NGLMetalVertexBuffer.h"
+#include "NGLModel.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
 #include "NWBrush.h"
+#include "NWGradientBrush.h"
 #include "OffscreenChartSupport.h"
 
 namespace linepixeltests {
@@ -248,6 +251,58 @@ TEST_F(LinePixels, ALongLineZoomedInShowsEveryPartThatReachesTheView)
             wrong.push_back(x);
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " columns wrong, the first at x = " << wrong[0];
+}
+
+// A long line whose colour runs from one end of a gradient to the other
+// with its height, in the models of its first update (every vertex's old
+// colour its new one): the buffers that leave the old colour out draw
+// exactly the picture of the buffers that hold it, and hold 13 of every 17
+// floats.
+TEST_F(LinePixels, ALongLineDrawsTheSamePictureFromBuffersWithoutItsOldColours)
+{
+    // Two models, the second of more than a megabyte as well.
+    constexpr int kPoints = 45000;
+    std::vector<NPoint> points;
+    points.reserve(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        const double x = kXMax * i / (kPoints - 1);
+        points.push_back(NPoint{x, 5 + 4.5 * std::sin(9 * x) * std::cos(31 * x)});
+    }
+    NSmartPtr<GrafonLineSeries> series = addLine(points, 5);
+    series->setBrush(NWLinearGradientBrush::linearGradientBrush(NColor::colorWithRGBA(250, 30, 7, 255),
+                                                                NColor::colorWithRGBA(3, 201, 140, 255)));
+    struct Threshold {
+        ~Threshold() { NGLMetalVertexBuffer::setLeaveOutSpecularFromBytes(0); }
+    } restore;
+    std::vector<Pixel> pictures[2];
+    for (bool leaveOut : {true, false}) {
+        SCOPED_TRACE(leaveOut ? "without old colours" : "with old colours");
+        NGLMetalVertexBuffer::setLeaveOutSpecularFromBytes(leaveOut ? 0 : UINT64_MAX);
+        pictures[leaveOut] = render();
+        NArray* models = drawer->borderModelsNonatomic();
+        ASSERT_NE(models, nullptr);
+        ASSERT_EQ(models->count(), 2u);
+        uint64_t vertexFloats = 0, bufferBytes = 0;
+        for (uint64_t m = 0; m < models->count(); ++m) {
+            NGLModel* model = NQueryClass<NGLModel>(models->objectAtIndexNR(m));
+            ASSERT_NE(model, nullptr);
+            NGLMetalVertexBuffer* buffer = NQueryClass<NGLMetalVertexBuffer>(model->vertexBuffer());
+            ASSERT_NE(buffer, nullptr);
+            EXPECT_EQ(buffer->leavesOutSpecular(), leaveOut) << "model " << m;
+            vertexFloats += model->vertexFloatCount();
+            bufferBytes += buffer->vertexBuffer()->length();
+        }
+        EXPECT_EQ(bufferBytes, (leaveOut ? vertexFloats / 17 * 13 : vertexFloats) * 4);
+    }
+    uint64_t line = 0, different = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) {
+        const Pixel& a = pictures[0][i];
+        const Pixel& b = pictures[1][i];
+        line += isBackground(a) ? 0 : 1;
+        different += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
+    }
+    EXPECT_GT(line, uint64_t(kW) * 5) << "the line is in the picture";
+    EXPECT_EQ(different, 0u);
 }
 
 } // namespace linepixeltests

@@ -3,6 +3,8 @@
 // cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -288,6 +290,66 @@ TEST_F(MetalResources, AModelLetsItsArraysGoOnceLinkedAndReadsThemBackForALostCo
         const uint32_t* indexContents = static_cast<const uint32_t*>(buffer->indexBuffer()->contents());
         EXPECT_EQ(std::vector<float>(vertexContents, vertexContents + 9), floats);
         EXPECT_EQ(std::vector<uint32_t>(indexContents, indexContents + 3), indices);
+    }
+}
+
+// A large buffer of the line strip's layout (position 4, texture
+// coordinate 2, global coordinate 3, diffuse 4, specular 4; three
+// sequences a strip vertex apart) leaves the specular colour out only when
+// every vertex's equals its diffuse colour bit for bit; it reads back in
+// the model's layout, and an update of its vertices gives it that layout
+// again before writing.
+TEST_F(MetalResources, ALargeBufferLeavesOutSpecularColoursEqualToItsDiffuseOnesAndReadsThemBack)
+{
+    NGLModelSettings strip;
+    strip.vertexComponents = 17;
+    strip.vertexSize = 4;
+    strip.texCoordSize = 2;
+    strip.globalCoordSize = 3;
+    strip.diffuseSize = 4;
+    strip.specularSize = 4;
+    strip.sequenceCount = 3;
+    strip.sequenceGap = 17;
+    const uint32_t vertices = uint32_t(NGLMetalVertexBuffer::kLeaveOutSpecularFromBytes / (17 * 4)) + 1;
+    std::vector<float> floats(size_t(vertices) * 17);
+    for (uint32_t v = 0; v < vertices; ++v) {
+        float* at = &floats[size_t(v) * 17];
+        for (int k = 0; k < 13; ++k)
+            at[k] = float(v) + 0.01f * float(k);
+        std::copy(at + 9, at + 13, at + 13);
+    }
+    struct Case {
+        const char* name;
+        int64_t vertex; // whose red colours are set; -1 none
+        float diffuseRed, specularRed;
+        bool leavesOut;
+    };
+    const Case cases[] = {
+        {"equal colours", -1, 0, 0, true},
+        {"the last vertex's specular differs", int64_t(vertices) - 1, 0.5f, 0.25f, false},
+        {"a specular of -0 against a diffuse of 0", 0, 0.0f, -0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> given = floats;
+        if (c.vertex >= 0) {
+            given[size_t(c.vertex) * 17 + 9] = c.diffuseRed;
+            given[size_t(c.vertex) * 17 + 13] = c.specularRed;
+        }
+        NSmartPtr<NGLMetalVertexBuffer> buffer = vertexBuffer(strip, given);
+        EXPECT_EQ(buffer->leavesOutSpecular(), c.leavesOut);
+        EXPECT_EQ(buffer->vertexBuffer()->length(), size_t(vertices) * (c.leavesOut ? 13 : 17) * 4);
+        std::vector<float> back(given.size(), -1);
+        ASSERT_TRUE(buffer->readBack(back.data(), uint32_t(back.size()), nullptr, 0));
+        EXPECT_EQ(0, std::memcmp(back.data(), given.data(), given.size() * 4));
+
+        const float red[1] = {0.25f};
+        ASSERT_EQ(buffer->updateVertices(red, 17 + 13, 1), NResultOK);
+        EXPECT_FALSE(buffer->leavesOutSpecular());
+        given[17 + 13] = 0.25f;
+        const float* contents = static_cast<const float*>(buffer->vertexBuffer()->contents());
+        ASSERT_EQ(buffer->vertexBuffer()->length(), given.size() * 4);
+        EXPECT_EQ(0, std::memcmp(contents, given.data(), given.size() * 4));
     }
 }
 
