@@ -10,7 +10,10 @@ namespace vmtl {
 namespace {
 
 constexpr VkDeviceSize kBlockSize = 16u << 20;
-constexpr VkDeviceSize kDedicatedThreshold = 4u << 20;
+// Resources above this size get memory of their own: a long line's strip
+// models (about 3.4 MB each) fill whole huge pages then, not the small pages
+// of a shared block.
+constexpr VkDeviceSize kDedicatedThreshold = 2u << 20;
 constexpr VkDeviceSize kHugePage = 2u << 20;
 
 VkDeviceSize alignUp(VkDeviceSize value, VkDeviceSize alignment)
@@ -78,7 +81,7 @@ VkResult MemoryAllocator::allocateDeviceMemory(uint32_t type, VkDeviceSize size,
 
 void MemoryAllocator::adviseHugePages(uint8_t* start, VkDeviceSize size) const
 {
-    if (!m_advisesHugePages || size < 2 * kHugePage)
+    if (!m_advisesHugePages || size < kHugePage)
         return;
     const uintptr_t first = (uintptr_t(start) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
     const uintptr_t end = (uintptr_t(start) + size) & ~uintptr_t(kHugePage - 1);

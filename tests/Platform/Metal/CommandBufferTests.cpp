@@ -410,7 +410,7 @@ TEST_F(CommandBufferTest, LargeBuffersOfTheProcessorRendererStartOnAHugePage)
     constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
     // Sizes of a long line's strip models and a few others, each after a
     // small buffer that moves where the next memory begins.
-    const size_t lengths[] = {(4u << 20) + 4096 * 17, 4460000, 12u << 20, (6u << 20) + 1};
+    const size_t lengths[] = {(4u << 20) + 4096 * 17, 4460000, 12u << 20, (6u << 20) + 1, 3407872, (2u << 20) + 1};
     std::vector<Ref<Buffer>> kept;
     for (size_t length : lengths) {
         kept.push_back(device()->newBufferWithLength(4096 + length % 8192));
