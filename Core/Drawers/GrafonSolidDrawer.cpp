@@ -496,6 +496,7 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
             float high[3] = {low[0], low[1], low[2]};
             float newLow[3] = {low[0], low[1], low[2]};
             float newHigh[3] = {low[0], low[1], low[2]};
+            float largest[3] = {0, 0, 0};
             for (uint64_t v = first; v < last; ++v) {
                 const float* vertex = floats + v * stride;
                 for (int k = 0; k < 3; ++k) {
@@ -503,7 +504,18 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
                     newHigh[k] = std::max(newHigh[k], vertex[k]);
                     low[k] = std::min({low[k], vertex[k], vertex[oldAt + k]});
                     high[k] = std::max({high[k], vertex[k], vertex[oldAt + k]});
+                    largest[k] = std::max({largest[k], std::fabs(vertex[k]), std::fabs(vertex[oldAt + k])});
                 }
+            }
+            // The shader blends old and new places at the end of the
+            // transition too, and a blend taken as old + t * (new - old)
+            // rounds at the scale of the larger of the two: a vertex
+            // coming from far away can stand a few of its units' last
+            // bits off its new place.
+            for (int k = 0; k < 3; ++k) {
+                const float slack = largest[k] * std::ldexp(1.0f, -21);
+                newLow[k] -= slack;
+                newHigh[k] += slack;
             }
             entry.parts.push_back(boxOf(low, high));
             entry.settledParts.push_back(boxOf(newLow, newHigh));

@@ -778,6 +778,39 @@ TEST(LineDrawerCoveredArea, AFinishedStreamedUpdateCoversTheNewPlacesOnly)
     }
 }
 
+// A line that comes from far away ends its transition where the shader's
+// blend of old and new places puts it, which may round a little off the new
+// places at the scale of the old ones: the settled area holds what a blend
+// taken as old + t * (new - old) draws.
+TEST(LineDrawerCoveredArea, TheSettledAreaHoldsTheBlendOfPlacesFromFarAway)
+{
+    DrawerHarness h;
+    std::vector<LinePoint> far;
+    std::vector<LinePoint> near;
+    for (int k = 0; k < 10; ++k) {
+        far.push_back({true, double(k), 1e7});
+        near.push_back({true, double(k), 0.4 + 0.01 * k});
+    }
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+    linetest::setLinePoints(series, far);
+    series->m_lineThickness = 2;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    linetest::setLinePoints(series, near);
+    h.update();
+    h.frame();
+    ASSERT_EQ(linetest::modelVertices(drawer, 0).front().oldPosition().y, 1e7f);
+    const std::vector<NRect> settled = coveredAreas(drawer, 1, -1, 10, -1, 1);
+    for (const LinePoint& point : near) {
+        const float oldY = 1e7f;
+        const float newY = float(point.y);
+        const float drawnY = oldY + 1.0f * (newY - oldY);
+        EXPECT_TRUE(covers(settled, point.x, newY)) << point.x;
+        EXPECT_TRUE(covers(settled, point.x, drawnY)) << point.x << " drawn at " << drawnY;
+    }
+}
+
 // The covered area follows the line's bends: the parts that reach up to
 // a lone peak stand over the segments next to it only, not over the flat
 // stretch on either side, and every point of the line is covered.
