@@ -632,10 +632,10 @@ TEST(LineDrawerStrips, ALongLineIsDrawnAsModelsOfBoundedSizeAtTheDefaultModelLim
     EXPECT_EQ(next, count);
 }
 
-// The distinct vertex buffers the drawer's border pass drew, in order,
-// with the view transform taking x from x0 to x1 and y from y0 to y1 onto
-// a view of 200 x 100 pixels.
-std::vector<std::string> buffersDrawn(DrawerHarness& h, GrafonDrawer* drawer, float x0, float x1, float y0, float y1)
+// The drawer prepared for a frame whose view transform takes x from x0 to
+// x1 and y from y0 to y1 onto a view of 200 x 100 pixels, and the render
+// information of that frame.
+NSmartPtr<NGLRenderInfo> preparedFor(GrafonDrawer* drawer, float x0, float x1, float y0, float y1)
 {
     const NRect viewport{{0, 0}, {200, 100}};
     const NTransform view = NTransform::makeOrtho(x0, x1, y0, y1, -1, 1);
@@ -646,6 +646,14 @@ std::vector<std::string> buffersDrawn(DrawerHarness& h, GrafonDrawer* drawer, fl
     drawer->prepare(prepare);
     NSmartPtr<NGLRenderInfo> render = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, view);
     render->userInfo = record;
+    return render;
+}
+
+// The distinct vertex buffers the drawer's border pass drew, in order,
+// with the view as preparedFor takes it.
+std::vector<std::string> buffersDrawn(DrawerHarness& h, GrafonDrawer* drawer, float x0, float x1, float y0, float y1)
+{
+    NSmartPtr<NGLRenderInfo> render = preparedFor(drawer, x0, x1, y0, y1);
     h.recording->clearDraws();
     drawer->render(render);
     std::vector<std::string> buffers;
@@ -710,15 +718,7 @@ TEST(LineDrawerStrips, TheBorderPassDrawsOnlyTheModelsTheViewCanShow)
 std::vector<NRect> coveredAreas(GrafonSolidDrawer* drawer, float transition, float x0, float x1, float y0, float y1)
 {
     drawer->setValueForProp(NNumber::numberWithFloat(transition), GrafonDrawerTransitionPropKey);
-    const NRect viewport{{0, 0}, {200, 100}};
-    const NTransform view = NTransform::makeOrtho(x0, x1, y0, y1, -1, 1);
-    NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
-    NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(NTransform(), NTransform(), view, viewport,
-                                                                    viewport, 0, false, false, 1, NPoint{0, 0});
-    prepare->userInfo = record;
-    drawer->prepare(prepare);
-    NSmartPtr<NGLRenderInfo> render = NGLRenderInfo::renderInfo(false, viewport, viewport, 1, view);
-    render->userInfo = record;
+    NSmartPtr<NGLRenderInfo> render = preparedFor(drawer, x0, x1, y0, y1);
     std::vector<NRect> areas;
     EXPECT_TRUE(drawer->coveredAreaNonatomic(render, areas));
     for (NRect& area : areas) {
