@@ -663,6 +663,20 @@ std::vector<std::string> buffersDrawn(DrawerHarness& h, GrafonDrawer* drawer, fl
     return buffers;
 }
 
+// A line of width 2 through the points, its drawer updated and one frame
+// drawn; `series` is the line's.
+NSmartPtr<linetest::CountingLineDrawer> drawnLine(DrawerHarness& h, const std::vector<LinePoint>& points,
+                                                  NSmartPtr<GrafonLineSeries>& series)
+{
+    series = linetest::addLine(h, {});
+    linetest::setLinePoints(series, points);
+    series->m_lineThickness = 2;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    return drawer;
+}
+
 // A line cut into models is drawn only where the view can show it: the
 // border pass leaves out each model whose places (old and new) all lie
 // beyond one side of the view by more than the border reaches on the
@@ -673,14 +687,11 @@ TEST(LineDrawerStrips, TheBorderPassDrawsOnlyTheModelsTheViewCanShow)
     drawertest::ScopedFloatLimit small(409);
     ASSERT_EQ(GrafonLineDrawer::vertexLimit(), 4);
     DrawerHarness h;
-    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
+    NSmartPtr<GrafonLineSeries> series;
     // Points at x = 0 to 9: models over x 0-3, 3-6 and 6-9, every y
     // between 0 (where the new points come from) and 8.
-    linetest::setLinePoints(series, linetest::pointsAt({1, 3, 2, 5, 4, 6, 1, 2, 8, 3}));
-    series->m_lineThickness = 2;
-    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
-    h.update();
-    h.frame();
+    NSmartPtr<linetest::CountingLineDrawer> drawer =
+        drawnLine(h, linetest::pointsAt({1, 3, 2, 5, 4, 6, 1, 2, 8, 3}), series);
     ASSERT_EQ(linetest::borderModels(drawer).size(), 3u);
     const std::vector<std::string> models = buffersDrawn(h, drawer, -1, 10, -1, 10);
     ASSERT_EQ(models.size(), 3u) << "a view of the whole line draws every model";
@@ -752,12 +763,8 @@ TEST(LineDrawerCoveredArea, AFinishedStreamedUpdateCoversTheNewPlacesOnly)
     std::vector<LinePoint> points;
     for (int k = 10; k < 20; ++k)
         points.push_back({true, double(k), 5});
-    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
-    linetest::setLinePoints(series, points);
-    series->m_lineThickness = 2;
-    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
-    h.update();
-    h.frame();
+    NSmartPtr<GrafonLineSeries> series;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = drawnLine(h, points, series);
     ASSERT_EQ(linetest::borderModels(drawer).size(), 1u);
     ASSERT_EQ(linetest::modelVertices(drawer, 0).front().oldPosition().x, 0.0f);
 
@@ -791,12 +798,8 @@ TEST(LineDrawerCoveredArea, TheSettledAreaHoldsTheBlendOfPlacesFromFarAway)
         far.push_back({true, double(k), 1e7});
         near.push_back({true, double(k), 0.4 + 0.01 * k});
     }
-    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
-    linetest::setLinePoints(series, far);
-    series->m_lineThickness = 2;
-    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
-    h.update();
-    h.frame();
+    NSmartPtr<GrafonLineSeries> series;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = drawnLine(h, far, series);
     linetest::setLinePoints(series, near);
     h.update();
     h.frame();
@@ -820,12 +823,8 @@ TEST(LineDrawerCoveredArea, APeaksPartsStayBesideItsSegments)
     std::vector<LinePoint> points;
     for (int k = 0; k < 20; ++k)
         points.push_back({true, double(k), k == 8 ? 9.0 : 1.0});
-    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
-    linetest::setLinePoints(series, points);
-    series->m_lineThickness = 2;
-    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
-    h.update();
-    h.frame();
+    NSmartPtr<GrafonLineSeries> series;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = drawnLine(h, points, series);
     const std::vector<NRect> areas = coveredAreas(drawer, 1, -1, 20, -1, 10);
     for (const LinePoint& point : points)
         EXPECT_TRUE(covers(areas, point.x, point.y)) << point.x;
@@ -849,12 +848,8 @@ TEST(LineDrawerCoveredArea, ALongModelIsMeasuredInABoundedNumberOfParts)
     std::vector<LinePoint> points;
     for (int k = 0; k < 2046; ++k)
         points.push_back({true, double(k), double(k % 7)});
-    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {});
-    linetest::setLinePoints(series, points);
-    series->m_lineThickness = 2;
-    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
-    h.update();
-    h.frame();
+    NSmartPtr<GrafonLineSeries> series;
+    NSmartPtr<linetest::CountingLineDrawer> drawer = drawnLine(h, points, series);
     ASSERT_EQ(linetest::borderModels(drawer).size(), 1u);
     const std::vector<NRect> areas = coveredAreas(drawer, 1, -1, 2046, -1, 7);
     EXPECT_GT(areas.size(), 128u);
