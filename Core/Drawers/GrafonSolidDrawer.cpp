@@ -466,6 +466,9 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
     constexpr uint64_t kShortestRun = 2;
     constexpr uint64_t kMostRuns = 256;
     constexpr uint64_t kMostVertices = 4096;
+    // The rounding of the shader's blend of old and new places, relative to
+    // the larger of the two (see below).
+    constexpr float kBlendRounding = 1.0f / float(1 << 21);
     measured.clear();
     const int64_t oldAt = oldPlaceOffset(border);
     if (oldAt < 0)
@@ -513,7 +516,7 @@ void GrafonSolidDrawer::measureParts(NArray* models, bool border, std::vector<Me
             // coming from far away can stand a few of its units' last
             // bits off its new place.
             for (int k = 0; k < 3; ++k) {
-                const float slack = largest[k] * std::ldexp(1.0f, -21);
+                const float slack = largest[k] * kBlendRounding;
                 newLow[k] -= slack;
                 newHigh[k] += slack;
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 #include "NDebug.h"
 #include "NGLMetalStateManager.h"
@@ -56,23 +57,11 @@ int64_t specularPlace(const NGLModelSettings& settings)
 // Writes the vertices without their specular colours (of `size` floats at
 // `specular`, right after the diffuse colour) to `to`, while every vertex's
 // specular colour is its diffuse colour bit for bit; answers whether all
-// were. The line strip's layout takes the path of fixed sizes.
-template <uint64_t Stride, uint64_t Specular, uint64_t Size>
-bool leaveOutFixed(const float* from, uint64_t count, float* to)
+// were. The sizes are numbers or, for the line strip's layout, constants
+// the copies are made for.
+template <typename Stride, typename Specular, typename Size>
+bool leaveOut(const float* from, uint64_t count, Stride stride, Specular specular, Size size, float* to)
 {
-    for (uint64_t vertex = 0; vertex < count; ++vertex, from += Stride, to += Stride - Size) {
-        if (std::memcmp(from + Specular, from + Specular - Size, Size * 4) != 0)
-            return false;
-        std::memcpy(to, from, Specular * 4);
-        std::memcpy(to + Specular, from + Specular + Size, (Stride - Specular - Size) * 4);
-    }
-    return true;
-}
-
-bool leaveOutSpecular(const float* from, uint64_t count, uint64_t stride, uint64_t specular, uint64_t size, float* to)
-{
-    if (stride == 17 && specular == 13 && size == 4)
-        return leaveOutFixed<17, 13, 4>(from, count, to);
     for (uint64_t vertex = 0; vertex < count; ++vertex, from += stride, to += stride - size) {
         if (std::memcmp(from + specular, from + specular - size, size_t(size) * 4) != 0)
             return false;
@@ -80,6 +69,14 @@ bool leaveOutSpecular(const float* from, uint64_t count, uint64_t stride, uint64
         std::memcpy(to + specular, from + specular + size, size_t(stride - specular - size) * 4);
     }
     return true;
+}
+
+bool leaveOutSpecular(const float* from, uint64_t count, uint64_t stride, uint64_t specular, uint64_t size, float* to)
+{
+    if (stride == 17 && specular == 13 && size == 4)
+        return leaveOut(from, count, std::integral_constant<uint64_t, 17>{}, std::integral_constant<uint64_t, 13>{},
+                        std::integral_constant<uint64_t, 4>{}, to);
+    return leaveOut(from, count, stride, specular, size, to);
 }
 
 } // namespace
@@ -117,8 +114,8 @@ NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vert
     // The diffuse colour directly before the specular one is the engine's
     // order of attributes (NGLTypes.h), checked all the same.
     if (vertices && uint64_t(vertexFloatCount) * 4 >= leaveOutSpecularFromBytes() && specular >= 0 && stride > 0
-        && uint64_t(specular) >= m_layout.diffuseSize && m_layout.diffuseSize == m_layout.specularSize
-        && !m_layout.dynamicVertices && vertexFloatCount % stride == 0 && m_layout.sequenceGap % stride == 0) {
+        && stride <= kLargestStride && uint64_t(specular) >= m_layout.diffuseSize && !m_layout.dynamicVertices
+        && vertexFloatCount % stride == 0 && m_layout.sequenceGap % stride == 0) {
         const uint64_t count = vertexFloatCount / stride;
         const uint64_t kept = stride - m_layout.specularSize;
         m_vertexBuffer = device ? device->newBufferWithLength(size_t(count * kept * 4)) : nullptr;
@@ -169,7 +166,7 @@ bool NGLMetalVertexBuffer::readBack(float* vertices, uint32_t vertexFloatCount, 
         const uint64_t kept = stride - size;
         const float* from = static_cast<const float*>(m_vertexBuffer->contents());
         for (uint64_t done = 0; done < vertexFloatCount; done += stride, from += kept) {
-            float vertex[64];
+            float vertex[kLargestStride];
             std::memcpy(vertex, from, size_t(specular) * 4);
             std::memcpy(vertex + specular, from + specular - size, size_t(size) * 4);
             std::memcpy(vertex + specular + size, from + specular, size_t(stride - specular - size) * 4);

@@ -29,6 +29,8 @@
 class NGLMetalVertexBuffer : public NInherits<NGLMetalVertexBuffer, NGLVertexBuffer, NGLMetalVertexBuffer_className> {
 public:
     static constexpr uint64_t kLeaveOutSpecularFromBytes = uint64_t(1) << 20;
+    // The widest vertex (in floats) a buffer leaves the specular colour of.
+    static constexpr uint64_t kLargestStride = 64;
     // The size from which buffers leave the specular colour out; a test
     // sets it to see both layouts draw the same (0 restores the default).
     static uint64_t leaveOutSpecularFromBytes();
