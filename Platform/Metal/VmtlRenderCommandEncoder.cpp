@@ -261,8 +261,9 @@ void VulkanRenderCommandEncoder::prepareDraw(PrimitiveType type, size_t vertexEn
         const VulkanRenderPipelineState::VertexReach& reach = vk(m_pipeline)->vertexReach(index);
         const VertexBinding& binding = m_vertexBuffers[index];
         // A draw reads the first instance's record of a buffer stepping per
-        // instance. The vertex count and the stride fit 32 bits each.
-        size_t records = reach.perInstance ? 1 : vertexEnd;
+        // instance, and the one record of a constant buffer. The vertex count
+        // and the stride fit 32 bits each.
+        size_t records = reach.firstRecordOnly ? 1 : vertexEnd;
         size_t bytes = (records - 1) * reach.stride + reach.recordBytes;
         VMTL_REQUIRE(rangeFits(binding.offset, bytes, binding.length),
                      "pipeline state \"%s\" reads %zu bytes of vertex buffer %u from offset %zu, past its %zu bytes",

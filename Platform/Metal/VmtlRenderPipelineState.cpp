@@ -125,21 +125,26 @@ bool VulkanRenderPipelineState::initialize(Ref<Error>* error)
         if (buffer == kParameterBufferIndex || buffer >= kMaxVertexBuffers || buffer >= limits.maxVertexInputBindings)
             return fail(attribute + " reads buffer index " + std::to_string(buffer) + ", which cannot hold vertices");
         const VertexBufferLayoutDescriptor& layout = m_vertexDescriptor->layouts[buffer];
-        if (layout.stride == 0 || layout.stride > limits.maxVertexInputBindingStride || layout.stride % 4 != 0)
+        // Every vertex reads a constant buffer's one record: Vulkan steps
+        // through it with a stride of 0.
+        const bool constant = layout.stepFunction == VertexStepFunction::Constant;
+        const size_t stride = constant ? 0 : layout.stride;
+        if ((!constant && layout.stride == 0) || stride > limits.maxVertexInputBindingStride || stride % 4 != 0)
             return fail("the layout of buffer index " + std::to_string(buffer) + " has no usable stride");
         if (source.offset > limits.maxVertexInputAttributeOffset || source.offset % 4 != 0)
             return fail(attribute + " has an unusable offset");
-        if (layout.stepRate != 1)
-            return fail("buffer index " + std::to_string(buffer) + " steps at a rate other than 1");
+        if (layout.stepRate != (constant ? 0 : 1))
+            return fail("buffer index " + std::to_string(buffer) + " steps at a rate other than "
+                        + (constant ? "0" : "1"));
         m_attributes.push_back(VkVertexInputAttributeDescription{
             input.location, uint32_t(buffer), vulkanVertexFormat(source.format), uint32_t(source.offset)});
         VertexReach& reach = m_vertexReach[buffer];
-        reach.stride = layout.stride;
+        reach.stride = stride;
         reach.recordBytes = std::max(reach.recordBytes, source.offset + 4 * vertexFormatComponents(source.format));
-        reach.perInstance = layout.stepFunction == VertexStepFunction::PerInstance;
+        reach.firstRecordOnly = constant || layout.stepFunction == VertexStepFunction::PerInstance;
         if (!(m_vertexBufferMask & (1u << buffer))) {
             m_vertexBufferMask |= 1u << buffer;
-            m_bindings.push_back(VkVertexInputBindingDescription{uint32_t(buffer), uint32_t(layout.stride),
+            m_bindings.push_back(VkVertexInputBindingDescription{uint32_t(buffer), uint32_t(stride),
                                                                  layout.stepFunction == VertexStepFunction::PerInstance
                                                                      ? VK_VERTEX_INPUT_RATE_INSTANCE
                                                                      : VK_VERTEX_INPUT_RATE_VERTEX});

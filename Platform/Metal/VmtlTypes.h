@@ -104,9 +104,12 @@ enum class VertexFormat : uint32_t {
     Float3,
     Float4
 };
+// Constant: one record read by every vertex (the layout's stride is not
+// used and its step rate is 0).
 enum class VertexStepFunction : uint32_t {
     PerVertex,
-    PerInstance
+    PerInstance,
+    Constant
 };
 
 enum class SamplerMinMagFilter : uint32_t {

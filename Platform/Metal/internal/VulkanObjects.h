@@ -147,11 +147,12 @@ public:
     uint32_t vertexBufferMask() const { return m_vertexBufferMask; }
     // What the pipeline reads of a vertex buffer it reads: the stride between
     // records, the bytes of a record up to the end of its last attribute read,
-    // and whether records step per instance.
+    // and whether a draw reads its first record only (records stepping per
+    // instance, or one record for every vertex).
     struct VertexReach {
         size_t stride = 0;
         size_t recordBytes = 0;
-        bool perInstance = false;
+        bool firstRecordOnly = false;
     };
     const VertexReach& vertexReach(size_t bufferIndex) const { return m_vertexReach[bufferIndex]; }
     uint32_t textureMask() const { return m_textureMask; }

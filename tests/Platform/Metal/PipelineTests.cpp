@@ -246,6 +246,58 @@ TEST_F(PipelineTest, TheDummyPipelineDrawsNothing)
                   (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
+// A constant buffer's one record is what every vertex reads: a quad whose
+// positions step per vertex and whose colour comes once from a buffer
+// bound where only that record remains is one colour. A constant layout
+// must step at the rate 0, as Metal asks.
+TEST_F(PipelineTest, EveryVertexReadsTheOneRecordOfAConstantBuffer)
+{
+    VertexDescriptor layout;
+    layout.attributes[0] = {VertexFormat::Float3, 0, 0};
+    layout.attributes[5] = {VertexFormat::Float4, 0, 4};
+    layout.layouts[0].stride = 12;
+    layout.layouts[4].stepFunction = VertexStepFunction::Constant;
+    layout.layouts[4].stepRate = 0;
+    layout.layouts[4].stride = 0;
+    RenderPipelineDescriptor descriptor;
+    descriptor.vertexFunction = function("plain_vertex");
+    descriptor.fragmentFunction = function("passthrough_fragment");
+    descriptor.vertexDescriptor = layout;
+    descriptor.colorAttachments[0].pixelFormat = PixelFormat::RGBA8Unorm;
+    Ref<Error> error;
+    Ref<RenderPipelineState> state = device()->newRenderPipelineStateWithDescriptor(descriptor, &error);
+    ASSERT_TRUE(state) << error->localizedDescription();
+
+    const float corners[6][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
+    Ref<Buffer> positions = device()->newBufferWithBytes(corners, sizeof corners);
+    // Two records; the colour is the second, the last bytes of the buffer.
+    const float colors[8] = {1, 0, 0, 1, 0.0f, 0.5f, 1.0f, 1.0f};
+    Ref<Buffer> color = device()->newBufferWithBytes(colors, sizeof colors);
+    Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 4, 4);
+    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+    Ref<RenderCommandEncoder> encoder =
+        commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 0, 0}));
+    encoder->setRenderPipelineState(state.get());
+    encoder->setVertexBuffer(positions.get(), 0, 0);
+    encoder->setVertexBuffer(color.get(), 16, 4);
+    encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+    encoder->endEncoding();
+    Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
+    commitAndWait(commandBuffer.get());
+    std::vector<uint8_t> bytes = bytesOf(pixels.get());
+    for (size_t i = 0; i < bytes.size(); i += 4)
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(i), bytes.begin() + long(i) + 4),
+                  (std::vector<uint8_t>{0, 128, 255, 255}))
+            << "pixel " << i / 4;
+
+    layout.layouts[4].stepRate = 1;
+    descriptor.vertexDescriptor = layout;
+    EXPECT_FALSE(device()->newRenderPipelineStateWithDescriptor(descriptor, &error));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription().find("rate other than 0"), std::string::npos)
+        << error->localizedDescription();
+}
+
 // Three vertex sequences in one buffer, the layout the Metal vertex states
 // make: sequence s reads attribute 11 s + kind at buffer index 0 (s = 0) or
 // s + 1, bound at its own offset; parameters reach past byte 128.
