@@ -34,12 +34,17 @@ N_DEFINE_CLASSNAME(GrafonLineDrawer);
 
 namespace {
 
+// One component of A blended towards B by t: one the two share is that
+// component exactly (the weighted sum of a value with itself may miss it by
+// a bit), so that a line of one colour has that colour at every point.
+float blendComponent(float a, float b, float t) { return a == b ? a : a * (1 - t) + b * t; }
+
 // Red, green and blue of A blended towards B by t; alpha stays.
 void blendColor(GrafonVector& color, const GrafonVector& a, const GrafonVector& b, float t)
 {
-    color.x = a.x * (1 - t) + b.x * t;
-    color.y = a.y * (1 - t) + b.y * t;
-    color.z = a.z * (1 - t) + b.z * t;
+    color.x = blendComponent(a.x, b.x, t);
+    color.y = blendComponent(a.y, b.y, t);
+    color.z = blendComponent(a.z, b.z, t);
 }
 
 void putPosition(float (&to)[3], uint8_t& cached, const GrafonVector& vector)

@@ -115,15 +115,14 @@ vmtl::BlendFactor NGLMetalBlendFactor(NGLBlendingScaleFactor factor)
 
 // ------------------------------------------------------------ the proxy
 
-NSmartPtr<NGLModelSettingsProxy> NGLModelSettingsProxy::proxy(const NGLModelSettings& settings,
-                                                              bool specularFromDiffuse)
+NSmartPtr<NGLModelSettingsProxy> NGLModelSettingsProxy::proxy(const NGLModelSettings& settings, uint32_t packing)
 {
     NSmartPtr<NGLModelSettingsProxy> proxy = NNew<NGLModelSettingsProxy>();
     proxy->m_settings = settings;
-    proxy->m_specularFromDiffuse = specularFromDiffuse;
+    proxy->m_packing = packing;
     uint32_t values[14];
     layoutValues(settings, values);
-    values[13] = specularFromDiffuse ? 1 : 0;
+    values[13] = packing;
     proxy->m_hash = NGLMetalHashValues(values, 14);
     return proxy;
 }
@@ -131,7 +130,7 @@ NSmartPtr<NGLModelSettingsProxy> NGLModelSettingsProxy::proxy(const NGLModelSett
 bool NGLModelSettingsProxy::isEqual(NObject* other)
 {
     NGLModelSettingsProxy* proxy = NQueryClass<NGLModelSettingsProxy>(other);
-    if (!proxy || proxy->m_specularFromDiffuse != m_specularFromDiffuse)
+    if (!proxy || proxy->m_packing != m_packing)
         return false;
     uint32_t mine[13];
     uint32_t theirs[13];
@@ -155,23 +154,34 @@ NSmartPtr<NGLMetalVertexState> NGLMetalVertexState::metalVertexState(NGLMetalSta
     if (state)
         return state;
     state = NNew<NGLMetalVertexState>();
-    state->build(proxy->settings(), proxy->specularFromDiffuse());
+    state->build(proxy->settings(), proxy->packing());
     states->setObjectForKey(state, proxy);
     return state;
 }
 
-void NGLMetalVertexState::build(const NGLModelSettings& settings, bool specularFromDiffuse)
+void NGLMetalVertexState::build(const NGLModelSettings& settings, uint32_t packing)
 {
     NAssert(settings.sequenceCount <= 3, "Invalid metal vertex sequence count.");
     m_sequenceCount = settings.sequenceCount;
     const uint32_t* counts = &settings.vertexSize;
     const uint32_t diffuseKind = uint32_t(&settings.diffuseSize - counts);
     const uint32_t specularKind = uint32_t(&settings.specularSize - counts);
-    // The gap left out of a layout without its specular colour: as many
-    // floats a vertex fewer for each whole vertex it skips.
+    const bool diffuseOnce = (packing & NGLMetalVertexPackingDiffuseOnce) && settings.diffuseSize > 0;
+    const bool specularOnce = (packing & NGLMetalVertexPackingSpecularOnce) && settings.specularSize > 0;
+    const bool specularFromDiffuse = (packing & NGLMetalVertexPackingSpecularFromDiffuse) && !diffuseOnce
+        && !specularOnce && settings.specularSize > 0;
+    // The colours held once start the buffer, the diffuse colour first.
+    const uint64_t diffuseOnceOffset = 0;
+    const uint64_t specularOnceOffset = diffuseOnce ? 4 * settings.diffuseSize : 0;
+    const uint64_t heldOnceBytes = specularOnceOffset + (specularOnce ? 4 * settings.specularSize : 0);
+    m_readsHeldOnce = heldOnceBytes > 0;
+    // The floats a vertex holds, and the gap, which skips whole vertices,
+    // as many vertices of those.
     const uint64_t fullStride = settings.vertexComponents;
-    const uint64_t gap = specularFromDiffuse && fullStride > settings.specularSize
-        ? uint64_t(settings.sequenceGap) / fullStride * (fullStride - settings.specularSize)
+    const uint64_t leftOut =
+        (diffuseOnce ? settings.diffuseSize : 0) + (specularOnce || specularFromDiffuse ? settings.specularSize : 0);
+    const uint64_t gap = leftOut > 0 && fullStride > leftOut
+        ? uint64_t(settings.sequenceGap) / fullStride * (fullStride - leftOut)
         : settings.sequenceGap;
     for (uint32_t sequence = 0; sequence < m_sequenceCount; ++sequence) {
         uint64_t offset = 0;
@@ -184,6 +194,11 @@ void NGLMetalVertexState::build(const NGLModelSettings& settings, bool specularF
             vmtl::VertexAttributeDescriptor& attribute = m_descriptor.attributes[kKindCount * sequence + kind];
             attribute.format = vertexFormat(components);
             attribute.bufferIndex = bufferIndex;
+            if ((diffuseOnce && kind == diffuseKind) || (specularOnce && kind == specularKind)) {
+                attribute.bufferIndex = kHeldOnceBufferIndex;
+                attribute.offset = kind == diffuseKind ? diffuseOnceOffset : specularOnceOffset;
+                continue;
+            }
             if (kind == diffuseKind)
                 diffuseOffset = offset;
             if (specularFromDiffuse && kind == specularKind) {
@@ -197,7 +212,13 @@ void NGLMetalVertexState::build(const NGLModelSettings& settings, bool specularF
         layout.stride = offset;
         layout.stepRate = 1;
         layout.stepFunction = vmtl::VertexStepFunction::PerVertex;
-        m_sequenceOffsets[sequence] = (gap * 4 + offset) * sequence;
+        m_sequenceOffsets[sequence] = heldOnceBytes + (gap * 4 + offset) * sequence;
+    }
+    if (m_readsHeldOnce) {
+        vmtl::VertexBufferLayoutDescriptor& layout = m_descriptor.layouts[kHeldOnceBufferIndex];
+        layout.stride = 0;
+        layout.stepRate = 0;
+        layout.stepFunction = vmtl::VertexStepFunction::Constant;
     }
 }
 

@@ -21,11 +21,14 @@
 // manager's dictionary, so identity of vertex states is layout equality.
 // Attribute number 11 x sequence + kind, buffer index 0 for sequence 0 and
 // sequence + 1 for the others (index 1 carries the parameter blocks).
-// A proxy may say that the buffer holds no specular colour of its own (the
-// vertex buffer left it out where it equals the diffuse colour in every
-// vertex): its vertex state reads the specular attribute from the diffuse
-// colour's place, and its stride and gap are the layout's less the specular
-// colour's floats; such a proxy equals only one that says the same.
+// A proxy may also say how a vertex buffer packs the layout's colours
+// (NGLMetalVertexPacking): a specular colour read from the diffuse
+// colour's place (the buffer left it out where it equals the diffuse colour
+// in every vertex), or a colour that every vertex has the same of, held
+// once at the start of the buffer and read by every vertex from buffer
+// index kHeldOnceBufferIndex. Its vertex state's stride and gap are the
+// layout's less the colours' floats; such a proxy equals only one that
+// packs the same.
 //
 // A key whose functions do not fit its layout (or a function that is
 // missing) makes no pipeline: the failure is logged and the dummy pipeline,
@@ -75,19 +78,30 @@ vmtl::PixelFormat NGLMetalPixelFormat(NGLTextureFormat format);
 NGLTextureFormat NGLMetalTextureFormat(vmtl::PixelFormat format);
 vmtl::BlendFactor NGLMetalBlendFactor(NGLBlendingScaleFactor factor);
 
+// How a vertex buffer holds the colours of its layout: bits, 0 as the
+// layout gives them.
+enum : uint32_t {
+    // Each vertex's specular colour is its diffuse colour.
+    NGLMetalVertexPackingSpecularFromDiffuse = 1,
+    // Every vertex has the same diffuse colour, held once.
+    NGLMetalVertexPackingDiffuseOnce = 2,
+    // Every vertex has the same specular colour, held once.
+    NGLMetalVertexPackingSpecularOnce = 4,
+};
+
 class NGLModelSettingsProxy : public NInherits<NGLModelSettingsProxy, NObject, NGLModelSettingsProxy_className> {
 public:
-    static NSmartPtr<NGLModelSettingsProxy> proxy(const NGLModelSettings& settings, bool specularFromDiffuse = false);
+    static NSmartPtr<NGLModelSettingsProxy> proxy(const NGLModelSettings& settings, uint32_t packing = 0);
 
     const NGLModelSettings& settings() const { return m_settings; }
-    bool specularFromDiffuse() const { return m_specularFromDiffuse; }
+    uint32_t packing() const { return m_packing; }
     bool isEqual(NObject* other) override;
     uint64_t hash() override { return m_hash; }
 
 private:
     NGLModelSettings m_settings;
     uint64_t m_hash = 0;
-    bool m_specularFromDiffuse = false;
+    uint32_t m_packing = 0;
 };
 
 class NGLMetalVertexState : public NInherits<NGLMetalVertexState, NObject, NGLMetalVertexState_className> {
@@ -100,16 +114,23 @@ public:
 
     uint64_t hash() override { return uint64_t(uintptr_t(this)) / 32; }
 
+    // The buffer index of the colours held once.
+    static constexpr size_t kHeldOnceBufferIndex = 4;
+
     const vmtl::VertexDescriptor& descriptor() const { return m_descriptor; }
     uint32_t sequenceCount() const { return m_sequenceCount; }
-    // Byte offset of sequence s within a vertex.
+    // Byte offset of sequence s within a vertex (after the colours held
+    // once, which start the buffer).
     uint64_t sequenceOffset(uint32_t sequence) const { return m_sequenceOffsets[sequence]; }
+    // Whether the layout reads colours held once (from the buffer's start).
+    bool readsHeldOnce() const { return m_readsHeldOnce; }
 
 private:
-    void build(const NGLModelSettings& settings, bool specularFromDiffuse);
+    void build(const NGLModelSettings& settings, uint32_t packing);
 
     vmtl::VertexDescriptor m_descriptor;
     uint64_t m_sequenceOffsets[3] = {0, 0, 0};
+    bool m_readsHeldOnce = false;
     uint32_t m_sequenceCount = 0;
 };
 

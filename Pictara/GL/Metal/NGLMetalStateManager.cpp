@@ -769,6 +769,8 @@ void NGLMetalStateManager::updateResources()
             encoder->setVertexBuffer(m_vertexBuffer.get(),
                                      uint64_t(m_vertexOffset) * 4 + state->sequenceOffset(sequence),
                                      sequence == 0 ? 0 : sequence + 1);
+        if (state->readsHeldOnce())
+            encoder->setVertexBuffer(m_vertexBuffer.get(), 0, NGLMetalVertexState::kHeldOnceBufferIndex);
     }
     vmtl::Texture* target = m_pass.colorAttachments[0].texture ? m_pass.colorAttachments[0].texture.get()
                                                                : m_pass.depthAttachment.texture.get();

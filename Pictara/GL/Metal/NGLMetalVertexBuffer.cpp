@@ -34,68 +34,143 @@ vmtl::Buffer* writableMetalBuffer(NGLMetalStateManager* stateManager, vmtl::Ref<
     return buffer.get();
 }
 
-std::atomic<uint64_t> s_leaveOutSpecularFromBytes{NGLMetalVertexBuffer::kLeaveOutSpecularFromBytes};
+std::atomic<uint64_t> s_packFromBytes{NGLMetalVertexBuffer::kPackFromBytes};
 
-// Where the specular colour sits in a vertex of the layout (in floats), when
-// the layout has one of the diffuse colour's size and its stride is the sum
-// of its attributes; -1 otherwise.
-int64_t specularPlace(const NGLModelSettings& settings)
+// Where a kind of attribute sits in a vertex of the layout (in floats), when
+// the layout's stride is the sum of its attributes; -1 otherwise.
+int64_t kindPlace(const NGLModelSettings& settings, const uint32_t* kindSize)
 {
     const uint32_t* counts = &settings.vertexSize;
-    const uint32_t* specular = &settings.specularSize;
     uint64_t sum = 0, place = 0;
     for (const uint32_t* count = counts; count <= &settings.borderAmbientSize; ++count) {
-        if (count == specular)
+        if (count == kindSize)
             place = sum;
         sum += *count;
     }
-    if (settings.specularSize == 0 || settings.specularSize != settings.diffuseSize || sum != settings.vertexComponents)
-        return -1;
-    return int64_t(place);
+    return sum == settings.vertexComponents ? int64_t(place) : -1;
 }
 
-// Writes the vertices without their specular colours (of `size` floats at
-// `specular`, right after the diffuse colour) to `to`, while every vertex's
-// specular colour is its diffuse colour bit for bit; answers whether all
-// were. The sizes are numbers or, for the line strip's layout, constants
-// the copies are made for.
-template <typename Stride, typename Specular, typename Size>
-bool leaveOut(const float* from, uint64_t count, Stride stride, Specular specular, Size size, float* to)
+// The parts of a vertex a packed buffer holds for each vertex: runs of
+// floats of the model's layout, in order.
+struct KeptRuns {
+    uint64_t start[3] = {0, 0, 0};
+    uint64_t size[3] = {0, 0, 0};
+    uint64_t count = 0;
+    uint64_t floats = 0;
+};
+
+KeptRuns keptRuns(uint64_t stride, uint64_t diffuse, uint64_t diffuseSize, bool diffuseLeftOut, uint64_t specular,
+                  uint64_t specularSize, bool specularLeftOut)
 {
-    for (uint64_t vertex = 0; vertex < count; ++vertex, from += stride, to += stride - size) {
-        if (std::memcmp(from + specular, from + specular - size, size_t(size) * 4) != 0)
-            return false;
-        std::memcpy(to, from, size_t(specular) * 4);
-        std::memcpy(to + specular, from + specular + size, size_t(stride - specular - size) * 4);
+    // The colours left out, in order of their place.
+    uint64_t gaps[2][2];
+    uint64_t gapCount = 0;
+    if (diffuseLeftOut)
+        gaps[gapCount][0] = diffuse, gaps[gapCount++][1] = diffuseSize;
+    if (specularLeftOut)
+        gaps[gapCount][0] = specular, gaps[gapCount++][1] = specularSize;
+    if (gapCount == 2 && gaps[0][0] > gaps[1][0])
+        std::swap(gaps[0], gaps[1]);
+    KeptRuns runs;
+    uint64_t at = 0;
+    for (uint64_t g = 0; g <= gapCount; ++g) {
+        const uint64_t end = g < gapCount ? gaps[g][0] : stride;
+        if (end > at) {
+            runs.start[runs.count] = at;
+            runs.size[runs.count++] = end - at;
+            runs.floats += end - at;
+        }
+        if (g < gapCount)
+            at = gaps[g][0] + gaps[g][1];
     }
-    return true;
+    return runs;
 }
 
-bool leaveOutSpecular(const float* from, uint64_t count, uint64_t stride, uint64_t specular, uint64_t size, float* to)
+// Copies the kept runs of `count` vertices to `to`, one packed vertex after
+// the other. The line strip's layouts, whose one run starts the vertex, are
+// copied with constant sizes.
+template <typename Stride, typename Kept>
+void copyPrefix(const float* from, uint64_t count, Stride stride, Kept kept, float* to)
 {
-    if (stride == 17 && specular == 13 && size == 4)
-        return leaveOut(from, count, std::integral_constant<uint64_t, 17>{}, std::integral_constant<uint64_t, 13>{},
-                        std::integral_constant<uint64_t, 4>{}, to);
-    return leaveOut(from, count, stride, specular, size, to);
+    for (uint64_t vertex = 0; vertex < count; ++vertex, from += stride, to += kept)
+        std::memcpy(to, from, size_t(kept) * 4);
+}
+
+void copyKept(const float* from, uint64_t count, uint64_t stride, const KeptRuns& runs, float* to)
+{
+    using std::integral_constant;
+    if (runs.count == 1 && runs.start[0] == 0) {
+        if (stride == 17 && runs.floats == 13)
+            return copyPrefix(from, count, integral_constant<uint64_t, 17>{}, integral_constant<uint64_t, 13>{}, to);
+        if (stride == 17 && runs.floats == 9)
+            return copyPrefix(from, count, integral_constant<uint64_t, 17>{}, integral_constant<uint64_t, 9>{}, to);
+        return copyPrefix(from, count, stride, runs.floats, to);
+    }
+    for (uint64_t vertex = 0; vertex < count; ++vertex, from += stride)
+        for (uint64_t r = 0; r < runs.count; ++r) {
+            std::memcpy(to, from + runs.start[r], size_t(runs.size[r]) * 4);
+            to += runs.size[r];
+        }
+}
+
+// The runs a buffer of the layout packed so holds of each vertex.
+KeptRuns runsOf(const NGLModelSettings& layout, uint32_t packing)
+{
+    const int64_t diffuse = kindPlace(layout, &layout.diffuseSize);
+    const int64_t specular = kindPlace(layout, &layout.specularSize);
+    return keptRuns(layout.vertexComponents, uint64_t(std::max<int64_t>(diffuse, 0)), layout.diffuseSize,
+                    (packing & NGLMetalVertexPackingDiffuseOnce) != 0, uint64_t(std::max<int64_t>(specular, 0)),
+                    layout.specularSize, (packing & ~NGLMetalVertexPackingDiffuseOnce) != 0);
+}
+
+// Which colours of the vertices a packed buffer can leave out (a
+// NGLMetalVertexPacking): the diffuse or specular colour when every vertex
+// has the same bit for bit, else the specular colour when it is each
+// vertex's diffuse colour bit for bit.
+uint32_t packingOf(const float* vertices, uint64_t count, uint64_t stride, int64_t diffuse, uint64_t diffuseSize,
+                   int64_t specular, uint64_t specularSize)
+{
+    if (count == 0)
+        return 0;
+    bool diffuseSame = diffuse >= 0 && diffuseSize > 0;
+    bool specularSame = specular >= 0 && specularSize > 0;
+    bool specularIsDiffuse = specularSame && diffuseSame && specularSize == diffuseSize;
+    const float* first = vertices;
+    const float* from = vertices;
+    for (uint64_t vertex = 0; vertex < count && (diffuseSame || specularSame || specularIsDiffuse);
+         ++vertex, from += stride) {
+        if (diffuseSame && std::memcmp(from + diffuse, first + diffuse, size_t(diffuseSize) * 4) != 0)
+            diffuseSame = false;
+        if (specularSame && std::memcmp(from + specular, first + specular, size_t(specularSize) * 4) != 0)
+            specularSame = false;
+        if (specularIsDiffuse && std::memcmp(from + specular, from + diffuse, size_t(specularSize) * 4) != 0)
+            specularIsDiffuse = false;
+    }
+    const uint32_t none = 0;
+    const uint32_t packing = (diffuseSame ? uint32_t(NGLMetalVertexPackingDiffuseOnce) : none)
+        | (specularSame ? uint32_t(NGLMetalVertexPackingSpecularOnce) : none);
+    return packing ? packing : specularIsDiffuse ? uint32_t(NGLMetalVertexPackingSpecularFromDiffuse) : none;
 }
 
 } // namespace
 
-uint64_t NGLMetalVertexBuffer::leaveOutSpecularFromBytes()
+uint64_t NGLMetalVertexBuffer::packFromBytes() { return s_packFromBytes.load(std::memory_order_relaxed); }
+
+void NGLMetalVertexBuffer::setPackFromBytes(uint64_t bytes)
 {
-    return s_leaveOutSpecularFromBytes.load(std::memory_order_relaxed);
+    s_packFromBytes.store(bytes ? bytes : kPackFromBytes, std::memory_order_relaxed);
 }
 
-void NGLMetalVertexBuffer::setLeaveOutSpecularFromBytes(uint64_t bytes)
+uint64_t NGLMetalVertexBuffer::floatsPerVertex() const
 {
-    s_leaveOutSpecularFromBytes.store(bytes ? bytes : kLeaveOutSpecularFromBytes, std::memory_order_relaxed);
+    return m_packing ? runsOf(m_layout, m_packing).floats : m_layout.vertexComponents;
 }
 
 NResult NGLMetalVertexBuffer::cleanup()
 {
     m_vertexBuffer = nullptr;
     m_indexBuffer = nullptr;
-    m_specularLeftOut = false;
+    m_packing = 0;
     return NResultOK;
 }
 
@@ -107,35 +182,48 @@ NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vert
     NGLVertexBuffer::init(settings, vertices, vertexFloatCount, indices, indexCount);
     m_metalIndexCount = indexCount;
     m_layout = settings ? *settings : NGLModelSettings();
-    m_specularLeftOut = false;
+    m_packing = 0;
     vmtl::Device* device = stateManager->device();
     const uint64_t stride = m_layout.vertexComponents;
-    const int64_t specular = specularPlace(m_layout);
-    // The diffuse colour directly before the specular one is the engine's
-    // order of attributes (NGLTypes.h), checked all the same.
-    if (vertices && uint64_t(vertexFloatCount) * 4 >= leaveOutSpecularFromBytes() && specular >= 0 && stride > 0
-        && stride <= kLargestStride && uint64_t(specular) >= m_layout.diffuseSize && !m_layout.dynamicVertices
-        && vertexFloatCount % stride == 0 && m_layout.sequenceGap % stride == 0) {
+    const int64_t diffuse = kindPlace(m_layout, &m_layout.diffuseSize);
+    const int64_t specular = kindPlace(m_layout, &m_layout.specularSize);
+    if (vertices && uint64_t(vertexFloatCount) * 4 >= packFromBytes() && diffuse >= 0 && stride > 0
+        && stride <= kLargestStride && !m_layout.dynamicVertices && vertexFloatCount % stride == 0
+        && m_layout.sequenceGap % stride == 0) {
         const uint64_t count = vertexFloatCount / stride;
-        const uint64_t kept = stride - m_layout.specularSize;
-        m_vertexBuffer = device ? device->newBufferWithLength(size_t(count * kept * 4)) : nullptr;
-        if (!m_vertexBuffer)
-            return NResultFail;
-        m_specularLeftOut = leaveOutSpecular(vertices, count, stride, uint64_t(specular), m_layout.specularSize,
-                                             static_cast<float*>(m_vertexBuffer->contents()));
-        if (m_specularLeftOut)
+        const uint32_t packing =
+            packingOf(vertices, count, stride, m_layout.diffuseSize ? diffuse : -1, m_layout.diffuseSize,
+                      m_layout.specularSize ? specular : -1, m_layout.specularSize);
+        const KeptRuns runs = runsOf(m_layout, packing);
+        // The colours held once start the buffer, the diffuse colour first.
+        const uint64_t once = ((packing & NGLMetalVertexPackingDiffuseOnce) ? m_layout.diffuseSize : 0)
+            + ((packing & NGLMetalVertexPackingSpecularOnce) ? m_layout.specularSize : 0);
+        if (packing && runs.floats > 0) {
+            m_vertexBuffer = device ? device->newBufferWithLength(size_t((once + count * runs.floats) * 4)) : nullptr;
+            if (!m_vertexBuffer)
+                return NResultFail;
+            float* to = static_cast<float*>(m_vertexBuffer->contents());
+            if (packing & NGLMetalVertexPackingDiffuseOnce) {
+                std::memcpy(to, vertices + diffuse, size_t(m_layout.diffuseSize) * 4);
+                to += m_layout.diffuseSize;
+            }
+            if (packing & NGLMetalVertexPackingSpecularOnce) {
+                std::memcpy(to, vertices + specular, size_t(m_layout.specularSize) * 4);
+                to += m_layout.specularSize;
+            }
+            copyKept(vertices, count, stride, runs, to);
+            m_packing = packing;
             m_vertexFloatCount = vertexFloatCount;
-        else
-            m_vertexBuffer = nullptr;
+        }
     }
-    if (!m_specularLeftOut && vertices && vertexFloatCount > 0) {
+    if (!m_packing && vertices && vertexFloatCount > 0) {
         m_vertexBuffer = device ? device->newBufferWithBytes(vertices, uint64_t(vertexFloatCount) * 4) : nullptr;
         if (!m_vertexBuffer)
             return NResultFail;
         m_vertexFloatCount = vertexFloatCount;
     }
     m_vertexState =
-        NGLMetalVertexState::metalVertexState(stateManager, NGLModelSettingsProxy::proxy(m_layout, m_specularLeftOut));
+        NGLMetalVertexState::metalVertexState(stateManager, NGLModelSettingsProxy::proxy(m_layout, m_packing));
     if (indices && indexCount > 0) {
         m_indexBuffer = device ? device->newBufferWithBytes(indices, uint64_t(indexCount) * 4) : nullptr;
         if (!m_indexBuffer)
@@ -153,23 +241,34 @@ bool NGLMetalVertexBuffer::readBack(float* vertices, uint32_t vertexFloatCount, 
     const uint64_t indexBytes = uint64_t(indexCount) * 4;
     if (vertexBytes > 0
         && (!vertices || !m_vertexBuffer || vertexFloatCount > m_vertexFloatCount
-            || (!m_specularLeftOut && m_vertexBuffer->length() < vertexBytes)))
+            || (!m_packing && m_vertexBuffer->length() < vertexBytes)))
         return false;
     if (indexBytes > 0 && (!indices || !m_indexBuffer || m_indexBuffer->length() < indexBytes))
         return false;
-    if (vertexBytes > 0 && m_specularLeftOut) {
-        // The model's layout again: the diffuse colour once more in the
-        // specular colour's place.
+    if (vertexBytes > 0 && m_packing) {
+        // The model's layout again: the colours held once and the diffuse
+        // colour in the specular colour's place put back in each vertex.
         const uint64_t stride = m_layout.vertexComponents;
-        const uint64_t specular = uint64_t(specularPlace(m_layout));
-        const uint64_t size = m_layout.specularSize;
-        const uint64_t kept = stride - size;
+        const uint64_t diffuse = uint64_t(kindPlace(m_layout, &m_layout.diffuseSize));
+        const uint64_t specular = uint64_t(kindPlace(m_layout, &m_layout.specularSize));
+        const KeptRuns runs = runsOf(m_layout, m_packing);
         const float* from = static_cast<const float*>(m_vertexBuffer->contents());
-        for (uint64_t done = 0; done < vertexFloatCount; done += stride, from += kept) {
-            float vertex[kLargestStride];
-            std::memcpy(vertex, from, size_t(specular) * 4);
-            std::memcpy(vertex + specular, from + specular - size, size_t(size) * 4);
-            std::memcpy(vertex + specular + size, from + specular, size_t(stride - specular - size) * 4);
+        float vertex[kLargestStride] = {};
+        if (m_packing & NGLMetalVertexPackingDiffuseOnce) {
+            std::memcpy(vertex + diffuse, from, size_t(m_layout.diffuseSize) * 4);
+            from += m_layout.diffuseSize;
+        }
+        if (m_packing & NGLMetalVertexPackingSpecularOnce) {
+            std::memcpy(vertex + specular, from, size_t(m_layout.specularSize) * 4);
+            from += m_layout.specularSize;
+        }
+        for (uint64_t done = 0; done < vertexFloatCount; done += stride) {
+            for (uint64_t r = 0; r < runs.count; ++r) {
+                std::memcpy(vertex + runs.start[r], from, size_t(runs.size[r]) * 4);
+                from += runs.size[r];
+            }
+            if (m_packing & NGLMetalVertexPackingSpecularFromDiffuse)
+                std::memcpy(vertex + specular, vertex + diffuse, size_t(m_layout.specularSize) * 4);
             std::memcpy(vertices + done, vertex, size_t(std::min<uint64_t>(stride, vertexFloatCount - done)) * 4);
         }
     } else if (vertexBytes > 0) {
@@ -217,8 +316,8 @@ NResult NGLMetalVertexBuffer::connectToEffect(NGLEffect*, uint32_t firstFloat)
     if (NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get())) {
         // A first float of the model's layout, in whole vertices, is that
         // many vertices of the buffer's.
-        if (m_specularLeftOut)
-            firstFloat = firstFloat / m_layout.vertexComponents * (m_layout.vertexComponents - m_layout.specularSize);
+        if (m_packing)
+            firstFloat = uint32_t(firstFloat / m_layout.vertexComponents * floatsPerVertex());
         stateManager->setVertecesBufferOffset(firstFloat);
         stateManager->setVertexState(m_vertexState);
     }
@@ -233,7 +332,7 @@ NResult NGLMetalVertexBuffer::updateVertices(const float* data, uint32_t offset,
         return NResultInvalidArguments;
     if (count == 0)
         return NResultOK;
-    if (m_specularLeftOut && !restoreSpecular())
+    if (m_packing && !restoreLayout())
         return NResultFail;
     vmtl::Buffer* target = writableMetalBuffer(NGLMetal(m_stateManager.get()), m_vertexBuffer);
     if (!target)
@@ -242,7 +341,7 @@ NResult NGLMetalVertexBuffer::updateVertices(const float* data, uint32_t offset,
     return NResultOK;
 }
 
-bool NGLMetalVertexBuffer::restoreSpecular()
+bool NGLMetalVertexBuffer::restoreLayout()
 {
     NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get());
     vmtl::Device* device = stateManager ? stateManager->device() : nullptr;
@@ -260,7 +359,7 @@ bool NGLMetalVertexBuffer::restoreSpecular()
         stateManager->setVertexState(state);
     m_vertexBuffer = full;
     m_vertexState = state;
-    m_specularLeftOut = false;
+    m_packing = 0;
     return true;
 }
 

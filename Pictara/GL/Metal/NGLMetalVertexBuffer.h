@@ -8,14 +8,16 @@
 // NGLMetalPipelineState.h); draws go through the state manager, the offset
 // in bytes into the index buffer.
 //
-// A large buffer (kLeaveOutSpecularFromBytes of vertices or more) whose
-// every vertex has a specular colour equal to its diffuse colour holds each
-// vertex without the specular colour: its vertex state reads the specular
-// attribute from the diffuse colour (NGLMetalPipelineState.h), so that what
-// the effect reads is the same, while a long line that starts its
-// transition from its own colours keeps four floats fewer a vertex on the
-// graphics processor. Read back, such a buffer gives the model's layout
-// again; an update of its vertices first gives it that layout.
+// A large buffer (kPackFromBytes of vertices or more) packs the colours
+// its vertices repeat: a diffuse or specular colour that every vertex has
+// the same of, bit for bit, is held once at the start of the buffer, and
+// otherwise a specular colour equal to each vertex's diffuse colour is left
+// out; its vertex state reads them from there (NGLMetalPipelineState.h),
+// so that what the effect reads is the same, while a long line of one
+// colour keeps eight floats fewer a vertex on the graphics processor (four
+// fewer when its colours vary but it starts its transition from them).
+// Read back, such a buffer gives the model's layout again; an update of
+// its vertices first gives it that layout.
 //
 // updateVertices and updateIndices answer NResultFail when the buffer does
 // not exist (or no copy can be made) and NResultInvalidArguments (writing nothing) when offset +
@@ -28,13 +30,13 @@
 
 class NGLMetalVertexBuffer : public NInherits<NGLMetalVertexBuffer, NGLVertexBuffer, NGLMetalVertexBuffer_className> {
 public:
-    static constexpr uint64_t kLeaveOutSpecularFromBytes = uint64_t(1) << 20;
-    // The widest vertex (in floats) a buffer leaves the specular colour of.
+    static constexpr uint64_t kPackFromBytes = uint64_t(1) << 20;
+    // The widest vertex (in floats) a buffer packs.
     static constexpr uint64_t kLargestStride = 64;
-    // The size from which buffers leave the specular colour out; a test
-    // sets it to see both layouts draw the same (0 restores the default).
-    static uint64_t leaveOutSpecularFromBytes();
-    static void setLeaveOutSpecularFromBytes(uint64_t bytes);
+    // The size from which buffers pack their colours; a test sets it to see
+    // both kinds of buffer draw the same (0 restores the default).
+    static uint64_t packFromBytes();
+    static void setPackFromBytes(uint64_t bytes);
 
     NResult cleanup() override;
     NResult init(NGLModelSettings* settings, const float* vertices, uint32_t vertexFloatCount, const uint32_t* indices,
@@ -55,15 +57,17 @@ public:
     vmtl::Buffer* vertexBuffer() const { return m_vertexBuffer.get(); }
     vmtl::Buffer* indexBuffer() const { return m_indexBuffer.get(); }
     NGLMetalVertexState* vertexState() const { return m_vertexState; }
-    // Whether the buffer holds its vertices without their specular colour.
-    bool leavesOutSpecular() const { return m_specularLeftOut; }
+    // How the buffer packs its colours (NGLMetalVertexPacking bits; 0 when
+    // it holds the model's layout), and the floats it holds a vertex.
+    uint32_t packing() const { return m_packing; }
+    uint64_t floatsPerVertex() const;
 
 private:
     // Makes the buffer hold the vertices in the model's layout again.
-    bool restoreSpecular();
+    bool restoreLayout();
 
     NGLModelSettings m_layout;
-    bool m_specularLeftOut = false;
+    uint32_t m_packing = 0;
     vmtl::Ref<vmtl::Buffer> m_vertexBuffer;
     vmtl::Ref<vmtl::Buffer> m_indexBuffer;
     NSmartPtr<NGLMetalVertexState> m_vertexState;

@@ -253,12 +253,14 @@ TEST_F(LinePixels, ALongLineZoomedInShowsEveryPartThatReachesTheView)
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " columns wrong, the first at x = " << wrong[0];
 }
 
-// A long line whose colour runs from one end of a gradient to the other
-// with its height, in the models of its first update (every vertex's old
-// colour its new one): the buffers that leave the old colour out draw
-// exactly the picture of the buffers that hold it, and hold 13 of every 17
-// floats.
-TEST_F(LinePixels, ALongLineDrawsTheSamePictureFromBuffersWithoutItsOldColours)
+// A long line of one colour, then with its colour running from one end of
+// a gradient to the other with its height, twice: the buffers that pack the
+// colours draw exactly the picture of the buffers that hold every vertex's.
+// Its first update (every vertex's old colour its new one) holds the one
+// colour once for old and new, 9 of every 17 floats a vertex; the gradient
+// after it holds the old colour once, and the gradient again leaves the
+// old colours out (its new ones), 13 floats a vertex.
+TEST_F(LinePixels, ALongLineDrawsTheSamePictureFromBuffersThatPackItsColours)
 {
     // Two models, the second of more than a megabyte as well.
     constexpr int kPoints = 45000;
@@ -268,41 +270,59 @@ TEST_F(LinePixels, ALongLineDrawsTheSamePictureFromBuffersWithoutItsOldColours)
         const double x = kXMax * i / (kPoints - 1);
         points.push_back(NPoint{x, 5 + 4.5 * std::sin(9 * x) * std::cos(31 * x)});
     }
-    NSmartPtr<GrafonLineSeries> series = addLine(points, 5);
-    series->setBrush(NWLinearGradientBrush::linearGradientBrush(NColor::colorWithRGBA(250, 30, 7, 255),
-                                                                NColor::colorWithRGBA(3, 201, 140, 255)));
     struct Threshold {
-        ~Threshold() { NGLMetalVertexBuffer::setLeaveOutSpecularFromBytes(0); }
+        ~Threshold() { NGLMetalVertexBuffer::setPackFromBytes(0); }
     } restore;
-    std::vector<Pixel> pictures[2];
-    for (bool leaveOut : {true, false}) {
-        SCOPED_TRACE(leaveOut ? "without old colours" : "with old colours");
-        NGLMetalVertexBuffer::setLeaveOutSpecularFromBytes(leaveOut ? 0 : UINT64_MAX);
-        pictures[leaveOut] = render();
-        NArray* models = drawer->borderModelsNonatomic();
-        ASSERT_NE(models, nullptr);
-        ASSERT_EQ(models->count(), 2u);
-        uint64_t vertexFloats = 0, bufferBytes = 0;
-        for (uint64_t m = 0; m < models->count(); ++m) {
-            NGLModel* model = NQueryClass<NGLModel>(models->objectAtIndexNR(m));
-            ASSERT_NE(model, nullptr);
-            NGLMetalVertexBuffer* buffer = NQueryClass<NGLMetalVertexBuffer>(model->vertexBuffer());
-            ASSERT_NE(buffer, nullptr);
-            EXPECT_EQ(buffer->leavesOutSpecular(), leaveOut) << "model " << m;
-            vertexFloats += model->vertexFloatCount();
-            bufferBytes += buffer->vertexBuffer()->length();
+    struct Case {
+        const char* name;
+        NSmartPtr<NWBrush> brush;
+        uint32_t packing;
+        uint64_t floats;
+    };
+    NSmartPtr<NWBrush> gradient = NWLinearGradientBrush::linearGradientBrush(NColor::colorWithRGBA(250, 30, 7, 255),
+                                                                             NColor::colorWithRGBA(3, 201, 140, 255));
+    const Case cases[] = {
+        {"one colour", NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(31, 97, 203, 255)),
+         NGLMetalVertexPackingDiffuseOnce | NGLMetalVertexPackingSpecularOnce, 9},
+        {"a gradient after one colour", gradient, NGLMetalVertexPackingSpecularOnce, 13},
+        {"the gradient again", gradient, NGLMetalVertexPackingSpecularFromDiffuse, 13},
+    };
+    NSmartPtr<GrafonLineSeries> series = addLine(points, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        series->setBrush(c.brush);
+        std::vector<Pixel> pictures[2];
+        for (bool pack : {true, false}) {
+            SCOPED_TRACE(pack ? "packed" : "every vertex's colours");
+            NGLMetalVertexBuffer::setPackFromBytes(pack ? 0 : UINT64_MAX);
+            pictures[pack] = render();
+            NArray* models = drawer->borderModelsNonatomic();
+            ASSERT_NE(models, nullptr);
+            ASSERT_EQ(models->count(), 2u);
+            uint64_t vertexFloats = 0, bufferBytes = 0;
+            for (uint64_t m = 0; m < models->count(); ++m) {
+                NGLModel* model = NQueryClass<NGLModel>(models->objectAtIndexNR(m));
+                ASSERT_NE(model, nullptr);
+                NGLMetalVertexBuffer* buffer = NQueryClass<NGLMetalVertexBuffer>(model->vertexBuffer());
+                ASSERT_NE(buffer, nullptr);
+                EXPECT_EQ(buffer->packing(), pack ? c.packing : 0u) << "model " << m;
+                vertexFloats += model->vertexFloatCount();
+                bufferBytes += buffer->vertexBuffer()->length();
+            }
+            const uint64_t once = (c.packing & NGLMetalVertexPackingDiffuseOnce ? 4 : 0)
+                + (c.packing & NGLMetalVertexPackingSpecularOnce ? 4 : 0);
+            EXPECT_EQ(bufferBytes, (pack ? vertexFloats / 17 * c.floats + models->count() * once : vertexFloats) * 4);
         }
-        EXPECT_EQ(bufferBytes, (leaveOut ? vertexFloats / 17 * 13 : vertexFloats) * 4);
+        uint64_t line = 0, different = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) {
+            const Pixel& a = pictures[0][i];
+            const Pixel& b = pictures[1][i];
+            line += isBackground(a) ? 0 : 1;
+            different += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
+        }
+        EXPECT_GT(line, uint64_t(kW) * 5) << "the line is in the picture";
+        EXPECT_EQ(different, 0u);
     }
-    uint64_t line = 0, different = 0;
-    for (size_t i = 0; i < pictures[0].size(); ++i) {
-        const Pixel& a = pictures[0][i];
-        const Pixel& b = pictures[1][i];
-        line += isBackground(a) ? 0 : 1;
-        different += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
-    }
-    EXPECT_GT(line, uint64_t(kW) * 5) << "the line is in the picture";
-    EXPECT_EQ(different, 0u);
 }
 
 } // namespace linepixeltests

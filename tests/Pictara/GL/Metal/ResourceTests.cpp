@@ -295,11 +295,12 @@ TEST_F(MetalResources, AModelLetsItsArraysGoOnceLinkedAndReadsThemBackForALostCo
 
 // A large buffer of the line strip's layout (position 4, texture
 // coordinate 2, global coordinate 3, diffuse 4, specular 4; three
-// sequences a strip vertex apart) leaves the specular colour out only when
-// every vertex's equals its diffuse colour bit for bit; it reads back in
-// the model's layout, and an update of its vertices gives it that layout
-// again before writing.
-TEST_F(MetalResources, ALargeBufferLeavesOutSpecularColoursEqualToItsDiffuseOnesAndReadsThemBack)
+// sequences a strip vertex apart) holds once a colour that every vertex has
+// the same of, bit for bit, and otherwise leaves out a specular colour
+// equal to each vertex's diffuse colour; it reads back in the model's
+// layout, and an update of its vertices gives it that layout again before
+// writing.
+TEST_F(MetalResources, ALargeBufferPacksTheColoursItsVerticesRepeatAndReadsThemBack)
 {
     NGLModelSettings strip;
     strip.vertexComponents = 17;
@@ -310,42 +311,69 @@ TEST_F(MetalResources, ALargeBufferLeavesOutSpecularColoursEqualToItsDiffuseOnes
     strip.specularSize = 4;
     strip.sequenceCount = 3;
     strip.sequenceGap = 17;
-    const uint32_t vertices = uint32_t(NGLMetalVertexBuffer::kLeaveOutSpecularFromBytes / (17 * 4)) + 1;
-    std::vector<float> floats(size_t(vertices) * 17);
-    for (uint32_t v = 0; v < vertices; ++v) {
-        float* at = &floats[size_t(v) * 17];
-        for (int k = 0; k < 13; ++k)
-            at[k] = float(v) + 0.01f * float(k);
-        std::copy(at + 9, at + 13, at + 13);
-    }
+    const uint32_t vertices = uint32_t(NGLMetalVertexBuffer::kPackFromBytes / (17 * 4)) + 1;
+    enum Colors {
+        Varying,
+        Black,
+        Red
+    };
     struct Case {
         const char* name;
-        int64_t vertex; // whose red colours are set; -1 none
+        Colors diffuse, specular; // Varying: each vertex its own
+        int64_t vertex;           // whose red diffuse and specular are set; -1 none
         float diffuseRed, specularRed;
-        bool leavesOut;
+        uint32_t packing;
+        uint64_t floats; // held a vertex
     };
+    const uint32_t fromDiffuse = NGLMetalVertexPackingSpecularFromDiffuse;
+    const uint32_t diffuseOnce = NGLMetalVertexPackingDiffuseOnce;
+    const uint32_t specularOnce = NGLMetalVertexPackingSpecularOnce;
     const Case cases[] = {
-        {"equal colours", -1, 0, 0, true},
-        {"the last vertex's specular differs", int64_t(vertices) - 1, 0.5f, 0.25f, false},
-        {"a specular of -0 against a diffuse of 0", 0, 0.0f, -0.0f, false},
+        {"varying colours, the specular equal", Varying, Varying, -1, 0, 0, fromDiffuse, 13},
+        {"the last vertex's specular differs", Varying, Varying, int64_t(vertices) - 1, 0.5f, 0.25f, 0, 17},
+        {"a specular of -0 against a diffuse of 0", Varying, Varying, 0, 0.0f, -0.0f, 0, 17},
+        {"one colour", Red, Red, -1, 0, 0, diffuseOnce | specularOnce, 9},
+        {"one diffuse and one specular colour", Red, Black, -1, 0, 0, diffuseOnce | specularOnce, 9},
+        {"one diffuse colour", Red, Varying, -1, 0, 0, diffuseOnce, 13},
+        {"one specular colour", Varying, Black, -1, 0, 0, specularOnce, 13},
+        {"one colour but the last diffuse", Red, Red, int64_t(vertices) - 1, 0.5f, 1.0f, specularOnce, 13},
+        {"one colour but a diffuse of -0", Black, Black, 7, -0.0f, 0.0f, specularOnce, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<float> given = floats;
+        std::vector<float> given(size_t(vertices) * 17);
+        for (uint32_t v = 0; v < vertices; ++v) {
+            float* at = &given[size_t(v) * 17];
+            for (int k = 0; k < 13; ++k)
+                at[k] = float(v) + 0.01f * float(k);
+            std::copy(at + 9, at + 13, at + 13);
+            const float black[4] = {0, 0, 0, 1}, red[4] = {1, 0, 0, 1};
+            if (c.diffuse != Varying)
+                std::copy(c.diffuse == Red ? red : black, (c.diffuse == Red ? red : black) + 4, at + 9);
+            if (c.specular != Varying)
+                std::copy(c.specular == Red ? red : black, (c.specular == Red ? red : black) + 4, at + 13);
+        }
         if (c.vertex >= 0) {
             given[size_t(c.vertex) * 17 + 9] = c.diffuseRed;
             given[size_t(c.vertex) * 17 + 13] = c.specularRed;
         }
         NSmartPtr<NGLMetalVertexBuffer> buffer = vertexBuffer(strip, given);
-        EXPECT_EQ(buffer->leavesOutSpecular(), c.leavesOut);
-        EXPECT_EQ(buffer->vertexBuffer()->length(), size_t(vertices) * (c.leavesOut ? 13 : 17) * 4);
+        EXPECT_EQ(buffer->packing(), c.packing);
+        EXPECT_EQ(buffer->floatsPerVertex(), c.floats);
+        const uint64_t once = c.packing & diffuseOnce ? 4 : 0;
+        EXPECT_EQ(buffer->vertexBuffer()->length(),
+                  (once + (c.packing & specularOnce ? 4 : 0) + uint64_t(vertices) * c.floats) * 4);
         std::vector<float> back(given.size(), -1);
         ASSERT_TRUE(buffer->readBack(back.data(), uint32_t(back.size()), nullptr, 0));
         EXPECT_EQ(0, std::memcmp(back.data(), given.data(), given.size() * 4));
+        // Part of the vertices reads back as well, up to a vertex's middle.
+        std::vector<float> part(17 * 2 + 11, -1);
+        ASSERT_TRUE(buffer->readBack(part.data(), uint32_t(part.size()), nullptr, 0));
+        EXPECT_EQ(0, std::memcmp(part.data(), given.data(), part.size() * 4));
 
         const float red[1] = {0.25f};
         ASSERT_EQ(buffer->updateVertices(red, 17 + 13, 1), NResultOK);
-        EXPECT_FALSE(buffer->leavesOutSpecular());
+        EXPECT_EQ(buffer->packing(), 0u);
         given[17 + 13] = 0.25f;
         const float* contents = static_cast<const float*>(buffer->vertexBuffer()->contents());
         ASSERT_EQ(buffer->vertexBuffer()->length(), given.size() * 4);
