@@ -325,4 +325,41 @@ TEST_F(LinePixels, ALongLineDrawsTheSamePictureFromBuffersThatPackItsColours)
     }
 }
 
+// Two lines of their own colour, each from a buffer that holds its colour
+// once: each draw reads its own buffer's colour, in the picture of buffers
+// that hold every vertex's.
+TEST_F(LinePixels, LinesOfTwoColoursEachDrawTheColourTheirBufferHoldsOnce)
+{
+    struct Threshold {
+        ~Threshold() { NGLMetalVertexBuffer::setPackFromBytes(0); }
+    } restore;
+    addLine({{0, 3}, {2, 3}}, 4);
+    NSmartPtr<GrafonLineSeries> blue = addLine({{0, 7}, {2, 7}}, 4);
+    blue->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(0, 0, 255, 255)));
+    std::vector<Pixel> pictures[2];
+    for (bool pack : {true, false}) {
+        SCOPED_TRACE(pack ? "packed" : "every vertex's colours");
+        NGLMetalVertexBuffer::setPackFromBytes(pack ? 1 : UINT64_MAX);
+        pictures[pack] = render();
+        NArray* models = drawer->borderModelsNonatomic();
+        ASSERT_NE(models, nullptr);
+        ASSERT_EQ(models->count(), 2u);
+        for (uint64_t m = 0; m < models->count(); ++m) {
+            NGLModel* model = NQueryClass<NGLModel>(models->objectAtIndexNR(m));
+            ASSERT_NE(model, nullptr);
+            NGLMetalVertexBuffer* buffer = NQueryClass<NGLMetalVertexBuffer>(model->vertexBuffer());
+            ASSERT_NE(buffer, nullptr);
+            EXPECT_EQ(buffer->packing(),
+                      pack ? NGLMetalVertexPackingDiffuseOnce | NGLMetalVertexPackingSpecularOnce : 0u);
+        }
+        const int32_t x = kW / 2;
+        const Pixel& red = pictures[pack][size_t(pixelOf(1, 3).y) * kW + size_t(x)];
+        const Pixel& other = pictures[pack][size_t(pixelOf(1, 7).y) * kW + size_t(x)];
+        EXPECT_TRUE(isLine(red)) << int(red.r) << " " << int(red.g) << " " << int(red.b);
+        EXPECT_TRUE(other.r == 0 && other.g == 0 && other.b == 255)
+            << int(other.r) << " " << int(other.g) << " " << int(other.b);
+    }
+    EXPECT_EQ(0, std::memcmp(pictures[0].data(), pictures[1].data(), pictures[0].size() * sizeof(Pixel)));
+}
+
 } // namespace linepixeltests
