@@ -26,9 +26,10 @@
 // colour's place (the buffer left it out where it equals the diffuse colour
 // in every vertex), or a colour that every vertex has the same of, held
 // once at the start of the buffer and read by every vertex from buffer
-// index kHeldOnceBufferIndex. Its vertex state's stride and gap are the
-// layout's less the colours' floats; such a proxy equals only one that
-// packs the same.
+// index kHeldOnceBufferIndex. Its vertex state's stride is the layout's
+// less the colours left out, and its gap as many whole vertices of that
+// stride as the layout's gap skips; such a proxy equals only one that packs
+// the same.
 //
 // A key whose functions do not fit its layout (or a function that is
 // missing) makes no pipeline: the failure is logged and the dummy pipeline,
@@ -119,8 +120,9 @@ public:
 
     const vmtl::VertexDescriptor& descriptor() const { return m_descriptor; }
     uint32_t sequenceCount() const { return m_sequenceCount; }
-    // Byte offset of sequence s within a vertex (after the colours held
-    // once, which start the buffer).
+    // Byte offset of sequence s, added to the first float the buffer is
+    // connected at: the colours held once, which start the buffer, then s
+    // times a sequence's stride and gap.
     uint64_t sequenceOffset(uint32_t sequence) const { return m_sequenceOffsets[sequence]; }
     // Whether the layout reads colours held once (from the buffer's start).
     bool readsHeldOnce() const { return m_readsHeldOnce; }
