@@ -216,6 +216,8 @@ public:
     uint32_t pipelineDirtyMask() const { return m_pipelineDirty; }
     uint32_t encoderDirtyMask() const { return m_encoderDirty; }
     NGLMetalPipelineState* pipelineKey() const { return m_key; }
+    // The vertex buffer set for the next draws.
+    vmtl::Buffer* boundVertexBuffer() const { return m_vertexBuffer.get(); }
     NGLMetalPipelineState* currentPipelineState() const { return m_currentPipeline; }
     uint64_t pipelineStateCount() const { return m_pipelineStates->count(); }
     // Pipeline states built since the state manager was made.

@@ -316,6 +316,7 @@ NResult NGLMetalVertexBuffer::connectToEffect(NGLEffect*, uint32_t firstFloat)
     if (NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get())) {
         // A first float of the model's layout, in whole vertices, is that
         // many vertices of the buffer's.
+        m_connectedFirstFloat = firstFloat;
         if (m_packing)
             firstFloat = uint32_t(firstFloat / m_layout.vertexComponents * floatsPerVertex());
         stateManager->setVertecesBufferOffset(firstFloat);
@@ -352,11 +353,17 @@ bool NGLMetalVertexBuffer::restoreLayout()
         NGLMetalVertexState::metalVertexState(stateManager, NGLModelSettingsProxy::proxy(m_layout));
     if (!state)
         return false;
-    // A frame in flight keeps the old buffer; what is bound now reads the
-    // new one through the new layout.
+    // A frame in flight keeps the old buffer. When this buffer is the one
+    // connected, what is drawn next reads the new one through the model's
+    // layout, from the first float it was connected at; another buffer of
+    // the same packed layout connected instead keeps its state.
+    const bool connected = stateManager->boundVertexBuffer() == m_vertexBuffer.get() && stateManager->pipelineKey()
+        && stateManager->pipelineKey()->vertexState.get() == m_vertexState.get();
     stateManager->replaceBuffer(m_vertexBuffer.get(), full.get());
-    if (stateManager->pipelineKey() && stateManager->pipelineKey()->vertexState.get() == m_vertexState.get())
+    if (connected) {
         stateManager->setVertexState(state);
+        stateManager->setVertecesBufferOffset(m_connectedFirstFloat);
+    }
     m_vertexBuffer = full;
     m_vertexState = state;
     m_packing = 0;

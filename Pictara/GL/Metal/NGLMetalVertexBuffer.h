@@ -68,6 +68,8 @@ private:
 
     NGLModelSettings m_layout;
     uint32_t m_packing = 0;
+    // The first float of the model's layout the buffer was last connected at.
+    uint32_t m_connectedFirstFloat = 0;
     vmtl::Ref<vmtl::Buffer> m_vertexBuffer;
     vmtl::Ref<vmtl::Buffer> m_indexBuffer;
     NSmartPtr<NGLMetalVertexState> m_vertexState;

@@ -4,10 +4,12 @@
 // and the GPU draws; the pixels are read back.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "MetalBackEndSupport.h"
 #include "NGLEffect.h"
+#include "NGLMetalVertexBuffer.h"
 #include "NGLShaderRepo.h"
 #include "NGLTexture.h"
 #include "NTransform.h"
@@ -222,6 +224,59 @@ TEST_F(EngineEffects, AStripKeepsItsWidthAlongItsPointsAndColoursEachSide)
     // colour); the row just below is on the negative side (half).
     EXPECT_GE(pixelAt(kWidth / 2, kHeight / 2 + 1)[0], 200);
     EXPECT_NEAR(pixelAt(kWidth / 2, kHeight / 2 - 1)[0], 128, 40);
+}
+
+// Two buffers of one colour each hold it once, in one packed layout. While
+// the first is connected at its second quad, an update of the other, or of
+// the first itself, gives that buffer the model's layout again: the first
+// still draws its second quad in its colour.
+TEST_F(EngineEffects, AnUpdatedPackedBufferLeavesTheBufferConnectedAsItWas)
+{
+    struct Threshold {
+        ~Threshold() { NGLMetalVertexBuffer::setPackFromBytes(0); }
+    } restore;
+    NGLMetalVertexBuffer::setPackFromBytes(1);
+    NGLModelSettings coloured;
+    coloured.vertexComponents = 7;
+    coloured.vertexSize = 3;
+    coloured.diffuseSize = 4;
+    // Two quads a buffer, over the left and the right half.
+    auto quads = [](const std::array<float, 4>& colour) {
+        std::vector<float> vertices;
+        for (float left : {-1.0f, 0.0f})
+            for (auto [x, y] : {std::pair{0.0f, -1.0f}, {1.0f, -1.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}}) {
+                vertices.insert(vertices.end(), {left + x, y, 0});
+                vertices.insert(vertices.end(), colour.begin(), colour.end());
+            }
+        return vertices;
+    };
+    const std::vector<float> greenQuads = quads({0, 1, 0, 1});
+    const std::vector<float> redQuads = quads({1, 0, 0, 1});
+    NSmartPtr<NGLEffect> vertexColour = linkedEffect(5);
+    const NTransform identity;
+    for (bool updateOther : {true, false}) {
+        SCOPED_TRACE(updateOther ? "the other buffer updated" : "the connected buffer updated");
+        NSmartPtr<NGLMetalVertexBuffer> green = vertexBuffer(coloured, greenQuads);
+        NSmartPtr<NGLMetalVertexBuffer> red = vertexBuffer(coloured, redQuads);
+        ASSERT_EQ(green->packing(), uint32_t(NGLMetalVertexPackingDiffuseOnce));
+        ASSERT_EQ(red->packing(), uint32_t(NGLMetalVertexPackingDiffuseOnce));
+        beginFrame(0, 0, 0, 0);
+        vertexColour->activate();
+        vertexColour->setMVP(identity.m);
+        green->bind();
+        green->connectToEffect(vertexColour, 4 * 7);
+        NGLMetalVertexBuffer* updated = updateOther ? red.get() : green.get();
+        ASSERT_EQ(updated->updateVertices(updateOther ? redQuads.data() : greenQuads.data(), 0, 7), NResultOK);
+        EXPECT_EQ(updated->packing(), 0u);
+        green->draw(NGLPolygonTypeTriangleStrip, 4);
+        vertexColour->deactivate();
+        manager()->retainTillFrameRenderingComplete(green);
+        manager()->retainTillFrameRenderingComplete(red);
+        ASSERT_EQ(manager()->endRendering(false), NResultOK);
+        EXPECT_EQ(pixelAt(3 * kWidth / 4, kHeight / 2), Rgba({0, 255, 0, 255}));
+        EXPECT_EQ(pixelAt(kWidth / 4, kHeight / 2), Rgba({0, 0, 0, 0}));
+        manager()->waitIdle();
+    }
 }
 
 } // namespace engineeffecttests
