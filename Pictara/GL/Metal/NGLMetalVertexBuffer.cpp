@@ -161,11 +161,6 @@ void NGLMetalVertexBuffer::setPackFromBytes(uint64_t bytes)
     s_packFromBytes.store(bytes ? bytes : kPackFromBytes, std::memory_order_relaxed);
 }
 
-uint64_t NGLMetalVertexBuffer::floatsPerVertex() const
-{
-    return m_packing ? runsOf(m_layout, m_packing).floats : m_layout.vertexComponents;
-}
-
 NResult NGLMetalVertexBuffer::cleanup()
 {
     m_vertexBuffer = nullptr;
@@ -213,6 +208,7 @@ NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vert
             }
             copyKept(vertices, count, stride, runs, to);
             m_packing = packing;
+            m_packedFloatsPerVertex = runs.floats;
             m_vertexFloatCount = vertexFloatCount;
         }
     }
@@ -318,7 +314,7 @@ NResult NGLMetalVertexBuffer::connectToEffect(NGLEffect*, uint32_t firstFloat)
         // many vertices of the buffer's.
         m_connectedFirstFloat = firstFloat;
         if (m_packing)
-            firstFloat = uint32_t(firstFloat / m_layout.vertexComponents * floatsPerVertex());
+            firstFloat = uint32_t(firstFloat / m_layout.vertexComponents * m_packedFloatsPerVertex);
         stateManager->setVertecesBufferOffset(firstFloat);
         stateManager->setVertexState(m_vertexState);
     }

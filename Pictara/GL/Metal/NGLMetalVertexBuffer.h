@@ -60,7 +60,7 @@ public:
     // How the buffer packs its colours (NGLMetalVertexPacking bits; 0 when
     // it holds the model's layout), and the floats it holds a vertex.
     uint32_t packing() const { return m_packing; }
-    uint64_t floatsPerVertex() const;
+    uint64_t floatsPerVertex() const { return m_packing ? m_packedFloatsPerVertex : m_layout.vertexComponents; }
 
 private:
     // Makes the buffer hold the vertices in the model's layout again.
@@ -68,6 +68,8 @@ private:
 
     NGLModelSettings m_layout;
     uint32_t m_packing = 0;
+    // The floats a packed buffer holds a vertex.
+    uint64_t m_packedFloatsPerVertex = 0;
     // The first float of the model's layout the buffer was last connected at.
     uint32_t m_connectedFirstFloat = 0;
     vmtl::Ref<vmtl::Buffer> m_vertexBuffer;
