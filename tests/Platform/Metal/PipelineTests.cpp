@@ -86,6 +86,18 @@ protected:
         commitAndWait(commandBuffer.get());
     }
 
+    // Reads the colour target back after the command buffer's work, runs
+    // it, and expects every pixel to be `rgba`.
+    void expectEveryPixel(CommandBuffer* commandBuffer, Texture* target, const std::vector<uint8_t>& rgba)
+    {
+        Ref<Buffer> pixels = encodeReadBack(commandBuffer, target);
+        commitAndWait(commandBuffer);
+        std::vector<uint8_t> bytes = bytesOf(pixels.get());
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(i), bytes.begin() + long(i) + 4), rgba)
+                << "pixel " << i / 4;
+    }
+
     // Runs the command buffer and reads back the top left pixel of a colour
     // target (RGBA) and the depth left there.
     struct Corner {
@@ -238,12 +250,7 @@ TEST_F(PipelineTest, TheDummyPipelineDrawsNothing)
     encoder->drawPrimitives(PrimitiveType::Triangle, 0, 3);
     encoder->drawPrimitives(PrimitiveType::Point, 0, 1);
     encoder->endEncoding();
-    Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
-    commitAndWait(commandBuffer.get());
-    std::vector<uint8_t> bytes = bytesOf(pixels.get());
-    for (size_t i = 0; i < bytes.size(); i += 4)
-        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(i), bytes.begin() + long(i) + 4),
-                  (std::vector<uint8_t>{0, 0, 255, 255}));
+    expectEveryPixel(commandBuffer.get(), target.get(), {0, 0, 255, 255});
 }
 
 // A constant buffer's one record is what every vertex reads: a quad whose
@@ -282,13 +289,7 @@ TEST_F(PipelineTest, EveryVertexReadsTheOneRecordOfAConstantBuffer)
     encoder->setVertexBuffer(color.get(), 16, 4);
     encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
     encoder->endEncoding();
-    Ref<Buffer> pixels = encodeReadBack(commandBuffer.get(), target.get());
-    commitAndWait(commandBuffer.get());
-    std::vector<uint8_t> bytes = bytesOf(pixels.get());
-    for (size_t i = 0; i < bytes.size(); i += 4)
-        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(i), bytes.begin() + long(i) + 4),
-                  (std::vector<uint8_t>{0, 128, 255, 255}))
-            << "pixel " << i / 4;
+    expectEveryPixel(commandBuffer.get(), target.get(), {0, 128, 255, 255});
 
     layout.layouts[4].stepRate = 1;
     descriptor.vertexDescriptor = layout;
