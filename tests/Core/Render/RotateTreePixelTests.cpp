@@ -156,6 +156,30 @@ TEST_F(RotateTreePixels, ModeTwoAtRestAndInteractingDrawsTheSamePictureThroughIt
     EXPECT_EQ(differing, 0) << "scale 1 through the plain effect: the picture itself";
 }
 
+// Fills a quad (a strip of four corners, x, y and z each) in the colour
+// through the filling effect under `mvp`, making the quad's buffer the first
+// time, as the test objects below draw themselves.
+void fillQuad(NGLRenderManager* renderManager, NSmartPtr<NGLVertexBuffer>& quad, NGLModelSettings& settings,
+              const float (&corners)[12], const float* mvp, const float* color)
+{
+    NGLStateManager* manager = renderManager->stateManager();
+    NSmartPtr<NGLEffect> filling = renderManager->shaderRepo()->effectForKey(4);
+    if (!filling || !filling->link(manager))
+        return;
+    if (!quad) {
+        settings.vertexComponents = 3;
+        settings.vertexSize = 3;
+        quad = NGLVertexBuffer::createBuffer(manager, &settings, corners, 12, nullptr, 4);
+    }
+    filling->activate();
+    filling->setMVP(mvp);
+    filling->setColor(color);
+    quad->bind();
+    quad->connectToEffect(filling, 0);
+    quad->draw(NGLPolygonTypeTriangleStrip);
+    filling->deactivate();
+}
+
 N_DECLARE_CLASSNAME(PickableBlock);
 N_DEFINE_CLASSNAME(PickableBlock);
 
@@ -167,24 +191,9 @@ public:
     {
         if (!info->picking)
             return;
-        NGLStateManager* manager = m_renderManager->stateManager();
-        NSmartPtr<NGLEffect> filling = m_renderManager->shaderRepo()->effectForKey(4);
-        if (!filling || !filling->link(manager))
-            return;
-        if (!quad) {
-            const float corners[12] = {0, 0, 0, kWidth / 2, 0, 0, 0, kHeight, 0, kWidth / 2, kHeight, 0};
-            settings.vertexComponents = 3;
-            settings.vertexSize = 3;
-            quad = NGLVertexBuffer::createBuffer(manager, &settings, corners, 12, nullptr, 4);
-        }
-        std::array<float, 16> projection = metalgl::pixelProjection(kWidth, kHeight);
-        filling->activate();
-        filling->setMVP(projection.data());
-        filling->setColor(color);
-        quad->bind();
-        quad->connectToEffect(filling, 0);
-        quad->draw(NGLPolygonTypeTriangleStrip);
-        filling->deactivate();
+        const float corners[12] = {0, 0, 0, kWidth / 2, 0, 0, 0, kHeight, 0, kWidth / 2, kHeight, 0};
+        const std::array<float, 16> projection = metalgl::pixelProjection(kWidth, kHeight);
+        fillQuad(m_renderManager, quad, settings, corners, projection.data(), color);
     }
     float color[4] = {1, 0, 0, 1};
     NGLModelSettings settings;
@@ -250,25 +259,10 @@ public:
     {
         if (info->picking || color[3] == 0)
             return;
-        NGLStateManager* manager = m_renderManager->stateManager();
-        NSmartPtr<NGLEffect> filling = m_renderManager->shaderRepo()->effectForKey(4);
-        if (!filling || !filling->link(manager))
-            return;
-        if (!quad) {
-            const float x0 = right ? 0 : -1, x1 = right ? 1 : 0;
-            const float corners[12] = {x0, -1, 0, x1, -1, 0, x0, 1, 0, x1, 1, 0};
-            settings.vertexComponents = 3;
-            settings.vertexSize = 3;
-            quad = NGLVertexBuffer::createBuffer(manager, &settings, corners, 12, nullptr, 4);
-        }
+        const float x0 = right ? 0 : -1, x1 = right ? 1 : 0;
+        const float corners[12] = {x0, -1, 0, x1, -1, 0, x0, 1, 0, x1, 1, 0};
         const NTransform identity = NTransform::makeIdentity();
-        filling->activate();
-        filling->setMVP(identity.m);
-        filling->setColor(color);
-        quad->bind();
-        quad->connectToEffect(filling, 0);
-        quad->draw(NGLPolygonTypeTriangleStrip);
-        filling->deactivate();
+        fillQuad(m_renderManager, quad, settings, corners, identity.m, color);
     }
     bool right = false;
     float color[4] = {0, 0, 0, 0};
