@@ -87,6 +87,25 @@ protected:
     }
     static bool isLine(const Pixel& p) { return p.r == 255 && p.g == 0 && p.b == 0; }
     static bool isBackground(const Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 77; }
+    // The drawer's border models with their Metal buffers, after a frame;
+    // empty unless every model has one.
+    struct DrawnModel {
+        NGLModel* model;
+        NGLMetalVertexBuffer* buffer;
+    };
+    std::vector<DrawnModel> drawnModels() const
+    {
+        std::vector<DrawnModel> drawn;
+        NArray* models = drawer->borderModelsNonatomic();
+        for (uint64_t m = 0, n = models ? models->count() : 0; m < n; ++m) {
+            NGLModel* model = NQueryClass<NGLModel>(models->objectAtIndexNR(m));
+            NGLMetalVertexBuffer* buffer = model ? NQueryClass<NGLMetalVertexBuffer>(model->vertexBuffer()) : nullptr;
+            if (!buffer)
+                return {};
+            drawn.push_back({model, buffer});
+        }
+        return drawn;
+    }
 
     NSmartPtr<Grafon> chart;
     NSmartPtr<GrafonLineDrawer> drawer;
@@ -253,6 +272,12 @@ TEST_F(LinePixels, ALongLineZoomedInShowsEveryPartThatReachesTheView)
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " columns wrong, the first at x = " << wrong[0];
 }
 
+// Gives the buffers' packing threshold its default back at the end of a
+// test that sets it.
+struct PackThresholdRestored {
+    ~PackThresholdRestored() { NGLMetalVertexBuffer::setPackFromBytes(0); }
+};
+
 // A long line of one colour, then with its colour running from one end of
 // a gradient to the other with its height, twice: the buffers that pack the
 // colours draw exactly the picture of the buffers that hold every vertex's.
@@ -270,9 +295,7 @@ TEST_F(LinePixels, ALongLineDrawsTheSamePictureFromBuffersThatPackItsColours)
         const double x = kXMax * i / (kPoints - 1);
         points.push_back(NPoint{x, 5 + 4.5 * std::sin(9 * x) * std::cos(31 * x)});
     }
-    struct Threshold {
-        ~Threshold() { NGLMetalVertexBuffer::setPackFromBytes(0); }
-    } restore;
+    PackThresholdRestored restore;
     struct Case {
         const char* name;
         NSmartPtr<NWBrush> brush;
@@ -296,22 +319,17 @@ TEST_F(LinePixels, ALongLineDrawsTheSamePictureFromBuffersThatPackItsColours)
             SCOPED_TRACE(pack ? "packed" : "every vertex's colours");
             NGLMetalVertexBuffer::setPackFromBytes(pack ? 0 : UINT64_MAX);
             pictures[pack] = render();
-            NArray* models = drawer->borderModelsNonatomic();
-            ASSERT_NE(models, nullptr);
-            ASSERT_EQ(models->count(), 2u);
+            const std::vector<DrawnModel> drawn = drawnModels();
+            ASSERT_EQ(drawn.size(), 2u);
             uint64_t vertexFloats = 0, bufferBytes = 0;
-            for (uint64_t m = 0; m < models->count(); ++m) {
-                NGLModel* model = NQueryClass<NGLModel>(models->objectAtIndexNR(m));
-                ASSERT_NE(model, nullptr);
-                NGLMetalVertexBuffer* buffer = NQueryClass<NGLMetalVertexBuffer>(model->vertexBuffer());
-                ASSERT_NE(buffer, nullptr);
-                EXPECT_EQ(buffer->packing(), pack ? c.packing : 0u) << "model " << m;
-                vertexFloats += model->vertexFloatCount();
-                bufferBytes += buffer->vertexBuffer()->length();
+            for (const DrawnModel& d : drawn) {
+                EXPECT_EQ(d.buffer->packing(), pack ? c.packing : 0u) << "model " << &d - drawn.data();
+                vertexFloats += d.model->vertexFloatCount();
+                bufferBytes += d.buffer->vertexBuffer()->length();
             }
             const uint64_t once = (c.packing & NGLMetalVertexPackingDiffuseOnce ? 4 : 0)
                 + (c.packing & NGLMetalVertexPackingSpecularOnce ? 4 : 0);
-            EXPECT_EQ(bufferBytes, (pack ? vertexFloats / 17 * c.floats + models->count() * once : vertexFloats) * 4);
+            EXPECT_EQ(bufferBytes, (pack ? vertexFloats / 17 * c.floats + drawn.size() * once : vertexFloats) * 4);
         }
         uint64_t line = 0, different = 0;
         for (size_t i = 0; i < pictures[0].size(); ++i) {
@@ -330,9 +348,7 @@ TEST_F(LinePixels, ALongLineDrawsTheSamePictureFromBuffersThatPackItsColours)
 // that hold every vertex's.
 TEST_F(LinePixels, LinesOfTwoColoursEachDrawTheColourTheirBufferHoldsOnce)
 {
-    struct Threshold {
-        ~Threshold() { NGLMetalVertexBuffer::setPackFromBytes(0); }
-    } restore;
+    PackThresholdRestored restore;
     addLine({{0, 3}, {2, 3}}, 4);
     NSmartPtr<GrafonLineSeries> blue = addLine({{0, 7}, {2, 7}}, 4);
     blue->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(0, 0, 255, 255)));
@@ -341,17 +357,11 @@ TEST_F(LinePixels, LinesOfTwoColoursEachDrawTheColourTheirBufferHoldsOnce)
         SCOPED_TRACE(pack ? "packed" : "every vertex's colours");
         NGLMetalVertexBuffer::setPackFromBytes(pack ? 1 : UINT64_MAX);
         pictures[pack] = render();
-        NArray* models = drawer->borderModelsNonatomic();
-        ASSERT_NE(models, nullptr);
-        ASSERT_EQ(models->count(), 2u);
-        for (uint64_t m = 0; m < models->count(); ++m) {
-            NGLModel* model = NQueryClass<NGLModel>(models->objectAtIndexNR(m));
-            ASSERT_NE(model, nullptr);
-            NGLMetalVertexBuffer* buffer = NQueryClass<NGLMetalVertexBuffer>(model->vertexBuffer());
-            ASSERT_NE(buffer, nullptr);
-            EXPECT_EQ(buffer->packing(),
+        const std::vector<DrawnModel> drawn = drawnModels();
+        ASSERT_EQ(drawn.size(), 2u);
+        for (const DrawnModel& d : drawn)
+            EXPECT_EQ(d.buffer->packing(),
                       pack ? NGLMetalVertexPackingDiffuseOnce | NGLMetalVertexPackingSpecularOnce : 0u);
-        }
         const int32_t x = kW / 2;
         const Pixel& red = pictures[pack][size_t(pixelOf(1, 3).y) * kW + size_t(x)];
         const Pixel& other = pictures[pack][size_t(pixelOf(1, 7).y) * kW + size_t(x)];
