@@ -420,6 +420,7 @@ void NGLMetalStateManager::cleanup()
     m_spareDepthTextures.clear();
     m_vertexBuffer = nullptr;
     m_indexBuffer = nullptr;
+    m_sequentialIndices = false;
     m_pipelineDirty = NGLMetalPipelineDirtyAll;
 }
 
@@ -701,6 +702,14 @@ void NGLMetalStateManager::setIndecesBuffer(vmtl::Buffer* buffer, uint32_t offse
 {
     m_indexBuffer = buffer;
     m_indexOffset = offset;
+    m_sequentialIndices = false;
+}
+
+void NGLMetalStateManager::setSequentialIndices()
+{
+    m_indexBuffer = nullptr;
+    m_indexOffset = 0;
+    m_sequentialIndices = true;
 }
 
 void NGLMetalStateManager::setIndecesBufferOffset(uint32_t offset) { m_indexOffset = offset; }
@@ -811,6 +820,8 @@ void NGLMetalStateManager::draw(NGLPolygonType type, uint32_t count, uint32_t of
         noteBufferUse(m_indexBuffer.get());
         m_encoder->drawIndexedPrimitives(primitive, count, vmtl::IndexType::UInt32, m_indexBuffer.get(),
                                          uint64_t(offset) + m_indexOffset);
+    } else if (m_sequentialIndices) {
+        m_encoder->drawPrimitives(primitive, (uint64_t(offset) + m_indexOffset) / 4, count);
     } else {
         m_encoder->drawPrimitives(primitive, 0, count);
     }

@@ -177,6 +177,11 @@ public:
     void setVertecesBufferOffset(uint32_t offset);
     void setIndecesBuffer(vmtl::Buffer* buffer, uint32_t offset);
     void setIndecesBufferOffset(uint32_t offset);
+    // Draws as through the indices 0, 1, 2... without an index buffer: the
+    // offset in bytes into them names the first vertex. Binding an index
+    // buffer ends it.
+    void setSequentialIndices();
+    bool drawsSequentialIndices() const { return m_sequentialIndices; }
     void setVertexState(NGLMetalVertexState* state);
     // The first program becomes the key's; the second is not used.
     void setShaderModules(NGLProgram* program, NGLProgram* unused);
@@ -300,6 +305,7 @@ private:
     uint32_t m_vertexOffset = 0;
     vmtl::Ref<vmtl::Buffer> m_indexBuffer;
     uint32_t m_indexOffset = 0;
+    bool m_sequentialIndices = false;
     NSmartPtr<NGLTexture> m_textures[3];
     bool m_cullFace = false;
     bool m_frontFaceCCW = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <numeric>
 #include <type_traits>
 
 #include "NDebug.h"
@@ -17,6 +18,15 @@ const NClassFactoryRegistration s_NGLMetalVertexBufferRegistration(NGLMetalVerte
 
 // Whether count elements from offset stay within the buffer's elements.
 bool fits(uint32_t offset, uint32_t count, uint32_t elements) { return uint64_t(offset) + count <= elements; }
+
+// Whether the count indices are offset, offset + 1, offset + 2...
+bool areSequential(const uint32_t* indices, uint32_t offset, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (indices[i] != offset + i)
+            return false;
+    return true;
+}
 
 // The buffer to write into: the buffer itself, or, when a frame that has
 // not completed draws from it, a copy that takes its place (the frame keeps
@@ -165,6 +175,7 @@ NResult NGLMetalVertexBuffer::cleanup()
 {
     m_vertexBuffer = nullptr;
     m_indexBuffer = nullptr;
+    m_sequentialIndices = false;
     m_packing = 0;
     return NResultOK;
 }
@@ -178,6 +189,8 @@ NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vert
     m_metalIndexCount = indexCount;
     m_layout = settings ? *settings : NGLModelSettings();
     m_packing = 0;
+    m_indexBuffer = nullptr;
+    m_sequentialIndices = false;
     vmtl::Device* device = stateManager->device();
     const uint64_t stride = m_layout.vertexComponents;
     const int64_t diffuse = kindPlace(m_layout, &m_layout.diffuseSize);
@@ -221,6 +234,10 @@ NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vert
     m_vertexState =
         NGLMetalVertexState::metalVertexState(stateManager, NGLModelSettingsProxy::proxy(m_layout, m_packing));
     if (indices && indexCount > 0) {
+        if (vertices && uint64_t(vertexFloatCount) * 4 >= packFromBytes() && areSequential(indices, 0, indexCount)) {
+            m_sequentialIndices = true;
+            return NResultOK;
+        }
         m_indexBuffer = device ? device->newBufferWithBytes(indices, uint64_t(indexCount) * 4) : nullptr;
         if (!m_indexBuffer)
             return NResultFail;
@@ -239,7 +256,10 @@ bool NGLMetalVertexBuffer::readBack(float* vertices, uint32_t vertexFloatCount, 
         && (!vertices || !m_vertexBuffer || vertexFloatCount > m_vertexFloatCount
             || (!m_packing && m_vertexBuffer->length() < vertexBytes)))
         return false;
-    if (indexBytes > 0 && (!indices || !m_indexBuffer || m_indexBuffer->length() < indexBytes))
+    if (indexBytes > 0
+        && (!indices
+            || (m_sequentialIndices ? indexCount > m_metalIndexCount
+                                    : !m_indexBuffer || m_indexBuffer->length() < indexBytes)))
         return false;
     if (vertexBytes > 0 && m_packing) {
         // The model's layout again: the colours held once and the diffuse
@@ -270,7 +290,9 @@ bool NGLMetalVertexBuffer::readBack(float* vertices, uint32_t vertexFloatCount, 
     } else if (vertexBytes > 0) {
         memcpy(vertices, m_vertexBuffer->contents(), vertexBytes);
     }
-    if (indexBytes > 0)
+    if (indexBytes > 0 && m_sequentialIndices)
+        std::iota(indices, indices + indexCount, 0u);
+    else if (indexBytes > 0)
         memcpy(indices, m_indexBuffer->contents(), indexBytes);
     return true;
 }
@@ -291,8 +313,12 @@ NResult NGLMetalVertexBuffer::bindVertices()
 
 NResult NGLMetalVertexBuffer::bindIndices()
 {
-    if (NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get()))
-        stateManager->setIndecesBuffer(m_indexBuffer.get(), 0);
+    if (NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get())) {
+        if (m_sequentialIndices)
+            stateManager->setSequentialIndices();
+        else
+            stateManager->setIndecesBuffer(m_indexBuffer.get(), 0);
+    }
     return NResultOK;
 }
 
@@ -366,14 +392,34 @@ bool NGLMetalVertexBuffer::restoreLayout()
     return true;
 }
 
+bool NGLMetalVertexBuffer::makeIndexBuffer()
+{
+    NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get());
+    vmtl::Device* device = stateManager ? stateManager->device() : nullptr;
+    vmtl::Ref<vmtl::Buffer> made = device ? device->newBufferWithLength(size_t(m_metalIndexCount) * 4) : nullptr;
+    if (!made)
+        return false;
+    uint32_t* indices = static_cast<uint32_t*>(made->contents());
+    std::iota(indices, indices + m_metalIndexCount, 0u);
+    // Drawn next while bound, the buffer's vertices read through the
+    // indices it now holds.
+    if (stateManager->drawsSequentialIndices() && stateManager->boundVertexBuffer() == m_vertexBuffer.get())
+        stateManager->setIndecesBuffer(made.get(), 0);
+    m_indexBuffer = made;
+    m_sequentialIndices = false;
+    return true;
+}
+
 NResult NGLMetalVertexBuffer::updateIndices(const uint32_t* data, uint32_t offset, uint32_t count)
 {
-    if (!m_indexBuffer)
+    if (!m_indexBuffer && !m_sequentialIndices)
         return NResultFail;
     if (!fits(offset, count, m_metalIndexCount) || (count && !data))
         return NResultInvalidArguments;
-    if (count == 0)
+    if (count == 0 || (m_sequentialIndices && areSequential(data, offset, count)))
         return NResultOK;
+    if (m_sequentialIndices && !makeIndexBuffer())
+        return NResultFail;
     vmtl::Buffer* target = writableMetalBuffer(NGLMetal(m_stateManager.get()), m_indexBuffer);
     if (!target)
         return NResultFail;

@@ -17,7 +17,10 @@
 // colour keeps eight floats fewer a vertex on the graphics processor (four
 // fewer when its colours vary but it starts its transition from them).
 // Read back, such a buffer gives the model's layout again; an update of
-// its vertices first gives it that layout.
+// its vertices first gives it that layout. Its indices, when they are 0, 1,
+// 2... in order (a line strip's), make no index buffer: it is drawn as
+// through them, read back as them, and an update that changes them makes
+// the buffer.
 //
 // updateVertices and updateIndices answer NResultFail when the buffer does
 // not exist (or no copy can be made) and NResultInvalidArguments (writing nothing) when offset +
@@ -56,6 +59,8 @@ public:
 
     vmtl::Buffer* vertexBuffer() const { return m_vertexBuffer.get(); }
     vmtl::Buffer* indexBuffer() const { return m_indexBuffer.get(); }
+    // Whether the indices are 0, 1, 2... held by no buffer.
+    bool sequentialIndices() const { return m_sequentialIndices; }
     NGLMetalVertexState* vertexState() const { return m_vertexState; }
     // How the buffer packs its colours (NGLMetalVertexPacking bits; 0 when
     // it holds the model's layout), and the floats it holds a vertex.
@@ -65,6 +70,8 @@ public:
 private:
     // Makes the buffer hold the vertices in the model's layout again.
     bool restoreLayout();
+    // Makes an index buffer of the sequential indices.
+    bool makeIndexBuffer();
 
     NGLModelSettings m_layout;
     uint32_t m_packing = 0;
@@ -77,4 +84,5 @@ private:
     NSmartPtr<NGLMetalVertexState> m_vertexState;
     uint32_t m_vertexFloatCount = 0;
     uint32_t m_metalIndexCount = 0;
+    bool m_sequentialIndices = false;
 };

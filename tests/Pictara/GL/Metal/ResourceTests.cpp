@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include "MetalBackEndSupport.h"
@@ -379,6 +381,111 @@ TEST_F(MetalResources, ALargeBufferPacksTheColoursItsVerticesRepeatAndReadsThemB
         ASSERT_EQ(buffer->vertexBuffer()->length(), given.size() * 4);
         EXPECT_EQ(0, std::memcmp(contents, given.data(), given.size() * 4));
     }
+}
+
+// A large buffer whose indices are 0, 1, 2... in order holds no index
+// buffer: it reads them back, keeps none through an update that writes
+// them again, and makes one for an update that changes them. A small
+// buffer, or indices out of order, keep theirs.
+TEST_F(MetalResources, ALargeBufferOfIndicesInOrderHoldsNoIndexBufferUntilTheyChange)
+{
+    const uint32_t large = uint32_t(NGLMetalVertexBuffer::kPackFromBytes / 12) + 1; // vertices of 3 floats
+    std::vector<float> vertices(size_t(large) * 3, 0.5f);
+    std::vector<uint32_t> inOrder(large);
+    std::iota(inOrder.begin(), inOrder.end(), 0u);
+    std::vector<uint32_t> swapped = inOrder;
+    std::swap(swapped[0], swapped[1]);
+    struct Case {
+        const char* name;
+        uint32_t vertices;
+        const std::vector<uint32_t>* indices;
+        bool sequential;
+    };
+    const Case cases[] = {
+        {"large, in order", large, &inOrder, true},
+        {"large, two swapped", large, &swapped, false},
+        {"small, in order", 6, &inOrder, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> given(vertices.begin(), vertices.begin() + size_t(c.vertices) * 3);
+        const std::vector<uint32_t> indices(c.indices->begin(), c.indices->begin() + c.vertices);
+        NSmartPtr<NGLMetalVertexBuffer> buffer = vertexBuffer(m_positionLayout, given, indices);
+        EXPECT_EQ(buffer->sequentialIndices(), c.sequential);
+        EXPECT_EQ(buffer->indexBuffer() == nullptr, c.sequential);
+        std::vector<uint32_t> back(indices.size() + 1, 7);
+        EXPECT_FALSE(buffer->readBack(nullptr, 0, back.data(), uint32_t(back.size())));
+        ASSERT_TRUE(buffer->readBack(nullptr, 0, back.data(), uint32_t(indices.size())));
+        back.pop_back();
+        EXPECT_EQ(back, indices);
+
+        const uint32_t same[2] = {indices[2], indices[3]};
+        ASSERT_EQ(buffer->updateIndices(same, 2, 2), NResultOK);
+        EXPECT_EQ(buffer->sequentialIndices(), c.sequential);
+        EXPECT_EQ(buffer->updateIndices(same, c.vertices - 1, 2), NResultInvalidArguments);
+
+        // Bound, the buffer's draws go through the index buffer it makes.
+        buffer->bind();
+        EXPECT_EQ(manager()->drawsSequentialIndices(), c.sequential);
+        const uint32_t changed[2] = {3, 2};
+        ASSERT_EQ(buffer->updateIndices(changed, 2, 2), NResultOK);
+        EXPECT_FALSE(buffer->sequentialIndices());
+        EXPECT_FALSE(manager()->drawsSequentialIndices());
+        ASSERT_NE(buffer->indexBuffer(), nullptr);
+        std::vector<uint32_t> expected = indices;
+        expected[2] = 3, expected[3] = 2;
+        const uint32_t* contents = static_cast<const uint32_t*>(buffer->indexBuffer()->contents());
+        EXPECT_EQ(std::vector<uint32_t>(contents, contents + expected.size()), expected);
+    }
+}
+
+// Drawn through indices in order that no buffer holds, a part of a large
+// buffer (an offset in bytes into the indices) fills the same pixels as
+// through an index buffer: only the quad the part names.
+TEST_F(MetalResources, APartOfALargeBufferDrawsTheSameWithOrWithoutAnIndexBuffer)
+{
+    NSmartPtr<NGLMetalProgram> program =
+        engineProgram("filling_vertex", "filling_pixel", {{"u_mvpMatrix", 0, 0}, {"u_color", 0, 1}});
+    // Four quads side by side, two triangles each, then vertices enough to
+    // make the buffer large, all at the origin.
+    const uint32_t large = uint32_t(NGLMetalVertexBuffer::kPackFromBytes / 12) + 1;
+    std::vector<float> vertices(size_t(large) * 3, 0.0f);
+    for (int quad = 0; quad < 4; ++quad) {
+        const float left = 4.0f + 10.0f * float(quad), right = left + 6, bottom = 4, top = 12;
+        const float corners[18] = {left, bottom, 0, right, bottom, 0, right, top, 0,
+                                   left, bottom, 0, right, top,    0, left,  top, 0};
+        std::copy(corners, corners + 18, vertices.begin() + quad * 18);
+    }
+    std::vector<uint32_t> indices(large);
+    std::iota(indices.begin(), indices.end(), 0u);
+    const float green[4] = {0, 1, 0, 1};
+    const std::array<float, 16> projection = metalgl::pixelProjection(metalgl::kWidth, metalgl::kHeight);
+    std::vector<std::vector<Rgba>> pictures;
+    for (uint64_t threshold : {NGLMetalVertexBuffer::kPackFromBytes, uint64_t(1) << 40}) {
+        const bool sequential = threshold == NGLMetalVertexBuffer::kPackFromBytes;
+        SCOPED_TRACE(sequential ? "without an index buffer" : "through one");
+        NGLMetalVertexBuffer::setPackFromBytes(threshold);
+        NSmartPtr<NGLMetalVertexBuffer> buffer = vertexBuffer(m_positionLayout, vertices, indices);
+        NGLMetalVertexBuffer::setPackFromBytes(0);
+        EXPECT_EQ(buffer->sequentialIndices(), sequential);
+        beginFrame(0, 0, 0);
+        program->activate();
+        program->setUniformMatrix4fv(program->uniformLocation("u_mvpMatrix"), projection.data());
+        program->setUniform4fv(program->uniformLocation("u_color"), green);
+        buffer->bind();
+        buffer->connectToEffect(nullptr, 0);
+        buffer->draw(NGLPolygonTypeTriangles, 6, 2 * 6 * 4); // the third quad
+        manager()->retainTillFrameRenderingComplete(buffer);
+        ASSERT_EQ(manager()->endRendering(false), NResultOK);
+        std::vector<Rgba> picture;
+        for (int quad = 0; quad < 4; ++quad)
+            picture.push_back(pixelAt(7 + 10 * quad, 8));
+        EXPECT_EQ(picture[2], (Rgba{0, 255, 0, 255}));
+        EXPECT_EQ(picture[1], (Rgba{0, 0, 0, 255}));
+        EXPECT_EQ(picture[3], (Rgba{0, 0, 0, 255}));
+        pictures.push_back(picture);
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
 }
 
 TEST_F(MetalResources, AMissingFunctionMakesNoProgramAndNamesTheFunction)
