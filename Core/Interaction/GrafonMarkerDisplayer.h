@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "NGLTexturedObject.h"
@@ -269,15 +270,38 @@ public:
     void drawnColorNonatomic(float* rgba) const;
 };
 
-// The probes of one batch as the render side receives them: the points,
-// their positions (x, y, z in a row) and their picking ids, in the order
-// they were added. Not changed once posted.
+// Where a drawer drew one of its points in the last update: the point
+// (kept alive while anything reads the place) and its old and new
+// positions. A drawer's places are made afresh at each update and not
+// changed once the update is over.
+struct GrafonPointPlace {
+    NSmartPtr<GrafonPoint> point;
+    float oldPosition[3];
+    float newPosition[3];
+};
+using GrafonPointPlaces = std::vector<GrafonPointPlace>;
+
+// The probes of one batch as the render side receives them, in the order
+// they were added: each probe's point, its position and its picking id.
+// The points and positions (x, y, z in a row) are the batch's own, or those
+// of the drawer's places, which the batch then shares, named through each
+// probe's place. Not changed once posted.
 class GrafonProbeBatch : public NInherits<GrafonProbeBatch, NObject, GrafonProbeBatch_className> {
 public:
     ~GrafonProbeBatch() override;
 
+    uint64_t count() const { return places ? placeIndices.size() : points.size(); }
+    GrafonPoint* pointAt(uint64_t i) const { return places ? (*places)[placeIndices[i]].point.get() : points[i].get(); }
+    // x, y and z.
+    const float* positionAt(uint64_t i) const
+    {
+        return places ? (*places)[placeIndices[i]].newPosition : &positions[3 * i];
+    }
+
     std::vector<NSmartPtr<GrafonPoint>> points;
     std::vector<float> positions;
+    std::shared_ptr<const GrafonPointPlaces> places;
+    std::vector<uint32_t> placeIndices;
     std::vector<unsigned int> ids;
 };
 
@@ -296,7 +320,11 @@ public:
     // Adds a probe of the point at (x, y, z); the batch holds at most
     // kCapacity and is not finished.
     void addProbe(GrafonPoint* point, float x, float y, float z);
-    uint64_t probeCount() const { return m_building ? m_building->points.size() : 0; }
+    // Adds a probe of the point at the place of that index, at its new
+    // position: the batch reads the place when posted, by then complete.
+    // A batch's probes are all of places or all of their own.
+    void addPlacedProbe(const std::shared_ptr<const GrafonPointPlaces>& places, uint32_t index);
+    uint64_t probeCount() const { return m_building ? m_building->count() : 0; }
     bool isFull() const { return probeCount() >= kCapacity; }
     // Takes one picking id per probe (registered at once) and posts the
     // probes; nothing can be added afterwards.
@@ -321,7 +349,7 @@ public:
 private:
     NSmartPtr<GrafonProbeBatch> m_building; // main thread, until finish
     NSmartPtr<GrafonProbeBatch> m_probes;   // render side
-    NTRawArray<unsigned int> m_ids;         // what finish took, given back at the end
+    NSmartPtr<GrafonProbeBatch> m_posted;   // what finish posted, its ids given back at the end
     float m_probeScale = 0;                 // render side, the frame's uniform scale
 };
 
@@ -337,6 +365,8 @@ public:
     // the size vector (s, s, s, 1) of a probe displayer.
     GrafonProbeBatcher(NGLRenderManager* manager, int32_t modelKey, const NVector& scale, NMutableArray* displayers);
     void add(GrafonPoint* point, float x, float y, float z);
+    // A probe of the point at the place of that index (see addPlacedProbe).
+    void addPlaced(const std::shared_ptr<const GrafonPointPlaces>& places, uint32_t index);
     void finish();
 
 private:
@@ -344,5 +374,9 @@ private:
     int32_t m_modelKey;
     NVector m_scale;
     NMutableArray* m_displayers;
+    // The batch the next probe joins, made when the list's last object is
+    // not a batch of this batcher's with room.
+    GrafonProbeBatchDisplayer* batchWithRoom();
+
     std::vector<NSmartPtr<GrafonProbeBatchDisplayer>> m_batches;
 };

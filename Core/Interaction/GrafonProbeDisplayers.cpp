@@ -92,12 +92,15 @@ GrafonProbeBatch::~GrafonProbeBatch() = default;
 
 GrafonProbeBatchDisplayer::~GrafonProbeBatchDisplayer()
 {
-    if (!m_renderManager || m_ids.count() == 0)
+    if (!m_renderManager || !m_posted || m_posted->ids.empty())
         return;
     // Forgotten as a whole, not id by id: the table's removal of one id
     // walks the object's list of ids.
     m_renderManager->forgetLookupObject(this);
-    m_renderManager->giveBackColorIds(m_ids);
+    NTRawArray<unsigned int> ids;
+    ids.resize(m_posted->ids.size());
+    std::copy(m_posted->ids.begin(), m_posted->ids.end(), ids.items());
+    m_renderManager->giveBackColorIds(ids);
 }
 
 void GrafonProbeBatchDisplayer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
@@ -109,22 +112,38 @@ void GrafonProbeBatchDisplayer::setDefaultsFromRenderManager(NGLRenderManager* r
 void GrafonProbeBatchDisplayer::addProbe(GrafonPoint* point, float x, float y, float z)
 {
     NParameterAssert(point != nullptr);
-    NAssert(m_ids.count() == 0, "GrafonProbeBatchDisplayer: a probe added to a finished batch");
+    NAssert(!m_posted, "GrafonProbeBatchDisplayer: a probe added to a finished batch");
     NAssert(!isFull(), "GrafonProbeBatchDisplayer: a probe added to a full batch");
     if (!m_building)
         m_building = NNew<GrafonProbeBatch>();
+    NAssert(!m_building->places, "GrafonProbeBatchDisplayer: a probe of its own added to a batch of places");
     m_building->points.emplace_back(point);
     m_building->positions.insert(m_building->positions.end(), {x, y, z});
 }
 
+void GrafonProbeBatchDisplayer::addPlacedProbe(const std::shared_ptr<const GrafonPointPlaces>& places, uint32_t index)
+{
+    NParameterAssert(places != nullptr);
+    NAssert(!m_posted, "GrafonProbeBatchDisplayer: a probe added to a finished batch");
+    NAssert(!isFull(), "GrafonProbeBatchDisplayer: a probe added to a full batch");
+    if (!m_building) {
+        m_building = NNew<GrafonProbeBatch>();
+        m_building->places = places;
+    }
+    NAssert(m_building->places == places, "GrafonProbeBatchDisplayer: probes of two kinds or two drawers' places");
+    m_building->placeIndices.push_back(index);
+}
+
 void GrafonProbeBatchDisplayer::finish()
 {
-    NAssert(m_ids.count() == 0, "GrafonProbeBatchDisplayer: a batch finished twice");
+    NAssert(!m_posted, "GrafonProbeBatchDisplayer: a batch finished twice");
     if (!m_building || !m_renderManager)
         return;
     NSmartPtr<GrafonProbeBatch> probes = std::move(m_building);
-    m_renderManager->addObjectToLookupColorTable(this, unsigned(probes->points.size()), m_ids);
-    probes->ids.assign(m_ids.items(), m_ids.items() + m_ids.count());
+    NTRawArray<unsigned int> ids;
+    m_renderManager->addObjectToLookupColorTable(this, unsigned(probes->count()), ids);
+    probes->ids.assign(ids.items(), ids.items() + ids.count());
+    m_posted = probes;
     m_renderManager->addToTransaction(this, probes, GrafonProbeBatchDisplayerProbesPropKey);
 }
 
@@ -200,10 +219,10 @@ void GrafonProbeBatchDisplayer::render(NGLRenderInfo* info)
     const GrafonProbeBatch& probes = *m_probes;
     const NTransform none;
     const NTransform viewProjection = info->viewTransform * m_projection;
-    for (size_t i = 0; i < probes.points.size() && i < probes.ids.size(); ++i) {
+    for (size_t i = 0; i < probes.count() && i < probes.ids.size(); ++i) {
         if (probes.ids[i] == NGLColorIdNone)
             continue;
-        const float* p = &probes.positions[3 * i];
+        const float* p = probes.positionAt(i);
         NTransform m = m_worldTransform * none.transit(NTransform::makeTranslation(p[0], p[1], p[2]), m_transition);
         if (m_billboard) {
             grafonmarker::makeScreenSquare(m, m_probeScale, info);
@@ -237,9 +256,9 @@ GrafonPoint* GrafonProbeBatchDisplayer::pointOfColorKeyNonatomic(uint32_t key) c
     if (!m_probes || key == NGLColorIdNone)
         return nullptr;
     const std::vector<unsigned int>& ids = m_probes->ids;
-    for (size_t i = 0; i < ids.size() && i < m_probes->points.size(); ++i)
+    for (size_t i = 0; i < ids.size() && i < m_probes->count(); ++i)
         if (ids[i] == key)
-            return m_probes->points[i];
+            return m_probes->pointAt(i);
     return nullptr;
 }
 
@@ -254,7 +273,7 @@ void GrafonProbeBatchDisplayer::buildAccessibilityAreas(NGLColorPickingCache* ca
     if (!cache || !m_probes || !m_renderManager)
         return;
     const GrafonProbeBatch& probes = *m_probes;
-    const size_t count = std::min(probes.ids.size(), probes.points.size());
+    const size_t count = std::min<size_t>(probes.ids.size(), probes.count());
     std::unordered_map<unsigned int, size_t> indexOfKey;
     for (size_t i = 0; i < count; ++i)
         if (probes.ids[i] != NGLColorIdNone)
@@ -270,7 +289,7 @@ void GrafonProbeBatchDisplayer::buildAccessibilityAreas(NGLColorPickingCache* ca
         }
     const double scale = m_contentScale > 0 ? double(m_contentScale) : 1.0;
     for (size_t i = 0; i < count; ++i) {
-        GrafonPoint* point = probes.points[i];
+        GrafonPoint* point = probes.pointAt(i);
         if (!point)
             continue;
         const grafonmarker::GrafonAccessibilityPixels& own = pixels[i];
@@ -294,6 +313,16 @@ GrafonProbeBatcher::GrafonProbeBatcher(NGLRenderManager* manager, int32_t modelK
 
 void GrafonProbeBatcher::add(GrafonPoint* point, float x, float y, float z)
 {
+    batchWithRoom()->addProbe(point, x, y, z);
+}
+
+void GrafonProbeBatcher::addPlaced(const std::shared_ptr<const GrafonPointPlaces>& places, uint32_t index)
+{
+    batchWithRoom()->addPlacedProbe(places, index);
+}
+
+GrafonProbeBatchDisplayer* GrafonProbeBatcher::batchWithRoom()
+{
     GrafonProbeBatchDisplayer* last = m_batches.empty() ? nullptr : m_batches.back().get();
     const uint64_t count = m_displayers->count();
     if (!last || last->isFull() || count == 0 || m_displayers->objectAtIndexNR(count - 1) != last) {
@@ -305,7 +334,7 @@ void GrafonProbeBatcher::add(GrafonPoint* point, float x, float y, float z)
         m_batches.push_back(batch);
         last = batch;
     }
-    last->addProbe(point, x, y, z);
+    return last;
 }
 
 void GrafonProbeBatcher::finish()

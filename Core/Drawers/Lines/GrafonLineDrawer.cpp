@@ -355,9 +355,9 @@ void GrafonLineDrawer::postEffect(Build& build, bool dashed)
 void GrafonLineDrawer::placeNewHighlighter(GrafonPoint* point, GrafonPointHighlighter* highlighter)
 {
     const uint32_t index = point ? point->key() : 0;
-    if (!highlighter || index >= m_places.size() || m_places[index].point != point)
+    if (!highlighter || !m_places || index >= m_places->size() || (*m_places)[index].point != point)
         return;
-    const PointPlace& place = m_places[index];
+    const GrafonPointPlace& place = (*m_places)[index];
     highlighter->oldTooltipAnchor = NVector(place.oldPosition[0], place.oldPosition[1], place.oldPosition[2], 1);
     highlighter->newTooltipAnchor = NVector(place.newPosition[0], place.newPosition[1], place.newPosition[2], 1);
     highlighter->oldLabelAnchor = highlighter->oldTooltipAnchor;
@@ -366,7 +366,7 @@ void GrafonLineDrawer::placeNewHighlighter(GrafonPoint* point, GrafonPointHighli
 
 void GrafonLineDrawer::updateData()
 {
-    m_places.clear();
+    m_places = nullptr;
     GrafonConnectedPointDrawer::updateData();
     Grafon* grafon = chart();
     if (!grafon || series()->count() == 0)
@@ -390,18 +390,15 @@ void GrafonLineDrawer::updateData()
     build.dashes = NMutableArray::mutableArray();
     build.displayers = NMutableArray::mutableArray();
     const uint64_t seriesCount = series()->count();
-    // Room for the place of every point, let go when a much longer line
-    // left more.
+    // Room for the place of every point, in places of the update's own:
+    // the last update's probe batches may still read theirs.
     uint64_t pointCount = 0;
     for (uint64_t i = 0; i < seriesCount; ++i)
         if (GrafonSeries* one = NQueryClass<GrafonSeries>(series()->objectAtIndexNR(i)); one && one->points())
             pointCount += one->points()->count();
-    if (m_places.capacity() > 2 * pointCount + 64)
-        std::vector<PointPlace>().swap(m_places);
-    if (m_places.capacity() < pointCount) {
-        m_places.reserve(pointCount);
-        NAdviseHugePages(m_places.data(), m_places.capacity() * sizeof(PointPlace));
-    }
+    m_places = std::make_shared<GrafonPointPlaces>();
+    m_places->reserve(pointCount);
+    NAdviseHugePages(m_places->data(), m_places->capacity() * sizeof(GrafonPointPlace));
     build.endPositions.assign(seriesCount, GrafonVector());
     build.hasEnd.assign(seriesCount, false);
     const float probe = build.system->valueAxisForKind(0)->probeCubeSize();
@@ -646,8 +643,9 @@ void GrafonLineDrawer::attachControlPoint(Build& build, GrafonLineSeries* line, 
     // The point's highlighter is made only when first needed: the place is
     // kept for it, and a highlighter the point has already takes its
     // anchors and places its tooltip and label now.
-    point->setKey(uint32_t(m_places.size()));
-    m_places.push_back(PointPlace{point, {was.x, was.y, was.z}, {now.x, now.y, now.z}});
+    const uint32_t key = uint32_t(m_places->size());
+    point->setKey(key);
+    m_places->push_back(GrafonPointPlace{point, {was.x, was.y, was.z}, {now.x, now.y, now.z}});
     if (GrafonPointHighlighter* highlighter = point->highlighter()) {
         highlighter->oldTooltipAnchor = NVector(was.x, was.y, was.z, 1);
         highlighter->newTooltipAnchor = NVector(now.x, now.y, now.z, 1);
@@ -662,7 +660,7 @@ void GrafonLineDrawer::attachControlPoint(Build& build, GrafonLineSeries* line, 
     const bool marked = createDisplayer(selectable, build.timeIndex, point, line->marker(), now, was, build.displayers);
     GrafonPointState* state = point->state(build.timeIndex);
     if (selectable && !marked && state && state->has(GrafonPointStateHasY))
-        build.probes->add(point, now.x, now.y, now.z);
+        build.probes->addPlaced(m_places, key);
 }
 
 void GrafonLineDrawer::buildRudiments(Build& build)

@@ -64,9 +64,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "GrafonConnectedPointDrawer.h"
+#include "GrafonMarkerDisplayer.h"
 #include "NGLLineStripWriter.h"
 #include "NGLTypes.h"
 
@@ -211,14 +213,6 @@ protected:
     NGLModelSettings m_modelSettings;
 
 private:
-    // Where the last update drew a control point (the point only compared,
-    // never followed: it may have gone since).
-    struct PointPlace {
-        const GrafonPoint* point;
-        float oldPosition[3];
-        float newPosition[3];
-    };
-
     struct Build;
     // Stores the point at (series, point index), whose new position and
     // colour are the vector storage's current ones, into the update's cache
@@ -244,7 +238,9 @@ private:
     void finishStrip(Build& build, bool entriesAppended);
     void postEffect(Build& build, bool dashed);
 
-    std::vector<PointPlace> m_places; // indexed by the points' keys
+    // Where the last update drew each control point, indexed by the points'
+    // keys; its probe batches read their points and positions there.
+    std::shared_ptr<GrafonPointPlaces> m_places;
     // The box of the strip under construction: least x, y, z, then most.
     float m_stripBox[6] = {0, 0, 0, 0, 0, 0};
     bool m_stripBoxEmpty = true;

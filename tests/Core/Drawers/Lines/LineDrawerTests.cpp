@@ -425,7 +425,7 @@ TEST(LineDrawerProbes, PointsWithoutMarkersGetProbesOfTheirDimension)
         for (uint64_t i = 0; children && i < children->count(); ++i)
             if (auto* batch = NQueryClass<GrafonProbeBatchDisplayer>(children->objectAtIndexNR(i))) {
                 ASSERT_NE(batch->probesNonatomic(), nullptr);
-                keys.insert(keys.end(), batch->probesNonatomic()->points.size(), batch->modelKey());
+                keys.insert(keys.end(), batch->probesNonatomic()->count(), batch->modelKey());
             }
         EXPECT_EQ(keys, (std::vector<int32_t>(2, in3D ? 7 : 6)));
     }
@@ -449,12 +449,53 @@ std::vector<std::pair<GrafonPoint*, NVector>> probedPoints(GrafonLineDrawer* dra
     for (uint64_t i = 0; children && i < children->count(); ++i)
         if (auto* batch = NQueryClass<GrafonProbeBatchDisplayer>(children->objectAtIndexNR(i))) {
             const GrafonProbeBatch* probes = batch->probesNonatomic();
-            for (size_t k = 0; probes && k < probes->points.size(); ++k)
-                probed.push_back(
-                    {probes->points[k].get(),
-                     NVector(probes->positions[3 * k], probes->positions[3 * k + 1], probes->positions[3 * k + 2], 1)});
+            for (uint64_t k = 0; probes && k < probes->count(); ++k) {
+                const float* p = probes->positionAt(k);
+                probed.push_back({probes->pointAt(k), NVector(p[0], p[1], p[2], 1)});
+            }
         }
     return probed;
+}
+
+// The probes read their points and places from the drawer's places of
+// their update: a batch of the last update, still held (the render side
+// keeps it until it takes the new batches), keeps naming the points it was
+// made for, alive though the series has let them go, at their places of
+// that update, while the new update's batches name the new points.
+TEST(LineDrawerProbes, ALastUpdatesProbesKeepTheirPointsAndPlacesThroughTheNext)
+{
+    DrawerHarness h;
+    NSmartPtr<GrafonLineSeries> series = linetest::addLine(h, {{true, 0, 1}, {true, 1, 2}});
+    NSmartPtr<linetest::CountingLineDrawer> drawer = h.drawerFor<linetest::CountingLineDrawer>(series);
+    h.update();
+    h.frame();
+    std::vector<NSmartPtr<GrafonProbeBatchDisplayer>> kept;
+    NArray* children = drawer->subObjectsNonatomic();
+    for (uint64_t i = 0; children && i < children->count(); ++i)
+        if (auto* batch = NQueryClass<GrafonProbeBatchDisplayer>(children->objectAtIndexNR(i)))
+            kept.emplace_back(batch);
+    ASSERT_EQ(kept.size(), 1u);
+    NSmartPtr<GrafonProbeBatch> before(kept[0]->probesNonatomic());
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->count(), 2u);
+    const std::vector<std::pair<GrafonPoint*, NVector>> first = probedPoints(drawer);
+
+    linetest::setLinePoints(series, {{true, 0, 5}, {true, 1, 6}, {true, 2, 7}});
+    h.update();
+    h.frame();
+    const std::vector<std::pair<GrafonPoint*, NVector>> second = probedPoints(drawer);
+    ASSERT_EQ(second.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(second[k].first, series->points()->objectAtIndexNR(k));
+        drawertest::expectVector(second[k].second, float(k), float(5 + k), 0, "new place");
+    }
+    for (uint64_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(before->pointAt(k), first[k].first);
+        EXPECT_NE(before->pointAt(k), second[k].first);
+        ASSERT_NE(before->pointAt(k)->state(0), nullptr) << "the point is alive";
+        const float* p = before->positionAt(k);
+        drawertest::expectVector(NVector(p[0], p[1], p[2], 1), float(k), float(1 + k), 0, "the first place");
+    }
 }
 
 // A picked probe names a point of the series: the points a smoother made up
