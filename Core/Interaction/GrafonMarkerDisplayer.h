@@ -281,6 +281,25 @@ struct GrafonPointPlace {
 };
 using GrafonPointPlaces = std::vector<GrafonPointPlace>;
 
+// A list of 32-bit numbers that holds only its first and its length while
+// each number is one more than the one before, as a batch's places and
+// picking ids mostly are, and every number once one is not.
+class GrafonRunList {
+public:
+    void push_back(uint32_t value);
+    void assign(const uint32_t* values, uint64_t count);
+    uint64_t size() const { return m_all.empty() ? m_count : m_all.size(); }
+    bool empty() const { return size() == 0; }
+    uint32_t operator[](uint64_t i) const { return m_all.empty() ? m_first + uint32_t(i) : m_all[i]; }
+    // Whether the list holds its first and length alone.
+    bool isRun() const { return m_all.empty(); }
+
+private:
+    uint32_t m_first = 0;
+    uint64_t m_count = 0;
+    std::vector<uint32_t> m_all;
+};
+
 // The probes of one batch as the render side receives them, in the order
 // they were added: each probe's point, its position and its picking id.
 // The points and positions (x, y, z in a row) are the batch's own, or those
@@ -301,8 +320,8 @@ public:
     std::vector<NSmartPtr<GrafonPoint>> points;
     std::vector<float> positions;
     std::shared_ptr<const GrafonPointPlaces> places;
-    std::vector<uint32_t> placeIndices;
-    std::vector<unsigned int> ids;
+    GrafonRunList placeIndices;
+    GrafonRunList ids;
 };
 
 class GrafonProbeBatchDisplayer

@@ -88,6 +88,29 @@ void GrafonSizedProbeDisplayer::render(NGLRenderInfo* info)
 
 // ------------------------------------------------------------ probe batches
 
+void GrafonRunList::push_back(uint32_t value)
+{
+    if (m_all.empty()) {
+        if (m_count == 0)
+            m_first = value;
+        if (m_count == 0 || (uint64_t(m_first) + m_count == value)) {
+            ++m_count;
+            return;
+        }
+        m_all.reserve(size_t(m_count) + 1);
+        for (uint64_t i = 0; i < m_count; ++i)
+            m_all.push_back(m_first + uint32_t(i));
+    }
+    m_all.push_back(value);
+}
+
+void GrafonRunList::assign(const uint32_t* values, uint64_t count)
+{
+    *this = GrafonRunList();
+    for (uint64_t i = 0; i < count; ++i)
+        push_back(values[i]);
+}
+
 GrafonProbeBatch::~GrafonProbeBatch() = default;
 
 GrafonProbeBatchDisplayer::~GrafonProbeBatchDisplayer()
@@ -99,7 +122,8 @@ GrafonProbeBatchDisplayer::~GrafonProbeBatchDisplayer()
     m_renderManager->forgetLookupObject(this);
     NTRawArray<unsigned int> ids;
     ids.resize(m_posted->ids.size());
-    std::copy(m_posted->ids.begin(), m_posted->ids.end(), ids.items());
+    for (uint64_t i = 0; i < ids.count(); ++i)
+        ids.items()[i] = m_posted->ids[i];
     m_renderManager->giveBackColorIds(ids);
 }
 
@@ -142,7 +166,7 @@ void GrafonProbeBatchDisplayer::finish()
     NSmartPtr<GrafonProbeBatch> probes = std::move(m_building);
     NTRawArray<unsigned int> ids;
     m_renderManager->addObjectToLookupColorTable(this, unsigned(probes->count()), ids);
-    probes->ids.assign(ids.items(), ids.items() + ids.count());
+    probes->ids.assign(ids.items(), ids.count());
     m_posted = probes;
     m_renderManager->addToTransaction(this, probes, GrafonProbeBatchDisplayerProbesPropKey);
 }
@@ -255,7 +279,7 @@ GrafonPoint* GrafonProbeBatchDisplayer::pointOfColorKeyNonatomic(uint32_t key) c
 {
     if (!m_probes || key == NGLColorIdNone)
         return nullptr;
-    const std::vector<unsigned int>& ids = m_probes->ids;
+    const GrafonRunList& ids = m_probes->ids;
     for (size_t i = 0; i < ids.size() && i < m_probes->count(); ++i)
         if (ids[i] == key)
             return m_probes->pointAt(i);

@@ -381,3 +381,42 @@ TEST(MarkerSelection, OnePassGivesEachPointTheAreaOfItsOwnScan)
         c.chart->accessibilityAreaBuiltCallback.disconnect(&reported);
     }
 }
+
+// A batch's list of places or picking ids holds its first number and its
+// length while the numbers run on by one, and gives every number back as
+// given whatever breaks the run: a gap, a repeat, a step back, the largest
+// number followed by 0.
+TEST(ProbeBatchRunList, GivesBackEveryNumberWhetherOrNotTheyRunOn)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> numbers;
+        bool run;
+    };
+    const Case cases[] = {
+        {"none", {}, true},
+        {"one", {7}, true},
+        {"a run from 0", {0, 1, 2, 3}, true},
+        {"a run from 4094 over a page", {4094, 4095, 4096, 4097}, true},
+        {"a gap at the end", {5, 6, 7, 9}, false},
+        {"a repeat", {5, 5}, false},
+        {"a step back", {5, 6, 4}, false},
+        {"the largest, then 0", {0xFFFFFFFEu, 0xFFFFFFFFu, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrafonRunList pushed;
+        for (uint32_t n : c.numbers)
+            pushed.push_back(n);
+        GrafonRunList assigned;
+        assigned.push_back(99);
+        assigned.assign(c.numbers.data(), c.numbers.size());
+        for (const GrafonRunList* list : {&pushed, &assigned}) {
+            EXPECT_EQ(list->isRun(), c.run);
+            ASSERT_EQ(list->size(), c.numbers.size());
+            EXPECT_EQ(list->empty(), c.numbers.empty());
+            for (size_t k = 0; k < c.numbers.size(); ++k)
+                EXPECT_EQ((*list)[k], c.numbers[k]) << k;
+        }
+    }
+}
