@@ -29,3 +29,10 @@ NGLSceneObject* NGLLookupTable::replace(uint32_t id, NGLSceneObject* object)
     }
     return previous;
 }
+
+uint64_t NGLLookupTable::bytesHeld() const
+{
+    // Each entry of the index is a node of its own, with a link to the next.
+    using Entry = decltype(m_pages)::value_type;
+    return m_pages.bucket_count() * sizeof(void*) + m_pages.size() * (sizeof(Entry) + sizeof(void*) + sizeof(Page));
+}

@@ -25,6 +25,9 @@ public:
     NGLSceneObject* replace(uint32_t id, NGLSceneObject* object);
     // The identifiers with an object.
     uint64_t count() const { return m_count; }
+    // For measurement: about the bytes the table keeps on the heap (its
+    // pages and its index of them, not the allocator's own overhead).
+    uint64_t bytesHeld() const;
 
 private:
     static constexpr uint32_t kPageBits = 12;

@@ -171,6 +171,16 @@ void NGLRenderersHolder::forgetLookupObjectNonatomic(NGLSceneObject* object)
     m_idsOfObject.erase(ids);
 }
 
+uint64_t NGLRenderersHolder::lookupObjectIdsBytesNonatomic() const
+{
+    using Entry = decltype(m_idsOfObject)::value_type;
+    uint64_t bytes =
+        m_idsOfObject.bucket_count() * sizeof(void*) + m_idsOfObject.size() * (sizeof(Entry) + sizeof(void*));
+    for (const auto& [object, ids] : m_idsOfObject)
+        bytes += ids.capacity() * sizeof(uint32_t);
+    return bytes;
+}
+
 bool NGLRenderersHolder::objectFromLookupColorTableNonatomic(NNumber* id, NGLSceneObject*& object) const
 {
     if (!id)

@@ -97,6 +97,10 @@ public:
     bool objectFromLookupColorTableNonatomic(NNumber* id, NGLSceneObject*& object) const;
     NGLSceneObject* lookupObjectNonatomic(uint32_t id) const;
     uint64_t lookupCountNonatomic() const { return m_lookup.count(); }
+    // For measurement: about the bytes the table from identifiers to
+    // objects, and the lists of each object's identifiers, keep on the heap.
+    uint64_t lookupTableBytesNonatomic() const { return m_lookup.bytesHeld(); }
+    uint64_t lookupObjectIdsBytesNonatomic() const;
 
     // Render side: the trees from the top (the last) down; a tree that
     // does not pick is passed over. Each picking tree gets the event; the

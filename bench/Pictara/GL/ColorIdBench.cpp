@@ -15,6 +15,8 @@
 
 #include "Linux/NMainThreadDispatcher.h"
 #include "NGLRenderManager.h"
+#include "NGLRenderersHolder.h"
+#include "NGLSceneObject.h"
 
 namespace {
 
@@ -75,5 +77,61 @@ void BM_TakeAndGiveBackInRandomOrder(benchmark::State& state)
     NMainThreadDispatcher::shared().runUntilIdle();
 }
 BENCHMARK(BM_TakeAndGiveBackInRandomOrder)->ArgName("ids_per_object")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// A chart line of a million selectable points: its probe batches take
+// 4096 identifiers each from the pool and register them under the batch,
+// one object per batch. The counters report the bytes the picking table and
+// the objects' lists of identifiers hold once all are registered (the
+// memory the line costs the render side), and the time per identifier to
+// register them, to give half the batches back and to forget the other
+// half as a batch going away does.
+void BM_RegisterAMillionIdsInBatches(benchmark::State& state)
+{
+    constexpr unsigned int kPoints = 1000000, kBatch = 4096;
+    constexpr unsigned int kBatches = (kPoints + kBatch - 1) / kBatch; // 245
+    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager();
+    NGLRenderersHolder* holder = manager->renderersHolder();
+    std::vector<NSmartPtr<NGLSceneObject>> batches;
+    for (unsigned int b = 0; b < kBatches; ++b)
+        batches.push_back(NNew<NGLSceneObject>());
+    std::vector<NTRawArray<unsigned int>> ids(kBatches);
+    double registerSeconds = 0, removeSeconds = 0, forgetSeconds = 0;
+    uint64_t tableBytes = 0, listBytes = 0, registered = 0;
+    for (auto _ : state) {
+        double start = threadSeconds();
+        for (unsigned int b = 0; b < kBatches; ++b)
+            manager->addObjectToLookupColorTable(batches[b], std::min(kBatch, kPoints - b * kBatch), ids[b]);
+        registerSeconds += threadSeconds() - start;
+
+        state.PauseTiming();
+        registered = holder->lookupCountNonatomic();
+        tableBytes = holder->lookupTableBytesNonatomic();
+        listBytes = holder->lookupObjectIdsBytesNonatomic();
+        state.ResumeTiming();
+
+        start = threadSeconds();
+        for (unsigned int b = 0; b < kBatches; b += 2)
+            manager->removeFromLookupColorTable(ids[b]);
+        removeSeconds += threadSeconds() - start;
+        start = threadSeconds();
+        for (unsigned int b = 1; b < kBatches; b += 2) {
+            manager->forgetLookupObject(batches[b]);
+            manager->giveBackColorIds(ids[b]);
+        }
+        forgetSeconds += threadSeconds() - start;
+    }
+    double iterations = double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPoints);
+    state.counters["registered"] = double(registered);
+    state.counters["table_bytes"] = double(tableBytes);
+    state.counters["object_ids_bytes"] = double(listBytes);
+    state.counters["bytes_per_id"] = double(tableBytes + listBytes) / kPoints;
+    state.counters["register_ns_per_id"] = registerSeconds / iterations / kPoints * 1e9;
+    state.counters["remove_ns_per_id"] = removeSeconds / iterations / (kPoints / 2) * 1e9;
+    state.counters["forget_ns_per_id"] = forgetSeconds / iterations / (kPoints / 2) * 1e9;
+    manager->cleanup();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+BENCHMARK(BM_RegisterAMillionIdsInBatches)->Unit(benchmark::kMillisecond);
 
 } // namespace
