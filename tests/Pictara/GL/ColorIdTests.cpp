@@ -353,6 +353,66 @@ TEST(ColorIdLookupTable, AnswersAsAPlainMapThroughRandomSetsAndRemovals)
     EXPECT_EQ(table.find(bases[1] + 10), nullptr);
 }
 
+// Patterns a page may hold: one object's run over a whole page and across
+// its ends, a second object in its middle, two objects alternating slot by
+// slot over a whole page, and a page emptied from the ends and the middle.
+// After each pattern the table answers every identifier around it, the
+// count included, as a plain map does.
+TEST(ColorIdLookupTable, AnswersAsAPlainMapThroughPatternsOfRuns)
+{
+    std::array<int, 3> anchors{};
+    auto object = [&](size_t k) { return k == 3 ? nullptr : reinterpret_cast<NGLSceneObject*>(&anchors[k]); };
+    struct Pattern {
+        uint32_t first, last, step;
+        size_t object; // 3: removes
+    };
+    const Pattern patterns[] = {
+        {4096, 8191, 1, 0},
+        {4095, 4097, 1, 0},
+        {6000, 6000, 1, 1},
+        {6001, 6003, 2, 2},
+        {4096, 8191, 2, 1},
+        {4097, 8191, 2, 2},
+        {4096, 8191, 4, 3},
+        {5000, 8191, 1, 3},
+        {4096, 4200, 1, 3},
+        {4201, 4999, 1, 0},
+        {4096, 4999, 1, 3},
+        {4000, 12300, 1, 1},
+        {8191, 8192, 1, 2},
+        {4096, 8191, 3, 0},
+        {0, 12300, 5, 3},
+        {4000, 12300, 1, 3},
+        {0xFFFFF000u, 0xFFFFFFFFu, 1, 2},
+        {0xFFFFFFFEu, 0xFFFFFFFFu, 1, 3},
+    };
+    NGLLookupTable table;
+    std::map<uint32_t, NGLSceneObject*> reference;
+    for (const Pattern& p : patterns) {
+        for (uint64_t id = p.first; id <= p.last; id += p.step) {
+            auto found = reference.find(uint32_t(id));
+            NGLSceneObject* expected = found == reference.end() ? nullptr : found->second;
+            ASSERT_EQ(table.replace(uint32_t(id), object(p.object)), expected) << id;
+            if (object(p.object))
+                reference[uint32_t(id)] = object(p.object);
+            else
+                reference.erase(uint32_t(id));
+        }
+        ASSERT_EQ(table.count(), reference.size()) << p.first;
+        for (uint64_t id = 3990; id <= 12400; ++id) {
+            auto found = reference.find(uint32_t(id));
+            ASSERT_EQ(table.find(uint32_t(id)), found == reference.end() ? nullptr : found->second) << id;
+        }
+        for (uint64_t id = 0xFFFFEFF0u; id <= 0xFFFFFFFFu; ++id) {
+            auto found = reference.find(uint32_t(id));
+            ASSERT_EQ(table.find(uint32_t(id)), found == reference.end() ? nullptr : found->second) << id;
+        }
+    }
+    for (const auto& [id, value] : reference)
+        EXPECT_EQ(table.replace(id, nullptr), value);
+    EXPECT_EQ(table.count(), 0u);
+}
+
 TEST(ColorIdColors, AnIdentifierDrawsInItsBytesAndAPixelReadsBackAsTheIdentifier)
 {
     struct Case {
