@@ -83,50 +83,124 @@ void NGLRenderersHolder::addObjectToLookupColorTable(NNumber* id, NGLSceneObject
 
 void NGLRenderersHolder::removeObjectFromLookupColorTable(NNumber* id) { addObjectToLookupColorTable(id, nullptr); }
 
+namespace {
+
+// Adds an identifier the runs do not hold, joining the last run when it
+// comes just after or just before it.
+template <typename Runs> void addIdToRuns(Runs& runs, uint32_t id)
+{
+    if (!runs.empty()) {
+        auto& last = runs.back();
+        if (uint64_t(last.last) + 1 == id) {
+            last.last = id;
+            return;
+        }
+        if (uint64_t(id) + 1 == last.first) {
+            last.first = id;
+            return;
+        }
+    }
+    runs.push_back({id, id});
+}
+
+// Lets go of memory once the runs fill a quarter of it or less.
+template <typename Runs> void trimRuns(Runs& runs)
+{
+    if (runs.capacity() > 4 * runs.size() + 4)
+        runs.shrink_to_fit();
+}
+
+// Takes an identifier out of the run that holds it, if one does, in a
+// pass over the runs; a run it splits leaves its second part at the end,
+// and a run it empties is filled with the last.
+template <typename Runs> void removeIdFromRuns(Runs& runs, uint32_t id)
+{
+    for (auto& run : runs) {
+        if (id < run.first || id > run.last)
+            continue;
+        if (run.first == run.last) {
+            run = runs.back();
+            runs.pop_back();
+        } else if (id == run.first) {
+            run.first = id + 1;
+        } else if (id == run.last) {
+            run.last = id - 1;
+        } else {
+            const uint32_t last = run.last;
+            run.last = id - 1;
+            runs.push_back({id + 1, last}); // `run` is not used after this
+        }
+        trimRuns(runs);
+        return;
+    }
+}
+
+// Takes the identifiers out of the runs; `gone` is sorted without repeats.
+// Each run looks up the first identifier it may lose, so the cost is
+// the runs times the logarithm of the identifiers, plus the identifiers.
+template <typename Runs> void removeIdsFromRuns(Runs& runs, const std::vector<uint32_t>& gone)
+{
+    Runs kept;
+    for (const auto& run : runs) {
+        uint64_t from = run.first;
+        for (auto g = std::lower_bound(gone.begin(), gone.end(), run.first); g != gone.end() && *g <= run.last; ++g) {
+            if (*g > from)
+                kept.push_back({uint32_t(from), *g - 1});
+            from = uint64_t(*g) + 1;
+        }
+        if (from <= run.last)
+            kept.push_back({uint32_t(from), run.last});
+    }
+    runs.swap(kept);
+    trimRuns(runs);
+}
+
+} // namespace
+
 void NGLRenderersHolder::registerLookupIdNonatomic(uint32_t id, NGLSceneObject* object)
 {
     unregisterLookupIdNonatomic(id);
     m_lookup.replace(id, object);
-    m_idsOfObject[object].push_back(id);
+    addIdToRuns(m_idsOfObject[object], id);
     object->setRegisteredForPicking(true);
 }
 
 void NGLRenderersHolder::registerLookupIdsNonatomic(const uint32_t* ids, uint64_t count, NGLSceneObject* object)
 {
-    std::vector<uint32_t>* list = nullptr; // the object's, found once
+    std::vector<IdRun>* runs = nullptr; // the object's, found once
     bool registered = false;
     for (uint64_t i = 0; i < count; ++i) {
         const uint32_t id = ids[i];
         if (id == NGLColorIdNone)
             continue;
         registered = true;
-        if (NGLSceneObject* current = m_lookup.find(id)) {
-            if (current == object)
-                continue;
-            unregisterLookupIdNonatomic(id);
-            list = nullptr; // that may have dropped the list
-        }
-        m_lookup.replace(id, object);
-        if (!list)
-            list = &m_idsOfObject[object];
-        list->push_back(id);
+        NGLSceneObject* previous = m_lookup.replace(id, object);
+        if (previous == object)
+            continue;
+        if (previous)
+            dropIdOfObjectNonatomic(id, previous); // never this object's runs
+        if (!runs)
+            runs = &m_idsOfObject[object];
+        addIdToRuns(*runs, id);
     }
     if (registered)
         object->setRegisteredForPicking(true);
 }
 
+void NGLRenderersHolder::dropIdOfObjectNonatomic(uint32_t id, NGLSceneObject* object)
+{
+    auto own = m_idsOfObject.find(object);
+    if (own == m_idsOfObject.end())
+        return;
+    removeIdFromRuns(own->second, id);
+    if (own->second.empty())
+        m_idsOfObject.erase(own);
+}
+
 void NGLRenderersHolder::unregisterLookupIdNonatomic(uint32_t id)
 {
-    NGLSceneObject* object = m_lookup.replace(id, nullptr);
-    if (!object)
-        return;
-    auto ids = m_idsOfObject.find(object);
-    if (ids != m_idsOfObject.end()) {
-        std::vector<uint32_t>& list = ids->second;
-        list.erase(std::find(list.begin(), list.end(), id));
-        if (list.empty())
-            m_idsOfObject.erase(ids);
-    }
+    if (NGLSceneObject* object = m_lookup.replace(id, nullptr))
+        dropIdOfObjectNonatomic(id, object);
 }
 
 void NGLRenderersHolder::unregisterLookupIdsNonatomic(const uint32_t* ids, uint64_t count)
@@ -152,23 +226,21 @@ void NGLRenderersHolder::unregisterLookupIdsNonatomic(const uint32_t* ids, uint6
         auto own = m_idsOfObject.find(object);
         if (own == m_idsOfObject.end())
             continue;
-        std::vector<uint32_t>& list = own->second;
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&gone](uint32_t id) { return std::binary_search(gone.begin(), gone.end(), id); }),
-                   list.end());
-        if (list.empty())
+        removeIdsFromRuns(own->second, gone);
+        if (own->second.empty())
             m_idsOfObject.erase(own);
     }
 }
 
 void NGLRenderersHolder::forgetLookupObjectNonatomic(NGLSceneObject* object)
 {
-    auto ids = m_idsOfObject.find(object);
-    if (ids == m_idsOfObject.end())
+    auto own = m_idsOfObject.find(object);
+    if (own == m_idsOfObject.end())
         return;
-    for (uint32_t id : ids->second)
-        m_lookup.replace(id, nullptr);
-    m_idsOfObject.erase(ids);
+    for (const IdRun& run : own->second)
+        for (uint64_t id = run.first; id <= run.last; ++id)
+            m_lookup.replace(uint32_t(id), nullptr);
+    m_idsOfObject.erase(own);
 }
 
 uint64_t NGLRenderersHolder::lookupObjectIdsBytesNonatomic() const
@@ -177,7 +249,7 @@ uint64_t NGLRenderersHolder::lookupObjectIdsBytesNonatomic() const
     uint64_t bytes =
         m_idsOfObject.bucket_count() * sizeof(void*) + m_idsOfObject.size() * (sizeof(Entry) + sizeof(void*));
     for (const auto& [object, ids] : m_idsOfObject)
-        bytes += ids.capacity() * sizeof(uint32_t);
+        bytes += ids.capacity() * sizeof(IdRun);
     return bytes;
 }
 

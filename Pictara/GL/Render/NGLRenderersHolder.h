@@ -88,8 +88,8 @@ public:
     // object, as registerLookupIdNonatomic would one by one.
     void registerLookupIdsNonatomic(const uint32_t* ids, uint64_t count, NGLSceneObject* object);
     void unregisterLookupIdNonatomic(uint32_t id);
-    // Unregisters each of the identifiers; each object's list is gone
-    // through once, however many of its identifiers leave.
+    // Unregisters each of the identifiers; each object's list of runs is
+    // gone through once, however many of its identifiers leave.
     void unregisterLookupIdsNonatomic(const uint32_t* ids, uint64_t count);
     // Removes every identifier registered under the object.
     void forgetLookupObjectNonatomic(NGLSceneObject* object);
@@ -115,6 +115,17 @@ public:
 private:
     NSmartPtr<NArray> m_renderers;
     NGLRenderManager* m_owner = nullptr;
+    // The identifiers first to last, both included, all under one object.
+    struct IdRun {
+        uint32_t first;
+        uint32_t last;
+    };
+
+    // Takes the identifier, just unregistered, out of the object's runs.
+    void dropIdOfObjectNonatomic(uint32_t id, NGLSceneObject* object);
+
     NGLLookupTable m_lookup;
-    std::unordered_map<NGLSceneObject*, std::vector<uint32_t>> m_idsOfObject;
+    // Each object's identifiers as runs of consecutive ones, in no order:
+    // a registration joins the last run when it follows on from it.
+    std::unordered_map<NGLSceneObject*, std::vector<IdRun>> m_idsOfObject;
 };
