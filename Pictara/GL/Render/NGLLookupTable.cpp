@@ -15,7 +15,7 @@ template <typename Runs> size_t firstRunAfter(const Runs& runs, uint16_t slot)
 
 } // namespace
 
-NGLSceneObject* NGLLookupTable::Page::find(uint32_t slot) const
+inline NGLSceneObject* NGLLookupTable::Page::find(uint32_t slot) const
 {
     if (objects)
         return objects[slot];
@@ -23,7 +23,7 @@ NGLSceneObject* NGLLookupTable::Page::find(uint32_t slot) const
     return next > 0 && runs[next - 1].last >= slot ? runs[next - 1].object : nullptr;
 }
 
-NGLSceneObject* NGLLookupTable::Page::assign(uint32_t slot, NGLSceneObject* object)
+inline NGLSceneObject* NGLLookupTable::Page::assign(uint32_t slot, NGLSceneObject* object)
 {
     const uint16_t s = uint16_t(slot);
     size_t next = firstRunAfter(runs, s);
@@ -56,7 +56,7 @@ NGLSceneObject* NGLLookupTable::Page::assign(uint32_t slot, NGLSceneObject* obje
     return previous;
 }
 
-void NGLLookupTable::Page::put(size_t next, uint16_t slot, NGLSceneObject* object)
+inline void NGLLookupTable::Page::put(size_t next, uint16_t slot, NGLSceneObject* object)
 {
     const bool joinsBefore = next > 0 && runs[next - 1].object == object && runs[next - 1].last + 1 == slot;
     const bool joinsAfter = next < runs.size() && runs[next].object == object && runs[next].first == slot + 1;
