@@ -121,6 +121,8 @@ struct GrafonLineDrawer::Build {
     NSmartPtr<NMutableArray> dashes;
     NSmartPtr<NMutableArray> displayers;
     std::unique_ptr<GrafonProbeBatcher> probes;
+    // The update's places, as the probe batches read them.
+    std::shared_ptr<const GrafonPointPlaces> places;
     // The position each series' line ended at, by series index.
     std::vector<GrafonVector> endPositions;
     std::vector<bool> hasEnd;
@@ -399,6 +401,7 @@ void GrafonLineDrawer::updateData()
     m_places = std::make_shared<GrafonPointPlaces>();
     m_places->reserve(pointCount);
     NAdviseHugePages(m_places->data(), m_places->capacity() * sizeof(GrafonPointPlace));
+    build.places = m_places;
     build.endPositions.assign(seriesCount, GrafonVector());
     build.hasEnd.assign(seriesCount, false);
     const float probe = build.system->valueAxisForKind(0)->probeCubeSize();
@@ -660,7 +663,7 @@ void GrafonLineDrawer::attachControlPoint(Build& build, GrafonLineSeries* line, 
     const bool marked = createDisplayer(selectable, build.timeIndex, point, line->marker(), now, was, build.displayers);
     GrafonPointState* state = point->state(build.timeIndex);
     if (selectable && !marked && state && state->has(GrafonPointStateHasY))
-        build.probes->addPlaced(m_places, key);
+        build.probes->addPlaced(build.places, key);
 }
 
 void GrafonLineDrawer::buildRudiments(Build& build)

@@ -705,11 +705,12 @@ void NGLMetalStateManager::setIndecesBuffer(vmtl::Buffer* buffer, uint32_t offse
     m_sequentialIndices = false;
 }
 
-void NGLMetalStateManager::setSequentialIndices()
+void NGLMetalStateManager::setSequentialIndices(uint32_t count)
 {
     m_indexBuffer = nullptr;
     m_indexOffset = 0;
     m_sequentialIndices = true;
+    m_sequentialIndexCount = count;
 }
 
 void NGLMetalStateManager::setIndecesBufferOffset(uint32_t offset) { m_indexOffset = offset; }
@@ -821,7 +822,11 @@ void NGLMetalStateManager::draw(NGLPolygonType type, uint32_t count, uint32_t of
         m_encoder->drawIndexedPrimitives(primitive, count, vmtl::IndexType::UInt32, m_indexBuffer.get(),
                                          uint64_t(offset) + m_indexOffset);
     } else if (m_sequentialIndices) {
-        m_encoder->drawPrimitives(primitive, (uint64_t(offset) + m_indexOffset) / 4, count);
+        // As an index buffer's draw would be refused past its end.
+        const uint64_t first = (uint64_t(offset) + m_indexOffset) / 4;
+        NAssert(first + count <= m_sequentialIndexCount, "a draw past the indices in order");
+        if (first + count <= m_sequentialIndexCount)
+            m_encoder->drawPrimitives(primitive, first, count);
     } else {
         m_encoder->drawPrimitives(primitive, 0, count);
     }

@@ -177,10 +177,11 @@ public:
     void setVertecesBufferOffset(uint32_t offset);
     void setIndecesBuffer(vmtl::Buffer* buffer, uint32_t offset);
     void setIndecesBufferOffset(uint32_t offset);
-    // Draws as through the indices 0, 1, 2... without an index buffer: the
-    // offset in bytes into them names the first vertex. Binding an index
-    // buffer ends it.
-    void setSequentialIndices();
+    // Draws as through the `count` indices 0, 1, 2... without an index
+    // buffer: the offset in bytes into them names the first vertex, and a
+    // draw past the last of them draws nothing. Binding an index buffer
+    // ends it.
+    void setSequentialIndices(uint32_t count);
     bool drawsSequentialIndices() const { return m_sequentialIndices; }
     void setVertexState(NGLMetalVertexState* state);
     // The first program becomes the key's; the second is not used.
@@ -306,6 +307,7 @@ private:
     vmtl::Ref<vmtl::Buffer> m_indexBuffer;
     uint32_t m_indexOffset = 0;
     bool m_sequentialIndices = false;
+    uint32_t m_sequentialIndexCount = 0;
     NSmartPtr<NGLTexture> m_textures[3];
     bool m_cullFace = false;
     bool m_frontFaceCCW = true;

@@ -315,7 +315,7 @@ NResult NGLMetalVertexBuffer::bindIndices()
 {
     if (NGLMetalStateManager* stateManager = NGLMetal(m_stateManager.get())) {
         if (m_sequentialIndices)
-            stateManager->setSequentialIndices();
+            stateManager->setSequentialIndices(m_metalIndexCount);
         else
             stateManager->setIndecesBuffer(m_indexBuffer.get(), 0);
     }

@@ -6,7 +6,7 @@
 // Connecting the buffer to an effect hands the state manager
 // the first float and the layout's vertex state (one per distinct layout,
 // NGLMetalPipelineState.h); draws go through the state manager, the offset
-// in bytes into the index buffer.
+// in bytes into the indices.
 //
 // A large buffer (kPackFromBytes of vertices or more) packs the colours
 // its vertices repeat: a diffuse or specular colour that every vertex has
@@ -23,7 +23,7 @@
 // the buffer.
 //
 // updateVertices and updateIndices answer NResultFail when the buffer does
-// not exist (or no copy can be made) and NResultInvalidArguments (writing nothing) when offset +
+// not exist (or no copy can be made; indices in order count as existing) and NResultInvalidArguments (writing nothing) when offset +
 // count passes the count init was given.
 #pragma once
 

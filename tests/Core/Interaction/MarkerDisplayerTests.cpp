@@ -397,7 +397,7 @@ TEST(ProbeBatchRunList, GivesBackEveryNumberWhetherOrNotTheyRunOn)
         {"none", {}, true},
         {"one", {7}, true},
         {"a run from 0", {0, 1, 2, 3}, true},
-        {"a run from 4094 over a page", {4094, 4095, 4096, 4097}, true},
+        {"a run from 4094 on", {4094, 4095, 4096, 4097}, true},
         {"a gap at the end", {5, 6, 7, 9}, false},
         {"a repeat", {5, 5}, false},
         {"a step back", {5, 6, 4}, false},

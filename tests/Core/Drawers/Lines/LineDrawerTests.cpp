@@ -478,6 +478,10 @@ TEST(LineDrawerProbes, ALastUpdatesProbesKeepTheirPointsAndPlacesThroughTheNext)
     NSmartPtr<GrafonProbeBatch> before(kept[0]->probesNonatomic());
     ASSERT_TRUE(before);
     ASSERT_EQ(before->count(), 2u);
+    // Read from the places, held as runs.
+    EXPECT_NE(before->places, nullptr);
+    EXPECT_TRUE(before->points.empty() && before->positions.empty());
+    EXPECT_TRUE(before->placeIndices.isRun() && before->ids.isRun());
     const std::vector<std::pair<GrafonPoint*, NVector>> first = probedPoints(drawer);
 
     linetest::setLinePoints(series, {{true, 0, 5}, {true, 1, 6}, {true, 2, 7}});

@@ -441,7 +441,9 @@ TEST_F(MetalResources, ALargeBufferOfIndicesInOrderHoldsNoIndexBufferUntilTheyCh
 
 // Drawn through indices in order that no buffer holds, a part of a large
 // buffer (an offset in bytes into the indices) fills the same pixels as
-// through an index buffer: only the quad the part names.
+// through an index buffer: only the quad the part names. Indices changed
+// while the buffer is bound (a buffer made for them, or the index buffer's
+// copy while the frame draws from it) name another quad for the next draw.
 TEST_F(MetalResources, APartOfALargeBufferDrawsTheSameWithOrWithoutAnIndexBuffer)
 {
     NSmartPtr<NGLMetalProgram> program =
@@ -475,14 +477,20 @@ TEST_F(MetalResources, APartOfALargeBufferDrawsTheSameWithOrWithoutAnIndexBuffer
         buffer->bind();
         buffer->connectToEffect(nullptr, 0);
         buffer->draw(NGLPolygonTypeTriangles, 6, 2 * 6 * 4); // the third quad
+        std::vector<uint32_t> fourth(6);
+        std::iota(fourth.begin(), fourth.end(), 3u * 6u);
+        ASSERT_EQ(buffer->updateIndices(fourth.data(), 0, 6), NResultOK);
+        EXPECT_FALSE(buffer->sequentialIndices());
+        buffer->draw(NGLPolygonTypeTriangles, 6, 0); // the fourth, through indices 0 to 5
         manager()->retainTillFrameRenderingComplete(buffer);
         ASSERT_EQ(manager()->endRendering(false), NResultOK);
         std::vector<Rgba> picture;
         for (int quad = 0; quad < 4; ++quad)
             picture.push_back(pixelAt(7 + 10 * quad, 8));
-        EXPECT_EQ(picture[2], (Rgba{0, 255, 0, 255}));
+        EXPECT_EQ(picture[0], (Rgba{0, 0, 0, 255}));
         EXPECT_EQ(picture[1], (Rgba{0, 0, 0, 255}));
-        EXPECT_EQ(picture[3], (Rgba{0, 0, 0, 255}));
+        EXPECT_EQ(picture[2], (Rgba{0, 255, 0, 255}));
+        EXPECT_EQ(picture[3], (Rgba{0, 255, 0, 255}));
         pictures.push_back(picture);
     }
     EXPECT_EQ(pictures[0], pictures[1]);
