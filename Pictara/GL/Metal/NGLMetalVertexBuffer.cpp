@@ -195,9 +195,10 @@ NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vert
     const uint64_t stride = m_layout.vertexComponents;
     const int64_t diffuse = kindPlace(m_layout, &m_layout.diffuseSize);
     const int64_t specular = kindPlace(m_layout, &m_layout.specularSize);
-    if (vertices && uint64_t(vertexFloatCount) * 4 >= packFromBytes() && diffuse >= 0 && stride > 0
-        && stride <= kLargestStride && !m_layout.dynamicVertices && vertexFloatCount % stride == 0
-        && m_layout.sequenceGap % stride == 0) {
+    // Read once: the colours and the indices go by the same size.
+    const bool large = vertices && uint64_t(vertexFloatCount) * 4 >= packFromBytes();
+    if (large && diffuse >= 0 && stride > 0 && stride <= kLargestStride && !m_layout.dynamicVertices
+        && vertexFloatCount % stride == 0 && m_layout.sequenceGap % stride == 0) {
         const uint64_t count = vertexFloatCount / stride;
         const uint32_t packing =
             packingOf(vertices, count, stride, m_layout.diffuseSize ? diffuse : -1, m_layout.diffuseSize,
@@ -234,7 +235,7 @@ NResult NGLMetalVertexBuffer::init(NGLModelSettings* settings, const float* vert
     m_vertexState =
         NGLMetalVertexState::metalVertexState(stateManager, NGLModelSettingsProxy::proxy(m_layout, m_packing));
     if (indices && indexCount > 0) {
-        if (vertices && uint64_t(vertexFloatCount) * 4 >= packFromBytes() && areSequential(indices, 0, indexCount)) {
+        if (large && areSequential(indices, 0, indexCount)) {
             m_sequentialIndices = true;
             return NResultOK;
         }
