@@ -48,4 +48,35 @@ private:
     NObject* m_object = nullptr;
 };
 
+// The same reference one pointer wide, for the classes a chart holds one of
+// for every point (the point and its states): it finds the engine base from
+// the typed pointer, so its members compile only where T is complete, that
+// is in the wrapping class's own members, which the library defines. The
+// wrapping class declares its constructors and destructor out of line and
+// cannot be copied. (Eight bytes less keep a point and its state each in
+// the allocator's size below: 16 MB less for a million points.)
+template <class T> class CompactCoreRef {
+public:
+    CompactCoreRef() = default;
+    ~CompactCoreRef() { detail::releaseCore(engineBase(m_typed)); }
+    CompactCoreRef(const CompactCoreRef&) = delete;
+    CompactCoreRef& operator=(const CompactCoreRef&) = delete;
+
+    T* get() const { return m_typed; }
+    explicit operator bool() const { return m_typed != nullptr; }
+
+    // Takes a reference to `typed` and drops the one held before.
+    void reset(T* typed)
+    {
+        detail::retainCore(engineBase(typed));
+        detail::releaseCore(engineBase(m_typed));
+        m_typed = typed;
+    }
+
+private:
+    static NObject* engineBase(T* typed) { return typed; }
+
+    T* m_typed = nullptr;
+};
+
 } // namespace vistra

@@ -109,7 +109,7 @@ private:
     void setStates(std::optional<States> states);
 
     friend struct PointAccess;
-    CoreRef<GrafonPoint> m_point3D;
+    CompactCoreRef<GrafonPoint> m_point3D;
     std::weak_ptr<VistraSeries> m_series;
     // Null for a single-state point: most points have one state, and the
     // array's room would weigh on every point of a long series.

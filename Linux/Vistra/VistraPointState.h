@@ -146,7 +146,7 @@ private:
     Looks& looks();
 
     friend struct PointStateAccess;
-    CoreRef<GrafonPointState> m_pointState3D;
+    CompactCoreRef<GrafonPointState> m_pointState3D;
     std::unique_ptr<Looks> m_looks;
 };
 

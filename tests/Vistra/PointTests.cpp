@@ -51,6 +51,48 @@ GrafonPoint* core(const VistraPoint& point) { return vistra::PointAccess::point3
 
 using namespace pointtests;
 
+TEST(Point, APointAndItsStatesHoldTheirCoreObjectsExactlyWhileTheyLive)
+{
+    // Each public point and state keeps one reference to the core object it
+    // wraps: taken when it wraps it, given back when it wraps another or
+    // goes. A reference kept too long leaks every point of a chart; one
+    // given back twice frees a core point the chart still draws.
+    NSmartPtr<GrafonPoint> first = GrafonPoint::pointWithState(GrafonPointState::pointState(1, 2));
+    NSmartPtr<GrafonPoint> second = GrafonPoint::pointWithState(GrafonPointState::pointState(3, 4));
+    NSmartPtr<GrafonPointState> firstState(first->state(0));
+    NSmartPtr<GrafonPointState> secondState(second->state(0));
+    const int32_t firstHeld = first->retainCount(), secondHeld = second->retainCount();
+    const int32_t firstStateHeld = firstState->retainCount(), secondStateHeld = secondState->retainCount();
+
+    std::shared_ptr<VistraPoint> point = vistra::PointAccess::createWithPoint3D(first);
+    EXPECT_EQ(first->retainCount(), firstHeld + 1);
+    EXPECT_EQ(firstState->retainCount(), firstStateHeld + 1);
+    point->setPoint3DWrappingStates(second);
+    EXPECT_EQ(first->retainCount(), firstHeld);
+    EXPECT_EQ(firstState->retainCount(), firstStateHeld);
+    EXPECT_EQ(second->retainCount(), secondHeld + 1);
+    EXPECT_EQ(secondState->retainCount(), secondStateHeld + 1);
+    // The state outlives the point while the application holds it.
+    std::shared_ptr<VistraPointState> state = point->currentState();
+    point.reset();
+    EXPECT_EQ(second->retainCount(), secondHeld);
+    EXPECT_EQ(secondState->retainCount(), secondStateHeld + 1);
+    EXPECT_EQ(vistra::PointStateAccess::pointState3D(*state), secondState.get());
+    state.reset();
+    EXPECT_EQ(secondState->retainCount(), secondStateHeld);
+
+    // A state made by the application alone, then given to a point.
+    std::shared_ptr<VistraPointState> own = VistraPointState::withXYZ(5, 6, 7);
+    NSmartPtr<GrafonPointState> own3D(vistra::PointStateAccess::pointState3D(*own));
+    const int32_t ownHeld = own3D->retainCount();
+    std::shared_ptr<VistraPoint> withOwn = VistraPoint::create(own, nullptr);
+    EXPECT_EQ(own3D->retainCount(), ownHeld + 1); // the core point's
+    own.reset();
+    EXPECT_EQ(own3D->retainCount(), ownHeld + 1); // the point keeps the public state
+    withOwn.reset();
+    EXPECT_EQ(own3D->retainCount(), ownHeld - 1); // neither wraps it now
+}
+
 TEST(Point, CurrentStateFollowsTheChartsTimeIndexAndIsNoneBeyondTheStates)
 {
     ChartWithSeries fixture;

@@ -1,4 +1,4 @@
-// Inside the library: filling a CoreRef and reaching the engine objects the
+// Inside the library: filling a CoreRef (or a CompactCoreRef) and reaching the engine objects the
 // public classes wrap (their ...3D accessors).
 #pragma once
 
@@ -10,6 +10,7 @@ namespace vistra {
 
 // Takes a reference to the object (null clears the reference).
 template <class T> void assignCore(CoreRef<T>& ref, T* object) { ref.reset(object, object); }
+template <class T> void assignCore(CompactCoreRef<T>& ref, T* object) { ref.reset(object); }
 
 // One more owning reference to what the CoreRef holds.
 template <class T> NSmartPtr<T> strongCore(const CoreRef<T>& ref) { return NSmartPtr<T>(ref.get()); }
