@@ -53,8 +53,9 @@ private:
 // the typed pointer, so its members compile only where T is complete, that
 // is in the wrapping class's own members, which the library defines. The
 // wrapping class declares its constructors and destructor out of line and
-// cannot be copied. (Eight bytes less keep a point and its state each in
-// the allocator's size below: 16 MB less for a million points.)
+// cannot be copied. (The eight bytes it saves take a point, and a state,
+// each one size of the allocator lower: 16 MB less apiece for a million
+// points.)
 template <class T> class CompactCoreRef {
 public:
     CompactCoreRef() = default;
