@@ -23,8 +23,9 @@
 // the buffer.
 //
 // updateVertices and updateIndices answer NResultFail when the buffer does
-// not exist (or no copy can be made; indices in order count as existing) and NResultInvalidArguments (writing nothing) when offset +
-// count passes the count init was given.
+// not exist (or no copy can be made; indices in order count as existing)
+// and NResultInvalidArguments (writing nothing) when offset + count passes
+// the count init was given.
 #pragma once
 
 #include "NGLMetalPipelineState.h"
