@@ -34,7 +34,9 @@
 //     rss_points_mb the resident size once the points were made,
 //     rss_updated_mb once updateData returned and rss_drawn_mb after the
 //     first frame, and peak_rss_panned_mb the peak up to the end of the
-//     panning;
+//     panning; redraw_ms, the whole line drawn once more with nothing
+//     changed (the renderer's own part of the first frame, which the
+//     building before it does not enter);
 //   - BM_RotateSurface/<N>: the surface z = sin x cos y on an N x N grid,
 //     turned by a synthesised drag, one frame per move; first_frame_ms,
 //     the time from updateData until the first frame on the screen after
@@ -606,6 +608,19 @@ double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart, doub
     return 1000 * secondsSince(start);
 }
 
+// One frame more with nothing changed, until it is on the screen:
+// answers milliseconds.
+double redraw(Host& host)
+{
+    NGLOSXMetalView* metal = host.metal();
+    const Clock::time_point start = Clock::now();
+    const uint64_t presented = metal->layer()->presentedCount();
+    host.renderManager()->setNeedsRender(true);
+    while (metal->layer()->presentedCount() == presented && secondsSince(start) < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return 1000 * secondsSince(start);
+}
+
 void BM_PanLine(benchmark::State& state)
 {
     Host& host = Host::shared();
@@ -637,6 +652,7 @@ void BM_PanLine(benchmark::State& state)
     state.counters["rss_points_mb"] = pointsResident;
     state.counters["rss_updated_mb"] = updatedResident;
     state.counters["rss_drawn_mb"] = residentMegabytes();
+    state.counters["redraw_ms"] = redraw(host);
     chart->setZoom(4);
     host.waitForFrames(3);
     dragFrames(state, host);
