@@ -537,6 +537,33 @@ const std::vector<NGLBoundingBox>* GrafonSolidDrawer::partsOf(const NGLModel* mo
     return nullptr;
 }
 
+bool GrafonSolidDrawer::deviceBounds(const NGLBoundingBox& box, const NTransform& mvp, double bounds[4])
+{
+    NVector corners[8];
+    box.calculateCornerCoordinates(corners);
+    double left = 0, right = 0, bottom = 0, top = 0;
+    for (int c = 0; c < 8; ++c) {
+        const double x = corners[c].x, y = corners[c].y, z = corners[c].z;
+        const double clipX = mvp.m[0] * x + mvp.m[4] * y + mvp.m[8] * z + mvp.m[12];
+        const double clipY = mvp.m[1] * x + mvp.m[5] * y + mvp.m[9] * z + mvp.m[13];
+        const double clipW = mvp.m[3] * x + mvp.m[7] * y + mvp.m[11] * z + mvp.m[15];
+        if (!(clipW > 0))
+            return false;
+        const double ndcX = clipX / clipW, ndcY = clipY / clipW;
+        if (!std::isfinite(ndcX) || !std::isfinite(ndcY))
+            return false;
+        left = c == 0 ? ndcX : std::min(left, ndcX);
+        right = c == 0 ? ndcX : std::max(right, ndcX);
+        bottom = c == 0 ? ndcY : std::min(bottom, ndcY);
+        top = c == 0 ? ndcY : std::max(top, ndcY);
+    }
+    bounds[0] = left;
+    bounds[1] = bottom;
+    bounds[2] = right;
+    bounds[3] = top;
+    return true;
+}
+
 bool GrafonSolidDrawer::modelsCoveredArea(NGLRenderInfo* info, std::vector<NRect>& areas) const
 {
     NArray* children = subObjectsNonatomic();
@@ -550,30 +577,15 @@ bool GrafonSolidDrawer::modelsCoveredArea(NGLRenderInfo* info, std::vector<NRect
     if (!(size[0] > 0) || !(size[1] > 0))
         return false;
     const NTransform mvp = mvpTransform(info);
-    // The box's corners, `reach` pixels wider on every side.
+    // The box's bounds, `reach` pixels wider on every side.
     auto cover = [&](const NGLBoundingBox& box, double reach) {
         const double marginX = 2 * reach / double(size[0]);
         const double marginY = 2 * reach / double(size[1]);
-        NVector corners[8];
-        box.calculateCornerCoordinates(corners);
-        double left = 0, right = 0, bottom = 0, top = 0;
-        for (int c = 0; c < 8; ++c) {
-            const double x = corners[c].x, y = corners[c].y, z = corners[c].z;
-            const double clipX = mvp.m[0] * x + mvp.m[4] * y + mvp.m[8] * z + mvp.m[12];
-            const double clipY = mvp.m[1] * x + mvp.m[5] * y + mvp.m[9] * z + mvp.m[13];
-            const double clipW = mvp.m[3] * x + mvp.m[7] * y + mvp.m[11] * z + mvp.m[15];
-            if (!(clipW > 0))
-                return false;
-            const double ndcX = clipX / clipW, ndcY = clipY / clipW;
-            if (!std::isfinite(ndcX) || !std::isfinite(ndcY))
-                return false;
-            left = c == 0 ? ndcX : std::min(left, ndcX);
-            right = c == 0 ? ndcX : std::max(right, ndcX);
-            bottom = c == 0 ? ndcY : std::min(bottom, ndcY);
-            top = c == 0 ? ndcY : std::max(top, ndcY);
-        }
-        areas.push_back(
-            NRect{{left - marginX, bottom - marginY}, {right - left + 2 * marginX, top - bottom + 2 * marginY}});
+        double bounds[4];
+        if (!deviceBounds(box, mvp, bounds))
+            return false;
+        areas.push_back(NRect{{bounds[0] - marginX, bounds[1] - marginY},
+                              {bounds[2] - bounds[0] + 2 * marginX, bounds[3] - bounds[1] + 2 * marginY}});
         return true;
     };
     auto coverModel = [&](NGLModel* model, bool border, double reach) {

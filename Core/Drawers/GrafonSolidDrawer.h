@@ -161,6 +161,10 @@ protected:
     // The pixel size of the viewport (swapped for a quarter turn).
     void pixelSize(NGLRenderInfo* info, float* size) const;
     NTransform mvpTransform(NGLRenderInfo* info) const;
+    // The bounds of `box` taken through `mvp`, in normalized device
+    // coordinates: left, bottom, right, top. False when a corner falls
+    // behind the eye or off the numbers.
+    static bool deviceBounds(const NGLBoundingBox& box, const NTransform& mvp, double bounds[4]);
     // Whether drawing stops at model i.
     bool stopsAt(uint64_t index, int64_t rudimentIndex) const;
     float borderThickness(uint64_t index) const;

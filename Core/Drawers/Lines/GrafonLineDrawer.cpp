@@ -268,24 +268,12 @@ bool GrafonLineDrawer::borderModelInView(NGLModel* model, const NTransform& mvp,
     const double reach = 2 * std::fabs(double(width)) + 2;
     const double marginX = 2 * reach / double(pixelSize[0]);
     const double marginY = 2 * reach / double(pixelSize[1]);
-    NVector corners[8];
-    box.calculateCornerCoordinates(corners);
-    bool left = true, right = true, below = true, above = true;
-    for (const NVector& corner : corners) {
-        const double x = corner.x, y = corner.y, z = corner.z;
-        const double clipX = mvp.m[0] * x + mvp.m[4] * y + mvp.m[8] * z + mvp.m[12];
-        const double clipY = mvp.m[1] * x + mvp.m[5] * y + mvp.m[9] * z + mvp.m[13];
-        const double clipW = mvp.m[3] * x + mvp.m[7] * y + mvp.m[11] * z + mvp.m[15];
-        // A corner behind the eye (or not a number): the box is not judged.
-        if (!(clipW > 0))
-            return true;
-        const double ndcX = clipX / clipW, ndcY = clipY / clipW;
-        left = left && ndcX < -1 - marginX;
-        right = right && ndcX > 1 + marginX;
-        below = below && ndcY < -1 - marginY;
-        above = above && ndcY > 1 + marginY;
-    }
-    return !(left || right || below || above);
+    // A box reaching behind the eye (or not a number) is not judged.
+    double bounds[4];
+    if (!deviceBounds(box, mvp, bounds))
+        return true;
+    return !(bounds[2] < -1 - marginX || bounds[0] > 1 + marginX || bounds[3] < -1 - marginY
+             || bounds[1] > 1 + marginY);
 }
 
 void GrafonLineDrawer::addBorderVertex(const GrafonVector& oldPosition, const GrafonVector& newPosition,
