@@ -133,6 +133,38 @@ KeptRuns runsOf(const NGLModelSettings& layout, uint32_t packing)
                     layout.specularSize, (packing & ~NGLMetalVertexPackingDiffuseOnce) != 0);
 }
 
+// Whether `size` floats at `a` and `b` are the same bit for bit.
+template <typename Size> bool sameBits(const float* a, const float* b, Size size)
+{
+    return std::memcmp(a, b, size_t(size) * 4) == 0;
+}
+
+// The scan of packingOf; the colours of four floats, the usual, are
+// compared with a size the compiler knows, not by a call each.
+template <typename Size>
+uint32_t scanPacking(const float* vertices, uint64_t count, uint64_t stride, int64_t diffuse, Size diffuseSize,
+                     int64_t specular, Size specularSize)
+{
+    bool diffuseSame = diffuse >= 0 && diffuseSize > 0;
+    bool specularSame = specular >= 0 && specularSize > 0;
+    bool specularIsDiffuse = specularSame && diffuseSame && uint64_t(specularSize) == uint64_t(diffuseSize);
+    const float* first = vertices;
+    const float* from = vertices;
+    for (uint64_t vertex = 0; vertex < count && (diffuseSame || specularSame || specularIsDiffuse);
+         ++vertex, from += stride) {
+        if (diffuseSame && !sameBits(from + diffuse, first + diffuse, diffuseSize))
+            diffuseSame = false;
+        if (specularSame && !sameBits(from + specular, first + specular, specularSize))
+            specularSame = false;
+        if (specularIsDiffuse && !sameBits(from + specular, from + diffuse, specularSize))
+            specularIsDiffuse = false;
+    }
+    const uint32_t none = 0;
+    const uint32_t packing = (diffuseSame ? uint32_t(NGLMetalVertexPackingDiffuseOnce) : none)
+        | (specularSame ? uint32_t(NGLMetalVertexPackingSpecularOnce) : none);
+    return packing ? packing : specularIsDiffuse ? uint32_t(NGLMetalVertexPackingSpecularFromDiffuse) : none;
+}
+
 // Which colours of the vertices a packed buffer can leave out (a
 // NGLMetalVertexPacking): the diffuse or specular colour when every vertex
 // has the same bit for bit, else the specular colour when it is each
@@ -142,24 +174,11 @@ uint32_t packingOf(const float* vertices, uint64_t count, uint64_t stride, int64
 {
     if (count == 0)
         return 0;
-    bool diffuseSame = diffuse >= 0 && diffuseSize > 0;
-    bool specularSame = specular >= 0 && specularSize > 0;
-    bool specularIsDiffuse = specularSame && diffuseSame && specularSize == diffuseSize;
-    const float* first = vertices;
-    const float* from = vertices;
-    for (uint64_t vertex = 0; vertex < count && (diffuseSame || specularSame || specularIsDiffuse);
-         ++vertex, from += stride) {
-        if (diffuseSame && std::memcmp(from + diffuse, first + diffuse, size_t(diffuseSize) * 4) != 0)
-            diffuseSame = false;
-        if (specularSame && std::memcmp(from + specular, first + specular, size_t(specularSize) * 4) != 0)
-            specularSame = false;
-        if (specularIsDiffuse && std::memcmp(from + specular, from + diffuse, size_t(specularSize) * 4) != 0)
-            specularIsDiffuse = false;
+    if (diffuseSize == 4 && specularSize == 4) {
+        const std::integral_constant<uint64_t, 4> four;
+        return scanPacking(vertices, count, stride, diffuse, four, specular, four);
     }
-    const uint32_t none = 0;
-    const uint32_t packing = (diffuseSame ? uint32_t(NGLMetalVertexPackingDiffuseOnce) : none)
-        | (specularSame ? uint32_t(NGLMetalVertexPackingSpecularOnce) : none);
-    return packing ? packing : specularIsDiffuse ? uint32_t(NGLMetalVertexPackingSpecularFromDiffuse) : none;
+    return scanPacking(vertices, count, stride, diffuse, diffuseSize, specular, specularSize);
 }
 
 } // namespace
