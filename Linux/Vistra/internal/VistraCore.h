@@ -1,5 +1,5 @@
-// Inside the library: filling a CoreRef (or a CompactCoreRef) and reaching the engine objects the
-// public classes wrap (their ...3D accessors).
+// Inside the library: filling a CoreRef (or a CompactCoreRef) and reaching
+// the engine objects the public classes wrap (their ...3D accessors).
 #pragma once
 
 #include "NObject.h"

@@ -194,6 +194,15 @@ struct Host {
     QWindow* target() const { return view->chartView()->hostWindow(); }
     NGLRenderManager* renderManager() const { return view->chartView()->chart()->chartSettingsRenderManager(); }
 
+    // Until one frame more is on the screen (or five minutes from `start`
+    // have passed), turning the event loop.
+    void waitForPresent(Clock::time_point start) const
+    {
+        const uint64_t presented = metal()->layer()->presentedCount();
+        while (metal()->layer()->presentedCount() == presented && secondsSince(start) < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
     // Until that many frames more were drawn, or the view wants no more
     // (what was changed is on the screen and the view idles).
     void waitForFrames(uint64_t count) const
@@ -602,9 +611,7 @@ double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart, doub
     // it would, and the data is shown once a frame is on the screen after
     // the tables were empty.
     metal->setIsRenderingPaused(false);
-    const uint64_t presented = metal->layer()->presentedCount();
-    while (metal->layer()->presentedCount() == presented && secondsSince(start) < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    host.waitForPresent(start);
     return 1000 * secondsSince(start);
 }
 
@@ -612,12 +619,9 @@ double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart, doub
 // answers milliseconds.
 double redraw(Host& host)
 {
-    NGLOSXMetalView* metal = host.metal();
     const Clock::time_point start = Clock::now();
-    const uint64_t presented = metal->layer()->presentedCount();
     host.renderManager()->setNeedsRender(true);
-    while (metal->layer()->presentedCount() == presented && secondsSince(start) < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    host.waitForPresent(start);
     return 1000 * secondsSince(start);
 }
 
