@@ -88,17 +88,9 @@ bool NArray::isEqual(NObject* other)
     return true;
 }
 
-// Every element's hash in order, through the process's keyed hash; the
-// empty array hashes to 0.
 uint64_t NArray::hash()
 {
-    uint64_t count = m_objects.count();
-    if (count == 0)
-        return 0;
-    NHasher hasher;
-    for (uint64_t i = 0; i < count; ++i)
-        hasher.addWord(m_objects.items()[i]->hash());
-    return hasher.finish(count);
+    return hashOfElements(m_objects.count(), [this](uint64_t i) { return m_objects.items()[i]->hash(); });
 }
 
 NSmartPtr<NString> NArray::description()

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "NGeometry.h"
+#include "NHash.h"
 #include "NInherits.h"
 #include "NSelectorMethodReturns.h"
 #include "NTArray.h"
@@ -58,6 +59,20 @@ public:
     NSmartPtr<NString> description() override;
     NSmartPtr<NObject> copy() override;
     NSmartPtr<NObject> mutableCopy() override;
+
+    // What hash() answers for `count` elements whose hashes are
+    // elementHash(0), elementHash(1)...: every element's hash in order,
+    // through the process's keyed hash; no elements hash to 0. For a
+    // caller that already knows the elements' hashes.
+    template <class ElementHash> static uint64_t hashOfElements(uint64_t count, ElementHash&& elementHash)
+    {
+        if (count == 0)
+            return 0;
+        NHasher hasher;
+        for (uint64_t i = 0; i < count; ++i)
+            hasher.addWord(elementHash(i));
+        return hasher.finish(count);
+    }
 
     virtual NSmartPtr<NEnumerator> objectEnumerator();
     virtual NSmartPtr<NObject> objectAtIndex(uint64_t index) final { return m_objects[index]; }

@@ -65,11 +65,7 @@ bool NDictionary::isEqual(NObject* other)
 // to cancel out.
 uint64_t NDictionary::hash()
 {
-    uint64_t h = 0;
-    NTHashTableCursor<Table::Node> cursor(&m_table);
-    while (Table::Node* node = cursor.nextNode())
-        h += NHashKeyedPair(node->m_hash, node->m_value->hash());
-    return h ^ uint64_t(m_table.count());
+    return hashOfTable(m_table, [](NObject* value) { return value->hash(); });
 }
 
 NSmartPtr<NString> NDictionary::description()

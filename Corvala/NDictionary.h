@@ -67,6 +67,19 @@ public:
     // The underlying table, for the cursors that walk it.
     const Table& buckets() const { return m_table; }
 
+    // What hash() answers for a dictionary of this table whose values hash
+    // as valueHash(value): a keyed hash of each entry's key and value
+    // hashes, summed, and the count. For a caller that already knows the
+    // values' hashes.
+    template <class ValueHash> static uint64_t hashOfTable(const Table& table, ValueHash&& valueHash)
+    {
+        uint64_t h = 0;
+        NTHashTableCursor<Table::Node> cursor(&table);
+        while (Table::Node* node = cursor.nextNode())
+            h += NHashKeyedPair(node->m_hash, valueHash(node->m_value.get()));
+        return h ^ uint64_t(table.count());
+    }
+
 protected:
     NObject* objectForKeyNR(NObject* key) const
     {

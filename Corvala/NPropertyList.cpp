@@ -1,6 +1,8 @@
 #include "NPropertyList.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "NArray.h"
@@ -27,6 +29,13 @@ void logFailure(const char* message) { NModuleLog("NPropertyList", nullptr, NLog
 // Reads one list. Every read is checked against the buffer; objects are
 // read once and kept by number, and an object met again while it is still
 // being read (a reference cycle) fails.
+//
+// Sets and dictionaries are filled with the hashes of their members and
+// keys worked out once for each object, from its own members' (what
+// hash() answers, without walking a shared object again at every place it
+// is met), and two objects of one hash are compared once, however many
+// containers hold both: a string of a megabyte that keys a thousand
+// dictionaries is hashed once, not a thousand times.
 class BinaryReader {
 public:
     BinaryReader(const unsigned char* bytes, uint64_t length) : m_bytes(bytes), m_length(length) {}
@@ -51,6 +60,8 @@ private:
     bool readRefs(uint64_t position, uint64_t count, uint64_t depth, std::vector<NSmartPtr<NObject>>& out,
                   uint64_t* expanded);
     bool withinExpansionLimit(uint64_t expanded);
+    uint64_t hashOf(NObject* object);
+    template <class Table> typename Table::Node* equalNode(const Table& table, NObject* object, uint64_t hash);
 
     const unsigned char* m_bytes;
     uint64_t m_length;
@@ -65,6 +76,17 @@ private:
     std::vector<uint64_t> m_expanded;
     // The objects met by hashing set members and dictionary keys so far.
     uint64_t m_hashWork = 0;
+    // The hashes worked out so far, by object.
+    std::unordered_map<NObject*, uint64_t> m_hashes;
+    // Whether the first object of a pair is equal to the second, for the
+    // pairs compared so far.
+    struct PairHash {
+        size_t operator()(const std::pair<NObject*, NObject*>& pair) const
+        {
+            return std::hash<NObject*>()(pair.first) * 31 + std::hash<NObject*>()(pair.second);
+        }
+    };
+    std::unordered_map<std::pair<NObject*, NObject*>, bool, PairHash> m_equal;
 };
 
 uint64_t saturatingAdd(uint64_t a, uint64_t b)
@@ -79,6 +101,45 @@ bool BinaryReader::withinExpansionLimit(uint64_t expanded)
         return true;
     logFailure("NPropertyList: out of bounds");
     return false;
+}
+
+uint64_t BinaryReader::hashOf(NObject* object)
+{
+    if (auto known = m_hashes.find(object); known != m_hashes.end())
+        return known->second;
+    // A set's hash is its members' stored hashes, which it already holds;
+    // arrays and dictionaries hash their elements and values again. Nesting
+    // is at most kMaxDepth deep.
+    uint64_t hash;
+    if (NArray* array = NQueryClass<NArray>(object))
+        hash = NArray::hashOfElements(array->count(), [&](uint64_t i) { return hashOf(array->objectAtIndexNR(i)); });
+    else if (NDictionary* dictionary = NQueryClass<NDictionary>(object))
+        hash = NDictionary::hashOfTable(dictionary->buckets(), [&](NObject* value) { return hashOf(value); });
+    else
+        hash = object->hash();
+    m_hashes.emplace(object, hash);
+    return hash;
+}
+
+// The node of a table being filled whose key is the object or equal to
+// it, or null. Keys of another hash are passed over unread; a stored key
+// is compared with the object once for all tables.
+template <class Table> typename Table::Node* BinaryReader::equalNode(const Table& table, NObject* object, uint64_t hash)
+{
+    typename Table::Node* node = table.bucketHead(Table::bucketIndex(hash, table.bucketCount()));
+    for (; node; node = node->m_next) {
+        if (node->m_hash != hash)
+            continue;
+        NObject* stored = NTHashKeyObject(node->key());
+        if (stored == object)
+            return node;
+        auto [known, fresh] = m_equal.try_emplace({stored, object}, false);
+        if (fresh)
+            known->second = stored->isEqual(object);
+        if (known->second)
+            return node;
+    }
+    return nullptr;
 }
 
 bool BinaryReader::readBigEndian(uint64_t offset, uint64_t width, uint64_t* value) const
@@ -250,9 +311,15 @@ NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position
         m_hashWork = saturatingAdd(m_hashWork, keyObjects);
         if (!withinExpansionLimit(*expanded) || !withinExpansionLimit(m_hashWork))
             return nullptr;
+        // Of equal keys the first stays, with the last one's value.
         NDictionary::Table table;
-        for (uint64_t i = 0; i < count; ++i)
-            table.setObjectForKey(values[i], keys[i]);
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t hash = hashOf(keys[i].get());
+            if (NDictionary::Table::Node* node = equalNode(table, keys[i].get(), hash))
+                node->m_value = values[i];
+            else
+                table.setObjectForKey(values[i], keys[i], hash);
+        }
         return NNew<NDictionary>(table);
     }
     std::vector<NSmartPtr<NObject>> members;
@@ -264,13 +331,23 @@ NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position
         m_hashWork = saturatingAdd(m_hashWork, memberObjects);
     if (!withinExpansionLimit(*expanded) || !withinExpansionLimit(m_hashWork))
         return nullptr;
-    NTArray<NSmartPtr<NObject>> list;
-    list.reserve(members.size());
-    for (NSmartPtr<NObject>& member : members)
-        list.addObject(std::move(member));
-    if (type == 0xA0)
+    if (type == 0xA0) {
+        NTArray<NSmartPtr<NObject>> list;
+        list.reserve(members.size());
+        for (NSmartPtr<NObject>& member : members)
+            list.addObject(std::move(member));
         return NNew<NArray>(list);
-    return NNew<NSet>(list);
+    }
+    // Of equal members the last one stays, where the first one was.
+    NSet::Table table;
+    for (NSmartPtr<NObject>& member : members) {
+        uint64_t hash = hashOf(member.get());
+        if (NSet::Table::Node* node = equalNode(table, member.get(), hash))
+            node->m_member = member;
+        else
+            table.addObject(member, hash);
+    }
+    return NNew<NSet>(table);
 }
 
 NSmartPtr<NObject> BinaryReader::objectAt(uint64_t offset, uint64_t depth, uint64_t* expanded)

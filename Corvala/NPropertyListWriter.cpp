@@ -122,7 +122,13 @@ void NPropertyListWriter::flatten(NObject* object, bool unique)
     // containers writes in time linear in its distinct objects.
     uint64_t number = m_objects.size();
     if (unique) {
-        if (!m_numbers.try_emplace(object, number).second)
+        // The very object met again is not hashed again: a long string that
+        // keys a thousand dictionaries is hashed once, not a thousand times.
+        if (m_numberOf.count(object))
+            return;
+        auto [listed, added] = m_numbers.try_emplace(object, number);
+        m_numberOf.emplace(object, listed->second);
+        if (!added)
             return;
     } else {
         // An equal object listed before is from now on referred to by this one.
@@ -155,6 +161,7 @@ NResult NPropertyListWriter::write(NObject* root, bool unique)
     m_offsets.clear();
     m_objects.clear();
     m_numbers.clear();
+    m_numberOf.clear();
     m_pending.clear();
 
     NResult result = writeBytes("bplist00", 8);
@@ -291,6 +298,10 @@ NResult NPropertyListWriter::writeObject(NObject* object)
 
 NResult NPropertyListWriter::writeRef(NObject* object)
 {
+    // Every object met when writing uniquely, by its address; otherwise the
+    // last one written of those equal to it.
+    if (auto same = m_numberOf.find(object); same != m_numberOf.end())
+        return writeSized(m_objectRefSize, same->second);
     auto found = m_numbers.find(object);
     NAssert(found != m_numbers.end(), "epic fail");
     return writeSized(m_objectRefSize, found->second);

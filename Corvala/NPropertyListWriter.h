@@ -81,5 +81,7 @@ private:
     std::vector<uint64_t> m_offsets;
     std::vector<NObject*> m_objects;
     std::unordered_map<NObject*, uint64_t, KeyHash, KeyEqual> m_numbers;
+    // With `unique`, the number of each object met, by its address.
+    std::unordered_map<NObject*, uint64_t> m_numberOf;
     std::string m_pending;
 };

@@ -15,3 +15,5 @@ dump('keyed-archive', {'$archiver': 'NSKeyedArchiver', '$version': 100000, '$top
      '$objects': ['$null', {'$class': plistlib.UID(2), 'NS.objects': [plistlib.UID(3)]},
                   {'$classname': 'NSArray', '$classes': ['NSArray', 'NSObject']}, 'item']})
 dump('shared', {'s': ['same'] * 5, 'n': [7] * 5, 'many': list(range(300))})
+# One long key that every dictionary shares: each holds a reference to it.
+dump('long-key-in-many-dictionaries', [{'k' * 4096: i % 5} for i in range(200)])

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CollidingKeys.h"
@@ -513,6 +514,42 @@ TEST(PropertyListReader, SharedObjectsAreReadOnce)
     }
 }
 
+// Equal keys and members that are objects of their own in the list: a
+// dictionary keeps the first key with the last value, a set the last
+// member, as when they are added one by one; the same holds in every
+// container that holds such a pair, and for arrays that are equal.
+TEST(PropertyListReader, EqualKeysAndMembersOfTheirOwnMergeAsWhenAddedInTurn)
+{
+    // 0: [1, 2, 3, 4, 5, 9, 10, 11, 12]; 1-3: {k: 1, k': 2} three times;
+    // 4: {k, k'}; 5: {[k]: 1, [k']: 2}; 6, 7: 1, 2; 8: unused; 9, 10: "k",
+    // "k" (k and k'); 11, 12: [k], [k'].
+    NSmartPtr<NArray> root = NQueryClass<NArray>(
+        readList(buildList({"\xA9\x01\x02\x03\x04\x05\x09\x0A\x0B\x0C", "\xD2\x09\x0A\x06\x07", "\xD2\x09\x0A\x06\x07",
+                            "\xD2\x09\x0A\x06\x07", "\xC2\x09\x0A", "\xD2\x0B\x0C\x06\x07", "\x10\x01", "\x10\x02",
+                            "\x09", "\x51k", "\x51k", "\xA1\x09", "\xA1\x0A"}))
+            .get());
+    ASSERT_TRUE(root);
+    NObject* first = root->objectAtIndexNR(5);
+    NObject* second = root->objectAtIndexNR(6);
+    ASSERT_NE(first, second);
+    for (uint64_t i = 0; i < 3; ++i) {
+        NDictionary* dictionary = NQueryClass<NDictionary>(root->objectAtIndexNR(i));
+        ASSERT_TRUE(dictionary) << i;
+        ASSERT_EQ(dictionary->count(), 1u) << i;
+        EXPECT_EQ(dictionary->allKeys()->objectAtIndexNR(0), first) << i;
+        EXPECT_EQ(dictionary->intForKey(str("k").get()), 2) << i;
+    }
+    NSet* set = NQueryClass<NSet>(root->objectAtIndexNR(3));
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->count(), 1u);
+    EXPECT_EQ(set->member(str("k").get()).get(), second);
+    NDictionary* arrayKeys = NQueryClass<NDictionary>(root->objectAtIndexNR(4));
+    ASSERT_TRUE(arrayKeys);
+    ASSERT_EQ(arrayKeys->count(), 1u);
+    EXPECT_EQ(arrayKeys->allKeys()->objectAtIndexNR(0), root->objectAtIndexNR(7));
+    EXPECT_EQ(arrayKeys->intForKey(NArray::arrayWithObject(str("k").get()).get()), 2);
+}
+
 TEST(PropertyListRoundTrip, OurListsReadTheSameInPlistlib)
 {
     TemporaryDirectory directory;
@@ -586,6 +623,68 @@ TEST(PropertyListRoundTrip, LongPlistlibArraysReadBackWhole)
     }
 }
 
+// Dictionaries keyed by one long string read and write back in time linear
+// in the list: 20,000 dictionaries under a key of a million characters,
+// which took most of a minute when each dictionary hashed its key anew and
+// the writer looked the key up by its text at each place.
+TEST(PropertyListRoundTrip, ManyDictionariesUnderOneLongKeyReadAndWriteBackWhole)
+{
+    TemporaryDirectory directory;
+    std::string path = directory.file("keys.plist");
+    constexpr uint64_t kDictionaries = 20000;
+    constexpr uint64_t kKeyLength = 1000000;
+    runPython("import plistlib, sys\n"
+              "key = 'k' * 1000000\n"
+              "with open(sys.stdin.read(), 'wb') as f:\n"
+              "    plistlib.dump([{key: i % 5, 'n': i} for i in range(20000)], f, fmt=plistlib.FMT_BINARY)\n",
+              path);
+    NSmartPtr<NArray> array = NQueryClass<NArray>(NPropertyList::propertyListWithFile(str(path.c_str()).get()).get());
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->count(), kDictionaries);
+    // Looked up by an equal key made here once; then each dictionary is
+    // walked for the key object the first one holds, which every one
+    // shares (a lookup hashes the million characters each time).
+    NSmartPtr<NString> key = NString::stringWithCharacters(std::u16string(kKeyLength, u'k').data(), kKeyLength);
+    NDictionary* first = NQueryClass<NDictionary>(array->objectAtIndexNR(0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->intForKey(key.get()), 0);
+    NObject* sharedKey = nullptr;
+    NTHashTableCursor<NDictionary::Table::Node> firstKeys(&first->buckets());
+    while (NDictionary::Table::Node* node = firstKeys.nextNode())
+        if (node->m_key->isEqual(key.get()))
+            sharedKey = node->m_key.get();
+    ASSERT_TRUE(sharedKey);
+    for (uint64_t i = 0; i < kDictionaries; ++i) {
+        NDictionary* dictionary = NQueryClass<NDictionary>(array->objectAtIndexNR(i));
+        ASSERT_TRUE(dictionary) << i;
+        ASSERT_EQ(dictionary->count(), 2u) << i;
+        NTHashTableCursor<NDictionary::Table::Node> entries(&dictionary->buckets());
+        int found = 0;
+        while (NDictionary::Table::Node* node = entries.nextNode()) {
+            if (node->m_key.get() != sharedKey)
+                continue;
+            ++found;
+            ASSERT_EQ(NQueryClass<NNumber>(node->m_value.get())->int64Value(), int64_t(i % 5)) << i;
+        }
+        ASSERT_EQ(found, 1) << i;
+        ASSERT_EQ(dictionary->int64ForKey(str("n").get()), int64_t(i)) << i;
+    }
+    std::string again = directory.file("again.plist");
+    ASSERT_EQ(NPropertyList::writePropertyListToFile(array.get(), str(again.c_str()).get()), NResultOK);
+    std::string python =
+        runPython("import plistlib, sys\n"
+                  "with open(sys.stdin.read(), 'rb') as f:\n"
+                  "    top = plistlib.load(f)\n"
+                  "key = max(top[0], key=len)\n"
+                  "print(len(top), key == 'k' * 1000000,\n"
+                  "      all(len(d) == 2 and d[key] == i % 5 and d['n'] == i for i, d in enumerate(top)))\n",
+                  again);
+    EXPECT_EQ(python, "20000 True True\n");
+    // The key is written once: the dictionaries, the array, the two keys
+    // and the 20,000 distinct numbers (the five values among them).
+    EXPECT_EQ(trailerOf(readFile(again)).numObjects, 2 * kDictionaries + 3);
+}
+
 // Keys and members that all shared one hash under the former hashes spread
 // over the tables they are read into: texts made to collide, arrays [i, i]
 // (whose equal members cancelled out), and data that differ only past their
@@ -644,6 +743,33 @@ TEST(PropertyListRoundTrip, SetsAndDictionariesWithAnyKeysReadBack)
     EXPECT_TRUE(back->isEqual(numberKeys.get()));
     NSmartPtr<NDictionary> dictionary = NQueryClass<NDictionary>(back.get());
     EXPECT_TRUE(NQueryClass<NSet>(dictionary->objectForKey(NNumber::numberWithDouble(0.5).get()).get()));
+
+    // Keys and members that are containers of containers, each found again
+    // by an equal object made here: a read key hashes as an equal key does.
+    auto containerKeys = [&] {
+        NSmartPtr<NDictionary> inner = NDictionary::dictionaryWithObjectsAndKeysS(
+            NArray::arrayWithObjectsS(NNumber::numberWithInt(1).get(), str("b").get()).get(), str("a").get());
+        NSmartPtr<NArray> mixed = NArray::arrayWithObjectsS(set.get(), inner.get(), str("c").get());
+        NTArray<NSmartPtr<NObject>> nested;
+        nested.addObject(mixed);
+        nested.addObject(inner);
+        return std::make_tuple(inner, mixed, NNew<NSet>(nested));
+    };
+    auto [inner, mixed, nested] = containerKeys();
+    NSmartPtr<NDictionary> deepKeys =
+        NDictionary::dictionaryWithObjectsAndKeysS(str("inner").get(), inner.get(), str("mixed").get(), mixed.get(),
+                                                   str("nested").get(), nested.get(), nested.get(), str("set").get());
+    NSmartPtr<NDictionary> deepBack = NQueryClass<NDictionary>(readList(listBytes(deepKeys.get())).get());
+    ASSERT_TRUE(deepBack);
+    EXPECT_TRUE(deepBack->isEqual(deepKeys.get()));
+    auto [innerAgain, mixedAgain, nestedAgain] = containerKeys();
+    EXPECT_EQ(deepBack->objectForKey<NString>(innerAgain.get())->UTF8String(), std::string("inner"));
+    EXPECT_EQ(deepBack->objectForKey<NString>(mixedAgain.get())->UTF8String(), std::string("mixed"));
+    EXPECT_EQ(deepBack->objectForKey<NString>(nestedAgain.get())->UTF8String(), std::string("nested"));
+    NSmartPtr<NSet> nestedBack = deepBack->objectForKey<NSet>(str("set").get());
+    ASSERT_TRUE(nestedBack);
+    EXPECT_TRUE(nestedBack->member(innerAgain.get()));
+    EXPECT_TRUE(nestedBack->member(mixedAgain.get()));
 }
 
 TEST(PropertyListFiles, MissingOrUnwritablePathsFail)
