@@ -23,6 +23,8 @@ namespace {
 
 constexpr uint64_t kHeaderLength = 8;
 constexpr uint64_t kTrailerLength = 32;
+// Texts of at most this many units are hashed anew each time they are met.
+constexpr uint64_t kShortLength = 64;
 
 void logFailure(const char* message) { NModuleLog("NPropertyList", nullptr, NLogLevelWarning, "%s", message); }
 
@@ -111,12 +113,22 @@ uint64_t BinaryReader::hashOf(NObject* object)
     // arrays and dictionaries hash their elements and values again. Nesting
     // is at most kMaxDepth deep.
     uint64_t hash;
-    if (NArray* array = NQueryClass<NArray>(object))
+    if (NArray* array = NQueryClass<NArray>(object)) {
         hash = NArray::hashOfElements(array->count(), [&](uint64_t i) { return hashOf(array->objectAtIndexNR(i)); });
-    else if (NDictionary* dictionary = NQueryClass<NDictionary>(object))
+    } else if (NDictionary* dictionary = NQueryClass<NDictionary>(object)) {
         hash = NDictionary::hashOfTable(dictionary->buckets(), [&](NObject* value) { return hashOf(value); });
-    else
+    } else {
         hash = object->hash();
+        // Numbers, dates, the null object and short texts and data hash in a
+        // few steps each time they are met: they are not kept, so that a
+        // million short keys of their own cost no table. Sets are (each
+        // hash sums a hash of every member).
+        NString* text = NQueryClass<NString>(object);
+        NData* data = NQueryClass<NData>(object);
+        if (NQueryClass<NNumber>(object) || NQueryClass<NDate>(object) || NQueryClass<NNull>(object)
+            || (text && text->length() <= kShortLength) || (data && data->length() <= 2 * kShortLength))
+            return hash;
+    }
     m_hashes.emplace(object, hash);
     return hash;
 }
