@@ -123,7 +123,11 @@ TEST(Dictionary, NumberKeysDifferingAboveTheLowBitsSpreadOverBuckets)
             used += length != 0;
         }
         EXPECT_EQ(table.bucketCount(), 8192u) << c.name;
-        EXPECT_LE(longest, 8u) << c.name;
+        // The buckets follow the process's random key: at half load a
+        // chain of 9 comes about once in 10,000 runs, one of 17 about once
+        // in 10^15. Unmixed, all but the last case put every key in one or
+        // two buckets.
+        EXPECT_LE(longest, 16u) << c.name;
         EXPECT_GE(used, uint64_t(kKeys) / 2) << c.name;
 
         for (int64_t i = 0; i < kKeys; i += 2)
