@@ -19,13 +19,13 @@
 // tree that a walk ignoring the sharing (hashing, comparing, describing)
 // would find to hold more than kMaxExpandedObjects objects fails too, as
 // do set members and dictionary keys that together hold more. Reading
-// hashes each object once, however many sets and dictionaries it keys, and
-// compares two equal keys of their own once, however many hold both. Any
-// failure answers null and writes one log line that says why
-// ("NPropertyList: out of bounds", "NPropertyList: bad int", "unknown
-// encoding in bin plist" ...); a buffer too short for a list, or without
-// the "bplist0" header, or with an impossible trailer, answers null without
-// a line. What reading produces:
+// hashes a container or a long text or data once, however many sets and
+// dictionaries it keys, and compares two equal keys of their own once,
+// however many hold both. Any failure answers null and writes one log
+// line that says why ("NPropertyList: out of bounds", "NPropertyList: bad
+// int", "unknown encoding in bin plist" ...); a buffer too short for a
+// list, or without the "bplist0" header, or with an impossible trailer,
+// answers null without a line. What reading produces:
 // - integers of 1, 2 or 4 bytes: unsigned 32-bit numbers; of 8 bytes:
 //   signed 64-bit; of 16 bytes: unsigned 64-bit from the last 8 bytes;
 // - reals of 4 and 8 bytes: float and double numbers; dates: NDate;
