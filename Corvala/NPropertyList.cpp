@@ -23,8 +23,6 @@ namespace {
 
 constexpr uint64_t kHeaderLength = 8;
 constexpr uint64_t kTrailerLength = 32;
-// Texts of at most this many units are hashed anew each time they are met.
-constexpr uint64_t kShortLength = 64;
 
 void logFailure(const char* message) { NModuleLog("NPropertyList", nullptr, NLogLevelWarning, "%s", message); }
 
@@ -107,28 +105,26 @@ bool BinaryReader::withinExpansionLimit(uint64_t expanded)
 
 uint64_t BinaryReader::hashOf(NObject* object)
 {
+    NArray* array = NQueryClass<NArray>(object);
+    NDictionary* dictionary = array ? nullptr : NQueryClass<NDictionary>(object);
+    // Numbers, dates, the null object and short texts and data hash in a
+    // few steps each time they are met: they are not kept, so that a
+    // million short keys of their own cost no table. Sets are (each hash
+    // sums a hash of every member).
+    if (!array && !dictionary && !NQueryClass<NSet>(object) && !NPropertyListWriter::hashesSlowly(object))
+        return object->hash();
     if (auto known = m_hashes.find(object); known != m_hashes.end())
         return known->second;
     // A set's hash is its members' stored hashes, which it already holds;
     // arrays and dictionaries hash their elements and values again. Nesting
     // is at most kMaxDepth deep.
     uint64_t hash;
-    if (NArray* array = NQueryClass<NArray>(object)) {
+    if (array)
         hash = NArray::hashOfElements(array->count(), [&](uint64_t i) { return hashOf(array->objectAtIndexNR(i)); });
-    } else if (NDictionary* dictionary = NQueryClass<NDictionary>(object)) {
+    else if (dictionary)
         hash = NDictionary::hashOfTable(dictionary->buckets(), [&](NObject* value) { return hashOf(value); });
-    } else {
+    else
         hash = object->hash();
-        // Numbers, dates, the null object and short texts and data hash in a
-        // few steps each time they are met: they are not kept, so that a
-        // million short keys of their own cost no table. Sets are (each
-        // hash sums a hash of every member).
-        NString* text = NQueryClass<NString>(object);
-        NData* data = NQueryClass<NData>(object);
-        if (NQueryClass<NNumber>(object) || NQueryClass<NDate>(object) || NQueryClass<NNull>(object)
-            || (text && text->length() <= kShortLength) || (data && data->length() <= 2 * kShortLength))
-            return hash;
-    }
     m_hashes.emplace(object, hash);
     return hash;
 }

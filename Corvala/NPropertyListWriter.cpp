@@ -21,6 +21,10 @@ namespace {
 // Bytes are handed to the stream in pieces of about this size.
 constexpr size_t kChunk = 64 * 1024;
 
+// Texts of more than this many units (data of more than twice as many
+// bytes) take more than a few steps to hash.
+constexpr uint64_t kShortLength = 64;
+
 enum ValueClass {
     ValueString,
     ValueData,
@@ -84,6 +88,15 @@ size_t NPropertyListWriter::KeyHash::operator()(NObject* object) const
     }
 }
 
+bool NPropertyListWriter::hashesSlowly(NObject* object)
+{
+    if (NString* text = NQueryClass<NString>(object))
+        return text->length() > kShortLength;
+    if (NData* data = NQueryClass<NData>(object))
+        return data->length() > 2 * kShortLength;
+    return false;
+}
+
 bool NPropertyListWriter::KeyEqual::operator()(NObject* a, NObject* b) const
 {
     if (a == b)
@@ -122,12 +135,15 @@ void NPropertyListWriter::flatten(NObject* object, bool unique)
     // containers writes in time linear in its distinct objects.
     uint64_t number = m_objects.size();
     if (unique) {
-        // The very object met again is not hashed again: a long string that
-        // keys a thousand dictionaries is hashed once, not a thousand times.
-        if (m_numberOf.count(object))
+        // A long text or data met again, the very object, is not hashed
+        // again: a long string that keys a thousand dictionaries is hashed
+        // once, not a thousand times.
+        const bool slow = hashesSlowly(object);
+        if (slow && m_numberOf.count(object))
             return;
         auto [listed, added] = m_numbers.try_emplace(object, number);
-        m_numberOf.emplace(object, listed->second);
+        if (slow)
+            m_numberOf.emplace(object, listed->second);
         if (!added)
             return;
     } else {
@@ -298,10 +314,11 @@ NResult NPropertyListWriter::writeObject(NObject* object)
 
 NResult NPropertyListWriter::writeRef(NObject* object)
 {
-    // Every object met when writing uniquely, by its address; otherwise the
-    // last one written of those equal to it.
-    if (auto same = m_numberOf.find(object); same != m_numberOf.end())
-        return writeSized(m_objectRefSize, same->second);
+    // A long text or data met when writing uniquely, by its address;
+    // anything else by value (containers and the null object by address).
+    if (!m_numberOf.empty() && hashesSlowly(object))
+        if (auto same = m_numberOf.find(object); same != m_numberOf.end())
+            return writeSized(m_objectRefSize, same->second);
     auto found = m_numbers.find(object);
     NAssert(found != m_numbers.end(), "epic fail");
     return writeSized(m_objectRefSize, found->second);

@@ -51,6 +51,10 @@ public:
 
     // The width that holds every value below `count`: 1, 2, 4 or 8 bytes.
     static uint8_t byteCount(uint64_t count);
+    // Whether hashing the object takes more than a few steps: a text of
+    // more than 64 units or data of more than 128 bytes. The writer and the
+    // reader keep the numbers or hashes of these by their address.
+    static bool hashesSlowly(NObject* object);
 
 private:
     // Equality for numbering: by value for strings, data and dates, by kind
@@ -81,7 +85,8 @@ private:
     std::vector<uint64_t> m_offsets;
     std::vector<NObject*> m_objects;
     std::unordered_map<NObject*, uint64_t, KeyHash, KeyEqual> m_numbers;
-    // With `unique`, the number of each object met, by its address.
+    // With `unique`, the number of each long text or data met, by its
+    // address.
     std::unordered_map<NObject*, uint64_t> m_numberOf;
     std::string m_pending;
 };
