@@ -25,7 +25,8 @@
 // destroys it there and then, on the thread that dropped it. Work still in
 // flight when the last reference goes keeps the device until it completes;
 // the device then goes on the waiter thread, which the process joins as it
-// exits.
+// exits (an exit first waits for the work in flight, so that such a device
+// is gone whole before the driver's own exit).
 #pragma once
 
 #include <atomic>

@@ -12,13 +12,24 @@ namespace {
 // Waiter threads left behind by devices that went away on them: the process
 // joins them as it exits, before the libraries' own exit handlers (the
 // driver's among them) run, so that no device is still being taken apart
-// inside the driver then.
+// inside the driver then. Every running waiter is listed too: a device whose
+// last reference went with work still in flight goes only once that work
+// completes, and the process waits for that before it joins.
 std::mutex g_orphanMutex;
 std::vector<std::thread> g_orphanWaiters;
+std::vector<std::weak_ptr<CompletionWaiter>> g_runningWaiters;
 bool g_exiting = false;
 
 void joinOrphanWaiters()
 {
+    std::vector<std::weak_ptr<CompletionWaiter>> running;
+    {
+        std::lock_guard<std::mutex> lock(g_orphanMutex);
+        running.swap(g_runningWaiters);
+    }
+    for (const std::weak_ptr<CompletionWaiter>& weak : running)
+        if (std::shared_ptr<CompletionWaiter> waiter = weak.lock())
+            waiter->waitUntilQuiet();
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(g_orphanMutex);
@@ -47,6 +58,13 @@ void joinOrphanWaitersAtExit()
     (void)registered;
 }
 
+void listRunningWaiter(const std::shared_ptr<CompletionWaiter>& waiter)
+{
+    std::lock_guard<std::mutex> lock(g_orphanMutex);
+    std::erase_if(g_runningWaiters, [](const std::weak_ptr<CompletionWaiter>& weak) { return weak.expired(); });
+    g_runningWaiters.push_back(waiter);
+}
+
 } // namespace
 
 CompletionWaiter::CompletionWaiter(VkDevice device, VkSemaphore timeline) : m_device(device), m_timeline(timeline)
@@ -62,12 +80,14 @@ void CompletionWaiter::start(const std::shared_ptr<CompletionWaiter>& self)
     self->m_thread = std::thread([self] { self->run(); });
     self->m_threadId = self->m_thread.get_id();
     joinOrphanWaitersAtExit();
+    listRunningWaiter(self);
 }
 
 void CompletionWaiter::push(uint64_t value, VulkanCommandBuffer* commandBuffer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.push_back(Entry{value, Ref<VulkanCommandBuffer>(commandBuffer)});
+    m_pushedValue = value;
     m_condition.notify_all();
 }
 
@@ -82,6 +102,15 @@ void CompletionWaiter::waitFor(uint64_t value)
         return;
     std::unique_lock<std::mutex> lock(m_mutex);
     m_completedCondition.wait(lock, [&] { return m_completedValue >= value; });
+}
+
+void CompletionWaiter::waitUntilQuiet()
+{
+    if (std::this_thread::get_id() == m_threadId)
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const uint64_t pushed = m_pushedValue;
+    m_completedCondition.wait(lock, [&] { return m_completedValue >= pushed; });
 }
 
 void CompletionWaiter::stop()

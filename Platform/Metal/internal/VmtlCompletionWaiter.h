@@ -11,6 +11,9 @@
 // - The device may go away on the waiter's thread, when finished work held
 //   the last reference to it; the waiter then outlives the device and the
 //   process joins its thread on exit, before the driver's own exit handlers.
+//   A process that exits with work still in flight first waits for that work
+//   to complete and be let go of, so that a device whose last reference it
+//   held is gone whole (its pipeline cache saved) before the exit goes on.
 //
 // VISTRANE_VULKAN_RELEASE_DELAY_US makes the waiter pause that many
 // microseconds before it drops a completed command buffer: tests widen the
@@ -46,6 +49,10 @@ public:
     // the value and, unless called from a completed handler, until its command
     // buffer has completed and the waiter has let go of it.
     void waitFor(uint64_t value);
+    // Waits until everything pushed so far (not what comes while it waits)
+    // has completed and been let go of.
+    // Returns at once from a completed handler.
+    void waitUntilQuiet();
     // Completes what was pushed, then ends the thread: joined, or left to the
     // process when called on the waiter's own thread.
     void stop();
@@ -65,6 +72,7 @@ private:
     std::condition_variable m_condition;
     std::condition_variable m_completedCondition;
     std::deque<Entry> m_entries;
+    uint64_t m_pushedValue = 0;
     uint64_t m_completedValue = 0;
     bool m_stopping = false;
     std::thread m_thread;

@@ -88,11 +88,18 @@ protected:
         metaltest::MetalTest::TearDown();
     }
 
+    // A device of the test's own, with its start-up work done: dropping it
+    // then takes it apart on the test's thread. (Left to the waiter thread,
+    // it would be taken apart while the next test makes its device, and the
+    // validation layer of this system does not take a device being made on
+    // one thread while another device is used on another.)
     static Ref<Device> freshDevice()
     {
         Ref<Error> error;
         Ref<Device> made = Device::systemDefaultDevice(&error);
         EXPECT_TRUE(made) << (error ? error->localizedDescription() : "");
+        if (made)
+            made->waitIdle();
         return made;
     }
 
@@ -159,6 +166,55 @@ TEST_F(PipelineCacheTest, ARunStartsFromTheCacheThePreviousRunSavedInTheUsersCac
 
     Ref<Device> second = freshDevice();
     EXPECT_EQ(second->pipelineCacheBytesLoaded(), saved.size());
+}
+
+// A process that drops its device with work still in flight, then exits at
+// once: the device goes on the waiter thread when the work completes, and the
+// exit waits for it, so that the pipelines made are saved for the next run.
+// The waiter lingers before it lets go of the work, so that without that
+// wait the process would be gone first.
+TEST_F(PipelineCacheTest, ADeviceDroppedWithWorkInFlightIsSavedWholeBeforeTheProcessExits)
+{
+    // The exiting process runs this test anew from its start, in a cache
+    // folder of its own; it is sent to this one (set here, not there).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("VISTRANE_TEST_CACHE_FOLDER", m_folder.c_str(), 0);
+    EXPECT_EXIT(
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_folder, ignored);
+            setenv("XDG_CACHE_HOME", std::getenv("VISTRANE_TEST_CACHE_FOLDER"), 1);
+            setenv("VISTRANE_VULKAN_RELEASE_DELAY_US", "200000", 1);
+            Ref<Device> device = freshDevice();
+            makePipeline(device.get());
+            TextureDescriptor descriptor = TextureDescriptor::texture2DDescriptor(PixelFormat::RGBA8Unorm, 4, 4);
+            descriptor.usage = TextureUsageRenderTarget;
+            descriptor.storageMode = StorageMode::Private;
+            Ref<Texture> target = device->newTextureWithDescriptor(descriptor);
+            Ref<CommandBuffer> commandBuffer = device->newCommandQueue()->commandBuffer();
+            encodeEmptyPass(commandBuffer.get(), clearPass(target.get(), ClearColor{0, 0, 1, 1}));
+            commandBuffer->commit();
+            commandBuffer = nullptr;
+            target = nullptr;
+            device = nullptr;
+            // The suite's own device goes as after the last test, not with
+            // the program's statics, which the driver's exit outlives.
+            TearDownTestSuite();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv("VISTRANE_TEST_CACHE_FOLDER");
+
+    std::vector<std::string> saved;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder + "/vistrane", error))
+        saved.push_back(entry.path().string());
+    ASSERT_EQ(saved.size(), 1u) << "one file, no temporary one";
+    const std::vector<uint8_t> bytes = fileBytes(saved[0]);
+    ASSERT_GE(bytes.size(), 32u);
+    Ref<Device> next = freshDevice();
+    EXPECT_EQ(next->pipelineCachePath(), saved[0]);
+    EXPECT_EQ(next->pipelineCacheBytesLoaded(), bytes.size()) << "the next run starts from it";
 }
 
 TEST_F(PipelineCacheTest, AFileThatIsNotThisDevicesIsIgnoredAndTheNextSaveReplacesIt)
