@@ -25,6 +25,8 @@ void* Device::vulkanInstanceHandle() const { return vk(this)->vkInstance(); }
 
 void Device::waitIdle() { vk(this)->waitIdle(); }
 
+void Device::waitForWorkInFlight() { CompletionWaiter::waitUntilAllQuiet(); }
+
 uint32_t Device::queueFamilyIndex() const { return vk(this)->queueFamily(); }
 
 Ref<CommandQueue> Device::newCommandQueue() { return make<CommandQueue>(Ref<Device>(this)); }

@@ -85,6 +85,11 @@ public:
     // the layer has let go of what it held (from a completed handler: until
     // the graphics processor is done with them).
     void waitIdle();
+    // Blocks until the work committed on every device so far has completed
+    // and the layer has let go of it: a device whose last reference that work
+    // held is gone when it returns. From a completed handler it does not
+    // wait for the work of that handler's own device.
+    static void waitForWorkInFlight();
 
     // Diagnostics: live memory allocations of buffers and textures, device
     // memory objects behind them, and messages of the validation layer.

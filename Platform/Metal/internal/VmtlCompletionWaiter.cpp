@@ -22,14 +22,7 @@ bool g_exiting = false;
 
 void joinOrphanWaiters()
 {
-    std::vector<std::weak_ptr<CompletionWaiter>> running;
-    {
-        std::lock_guard<std::mutex> lock(g_orphanMutex);
-        running.swap(g_runningWaiters);
-    }
-    for (const std::weak_ptr<CompletionWaiter>& weak : running)
-        if (std::shared_ptr<CompletionWaiter> waiter = weak.lock())
-            waiter->waitUntilQuiet();
+    CompletionWaiter::waitUntilAllQuiet();
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(g_orphanMutex);
@@ -111,6 +104,18 @@ void CompletionWaiter::waitUntilQuiet()
     std::unique_lock<std::mutex> lock(m_mutex);
     const uint64_t pushed = m_pushedValue;
     m_completedCondition.wait(lock, [&] { return m_completedValue >= pushed; });
+}
+
+void CompletionWaiter::waitUntilAllQuiet()
+{
+    std::vector<std::weak_ptr<CompletionWaiter>> running;
+    {
+        std::lock_guard<std::mutex> lock(g_orphanMutex);
+        running = g_runningWaiters;
+    }
+    for (const std::weak_ptr<CompletionWaiter>& weak : running)
+        if (std::shared_ptr<CompletionWaiter> waiter = weak.lock())
+            waiter->waitUntilQuiet();
 }
 
 void CompletionWaiter::stop()

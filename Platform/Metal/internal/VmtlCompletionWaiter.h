@@ -53,6 +53,8 @@ public:
     // has completed and been let go of.
     // Returns at once from a completed handler.
     void waitUntilQuiet();
+    // The same for every device's waiter (Device::waitForWorkInFlight).
+    static void waitUntilAllQuiet();
     // Completes what was pushed, then ends the thread: joined, or left to the
     // process when called on the waiter's own thread.
     void stop();

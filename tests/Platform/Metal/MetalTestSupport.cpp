@@ -90,6 +90,10 @@ void MetalTest::TearDown()
 {
     if (s_device)
         s_device->waitIdle();
+    // Devices the test let go of with work in flight go before the next test
+    // makes its own: the validation layer of this system does not take a
+    // device being made on one thread while another is used on another.
+    Device::waitForWorkInFlight();
     for (const std::string& message : Device::validationMessages())
         ADD_FAILURE() << "validation: " << message;
 }

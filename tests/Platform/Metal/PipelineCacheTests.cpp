@@ -133,6 +133,42 @@ protected:
         return fileBytes(device->pipelineCachePath());
     }
 
+    // A device of its own that makes a pipeline (something new to save), then
+    // drops every reference with a clear still in flight: the device goes on the
+    // waiter thread once that completes. The waiter lingers before it lets go of
+    // the work, so that nothing waiting for it can be done by chance.
+    static void dropWithWorkInFlight()
+    {
+        setenv("VISTRANE_VULKAN_RELEASE_DELAY_US", "200000", 1);
+        Ref<Device> device = Device::systemDefaultDevice();
+        ASSERT_TRUE(device);
+        unsetenv("VISTRANE_VULKAN_RELEASE_DELAY_US");
+        makePipeline(device.get());
+        TextureDescriptor descriptor = TextureDescriptor::texture2DDescriptor(PixelFormat::RGBA8Unorm, 4, 4);
+        descriptor.usage = TextureUsageRenderTarget;
+        descriptor.storageMode = StorageMode::Private;
+        Ref<Texture> target = device->newTextureWithDescriptor(descriptor);
+        Ref<CommandBuffer> commandBuffer = device->newCommandQueue()->commandBuffer();
+        encodeEmptyPass(commandBuffer.get(), clearPass(target.get(), ClearColor{0, 0, 1, 1}));
+        commandBuffer->commit();
+    }
+
+    // What such a device saved: the one file in the test's folder, which the
+    // next device starts from.
+    void expectSavedForTheNextRun()
+    {
+        std::vector<std::string> saved;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder + "/vistrane", error))
+            saved.push_back(entry.path().string());
+        ASSERT_EQ(saved.size(), 1u) << "one file, no temporary one";
+        const std::vector<uint8_t> bytes = fileBytes(saved[0]);
+        ASSERT_GE(bytes.size(), 32u);
+        Ref<Device> next = freshDevice();
+        EXPECT_EQ(next->pipelineCachePath(), saved[0]);
+        EXPECT_EQ(next->pipelineCacheBytesLoaded(), bytes.size()) << "the next run starts from it";
+    }
+
     std::string m_folder;
     std::string m_previous;
     bool m_hadPrevious = false;
@@ -168,11 +204,15 @@ TEST_F(PipelineCacheTest, ARunStartsFromTheCacheThePreviousRunSavedInTheUsersCac
     EXPECT_EQ(second->pipelineCacheBytesLoaded(), saved.size());
 }
 
-// A process that drops its device with work still in flight, then exits at
-// once: the device goes on the waiter thread when the work completes, and the
-// exit waits for it, so that the pipelines made are saved for the next run.
-// The waiter lingers before it lets go of the work, so that without that
-// wait the process would be gone first.
+TEST_F(PipelineCacheTest, ADeviceDroppedWithWorkInFlightIsGoneWholeOnceThatWorkIsWaitedFor)
+{
+    dropWithWorkInFlight();
+    Device::waitForWorkInFlight();
+    expectSavedForTheNextRun();
+}
+
+// The same device in a process that exits at once: the exit waits for the
+// work, so that the device goes whole before the driver's own exit.
 TEST_F(PipelineCacheTest, ADeviceDroppedWithWorkInFlightIsSavedWholeBeforeTheProcessExits)
 {
     // The exiting process runs this test anew from its start, in a cache
@@ -184,19 +224,7 @@ TEST_F(PipelineCacheTest, ADeviceDroppedWithWorkInFlightIsSavedWholeBeforeThePro
             std::error_code ignored;
             std::filesystem::remove_all(m_folder, ignored);
             setenv("XDG_CACHE_HOME", std::getenv("VISTRANE_TEST_CACHE_FOLDER"), 1);
-            setenv("VISTRANE_VULKAN_RELEASE_DELAY_US", "200000", 1);
-            Ref<Device> device = freshDevice();
-            makePipeline(device.get());
-            TextureDescriptor descriptor = TextureDescriptor::texture2DDescriptor(PixelFormat::RGBA8Unorm, 4, 4);
-            descriptor.usage = TextureUsageRenderTarget;
-            descriptor.storageMode = StorageMode::Private;
-            Ref<Texture> target = device->newTextureWithDescriptor(descriptor);
-            Ref<CommandBuffer> commandBuffer = device->newCommandQueue()->commandBuffer();
-            encodeEmptyPass(commandBuffer.get(), clearPass(target.get(), ClearColor{0, 0, 1, 1}));
-            commandBuffer->commit();
-            commandBuffer = nullptr;
-            target = nullptr;
-            device = nullptr;
+            dropWithWorkInFlight();
             // The suite's own device goes as after the last test, not with
             // the program's statics, which the driver's exit outlives.
             TearDownTestSuite();
@@ -204,17 +232,7 @@ TEST_F(PipelineCacheTest, ADeviceDroppedWithWorkInFlightIsSavedWholeBeforeThePro
         },
         ::testing::ExitedWithCode(0), "");
     unsetenv("VISTRANE_TEST_CACHE_FOLDER");
-
-    std::vector<std::string> saved;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(m_folder + "/vistrane", error))
-        saved.push_back(entry.path().string());
-    ASSERT_EQ(saved.size(), 1u) << "one file, no temporary one";
-    const std::vector<uint8_t> bytes = fileBytes(saved[0]);
-    ASSERT_GE(bytes.size(), 32u);
-    Ref<Device> next = freshDevice();
-    EXPECT_EQ(next->pipelineCachePath(), saved[0]);
-    EXPECT_EQ(next->pipelineCacheBytesLoaded(), bytes.size()) << "the next run starts from it";
+    expectSavedForTheNextRun();
 }
 
 TEST_F(PipelineCacheTest, AFileThatIsNotThisDevicesIsIgnoredAndTheNextSaveReplacesIt)

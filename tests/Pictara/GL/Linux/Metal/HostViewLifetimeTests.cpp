@@ -85,6 +85,9 @@ TEST_F(HostViewLifetimeTest, DestroyingTheViewWithACompletionHandlerPendingIsSaf
         tree = nullptr;
         QCoreApplication::processEvents();
         NMainThreadDispatcher::shared().runUntilIdle();
+        // The device goes once the pending work completes; the next view
+        // makes its own only then (see MetalTest::TearDown).
+        vmtl::Device::waitForWorkInFlight();
     }
 }
 
