@@ -50,8 +50,8 @@ public:
     // buffer has completed and the waiter has let go of it.
     void waitFor(uint64_t value);
     // Waits until everything pushed so far (not what comes while it waits)
-    // has completed and been let go of.
-    // Returns at once from a completed handler.
+    // has completed and been let go of. Returns at once on the waiter's own
+    // thread (from a completed handler of its device).
     void waitUntilQuiet();
     // The same for every device's waiter (Device::waitForWorkInFlight).
     static void waitUntilAllQuiet();
