@@ -534,10 +534,7 @@ TEST_F(CommandBufferTest, WaitsReturnOnceTheLayerHoldsNothingOfTheWork)
         Ref<Device> device = Device::systemDefaultDevice();
         ASSERT_TRUE(device);
         Ref<CommandQueue> ownQueue = device->newCommandQueue();
-        TextureDescriptor descriptor = TextureDescriptor::texture2DDescriptor(PixelFormat::RGBA8Unorm, 4, 4);
-        descriptor.usage = TextureUsageRenderTarget;
-        descriptor.storageMode = StorageMode::Private;
-        Ref<Texture> target = device->newTextureWithDescriptor(descriptor);
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 4, 4, TextureUsageRenderTarget, device.get());
         Ref<Buffer> captured = device->newBufferWithLength(16);
         std::atomic<int> handlerRuns{0};
 

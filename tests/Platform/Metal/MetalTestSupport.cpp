@@ -120,12 +120,12 @@ void MetalTest::encodeEmptyPass(CommandBuffer* commandBuffer, const RenderPassDe
     encoder->endEncoding();
 }
 
-Ref<Texture> MetalTest::makeTexture(PixelFormat format, size_t width, size_t height, uint32_t usage)
+Ref<Texture> MetalTest::makeTexture(PixelFormat format, size_t width, size_t height, uint32_t usage, Device* on)
 {
     TextureDescriptor descriptor = TextureDescriptor::texture2DDescriptor(format, width, height);
     descriptor.usage = usage;
     descriptor.storageMode = StorageMode::Private;
-    Ref<Texture> texture = s_device->newTextureWithDescriptor(descriptor);
+    Ref<Texture> texture = (on ? on : s_device.get())->newTextureWithDescriptor(descriptor);
     EXPECT_TRUE(texture);
     return texture;
 }

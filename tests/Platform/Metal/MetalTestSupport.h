@@ -39,9 +39,11 @@ protected:
                                                 vmtl::Texture* depth = nullptr);
     static void encodeEmptyPass(vmtl::CommandBuffer* commandBuffer, const vmtl::RenderPassDescriptor& pass);
 
+    // A private texture of the suite's device, or of `on` when given.
     static vmtl::Ref<vmtl::Texture> makeTexture(vmtl::PixelFormat format, size_t width, size_t height,
                                                 uint32_t usage = vmtl::TextureUsageShaderRead
-                                                    | vmtl::TextureUsageRenderTarget);
+                                                    | vmtl::TextureUsageRenderTarget,
+                                                vmtl::Device* on = nullptr);
     // Encodes a copy of the whole texture into `buffer` (tightly packed rows)
     // and returns the buffer, made when null.
     static vmtl::Ref<vmtl::Buffer> encodeReadBack(vmtl::CommandBuffer* commandBuffer, vmtl::Texture* texture);

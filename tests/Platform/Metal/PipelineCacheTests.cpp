@@ -144,10 +144,7 @@ protected:
         ASSERT_TRUE(device);
         unsetenv("VISTRANE_VULKAN_RELEASE_DELAY_US");
         makePipeline(device.get());
-        TextureDescriptor descriptor = TextureDescriptor::texture2DDescriptor(PixelFormat::RGBA8Unorm, 4, 4);
-        descriptor.usage = TextureUsageRenderTarget;
-        descriptor.storageMode = StorageMode::Private;
-        Ref<Texture> target = device->newTextureWithDescriptor(descriptor);
+        Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 4, 4, TextureUsageRenderTarget, device.get());
         Ref<CommandBuffer> commandBuffer = device->newCommandQueue()->commandBuffer();
         encodeEmptyPass(commandBuffer.get(), clearPass(target.get(), ClearColor{0, 0, 1, 1}));
         commandBuffer->commit();
