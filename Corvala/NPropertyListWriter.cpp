@@ -128,7 +128,7 @@ uint8_t NPropertyListWriter::byteCount(uint64_t count)
     return 8;
 }
 
-void NPropertyListWriter::flatten(NObject* object, bool unique)
+uint64_t NPropertyListWriter::flatten(NObject* object, bool unique)
 {
     // Values equal to one listed, and a container (or null) listed already,
     // are referred to rather than listed again: a tree that shares its
@@ -139,35 +139,58 @@ void NPropertyListWriter::flatten(NObject* object, bool unique)
         // again: a long string that keys a thousand dictionaries is hashed
         // once, not a thousand times.
         const bool slow = hashesSlowly(object);
-        if (slow && m_numberOf.count(object))
-            return;
+        if (slow)
+            if (auto same = m_numberOf.find(object); same != m_numberOf.end())
+                return same->second;
         auto [listed, added] = m_numbers.try_emplace(object, number);
         if (slow)
             m_numberOf.emplace(object, listed->second);
         if (!added)
-            return;
+            return listed->second;
     } else {
         // An equal object listed before is from now on referred to by this one.
         m_numbers.insert_or_assign(object, number);
     }
     m_objects.push_back(object);
 
+    // With `unique` a member's number is final once it is listed, so the
+    // container keeps its members' numbers as they come, in the order they
+    // are written, and is written without looking them up again. Its run
+    // is set aside before its members list their own, so the runs lie in
+    // the order of the containers' numbers.
+    size_t at = 0, end = 0;
+    auto setAside = [&](uint64_t count) {
+        if (!unique)
+            return;
+        at = m_memberNumbers.size();
+        end = at + size_t(count);
+        m_memberNumbers.resize(end);
+    };
+    auto keep = [&](NObject* member) {
+        const uint64_t listed = flatten(member, unique);
+        if (at < end)
+            m_memberNumbers[at++] = listed;
+    };
     if (NDictionary* dictionary = NQueryClass<NDictionary>(object)) {
+        setAside(2 * dictionary->count());
         NTHashTableCursor<NDictionary::Table::Node> keys(&dictionary->buckets());
         while (NDictionary::Table::Node* node = keys.nextNode())
-            flatten(node->m_key.get(), unique);
+            keep(node->m_key.get());
         NTHashTableCursor<NDictionary::Table::Node> values(&dictionary->buckets());
         while (NDictionary::Table::Node* node = values.nextNode())
-            flatten(node->m_value.get(), unique);
+            keep(node->m_value.get());
     } else if (NArray* array = NQueryClass<NArray>(object)) {
         uint64_t count = array->count();
+        setAside(count);
         for (uint64_t i = 0; i < count; ++i)
-            flatten(array->objectAtIndexNR(i), unique);
+            keep(array->objectAtIndexNR(i));
     } else if (NSet* set = NQueryClass<NSet>(object)) {
+        setAside(set->count());
         NTHashTableCursor<NSet::Table::Node> members(&set->buckets());
         while (NSet::Table::Node* node = members.nextNode())
-            flatten(node->m_member.get(), unique);
+            keep(node->m_member.get());
     }
+    return number;
 }
 
 NResult NPropertyListWriter::write(NObject* root, bool unique)
@@ -178,10 +201,18 @@ NResult NPropertyListWriter::write(NObject* root, bool unique)
     m_objects.clear();
     m_numbers.clear();
     m_numberOf.clear();
+    m_memberNumbers.clear();
+    m_nextMember = 0;
+    m_unique = unique;
     m_pending.clear();
 
     NResult result = writeBytes("bplist00", 8);
     flatten(root, unique);
+    if (unique) {
+        // The containers have kept what they refer to.
+        m_numbers.clear();
+        m_numberOf.clear();
+    }
     uint64_t numObjects = m_objects.size();
     m_objectRefSize = byteCount(numObjects);
     m_offsets.reserve(numObjects);
@@ -214,6 +245,7 @@ NResult NPropertyListWriter::write(NObject* root, bool unique)
     NResult flushed = flush();
     m_objects.clear();
     m_numbers.clear();
+    m_memberNumbers.clear();
     return result != NResultOK ? result : flushed;
 }
 
@@ -314,11 +346,15 @@ NResult NPropertyListWriter::writeObject(NObject* object)
 
 NResult NPropertyListWriter::writeRef(NObject* object)
 {
-    // A long text or data met when writing uniquely, by its address;
-    // anything else by value (containers and the null object by address).
-    if (!m_numberOf.empty() && hashesSlowly(object))
-        if (auto same = m_numberOf.find(object); same != m_numberOf.end())
-            return writeSized(m_objectRefSize, same->second);
+    // With `unique`, the numbers the containers kept, in turn; otherwise the
+    // number of the last equal object listed (of a container or the null
+    // object, the last listing of that very object).
+    if (m_unique) {
+        NAssert(m_nextMember < m_memberNumbers.size(), "NPropertyListWriter: more members than were listed");
+        if (m_nextMember >= m_memberNumbers.size())
+            return NResultFail;
+        return writeSized(m_objectRefSize, m_memberNumbers[m_nextMember++]);
+    }
     auto found = m_numbers.find(object);
     NAssert(found != m_numbers.end(), "epic fail");
     return writeSized(m_objectRefSize, found->second);

@@ -66,7 +66,9 @@ private:
         bool operator()(NObject* a, NObject* b) const;
     };
 
-    void flatten(NObject* object, bool unique);
+    // Lists the object and what it holds, when not listed already;
+    // answers its number.
+    uint64_t flatten(NObject* object, bool unique);
     NResult writeObject(NObject* object);
     NResult writeRef(NObject* object);
     NResult writeLength(uint8_t marker, uint64_t length);
@@ -88,5 +90,11 @@ private:
     // With `unique`, the number of each long text or data met, by its
     // address.
     std::unordered_map<NObject*, uint64_t> m_numberOf;
+    // With `unique`, the numbers of the containers' members, container
+    // after container in the order of their numbers, and the next one to
+    // be written.
+    std::vector<uint64_t> m_memberNumbers;
+    size_t m_nextMember = 0;
+    bool m_unique = false;
     std::string m_pending;
 };

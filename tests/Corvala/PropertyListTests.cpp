@@ -567,6 +567,43 @@ TEST(PropertyListRoundTrip, OurListsReadTheSameInPlistlib)
     }
 }
 
+// One array object met at several depths, under keys and in arrays, next to
+// containers met once and empty ones: written once, each place refers to it.
+TEST(PropertyListRoundTrip, ContainersMetAgainReadTheSameInPlistlib)
+{
+    TemporaryDirectory directory;
+    NSmartPtr<NArray> shared = NArray::arrayWithObjectsS(
+        str("leaf").get(),
+        NDictionary::dictionaryWithObjectForKey(
+            NArray::arrayWithObjectsS(NNumber::numberWithInt(1).get(), NNumber::numberWithInt(2).get()).get(),
+            str("k").get())
+            .get());
+    const std::string longKey(100, 'L');
+    NSmartPtr<NArray> tree = NArray::arrayWithObjectsS(
+        NDictionary::dictionaryWithObjectsAndKeysS(shared.get(), str(longKey.c_str()).get(), shared.get(),
+                                                   str("a").get())
+            .get(),
+        shared.get(),
+        NDictionary::dictionaryWithObjectForKey(
+            NArray::arrayWithObjectsS(shared.get(), NNew<NDictionary>().get(), shared.get()).get(),
+            str(longKey.c_str()).get())
+            .get(),
+        NNew<NArray>().get(), shared.get());
+    std::string path = directory.file("shared.plist");
+    ASSERT_EQ(NPropertyList::writePropertyListToFile(tree.get(), str(path.c_str()).get(), true), NResultOK);
+    std::string python = runPython(std::string(kPythonCanonical)
+                                       + "with open(sys.stdin.read(), 'rb') as f:\n"
+                                         "    sys.stdout.write(canon(plistlib.load(f)))\n",
+                                   path);
+    EXPECT_EQ(python, canonical(tree.get()));
+    // The root, two dictionaries, the long key, "a", the array under it,
+    // the empty dictionary, the empty array; the shared array, "leaf", its
+    // dictionary, "k", [1, 2], 1 and 2.
+    NSmartPtr<NData> bytes = NData::dataWithContentsOfFile(str(path.c_str()).get());
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(trailerOf(std::string(static_cast<const char*>(bytes->bytes()), bytes->length())).numObjects, 15u);
+}
+
 TEST(PropertyListRoundTrip, PlistlibListsReadTheSameHere)
 {
     TemporaryDirectory directory;
