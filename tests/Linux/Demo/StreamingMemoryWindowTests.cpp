@@ -35,6 +35,11 @@ constexpr int kSpectrumWaitMs = 60000;
 // Seconds of streaming before the samples are taken, and of sampling.
 constexpr int kWarmUpSeconds = 8;
 constexpr int kSampledSeconds = 10;
+// Seconds sampled after those judged, which only lower the least memory
+// held from each judged second on: on a loaded machine the work of the last
+// judged seconds may still wait for the processor, its memory held, when
+// the judged stretch ends, and give it back a few seconds later.
+constexpr int kSettleSeconds = 4;
 constexpr int kSampleEveryMs = 100;
 // Growth allowed, in megabytes a second: far below the leak once seen in
 // 2D (4.5 a second on an idle machine, 0.5 on a loaded one), above the
@@ -52,16 +57,18 @@ using demotest::residentMegabytes;
 // on, which only a leak keeps raising, and the rate is the median of that
 // floor's rises from each second to the next: a leak raises it in every
 // second (or every other, for one that takes its memory in bursts), a step
-// in one.
-double risePerSecond(const std::vector<double>& samples)
+// in one. Only the first `judged` samples are judged; those after them
+// only lower the floor.
+double risePerSecond(const std::vector<double>& samples, size_t judged)
 {
-    if (samples.size() < 2)
+    judged = std::min(judged, samples.size());
+    if (judged < 2)
         return 0;
     std::vector<double> floor(samples);
     for (size_t i = floor.size() - 1; i-- > 0;)
         floor[i] = std::min(floor[i], floor[i + 1]);
     std::vector<double> rises;
-    for (size_t i = 1; i < floor.size(); ++i)
+    for (size_t i = 1; i < judged; ++i)
         rises.push_back(floor[i] - floor[i - 1]);
     const auto middle = rises.begin() + std::ptrdiff_t(rises.size() / 2);
     std::nth_element(rises.begin(), middle, rises.end());
@@ -118,7 +125,7 @@ TEST_P(StreamingMemoryWindowTest, MemoryStaysFlatWhileStreaming)
     // Each second's least: what a frame or an update takes for a moment
     // (the driver maps some of its working memory apart from the heap and
     // lets it go) is not held.
-    for (int second = 0; second <= kSampledSeconds; ++second) {
+    for (int second = 0; second <= kSampledSeconds + kSettleSeconds; ++second) {
         double least = heldMegabytes();
         while (timer.elapsed() < (second + 1) * 1000) {
             QTest::qWait(kSampleEveryMs);
@@ -126,15 +133,27 @@ TEST_P(StreamingMemoryWindowTest, MemoryStaysFlatWhileStreaming)
         }
         samples.push_back(least);
     }
-    EXPECT_LT(risePerSecond(samples), kAllowedSlope) << "least megabytes held each second:" << listed(samples);
+    EXPECT_LT(risePerSecond(samples, kSampledSeconds + 1), kAllowedSlope)
+        << "least megabytes held each second:" << listed(samples);
 }
 
 // The judgement on series of the shapes met: leaks, once steady and once in
 // bursts, against a step and a hump of frames in flight on a flat line, each
-// with a sampling noise of 0.1 MB.
+// with a sampling noise of 0.1 MB, and a 3D chart's frames in flight on a
+// loaded machine, seen once.
 TEST(StreamingMemoryJudgement, LeaksRiseEverySecondStepsAndHumpsDoNot)
 {
-    const double noise[] = {0.05, -0.05, 0.1, 0, -0.1, 0.05, 0, -0.05, 0.1, -0.1, 0};
+    const double noise[] = {0.05, -0.05, 0.1, 0, -0.1, 0.05, 0, -0.05, 0.1, -0.1, 0, 0.05, -0.05, 0.1, 0};
+    static_assert(std::size(noise) == kSampledSeconds + kSettleSeconds + 1);
+    // Least megabytes held each second while the 3D column chart streamed
+    // on a machine loaded far beyond its processors: the memory held moves
+    // in steps of about 8 MB as its work waits for the processor and is
+    // done, and the judged stretch, seen so once, ended three steps up. The
+    // four seconds after it are levels the same chart came back to within
+    // seconds over a minute of the same load.
+    const double loaded3D[] = {402.1, 389.1, 397.4, 398.9, 420.8, 404.8, 402.4, 402.4,
+                               410.7, 413.0, 420.8, 403.2, 411.1, 395.0, 403.2};
+    static_assert(std::size(loaded3D) == std::size(noise));
     struct Case {
         const char* name;
         std::function<double(int)> held; // megabytes at second s
@@ -151,12 +170,14 @@ TEST(StreamingMemoryJudgement, LeaksRiseEverySecondStepsAndHumpsDoNot)
              return 300 + (s < 3 ? 0 : s < 6 ? 1.25 * (s - 2) : s < 8 ? 3.7 : 1.7);
          },
          false},
+        {"frames in flight of a 3D chart on a loaded machine", [&](int s) { return loaded3D[s] - noise[s]; }, false},
     };
     for (const Case& c : cases) {
         std::vector<double> samples;
-        for (int second = 0; second <= kSampledSeconds; ++second)
+        for (int second = 0; second <= kSampledSeconds + kSettleSeconds; ++second)
             samples.push_back(c.held(second) + noise[second]);
-        EXPECT_EQ(risePerSecond(samples) >= kAllowedSlope, c.leaks) << c.name << ":" << listed(samples);
+        EXPECT_EQ(risePerSecond(samples, kSampledSeconds + 1) >= kAllowedSlope, c.leaks)
+            << c.name << ":" << listed(samples);
     }
 }
 
