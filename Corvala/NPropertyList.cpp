@@ -1,5 +1,6 @@
 #include "NPropertyList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -52,13 +53,14 @@ private:
     bool readBigEndian(uint64_t offset, uint64_t width, uint64_t* value) const;
     bool inside(uint64_t offset, uint64_t length) const { return offset <= m_length && length <= m_length - offset; }
     NSmartPtr<NObject> objectNumbered(uint64_t number, uint64_t depth);
-    NSmartPtr<NObject> objectAt(uint64_t offset, uint64_t depth, uint64_t* expanded);
+    NSmartPtr<NObject> objectAt(uint64_t offset, uint64_t depth, uint64_t* expanded, uint16_t* nesting);
     bool readCount(uint8_t marker, uint64_t* position, uint64_t* count);
     NSmartPtr<NObject> readInteger(uint8_t marker, uint64_t position);
     NSmartPtr<NObject> readReal(uint8_t marker, uint64_t position);
-    NSmartPtr<NObject> readContainer(uint8_t marker, uint64_t position, uint64_t depth, uint64_t* expanded);
+    NSmartPtr<NObject> readContainer(uint8_t marker, uint64_t position, uint64_t depth, uint64_t* expanded,
+                                     uint16_t* nesting);
     bool readRefs(uint64_t position, uint64_t count, uint64_t depth, std::vector<NSmartPtr<NObject>>& out,
-                  uint64_t* expanded);
+                  uint64_t* expanded, uint16_t* nesting);
     bool withinExpansionLimit(uint64_t expanded);
     uint64_t hashOf(NObject* object);
     template <class Table> typename Table::Node* equalNode(const Table& table, NObject* object, uint64_t hash);
@@ -74,6 +76,13 @@ private:
     // Per object, how many objects a walk that does not notice sharing meets
     // below and at it (at most kMaxExpandedObjects + 1).
     std::vector<uint64_t> m_expanded;
+    // Per object, the longest run of references below it: 0 for all but a
+    // container with members. Read once, a shared object is met at the depth
+    // of the first path that reaches it, which depends on the order of the
+    // references; the longest path through it does not, and is what is
+    // held to kMaxDepth, so that a list reads or fails whatever that order
+    // (a set's or a dictionary's written back is its own).
+    std::vector<uint16_t> m_nesting;
     // The objects met by hashing set members and dictionary keys so far.
     uint64_t m_hashWork = 0;
     // The hashes worked out so far, by object.
@@ -186,6 +195,7 @@ NSmartPtr<NObject> BinaryReader::read()
     m_states.assign(m_numObjects, Unread);
     m_read.resize(m_numObjects);
     m_expanded.assign(m_numObjects, 1);
+    m_nesting.assign(m_numObjects, 0);
     return objectNumbered(topObject, 0);
 }
 
@@ -201,11 +211,17 @@ NSmartPtr<NObject> BinaryReader::objectNumbered(uint64_t number, uint64_t depth)
     readBigEndian(m_offsetTableOffset + number * m_offsetIntSize, m_offsetIntSize, &offset);
     m_states[number] = Active;
     uint64_t expanded = 1;
-    NSmartPtr<NObject> object = objectAt(offset, depth, &expanded);
+    uint16_t nesting = 0;
+    NSmartPtr<NObject> object = objectAt(offset, depth, &expanded, &nesting);
     if (!object)
         return nullptr;
+    if (depth + nesting > NPropertyList::kMaxDepth) {
+        logFailure("NPropertyList: out of bounds");
+        return nullptr;
+    }
     m_states[number] = Done;
     m_expanded[number] = expanded;
+    m_nesting[number] = nesting;
     m_read[number] = object;
     return object;
 }
@@ -277,7 +293,7 @@ NSmartPtr<NObject> BinaryReader::readReal(uint8_t marker, uint64_t position)
 }
 
 bool BinaryReader::readRefs(uint64_t position, uint64_t count, uint64_t depth, std::vector<NSmartPtr<NObject>>& out,
-                            uint64_t* expanded)
+                            uint64_t* expanded, uint16_t* nesting)
 {
     out.reserve(count);
     for (uint64_t i = 0; i < count; ++i) {
@@ -287,12 +303,14 @@ bool BinaryReader::readRefs(uint64_t position, uint64_t count, uint64_t depth, s
         if (!object)
             return false;
         *expanded = saturatingAdd(*expanded, m_expanded[ref]);
+        *nesting = std::max<uint16_t>(*nesting, uint16_t(m_nesting[ref] + 1));
         out.push_back(std::move(object));
     }
     return true;
 }
 
-NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position, uint64_t depth, uint64_t* expanded)
+NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position, uint64_t depth, uint64_t* expanded,
+                                               uint16_t* nesting)
 {
     uint64_t count = 0;
     if (!readCount(marker, &position, &count))
@@ -307,11 +325,11 @@ NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position
     if (type == 0xD0) {
         std::vector<NSmartPtr<NObject>> keys;
         uint64_t keyObjects = 0;
-        if (!readRefs(position, count, depth, keys, &keyObjects))
+        if (!readRefs(position, count, depth, keys, &keyObjects, nesting))
             return nullptr;
         std::vector<NSmartPtr<NObject>> values;
         uint64_t valueObjects = 0;
-        if (!readRefs(position + count * m_objectRefSize, count, depth, values, &valueObjects)) {
+        if (!readRefs(position + count * m_objectRefSize, count, depth, values, &valueObjects, nesting)) {
             logFailure("NPropertyList: fail");
             return nullptr;
         }
@@ -332,7 +350,7 @@ NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position
     }
     std::vector<NSmartPtr<NObject>> members;
     uint64_t memberObjects = 0;
-    if (!readRefs(position, count, depth, members, &memberObjects))
+    if (!readRefs(position, count, depth, members, &memberObjects, nesting))
         return nullptr;
     *expanded = saturatingAdd(1, memberObjects);
     if (type == 0xC0)
@@ -358,7 +376,7 @@ NSmartPtr<NObject> BinaryReader::readContainer(uint8_t marker, uint64_t position
     return NNew<NSet>(table);
 }
 
-NSmartPtr<NObject> BinaryReader::objectAt(uint64_t offset, uint64_t depth, uint64_t* expanded)
+NSmartPtr<NObject> BinaryReader::objectAt(uint64_t offset, uint64_t depth, uint64_t* expanded, uint16_t* nesting)
 {
     if (!inside(offset, 1)) {
         logFailure("NPropertyList: out of bounds");
@@ -430,7 +448,7 @@ NSmartPtr<NObject> BinaryReader::objectAt(uint64_t offset, uint64_t depth, uint6
     case 0xA0:
     case 0xC0:
     case 0xD0:
-        return readContainer(marker, position, depth, expanded);
+        return readContainer(marker, position, depth, expanded, nesting);
     default:
         break;
     }

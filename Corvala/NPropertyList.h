@@ -14,7 +14,8 @@
 // Reading takes files other programs wrote, so it trusts nothing: every
 // offset, count and length is checked against the buffer, a reference to an
 // object still being read (a cycle) fails, and nesting deeper than
-// kMaxDepth fails. An object that several containers refer to is read once
+// kMaxDepth fails, counted along the longest path of references, through
+// shared objects too. An object that several containers refer to is read once
 // and shared, so that a few bytes cannot make a tree of 2^60 objects; but a
 // tree that a walk ignoring the sharing (hashing, comparing, describing)
 // would find to hold more than kMaxExpandedObjects objects fails too, as
@@ -49,7 +50,7 @@ class NString;
 
 class NPropertyList {
 public:
-    // Containers nested deeper than this fail to read.
+    // Containers nested deeper than this, along any path, fail to read.
     static constexpr uint64_t kMaxDepth = 512;
     // Lists whose tree, counted without sharing, holds more objects fail.
     static constexpr uint64_t kMaxExpandedObjects = uint64_t(1) << 24;

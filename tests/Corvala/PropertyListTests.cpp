@@ -408,6 +408,37 @@ TEST(PropertyListReader, ShortOrForeignBuffersAreNullWithoutALogLine)
     EXPECT_TRUE(readList(longer));
 }
 
+// A root holding a chain of `chain` arrays and the head of a second chain of
+// `tail` arrays, which the first chain's last array holds too, so that the
+// longest path runs through both; the second chain's head first or last.
+std::vector<std::string> chainsSharingATail(uint64_t chain, uint64_t tail, bool tailFirst)
+{
+    auto ref = [](uint64_t number) { return std::string{char(number >> 8), char(number & 0xFF)}; };
+    const uint64_t tailHead = 1 + chain, leaf = 1 + chain + tail;
+    std::vector<std::string> objects{"\xA2" + (tailFirst ? ref(tailHead) + ref(1) : ref(1) + ref(tailHead))};
+    for (uint64_t i = 1; i < leaf; ++i)
+        objects.push_back("\xA1" + ref(i == chain ? tailHead : i + 1));
+    objects.push_back("\x09");
+    return objects;
+}
+
+// Read once, a shared array is first met by whichever path comes first; a
+// list whose longest path is too deep fails however its references are
+// ordered, and one at the limit reads either way, so that what is read
+// writes back (a set's or a dictionary's members in an order of its own)
+// and reads again.
+TEST(PropertyListReader, NestingCountsTheLongestPathWhateverTheOrder)
+{
+    // The longest path: the root, the first chain, the second: chain + tail
+    // + 1 references.
+    for (bool tailFirst : {true, false}) {
+        const std::string over = buildList(chainsSharingATail(256, 256, tailFirst), 2);
+        std::string log = captureDebugOutput([&] { EXPECT_FALSE(readList(over)) << tailFirst; });
+        EXPECT_NE(log.find("NPropertyList: out of bounds"), std::string::npos) << tailFirst << ":\n" << log;
+        EXPECT_TRUE(readList(buildList(chainsSharingATail(255, 256, tailFirst), 2))) << tailFirst;
+    }
+}
+
 TEST(PropertyListReader, MalformedListsFailWithOneLineThatSaysWhy)
 {
     std::string nested;
