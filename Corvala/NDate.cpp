@@ -7,6 +7,7 @@
 
 #include "NDebug.h"
 #include "NGeometry.h"
+#include "NHash.h"
 #include "NString.h"
 
 N_DEFINE_CLASSNAME(NDate);
@@ -269,9 +270,12 @@ bool NDate::isEqual(NObject* other)
     return date && date->m_value == m_value;
 }
 
-// The bit pattern of the value; 0.0 and -0.0 are equal and hash alike.
+// The bit pattern of the value; 0.0 and -0.0 are equal and hash alike. A
+// NaN instant equals no date, and hashes by the object's address.
 uint64_t NDate::hash()
 {
+    if (std::isnan(m_value))
+        return NHashOfIdentity(this);
     double value = m_value == 0.0 ? 0.0 : m_value;
     uint64_t bits;
     memcpy(&bits, &value, sizeof(bits));

@@ -78,6 +78,7 @@ public:
     NSmartPtr<NString> rfcString();
 
     bool isEqual(NObject* other) override;
+    // A NaN instant equals no date, so it hashes by the object's address.
     uint64_t hash() override;
     // "NDate: Mon 1 Jan 2001 00:00:00" in local time.
     NSmartPtr<NString> description() override;

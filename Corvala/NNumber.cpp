@@ -7,6 +7,7 @@
 
 #include "NDebug.h"
 #include "NGeometry.h"
+#include "NHash.h"
 #include "NString.h"
 
 N_DEFINE_CLASSNAME(NNumber);
@@ -401,6 +402,7 @@ bool NNumber::isEqual(NObject* other)
 
 // Equal numbers hash equal: integers hash by value whatever their stored
 // type, and a float or double with an integral value hashes like that integer.
+// A NaN equals no number but itself, and hashes by its address.
 uint64_t NNumber::hash()
 {
     if (m_type == NNumberTypeBool)
@@ -412,6 +414,8 @@ uint64_t NNumber::hash()
         return negative ? 0 - magnitude : magnitude;
     }
     double value = doubleValue();
+    if (std::isnan(value))
+        return NHashOfIdentity(this);
     if (value == std::floor(value) && value >= -9223372036854775808.0 && value < 18446744073709551616.0)
         return value < 0 ? uint64_t(int64_t(value)) : uint64_t(value);
     uint64_t bits;

@@ -71,6 +71,8 @@ public:
     int compare(NNumber* other) const;
 
     bool isEqual(NObject* other) override;
+    // A NaN equals no number but itself, so it hashes by its address: NaNs
+    // of one bit pattern keyed or held in one table spread over it.
     uint64_t hash() override;
     NSmartPtr<NString> description() override;
     NSmartPtr<NObject> copy() override;

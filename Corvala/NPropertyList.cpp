@@ -11,6 +11,7 @@
 #include "NDate.h"
 #include "NDictionary.h"
 #include "NFileHandle.h"
+#include "NHash.h"
 #include "NModuleLog.h"
 #include "NMutableData.h"
 #include "NNull.h"
@@ -34,8 +35,8 @@ void logFailure(const char* message) { NModuleLog("NPropertyList", nullptr, NLog
 // Sets and dictionaries are filled with the hashes of their members and
 // keys worked out once for each object, from its own members' (what
 // hash() answers, without walking a shared object again at every place it
-// is met), and two objects of one hash are compared once, however many
-// containers hold both: a string of a megabyte that keys a thousand
+// is met), and two containers or long texts or data of one hash are
+// compared once, however many containers hold both: a string of a megabyte that keys a thousand
 // dictionaries is hashed once, not a thousand times.
 class BinaryReader {
 public:
@@ -88,11 +89,14 @@ private:
     // The hashes worked out so far, by object.
     std::unordered_map<NObject*, uint64_t> m_hashes;
     // Whether the first object of a pair is equal to the second, for the
-    // pairs compared so far.
+    // pairs of containers and long texts and data compared so far. Both
+    // addresses are spread over all bits: objects made one after another lie
+    // at even steps, and a sum of the two would give many pairs one hash.
     struct PairHash {
         size_t operator()(const std::pair<NObject*, NObject*>& pair) const
         {
-            return std::hash<NObject*>()(pair.first) * 31 + std::hash<NObject*>()(pair.second);
+            return size_t(NHashMix(NHashMix(uint64_t(reinterpret_cast<uintptr_t>(pair.first)))
+                                   ^ uint64_t(reinterpret_cast<uintptr_t>(pair.second))));
         }
     };
     std::unordered_map<std::pair<NObject*, NObject*>, bool, PairHash> m_equal;
@@ -112,16 +116,24 @@ bool BinaryReader::withinExpansionLimit(uint64_t expanded)
     return false;
 }
 
+// Whether hashing or comparing the object takes more than a few steps: a
+// container, or a long text or data.
+bool worksSlowly(NObject* object)
+{
+    return NQueryClass<NArray>(object) || NQueryClass<NDictionary>(object) || NQueryClass<NSet>(object)
+        || NPropertyListWriter::hashesSlowly(object);
+}
+
 uint64_t BinaryReader::hashOf(NObject* object)
 {
-    NArray* array = NQueryClass<NArray>(object);
-    NDictionary* dictionary = array ? nullptr : NQueryClass<NDictionary>(object);
     // Numbers, dates, the null object and short texts and data hash in a
     // few steps each time they are met: they are not kept, so that a
     // million short keys of their own cost no table. Sets are (each hash
     // sums a hash of every member).
-    if (!array && !dictionary && !NQueryClass<NSet>(object) && !NPropertyListWriter::hashesSlowly(object))
+    if (!worksSlowly(object))
         return object->hash();
+    NArray* array = NQueryClass<NArray>(object);
+    NDictionary* dictionary = array ? nullptr : NQueryClass<NDictionary>(object);
     if (auto known = m_hashes.find(object); known != m_hashes.end())
         return known->second;
     // A set's hash is its members' stored hashes, which it already holds;
@@ -140,16 +152,23 @@ uint64_t BinaryReader::hashOf(NObject* object)
 
 // The node of a table being filled whose key is the object or equal to
 // it, or null. Keys of another hash are passed over unread; a stored key
-// is compared with the object once for all tables.
+// that compares slowly is compared with the object once for all tables,
+// others each time (a few steps, and no pair kept).
 template <class Table> typename Table::Node* BinaryReader::equalNode(const Table& table, NObject* object, uint64_t hash)
 {
     typename Table::Node* node = table.bucketHead(Table::bucketIndex(hash, table.bucketCount()));
+    const bool slow = worksSlowly(object);
     for (; node; node = node->m_next) {
         if (node->m_hash != hash)
             continue;
         NObject* stored = NTHashKeyObject(node->key());
         if (stored == object)
             return node;
+        if (!slow || !worksSlowly(stored)) {
+            if (stored->isEqual(object))
+                return node;
+            continue;
+        }
         auto [known, fresh] = m_equal.try_emplace({stored, object}, false);
         if (fresh)
             known->second = stored->isEqual(object);

@@ -23,6 +23,11 @@ inline uint64_t NHashMix(uint64_t h)
     return h;
 }
 
+// The hash of an object that equals no object but itself (a NaN number or
+// date): by its address, so that many such objects of one value spread over
+// a table instead of filling one chain in which none ever matches.
+inline uint64_t NHashOfIdentity(const void* object) { return NHashMix(uint64_t(reinterpret_cast<uintptr_t>(object))); }
+
 // The process's hash key, drawn from the kernel's random source on first
 // use.
 struct NHashKey {

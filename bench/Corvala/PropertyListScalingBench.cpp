@@ -10,11 +10,16 @@
 //   deep (511 objects unshared); shape 3, one dictionary of 2000 x scale
 //   keys that all had one hash under the string hash this system used
 //   before its keyed one; shape 4, one dictionary of 2000 x scale number
-//   keys i << 32, which differ only in their high bits. Bytes per second
-//   count the list's bytes.
+//   keys i << 32, which differ only in their high bits; shape 5, one set of
+//   1000 x scale NaN doubles of one bit pattern, each an object of its own,
+//   beside 1000 x scale finite doubles; shape 6, one dictionary of 1000 x
+//   scale NaN date keys, each of its own, beside 1000 x scale finite dates.
+//   Bytes per second count the list's bytes.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,6 +100,41 @@ std::string equalKeysOfTheirOwn(int64_t dictionaries, int64_t length)
     return listOf(objects);
 }
 
+// Shapes 5 and 6, written by hand, since our writer would write the NaN
+// numbers once: 0 the set or the dictionary, then `count` NaNs of one bit
+// pattern, each an object of its own, then `count` finite members; a
+// dictionary's values are the members' own numbers, as integers.
+std::string nanMembers(bool dates, int64_t count)
+{
+    auto real = [&](double value) {
+        uint64_t bits;
+        memcpy(&bits, &value, sizeof(bits));
+        std::string bytes(1, char(dates ? 0x33 : 0x23));
+        for (int i = 7; i >= 0; --i)
+            bytes.push_back(char(bits >> (8 * i)));
+        return bytes;
+    };
+    const uint64_t members = uint64_t(2 * count);
+    std::vector<std::string> objects;
+    std::string root = marked(dates ? 0xD0 : 0xC0, members);
+    for (uint64_t i = 0; i < members; ++i)
+        root += ref(1 + i);
+    if (dates) {
+        for (uint64_t i = 0; i < members; ++i)
+            root += ref(1 + members + i);
+    }
+    objects.push_back(root);
+    for (int64_t i = 0; i < count; ++i)
+        objects.push_back(real(std::nan("")));
+    for (int64_t i = 0; i < count; ++i)
+        objects.push_back(real(double(i) + 0.5));
+    if (dates) {
+        for (uint64_t i = 0; i < members; ++i)
+            objects.push_back(std::string(1, char(0x13)) + std::string(4, '\0') + ref(i));
+    }
+    return listOf(objects);
+}
+
 NSmartPtr<NObject> treeOfShape(int64_t shape, int64_t scale)
 {
     NTArray<NSmartPtr<NObject>> members;
@@ -137,8 +177,9 @@ NSmartPtr<NObject> treeOfShape(int64_t shape, int64_t scale)
 
 NSmartPtr<NMutableData> bytesOfShape(int64_t shape, int64_t scale)
 {
-    if (shape == 1) {
-        std::string bytes = equalKeysOfTheirOwn(200 * scale, 4096 * scale);
+    if (shape == 1 || shape == 5 || shape == 6) {
+        std::string bytes =
+            shape == 1 ? equalKeysOfTheirOwn(200 * scale, 4096 * scale) : nanMembers(shape == 6, 1000 * scale);
         NSmartPtr<NMutableData> data = NMutableData::mutableData();
         data->appendBytes(bytes.data(), bytes.size());
         return data;
@@ -177,7 +218,7 @@ void BM_PropertyListWriteScaled(benchmark::State& state)
 void scaledCases(benchmark::internal::Benchmark* bench)
 {
     bench->ArgNames({"shape", "scale"});
-    for (int64_t shape = 0; shape < 5; ++shape)
+    for (int64_t shape = 0; shape < 7; ++shape)
         for (int64_t scale : {1, 10, 100})
             bench->Args({shape, scale});
     bench->Unit(benchmark::kMillisecond);

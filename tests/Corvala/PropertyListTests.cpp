@@ -73,8 +73,8 @@ Trailer trailerOf(const std::string& bytes)
 }
 
 // A list of the given encoded objects, object 0 the root, with references
-// `refSize` bytes wide (the objects carry them already) and one-byte or
-// two-byte offsets as the size needs.
+// `refSize` bytes wide (the objects carry them already) and one-byte,
+// two-byte or four-byte offsets as the size needs.
 std::string buildList(const std::vector<std::string>& objects, uint8_t refSize = 1)
 {
     std::string out = "bplist00";
@@ -84,7 +84,7 @@ std::string buildList(const std::vector<std::string>& objects, uint8_t refSize =
         out += object;
     }
     uint64_t tableOffset = out.size();
-    uint8_t width = tableOffset < 256 ? 1 : 2;
+    uint8_t width = tableOffset < 256 ? 1 : (tableOffset < 65536 ? 2 : 4);
     for (uint64_t offset : offsets)
         for (int i = width - 1; i >= 0; --i)
             out.push_back(char(offset >> (8 * i)));
@@ -793,6 +793,117 @@ TEST(PropertyListReader, KeysChosenToShareAHashSpreadOverTheTable)
             longest = testsupport::longestChain(set->buckets());
         EXPECT_GT(longest, 0u) << c.name;
         EXPECT_LE(longest, 16u) << c.name;
+    }
+}
+
+// A NaN number or date equals no object but itself, and NaNs of one bit
+// pattern once hashed alike: sets and dictionaries of many of them, each an
+// object of its own, beside as many finite ones, read with short chains (in
+// time that grows with their count, not its cube), each NaN kept and found
+// again, and a NaN met twice (the same object) held once.
+TEST(PropertyListReader, NaNMembersAndKeysOfTheirOwnSpreadOverTheTable)
+{
+    auto ref4 = [](uint64_t number) {
+        return std::string{char(number >> 24), char(number >> 16), char(number >> 8), char(number)};
+    };
+    auto real = [](uint8_t marker, double value) {
+        uint64_t bits;
+        memcpy(&bits, &value, sizeof(bits));
+        std::string bytes(1, char(marker));
+        for (int i = 7; i >= 0; --i)
+            bytes.push_back(char(bits >> (8 * i)));
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        uint8_t marker; // 0x23 doubles, 0x33 dates
+        bool dictionary;
+        uint64_t count;
+    };
+    const Case cases[] = {
+        {"set of doubles x10", 0x23, false, 10000},         {"set of dates x10", 0x33, false, 10000},
+        {"dictionary of dates x10", 0x33, true, 10000},     {"set of doubles x100", 0x23, false, 100000},
+        {"dictionary of doubles x100", 0x23, true, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 0 the container: the NaNs 1 ... n, the first NaN again, then the
+        // finite members n + 1 ... 2n; a dictionary's values are the
+        // integers 2n + 1 ... 4n + 1, one a key, the last one for the NaN
+        // met again.
+        const uint64_t n = c.count, refs = 2 * n + 1;
+        std::string container(1, char((c.dictionary ? 0xDF : 0xCF)));
+        container += "\x13" + std::string(4, '\0') + ref4(refs);
+        for (uint64_t i = 0; i < n; ++i)
+            container += ref4(1 + i);
+        container += ref4(1);
+        for (uint64_t i = 0; i < n; ++i)
+            container += ref4(1 + n + i);
+        if (c.dictionary)
+            for (uint64_t i = 0; i < refs; ++i)
+                container += ref4(2 * n + 1 + i);
+        std::vector<std::string> objects{container};
+        for (uint64_t i = 0; i < n; ++i)
+            objects.push_back(real(c.marker, std::nan("")));
+        for (uint64_t i = 0; i < n; ++i)
+            objects.push_back(real(c.marker, double(i) + 0.5));
+        if (c.dictionary)
+            for (uint64_t i = 0; i < refs; ++i)
+                objects.push_back("\x13" + std::string(4, '\0') + ref4(i));
+        NSmartPtr<NObject> back = readList(buildList(objects, 4));
+        ASSERT_TRUE(back);
+        auto finite = [&](double value) -> NSmartPtr<NObject> {
+            if (c.marker == 0x33)
+                return NDate::dateWithTimeIntervalSinceReferenceDate(value);
+            return NNumber::numberWithDouble(value);
+        };
+
+        std::vector<NSmartPtr<NObject>> members;
+        uint64_t longest = 0, count = 0;
+        if (NSet* set = NQueryClass<NSet>(back.get())) {
+            count = set->count();
+            longest = testsupport::longestChain(set->buckets());
+            NTHashTableCursor<NSet::Table::Node> cursor(&set->buckets());
+            while (NSet::Table::Node* node = cursor.nextNode())
+                members.push_back(node->m_member);
+            for (const NSmartPtr<NObject>& member : members)
+                ASSERT_EQ(set->member(member.get()).get(), member.get());
+            for (uint64_t i = 0; i < n; i += n / 10)
+                EXPECT_TRUE(set->containsObject(finite(double(i) + 0.5).get()));
+        } else {
+            NDictionary* dictionary = NQueryClass<NDictionary>(back.get());
+            ASSERT_TRUE(dictionary);
+            count = dictionary->count();
+            longest = testsupport::longestChain(dictionary->buckets());
+            NTHashTableCursor<NDictionary::Table::Node> cursor(&dictionary->buckets());
+            while (NDictionary::Table::Node* node = cursor.nextNode())
+                members.push_back(node->m_key);
+            // Every key finds its own value; the NaN met twice took the
+            // value of its second place (n) for that of its first (0).
+            std::vector<int> seen(refs, 0);
+            for (const NSmartPtr<NObject>& key : members) {
+                NSmartPtr<NNumber> value = dictionary->objectForKey<NNumber>(key.get());
+                ASSERT_TRUE(value);
+                ASSERT_LT(value->uint64Value(), refs);
+                ++seen[value->uint64Value()];
+            }
+            EXPECT_EQ(seen[0], 0);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), std::ptrdiff_t(2 * n));
+            for (uint64_t i = 0; i < n; i += n / 10) {
+                NSmartPtr<NNumber> value = dictionary->objectForKey<NNumber>(finite(double(i) + 0.5).get());
+                ASSERT_TRUE(value);
+                EXPECT_EQ(value->uint64Value(), n + 1 + i);
+            }
+        }
+        EXPECT_EQ(count, 2 * n);
+        EXPECT_LE(longest, 16u);
+        uint64_t nans = 0;
+        for (const NSmartPtr<NObject>& member : members) {
+            double value = c.marker == 0x33 ? NQueryClass<NDate>(member.get())->diffTimeIntervalSinceReferenceDate()
+                                            : NQueryClass<NNumber>(member.get())->doubleValue();
+            nans += std::isnan(value) ? 1 : 0;
+        }
+        EXPECT_EQ(nans, n);
     }
 }
 
