@@ -10,6 +10,7 @@
 #include "NNull.h"
 #include "NNumber.h"
 #include "NOutputStream.h"
+#include "NPropertyListOrder.h"
 #include "NSet.h"
 #include "NString.h"
 #include "NTHashTable.h"
@@ -153,31 +154,37 @@ uint64_t NPropertyListWriter::flatten(NObject* object, bool unique)
     }
     m_objects.push_back(object);
 
-    // With `unique` a member's number is final once it is listed, so the
-    // container keeps its members' numbers as they come, in the order they
-    // are written, and is written without looking them up again. Its run
-    // is set aside before its members list their own, so the runs lie in
-    // the order of the containers' numbers.
+    // A container keeps what its members are as they come, in the order
+    // they are written: with `unique` their numbers, final once listed, so
+    // that it is written without looking them up again; without, the
+    // objects, whose numbers are the last listings. Its run is set aside
+    // before its members list their own, so the runs lie in the order of
+    // the containers' numbers. Dictionaries and sets are walked in the
+    // order of NPropertyListOrder, the same in every run.
     size_t at = 0, end = 0;
     auto setAside = [&](uint64_t count) {
-        if (!unique)
-            return;
-        at = m_memberNumbers.size();
+        at = unique ? m_memberNumbers.size() : m_memberObjects.size();
         end = at + size_t(count);
-        m_memberNumbers.resize(end);
+        if (unique)
+            m_memberNumbers.resize(end);
+        else
+            m_memberObjects.resize(end);
     };
     auto keep = [&](NObject* member) {
         const uint64_t listed = flatten(member, unique);
-        if (at < end)
-            m_memberNumbers[at++] = listed;
+        if (at < end) {
+            if (unique)
+                m_memberNumbers[at++] = listed;
+            else
+                m_memberObjects[at++] = member;
+        }
     };
     if (NDictionary* dictionary = NQueryClass<NDictionary>(object)) {
-        setAside(2 * dictionary->count());
-        NTHashTableCursor<NDictionary::Table::Node> keys(&dictionary->buckets());
-        while (NDictionary::Table::Node* node = keys.nextNode())
+        std::vector<NDictionary::Table::Node*> entries = NPropertyListOrder::entriesOf(dictionary->buckets());
+        setAside(2 * entries.size());
+        for (NDictionary::Table::Node* node : entries)
             keep(node->m_key.get());
-        NTHashTableCursor<NDictionary::Table::Node> values(&dictionary->buckets());
-        while (NDictionary::Table::Node* node = values.nextNode())
+        for (NDictionary::Table::Node* node : entries)
             keep(node->m_value.get());
     } else if (NArray* array = NQueryClass<NArray>(object)) {
         uint64_t count = array->count();
@@ -185,9 +192,9 @@ uint64_t NPropertyListWriter::flatten(NObject* object, bool unique)
         for (uint64_t i = 0; i < count; ++i)
             keep(array->objectAtIndexNR(i));
     } else if (NSet* set = NQueryClass<NSet>(object)) {
-        setAside(set->count());
-        NTHashTableCursor<NSet::Table::Node> members(&set->buckets());
-        while (NSet::Table::Node* node = members.nextNode())
+        std::vector<NSet::Table::Node*> members = NPropertyListOrder::membersOf(set->buckets());
+        setAside(members.size());
+        for (NSet::Table::Node* node : members)
             keep(node->m_member.get());
     }
     return number;
@@ -202,6 +209,7 @@ NResult NPropertyListWriter::write(NObject* root, bool unique)
     m_numbers.clear();
     m_numberOf.clear();
     m_memberNumbers.clear();
+    m_memberObjects.clear();
     m_nextMember = 0;
     m_unique = unique;
     m_pending.clear();
@@ -246,6 +254,7 @@ NResult NPropertyListWriter::write(NObject* root, bool unique)
     m_objects.clear();
     m_numbers.clear();
     m_memberNumbers.clear();
+    m_memberObjects.clear();
     return result != NResultOK ? result : flushed;
 }
 
@@ -303,59 +312,40 @@ NResult NPropertyListWriter::writeObject(NObject* object)
         }
         return result;
     }
+    // A container's references are the members it kept as it was listed.
+    uint64_t refs = 0;
+    NResult result = NResultOK;
     if (NArray* array = NQueryClass<NArray>(object)) {
-        uint64_t count = array->count();
-        NResult result = writeLength(0xA0, count);
-        for (uint64_t i = 0; i < count && result == NResultOK; ++i)
-            result = writeRef(array->objectAtIndexNR(i));
-        return result;
+        refs = array->count();
+        result = writeLength(0xA0, refs);
+    } else if (NSet* set = NQueryClass<NSet>(object)) {
+        refs = set->count();
+        result = writeLength(0xC0, refs);
+    } else if (NDictionary* dictionary = NQueryClass<NDictionary>(object)) {
+        refs = 2 * dictionary->count();
+        result = writeLength(0xD0, dictionary->count());
+    } else {
+        NModuleLog("NPropertyList", this, NLogLevelWarning, "NPropertyListWriter: unsupported data type %s",
+                   object->className());
+        return NResultFail;
     }
-    if (NSet* set = NQueryClass<NSet>(object)) {
-        NResult result = writeLength(0xC0, set->count());
-        NTHashTableCursor<NSet::Table::Node> members(&set->buckets());
-        while (NSet::Table::Node* node = members.nextNode()) {
-            if (result != NResultOK)
-                break;
-            result = writeRef(node->m_member.get());
-        }
-        return result;
-    }
-    if (NDictionary* dictionary = NQueryClass<NDictionary>(object)) {
-        uint64_t count = dictionary->count();
-        NResult result = writeLength(0xD0, count);
-        uint64_t keys = 0, values = 0;
-        NTHashTableCursor<NDictionary::Table::Node> keyCursor(&dictionary->buckets());
-        while (NDictionary::Table::Node* node = keyCursor.nextNode()) {
-            if (result == NResultOK)
-                result = writeRef(node->m_key.get());
-            ++keys;
-        }
-        NTHashTableCursor<NDictionary::Table::Node> valueCursor(&dictionary->buckets());
-        while (NDictionary::Table::Node* node = valueCursor.nextNode()) {
-            if (result == NResultOK)
-                result = writeRef(node->m_value.get());
-            ++values;
-        }
-        NAssert(keys == count && values == count, "NPropertyListWriter: dictionary count mismatch");
-        return result;
-    }
-    NModuleLog("NPropertyList", this, NLogLevelWarning, "NPropertyListWriter: unsupported data type %s",
-               object->className());
-    return NResultFail;
+    for (uint64_t i = 0; i < refs && result == NResultOK; ++i)
+        result = writeNextRef();
+    return result;
 }
 
-NResult NPropertyListWriter::writeRef(NObject* object)
+NResult NPropertyListWriter::writeNextRef()
 {
     // With `unique`, the numbers the containers kept, in turn; otherwise the
     // number of the last equal object listed (of a container or the null
     // object, the last listing of that very object).
-    if (m_unique) {
-        NAssert(m_nextMember < m_memberNumbers.size(), "NPropertyListWriter: more members than were listed");
-        if (m_nextMember >= m_memberNumbers.size())
-            return NResultFail;
+    const size_t kept = m_unique ? m_memberNumbers.size() : m_memberObjects.size();
+    NAssert(m_nextMember < kept, "NPropertyListWriter: more members than were listed");
+    if (m_nextMember >= kept)
+        return NResultFail;
+    if (m_unique)
         return writeSized(m_objectRefSize, m_memberNumbers[m_nextMember++]);
-    }
-    auto found = m_numbers.find(object);
+    auto found = m_numbers.find(m_memberObjects[m_nextMember++]);
     NAssert(found != m_numbers.end(), "epic fail");
     return writeSized(m_objectRefSize, found->second);
 }

@@ -2,8 +2,11 @@
 // list (layout in NPropertyList.h) to an output stream.
 //
 // Objects are numbered depth first, the root first: a dictionary's keys,
-// then its values, in its iteration order; an array's elements in order; a
-// set's members in iteration order. With `unique`, a string, number, date
+// then its values; an array's elements in order; a set's members.
+// Dictionaries and sets are walked in the order of NPropertyListOrder, by
+// what they hold, not in their tables' order (which follows hashes keyed
+// anew in each process): one tree is written as the same bytes in every
+// run. With `unique`, a string, number, date
 // or data equal to one already numbered takes that number (numbers are
 // equal only with the same kind and the same bits, so int64 -1 and the
 // unsigned 2^64 - 1 stay two objects), and so does a container or null
@@ -70,7 +73,8 @@ private:
     // answers its number.
     uint64_t flatten(NObject* object, bool unique);
     NResult writeObject(NObject* object);
-    NResult writeRef(NObject* object);
+    // The reference to the next member the containers kept.
+    NResult writeNextRef();
     NResult writeLength(uint8_t marker, uint64_t length);
     NResult writeSized(uint8_t width, uint64_t value);
     NResult writeByte(uint8_t byte);
@@ -94,6 +98,8 @@ private:
     // after container in the order of their numbers, and the next one to
     // be written.
     std::vector<uint64_t> m_memberNumbers;
+    // Without `unique`, the members themselves, kept the same way.
+    std::vector<NObject*> m_memberObjects;
     size_t m_nextMember = 0;
     bool m_unique = false;
     std::string m_pending;

@@ -59,7 +59,7 @@ bool hasEscapedNul(Text text)
     return false;
 }
 
-bool isEmpty(NString* string) { return !string || string->length() == 0; }
+bool isEmptyText(NString* string) { return !string || string->length() == 0; }
 
 // "+" to a blank, then percent escapes decoded; null when they do not decode.
 NSmartPtr<NString> decodeParameter(Text text)
@@ -273,7 +273,7 @@ NSmartPtr<NDictionary> NURL::parameters()
 NSmartPtr<NDictionary> NURL::parseParameterString(NString* string)
 {
     NSmartPtr<NMutableDictionary> parameters = NMutableDictionary::mutableDictionary();
-    if (isEmpty(string))
+    if (isEmptyText(string))
         return parameters;
     Text text = textOf(string);
     while (true) {
@@ -310,7 +310,7 @@ NSmartPtr<NString> NURL::buildParameterString(NDictionary* dictionary)
             text->appendString(encodedKey);
         NSmartPtr<NString> valueText = stringValueOf(value);
         NSmartPtr<NString> encodedValue = valueText ? encodeParameter(valueText) : nullptr;
-        if (!isEmpty(encodedValue)) {
+        if (!isEmptyText(encodedValue)) {
             text->appendUTF8("=");
             text->appendString(encodedValue);
         }
@@ -344,7 +344,7 @@ NSmartPtr<NString> NURL::buildString(bool withHost, bool maskPassword)
                 text->appendFormat(":%d", m_port->intValue());
         }
     }
-    if (!isEmpty(m_path))
+    if (!isEmptyText(m_path))
         text->appendString(m_path);
     else if (!withHost)
         text->appendUTF8("/");

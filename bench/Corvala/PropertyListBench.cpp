@@ -13,6 +13,8 @@
 //   BM_PropertyListReadLongArray / BM_PropertyListReadLongSet: reading one
 //   array, or one set, of 200,000 integers (the size plistlib writes for a
 //   list of that length); the time grows linearly with the member count.
+//   BM_PropertyListWriteFlatDictionary: writing one dictionary of 200,000
+//   text keys ("key 000000" ...) and integer values to new data.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -123,6 +125,23 @@ void BM_PropertyListReadLongArray(benchmark::State& state) { readLongContainer(s
 
 void BM_PropertyListReadLongSet(benchmark::State& state) { readLongContainer(state, true); }
 
+void BM_PropertyListWriteFlatDictionary(benchmark::State& state)
+{
+    NTArray<NSmartPtr<NObject>> keys, values;
+    for (int64_t i = 0; i < 200000; ++i) {
+        keys.addObject(NString::stringWithFormat("key %06lld", static_cast<long long>(i)));
+        values.addObject(NNumber::numberWithInt64(i));
+    }
+    NSmartPtr<NDictionary> dictionary = NNew<NDictionary>(keys, values);
+    for (auto _ : state) {
+        NSmartPtr<NMutableData> data = NPropertyList::dataWithPropertyList(dictionary.get());
+        if (!data)
+            state.SkipWithError("the list did not write");
+        benchmark::DoNotOptimize(data.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 200000);
+}
+
 // plistlib's seconds per dumps and per loads, and the sizes it wrote and
 // read, measured once on our bytes.
 struct PythonFigures {
@@ -200,5 +219,6 @@ BENCHMARK(BM_PropertyListWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropertyListRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropertyListReadLongArray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropertyListReadLongSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertyListWriteFlatDictionary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlistlibDumps)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlistlibLoads)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

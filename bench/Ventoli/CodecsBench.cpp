@@ -1,7 +1,8 @@
 // The data codecs on the map chart's kind of input: a generated GeoJSON
 // world map of about 5 MB, read and written back, beside Python's json
-// module (its C reader and writer) on the same bytes; MD5 and Base64 beside
-// the coreutils md5sum and base64 on the same buffer.
+// module (its C reader and writer) on the same bytes; one object of
+// 200,000 keys written; MD5 and Base64 beside the coreutils md5sum and
+// base64 on the same buffer.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -11,9 +12,11 @@
 
 #include "NBase64.h"
 #include "NData.h"
+#include "NDictionary.h"
 #include "NJSON.h"
 #include "NMD5.h"
 #include "NMutableData.h"
+#include "NNumber.h"
 #include "NString.h"
 
 namespace {
@@ -184,6 +187,21 @@ static void BM_GeoJSONWrite(benchmark::State& state)
     state.counters["python_MB/s"] = double(geoJSON().size()) / python / 1e6;
 }
 BENCHMARK(BM_GeoJSONWrite)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// One object of 200,000 keys ("key 000000" ...) and integer values.
+static void BM_JSONWriteFlatDictionary(benchmark::State& state)
+{
+    NTArray<NSmartPtr<NObject>> keys, values;
+    for (int64_t i = 0; i < 200000; ++i) {
+        keys.addObject(NString::stringWithFormat("key %06lld", static_cast<long long>(i)));
+        values.addObject(NNumber::numberWithInt64(i));
+    }
+    NSmartPtr<NDictionary> dictionary = NNew<NDictionary>(keys, values);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NJSON::JSONStringWithObject(dictionary));
+    state.SetItemsProcessed(int64_t(state.iterations()) * 200000);
+}
+BENCHMARK(BM_JSONWriteFlatDictionary)->Unit(benchmark::kMillisecond);
 
 static void BM_MD5(benchmark::State& state)
 {

@@ -237,6 +237,107 @@ NSmartPtr<NObject> mixedTree()
         NNew<NArray>(many).get(), str("many").get(), NNull::null().get(), str("null").get());
 }
 
+// Trees whose dictionaries and sets hold enough members that the tables of
+// two processes, hashed under keys of their own, hold them in different
+// orders. The first has text keys only, as plistlib reads them: ASCII keys
+// and keys beyond it, among them one outside the basic plane, whose first
+// UTF-16 unit (D83D) comes before U+FF41 although its character comes after.
+NSmartPtr<NDictionary> textKeyedTree()
+{
+    NTArray<NSmartPtr<NObject>> keys, values, innerKeys, innerValues;
+    for (int i = 0; i < 60; ++i) {
+        keys.addObject(NString::stringWithFormat("key %d", i));
+        values.addObject(NNumber::numberWithInt(i));
+        innerKeys.addObject(NString::stringWithFormat("%c%d", 'a' + i % 26, i));
+        innerValues.addObject(NArray::arrayWithObjectsS(NNumber::numberWithInt(i).get(), str("v").get()));
+    }
+    for (const char* key : {"", "Z", "zz", "\xC3\xA9", "\xC3\xA4", "\xF0\x9F\x98\x80", "\xEF\xBD\x81", "key"}) {
+        keys.addObject(str(key));
+        values.addObject(str(key));
+    }
+    keys.addObject(str("mixed"));
+    values.addObject(mixedTree());
+    keys.addObject(str("inner"));
+    values.addObject(NNew<NDictionary>(innerKeys, innerValues));
+    return NNew<NDictionary>(keys, values);
+}
+
+// Keys and members of every kind, among them numbers of one value and two
+// kinds, -0 and +0, NaN numbers and dates that are objects of their own
+// (NaN date keys of one bit pattern, told apart by their values), texts,
+// data, arrays, sets and dictionaries.
+NSmartPtr<NObject> everyKindTree()
+{
+    auto nan = [] { return NNumber::numberWithDouble(std::nan("")); };
+    auto nanDate = [] { return NDate::dateWithTimeIntervalSinceReferenceDate(std::nan("")); };
+    NTArray<NSmartPtr<NObject>> members;
+    std::vector<NSmartPtr<NObject>> kinds = {
+        NNumber::numberWithInt(1),
+        NNumber::numberWithDouble(1.0),
+        NNumber::numberTrue(),
+        NNumber::numberFalse(),
+        NNumber::numberWithFloat(1.5f),
+        NNumber::numberWithDouble(-0.0),
+        NNumber::numberWithUInt64(UINT64_MAX),
+        NNumber::numberWithInt64(INT64_MIN),
+        NNumber::numberWithInt64(-5),
+        NNumber::numberWithUInt(7),
+        str("text"),
+        str("Text"),
+        str("t\xC3\xA9xt"),
+        NData::dataWithBytes("\x00\x01", 2),
+        NData::dataWithBytes("\x00", 1),
+        NDate::dateWithTimeIntervalSinceReferenceDate(86400.5),
+        NDate::dateWithTimeIntervalSinceReferenceDate(-1.0),
+        NArray::arrayWithObjectsS(NNumber::numberWithInt(1).get(), str("a").get()),
+        NArray::arrayWithObjectsS(NNumber::numberWithInt(1).get(), str("b").get()),
+        NArray::arrayWithObject(NNumber::numberWithInt(1).get()),
+        NSet::setWithObject(str("s").get()),
+        NDictionary::dictionaryWithObjectForKey(str("v").get(), str("k").get()),
+        NDictionary::dictionaryWithObjectForKey(str("w").get(), str("k").get()),
+        NNull::null(),
+    };
+    for (int i = 0; i < 30; ++i)
+        kinds.push_back(NNumber::numberWithInt(i * 37 - 500));
+    NTArray<NSmartPtr<NObject>> keys, values;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        members.addObject(kinds[i]);
+        keys.addObject(kinds[i]);
+        values.addObject(NNumber::numberWithInt(int32_t(i)));
+    }
+    for (int i = 0; i < 3; ++i) {
+        members.addObject(nan());
+        members.addObject(nanDate());
+        keys.addObject(nanDate());
+        values.addObject(str(i == 1 ? "first" : "second"));
+    }
+    NSmartPtr<NSet> set = NNew<NSet>(members);
+    NSmartPtr<NDictionary> dictionary = NNew<NDictionary>(keys, values);
+    // Containers as keys: the set and the dictionary above.
+    NSmartPtr<NDictionary> containerKeys =
+        NDictionary::dictionaryWithObjectsAndKeysS(str("set").get(), set.get(), str("dictionary").get(),
+                                                   dictionary.get(), str("array").get(), NNew<NArray>().get());
+    return NArray::arrayWithObjectsS(set.get(), dictionary.get(), containerKeys.get());
+}
+
+// Both trees written unique and not, in hexadecimal, a line each, then the
+// text tree's keys in its table's own order.
+std::string writtenOrderTrees()
+{
+    NSmartPtr<NDictionary> text = textKeyedTree();
+    NSmartPtr<NObject> every = everyKindTree();
+    std::string out;
+    for (NObject* tree : {static_cast<NObject*>(text.get()), every.get()})
+        for (bool unique : {true, false}) {
+            std::string bytes = listBytes(tree, unique);
+            out += toHex(bytes.data(), bytes.size()) + "\n";
+        }
+    NSmartPtr<NArray> keys = text->allKeys();
+    for (uint64_t i = 0; i < keys->count(); ++i)
+        out += testsupport::utf8(NQueryClass<NString>(keys->objectAtIndexNR(i))) + "|";
+    return out;
+}
+
 } // namespace
 
 TEST(PropertyListWriter, EncodesEachKindAsTheFormatSays)
@@ -386,6 +487,78 @@ TEST(PropertyListWriter, FailsOnUnsupportedClassesAndPassesOnStreamFailures)
     failing->failFromWrite = 0;
     failing->failure = NResultFileNoSpace;
     EXPECT_EQ(NPropertyList::writePropertyList(str("x").get(), failing.get(), true), NResultFileNoSpace);
+}
+
+// One tree is written as the same bytes in every process, although the
+// tables it is made of hold their keys and members in another order in
+// each (their hashes are keyed anew in each process): a new process of
+// this program writes the same trees, and the keys come in the order of
+// their UTF-16 units, as plistlib reads them.
+TEST(PropertyListWriter, OneTreeIsTheSameBytesInEveryProcess)
+{
+    const std::string here = writtenOrderTrees();
+    const std::string there =
+        testsupport::runTestInNewProcess("PropertyListWriter.DISABLED_WritesTheOrderTreesForAnotherProcess");
+    auto linesOf = [](const std::string& text) {
+        std::vector<std::string> lines;
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        lines.push_back(text.substr(text.rfind('\n') + 1));
+        return lines;
+    };
+    const std::vector<std::string> ours = linesOf(here), theirs = linesOf(there);
+    ASSERT_EQ(ours.size(), 5u);
+    ASSERT_EQ(theirs.size(), 5u) << there.substr(0, 200);
+    // Compared whole, not shown: each is a list in hexadecimal.
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(theirs[i] == ours[i]) << "list " << i << " (text keys, every kind; unique, not) differs";
+    // The two processes' tables did hold the keys in orders of their own.
+    EXPECT_NE(theirs[4], ours[4]);
+
+    TemporaryDirectory directory;
+    NSmartPtr<NDictionary> tree = textKeyedTree();
+    for (bool unique : {true, false}) {
+        std::string path = directory.file(unique ? "unique.plist" : "plain.plist");
+        ASSERT_EQ(NPropertyList::writePropertyListToFile(tree.get(), str(path.c_str()).get(), unique), NResultOK);
+        std::string python = runPython(std::string(kPythonCanonical) + R"(
+def check(o):
+    if isinstance(o, dict):
+        keys = list(o)
+        assert keys == sorted(keys, key=lambda k: k.encode('utf-16-be', 'surrogatepass')), keys
+        for v in o.values(): check(v)
+    elif isinstance(o, list):
+        for v in o: check(v)
+with open(sys.stdin.read(), 'rb') as f:
+    tree = plistlib.load(f)
+check(tree)
+sys.stdout.write(canon(tree))
+)",
+                                       path);
+        EXPECT_EQ(python, canonical(tree.get())) << unique;
+    }
+
+    // Every kind reads back here as it was: NaN keys and members keep their
+    // count and their values.
+    NSmartPtr<NArray> every = NQueryClass<NArray>(everyKindTree().get());
+    for (bool unique : {true, false}) {
+        NSmartPtr<NArray> back = NQueryClass<NArray>(readList(listBytes(every.get(), unique)).get());
+        ASSERT_TRUE(back);
+        NSet* set = NQueryClass<NSet>(back->objectAtIndexNR(0));
+        NDictionary* dictionary = NQueryClass<NDictionary>(back->objectAtIndexNR(1));
+        ASSERT_TRUE(set && dictionary);
+        EXPECT_EQ(dictionary->count(), NQueryClass<NDictionary>(every->objectAtIndexNR(1))->count());
+        EXPECT_EQ(canonical(dictionary), canonical(every->objectAtIndexNR(1))) << unique;
+        // NaN numbers of one bit pattern are written as one object (or
+        // referred to as the last one written), NaN dates each as its own.
+        EXPECT_EQ(set->count(), NQueryClass<NSet>(every->objectAtIndexNR(0))->count() - 2);
+    }
+}
+
+TEST(PropertyListWriter, DISABLED_WritesTheOrderTreesForAnotherProcess)
+{
+    if (!testsupport::startedByAnotherTest())
+        GTEST_SKIP();
+    testsupport::handBack(writtenOrderTrees());
 }
 
 TEST(PropertyListReader, ShortOrForeignBuffersAreNullWithoutALogLine)

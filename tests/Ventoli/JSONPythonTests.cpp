@@ -37,7 +37,73 @@ std::vector<std::string> lines(const std::string& text)
     return result;
 }
 
+// An object of enough keys that the tables of two processes, hashed under
+// keys of their own, hold them in different orders: ASCII keys and keys
+// beyond it, among them one outside the basic plane, whose first UTF-16 unit
+// (D83D) comes before U+FF41 although its character comes after; nested
+// objects too. Then the text it is written as, a line, and its keys in the
+// table's own order.
+NSmartPtr<NDictionary> orderTree()
+{
+    NSmartPtr<NMutableDictionary> root = NMutableDictionary::mutableDictionary();
+    NSmartPtr<NMutableDictionary> inner = NMutableDictionary::mutableDictionary();
+    for (int i = 0; i < 60; ++i) {
+        root->setObjectForKey(NNumber::numberWithInt(i), NString::stringWithFormat("key %d", i));
+        inner->setObjectForKey(NArray::arrayWithObjectsS(NNumber::numberWithDouble(i + 0.25), NNull::null()),
+                               NString::stringWithFormat("%c%d", 'a' + i % 26, i));
+    }
+    for (const char16_t* key : {u"", u"Z", u"zz", u"\u00E9", u"\u00E4", u"\U0001F600", u"\uFF41", u"key"})
+        root->setObjectForKey(u16(key), u16(key));
+    root->setObjectForKey(inner, NSTR("inner"));
+    return root;
+}
+
+std::string writtenOrderTree()
+{
+    NSmartPtr<NDictionary> tree = orderTree();
+    std::string out = utf8(NJSON::JSONStringWithObject(tree)) + "\n";
+    NSmartPtr<NArray> keys = tree->allKeys();
+    for (uint64_t i = 0; i < keys->count(); ++i)
+        out += canon(keys->objectAtIndexNR(i)) + "|";
+    return out;
+}
+
 } // namespace
+
+// One tree is written as the same text in every process, although its
+// dictionaries hold their keys in another order in each (their hashes are
+// keyed anew in each process): a new process of this program writes the
+// same text, whose keys come in the order of their UTF-16 units, and Python
+// reads it to the tree.
+TEST(JSONPython, OneTreeIsTheSameTextInEveryProcess)
+{
+    const std::string here = writtenOrderTree();
+    const std::string there =
+        testsupport::runTestInNewProcess("JSONPython.DISABLED_WritesTheOrderTreeForAnotherProcess");
+    const size_t end = here.find('\n');
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_EQ(there.find('\n'), end) << there;
+    EXPECT_EQ(there.substr(0, end), here.substr(0, end));
+    // The two processes' tables did hold the keys in orders of their own.
+    EXPECT_NE(there.substr(end), here.substr(end));
+
+    std::string script = std::string(kCanonPython) + R"PY(
+import json, sys
+def check(pairs):
+    keys = [k for k, _ in pairs]
+    assert keys == sorted(keys, key=lambda k: k.encode("utf-16-be", "surrogatepass")), keys
+    return dict(pairs)
+print(canon(json.loads(sys.stdin.read(), object_pairs_hook=check)))
+)PY";
+    EXPECT_EQ(runPython(script, here.substr(0, end)), canon(orderTree()) + "\n");
+}
+
+TEST(JSONPython, DISABLED_WritesTheOrderTreeForAnotherProcess)
+{
+    if (!testsupport::startedByAnotherTest())
+        GTEST_SKIP();
+    testsupport::handBack(writtenOrderTree());
+}
 
 TEST(JSONPython, StrictPythonReadsEveryWriterOutputToEqualValues)
 {

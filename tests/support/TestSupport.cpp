@@ -80,6 +80,35 @@ std::string runPython(const std::string& script, const std::string& input)
     return output;
 }
 
+namespace {
+
+// Where a test started by runTestInNewProcess writes what it hands back.
+const char* const kHandBackVariable = "VISTRANE_TEST_HAND_BACK";
+
+} // namespace
+
+std::string runTestInNewProcess(const std::string& suiteAndName)
+{
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) {
+        ADD_FAILURE() << "cannot find this program";
+        return std::string();
+    }
+    TemporaryDirectory directory;
+    const std::string path = directory.file("handed-back");
+    int status;
+    std::string output =
+        runCommand(std::string(kHandBackVariable) + "='" + path + "' '" + self
+                       + "' --gtest_also_run_disabled_tests '--gtest_filter=" + suiteAndName + "' 2>&1",
+                   "", &status);
+    EXPECT_EQ(status, 0) << output;
+    return readFile(path);
+}
+
+bool startedByAnotherTest() { return getenv(kHandBackVariable) != nullptr; }
+
+void handBack(const std::string& bytes) { writeFile(getenv(kHandBackVariable), bytes); }
+
 std::string toHex(const void* bytes, size_t length)
 {
     static const char digits[] = "0123456789abcdef";

@@ -23,6 +23,14 @@ std::string runPython(const std::string& script, const std::string& input);
 // input; returns its standard output and sets `status` to its exit status.
 std::string runCommand(const std::string& command, const std::string& input, int* status);
 
+// Runs one test of this program, a disabled one too, in a new process of
+// its own (which draws its own hash key, for one) and returns the bytes
+// that test handed back with handBack(); fails the current test when the
+// program fails. The test named checks startedByAnotherTest() first.
+std::string runTestInNewProcess(const std::string& suiteAndName);
+bool startedByAnotherTest();
+void handBack(const std::string& bytes);
+
 // Bytes as lower-case hexadecimal, and back.
 std::string toHex(const void* bytes, size_t length);
 std::vector<unsigned char> fromHex(const std::string& hex);

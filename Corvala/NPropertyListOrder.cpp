@@ -1,0 +1,246 @@
+#include "NPropertyListOrder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "NData.h"
+#include "NDate.h"
+#include "NNull.h"
+#include "NNumber.h"
+#include "NString.h"
+
+namespace {
+
+enum Kind : uint8_t {
+    KindNull,
+    KindBool,
+    KindInteger,
+    KindReal,
+    KindDate,
+    KindData,
+    KindText,
+    KindArray,
+    KindSet,
+    KindDictionary,
+    KindOther
+};
+
+Kind kindOf(NObject* object)
+{
+    if (!object)
+        return KindNull;
+    if (NQueryClass<NString>(object))
+        return KindText;
+    if (NNumber* number = NQueryClass<NNumber>(object)) {
+        switch (number->type()) {
+        case NNumberTypeBool:
+            return KindBool;
+        case NNumberTypeFloat:
+        case NNumberTypeDouble:
+            return KindReal;
+        default:
+            return KindInteger;
+        }
+    }
+    if (NQueryClass<NDate>(object))
+        return KindDate;
+    if (NQueryClass<NData>(object))
+        return KindData;
+    if (NQueryClass<NArray>(object))
+        return KindArray;
+    if (NQueryClass<NDictionary>(object))
+        return KindDictionary;
+    if (NQueryClass<NSet>(object))
+        return KindSet;
+    if (NQueryClass<NNull>(object))
+        return KindNull;
+    return KindOther;
+}
+
+template <class T> int threeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+// A double's bits as an unsigned number that orders as the IEEE total order:
+// negative NaNs, -infinity ... -0, +0 ... +infinity, positive NaNs.
+uint64_t orderedBits(double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    return bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+// The bits a real number is written from.
+uint64_t realBits(NNumber* number)
+{
+    if (number->type() == NNumberTypeFloat) {
+        float value = number->floatValue();
+        uint32_t bits;
+        memcpy(&bits, &value, sizeof(bits));
+        return bits;
+    }
+    double value = number->doubleValue();
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+std::u16string_view unitsOf(NString* text)
+{
+    uint64_t length = text->length();
+    if (length == 0)
+        return {};
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text->UTF16String()), size_t(length));
+}
+
+int compareNumbers(Kind kind, NNumber* a, NNumber* b)
+{
+    int order = 0;
+    if (kind == KindBool)
+        order = threeWay(a->boolValue(), b->boolValue());
+    else if (kind == KindInteger)
+        order = a->compare(b);
+    else
+        order = threeWay(orderedBits(a->doubleValue()), orderedBits(b->doubleValue()));
+    if (order == 0)
+        order = threeWay(a->type(), b->type());
+    if (order == 0 && kind == KindReal)
+        order = threeWay(realBits(a), realBits(b));
+    return order;
+}
+
+int compareBytes(const void* a, uint64_t aLength, const void* b, uint64_t bLength)
+{
+    uint64_t common = std::min(aLength, bLength);
+    int order = common ? memcmp(a, b, size_t(common)) : 0;
+    if (order != 0)
+        return order < 0 ? -1 : 1;
+    return threeWay(aLength, bLength);
+}
+
+// A dictionary's entry or a set's member as the sort sees it: texts, the
+// most common keys, compare by their units without asking their class again.
+template <class Node> struct Item {
+    Node* node;
+    NObject* key;
+    std::u16string_view units;
+    Kind kind;
+};
+
+template <class Node> int compareItems(const Item<Node>& a, const Item<Node>& b)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    if (a.kind == KindText) {
+        int order = a.units.compare(b.units);
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    return NPropertyListOrder::compare(a.key, b.key);
+}
+
+int compareEntries(const Item<NDictionary::Table::Node>& a, const Item<NDictionary::Table::Node>& b)
+{
+    int order = compareItems(a, b);
+    return order != 0 ? order : NPropertyListOrder::compare(a.node->m_value.get(), b.node->m_value.get());
+}
+
+template <class Node, class Compare>
+std::vector<Node*> sortedNodes(const NTHashTable<Node>& table, Compare compareNodes)
+{
+    std::vector<Item<Node>> items;
+    items.reserve(size_t(table.count()));
+    NTHashTableCursor<Node> cursor(&table);
+    while (Node* node = cursor.nextNode()) {
+        NObject* key = NTHashKeyObject(node->key());
+        Kind kind = kindOf(key);
+        items.push_back(
+            {node, key, kind == KindText ? unitsOf(NQueryClass<NString>(key)) : std::u16string_view(), kind});
+    }
+    std::sort(items.begin(), items.end(),
+              [&](const Item<Node>& a, const Item<Node>& b) { return compareNodes(a, b) < 0; });
+    std::vector<Node*> nodes;
+    nodes.reserve(items.size());
+    for (const Item<Node>& item : items)
+        nodes.push_back(item.node);
+    return nodes;
+}
+
+} // namespace
+
+std::vector<NDictionary::Table::Node*> NPropertyListOrder::entriesOf(const NDictionary::Table& table)
+{
+    return sortedNodes(table, compareEntries);
+}
+
+std::vector<NSet::Table::Node*> NPropertyListOrder::membersOf(const NSet::Table& table)
+{
+    return sortedNodes(table, compareItems<NSet::Table::Node>);
+}
+
+int NPropertyListOrder::compare(NObject* a, NObject* b)
+{
+    if (a == b)
+        return 0;
+    Kind kind = kindOf(a), other = kindOf(b);
+    if (kind != other)
+        return kind < other ? -1 : 1;
+    switch (kind) {
+    case KindNull:
+        return 0;
+    case KindBool:
+    case KindInteger:
+    case KindReal:
+        return compareNumbers(kind, NQueryClass<NNumber>(a), NQueryClass<NNumber>(b));
+    case KindDate:
+        return threeWay(orderedBits(NQueryClass<NDate>(a)->diffTimeIntervalSince1970()),
+                        orderedBits(NQueryClass<NDate>(b)->diffTimeIntervalSince1970()));
+    case KindData: {
+        NData* x = NQueryClass<NData>(a);
+        NData* y = NQueryClass<NData>(b);
+        return compareBytes(x->bytes(), x->length(), y->bytes(), y->length());
+    }
+    case KindText: {
+        int order = unitsOf(NQueryClass<NString>(a)).compare(unitsOf(NQueryClass<NString>(b)));
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    case KindArray: {
+        NArray* x = NQueryClass<NArray>(a);
+        NArray* y = NQueryClass<NArray>(b);
+        uint64_t count = x->count(), otherCount = y->count();
+        for (uint64_t i = 0; i < count && i < otherCount; ++i) {
+            if (int order = compare(x->objectAtIndexNR(i), y->objectAtIndexNR(i)))
+                return order;
+        }
+        return threeWay(count, otherCount);
+    }
+    case KindSet: {
+        NSet* x = NQueryClass<NSet>(a);
+        NSet* y = NQueryClass<NSet>(b);
+        if (int order = threeWay(x->count(), y->count()))
+            return order;
+        std::vector<NSet::Table::Node*> mine = membersOf(x->buckets()), theirs = membersOf(y->buckets());
+        for (size_t i = 0; i < mine.size(); ++i) {
+            if (int order = compare(mine[i]->m_member.get(), theirs[i]->m_member.get()))
+                return order;
+        }
+        return 0;
+    }
+    case KindDictionary: {
+        NDictionary* x = NQueryClass<NDictionary>(a);
+        NDictionary* y = NQueryClass<NDictionary>(b);
+        if (int order = threeWay(x->count(), y->count()))
+            return order;
+        std::vector<NDictionary::Table::Node*> mine = entriesOf(x->buckets()), theirs = entriesOf(y->buckets());
+        for (size_t i = 0; i < mine.size(); ++i) {
+            if (int order = compare(mine[i]->m_key.get(), theirs[i]->m_key.get()))
+                return order;
+            if (int order = compare(mine[i]->m_value.get(), theirs[i]->m_value.get()))
+                return order;
+        }
+        return 0;
+    }
+    default: {
+        int order = strcmp(a->className(), b->className());
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    }
+}
