@@ -41,10 +41,12 @@ bool readPort(Text text, int32_t* port)
     return true;
 }
 
-bool hasControlCharacter(Text text)
+// A control character, or a raw space: neither is part of a host or a
+// path (a space is written %20).
+bool hasControlCharacterOrSpace(Text text)
 {
     for (char16_t c : text) {
-        if (c < 0x20 || c == 0x7F)
+        if (c <= 0x20 || c == 0x7F)
             return true;
     }
     return false;
@@ -61,7 +63,9 @@ bool hasEscapedNul(Text text)
 
 bool isEmptyText(NString* string) { return !string || string->length() == 0; }
 
-// "+" to a blank, then percent escapes decoded; null when they do not decode.
+// "+" to a blank, then percent escapes decoded; null when they do not
+// decode, or when the result holds a NUL (escaped or raw), which would end
+// or split the key or value in the hands of whoever reads it next.
 NSmartPtr<NString> decodeParameter(Text text)
 {
     std::u16string blanks(text);
@@ -69,7 +73,10 @@ NSmartPtr<NString> decodeParameter(Text text)
         if (c == u'+')
             c = u' ';
     }
-    return stringOf(blanks)->stringByReplacingPercentEscapesUsingEncoding(NUTF8StringEncoding);
+    NSmartPtr<NString> decoded = stringOf(blanks)->stringByReplacingPercentEscapesUsingEncoding(NUTF8StringEncoding);
+    if (!decoded || textOf(decoded).find(u'\0') != Text::npos)
+        return nullptr;
+    return decoded;
 }
 
 // Percent-encoded for a parameter string: besides what the string's URL
@@ -177,6 +184,10 @@ NResult NURL::parseURL(NString* string)
         m_query = stringOf(rest.substr(question + 1));
         rest = rest.substr(0, question);
     }
+    // Both are read as parameters, whose keys and values a NUL would end
+    // or split in the hands of whoever reads them next.
+    if ((m_query && hasEscapedNul(textOf(m_query))) || (m_fragment && hasEscapedNul(textOf(m_fragment))))
+        return NResultInvalidArguments;
 
     if (rest.empty() || rest[0] != u'/')
         return NResultInvalidArguments;
@@ -191,8 +202,9 @@ NResult NURL::parseURL(NString* string)
     Text path = slash == Text::npos ? Text() : rest.substr(slash);
     // Control characters are never part of a URL: written raw, or as a
     // NUL escaped into the path, they would end or split the name in the
-    // hands of whoever reads it next.
-    if (hasControlCharacter(authority) || hasControlCharacter(path) || hasEscapedNul(path))
+    // hands of whoever reads it next. A raw space is not either: "ho st"
+    // names no host, and a path holding one was not escaped.
+    if (hasControlCharacterOrSpace(authority) || hasControlCharacterOrSpace(path) || hasEscapedNul(path))
         return NResultInvalidArguments;
     m_path = stringOf(path);
     // A backslash is no character of a host or of user information; some

@@ -8,13 +8,13 @@
 // ":", and a bracketed host ("[::1]") keeps its brackets and is followed
 // by ":" and the port or by nothing. An authority holding a backslash is
 // refused, and so is a colon or a bracket in a host that is not bracketed
-// ("http://::1/"). A control character (below U+0020, or U+007F) in the
-// authority or the path, and an escaped NUL ("%00") in the path, are
-// refused. The port is 0 to 65535 in decimal digits;
-// without one the scheme's default port applies (http and ws 80, https and
-// wss 443, vnc 5900, ssh 22, rdp 3389, none otherwise), the scheme compared
-// without regard to letter case (HTTP is http); the scheme is kept as
-// written.
+// ("http://::1/"). A control character (below U+0020, or U+007F) or a raw
+// space in the authority or the path ("http://ho st/"), and an escaped NUL
+// ("%00") in the path, the query or the fragment, are refused. The port
+// is 0 to 65535 in decimal digits; without one the scheme's default port
+// applies (http and ws 80, https and wss 443, vnc 5900, ssh 22, rdp 3389,
+// none otherwise), the scheme compared without regard to letter case (HTTP
+// is http); the scheme is kept as written.
 //
 // The path is held as written, with its percent escapes, so that the text
 // built back names the same resource ("/a%3Fb" stays one path segment);
@@ -77,8 +77,9 @@ public:
     NSmartPtr<NDictionary> parameters();
     // "k=v&k2=v2" to a dictionary: keys and values have "+" turned into a
     // blank and are then percent-decoded; a piece without "=" is skipped,
-    // and so is one whose escapes do not decode; a later key wins. A null
-    // or empty text gives an empty dictionary.
+    // and so is one whose escapes do not decode or whose key or value holds
+    // a NUL once decoded ("%00"); a later key wins. A null or empty text
+    // gives an empty dictionary.
     static NSmartPtr<NDictionary> parseParameterString(NString* text);
     // The dictionary's entries in its iteration order as "k=v" pieces
     // joined by "&", keys and values percent-encoded as UTF-8 (values read

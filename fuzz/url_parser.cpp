@@ -1,9 +1,9 @@
 // URLs from outside: text read as UTF-8 and parsed as a URL, as a
 // parameter string and as an identifier. A URL that parses must describe
 // itself as text that parses back to an equal URL with the same hash,
-// hold no control character in its host or path and no NUL in its decoded
-// path, and parameters built from a parsed query must read back as they
-// were.
+// hold no control character or space in its host or path and no NUL in its
+// decoded path, parameters read from any text must hold no NUL, and
+// parameters built from a parsed query must read back as they were.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,10 +15,20 @@
 
 namespace {
 
-bool holdsControlCharacter(NString* text)
+bool holdsControlCharacterOrSpace(NString* text)
 {
     for (uint64_t i = 0; text && i < text->length(); ++i) {
-        if (text->charAtIndex(i) < 0x20 || text->charAtIndex(i) == 0x7F)
+        if (text->charAtIndex(i) <= 0x20 || text->charAtIndex(i) == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+bool holdsNul(NObject* object)
+{
+    NString* text = NQueryClass<NString>(object);
+    for (uint64_t i = 0; text && i < text->length(); ++i) {
+        if (text->charAtIndex(i) == 0)
             return true;
     }
     return false;
@@ -32,6 +42,7 @@ void checkParametersRoundTrip(NDictionary* parameters)
     NDictionaryIterator keys(parameters);
     NSmartPtr<NObject> value;
     while (NSmartPtr<NObject> key = keys.nextKeyWithValue(&value)) {
+        NAssert(!holdsNul(key) && !holdsNul(value), "fuzz: a NUL in a parameter's key or value");
         // An empty value is written without "=", which the parser skips.
         if (NQueryClass<NString>(value.get())->length() == 0)
             continue;
@@ -61,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NSmartPtr<NString> absolute = url->absoluteString();
     url->description();
     url->absoluteStringWithoutHost();
-    NAssert(!holdsControlCharacter(url->host()) && !holdsControlCharacter(url->escapedPath()),
-            "fuzz: a control character in a parsed URL's host or path");
+    NAssert(!holdsControlCharacterOrSpace(url->host()) && !holdsControlCharacterOrSpace(url->escapedPath()),
+            "fuzz: a control character or a space in a parsed URL's host or path");
     if (NSmartPtr<NString> path = url->path())
         NAssert(path->rangeOfString(NString::stringWithCharacters(u"\0", 1)).location == NIndexNotFound,
                 "fuzz: a NUL in a parsed URL's path");

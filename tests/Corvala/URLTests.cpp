@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "NArray.h"
 #include "NDictionary.h"
 #include "NMutableDictionary.h"
 #include "NNumber.h"
@@ -132,6 +136,76 @@ TEST(URL, HostsThatDoNotEndCleanlyAndControlCharactersAreRefused)
     NSmartPtr<NURL> other = parse("http://h/%01%20%100");
     ASSERT_NE(other.get(), nullptr);
     EXPECT_EQ(utf8(other->escapedPath()), "/%01%20%100");
+}
+
+// A raw space names no host and has no place in a path (it is written
+// %20), and a NUL decoded into a parameter's key or value would end or
+// split it in the hands of whoever reads it next: both are refused like a
+// control character, while their well-formed neighbours read.
+TEST(URL, RawSpacesAndEscapedNulsAreRefused)
+{
+    struct Case {
+        const char* text;
+        const char* host; // null: refused
+        const char* path;
+        const char* parameters; // "k=v;" for each, sorted
+    };
+    const Case cases[] = {
+        {"http://ho st/x", nullptr, nullptr, nullptr},
+        {"http://host /x", nullptr, nullptr, nullptr},
+        {"http:// host", nullptr, nullptr, nullptr},
+        {"http://h:80 /x", nullptr, nullptr, nullptr},
+        {"http://u ser:p@h/", nullptr, nullptr, nullptr},
+        {"http://h/a b", nullptr, nullptr, nullptr},
+        {"http://h/x ", nullptr, nullptr, nullptr},
+        {"http://h/?a=%00", nullptr, nullptr, nullptr},
+        {"http://h/?%00=v&b=1", nullptr, nullptr, nullptr},
+        {"http://h/?a=x%00y", nullptr, nullptr, nullptr},
+        {"http://h/#a=%00", nullptr, nullptr, nullptr},
+        {"http://h/?a=1#b=%00", nullptr, nullptr, nullptr},
+        {"http://host/a%20b", "host", "/a b", ""},
+        {"http://h/?a=b c", "h", "/", "a=b c;"},
+        {"http://h/?a=%01&b=%2500", "h", "/", "a=\x01;b=%00;"},
+        {"http://h/#a=%20", "h", "/", "a= ;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        NSmartPtr<NURL> url = parse(c.text);
+        if (!c.host) {
+            EXPECT_EQ(url.get(), nullptr);
+            continue;
+        }
+        ASSERT_NE(url.get(), nullptr);
+        EXPECT_EQ(utf8(url->host()), c.host);
+        EXPECT_EQ(url->escapedPath()->length() ? utf8(url->path()) : "/", c.path);
+        std::vector<std::string> pairs;
+        if (NSmartPtr<NDictionary> parameters = url->parameters()) {
+            NSmartPtr<NArray> keys = parameters->allKeys();
+            for (uint64_t i = 0; i < keys->count(); ++i) {
+                NString* key = NQueryClass<NString>(keys->objectAtIndexNR(i));
+                pairs.push_back(utf8(key) + "=" + utf8(parameters->stringForKey(key)) + ";");
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        std::string joined;
+        for (const std::string& pair : pairs)
+            joined += pair;
+        EXPECT_EQ(joined, c.parameters);
+    }
+
+    // Parameter strings from elsewhere (a URL made of its parts, say): a
+    // pair whose key or value holds a NUL once decoded, escaped or raw, is
+    // left out like one whose escapes do not decode.
+    const char16_t raw[] = u"a=x\0y&b=2";
+    for (NSmartPtr<NString> text : {str("a=%00&%00=v&b=2&c=%FF"), str("a=1%002&b=2"),
+                                    NString::stringWithCharacters(reinterpret_cast<const NUniChar*>(raw), 9)}) {
+        NSmartPtr<NDictionary> parsed = NURL::parseParameterString(text);
+        EXPECT_EQ(parsed->count(), 1u) << utf8(text);
+        EXPECT_EQ(parameterOf(parsed, "b"), "2");
+    }
+    NSmartPtr<NURL> made =
+        NURL::URLWithParams(str("http"), str("h"), nullptr, str("/"), str("k=%00&b=2"), nullptr, nullptr);
+    EXPECT_EQ(made->parameters()->count(), 1u);
 }
 
 // RFC 3986: the fragment starts at the first "#" and the query at the
