@@ -1,6 +1,7 @@
 #include "NPropertyListOrder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -92,6 +93,34 @@ std::u16string_view unitsOf(NString* text)
     return std::u16string_view(reinterpret_cast<const char16_t*>(text->UTF16String()), size_t(length));
 }
 
+// -1, 0 or 1 by UTF-16 units, a prefix first, from unit `from` on (the
+// units before it agree). Four units are compared at a time while they
+// agree: sorting a dictionary's keys compares them often.
+inline int compareUnits(std::u16string_view a, std::u16string_view b, size_t from = 0)
+{
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    const size_t common = std::min(a.size(), b.size());
+    size_t i = from;
+    for (; i + 4 <= common; i += 4) {
+        uint64_t x, y;
+        memcpy(&x, a.data() + i, sizeof(x));
+        memcpy(&y, b.data() + i, sizeof(y));
+        if (x != y) {
+            // The first unit that differs holds the lowest differing bit in
+            // memory order.
+            const uint64_t differ = x ^ y;
+            i += size_t(std::endian::native == std::endian::little ? std::countr_zero(differ) / 16
+                                                                   : std::countl_zero(differ) / 16);
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    for (; i < common; ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    }
+    return threeWay(a.size(), b.size());
+}
+
 int compareNumbers(Kind kind, NNumber* a, NNumber* b)
 {
     int order = 0;
@@ -117,34 +146,68 @@ int compareBytes(const void* a, uint64_t aLength, const void* b, uint64_t bLengt
     return threeWay(aLength, bLength);
 }
 
-// A dictionary's entry or a set's member as the sort sees it: texts, the
-// most common keys, compare by their units without asking their class again.
+// A dictionary's entry or a set's member as the sort sees it, its class
+// asked once: first by a word that orders as the keys do (ties are
+// compared whole), texts then by their units.
 template <class Node> struct Item {
     Node* node;
-    NObject* key;
     std::u16string_view units;
+    uint64_t word;
     Kind kind;
+
+    NObject* key() const { return NTHashKeyObject(node->key()); }
 };
 
-template <class Node> int compareItems(const Item<Node>& a, const Item<Node>& b)
+// A word that never orders two keys against their order: texts by their
+// first four units (missing ones as 0); reals and dates by their total
+// order; integers by value, those of 2^63 - 1 and above all alike.
+uint64_t orderWord(Kind kind, NObject* object, std::u16string_view units)
+{
+    constexpr uint64_t kTop = uint64_t(1) << 63;
+    switch (kind) {
+    case KindText: {
+        uint64_t word = 0;
+        for (size_t i = 0; i < 4; ++i)
+            word = (word << 16) | (i < units.size() ? units[i] : 0);
+        return word;
+    }
+    case KindBool:
+        return NQueryClass<NNumber>(object)->boolValue() ? 1 : 0;
+    case KindInteger: {
+        NNumber* number = NQueryClass<NNumber>(object);
+        if (number->type() == NNumberTypeUInt64)
+            return kTop + std::min(number->uint64Value(), kTop - 1);
+        int64_t value = number->int64Value();
+        return value < 0 ? uint64_t(value) - kTop : kTop + uint64_t(value);
+    }
+    case KindReal:
+        return orderedBits(NQueryClass<NNumber>(object)->doubleValue());
+    case KindDate:
+        return orderedBits(NQueryClass<NDate>(object)->diffTimeIntervalSince1970());
+    default:
+        return 0;
+    }
+}
+
+template <class Node> inline int compareItems(const Item<Node>& a, const Item<Node>& b)
 {
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
-    if (a.kind == KindText) {
-        int order = a.units.compare(b.units);
-        return order < 0 ? -1 : (order > 0 ? 1 : 0);
-    }
-    return NPropertyListOrder::compare(a.key, b.key);
+    if (a.word != b.word)
+        return a.word < b.word ? -1 : 1;
+    if (a.kind == KindText)
+        return compareUnits(a.units, b.units, std::min<size_t>({a.units.size(), b.units.size(), 4}));
+    return NPropertyListOrder::compare(a.key(), b.key());
 }
 
-int compareEntries(const Item<NDictionary::Table::Node>& a, const Item<NDictionary::Table::Node>& b)
+// Entries whose keys tie order by their values.
+template <class Node> inline int compareEntries(const Item<Node>& a, const Item<Node>& b)
 {
     int order = compareItems(a, b);
     return order != 0 ? order : NPropertyListOrder::compare(a.node->m_value.get(), b.node->m_value.get());
 }
 
-template <class Node, class Compare>
-std::vector<Node*> sortedNodes(const NTHashTable<Node>& table, Compare compareNodes)
+template <class Node, bool kEntries> std::vector<Node*> sortedNodes(const NTHashTable<Node>& table)
 {
     std::vector<Item<Node>> items;
     items.reserve(size_t(table.count()));
@@ -152,11 +215,15 @@ std::vector<Node*> sortedNodes(const NTHashTable<Node>& table, Compare compareNo
     while (Node* node = cursor.nextNode()) {
         NObject* key = NTHashKeyObject(node->key());
         Kind kind = kindOf(key);
-        items.push_back(
-            {node, key, kind == KindText ? unitsOf(NQueryClass<NString>(key)) : std::u16string_view(), kind});
+        std::u16string_view units = kind == KindText ? unitsOf(NQueryClass<NString>(key)) : std::u16string_view();
+        items.push_back({node, units, orderWord(kind, key, units), kind});
     }
-    std::sort(items.begin(), items.end(),
-              [&](const Item<Node>& a, const Item<Node>& b) { return compareNodes(a, b) < 0; });
+    std::sort(items.begin(), items.end(), [](const Item<Node>& a, const Item<Node>& b) {
+        if constexpr (kEntries)
+            return compareEntries(a, b) < 0;
+        else
+            return compareItems(a, b) < 0;
+    });
     std::vector<Node*> nodes;
     nodes.reserve(items.size());
     for (const Item<Node>& item : items)
@@ -168,12 +235,12 @@ std::vector<Node*> sortedNodes(const NTHashTable<Node>& table, Compare compareNo
 
 std::vector<NDictionary::Table::Node*> NPropertyListOrder::entriesOf(const NDictionary::Table& table)
 {
-    return sortedNodes(table, compareEntries);
+    return sortedNodes<NDictionary::Table::Node, true>(table);
 }
 
 std::vector<NSet::Table::Node*> NPropertyListOrder::membersOf(const NSet::Table& table)
 {
-    return sortedNodes(table, compareItems<NSet::Table::Node>);
+    return sortedNodes<NSet::Table::Node, false>(table);
 }
 
 int NPropertyListOrder::compare(NObject* a, NObject* b)
@@ -198,10 +265,8 @@ int NPropertyListOrder::compare(NObject* a, NObject* b)
         NData* y = NQueryClass<NData>(b);
         return compareBytes(x->bytes(), x->length(), y->bytes(), y->length());
     }
-    case KindText: {
-        int order = unitsOf(NQueryClass<NString>(a)).compare(unitsOf(NQueryClass<NString>(b)));
-        return order < 0 ? -1 : (order > 0 ? 1 : 0);
-    }
+    case KindText:
+        return compareUnits(unitsOf(NQueryClass<NString>(a)), unitsOf(NQueryClass<NString>(b)));
     case KindArray: {
         NArray* x = NQueryClass<NArray>(a);
         NArray* y = NQueryClass<NArray>(b);

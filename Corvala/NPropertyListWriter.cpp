@@ -1,5 +1,6 @@
 #include "NPropertyListWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "NArray.h"
@@ -301,14 +302,27 @@ NResult NPropertyListWriter::writeObject(NObject* object)
         NResult result = writeLength(ascii ? 0x50 : 0x60, length);
         if (result != NResultOK || length == 0)
             return result;
-        // Into the pending bytes directly: one byte or two a unit.
-        for (uint64_t i = 0; i < length && result == NResultOK; ++i) {
-            if (ascii) {
-                result = writeByte(uint8_t(units[i]));
-            } else {
-                uint8_t pair[2] = {uint8_t(units[i] >> 8), uint8_t(units[i])};
-                result = writeBytes(pair, 2);
+        // Into the pending bytes directly, a chunk at a time: one byte or
+        // two a unit.
+        const uint64_t width = ascii ? 1 : 2;
+        for (uint64_t done = 0; done < length && result == NResultOK;) {
+            const uint64_t piece = std::min<uint64_t>(length - done, kChunk / width);
+            const size_t start = m_pending.size();
+            m_pending.resize(start + size_t(piece * width));
+            char* out = m_pending.data() + start;
+            for (uint64_t i = 0; i < piece; ++i) {
+                const NUniChar unit = units[done + i];
+                if (ascii) {
+                    out[i] = char(unit);
+                } else {
+                    out[2 * i] = char(unit >> 8);
+                    out[2 * i + 1] = char(unit);
+                }
             }
+            done += piece;
+            m_byteCount += piece * width;
+            if (m_pending.size() >= kChunk)
+                result = flush();
         }
         return result;
     }
@@ -362,12 +376,17 @@ NResult NPropertyListWriter::writeSized(uint8_t width, uint64_t value)
 {
     if (width != 1 && width != 2 && width != 4 && width != 8)
         return NResultFail;
-    uint8_t bytes[8];
+    // Into the pending bytes directly: references and offsets are most of
+    // what a large list writes.
+    const size_t start = m_pending.size();
+    m_pending.resize(start + width);
+    char* out = m_pending.data() + start;
     for (int i = width - 1; i >= 0; --i) {
-        bytes[i] = uint8_t(value);
+        out[i] = char(value);
         value >>= 8;
     }
-    return writeBytes(bytes, width);
+    m_byteCount += width;
+    return m_pending.size() >= kChunk ? flush() : NResultOK;
 }
 
 NResult NPropertyListWriter::writeByte(uint8_t byte)
