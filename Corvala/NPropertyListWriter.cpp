@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "NArray.h"
+#include "NCollectionOrder.h"
 #include "NData.h"
 #include "NDate.h"
 #include "NDebug.h"
@@ -11,7 +12,6 @@
 #include "NNull.h"
 #include "NNumber.h"
 #include "NOutputStream.h"
-#include "NPropertyListOrder.h"
 #include "NSet.h"
 #include "NString.h"
 #include "NTHashTable.h"
@@ -161,7 +161,7 @@ uint64_t NPropertyListWriter::flatten(NObject* object, bool unique)
     // objects, whose numbers are the last listings. Its run is set aside
     // before its members list their own, so the runs lie in the order of
     // the containers' numbers. Dictionaries and sets are walked in the
-    // order of NPropertyListOrder, the same in every run.
+    // order of NCollectionOrder, the same in every run.
     size_t at = 0, end = 0;
     auto setAside = [&](uint64_t count) {
         at = unique ? m_memberNumbers.size() : m_memberObjects.size();
@@ -181,7 +181,7 @@ uint64_t NPropertyListWriter::flatten(NObject* object, bool unique)
         }
     };
     if (NDictionary* dictionary = NQueryClass<NDictionary>(object)) {
-        std::vector<NDictionary::Table::Node*> entries = NPropertyListOrder::entriesOf(dictionary->buckets());
+        std::vector<NDictionary::Table::Node*> entries = NCollectionOrder::entriesOf(dictionary->buckets());
         setAside(2 * entries.size());
         for (NDictionary::Table::Node* node : entries)
             keep(node->m_key.get());
@@ -193,7 +193,7 @@ uint64_t NPropertyListWriter::flatten(NObject* object, bool unique)
         for (uint64_t i = 0; i < count; ++i)
             keep(array->objectAtIndexNR(i));
     } else if (NSet* set = NQueryClass<NSet>(object)) {
-        std::vector<NSet::Table::Node*> members = NPropertyListOrder::membersOf(set->buckets());
+        std::vector<NSet::Table::Node*> members = NCollectionOrder::membersOf(set->buckets());
         setAside(members.size());
         for (NSet::Table::Node* node : members)
             keep(node->m_member.get());

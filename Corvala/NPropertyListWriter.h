@@ -3,7 +3,7 @@
 //
 // Objects are numbered depth first, the root first: a dictionary's keys,
 // then its values; an array's elements in order; a set's members.
-// Dictionaries and sets are walked in the order of NPropertyListOrder, by
+// Dictionaries and sets are walked in the order of NCollectionOrder, by
 // what they hold, not in their tables' order (which follows hashes keyed
 // anew in each process): one tree is written as the same bytes in every
 // run. With `unique`, a string, number, date

@@ -29,9 +29,9 @@
 // kMaxTextLength units, which are refused before any reading.
 //
 // Writer. Compact text without white space. An object's keys are written
-// in the order of their UTF-16 units, so that one tree is written as the
-// same text in every run (a dictionary's own order follows hashes keyed anew
-// in each process). Strings escape the quotation
+// in the order of their UTF-16 units (NCollectionOrder.h), so that one tree
+// is written as the same text in every run (a dictionary's own order follows
+// hashes keyed anew in each process). Strings escape the quotation
 // mark, the backslash, tab, line feed and carriage return as \" \\ \t \n
 // \r, every other unit below 32 and every unit above 127 as \uXXXX with
 // upper-case digits (so é is \u00E9, and a character outside the basic

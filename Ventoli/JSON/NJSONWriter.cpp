@@ -1,14 +1,12 @@
 // The JSON writer. Text is gathered in a buffer of UTF-16 units and handed
 // to the output string once, also when writing fails part way.
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "NArray.h"
 #include "NChar.h"
+#include "NCollectionOrder.h"
 #include "NDictionary.h"
 #include "NJSON.h"
 #include "NModuleLog.h"
@@ -158,43 +156,28 @@ NResult Writer::writeArray(NArray* array)
     return NResultOK;
 }
 
-// The keys are written in the order of their UTF-16 units, not in the
-// table's order, which follows hashes keyed anew in each process: one tree
-// is written as the same text in every run. A key that is not a string
-// fails before any entry is written.
+// The keys are written in the order of their UTF-16 units (NCollectionOrder),
+// not in the table's order, which follows hashes keyed anew in each
+// process: one tree is written as the same text in every run. A key that is
+// not a string fails before any entry is written.
 NResult Writer::writeDictionary(NDictionary* dictionary)
 {
     m_text.push_back(u'{');
-    struct Entry {
-        std::u16string_view name;
-        NString* key;
-        NObject* value;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(dictionary->count()));
     NTHashTableCursor<NDictionary::Table::Node> cursor(&dictionary->buckets());
     while (NDictionary::Table::Node* node = cursor.nextNode()) {
-        NString* name = NQueryClass<NString>(node->m_key.get());
-        if (!name) {
+        if (!NQueryClass<NString>(node->m_key.get())) {
             NModuleLog("NJSON", nullptr, NLogLevelDetail, "dictionary key %N is not a string", node->m_key.get());
             return NResultFail;
         }
-        uint64_t length = name->length();
-        std::u16string_view units = length
-            ? std::u16string_view(reinterpret_cast<const char16_t*>(name->UTF16String()), size_t(length))
-            : std::u16string_view();
-        entries.push_back({units, name, node->m_value.get()});
     }
-    // Keys are distinct texts, so no two tie.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     bool first = true;
-    for (const Entry& entry : entries) {
+    for (NDictionary::Table::Node* node : NCollectionOrder::entriesOf(dictionary->buckets())) {
         if (!first)
             m_text.push_back(u',');
         first = false;
-        writeString(entry.key);
+        writeString(NQueryClass<NString>(node->m_key.get()));
         m_text.push_back(u':');
-        NResult result = write(entry.value);
+        NResult result = write(node->m_value.get());
         if (result < 0)
             return result;
     }

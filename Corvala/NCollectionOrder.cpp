@@ -1,4 +1,4 @@
-#include "NPropertyListOrder.h"
+#include "NCollectionOrder.h"
 
 #include <algorithm>
 #include <bit>
@@ -197,14 +197,14 @@ template <class Node> inline int compareItems(const Item<Node>& a, const Item<No
         return a.word < b.word ? -1 : 1;
     if (a.kind == KindText)
         return compareUnits(a.units, b.units, std::min<size_t>({a.units.size(), b.units.size(), 4}));
-    return NPropertyListOrder::compare(a.key(), b.key());
+    return NCollectionOrder::compare(a.key(), b.key());
 }
 
 // Entries whose keys tie order by their values.
 template <class Node> inline int compareEntries(const Item<Node>& a, const Item<Node>& b)
 {
     int order = compareItems(a, b);
-    return order != 0 ? order : NPropertyListOrder::compare(a.node->m_value.get(), b.node->m_value.get());
+    return order != 0 ? order : NCollectionOrder::compare(a.node->m_value.get(), b.node->m_value.get());
 }
 
 template <class Node, bool kEntries> std::vector<Node*> sortedNodes(const NTHashTable<Node>& table)
@@ -233,17 +233,17 @@ template <class Node, bool kEntries> std::vector<Node*> sortedNodes(const NTHash
 
 } // namespace
 
-std::vector<NDictionary::Table::Node*> NPropertyListOrder::entriesOf(const NDictionary::Table& table)
+std::vector<NDictionary::Table::Node*> NCollectionOrder::entriesOf(const NDictionary::Table& table)
 {
     return sortedNodes<NDictionary::Table::Node, true>(table);
 }
 
-std::vector<NSet::Table::Node*> NPropertyListOrder::membersOf(const NSet::Table& table)
+std::vector<NSet::Table::Node*> NCollectionOrder::membersOf(const NSet::Table& table)
 {
     return sortedNodes<NSet::Table::Node, false>(table);
 }
 
-int NPropertyListOrder::compare(NObject* a, NObject* b)
+int NCollectionOrder::compare(NObject* a, NObject* b)
 {
     if (a == b)
         return 0;
