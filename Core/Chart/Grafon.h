@@ -390,7 +390,10 @@ public:
     // first touch's phase; a mouse button event begins when pressed and
     // ends when released; other mouse events are movement; high-level
     // events carry their phase; other events keep no record. The event
-    // then goes to the render manager and to reportEvent.
+    // then goes to the render manager and to reportEvent. The view's own
+    // leave event (NGLMouseOverWindowEvent, ended) ends the hover as a
+    // mouse-over of empty chart space does (while hover is on): the
+    // pointer is over no point of the chart any more.
     void dispatchEvent(NGLEvent* event);
     // A zoom event (directional ones too) reports its phase through
     // zoomPhaseCallback.
@@ -401,7 +404,10 @@ public:
     void noPointSelected(NSmartPtr<NGLHiLevelEvent> event);
     // Reports through pointHoveredCallback: the same point again (p, 1);
     // another point (previous or null, 2) then (p, 0); null after a point
-    // (previous, 2); null after none nothing.
+    // (previous, 2); null after none nothing. Between the view's leave
+    // event and the next enter or mouse-over no point becomes hovered: a
+    // mouse-over picked before the pointer left, and resolved by the
+    // picking pass after it, counts as one over no point.
     void setHoveredPoint(GrafonPoint* point);
     GrafonPoint* hoveredPoint() const { return m_hoveredPoint; }
     void setHoverEnabled(bool enabled) { m_hoverEnabled = enabled; }
@@ -537,6 +543,8 @@ private:
     void disconnectViewportNotifications();
     void interactionBegan(NString* key);
     void interactionEnded(NString* key);
+    // Follows the pointer in and out of the view (see dispatchEvent).
+    void followPointer(NGLEvent* event);
     // The category coordinate of the pivot, and the pivot that shows the
     // newest data at the end of the visible window.
     double categoryPivot() const;
@@ -640,6 +648,8 @@ private:
     bool m_useParallelProjection = false;
     bool m_shouldAntialias = false;
     bool m_hoverEnabled = false;
+    // The view's leave event came, and no enter or mouse-over since.
+    bool m_pointerLeftView = false;
     bool m_streamingMode = false;
     bool m_pointSelectionEnabled = true;
     int32_t m_shadingModel = 1;

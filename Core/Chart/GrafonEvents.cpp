@@ -68,8 +68,29 @@ void Grafon::dispatchEvent(NGLEvent* event)
         else if (phase == NGLEventPhaseEnded)
             interactionEnded(name);
     }
+    followPointer(event);
     m_renderManager->dispatchEvent(event);
     reportEvent(event);
+}
+
+void Grafon::followPointer(NGLEvent* event)
+{
+    const char* name = event->className();
+    if (std::strcmp(name, "GrafonMouseOverEvent") == 0) {
+        m_pointerLeftView = false;
+        return;
+    }
+    // The window's own event, not a kind derived from it.
+    if (std::strcmp(name, NGLMouseOverWindowEvent_className) != 0)
+        return;
+    const NGLEventPhase phase = static_cast<NGLHiLevelEvent*>(event)->phase();
+    if (phase == NGLEventPhaseBegan) {
+        m_pointerLeftView = false;
+    } else if (phase == NGLEventPhaseEnded) {
+        m_pointerLeftView = true;
+        if (m_hoverEnabled && m_hoveredPoint)
+            setHoveredPoint(nullptr);
+    }
 }
 
 void Grafon::interactionBegan(NString* key)
@@ -119,6 +140,8 @@ void Grafon::noPointSelected(NSmartPtr<NGLHiLevelEvent> event)
 
 void Grafon::setHoveredPoint(GrafonPoint* point)
 {
+    if (m_pointerLeftView)
+        point = nullptr;
     if (point == m_hoveredPoint.get()) {
         // The same point again; nothing for null after null.
         if (point)

@@ -163,6 +163,52 @@ TEST(ChartEvents, HoverReportsLeavingAndArrivingInOrder)
     EXPECT_TRUE(c.selections.empty()) << "a mouse-over never selects";
 }
 
+// The pointer leaving the view ends the hover as a mouse-over of empty
+// chart space does; a mouse-over picked before the pointer left, resolved
+// by the picking pass after it, hovers nothing until the pointer is back.
+TEST(ChartEvents, LeavingTheViewEndsTheHoverAndAPickMadeBeforeItHoversNothing)
+{
+    typedef std::vector<std::pair<GrafonPoint*, NGLEventPhase>> Reports;
+    EventChart c;
+    NSmartPtr<GrafonPoint> a = c.point(1);
+    c.chart->setHoveredPoint(a);
+    c.hovers.clear();
+    // With hover off the leave changes nothing, as an empty mouse-over.
+    c.chart->dispatchEvent(NGLMouseOverWindowEvent::mouseExitedWindow(NPoint{-3, 40}));
+    EXPECT_TRUE(c.hovers.empty());
+    EXPECT_EQ(c.chart->hoveredPoint(), a.get());
+
+    c.chart->setHoverEnabled(true);
+    c.chart->dispatchEvent(NGLMouseOverWindowEvent::mouseEnteredWindow(NPoint{10, 40}));
+    c.chart->dispatchEvent(NGLMouseOverWindowEvent::mouseExitedWindow(NPoint{-3, 40}));
+    EXPECT_EQ(c.hovers, (Reports{{a.get(), 2}}));
+    EXPECT_EQ(c.chart->hoveredPoint(), nullptr);
+    c.hovers.clear();
+    c.chart->setHoveredPoint(a); // the late pick
+    EXPECT_TRUE(c.hovers.empty());
+    EXPECT_EQ(c.chart->hoveredPoint(), nullptr);
+
+    // Back in the view, by its enter event or by a mouse-over of its own.
+    using Back = NSmartPtr<NGLEvent> (*)();
+    const Back backs[] = {
+        [] {
+            return NSmartPtr<NGLEvent>(NGLMouseOverWindowEvent::mouseEnteredWindow(NPoint{10, 40}));
+        },
+        [] {
+            return NSmartPtr<NGLEvent>(GrafonMouseOverEvent::mouseOverEvent(NPoint{10, 40}));
+        },
+    };
+    for (Back back : backs) {
+        c.chart->dispatchEvent(NGLMouseOverWindowEvent::mouseExitedWindow(NPoint{-3, 40}));
+        c.chart->dispatchEvent(back());
+        c.hovers.clear();
+        c.chart->setHoveredPoint(a);
+        EXPECT_EQ(c.hovers, (Reports{{nullptr, 2}, {a.get(), 0}}));
+        EXPECT_EQ(c.chart->hoveredPoint(), a.get());
+        c.chart->setHoveredPoint(nullptr);
+    }
+}
+
 // The drawers' points are made anew by an update of the series: the
 // point hovered before is forgotten (without a report), so the next hover,
 // even of the same point, begins.
