@@ -115,6 +115,36 @@ function(vistrane_test_compile_options target)
   endif()
 endfunction()
 
+# Sets `out` to whether one of the libraries `libs` is `wanted` or links it,
+# however deep (the link lists of the targets known so far).
+function(vistrane_links_to libs wanted out)
+  set(pending ${libs})
+  set(seen)
+  set(found FALSE)
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(current "${CMAKE_MATCH_1}")
+    endif()
+    if(current STREQUAL wanted)
+      set(found TRUE)
+      break()
+    endif()
+    if(NOT TARGET ${current} OR current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(direct ${current} LINK_LIBRARIES)
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(lib IN LISTS direct interface)
+      if(lib AND NOT lib MATCHES "-NOTFOUND$")
+        list(APPEND pending ${lib})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # vistrane_test(<target> DIRS <dir>... DEPS <lib>... [TIMEOUT <seconds>])
 # One GoogleTest executable per tested layer; each suite (or group of ten tests
 # of a larger one) becomes a CTest case, stopped after TIMEOUT seconds (120
@@ -136,6 +166,12 @@ function(vistrane_test target)
     target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
   endforeach()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} vistrane_test_support)
+  # A program over the GPU layer fails a test on the graphics faults the
+  # layer logs (tests/support/GraphicsLogCheck.cpp).
+  vistrane_links_to("${ARG_DEPS}" platform_metal links_gpu_layer)
+  if(links_gpu_layer)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:vistrane_test_graphics_log>)
+  endif()
   # A few test files compile as one: the shared headers are parsed once.
   # Each file's fixtures then sit in an included file, which GCC would
   # report as if a header gave them internal linkage.

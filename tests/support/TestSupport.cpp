@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include <atomic>
 #include <clocale>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +16,52 @@
 #include "MTextOutput.h"
 #include "NDebug.h"
 #include "NLogger.h"
+#include "NLoggerOutput.h"
 #include "NLoggerOutputDebug.h"
+#include "NModuleLog.h"
 
 namespace testsupport {
+
+namespace {
+
+// Set while captureDebugOutput takes the log's lines for a test to check.
+std::atomic<int> g_capturing{0};
+
+N_DECLARE_CLASSNAME(GraphicsFaultOutput);
+
+// The default logger's error lines, handed to failOnGraphicsFault.
+class GraphicsFaultOutput : public NInherits<GraphicsFaultOutput, NLoggerOutput, GraphicsFaultOutput_className> {
+public:
+    GraphicsFaultOutput() : NInherits(NLogLevelError, false, false, false, true, false) {}
+    void addLine(NLoggerLine* line, const char* format, va_list args) override
+    {
+        if (!line || line->level > m_level || !format) {
+            va_end(args);
+            return;
+        }
+        char text[1024];
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        failOnGraphicsFault(line->module ? line->module : "log", text);
+    }
+};
+
+N_DEFINE_CLASSNAME(GraphicsFaultOutput);
+
+} // namespace
+
+bool isGraphicsFault(const std::string& line)
+{
+    return line.rfind("Vulkan: ", 0) == 0 || line.find("Failed to create pipeline state") != std::string::npos
+        || line.find("Failed to create dummy pipeline state") != std::string::npos;
+}
+
+void failOnGraphicsFault(const char* origin, const std::string& line)
+{
+    if (g_capturing.load() > 0 || !isGraphicsFault(line))
+        return;
+    ADD_FAILURE() << "a graphics fault was logged (" << origin << "): " << line;
+}
 
 std::string captureDebugOutput(const std::function<void()>& body)
 {
@@ -28,7 +73,9 @@ std::string captureDebugOutput(const std::function<void()>& body)
     // Module lines reach the debug output only while it is captured.
     NLogger::defaultLogger()->setLogDebug(
         NNew<NLoggerOutputDebug>(NDefaultDebugOutput().get(), NLogLevelDetail, true, true));
+    ++g_capturing;
     body();
+    --g_capturing;
     NLogger::defaultLogger()->setLogDebug(nullptr);
     NSetDebugOutputFileDescriptor(previous);
     std::string captured;
@@ -228,6 +275,7 @@ void installTestLogOutputs()
     NSmartPtr<NLogger> logger = NLogger::defaultLogger();
     logger->setLogDebug(nullptr);
     logger->setLogLevelMacOSX(0);
+    logger->addLogOutput(NNew<GraphicsFaultOutput>());
 }
 
 } // namespace testsupport

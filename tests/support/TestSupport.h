@@ -91,7 +91,19 @@ bool mappingAsksForHugePages(const void* address);
 bool kernelHasHugePages();
 
 // The log outputs of a test binary: the default logger keeps its memory
-// output and writes neither to the debug output nor to the system log.
+// output and writes neither to the debug output nor to the system log; an
+// output of its own hands every error line to failOnGraphicsFault.
 void installTestLogOutputs();
+
+// Whether a log line says that a graphics pipeline could not be built (the
+// Metal back end's "Failed to create pipeline state" and its dummy's) or
+// is a message of the Vulkan validation layer (the GPU layer's log writes
+// them as "Vulkan: " and the message).
+bool isGraphicsFault(const std::string& line);
+// Fails the running test (outside a test, the program) on a graphics fault
+// line, with `origin` and the line: no test passes that printed one. Lines
+// that captureDebugOutput takes while it runs are the test's to check and
+// fail nothing here. Any thread.
+void failOnGraphicsFault(const char* origin, const std::string& line);
 
 } // namespace testsupport

@@ -5,7 +5,10 @@
 #include "Grafon.h"
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
+#include "NGLEffect.h"
 #include "NGLRenderManager.h"
+#include "NGLShaderRepo.h"
+#include "NGLVertexBuffer.h"
 
 N_DEFINE_CLASSNAME(GrafonColumnCylinderDrawerLite);
 
@@ -144,8 +147,38 @@ void GrafonColumnCylinderDrawerLite::updateLite()
 
 void GrafonColumnCylinderDrawerLite::render(NGLRenderInfo* info)
 {
-    if (liteRenderingNonatomic())
-        GrafonSolidDrawer::renderModel(info);
-    else
+    if (!liteRenderingNonatomic())
         GrafonSeparatePointDrawer::renderModel(info);
+    else if (info->picking)
+        renderLitePicking(info);
+    else
+        GrafonSolidDrawer::renderModel(info);
+}
+
+void GrafonColumnCylinderDrawerLite::renderLitePicking(NGLRenderInfo* info)
+{
+    NArray* models = modelsNonatomic();
+    NGLRenderManager* manager = renderManager();
+    NGLShaderRepo* repository = manager ? manager->shaderRepo() : nullptr;
+    if (!models || models->count() == 0 || !repository)
+        return;
+    NSmartPtr<NGLEffect> effect = repository->effectForKey(kLitePickingEffectKey);
+    if (!effect)
+        return;
+    // The picking pass clears to white, which no picked object has.
+    static const float kEmptySpace[4] = {1, 1, 1, 1};
+    effect->activate();
+    effect->begin();
+    effect->setMVP(mvpTransform(info).m);
+    effect->setColor(kEmptySpace);
+    for (uint64_t i = 0; i < models->count(); ++i) {
+        GrafonModel* model = NQueryClass<GrafonModel>(models->objectAtIndexNR(i));
+        if (!model || !model->vertexBuffer())
+            continue;
+        model->vertexBuffer()->bind();
+        model->vertexBuffer()->connectToEffect(effect, 0);
+        model->vertexBuffer()->draw(NGLPolygonType(4), model->indexCount(), 0);
+    }
+    effect->deactivate();
+    effect->end();
 }

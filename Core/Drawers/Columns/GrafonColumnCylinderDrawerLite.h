@@ -16,7 +16,12 @@
 //
 // Rendering: the lite models are drawn plainly (no highlight pass); the
 // full ones through the separate-point drawer's passes. Neither draws the
-// border models of the solid drawer.
+// border models of the solid drawer. In the picking image the lite bodies,
+// having no picking colour to show, hide what lies behind them in the
+// colour of empty space (the picking pass's clear colour, which names no
+// object), drawn with the engine's one-colour effect: it reads the
+// position alone, which the lite vertex holds (the column selection
+// effect would read a picking colour the lite vertex does not have).
 #pragma once
 
 #include "GrafonColumnCylinderDrawer.h"
@@ -29,6 +34,11 @@ public:
     void updateData() override;
     void render(NGLRenderInfo* info) override;
 
+    // The engine's one-colour effect, which draws the lite bodies into the
+    // picking image.
+    static constexpr int32_t kLitePickingEffectKey = 4;
+
 private:
     void updateLite();
+    void renderLitePicking(NGLRenderInfo* info);
 };

@@ -245,6 +245,26 @@ TEST_F(ChartEndToEnd, ClickingAColumnSelectsItsOwnPointAndClickingBetweenColumns
     EXPECT_EQ(selections, std::vector<GrafonPoint*>{nullptr});
 }
 
+// Streaming in 3D the columns are drawn from vertices that carry no
+// picking colour: a click on one picks no point, through a picking pass
+// whose every pipeline is built (a pipeline that cannot be is logged, and
+// fails the test).
+TEST_F(ChartEndToEnd, ClickingAStreamingColumnIn3DSelectsNoneThroughPipelinesThatBuild)
+{
+    chart->setStreamingMode(true);
+    makeChart(true);
+    const Image rgba = frame();
+    const Extent e = columnExtentIn(rgba, 0, kW);
+    ASSERT_GE(e.left, 0) << "no column drawn";
+    int32_t cx = (e.left + e.right) / 2, cy = (e.top + e.bottom) / 2;
+    for (int32_t x = e.left; x <= e.right && !isColumnPixel(rgba, cx, cy); ++x)
+        cx = x;
+    ASSERT_TRUE(isColumnPixel(rgba, cx, cy));
+    click(pointOfPixel(cx, cy));
+    frame();
+    EXPECT_EQ(selections, std::vector<GrafonPoint*>{nullptr});
+}
+
 // A line longer than one probe batch, flat but for three spikes far
 // apart: a click on each spike's point reports that point, found by its
 // colour in the picking image among the probes of all the others.

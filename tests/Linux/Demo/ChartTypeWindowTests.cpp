@@ -25,9 +25,11 @@
 #include "DemoTestSupport.h"
 #include "DemoTypes.h"
 #include "MainController.h"
+#include "NGLOSXMetalView.h"
 #include "Vistra.h"
 #include "VistraLegend.h"
 #include "VistraView.h"
+#include "VistraViewProto.h"
 
 namespace charttypewindowtests {
 
@@ -307,6 +309,33 @@ TEST_P(ChartTypeWindowTest, ShowsItsColoursInsideTheChartArea)
             }
         EXPECT_GT(light, 100) << "no light caption text";
         EXPECT_LT(black, picture.width() * picture.height() / 1000) << "dark text on the dark background";
+    }
+}
+
+// The pointer over the middle of the chart and a click there run the
+// picking pass of every drawer the chart shows (hovers only where the
+// chart hovers); every pipeline of the pass is built, as one that cannot
+// be is logged, and fails the test.
+TEST_P(ChartTypeWindowTest, PicksUnderThePointerThroughPipelinesThatBuild)
+{
+    const TypeCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(show(c));
+    ASSERT_FALSE(settledPicture(c.type >= 24).isNull());
+    auto* host = dynamic_cast<NGLOSXMetalView*>(m_view->chartView()->hostWindow());
+    ASSERT_TRUE(host);
+    const QPoint middle(m_view->width() / 2, m_view->height() / 2);
+    const uint64_t drawn = host->drawnFrameCount();
+    QTest::mouseMove(host, middle);
+    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, middle);
+    // The picks run in the frame after them; a still chart then rests.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->drawnFrameCount() > drawn; }, 60000))
+        << "no frame drawn after the click";
+    if (c.type < 24) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !host->wantsFrame(); }, 60000)) << "the chart never rests";
+    } else {
+        // A streaming chart draws on: two frames more.
+        const uint64_t after = host->drawnFrameCount();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host->drawnFrameCount() > after + 1; }, 60000));
     }
 }
 
