@@ -43,10 +43,30 @@ void VistraView::initChartWithFrame(const QRect&)
 void VistraView::setChartView(VistraViewProto* chartView)
 {
     setMouseTracking(true);
+    // The keyboard focus stays with the widgets: a native window of its own
+    // would take the keys (Tab included) from the window's focus chain.
+    setFocusPolicy(Qt::StrongFocus);
     m_chartView = chartView;
-    m_container = QWidget::createWindowContainer(chartView->hostWindow(), this);
+    QWindow* host = chartView->hostWindow();
+    host->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    host->installEventFilter(this);
+    m_container = QWidget::createWindowContainer(host, this);
+    m_container->setFocusPolicy(Qt::NoFocus);
     m_container->setMouseTracking(true);
     m_container->setGeometry(rect());
+}
+
+bool VistraView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_chartView && watched == m_chartView->hostWindow() && event->type() == QEvent::MouseButtonPress) {
+        // The click activates the view's window, as a click on any of its
+        // widgets does: the chart's window, which takes no keyboard, would
+        // not.
+        if (!isActiveWindow())
+            activateWindow();
+        setFocus(Qt::MouseFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void VistraView::updateInnerFrame()

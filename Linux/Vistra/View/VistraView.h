@@ -12,6 +12,12 @@
 // pans with two fingers, a click selects, the wheel zooms, movement hovers
 // while hover is on); mouse tracking is on.
 //
+// Keyboard focus: the view itself is the widget that takes it, by a click
+// in the chart (which activates its window) or by Tab, and it stays in the window's focus chain: Tab
+// and Shift+Tab go on from it to the next and the previous control. The
+// inner view's window never takes the keyboard (the chart takes no keys),
+// so keys always reach the widgets of the window.
+//
 // Theme: Linux has no desktop-wide dark-mode setting every toolkit reads.
 // The view reads dark or light from the application palette's window
 // colour (lightness below one half is dark), or from the environment
@@ -81,6 +87,9 @@ protected:
 
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A press in the inner view's window activates this widget's window and
+    // gives this widget the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateInnerFrame();

@@ -3,8 +3,11 @@
 // and driven with the mouse and the wheel as a user drives it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
@@ -13,6 +16,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <array>
 #include <cmath>
@@ -308,6 +313,152 @@ TEST_F(ChartViewWindowTest, ColumnChartTurnsZoomsAndAnswersAClickWithItsTooltip)
     // The bubble is drawn above the column: light pixels appear there.
     const QRect above(pixel.x() - 40, std::max(0, pixel.y() - 200), 80, 190);
     EXPECT_GT(changedShare(flat.copy(above), answered.copy(above)), 0.05);
+}
+
+// The inner view's window, embedded in the view: the one window with a
+// parent window.
+QWindow* innerWindow()
+{
+    QWindow* found = nullptr;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->parent() && window->isVisible())
+            found = window;
+    return found;
+}
+
+// A press and a release of the left button at `at` (logical points of the
+// window) as the X server delivers them to the window: the toolkit's own
+// handling of a click, activation of the window included, runs on them.
+void xClick(QWindow* window, QPoint at)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11);
+    xcb_connection_t* connection = x11->connection();
+    const double ratio = window->devicePixelRatio();
+    const QPoint global = window->mapToGlobal(at);
+    for (uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+        xcb_button_press_event_t event{};
+        event.response_type = type;
+        event.detail = 1;
+        event.time = XCB_CURRENT_TIME;
+        event.root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        event.event = xcb_window_t(window->winId());
+        event.event_x = int16_t(at.x() * ratio);
+        event.event_y = int16_t(at.y() * ratio);
+        event.root_x = int16_t(global.x() * ratio);
+        event.root_y = int16_t(global.y() * ratio);
+        event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+        event.same_screen = 1;
+        xcb_send_event(connection, false, event.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(connection);
+}
+
+// The keys go where the X server sends them: to the window that has the
+// keyboard focus.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWindow* focused = QGuiApplication::focusWindow();
+    ASSERT_TRUE(focused) << "no window has the keyboard";
+    QTest::keyClick(focused, key, modifiers);
+}
+
+// The chart holds the keyboard focus as a widget of the window: at start and
+// after a click in the chart, Tab goes on to the window's controls and
+// Shift+Tab back, the keys never caught by the chart's own window.
+TEST_F(ChartViewWindowTest, TabFromTheChartReachesTheControlsAndShiftTabComesBack)
+{
+    QImage shot;
+    waitForSeries(3, shot);
+    ASSERT_FALSE(shot.isNull());
+    QWindow* target = innerWindow();
+    ASSERT_TRUE(target);
+    QWindow* topLevel = m_controller->window()->windowHandle();
+    // The desktop's window manager activates a window shown; the virtual X
+    // server has none.
+    m_controller->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == topLevel; }, kPictureWaitMs))
+        << "the window never took the keyboard";
+
+    // At start Tab moves the focus along the window's controls.
+    QWidget* before = QApplication::focusWidget();
+    ASSERT_NO_FATAL_FAILURE(pressKey(Qt::Key_Tab));
+    EXPECT_NE(QApplication::focusWidget(), before);
+    EXPECT_EQ(QGuiApplication::focusWindow(), topLevel);
+
+    // A click in the chart gives the chart view the focus, and the
+    // keyboard stays with the window.
+    ASSERT_NO_FATAL_FAILURE(xClick(target, QPoint(m_view->width() / 2, m_view->height() / 2)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_view; }, kPictureWaitMs))
+        << "the click left the focus with "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nobody");
+    QTest::qWait(200);
+    EXPECT_EQ(QGuiApplication::focusWindow(), topLevel) << "the chart's own window took the keyboard";
+
+    ASSERT_NO_FATAL_FAILURE(pressKey(Qt::Key_Tab));
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, m_view);
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(next) || qobject_cast<QComboBox*>(next) || qobject_cast<QSlider*>(next))
+        << "Tab went to " << next->metaObject()->className();
+    ASSERT_NO_FATAL_FAILURE(pressKey(Qt::Key_Tab, Qt::ShiftModifier));
+    EXPECT_EQ(QApplication::focusWidget(), m_view) << "Shift+Tab does not come back to the chart";
+    ASSERT_NO_FATAL_FAILURE(pressKey(Qt::Key_Backtab, Qt::ShiftModifier));
+    EXPECT_NE(QApplication::focusWidget(), m_view) << "Shift+Tab does not go on from the chart";
+    EXPECT_EQ(QGuiApplication::focusWindow(), topLevel);
+}
+
+// A column under the pointer turns pale; when the pointer leaves the chart
+// straight from it for the toolbar, it turns back, in 2D and in 3D. The
+// pointer is the X server's own, moved there, so the chart's window gets
+// the leave event a user's pointer makes.
+TEST_F(ChartViewWindowTest, AHoveredColumnTurnsBackWhenThePointerLeavesTheChartFromIt)
+{
+    QWindow* target = innerWindow();
+    ASSERT_TRUE(target);
+    auto* toolbarButton = m_controller->window()->findChild<QAbstractButton*>(QStringLiteral("button2D"));
+    ASSERT_TRUE(toolbarButton);
+    for (bool in3D : {false, true}) {
+        SCOPED_TRACE(in3D ? "3D" : "2D");
+        QCursor::setPos(toolbarButton->mapToGlobal(toolbarButton->rect().center()));
+        demotest::clickDimension(*m_controller, in3D);
+        QTest::qWait(1500);
+        QImage plain;
+        waitForSeries(3, plain);
+        plain = settledPicture();
+        ASSERT_FALSE(plain.isNull());
+        const QPoint pixel = columnCentre(plain, kSeriesHues[0]);
+        ASSERT_GE(pixel.x(), 0) << "no column of the first series on screen";
+        const double ratio = plain.devicePixelRatio();
+        const QPoint at(int(pixel.x() / ratio), int(pixel.y() / ratio));
+        const QRect around(pixel.x() - 6, pixel.y() - 6, 12, 12);
+        const QImage column = plain.copy(around);
+
+        // Onto the column from empty space beside the plot.
+        QCursor::setPos(target->mapToGlobal(QPoint(4, m_view->height() / 2)));
+        QTest::qWait(300);
+        QCursor::setPos(target->mapToGlobal(at));
+        QImage shot;
+        const bool pale = QTest::qWaitFor(
+            [&] {
+                shot = m_view->captureScreenshot();
+                return !shot.isNull()
+                    && changedShare(column, shot.convertToFormat(QImage::Format_RGB32).copy(around)) > 0.5;
+            },
+            kPictureWaitMs);
+        ASSERT_TRUE(pale) << "the column under the pointer keeps its colour";
+
+        // Straight from the column to the toolbar.
+        QCursor::setPos(toolbarButton->mapToGlobal(toolbarButton->rect().center()));
+        const bool back = QTest::qWaitFor(
+            [&] {
+                shot = m_view->captureScreenshot();
+                return !shot.isNull()
+                    && changedShare(column, shot.convertToFormat(QImage::Format_RGB32).copy(around)) < 0.05;
+            },
+            kPictureWaitMs);
+        EXPECT_TRUE(back) << "the column stays pale after the pointer left the chart";
+    }
 }
 
 using demotest::screenPixelsOf;
