@@ -216,7 +216,7 @@ QImage ViewWindowTest::settledPicture(bool streaming)
     QTest::qWait(streaming ? 1500 : 800);
     QImage last;
     QImage shot;
-    [[maybe_unused]] const bool settled = QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
         [&] {
             shot = m_view->captureScreenshot();
             if (shot.isNull())
@@ -227,6 +227,8 @@ QImage ViewWindowTest::settledPicture(bool streaming)
             return still;
         },
         kPictureWaitMs);
+    EXPECT_TRUE(settled) << (streaming ? "no picture of the chart could be taken"
+                                       : "the picture never settled: two shots a third of a second apart differ");
     return shot.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -124,7 +124,8 @@ protected:
     // The picture once the build's transition is over: two shots a third
     // of a second apart that agree. A streaming chart never rests: its
     // picture is taken after the first spectrum and a second and a half of
-    // the ones after it.
+    // the ones after it. A picture that never settles (or none taken at
+    // all) fails the test; the last shot is returned all the same.
     QImage settledPicture(bool streaming = false);
 
     std::unique_ptr<MainController> m_controller;
