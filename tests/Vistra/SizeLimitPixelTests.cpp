@@ -8,7 +8,9 @@
 // keep each frame there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -18,6 +20,7 @@
 
 #include "Grafon.h"
 #include "NGLRenderManager.h"
+#include "NWScrollLegend.h"
 #include "TestSupport.h"
 #include "Vistra.h"
 #include "VistraBrush.h"
@@ -121,6 +124,33 @@ TEST_F(SizeLimitPixels, TenThousandColumnSeriesDrawAFrameWithTheirLegend)
     const std::vector<uint8_t> rgba = show();
     save(rgba, "columns-10000");
     EXPECT_GT(redPixels(rgba), 1000u);
+
+    // The legend, docked below the plot, shows entries: red swatches with
+    // the series' names in dark ink beside them, in the legend's frame.
+    std::shared_ptr<vistra::VistraLegend> legend = chart->legend();
+    ASSERT_TRUE(legend);
+    const vistra::Rect2D box = legend->frame();
+    const int32_t x0 = std::max(0, int32_t(box.origin.x)), y0 = std::max(0, int32_t(box.origin.y));
+    const int32_t x1 = std::min(kW, int32_t(box.origin.x + box.size.width));
+    const int32_t y1 = std::min(kH, int32_t(box.origin.y + box.size.height));
+    ASSERT_GT(x1 - x0, 40) << "the legend has no room";
+    ASSERT_GT(y1 - y0, 10) << "the legend has no room";
+    EXPECT_LE(kH - int32_t(grafon->plotRect().origin.y), y0 + 2) << "the plot runs into the legend";
+    std::vector<uint8_t> inside;
+    for (int32_t y = y0; y < y1; ++y)
+        inside.insert(inside.end(), rgba.begin() + (ptrdiff_t(y) * kW + x0) * 4,
+                      rgba.begin() + (ptrdiff_t(y) * kW + x1) * 4);
+    EXPECT_GT(redPixels(inside), 30u) << "no swatches in the legend";
+    size_t ink = 0;
+    for (size_t i = 0; i + 3 < inside.size(); i += 4)
+        ink += inside[i] < 100 && inside[i + 1] < 100 && inside[i + 2] < 100;
+    EXPECT_GT(ink, 100u) << "no names in the legend";
+    // What the entries draw into is bounded by the largest bitmap side.
+    ASSERT_TRUE(grafon->legend());
+    const NIntSize entries = grafon->legend()->entriesPixelSize();
+    EXPECT_GT(entries.height, 0);
+    EXPECT_LE(entries.height, 16384);
+    EXPECT_LE(entries.width, 16384);
 }
 
 TEST_F(SizeLimitPixels, TenThousandLineSeriesDrawAFrame)
