@@ -1,0 +1,237 @@
+// What a point costs each series type: the first updateData of a fresh
+// chart that lays out and draws (the recording back end, a frame of
+// 800 x 600), and the first frame after it, of one series of n points,
+// in 2D and in 3D, at 10,000 and 100,000 points. Besides the time it
+// reports the process's peak resident memory over that update and frame
+// (the peak is reset before it) and the heap still held after the frame,
+// both in bytes a point: a type whose points cost more than a line's, or
+// whose cost grows faster than its point count, shows against the line's
+// rows. Every case runs once, so that the largest stay bounded in time.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NGLContext.h"
+#include "NGLRecordingStateManager.h"
+#include "NGLRenderManager.h"
+#include "NMainThreadDispatcher.h"
+#include "Vistra.h"
+#include "VistraAccess.h"
+#include "VistraAreaSeries.h"
+#include "VistraBubbleSeries.h"
+#include "VistraColumnSeries.h"
+#include "VistraDataSource.h"
+#include "VistraLineSeries.h"
+#include "VistraOHLCSeries.h"
+#include "VistraPieSeries.h"
+#include "VistraPoint.h"
+#include "VistraPointState.h"
+#include "VistraSequenceSeries.h"
+#include "VistraSeries.h"
+#include "VistraSurfaceSeries.h"
+
+namespace {
+
+using vistra::VistraPointState;
+
+// Bytes the allocator has handed out and not had back.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A field of /proc/self/status in bytes (VmRSS, VmHWM), 0 when unread.
+size_t statusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string name = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, name.size(), name) == 0)
+            return size_t(std::stoull(line.substr(name.size()))) * 1024;
+    return 0;
+}
+
+// Makes the peak resident size (VmHWM) the current one.
+void resetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+class Source : public vistra::VistraSeriesDataSource {
+public:
+    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries&) override
+    {
+        return points;
+    }
+    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return "bench"; }
+    vistra::VistraPointList points;
+};
+
+using MakeSeries = std::function<std::shared_ptr<vistra::VistraSeries>()>;
+// The state of point i of n, in 2D or 3D.
+using MakeState = std::function<std::shared_ptr<VistraPointState>(int64_t i, int64_t n, bool in3D)>;
+
+double wave(int64_t i) { return 50 + 20 * std::sin(0.05 * double(i)); }
+
+std::shared_ptr<VistraPointState> plain(int64_t i, int64_t, bool in3D)
+{
+    return in3D ? VistraPointState::alignedToXZ(i, wave(i), 0) : VistraPointState::alignedToX(i, wave(i));
+}
+
+std::shared_ptr<VistraPointState> prices(int64_t i, int64_t, bool in3D)
+{
+    const double base = wave(i), swing = (i % 2) ? 3 : -3;
+    return in3D ? VistraPointState::alignedToXZ(i, 0, base - 6, base - swing, base + swing, base + 6)
+                : VistraPointState::alignedToX(i, base - 6, base - swing, base + swing, base + 6);
+}
+
+std::shared_ptr<VistraPointState> range(int64_t i, int64_t, bool)
+{
+    const double base = wave(i), swing = (i % 2) ? 5 : -5;
+    return VistraPointState::alignedToX(i, base - swing, base + swing);
+}
+
+std::shared_ptr<VistraPointState> bubble(int64_t i, int64_t, bool)
+{
+    return VistraPointState::withXYZValue(double(i), wave(i), double(i % 7), 1 + double(i % 5));
+}
+
+// A square grid of n points.
+std::shared_ptr<VistraPointState> grid(int64_t i, int64_t n, bool)
+{
+    const int64_t side = std::max<int64_t>(1, int64_t(std::sqrt(double(n))));
+    const double x = double(i % side), z = double(i / side);
+    return VistraPointState::withXYZ(x, 10 + std::sin(0.1 * x) * std::cos(0.1 * z), z);
+}
+
+std::shared_ptr<VistraPointState> cell(int64_t i, int64_t n, bool)
+{
+    const int64_t side = std::max<int64_t>(1, int64_t(std::sqrt(double(n))));
+    return VistraPointState::withXYValue(double(i % side), double(i / side), wave(i));
+}
+
+std::shared_ptr<VistraPointState> value(int64_t i, int64_t, bool) { return VistraPointState::withValue(1 + wave(i)); }
+
+std::shared_ptr<VistraPointState> step(int64_t i, int64_t, bool)
+{
+    return VistraPointState::alignedToY(i, double(i), double(i) + 1);
+}
+
+// Times the first update and frame of a chart of one series of n points.
+void firstUpdateAndFrame(benchmark::State& state, MakeSeries makeSeries, MakeState makeState, bool in3D)
+{
+    const int64_t n = state.range(0);
+    NGLContextParams params;
+    params.api = NGLAPIRecording;
+    NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager(NGLContext::context(params));
+    for (auto _ : state) {
+        state.PauseTiming();
+        NSmartPtr<Grafon> grafon = Grafon::grafon(manager);
+        grafon->setFrame(NRect{{0, 0}, {800, 600}});
+        std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(grafon);
+        chart->setDrawIn3D(in3D);
+        std::shared_ptr<vistra::VistraSeries> series = makeSeries();
+        auto source = std::make_shared<Source>();
+        source->points.reserve(size_t(n));
+        for (int64_t i = 0; i < n; ++i)
+            source->points.push_back(vistra::VistraPoint::create(makeState(i, n, in3D), series));
+        series->setDataSource(source);
+        chart->addSeries(series);
+        NMainThreadDispatcher::shared().runUntilIdle();
+        malloc_trim(0);
+        const size_t heapBefore = heapInUse();
+        const size_t residentBefore = statusBytes("VmRSS");
+        resetPeak();
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        chart->updateData();
+        const auto updated = std::chrono::steady_clock::now();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        manager->renderFrame();
+        const auto drawn = std::chrono::steady_clock::now();
+
+        state.PauseTiming();
+        const double points = double(n);
+        const size_t peak = statusBytes("VmHWM");
+        state.counters["update_ms"] = std::chrono::duration<double, std::milli>(updated - start).count();
+        state.counters["frame_ms"] = std::chrono::duration<double, std::milli>(drawn - updated).count();
+        state.counters["peak_rss_B/pt"] = double(peak > residentBefore ? peak - residentBefore : 0) / points;
+        const size_t heapAfter = heapInUse();
+        state.counters["heap_B/pt"] = double(heapAfter > heapBefore ? heapAfter - heapBefore : 0) / points;
+        chart.reset();
+        series.reset();
+        source.reset();
+        grafon = nullptr;
+        NMainThreadDispatcher::shared().runUntilIdle();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    manager->cleanup();
+    NMainThreadDispatcher::shared().runUntilIdle();
+}
+
+struct TypeCase {
+    const char* name;
+    MakeSeries makeSeries;
+    MakeState makeState;
+    bool in2D;
+    bool in3D;
+};
+
+template <class S> MakeSeries maker()
+{
+    return [] { return std::shared_ptr<vistra::VistraSeries>(S::create()); };
+}
+
+const std::vector<TypeCase>& typeCases()
+{
+    static const std::vector<TypeCase> cases = {
+        {"Line", maker<vistra::VistraLineSeries>(), plain, true, true},
+        {"Step", maker<vistra::VistraStepSeries>(), plain, true, true},
+        {"Area", maker<vistra::VistraAreaSeries>(), plain, true, true},
+        {"Column", maker<vistra::VistraColumnSeries>(), plain, true, true},
+        {"Bar", maker<vistra::VistraBarSeries>(), plain, true, false},
+        {"Bubble", maker<vistra::VistraBubbleSeries>(), bubble, true, true},
+        {"OHLC", maker<vistra::VistraOHLCSeries>(), prices, true, true},
+        {"Candlestick", maker<vistra::VistraCandlestickSeries>(), prices, true, true},
+        {"Band", maker<vistra::VistraBandSeries>(), range, true, true},
+        {"Ribbon", maker<vistra::VistraRibbonSeries>(), plain, false, true},
+        {"Sequence", maker<vistra::VistraSequenceSeries>(), step, true, false},
+        {"Surface", maker<vistra::VistraSurfaceSeries>(), grid, false, true},
+        {"Heatmap", maker<vistra::VistraHeatmapSeries>(), cell, true, false},
+        {"Pie", maker<vistra::VistraPieSeries>(), value, true, true},
+        {"Funnel", maker<vistra::VistraFunnelSeries>(), value, true, false},
+    };
+    return cases;
+}
+
+const bool registered = [] {
+    for (const TypeCase& type : typeCases())
+        for (const bool in3D : {false, true}) {
+            if (!(in3D ? type.in3D : type.in2D))
+                continue;
+            const std::string name = std::string("BM_FirstUpdateAndFrame/") + type.name + (in3D ? "3D" : "2D");
+            benchmark::RegisterBenchmark(name.c_str(), firstUpdateAndFrame, type.makeSeries, type.makeState, in3D)
+                ->Arg(10000)
+                ->Arg(100000)
+                ->Iterations(1)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    return true;
+}();
+
+} // namespace
