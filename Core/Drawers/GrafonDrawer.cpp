@@ -10,6 +10,8 @@
 
 #include "Grafon.h"
 #include "GrafonMarkerDisplayer.h"
+#include "GrafonPoint.h"
+#include "GrafonPointHighlighter.h"
 #include "GrafonSeries.h"
 #include "GrafonTooltip.h"
 #include "GrafonTooltipHolder.h"
@@ -273,6 +275,7 @@ void GrafonDrawer::updateData()
     if (m_chart && m_chart->pointSelectionEnabled())
         dropSelectionColors();
     m_storage->clear();
+    forgetAnchorPlaces();
     if (!m_renderManager)
         return;
     removeAllSubObjects();
@@ -502,4 +505,86 @@ void GrafonDrawer::addToTooltipHolder(NGLSceneObject* object)
 
 void GrafonDrawer::addPointHighlighter(GrafonPointHighlighter* /*highlighter*/) {}
 
-void GrafonDrawer::placeNewHighlighter(GrafonPoint* /*point*/, GrafonPointHighlighter* /*highlighter*/) {}
+namespace {
+
+NVector anchorVector(const float* xyz) { return NVector(xyz[0], xyz[1], xyz[2], 1); }
+
+} // namespace
+
+void GrafonDrawer::anchorPoint(GrafonPoint* point, const GrafonModelAddress* address, const NVector& oldTooltip,
+                               const NVector& newTooltip, const NVector& oldLabel, const NVector& newLabel)
+{
+    if (GrafonPointHighlighter* highlighter = point->highlighter()) {
+        if (address)
+            highlighter->setAddress(*address);
+        highlighter->oldTooltipAnchor = oldTooltip;
+        highlighter->newTooltipAnchor = newTooltip;
+        highlighter->oldLabelAnchor = oldLabel;
+        highlighter->newLabelAnchor = newLabel;
+        if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
+            setTooltipForPoint(tooltip, point, oldTooltip, newTooltip);
+        if (NSmartPtr<GrafonTooltip> label = highlighter->label())
+            setTooltipForPoint(label, point, oldLabel, newLabel);
+        return;
+    }
+    AnchorPlace place{};
+    place.point = point;
+    place.hasAddress = address != nullptr;
+    if (address) {
+        place.modelIndex = int32_t(address->modelIndex);
+        place.borderModelIndex = int32_t(address->borderModelIndex);
+        place.firstIndex = uint32_t(address->firstIndex);
+        place.count = uint32_t(address->count);
+        place.borderFirstIndex = uint32_t(address->borderFirstIndex);
+        place.borderCount = uint32_t(address->borderCount);
+    }
+    const NVector* anchors[4] = {&oldTooltip, &newTooltip, &oldLabel, &newLabel};
+    for (int k = 0; k < 4; ++k) {
+        place.anchors[k][0] = anchors[k]->x;
+        place.anchors[k][1] = anchors[k]->y;
+        place.anchors[k][2] = anchors[k]->z;
+    }
+    m_anchorPlaces.push_back(place);
+    m_anchorPlacesSorted = false;
+}
+
+void GrafonDrawer::forgetAnchorPlaces()
+{
+    // Room kept for an update of about as many points; much more let go.
+    if (m_anchorPlaces.capacity() > 2 * m_anchorPlaces.size() + 64)
+        std::vector<AnchorPlace>().swap(m_anchorPlaces);
+    m_anchorPlaces.clear();
+    m_anchorPlacesSorted = true;
+}
+
+void GrafonDrawer::placeNewHighlighter(GrafonPoint* point, GrafonPointHighlighter* highlighter)
+{
+    if (!point || !highlighter || m_anchorPlaces.empty())
+        return;
+    auto before = [](const AnchorPlace& a, const AnchorPlace& b) { return std::less<>()(a.point, b.point); };
+    if (!m_anchorPlacesSorted) {
+        // A point drawn twice keeps its last place.
+        std::stable_sort(m_anchorPlaces.begin(), m_anchorPlaces.end(), before);
+        m_anchorPlacesSorted = true;
+    }
+    auto found =
+        std::upper_bound(m_anchorPlaces.begin(), m_anchorPlaces.end(), point,
+                         [](GrafonPoint* key, const AnchorPlace& place) { return std::less<>()(key, place.point); });
+    if (found == m_anchorPlaces.begin() || (found - 1)->point != point)
+        return;
+    const AnchorPlace& place = *(found - 1);
+    if (place.hasAddress) {
+        GrafonModelAddress address;
+        address.modelIndex = place.modelIndex;
+        address.firstIndex = place.firstIndex;
+        address.count = place.count;
+        address.borderModelIndex = place.borderModelIndex;
+        address.borderFirstIndex = place.borderFirstIndex;
+        address.borderCount = place.borderCount;
+        highlighter->setAddress(address);
+    }
+    highlighter->oldTooltipAnchor = anchorVector(place.anchors[0]);
+    highlighter->newTooltipAnchor = anchorVector(place.anchors[1]);
+    highlighter->oldLabelAnchor = anchorVector(place.anchors[2]);
+    highlighter->newLabelAnchor = anchorVector(place.anchors[3]);
+}

@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "GrafonContentBox.h"
 #include "NGLPolyObject.h"
@@ -47,6 +48,7 @@
 class Grafon;
 class GrafonPoint;
 class GrafonPointHighlighter;
+struct GrafonModelAddress;
 class GrafonSeries;
 class GrafonTooltip;
 class NArray;
@@ -320,8 +322,18 @@ public:
     // A point of the drawer's series that made its highlighter only now
     // (after the drawer's last update) hands it over here: a drawer that
     // leaves highlighters to be made on first need gives it the anchors
-    // that update gave the point. The base gives none.
+    // that update gave the point. The base gives those kept by anchorPoint.
     virtual void placeNewHighlighter(GrafonPoint* point, GrafonPointHighlighter* highlighter);
+
+    // Where the update drew a control point: its tooltip and label anchors,
+    // old and new, and, for a point that is a range of the drawer's models,
+    // its address (null: none is set). A highlighter the point has takes
+    // them at once and places its tooltip and label; without one they are
+    // kept until the next update for a highlighter the point makes later
+    // (placeNewHighlighter), so that a long series costs no highlighter a
+    // point.
+    void anchorPoint(GrafonPoint* point, const GrafonModelAddress* address, const NVector& oldTooltip,
+                     const NVector& newTooltip, const NVector& oldLabel, const NVector& newLabel);
 
 protected:
     // The vertex layouts of the drawers' models, `stride` floats a vertex:
@@ -347,6 +359,23 @@ private:
     mutable int m_updateDepth = 0;
     // Whether a texture brush met in obtainColorsFromBrush was reported.
     mutable std::atomic<bool> m_toldTextureBrush{false};
+
+    // The anchors anchorPoint kept, in update order until a lookup sorts
+    // them by point. The point is compared, never followed.
+    struct AnchorPlace {
+        GrafonPoint* point;
+        int32_t modelIndex;
+        int32_t borderModelIndex;
+        uint32_t firstIndex;
+        uint32_t count;
+        uint32_t borderFirstIndex;
+        uint32_t borderCount;
+        float anchors[4][3]; // old and new tooltip, old and new label
+        bool hasAddress;
+    };
+    void forgetAnchorPlaces();
+    std::vector<AnchorPlace> m_anchorPlaces;
+    bool m_anchorPlacesSorted = true;
 };
 
 template <class Visit> void GrafonDrawer::forEachVanishedEntry(Visit visit) const

@@ -12,8 +12,8 @@
 // - GrafonProbeBatchDisplayer: the probes of up to kCapacity points in one
 //   scene object, each with a picking id of its own, so that a long series
 //   costs no scene object per point; a point's probe is drawn exactly as a
-//   probe displayer of its own would draw it, skipped when it lies outside
-//   the view.
+//   probe displayer (or, with sizes of its own, a sized probe displayer) of
+//   its own would draw it, skipped when it lies outside the view.
 // - GrafonHighlightDisplayer: the visible marker of connected-point series,
 //   blended towards the highlighter's colour while a highlight runs.
 //
@@ -56,6 +56,7 @@ class NColor;
 class NGLColorPickingCache;
 class NGLEffect;
 class NGLModel;
+class NGLModelKey;
 class NMutableArray;
 class NWBrush;
 
@@ -301,7 +302,8 @@ private:
 };
 
 // The probes of one batch as the render side receives them, in the order
-// they were added: each probe's point, its position and its picking id.
+// they were added: each probe's point, its position and its picking id,
+// and for sized probes its scale along x, y and z.
 // The points and positions (x, y, z in a row) are the batch's own, or those
 // of the drawer's places, which the batch then shares, named through each
 // probe's place. Not changed once posted.
@@ -316,9 +318,13 @@ public:
     {
         return places ? (*places)[placeIndices[i]].newPosition : &positions[3 * i];
     }
+    bool sized() const { return !scales.empty(); }
+    // x, y and z; sized batches only.
+    const float* scaleAt(uint64_t i) const { return &scales[3 * i]; }
 
     std::vector<NSmartPtr<GrafonPoint>> points;
     std::vector<float> positions;
+    std::vector<float> scales;
     std::shared_ptr<const GrafonPointPlaces> places;
     GrafonRunList placeIndices;
     GrafonRunList ids;
@@ -339,6 +345,10 @@ public:
     // Adds a probe of the point at (x, y, z); the batch holds at most
     // kCapacity and is not finished.
     void addProbe(GrafonPoint* point, float x, float y, float z);
+    // Adds a probe of the point at (x, y, z) scaled by (sx, sy, sz), drawn
+    // as a sized probe displayer draws it. A batch's probes are all sized
+    // or none.
+    void addSizedProbe(GrafonPoint* point, float x, float y, float z, float sx, float sy, float sz);
     // Adds a probe of the point at the place of that index, at its new
     // position: the batch reads the place when posted, by then complete.
     // A batch's probes are all of places or all of their own.
@@ -383,7 +393,12 @@ public:
     // The batches get the render manager's defaults, the model key and
     // the size vector (s, s, s, 1) of a probe displayer.
     GrafonProbeBatcher(NGLRenderManager* manager, int32_t modelKey, const NVector& scale, NMutableArray* displayers);
+    // The same with the batches' model named by a model key object.
+    GrafonProbeBatcher(NGLRenderManager* manager, NGLModelKey* modelKey, const NVector& scale,
+                       NMutableArray* displayers);
     void add(GrafonPoint* point, float x, float y, float z);
+    // A sized probe (see addSizedProbe); the batcher's scale is not used.
+    void addSized(GrafonPoint* point, float x, float y, float z, float sx, float sy, float sz);
     // A probe of the point at the place of that index (see addPlacedProbe).
     void addPlaced(const std::shared_ptr<const GrafonPointPlaces>& places, uint32_t index);
     void finish();
@@ -391,6 +406,7 @@ public:
 private:
     NGLRenderManager* m_manager;
     int32_t m_modelKey;
+    NSmartPtr<NGLModelKey> m_modelKeyObject;
     NVector m_scale;
     NMutableArray* m_displayers;
     // The batch the next probe joins, made when the list's last object is

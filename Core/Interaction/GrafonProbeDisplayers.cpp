@@ -16,6 +16,7 @@
 #include "NColor.h"
 #include "NGLEffect.h"
 #include "NGLModel.h"
+#include "NGLModelKey.h"
 #include "NGLProgram.h"
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
@@ -141,8 +142,25 @@ void GrafonProbeBatchDisplayer::addProbe(GrafonPoint* point, float x, float y, f
     if (!m_building)
         m_building = NNew<GrafonProbeBatch>();
     NAssert(!m_building->places, "GrafonProbeBatchDisplayer: a probe of its own added to a batch of places");
+    NAssert(!m_building->sized(), "GrafonProbeBatchDisplayer: a probe without size added to a sized batch");
     m_building->points.emplace_back(point);
     m_building->positions.insert(m_building->positions.end(), {x, y, z});
+}
+
+void GrafonProbeBatchDisplayer::addSizedProbe(GrafonPoint* point, float x, float y, float z, float sx, float sy,
+                                              float sz)
+{
+    NParameterAssert(point != nullptr);
+    NAssert(!m_posted, "GrafonProbeBatchDisplayer: a probe added to a finished batch");
+    NAssert(!isFull(), "GrafonProbeBatchDisplayer: a probe added to a full batch");
+    if (!m_building)
+        m_building = NNew<GrafonProbeBatch>();
+    NAssert(!m_building->places, "GrafonProbeBatchDisplayer: a probe of its own added to a batch of places");
+    NAssert(m_building->scales.size() == 3 * m_building->points.size(),
+            "GrafonProbeBatchDisplayer: a sized probe added to a batch without sizes");
+    m_building->points.emplace_back(point);
+    m_building->positions.insert(m_building->positions.end(), {x, y, z});
+    m_building->scales.insert(m_building->scales.end(), {sx, sy, sz});
 }
 
 void GrafonProbeBatchDisplayer::addPlacedProbe(const std::shared_ptr<const GrafonPointPlaces>& places, uint32_t index)
@@ -243,18 +261,23 @@ void GrafonProbeBatchDisplayer::render(NGLRenderInfo* info)
     const GrafonProbeBatch& probes = *m_probes;
     const NTransform none;
     const NTransform viewProjection = info->viewTransform * m_projection;
+    const bool sized = probes.sized();
     for (size_t i = 0; i < probes.count() && i < probes.ids.size(); ++i) {
         if (probes.ids[i] == NGLColorIdNone)
             continue;
         const float* p = probes.positionAt(i);
         NTransform m = m_worldTransform * none.transit(NTransform::makeTranslation(p[0], p[1], p[2]), m_transition);
-        if (m_billboard) {
+        if (sized) {
+            // A sized probe is never a billboard and undoes no zoom.
+            const float* s = probes.scaleAt(i);
+            m.scale(s[0], s[1], s[2]);
+        } else if (m_billboard) {
             grafonmarker::makeScreenSquare(m, m_probeScale, info);
         } else {
             m.scale(m_probeScale, m_probeScale, m_probeScale);
         }
         const NTransform mvp = viewProjection * m;
-        if (!m_billboard && probeOutsideView(mvp, 1.0f))
+        if ((sized || !m_billboard) && probeOutsideView(mvp, 1.0f))
             continue;
         if (!begun) {
             program->activate();
@@ -335,9 +358,21 @@ GrafonProbeBatcher::GrafonProbeBatcher(NGLRenderManager* manager, int32_t modelK
     NParameterAssert(displayers != nullptr);
 }
 
+GrafonProbeBatcher::GrafonProbeBatcher(NGLRenderManager* manager, NGLModelKey* modelKey, const NVector& scale,
+                                       NMutableArray* displayers)
+    : GrafonProbeBatcher(manager, 0, scale, displayers)
+{
+    m_modelKeyObject = modelKey;
+}
+
 void GrafonProbeBatcher::add(GrafonPoint* point, float x, float y, float z)
 {
     batchWithRoom()->addProbe(point, x, y, z);
+}
+
+void GrafonProbeBatcher::addSized(GrafonPoint* point, float x, float y, float z, float sx, float sy, float sz)
+{
+    batchWithRoom()->addSizedProbe(point, x, y, z, sx, sy, sz);
 }
 
 void GrafonProbeBatcher::addPlaced(const std::shared_ptr<const GrafonPointPlaces>& places, uint32_t index)
@@ -352,7 +387,10 @@ GrafonProbeBatchDisplayer* GrafonProbeBatcher::batchWithRoom()
     if (!last || last->isFull() || count == 0 || m_displayers->objectAtIndexNR(count - 1) != last) {
         NSmartPtr<GrafonProbeBatchDisplayer> batch = NNew<GrafonProbeBatchDisplayer>();
         batch->setDefaultsFromRenderManager(m_manager);
-        batch->setModelKey(m_modelKey);
+        if (m_modelKeyObject)
+            batch->setModelKey(m_modelKeyObject.get());
+        else
+            batch->setModelKey(m_modelKey);
         batch->setScale(m_scale);
         m_displayers->addObject(batch);
         m_batches.push_back(batch);

@@ -427,7 +427,9 @@ void GrafonCandlestickDrawer::updateData()
     NSmartPtr<NMutableArray> models = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> borderModels = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> thicknesses = NMutableArray::mutableArray();
-    NSmartPtr<NMutableArray> probes = NMutableArray::mutableArray();
+    // Each candle's hit probe, sized to its body and shadows.
+    NSmartPtr<NMutableArray> probeDisplayers = NMutableArray::mutableArray();
+    GrafonProbeBatcher probes(renderManager(), 7, NVector(1, 1, 1, 1), probeDisplayers);
     m_streaming = grafon->streamingMode();
     NSmartPtr<NMutableArray> cache = m_streaming ? nullptr : NMutableArray::mutableArray();
     NSmartPtr<GrafonSeriesCounter> counter = grafon->seriesCounterOfType<GrafonCandlestickSeries>();
@@ -548,40 +550,25 @@ void GrafonCandlestickDrawer::updateData()
             const uint64_t firstBorder = borderVertex;
             addCandle(vertexCount, indexCount, borderVertex, false);
 
-            if (point->testControlPoint()) {
+            if (point->isControlPoint()) {
                 const GrafonVector& now = storage.current[0];
                 const GrafonVector& was = storage.previous[0];
                 const GrafonVector& prices = storage.current[1];
                 const GrafonVector& oldPrices = storage.previous[1];
                 const NVector newTooltip(now.x, (prices.w + prices.x) / 2, now.z, 1);
                 const NVector oldTooltip(was.x, (oldPrices.w + oldPrices.x) / 2, was.z, 1);
-                if (GrafonPointHighlighter* highlighter = point->highlighter()) {
-                    GrafonModelAddress address;
-                    address.modelIndex = modelIndex;
-                    address.firstIndex = int64_t(firstIndex);
-                    address.count = int64_t(indexCount - firstIndex);
-                    address.borderModelIndex = int64_t(borderModels->count());
-                    address.borderFirstIndex = int64_t(firstBorder);
-                    address.borderCount = int64_t(borderVertex - firstBorder);
-                    highlighter->setAddress(address);
-                    highlighter->oldTooltipAnchor = oldTooltip;
-                    highlighter->newTooltipAnchor = newTooltip;
-                    highlighter->oldLabelAnchor = NVector(was.x, oldPrices.w, was.z, 1);
-                    highlighter->newLabelAnchor = NVector(now.x, prices.w, now.z, 1);
-                    if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                        setTooltipForPoint(tooltip, point, oldTooltip, newTooltip);
-                    if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                        setTooltipForPoint(label, point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
-                }
-                if (selectable && (state->flags() & GrafonPointStateHasPrices) != 0) {
-                    NSmartPtr<GrafonSizedProbeDisplayer> probe = NNew<GrafonSizedProbeDisplayer>();
-                    probe->setDefaultsFromRenderManager(renderManager());
-                    probe->setModelKey(7);
-                    probe->setPoint(point);
-                    probe->setTransform(NTransform::makeTranslation(newTooltip.x, newTooltip.y, newTooltip.z));
-                    probe->setScale(NVector(halfWidth, (prices.w - prices.x) / 2, halfWidth, 1));
-                    probes->addObject(probe);
-                }
+                GrafonModelAddress address;
+                address.modelIndex = modelIndex;
+                address.firstIndex = int64_t(firstIndex);
+                address.count = int64_t(indexCount - firstIndex);
+                address.borderModelIndex = int64_t(borderModels->count());
+                address.borderFirstIndex = int64_t(firstBorder);
+                address.borderCount = int64_t(borderVertex - firstBorder);
+                anchorPoint(point, &address, oldTooltip, newTooltip, NVector(was.x, oldPrices.w, was.z, 1),
+                            NVector(now.x, prices.w, now.z, 1));
+                if (selectable && (state->flags() & GrafonPointStateHasPrices) != 0)
+                    probes.addSized(point, newTooltip.x, newTooltip.y, newTooltip.z, halfWidth,
+                                    (prices.w - prices.x) / 2, halfWidth);
             }
             finishChunk(chunks, chunk, vertexCount, indexCount, models, effectKey);
         }
@@ -590,8 +577,9 @@ void GrafonCandlestickDrawer::updateData()
             ++counter->index;
     }
 
-    if (probes->count() > 0)
-        addSubObjectsFromArray(probes);
+    probes.finish();
+    if (probeDisplayers->count() > 0)
+        addSubObjectsFromArray(probeDisplayers);
     setModelRudimentIndex(int64_t(models->count()));
     setBorderRudimentIndex(int64_t(borderModels->count()));
 

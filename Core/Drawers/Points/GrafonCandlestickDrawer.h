@@ -30,6 +30,10 @@
 // cache of the last update; a new candle grows out of coordinate 0, and a
 // vanished one (isRudimentEnabled) collapses to it during the transition.
 //
+// Each candle of a selectable series is picked through a probe sized to
+// its reach, gathered into probe batches; a candle's highlighter is made on
+// first need (anchorPoint).
+//
 // Models are split at point boundaries before a model would reach
 // GrafonModel::floatLimit floats; counting and building apply the same
 // tests, so every buffer is allocated once with its exact size.

@@ -9,9 +9,11 @@
 
 #include "DrawerHarness.h"
 #include "GrafonCandlestickDrawer.h"
+#include "GrafonMarkerDisplayer.h"
 #include "GrafonModel.h"
 #include "GrafonOHLCSeries.h"
 #include "GrafonPoint.h"
+#include "GrafonPointHighlighter.h"
 #include "GrafonSeriesSettings.h"
 #include "NColor.h"
 
@@ -169,6 +171,60 @@ TEST(CandlestickDrawer, TwoDimensionalBodiesShadowsAndDojiLines)
     EXPECT_FLOAT_EQ(doji.y0, 3.0005f);
     EXPECT_FLOAT_EQ(s[9].y1, 3);
     EXPECT_FLOAT_EQ(s[11].y0, 3);
+}
+
+// Each candle of a selectable series is picked through a probe over its
+// reach (centred between low and high, half its range high and the body's
+// half width wide), all of them in probe batches rather than a scene object
+// each. Drawing makes no highlighter: a point makes its own on first need
+// and finds there its body's indices, its lines' vertices and its anchors.
+TEST(CandlestickDrawer, ProbesAreBatchedAndHighlightersMadeOnFirstNeed)
+{
+    Candles f;
+    const float h = 0.245f;
+    auto series = f.add({{1, 1, 2, 4, 6}, {2, 1, 3.0005, 3, 5}, {3, 0, 3, 1, 4}});
+    f.run();
+
+    std::vector<GrafonProbeBatchDisplayer*> batches;
+    NArray* subObjects = f.drawer->subObjects();
+    for (uint64_t i = 0, n = subObjects ? subObjects->count() : 0; i < n; ++i) {
+        NObject* child = subObjects->objectAtIndexNR(i);
+        EXPECT_EQ(NQueryClass<GrafonSizedProbeDisplayer>(child), nullptr) << i;
+        if (auto* batch = NQueryClass<GrafonProbeBatchDisplayer>(child))
+            batches.push_back(batch);
+    }
+    ASSERT_EQ(batches.size(), 1u);
+    GrafonProbeBatch* probes = batches[0]->probesNonatomic();
+    ASSERT_NE(probes, nullptr);
+    ASSERT_TRUE(probes->sized());
+    ASSERT_EQ(probes->count(), 3u);
+    const float want[3][4] = {{1, 3.5f, 2.5f}, {2, 3, 2}, {3, 2, 2}}; // x, mid, half range
+    for (uint32_t p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(probes->pointAt(p), drawertest::pointOf(series, p));
+        EXPECT_FLOAT_EQ(probes->positionAt(p)[0], want[p][0]);
+        EXPECT_FLOAT_EQ(probes->positionAt(p)[1], want[p][1]);
+        EXPECT_FLOAT_EQ(probes->scaleAt(p)[0], h);
+        EXPECT_FLOAT_EQ(probes->scaleAt(p)[1], want[p][2]);
+        EXPECT_FLOAT_EQ(probes->scaleAt(p)[2], h);
+        EXPECT_EQ(drawertest::pointOf(series, p)->highlighter(), nullptr);
+    }
+
+    // The third candle: the second body (indices 6 to 12) and, after the
+    // first candle's 8 line vertices and the doji's 10, its own 8.
+    GrafonPoint* third = drawertest::pointOf(series, 2);
+    ASSERT_TRUE(third->testControlPoint());
+    GrafonPointHighlighter* highlighter = third->highlighter();
+    ASSERT_NE(highlighter, nullptr);
+    const GrafonModelAddress address = highlighter->address();
+    EXPECT_EQ(address.modelIndex, 0);
+    EXPECT_EQ(address.firstIndex, 6);
+    EXPECT_EQ(address.count, 6);
+    EXPECT_EQ(address.borderModelIndex, 0);
+    EXPECT_EQ(address.borderFirstIndex, 18);
+    EXPECT_EQ(address.borderCount, 8);
+    drawertest::expectVector(highlighter->newTooltipAnchor, 3, 2, 0, "tooltip");
+    drawertest::expectVector(highlighter->newLabelAnchor, 3, 4, 0, "label");
 }
 
 TEST(CandlestickDrawer, ThreeSeriesShareTheCellInSlotsOfTheFillRatio)
