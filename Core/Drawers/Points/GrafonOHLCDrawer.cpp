@@ -279,7 +279,9 @@ void GrafonOHLCDrawer::updateData()
 
     NSmartPtr<NMutableArray> models = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> thicknesses = NMutableArray::mutableArray();
-    NSmartPtr<NMutableArray> probes = NMutableArray::mutableArray();
+    // Each 2D glyph's hit probe, sized to its reach.
+    NSmartPtr<NMutableArray> probeDisplayers = NMutableArray::mutableArray();
+    GrafonProbeBatcher probes(renderManager(), 7, NVector(1, 1, 1, 1), probeDisplayers);
     NSmartPtr<NMutableArray> cache = streaming ? nullptr : NMutableArray::mutableArray();
 
     // The model under construction: its planned glyphs, what is left of the
@@ -385,44 +387,29 @@ void GrafonOHLCDrawer::updateData()
             else
                 addModel2D(false, vertexCount, indexCount);
 
-            if (point->testControlPoint()) {
+            if (point->isControlPoint()) {
                 const GrafonVector& now = storage.current[0];
                 const GrafonVector& was = storage.previous[0];
                 const GrafonVector& oldValues = storage.previous[1];
                 const NVector newTooltip(now.x, (values.x + values.w) / 2, now.z, 1);
                 const NVector oldTooltip(was.x, (oldValues.x + oldValues.w) / 2, was.z, 1);
-                if (GrafonPointHighlighter* highlighter = point->highlighter()) {
-                    // 3D glyphs are index ranges of the models; 2D glyphs
-                    // vertex ranges of the lines (border) models.
-                    GrafonModelAddress address;
-                    if (m_drawIn3D) {
-                        address.modelIndex = modelIndex;
-                        address.firstIndex = int64_t(firstIndex);
-                        address.count = int64_t(kIndices3D);
-                    } else {
-                        address.borderModelIndex = modelIndex;
-                        address.borderFirstIndex = int64_t(firstVertex);
-                        address.borderCount = int64_t(kVertices2D);
-                    }
-                    highlighter->setAddress(address);
-                    highlighter->oldTooltipAnchor = oldTooltip;
-                    highlighter->newTooltipAnchor = newTooltip;
-                    highlighter->oldLabelAnchor = NVector(was.x, oldValues.w, was.z, 1);
-                    highlighter->newLabelAnchor = NVector(now.x, values.w, now.z, 1);
-                    if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                        setTooltipForPoint(tooltip, point, oldTooltip, newTooltip);
-                    if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                        setTooltipForPoint(label, point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
+                // 3D glyphs are index ranges of the models; 2D glyphs
+                // vertex ranges of the lines (border) models.
+                GrafonModelAddress address;
+                if (m_drawIn3D) {
+                    address.modelIndex = modelIndex;
+                    address.firstIndex = int64_t(firstIndex);
+                    address.count = int64_t(kIndices3D);
+                } else {
+                    address.borderModelIndex = modelIndex;
+                    address.borderFirstIndex = int64_t(firstVertex);
+                    address.borderCount = int64_t(kVertices2D);
                 }
-                if (!m_drawIn3D && selectable && (state->flags() & GrafonPointStateHasPrices) != 0) {
-                    NSmartPtr<GrafonSizedProbeDisplayer> probe = NNew<GrafonSizedProbeDisplayer>();
-                    probe->setDefaultsFromRenderManager(renderManager());
-                    probe->setModelKey(7);
-                    probe->setPoint(point);
-                    probe->setTransform(NTransform::makeTranslation(newTooltip.x, newTooltip.y, newTooltip.z));
-                    probe->setScale(NVector(halfWidth, (values.w - values.x) / 2, halfWidth, 1));
-                    probes->addObject(probe);
-                }
+                anchorPoint(point, &address, oldTooltip, newTooltip, NVector(was.x, oldValues.w, was.z, 1),
+                            NVector(now.x, values.w, now.z, 1));
+                if (!m_drawIn3D && selectable && (state->flags() & GrafonPointStateHasPrices) != 0)
+                    probes.addSized(point, newTooltip.x, newTooltip.y, newTooltip.z, halfWidth,
+                                    (values.w - values.x) / 2, halfWidth);
             }
             finishModel();
         }
@@ -430,8 +417,9 @@ void GrafonOHLCDrawer::updateData()
             ++counter->index;
     }
 
-    if (probes->count() > 0)
-        addSubObjectsFromArray(probes);
+    probes.finish();
+    if (probeDisplayers->count() > 0)
+        addSubObjectsFromArray(probeDisplayers);
     const int64_t liveModels = int64_t(models->count());
     if (m_drawIn3D)
         setModelRudimentIndex(liveModels);

@@ -13,7 +13,8 @@
 // is fillRatio x the X cell step x 0.5 / n x fillRatio for n visible OHLC
 // series, and slot k of n stands at x + 2 (halfWidth / fillRatio)
 // (k - (n - 1) / 2) (at x itself for a fillRatio not above 0). Points are
-// picked through sized probes.
+// picked through sized probes, gathered into probe batches; a point's
+// highlighter is made on first need (anchorPoint).
 //
 // 3D: three boxes (64 vertices of 20 floats: new position 3, normal 3, old
 // position 3, new colour 4, old colour 4, picking colour 3; 96 indices):

@@ -379,9 +379,43 @@ TEST(OHLCDrawer, NewGlyphsGrowFromZeroAndVanishedOnesCollapseToIt)
     }
 }
 
+// The sized probes among the drawer's sub-objects, those of probe batches
+// and probe displayers of their own alike: each one's point, position and
+// scale.
+struct SizedProbe {
+    GrafonPoint* point;
+    std::array<float, 3> position;
+    std::array<float, 3> scale;
+};
+std::vector<SizedProbe> sizedProbesOf(GrafonDrawer* drawer)
+{
+    std::vector<SizedProbe> probes;
+    NArray* subObjects = drawer->subObjects();
+    for (uint64_t i = 0, n = subObjects ? subObjects->count() : 0; i < n; ++i) {
+        NObject* child = subObjects->objectAtIndexNR(i);
+        if (auto* own = NQueryClass<GrafonSizedProbeDisplayer>(child)) {
+            probes.push_back({own->point().get(),
+                              {0, 0, 0},
+                              {own->scaleNonatomic().x, own->scaleNonatomic().y, own->scaleNonatomic().z}});
+            continue;
+        }
+        auto* batch = NQueryClass<GrafonProbeBatchDisplayer>(child);
+        GrafonProbeBatch* batched = batch ? batch->probesNonatomic() : nullptr;
+        if (!batched || !batched->sized())
+            continue;
+        for (uint64_t k = 0; k < batched->count(); ++k) {
+            const float* p = batched->positionAt(k);
+            const float* s = batched->scaleAt(k);
+            probes.push_back({batched->pointAt(k), {p[0], p[1], p[2]}, {s[0], s[1], s[2]}});
+        }
+    }
+    return probes;
+}
+
 // With the chart's point selection on, every glyph takes a picking colour
 // (3D vertices carry it); a series without selection uses its colours up
-// but names no point. In 2D the selectable control points get probes.
+// but names no point. In 2D the selectable control points get probes,
+// gathered into batches, each over its glyph's reach.
 TEST(OHLCDrawer, PickingColoursAndProbes)
 {
     for (bool in3D : {false, true}) {
@@ -400,12 +434,22 @@ TEST(OHLCDrawer, PickingColoursAndProbes)
             EXPECT_EQ(f.drawer->findPointForLookupColorKey(point->key()), point);
         }
         EXPECT_EQ(f.drawer->findPointForLookupColorKey(f.drawer->pickingIds()[0]), nullptr);
-        uint64_t probes = 0;
-        NArray* subObjects = f.drawer->subObjects();
-        for (uint64_t i = 0, n = subObjects ? subObjects->count() : 0; i < n; ++i)
-            if (NQueryClass<GrafonSizedProbeDisplayer>(subObjects->objectAtIndexNR(i)))
-                ++probes;
-        EXPECT_EQ(probes, in3D ? 0u : 2u);
+        const std::vector<SizedProbe> probes = sizedProbesOf(f.drawer);
+        ASSERT_EQ(probes.size(), in3D ? 0u : 2u);
+        for (uint32_t p = 0; p < probes.size(); ++p) {
+            EXPECT_EQ(probes[p].point, drawertest::pointOf(picked, p));
+            EXPECT_FLOAT_EQ(probes[p].position[1], 3.5f) << p;
+            EXPECT_FLOAT_EQ(probes[p].scale[1], 2.5f) << p;
+            EXPECT_GT(probes[p].scale[0], 0) << p;
+            EXPECT_EQ(probes[p].scale[0], probes[p].scale[2]) << p;
+        }
+        if (probes.size() == 2) {
+            EXPECT_FLOAT_EQ(probes[1].position[0] - probes[0].position[0], 1);
+        }
+        // Drawing made no highlighter: the point makes it on first need,
+        // and it takes the place the drawing gave the point.
+        EXPECT_EQ(drawertest::pointOf(picked, 1)->highlighter(), nullptr);
+        ASSERT_TRUE(drawertest::pointOf(picked, 1)->testControlPoint());
         if (!in3D) {
             // A 2D glyph is a range of its series' lines model.
             const GrafonModelAddress address = drawertest::pointOf(picked, 1)->highlighter()->address();
