@@ -43,6 +43,8 @@ struct GrafonAreaDrawer::SeriesPass {
     NSmartPtr<NMutableArray> cache;
     NSmartPtr<NMutableArray> thicknesses;
     NVector probeScale{20, 20, 20, 1};
+    // The update's probes, gathered into batches of the displayer list.
+    GrafonProbeBatcher* probes = nullptr;
     bool sameSeriesCount = false;
     bool axesChange = false;
     bool stackedMulti = false;
@@ -55,31 +57,19 @@ GrafonAreaDrawer::GrafonAreaDrawer() = default;
 
 void GrafonAreaDrawer::attachPoint(GrafonConnectedPointDrawer* drawer, GrafonPoint* point, GrafonPointState* state,
                                    GrafonMarker* marker, bool selectable, uint64_t timeIndex,
-                                   const GrafonVector& newPosition, const GrafonVector& oldPosition, int32_t probeKind,
-                                   const NVector& probeScale, NMutableArray* displayers)
+                                   const GrafonVector& newPosition, const GrafonVector& oldPosition,
+                                   NMutableArray* displayers, GrafonProbeBatcher& probes)
 {
-    if (point->testControlPoint()) {
-        GrafonPointHighlighter* highlighter = point->highlighter();
+    if (point->isControlPoint()) {
         const NVector now(newPosition.x, newPosition.y, newPosition.z, 1);
         const NVector before(oldPosition.x, oldPosition.y, oldPosition.z, 1);
-        highlighter->newTooltipAnchor = highlighter->newLabelAnchor = now;
-        highlighter->oldTooltipAnchor = highlighter->oldLabelAnchor = before;
-        if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-            drawer->setTooltipForPoint(tooltip, point, before, now);
-        if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-            drawer->setTooltipForPoint(label, point, before, now);
+        drawer->anchorPoint(point, nullptr, before, now, before, now);
     }
     const bool made =
         drawer->createDisplayer(selectable, timeIndex, point, marker, newPosition, oldPosition, displayers);
     if (!selectable || made || !state || !state->has(GrafonPointStateHasY))
         return;
-    NSmartPtr<GrafonProbeDisplayer> probe = NNew<GrafonProbeDisplayer>();
-    probe->setDefaultsFromRenderManager(drawer->renderManager());
-    probe->setModelKey(NGLModelKey::modelKey(probeKind, nullptr).get());
-    probe->setPoint(point);
-    probe->setTransform(NTransform::makeTranslation(newPosition.x, newPosition.y, newPosition.z));
-    probe->setScale(probeScale);
-    displayers->addObject(probe);
+    probes.add(point, newPosition.x, newPosition.y, newPosition.z);
 }
 
 GrafonAreaDrawer::~GrafonAreaDrawer() = default;
@@ -240,6 +230,10 @@ void GrafonAreaDrawer::updateData()
     restartIfNeeded(true, false);
 
     NSmartPtr<NMutableArray> displayers = NMutableArray::mutableArray();
+    GrafonProbeBatcher probes(renderManager(),
+                              NGLModelKey::modelKey(m_drawIn3D ? kProbeModelKind3D : kProbeModelKind2D, nullptr).get(),
+                              pass.probeScale, displayers);
+    pass.probes = &probes;
     m_lastPoints.clear();
     m_shrink = pass.shrink;
     m_drawnSeries = 0;
@@ -252,6 +246,8 @@ void GrafonAreaDrawer::updateData()
     }
     // Tooltip origins were added while drawing; the displayers follow, so
     // that a highlighter's model index counts displayers only.
+    probes.finish();
+    pass.probes = nullptr;
     if (displayers->count() > 0)
         addSubObjectsFromArray(displayers);
 
@@ -401,8 +397,8 @@ void GrafonAreaDrawer::drawSeries(SeriesPass& pass, uint64_t seriesIndex, Grafon
         restartIfNeeded(false, m_pointIndex < m_points - 1);
 
         if (point && !(discrete && odd))
-            attachPoint(this, point, state, one->marker(), selectable, timeIndex, now[0], before[0],
-                        m_drawIn3D ? kProbeModelKind3D : kProbeModelKind2D, pass.probeScale, displayers);
+            attachPoint(this, point, state, one->marker(), selectable, timeIndex, now[0], before[0], displayers,
+                        *pass.probes);
     }
 
     if (m_drawIn3D && m_borderFloats)

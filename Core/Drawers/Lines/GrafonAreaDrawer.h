@@ -38,8 +38,8 @@
 // disappear when the transition reaches 1.
 //
 // Markers and probes: a point with a marker gets a highlight displayer,
-// a selectable point without one an invisible probe; both go into one
-// list, added as sub-objects after the tooltip origins, so a point's
+// a selectable point without one an invisible probe in a probe batch;
+// both go into one list, added as sub-objects after the tooltip origins, so a point's
 // highlighter address counts displayers only.
 #pragma once
 
@@ -51,6 +51,7 @@
 #include "NGLTypes.h"
 
 class GrafonAreaSeries;
+class GrafonProbeBatcher;
 class GrafonSolidSeries;
 
 N_DECLARE_CLASSNAME(GrafonAreaDrawer);
@@ -95,13 +96,12 @@ public:
     // geometry: a control point's tooltip and label anchored at its new
     // and old position (x, top, z), then its marker displayer, or for a
     // selectable point with a value and no marker an invisible probe of
-    // `probeKind` scaled by `probeScale`. Displayers and probes go into
+    // the batcher `probes` gathers. Displayers and probe batches go into
     // `displayers`, which the drawer adds as sub-objects after the tooltip
-    // origins.
+    // origins; the highlighter is made on first need (anchorPoint).
     static void attachPoint(GrafonConnectedPointDrawer* drawer, GrafonPoint* point, GrafonPointState* state,
                             GrafonMarker* marker, bool selectable, uint64_t timeIndex, const GrafonVector& newPosition,
-                            const GrafonVector& oldPosition, int32_t probeKind, const NVector& probeScale,
-                            NMutableArray* displayers);
+                            const GrafonVector& oldPosition, NMutableArray* displayers, GrafonProbeBatcher& probes);
 
 private:
     struct SeriesPass;

@@ -7,6 +7,7 @@
 #include "Grafon.h"
 #include "GrafonAreaDrawer.h"
 #include "GrafonAreaSeries.h"
+#include "GrafonMarkerDisplayer.h"
 #include "GrafonModel.h"
 #include "GrafonPieDrawer.h"
 #include "GrafonPoint.h"
@@ -15,6 +16,7 @@
 #include "GrafonUserInfo.h"
 #include "NDebug.h"
 #include "NGLModel.h"
+#include "NGLModelKey.h"
 #include "NGLRenderManager.h"
 #include "NGLShaderRepo.h"
 #include "NNull.h"
@@ -212,6 +214,8 @@ void GrafonRadarDrawer::updateData()
     NSmartPtr<NMutableArray> cache = grafon->streamingMode() ? nullptr : NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> displayers = NMutableArray::mutableArray();
     const NVector probeScale{20, 20, 20, 1};
+    GrafonProbeBatcher probes(renderManager(), NGLModelKey::modelKey(kProbeModelKind, nullptr).get(), probeScale,
+                              displayers);
     const uint64_t limit = vertexLimit();
 
     // Groups of series sharing one fill buffer.
@@ -288,10 +292,11 @@ void GrafonRadarDrawer::updateData()
             addBorderVertex();
             if (point)
                 GrafonAreaDrawer::attachPoint(this, point, state, one->marker(), selectable, timeIndex, now[0],
-                                              before[0], kProbeModelKind, probeScale, displayers);
+                                              before[0], displayers, probes);
         }
         closeBorder(borderModels, thicknesses, thickness);
     }
+    probes.finish();
     if (displayers->count() > 0)
         addSubObjectsFromArray(displayers);
     closeGroup(models);
