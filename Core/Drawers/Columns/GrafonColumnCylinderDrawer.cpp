@@ -631,7 +631,7 @@ void GrafonColumnCylinderDrawer::drawPoint(ModelBuild& build, GrafonSolidSeries*
     const uint64_t firstIndex = build.indexCount;
     const bool writing = m_vertices != nullptr;
     addPoint3D(build, animationIndex(seriesIndex, sx, sy));
-    if (point->testControlPoint())
+    if (point->isControlPoint())
         anchorControlPoint(point, writing ? int64_t(build.models->count()) : -1, firstIndex, build.bodyIndices);
     flushIfFull(build);
     storage.currentExtraValue = size;

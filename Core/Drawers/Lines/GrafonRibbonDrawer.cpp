@@ -216,17 +216,10 @@ void GrafonRibbonDrawer::addBorder(uint64_t& p, uint64_t n, float a, float b)
 void GrafonRibbonDrawer::attachPoint(Build& build, GrafonPoint* point, GrafonPointState* state, GrafonMarker* marker,
                                      bool selectable, const GrafonVector& newPosition, const GrafonVector& oldPosition)
 {
-    if (point->testControlPoint()) {
-        if (GrafonPointHighlighter* highlighter = point->highlighter()) {
-            const NVector now(newPosition.x, newPosition.y, newPosition.z, 1);
-            const NVector before(oldPosition.x, oldPosition.y, oldPosition.z, 1);
-            highlighter->newTooltipAnchor = highlighter->newLabelAnchor = now;
-            highlighter->oldTooltipAnchor = highlighter->oldLabelAnchor = before;
-            if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                setTooltipForPoint(tooltip, point, before, now);
-            if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                setTooltipForPoint(label, point, before, now);
-        }
+    if (point->isControlPoint()) {
+        const NVector now(newPosition.x, newPosition.y, newPosition.z, 1);
+        const NVector before(oldPosition.x, oldPosition.y, oldPosition.z, 1);
+        anchorPoint(point, nullptr, before, now, before, now);
     }
     const bool marked =
         createDisplayer(selectable, build.timeIndex, point, marker, newPosition, oldPosition, build.displayers);

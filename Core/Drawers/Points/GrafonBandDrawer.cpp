@@ -344,7 +344,7 @@ void GrafonBandDrawer::updateData()
 
             updateCachedStruct(cache, s, p, one->borderThickness(), false, true);
 
-            if (point->testControlPoint()) {
+            if (point->isControlPoint()) {
                 const GrafonVector& now = storage.current[0];
                 const GrafonVector& was = storage.previous[0];
                 const NVector newAnchor(now.x, std::max(now.y, now.w), 0, 1);

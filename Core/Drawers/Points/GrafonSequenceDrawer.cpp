@@ -237,24 +237,16 @@ void GrafonSequenceDrawer::updateData()
             const int64_t modelIndex = int64_t(models->count());
             addModel(vertexCount, indexCount, false);
 
-            if (point->testControlPoint()) {
-                if (GrafonPointHighlighter* highlighter = point->highlighter()) {
-                    GrafonModelAddress address;
-                    address.modelIndex = modelIndex;
-                    address.firstIndex = int64_t(firstIndex);
-                    address.count = int64_t(kIndicesPerSegment);
-                    highlighter->setAddress(address);
-                    const GrafonVector& now = storage.current[0];
-                    const GrafonVector& was = storage.previous[0];
-                    const NVector newAnchor((now.y + now.w) / 2, now.x, 0, 1);
-                    const NVector oldAnchor((was.y + was.w) / 2, was.x, 0, 1);
-                    highlighter->oldTooltipAnchor = highlighter->oldLabelAnchor = oldAnchor;
-                    highlighter->newTooltipAnchor = highlighter->newLabelAnchor = newAnchor;
-                    if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                        setTooltipForPoint(tooltip, point, oldAnchor, newAnchor);
-                    if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                        setTooltipForPoint(label, point, oldAnchor, newAnchor);
-                }
+            if (point->isControlPoint()) {
+                GrafonModelAddress address;
+                address.modelIndex = modelIndex;
+                address.firstIndex = int64_t(firstIndex);
+                address.count = int64_t(kIndicesPerSegment);
+                const GrafonVector& now = storage.current[0];
+                const GrafonVector& was = storage.previous[0];
+                const NVector newAnchor((now.y + now.w) / 2, now.x, 0, 1);
+                const NVector oldAnchor((was.y + was.w) / 2, was.x, 0, 1);
+                anchorPoint(point, &address, oldAnchor, newAnchor, oldAnchor, newAnchor);
             }
             finishModel();
         }

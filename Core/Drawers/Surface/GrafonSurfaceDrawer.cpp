@@ -472,7 +472,7 @@ void GrafonSurfaceDrawer::updateFull()
             updateCachedStruct(cache, s, uint64_t(cellX), uint64_t(cellZ), oldPosition, position, oldColor, color,
                                oldBorderColor, borderColor);
 
-            if (point->testControlPoint()) {
+            if (point->isControlPoint()) {
                 if (GrafonPointHighlighter* highlighter = point->highlighter()) {
                     const NVector was(oldPosition.x, oldPosition.y, oldPosition.z, 1);
                     const NVector now(position.x, position.y, position.z, 1);

@@ -119,7 +119,12 @@ TEST(CylinderAnchor, TheHighlighterAddressNamesTheModelAndTheRangeOfItsBody)
         std::set<std::pair<int64_t, int64_t>> ranges;
         for (uint64_t p = 0; p < 3; ++p) {
             SCOPED_TRACE(testing::Message() << "point " << p);
-            const GrafonModelAddress address = pointOf(series, p)->highlighter()->address();
+            // Drawing made no highlighter: the point makes it on first
+            // need, and it takes the place its body was built at.
+            GrafonPoint* point = pointOf(series, p);
+            EXPECT_EQ(point->highlighter(), nullptr);
+            ASSERT_TRUE(point->testControlPoint());
+            const GrafonModelAddress address = point->highlighter()->address();
             ASSERT_GE(address.modelIndex, 0);
             ASSERT_LT(uint64_t(address.modelIndex), models.size());
             EXPECT_EQ(uint64_t(address.count), 12 * c.resolution);

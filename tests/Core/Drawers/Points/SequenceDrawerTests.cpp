@@ -240,8 +240,11 @@ TEST(SequenceDrawer, ModelsAreCutAtWholeSegmentsBelowTheFloatLimit)
         for (uint32_t s = 0; s < segments[m]; ++s)
             EXPECT_FLOAT_EQ(vertexOf(models[m], 4 * s + 2).x(), ++end);
     }
-    // The highlighter of the fourth point names its place in the second model.
+    // The highlighter of the fourth point, made on first need, names its
+    // place in the second model.
     GrafonPoint* fourth = drawertest::pointOf(series, 3);
+    EXPECT_EQ(fourth->highlighter(), nullptr);
+    ASSERT_TRUE(fourth->testControlPoint());
     ASSERT_NE(fourth->highlighter(), nullptr);
     const GrafonModelAddress& address = fourth->highlighter()->address();
     EXPECT_EQ(address.modelIndex, 1);
