@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "NBitmap.h"
+#include "NDebug.h"
 #include "NGLEffect.h"
 #include "NGLRenderManager.h"
 #include "NGLShaderRepo.h"
@@ -66,4 +68,68 @@ uint64_t GrafonModel::streamedFloatLimit() { return std::min(floatLimit(), kStre
 void GrafonModel::setFloatLimit(uint64_t limit)
 {
     g_floatLimit.store(limit ? limit : kDefaultFloatLimit, std::memory_order_relaxed);
+}
+
+// ------------------------------------------------------------ lines buffer
+
+void GrafonLinesBuffer::allocate(uint64_t vertices, uint32_t stride)
+{
+    NAssert(vertices % 2 == 0, "GrafonLinesBuffer: an odd number of segment ends");
+    NAssert(stride >= 4, "GrafonLinesBuffer: a vertex without a side");
+    reset();
+    if (vertices == 0)
+        return;
+    m_floats.reset(new float[size_t(vertices / 2) * 5 * stride]);
+    m_vertices = vertices;
+    m_stride = stride;
+}
+
+void GrafonLinesBuffer::put(uint64_t index, const float* vertex)
+{
+    NAssert(index < m_vertices, "GrafonLinesBuffer: vertex %llu past the room", (unsigned long long)index);
+    // End A is copied to vertices 0, 2 and 4 of its segment, end B to 1 and 3.
+    static const float kSidesA[3] = {1, -1, 1};
+    static const float kSidesB[2] = {1, -1};
+    const bool endB = (index & 1) != 0;
+    float* segment = m_floats.get() + size_t(index / 2) * 5 * m_stride;
+    const uint32_t copies = endB ? 2 : 3;
+    for (uint32_t k = 0; k < copies; ++k) {
+        float* target = segment + size_t(2 * k + (endB ? 1 : 0)) * m_stride;
+        std::memcpy(target, vertex, m_stride * sizeof(float));
+        target[3] = endB ? kSidesB[k] : kSidesA[k];
+    }
+}
+
+NSmartPtr<NGLModel> GrafonLinesBuffer::takeModel(const NGLModelSettings& settings, uint64_t vertices)
+{
+    NAssert(vertices % 2 == 0 && vertices <= m_vertices, "GrafonLinesBuffer: %llu vertices of %llu",
+            (unsigned long long)vertices, (unsigned long long)m_vertices);
+    NAssert(settings.vertexSize == 4 && settings.vertexComponents == m_stride,
+            "GrafonLinesBuffer: settings of another layout");
+    if (vertices == 0) {
+        reset();
+        return nullptr;
+    }
+    const uint64_t segments = vertices / 2;
+    NAssert(segments * 5 < (uint64_t(1) << 32) / m_stride, "GrafonLinesBuffer: too many vertices in line model");
+    std::unique_ptr<uint32_t[]> indices(new uint32_t[size_t(segments) * 6]);
+    for (uint64_t segment = 0; segment < segments; ++segment) {
+        const uint32_t base = uint32_t(segment * 5);
+        const uint32_t triangles[6] = {base, base + 2, base + 1, base + 2, base + 3, base + 1};
+        std::copy(triangles, triangles + 6, indices.get() + size_t(segment) * 6);
+    }
+    NGLModelSettings lineSettings = settings;
+    lineSettings.sequenceCount = 2;
+    lineSettings.sequenceGap = 0;
+    const uint32_t floats = uint32_t(segments * 5 * m_stride);
+    NSmartPtr<NGLModel> model = NGLModel::modelSettingVerticesAndIndices(
+        lineSettings, std::move(m_floats), floats, std::move(indices), uint32_t(segments * 6), false);
+    reset();
+    return model;
+}
+
+void GrafonLinesBuffer::reset()
+{
+    m_floats.reset();
+    m_vertices = 0;
 }

@@ -71,3 +71,29 @@ private:
     NSmartPtr<NGLTexture> m_texture;
     NSmartPtr<NBitmap> m_bitmap;
 };
+
+// A list of line segments written straight into the layout of the lines
+// model NGLModel::linesModel makes of it (each segment A-B as the five
+// vertices A, B, A, B, A with sides 1, 1, -1, -1, 1, and its six indices),
+// so that a drawer's long list of segments is not held a second time, as
+// the list that model would copy.
+class GrafonLinesBuffer {
+public:
+    // Room for `vertices` vertices of the list (an even number), `stride`
+    // floats each; what the buffer held is let go.
+    void allocate(uint64_t vertices, uint32_t stride);
+    bool allocated() const { return m_floats != nullptr; }
+    // Vertex `index` of the list: `stride` floats, the fourth (the side)
+    // ignored.
+    void put(uint64_t index, const float* vertex);
+    // The model of the list's first `vertices` vertices (an even number,
+    // none above the room), exactly as NGLModel::linesModel makes it from
+    // them with those settings; null for none. The buffer is then empty.
+    NSmartPtr<NGLModel> takeModel(const NGLModelSettings& settings, uint64_t vertices);
+    void reset();
+
+private:
+    std::unique_ptr<float[]> m_floats;
+    uint64_t m_vertices = 0;
+    uint32_t m_stride = 0;
+};

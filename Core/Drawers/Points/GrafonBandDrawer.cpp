@@ -31,11 +31,7 @@ bool linesCross(const GrafonVector& a, const GrafonVector& b) { return (a.y >= a
 
 GrafonBandDrawer::GrafonBandDrawer() = default;
 
-GrafonBandDrawer::~GrafonBandDrawer()
-{
-    freeBuffers();
-    delete[] m_borderVertices;
-}
+GrafonBandDrawer::~GrafonBandDrawer() { freeBuffers(); }
 
 void GrafonBandDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
@@ -107,15 +103,16 @@ void GrafonBandDrawer::addPoint2D(float x, float y, float z, float oldX, float o
 void GrafonBandDrawer::addBorderPoint(float x, float y, float z, float oldX, float oldY, float oldZ,
                                       uint64_t floatIndex, uint64_t vertexIndex, bool highLine)
 {
-    (void)vertexIndex;
+    (void)floatIndex;
     const GrafonVectorStorage& storage = *vectorStorage();
     const GrafonVector& now = storage.current[highLine ? 4 : 3];
     const GrafonVector& was = storage.previous[highLine ? 4 : 3];
-    float* v = m_borderVertices + floatIndex;
+    float v[kBorderStride];
     v[0] = x, v[1] = y, v[2] = z, v[3] = 0;
     v[4] = oldX, v[5] = oldY, v[6] = oldZ;
     v[7] = now.x, v[8] = now.y, v[9] = now.z, v[10] = now.w;
     v[11] = was.x, v[12] = was.y, v[13] = was.z, v[14] = was.w;
+    m_borderLines.put(vertexIndex, v);
 }
 
 void GrafonBandDrawer::drawModel(uint64_t& vertexCount, uint64_t& indexCount, uint64_t& borderVertexCount)
@@ -207,11 +204,9 @@ void GrafonBandDrawer::closeBorderModel(uint64_t borderVertexCount, float thickn
 {
     if (borderVertexCount != 0) {
         thicknesses->addObject(NNumber::numberWithFloat(thickness));
-        borderModels->addObject(NGLModel::linesModel(m_borderSettings, m_borderVertices,
-                                                     uint32_t(borderVertexCount * m_borderStride), nullptr, 0));
+        borderModels->addObject(m_borderLines.takeModel(m_borderSettings, borderVertexCount));
     }
-    delete[] m_borderVertices;
-    m_borderVertices = nullptr;
+    m_borderLines.reset();
 }
 
 void GrafonBandDrawer::freeBuffers()
@@ -303,8 +298,7 @@ void GrafonBandDrawer::updateData()
         GrafonBandSeries* one = drawnSeries(s);
         if (!one)
             continue;
-        delete[] m_borderVertices;
-        m_borderVertices = borderCounts[s] ? new float[borderCounts[s] * m_borderStride] : nullptr;
+        m_borderLines.allocate(borderCounts[s], uint32_t(m_borderStride));
         uint64_t borderVertex = 0;
         if (one->positiveColor())
             setPremultiplied(positive, one->positiveColor());
@@ -420,7 +414,7 @@ void GrafonBandDrawer::updateData()
             const std::vector<Entry>& entries = oldSeries[s];
             if (oldBorderCounts[s] == 0)
                 continue;
-            m_borderVertices = new float[oldBorderCounts[s] * m_borderStride];
+            m_borderLines.allocate(oldBorderCounts[s], uint32_t(m_borderStride));
             uint64_t borderVertex = 0;
             for (uint64_t j = 0; j < entries.size(); ++j) {
                 const bool restored = entries[j].vanished || (j + 1 < entries.size() && entries[j + 1].vanished);

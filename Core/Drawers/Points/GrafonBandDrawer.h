@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "GrafonModel.h"
 #include "GrafonSolidDrawer.h"
 #include "NGLTypes.h"
 
@@ -88,7 +89,8 @@ private:
 
     float* m_modelVertices = nullptr;
     uint32_t* m_indices = nullptr;
-    float* m_borderVertices = nullptr;
+    // The series' border segments, written as their lines model lays them.
+    GrafonLinesBuffer m_borderLines;
     uint64_t m_modelStride = kModelStride;
     uint64_t m_borderStride = kBorderStride;
     bool m_drawIn3D = false;

@@ -28,11 +28,7 @@ namespace {
 
 GrafonCandlestickDrawer::GrafonCandlestickDrawer() = default;
 
-GrafonCandlestickDrawer::~GrafonCandlestickDrawer()
-{
-    freeBuffers();
-    delete[] m_borderVertices;
-}
+GrafonCandlestickDrawer::~GrafonCandlestickDrawer() { freeBuffers(); }
 
 void GrafonCandlestickDrawer::setDefaultsFromRenderManager(NGLRenderManager* renderManager)
 {
@@ -144,15 +140,16 @@ void GrafonCandlestickDrawer::addModelPoint3D(float x, float y, float z, float o
 void GrafonCandlestickDrawer::addBorderPoint(float x, float y, float z, float oldX, float oldY, float oldZ,
                                              uint64_t floatIndex, uint64_t vertexIndex)
 {
-    (void)vertexIndex;
+    (void)floatIndex;
     const GrafonVectorStorage& storage = *vectorStorage();
     const GrafonVector& now = storage.current[3];
     const GrafonVector& was = storage.previous[3];
-    float* v = m_borderVertices + floatIndex;
+    float v[kBorderStride];
     v[0] = x, v[1] = y, v[2] = z, v[3] = 0;
     v[4] = oldX, v[5] = oldY, v[6] = oldZ;
     v[7] = now.x, v[8] = now.y, v[9] = now.z, v[10] = now.w;
     v[11] = was.x, v[12] = was.y, v[13] = was.z, v[14] = was.w;
+    m_borderLines.put(vertexIndex, v);
 }
 
 // ------------------------------------------------------------ 2D
@@ -380,11 +377,9 @@ void GrafonCandlestickDrawer::closeBorderModel(uint64_t borderVertexCount, float
 {
     if (borderVertexCount != 0) {
         thicknesses->addObject(NNumber::numberWithFloat(thickness));
-        borderModels->addObject(NGLModel::linesModel(m_borderSettings, m_borderVertices,
-                                                     uint32_t(borderVertexCount * m_borderStride), nullptr, 0));
+        borderModels->addObject(m_borderLines.takeModel(m_borderSettings, borderVertexCount));
     }
-    delete[] m_borderVertices;
-    m_borderVertices = nullptr;
+    m_borderLines.reset();
 }
 
 void GrafonCandlestickDrawer::freeBuffers()
@@ -505,8 +500,7 @@ void GrafonCandlestickDrawer::updateData()
         GrafonCandlestickSeries* one = drawnSeries(s);
         if (!one)
             continue;
-        delete[] m_borderVertices;
-        m_borderVertices = borderCounts[s] ? new float[borderCounts[s] * m_borderStride] : nullptr;
+        m_borderLines.allocate(borderCounts[s], uint32_t(m_borderStride));
         uint64_t borderVertex = 0;
         GrafonValueAxis* xAxis = system->valueAxisForKind(one->hostsOnSX ? 1 : 0);
         GrafonValueAxis* zAxis = system->valueAxisForKind(one->hostsOnSZ ? 5 : 4);
@@ -621,7 +615,7 @@ void GrafonCandlestickDrawer::updateData()
             if (s != currentSeries) {
                 closeSeries();
                 currentSeries = s;
-                m_borderVertices = oldBorderCounts[s] ? new float[oldBorderCounts[s] * m_borderStride] : nullptr;
+                m_borderLines.allocate(oldBorderCounts[s], uint32_t(m_borderStride));
             }
             restoredCachedStruct(entry);
             addCandle(vertexCount, indexCount, borderVertex, true);

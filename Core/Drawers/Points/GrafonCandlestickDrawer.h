@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "GrafonModel.h"
 #include "GrafonSeparatePointDrawer.h"
 #include "NGLTypes.h"
 #include "NTRawArray.h"
@@ -135,7 +136,8 @@ private:
     uint64_t m_modelStride = kModelStride2D;
     uint64_t m_borderStride = kBorderStride;
     bool m_drawIn3D = false;
-    float* m_borderVertices = nullptr;
+    // The series' border segments, written as their lines model lays them.
+    GrafonLinesBuffer m_borderLines;
     float* m_modelVertices = nullptr;
     uint32_t* m_indices = nullptr;
     int64_t m_cylindersResolution = 20;

@@ -1,11 +1,13 @@
 // Chart models (arrays adopted or copied, the effect by key, the texture of
-// a bitmap) and the chart's shared models in the vertex repository, whose
+// a bitmap), segments written in place as the engine lays them into lines
+// models, and the chart's shared models in the vertex repository, whose
 // float arithmetic is checked against Python's struct.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "DrawerHarness.h"
 #include "GrafonCircleModel.h"
@@ -169,6 +171,45 @@ TEST(ChartModels, DiscVerticesCarryTheRimCoordinateTheBorderEffectsRead)
     EXPECT_EQ(second[8], 1.0f);
     EXPECT_EQ(second[10], 1.0f);
     EXPECT_EQ(GrafonCircleModel::circle(20)->copyWithModifier(nullptr)->vertexCount(), 21u);
+}
+
+// Segments written in place, in any order and fewer than the room, give
+// the model the engine's linesModel makes of the same list: the same
+// vertices (sides included), indices, settings and bounding box.
+TEST(ChartModels, LinesWrittenInPlaceAreTheEnginesLinesModel)
+{
+    NGLModelSettings settings;
+    settings.vertexComponents = 7;
+    settings.vertexSize = 4;
+    settings.diffuseSize = 3;
+    for (const uint64_t written : {2u, 6u, 10u}) {
+        SCOPED_TRACE(written);
+        std::vector<float> list(written * 7);
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i] = float(i % 13) * 0.5f - float(i % 5);
+        GrafonLinesBuffer buffer;
+        buffer.allocate(10, 7);
+        ASSERT_TRUE(buffer.allocated());
+        for (uint64_t v = written; v-- > 0;)
+            buffer.put(v, list.data() + v * 7);
+        NSmartPtr<NGLModel> made = buffer.takeModel(settings, written);
+        EXPECT_FALSE(buffer.allocated());
+        NSmartPtr<NGLModel> want = NGLModel::linesModel(settings, list.data(), uint32_t(list.size()), nullptr, 0);
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(made->vertexFloatCount(), want->vertexFloatCount());
+        ASSERT_EQ(made->indexCount(), want->indexCount());
+        EXPECT_EQ(std::memcmp(made->vertices(), want->vertices(), want->vertexFloatCount() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(made->indices(), want->indices(), want->indexCount() * sizeof(uint32_t)), 0);
+        const NGLModelSettings& got = made->settings();
+        EXPECT_EQ(got.sequenceCount, want->settings().sequenceCount);
+        EXPECT_EQ(got.sequenceGap, want->settings().sequenceGap);
+        EXPECT_EQ(got.vertexComponents, want->settings().vertexComponents);
+        EXPECT_EQ(got.diffuseSize, want->settings().diffuseSize);
+        EXPECT_EQ(std::memcmp(&made->boundingBox(), &want->boundingBox(), sizeof(NGLBoundingBox)), 0);
+    }
+    GrafonLinesBuffer empty;
+    empty.allocate(4, 7);
+    EXPECT_EQ(empty.takeModel(settings, 0), nullptr);
 }
 
 } // namespace chartmodeltests
