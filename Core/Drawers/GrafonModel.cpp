@@ -10,6 +10,7 @@
 #include "NGLRenderManager.h"
 #include "NGLShaderRepo.h"
 #include "NGLTexture.h"
+#include "NMemoryManager.h"
 
 N_DEFINE_CLASSNAME(GrafonModel);
 
@@ -80,6 +81,7 @@ void GrafonLinesBuffer::allocate(uint64_t vertices, uint32_t stride)
     if (vertices == 0)
         return;
     m_floats.reset(new float[size_t(vertices / 2) * 5 * stride]);
+    NAdviseHugePages(m_floats.get(), size_t(vertices / 2) * 5 * stride * sizeof(float));
     m_vertices = vertices;
     m_stride = stride;
 }

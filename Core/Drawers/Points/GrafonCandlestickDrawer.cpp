@@ -18,6 +18,7 @@
 #include "NColor.h"
 #include "NGLRenderManager.h"
 #include "NGLShaderRepo.h"
+#include "NMemoryManager.h"
 #include "NNumber.h"
 
 N_DEFINE_CLASSNAME(GrafonCandlestickDrawer);
@@ -342,6 +343,9 @@ void GrafonCandlestickDrawer::allocateChunk(const std::vector<Chunk>& chunks, ui
         return;
     m_modelVertices = new float[chunks[chunk].vertices * m_modelStride];
     m_indices = new uint32_t[chunks[chunk].indices];
+    // Written from end to end: a 3D candle is some 20 KB.
+    NAdviseHugePages(m_modelVertices, size_t(chunks[chunk].vertices * m_modelStride) * sizeof(float));
+    NAdviseHugePages(m_indices, size_t(chunks[chunk].indices) * sizeof(uint32_t));
 }
 
 void GrafonCandlestickDrawer::finishChunk(const std::vector<Chunk>& chunks, uint64_t& chunk, uint64_t& vertexCount,

@@ -18,6 +18,7 @@
 #include "NColor.h"
 #include "NGLRenderManager.h"
 #include "NGLShaderRepo.h"
+#include "NMemoryManager.h"
 #include "NNumber.h"
 
 N_DEFINE_CLASSNAME(GrafonOHLCDrawer);
@@ -177,9 +178,13 @@ void GrafonOHLCDrawer::allocateBuffers(uint64_t glyphs)
     freeBuffers();
     if (glyphs == 0)
         return;
-    m_vertices = new float[glyphs * (m_drawIn3D ? kVertices3D : kVertices2D) * m_vertexStride];
-    if (m_drawIn3D)
+    const uint64_t floats = glyphs * (m_drawIn3D ? kVertices3D : kVertices2D) * m_vertexStride;
+    m_vertices = new float[floats];
+    NAdviseHugePages(m_vertices, size_t(floats) * sizeof(float));
+    if (m_drawIn3D) {
         m_indices = new uint32_t[glyphs * kIndices3D];
+        NAdviseHugePages(m_indices, size_t(glyphs * kIndices3D) * sizeof(uint32_t));
+    }
 }
 
 void GrafonOHLCDrawer::freeBuffers()
