@@ -7,6 +7,11 @@
 // both in bytes a point: a type whose points cost more than a line's, or
 // whose cost grows faster than its point count, shows against the line's
 // rows. Every case runs once, so that the largest stay bounded in time.
+//
+// BM_HeadlessRefreshRoad: a chart without view (Vistra::create) of two
+// series of n points each of a type, through updateData, extendData (100
+// points more each), streamData, updateData and streamData, with the peak
+// resident memory over them in bytes a point.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -76,7 +81,12 @@ public:
         return points;
     }
     std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return "bench"; }
+    std::optional<vistra::VistraPointList> seriesDataSourceExtraPointsForSeries(vistra::VistraSeries&) override
+    {
+        return extra;
+    }
     vistra::VistraPointList points;
+    vistra::VistraPointList extra;
 };
 
 using MakeSeries = std::function<std::shared_ptr<vistra::VistraSeries>()>;
@@ -183,6 +193,54 @@ void firstUpdateAndFrame(benchmark::State& state, MakeSeries makeSeries, MakeSta
     NMainThreadDispatcher::shared().runUntilIdle();
 }
 
+// Two series of n points each on a chart without view, through the
+// public refresh road.
+void headlessRefreshRoad(benchmark::State& state, MakeSeries makeSeries, MakeState makeState, bool in3D)
+{
+    const int64_t n = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::shared_ptr<vistra::Vistra> chart = vistra::Vistra::create();
+        chart->setDrawIn3D(in3D);
+        std::vector<std::shared_ptr<vistra::VistraSeries>> series;
+        std::vector<std::shared_ptr<Source>> sources;
+        for (int k = 0; k < 2; ++k) {
+            series.push_back(makeSeries());
+            sources.push_back(std::make_shared<Source>());
+            sources.back()->points.reserve(size_t(n));
+            for (int64_t i = 0; i < n; ++i)
+                sources.back()->points.push_back(vistra::VistraPoint::create(makeState(i, n, in3D), series.back()));
+            for (int64_t i = n; i < n + 100; ++i)
+                sources.back()->extra.push_back(vistra::VistraPoint::create(makeState(i, n, in3D), series.back()));
+            series.back()->setDataSource(sources.back());
+            chart->addSeries(series.back());
+        }
+        NMainThreadDispatcher::shared().runUntilIdle();
+        malloc_trim(0);
+        const size_t residentBefore = statusBytes("VmRSS");
+        resetPeak();
+        state.ResumeTiming();
+
+        chart->updateData();
+        chart->extendData();
+        chart->streamData();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        chart->updateData();
+        chart->streamData();
+        NMainThreadDispatcher::shared().runUntilIdle();
+
+        state.PauseTiming();
+        const size_t peak = statusBytes("VmHWM");
+        state.counters["peak_rss_B/pt"] = double(peak > residentBefore ? peak - residentBefore : 0) / double(2 * n);
+        chart.reset();
+        series.clear();
+        sources.clear();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * n);
+}
+
 struct TypeCase {
     const char* name;
     MakeSeries makeSeries;
@@ -231,6 +289,19 @@ const bool registered = [] {
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
         }
+    // The road of the types a point of which once cost the most, at the
+    // size that showed it.
+    for (const char* type : {"Line", "Column", "Area", "OHLC", "Candlestick"})
+        for (const bool in3D : {false, true})
+            for (const TypeCase& one : typeCases())
+                if (std::string(one.name) == type) {
+                    const std::string name = std::string("BM_HeadlessRefreshRoad/") + type + (in3D ? "3D" : "2D");
+                    benchmark::RegisterBenchmark(name.c_str(), headlessRefreshRoad, one.makeSeries, one.makeState, in3D)
+                        ->Arg(100000)
+                        ->Iterations(1)
+                        ->UseRealTime()
+                        ->Unit(benchmark::kMillisecond);
+                }
     return true;
 }();
 
