@@ -1,5 +1,8 @@
 #include "NXMLEmitter.h"
 
+#include <utility>
+#include <vector>
+
 #include "NArray.h"
 #include "NData.h"
 #include "NDictionary.h"
@@ -24,7 +27,39 @@ bool isNameChar(uint32_t c)
         || (c >= 0x203F && c <= 0x2040);
 }
 
-// Appends the text with each character of `escaped` replaced by its entity.
+// Whether the character may stand in an XML 1.0 document at all, written
+// raw or as a reference: every control character but tab, line feed and
+// carriage return, the surrogates and U+FFFE and U+FFFF may not.
+bool isXmlChar(uint32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The first character of the text that XML cannot hold (an unpaired
+// surrogate counts as itself), or -1 when it can hold all of them.
+int64_t firstRefusedCharacter(NString* text, uint32_t* character)
+{
+    const NUniChar* units = text->UTF16String();
+    uint64_t length = text->length();
+    for (uint64_t i = 0; i < length; ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        if (!isXmlChar(c)) {
+            *character = c;
+            return int64_t(i);
+        }
+    }
+    return -1;
+}
+
+// Appends the text escaped. Every reader normalises line ends (CR LF and a
+// lone CR become LF) and, in attribute values, turns tab, line feed and
+// carriage return into spaces: those characters go as references where
+// they would not read back. The text holds only characters XML can hold.
 void appendEscaped(NMutableString* out, NString* text, bool attribute)
 {
     const NUniChar* units = text->UTF16String();
@@ -47,6 +82,15 @@ void appendEscaped(NMutableString* out, NString* text, bool attribute)
             break;
         case '"':
             entity = attribute ? "&quot;" : nullptr;
+            break;
+        case '\r':
+            entity = "&#13;";
+            break;
+        case '\n':
+            entity = attribute ? "&#10;" : nullptr;
+            break;
+        case '\t':
+            entity = attribute ? "&#9;" : nullptr;
             break;
         default:
             entity = nullptr;
@@ -120,28 +164,44 @@ bool NXMLEmitter::checkName(NString* name)
     return false;
 }
 
+bool NXMLEmitter::checkText(NString* text)
+{
+    uint32_t character = 0;
+    int64_t at = firstRefusedCharacter(text, &character);
+    if (at < 0)
+        return true;
+    NModuleLog("NXMLEmitter", this, NLogLevelDetail, "text with U+%04X at %lld, which XML cannot hold", character,
+               static_cast<long long>(at));
+    return false;
+}
+
 NResult NXMLEmitter::putOpenTag(NString* name, NDictionary* attributes, bool empty)
 {
     if (!checkName(name))
         return NResultInvalidArguments;
     NSmartPtr<NArray> keys = attributes ? attributes->allKeys() : nullptr;
     uint64_t count = keys ? keys->count() : 0;
-    for (uint64_t i = 0; i < count; ++i) {
-        if (!checkName(NQueryClass<NString>(keys->objectAtIndexNR(i))))
-            return NResultInvalidArguments;
-    }
-    m_text->appendChar('<');
-    m_text->appendString(name);
+    std::vector<NSmartPtr<NString>> values;
+    values.reserve(count);
     for (uint64_t i = 0; i < count; ++i) {
         NObject* key = keys->objectAtIndexNR(i);
+        if (!checkName(NQueryClass<NString>(key)))
+            return NResultInvalidArguments;
         NSmartPtr<NObject> value = attributes->objectForKey(key);
         NSmartPtr<NString> valueText = NQueryClass<NString>(value.get());
         if (!valueText)
             valueText = value->description();
+        if (!checkText(valueText))
+            return NResultInvalidArguments;
+        values.push_back(std::move(valueText));
+    }
+    m_text->appendChar('<');
+    m_text->appendString(name);
+    for (uint64_t i = 0; i < count; ++i) {
         m_text->appendChar(' ');
-        m_text->appendString(NQueryClass<NString>(key));
+        m_text->appendString(NQueryClass<NString>(keys->objectAtIndexNR(i)));
         m_text->appendUTF8("='");
-        appendEscaped(m_text, valueText, true);
+        appendEscaped(m_text, values[i], true);
         m_text->appendChar('\'');
     }
     if (empty)
@@ -168,12 +228,20 @@ NResult NXMLEmitter::putCompleteTag(NString* name, NDictionary* attributes)
     return putCloseTag(name);
 }
 
-void NXMLEmitter::putText(NString* text) { m_text->appendString(quote(text)); }
+NResult NXMLEmitter::putText(NString* text)
+{
+    if (!checkText(text))
+        return NResultInvalidArguments;
+    appendEscaped(m_text, text, false);
+    return NResultOK;
+}
 
 void NXMLEmitter::putXml(NString* xml) { m_text->appendString(xml); }
 
 NSmartPtr<NString> NXMLEmitter::quote(NString* text)
 {
+    if (!checkText(text))
+        return nullptr;
     NSmartPtr<NMutableString> quoted = NMutableString::mutableString();
     appendEscaped(quoted, text, false);
     return quoted;

@@ -62,8 +62,8 @@ bool NXMLNode::writeTree(NXMLEmitter* emitter)
             open.push_back(Open{child, 0});
             continue;
         }
-        if (node->m_text)
-            emitter->putText(node->m_text);
+        if (node->m_text && emitter->putText(node->m_text) < 0)
+            return false;
         if (emitter->putCloseTag(node->m_name) < 0)
             return false;
         open.pop_back();

@@ -6,9 +6,12 @@
 // the close tag: mixed content is flattened by design, so an element's text
 // always follows all of its children whatever its place in the parsed
 // document (`<r>t1<c/>t2</r>` is written `<r><c></c>t1t2</r>`). Element and
-// attribute names must be XML names; a node holding any other name (the
-// empty string, "1a", "a b") has no XML: the operations below give null,
-// and the emitter logs the name once.
+// attribute names must be XML names, and texts and attribute values must
+// hold only characters XML can hold (NXMLEmitter.h); a node holding any
+// other name (the empty string, "1a", "a b") or such a character anywhere
+// in its tree (U+0000, U+FFFF, an unpaired surrogate) has no XML: the
+// operations below give null, and the emitter logs the name or character
+// once.
 //
 // A document is the root element with the XML declaration in front. It is
 // made from a root element and shares that element's name, attribute
@@ -45,13 +48,15 @@ public:
     NSmartPtr<NMutableArray> children() const { return m_children; }
     void setChildren(NMutableArray* children) { m_children = children; }
 
-    // A new emitter holding this node's XML, or null for an invalid name.
+    // A new emitter holding this node's XML, or null for an invalid name or
+    // a character XML cannot hold.
     virtual NSmartPtr<NXMLEmitter> xmlEmitterUsingEncoding(NStringEncoding encoding);
-    // The XML text (UTF-8 for the first form), or null for an invalid name.
+    // The XML text (UTF-8 for the first form), or null for an invalid name or
+    // a character XML cannot hold.
     virtual NSmartPtr<NString> xml();
     virtual NSmartPtr<NString> xml(NStringEncoding encoding);
-    // The XML text encoded, or null for an invalid name or a character the
-    // encoding cannot hold.
+    // The XML text encoded, or null for an invalid name, a character XML
+    // cannot hold or a character the encoding cannot hold.
     virtual NSmartPtr<NData> xmlData(NStringEncoding encoding);
 
 protected:
@@ -59,7 +64,7 @@ protected:
     ~NXMLNode() override;
 
     // Writes this element and everything below it; false for an invalid
-    // name or a child that is not a node.
+    // name, a character XML cannot hold or a child that is not a node.
     bool writeTree(NXMLEmitter* emitter);
 
     NSmartPtr<NString> m_name;

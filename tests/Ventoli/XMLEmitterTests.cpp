@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "NData.h"
 #include "NMutableDictionary.h"
 #include "NString.h"
 #include "NXMLEmitter.h"
 #include "NXMLNode.h"
+#include "NXMLParser.h"
 #include "TestSupport.h"
 #include "VentoliTestSupport.h"
 
@@ -150,4 +153,135 @@ TEST(XMLEmitter, XmllintAcceptsEveryEmittedDocumentAndReadsTheValuesBack)
     testsupport::writeFile(path, std::string(static_cast<const char*>(ascii->bytes()), ascii->length()));
     testsupport::runCommand(std::string(VENTOLI_XMLLINT) + " --noout " + path, "", &status);
     EXPECT_EQ(status, 0);
+}
+
+namespace {
+
+// The UTF-16 units of a string as lower-case hexadecimal, as Python's
+// text.encode("utf-16-le").hex() writes them.
+std::string unitsHex(NString* text)
+{
+    return text ? testsupport::toHex(text->UTF16String(), text->length() * 2) : "null";
+}
+
+std::vector<std::string> pythonLines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        result.push_back(line);
+    return result;
+}
+
+} // namespace
+
+// Every text and attribute value that XML can hold reads back as it was,
+// with our parser and with Python's ElementTree: line ends, tabs and
+// carriage returns included. Those XML cannot hold are refused whole,
+// logged once, and nothing is written.
+TEST(XMLEmitter, TextsReadBackAsWrittenOrAreRefusedWhole)
+{
+    using ventolitest::u16;
+    const struct {
+        std::u16string text;
+        bool holds;
+    } cases[] = {
+        {u"plain", true},
+        {u"tab\there", true},
+        {u"line\nfeed", true},
+        {u"carriage\rreturn", true},
+        {u"crlf\r\nand lf cr\n\r", true},
+        {u"\r\n\t \t\n\r", true},
+        {u"  spaces  kept  ", true},
+        {u"a&b<c>d'e\"f]]>", true},
+        {u"\u007F\u0080\u0085\u2028\u2029", true},
+        {u"\uD7FF\uE000\uFDD0\uFFFD", true},
+        {u"\U0001F600\U00010000\U0010FFFF", true},
+        {u"", true},
+        {std::u16string(1, u'\0'), false},
+        {u"a\u0001b", false},
+        {u"\u0008", false},
+        {u"vertical\u000Btab", false},
+        {u"form\u000Cfeed", false},
+        {u"\u001F", false},
+        {u"\uFFFE", false},
+        {u"x\uFFFF", false},
+        {std::u16string{u'a', char16_t(0xD800)}, false},
+        {std::u16string{char16_t(0xDC00), u'a'}, false},
+        {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, false},
+    };
+    std::string input;
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        NSmartPtr<NString> text = u16(c.text);
+        std::string what = unitsHex(text);
+        NSmartPtr<NXMLElement> root = NXMLElement::element(NSTR("r"));
+        root->setText(text);
+        root->attrs()->setObjectForKey(text, NSTR("v"));
+        NSmartPtr<NXMLElement> child = NXMLElement::element(NSTR("c"));
+        child->setText(text);
+        child->attrs()->setObjectForKey(text, NSTR("w"));
+        root->children()->addObject(child);
+        NSmartPtr<NXMLDocument> document = NNew<NXMLDocument>(root);
+
+        NSmartPtr<NXMLEmitter> emitter = NNew<NXMLEmitter>(NUTF8StringEncoding);
+        NResult textResult = 0;
+        std::string log = captureDebugOutput([&] { textResult = emitter->putText(text); });
+        NResult tagResult = emitter->putOpenTag(NSTR("e"), root->attrs(), true);
+        if (!c.holds) {
+            EXPECT_EQ(textResult, NResultInvalidArguments) << what;
+            EXPECT_EQ(tagResult, NResultInvalidArguments) << what;
+            EXPECT_EQ(utf8(emitter->xmlText()), "") << what << ": nothing written";
+            EXPECT_EQ(emitter->quote(text).get(), nullptr) << what;
+            size_t at = log.find("which XML cannot hold");
+            EXPECT_NE(at, std::string::npos) << what << ": " << log;
+            EXPECT_EQ(log.find("which XML cannot hold", at + 1), std::string::npos) << "logged once: " << log;
+            EXPECT_EQ(document->xml().get(), nullptr) << what;
+            EXPECT_EQ(document->xmlData(NUTF16LittleEndianStringEncoding).get(), nullptr) << what;
+            // In a child's text only, or its attribute only, as well.
+            NSmartPtr<NXMLElement> holder = NXMLElement::element(NSTR("h"));
+            holder->children()->addObject(NXMLElement::element(NSTR("x")));
+            NQueryClass<NXMLNode>(holder->children()->objectAtIndexNR(0))->setText(text);
+            EXPECT_EQ(holder->xml().get(), nullptr) << what;
+            NQueryClass<NXMLNode>(holder->children()->objectAtIndexNR(0))->setText(NSTR("ok"));
+            NQueryClass<NXMLNode>(holder->children()->objectAtIndexNR(0))->attrs()->setObjectForKey(text, NSTR("a"));
+            EXPECT_EQ(holder->xml().get(), nullptr) << what;
+            continue;
+        }
+        EXPECT_EQ(textResult, NResultOK) << what;
+        EXPECT_EQ(tagResult, NResultOK) << what;
+        EXPECT_EQ(log, "") << what;
+        for (NStringEncoding encoding : {NUTF8StringEncoding, NUTF16BigEndianStringEncoding}) {
+            NSmartPtr<NData> data = document->xmlData(encoding);
+            ASSERT_NE(data.get(), nullptr) << what;
+            NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(data);
+            ASSERT_EQ(parser->parse(), NResultOK) << what;
+            NSmartPtr<NXMLDocument> back = parser->document();
+            NXMLNode* backChild = NQueryClass<NXMLNode>(back->children()->objectAtIndexNR(0));
+            NSmartPtr<NString> empty = NSTR("");
+            EXPECT_EQ(unitsHex(back->text() ? back->text() : empty), what) << "root text, encoding " << encoding;
+            EXPECT_EQ(unitsHex(back->attrs()->stringForKey(NSTR("v"))), what)
+                << "root attribute, encoding " << encoding;
+            EXPECT_EQ(unitsHex(backChild->text() ? backChild->text() : empty), what) << "child text";
+            EXPECT_EQ(unitsHex(backChild->attrs()->stringForKey(NSTR("w"))), what) << "child attribute";
+        }
+        NSmartPtr<NData> data = document->xmlData(NUTF8StringEncoding);
+        input += testsupport::toHex(data->bytes(), data->length()) + "\n";
+        expected.push_back(what + " " + what + " " + what + " " + what);
+    }
+    std::string script = R"PY(
+import sys
+import xml.etree.ElementTree as ET
+for line in sys.stdin.read().split("\n")[:-1]:
+    root = ET.fromstring(bytes.fromhex(line))
+    child = root.find("c")
+    # The root's text follows its child: ElementTree keeps it as the child's tail.
+    texts = [(root.text or "") + (child.tail or ""), root.get("v"), child.text or "", child.get("w")]
+    print(" ".join(t.encode("utf-16-le").hex() for t in texts))
+)PY";
+    std::vector<std::string> python = pythonLines(testsupport::runPython(script, input));
+    ASSERT_EQ(python.size(), expected.size());
+    for (size_t i = 0; i < python.size(); ++i)
+        EXPECT_EQ(python[i], expected[i]) << "document " << i;
 }
