@@ -71,6 +71,14 @@ NResult NXMLParser::result()
 
 NSmartPtr<NString> NXMLParser::customEncoding() { return NSTR("utf-8"); }
 
+uint64_t NXMLParser::pieceLength(uint64_t fed, uint64_t left)
+{
+    uint64_t piece = fed > kChunkSize ? fed : kChunkSize;
+    if (piece > kLargestPiece)
+        piece = kLargestPiece;
+    return piece < left ? piece : left;
+}
+
 NResult NXMLParser::run()
 {
     if (!m_data || m_data->length() == 0)
@@ -90,7 +98,7 @@ NResult NXMLParser::run()
     uint64_t offset = 0;
     XML_Status status = XML_STATUS_OK;
     while (status == XML_STATUS_OK && !m_cancelled) {
-        uint64_t piece = length - offset < kChunkSize ? length - offset : kChunkSize;
+        uint64_t piece = pieceLength(offset, length - offset);
         bool last = offset + piece == length;
         XML_Parser expat = m_expat;
         m_mutex.unlock();

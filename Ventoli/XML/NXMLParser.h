@@ -1,9 +1,15 @@
 // Parses XML over expat, into a document or by reports to a delegate.
 //
-// The input goes to expat in pieces of kChunkSize bytes, so inputs of any
-// length are read whole; expat detects the encoding and checks
-// well-formedness, and its default limits refuse documents whose entities
-// expand out of proportion ("billion laughs").
+// The input goes to expat in pieces, so inputs of any length are read
+// whole; expat detects the encoding and checks well-formedness, and its
+// default limits refuse documents whose entities expand out of proportion
+// ("billion laughs"). The first piece is kChunkSize bytes, each later one
+// as long as all before it (up to kLargestPiece): expat scans a token that
+// a piece leaves unfinished again from its start with the next piece, so a
+// single token of many megabytes (an attribute value, a name) read in
+// pieces of one size would cost time in the square of its length, while
+// pieces that double keep it in proportion, as for text. expat copies each
+// piece into a buffer of its own, which therefore grows to half the input.
 //
 // Results: 0 for success; NResultFail (-1) for missing or empty data (at
 // once, nothing logged) and for malformed XML, which is logged under
@@ -43,6 +49,7 @@ N_DECLARE_CLASSNAME(NXMLParser);
 class NXMLParser : public NInherits<NXMLParser, NObject, NXMLParser_className> {
 public:
     static constexpr uint64_t kChunkSize = 256 * 1024;
+    static constexpr uint64_t kLargestPiece = uint64_t(1) << 30;
 
     // Keeps the data; null gives a parser whose parse fails.
     explicit NXMLParser(NData* data);
@@ -62,6 +69,8 @@ public:
     NSmartPtr<NString> customEncoding();
 
 private:
+    // The next piece's length after `fed` bytes, with `left` bytes to go.
+    static uint64_t pieceLength(uint64_t fed, uint64_t left);
     NResult run();
     void freeExpat();
     void startElement(const char* name, const char** attributes);

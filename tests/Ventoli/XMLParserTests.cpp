@@ -434,3 +434,30 @@ TEST(XMLParser, NamesParseInOneEncodingOnlyWhenTheyWriteBack)
         EXPECT_EQ(messages[0], messages[1]) << c.what;
     }
 }
+
+// Tokens far longer than the first pieces the parser hands expat (an
+// attribute value, an element name, a text), with two- and three-byte
+// characters across every piece border, parse whole.
+TEST(XMLParser, TokensSpanningManyPiecesParseWhole)
+{
+    std::string value;
+    while (value.size() < 5 * NXMLParser::kChunkSize + 7)
+        value += "v\xC3\xA9\xE2\x82\xAC";
+    std::string name = "n" + std::string(3 * NXMLParser::kChunkSize + 3, 'm');
+    std::string text(4 * NXMLParser::kChunkSize + 1, 't');
+    std::string xml = "<" + name + " a='" + value + "' b='1'>" + text + "<c/></" + name + ">";
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+    ASSERT_EQ(parser->parse(), NResultOK);
+    NSmartPtr<NXMLDocument> document = parser->document();
+    EXPECT_EQ(utf8(document->name()), name);
+    EXPECT_EQ(utf8(document->attrs()->stringForKey(NSTR("a"))), value);
+    EXPECT_EQ(utf8(document->attrs()->stringForKey(NSTR("b"))), "1");
+    EXPECT_EQ(utf8(document->text()), text);
+    ASSERT_EQ(document->children()->count(), 1u);
+
+    NSmartPtr<RecordingDelegate> delegate = NNew<RecordingDelegate>();
+    std::string attributeX = "<r x='" + value + "'>" + text + "</r>";
+    ASSERT_EQ(NNew<NXMLParser>(bytesOf(attributeX))->parseWithDelegate(delegate), NResultOK);
+    std::vector<std::string> expected = {"start r x=" + value, "text " + text, "end r"};
+    EXPECT_EQ(delegate->events, expected);
+}
