@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <sys/mman.h>
 
@@ -20,10 +21,25 @@ static inline void notifyHook(size_t size)
         hook(size);
 }
 
+static thread_local bool t_failureThrows = false;
+
+NMallocFailureThrows::NMallocFailureThrows(bool throws) : m_previous(t_failureThrows) { t_failureThrows = throws; }
+
+NMallocFailureThrows::~NMallocFailureThrows() { t_failureThrows = m_previous; }
+
+// Out of memory: the exception inside a throwing scope, else the assertion.
+[[noreturn]] static void allocationFailed(const char* message)
+{
+    if (t_failureThrows)
+        throw std::bad_alloc();
+    NAssertFailed(__FILE__, __LINE__, "%s", message);
+}
+
 void* NMalloc(size_t size)
 {
     void* block = malloc(size ? size : 1);
-    NAssert(block != nullptr, "NMalloc failed");
+    if (N_UNLIKELY(!block))
+        allocationFailed("NMalloc failed");
     notifyHook(size);
     return block;
 }
@@ -31,15 +47,18 @@ void* NMalloc(size_t size)
 void* NMallocAndZero(size_t size)
 {
     void* block = calloc(1, size ? size : 1);
-    NAssert(block != nullptr, "NMallocAndZero failed");
+    if (N_UNLIKELY(!block))
+        allocationFailed("NMallocAndZero failed");
     notifyHook(size);
     return block;
 }
 
 void* NRealloc(void* block, size_t size)
 {
+    // A failed realloc leaves the block as it was.
     void* result = realloc(block, size ? size : 1);
-    NAssert(result != nullptr, "NRealloc failed");
+    if (N_UNLIKELY(!result))
+        allocationFailed("NRealloc failed");
     notifyHook(size);
     return result;
 }

@@ -1,6 +1,7 @@
 // Allocation wrappers used for every object and every buffer of the system.
 // The three allocators never return null: running out of memory is an
-// assertion failure that ends the process.
+// assertion failure that ends the process, except on a thread inside an
+// NMallocFailureThrows scope (below).
 #pragma once
 
 #include <cstddef>
@@ -27,3 +28,22 @@ bool NAdviseHugePages(void* block, size_t length);
 // NMalloc, NMallocAndZero and NRealloc; null removes it.
 typedef void (*NMallocHook)(size_t size);
 void NSetMallocHook(NMallocHook hook);
+
+// While an object of this class lives, running out of memory in the three
+// allocators on its thread throws std::bad_alloc, as operator new does,
+// instead of failing the assertion. A reader of outside input, whose input
+// decides how much it builds, holds one around its work and catches the
+// exception where it can give up cleanly: it fails the read, frees what it
+// built and returns a result. Scopes nest; one made with `throws` false
+// brings the assertion back within it (around code of a caller that does
+// not expect the exception).
+class NMallocFailureThrows {
+public:
+    explicit NMallocFailureThrows(bool throws = true);
+    ~NMallocFailureThrows();
+    NMallocFailureThrows(const NMallocFailureThrows&) = delete;
+    NMallocFailureThrows& operator=(const NMallocFailureThrows&) = delete;
+
+private:
+    bool m_previous;
+};

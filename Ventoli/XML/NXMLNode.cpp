@@ -13,23 +13,49 @@ N_DEFINE_CLASSNAME(NXMLDocument);
 
 NXMLNode::~NXMLNode()
 {
-    // Children arrays that only this subtree holds are taken apart one at a
-    // time: before an array goes, every child that only it holds gives up
-    // its own children array to the list, so that no destructor below
-    // reaches further than one level.
-    if (!m_children || m_children->retainCount() != 1)
+    // The subtrees that only this node holds are taken apart depth first,
+    // from the last child, so that no destructor below reaches further than
+    // one level. The way back up is kept in the tree itself, since this may
+    // run when memory has run out: a child taken apart holds the array it
+    // came from in place of its own children, and that array's last slot,
+    // where the child was, holds the child taken apart one level up (the
+    // top array gives its child up instead).
+    if (!m_children || m_children->retainCount() != 1 || m_children->count() == 0)
         return;
-    std::vector<NSmartPtr<NMutableArray>> pending;
-    pending.push_back(std::move(m_children));
-    while (!pending.empty()) {
-        NSmartPtr<NMutableArray> children = std::move(pending.back());
-        pending.pop_back();
-        uint64_t count = children->count();
-        for (uint64_t i = 0; i < count; ++i) {
-            NXMLNode* child = NQueryClass<NXMLNode>(children->objectAtIndexNR(i));
-            if (child && child->retainCount() == 1 && child->m_children && child->m_children->retainCount() == 1)
-                pending.push_back(std::move(child->m_children));
+    NMutableArray* top = m_children.get();
+    NSmartPtr<NMutableArray> current = std::move(m_children);
+    NSmartPtr<NXMLNode> up; // the child whose children `current` were; null for the top array
+    for (;;) {
+        uint64_t count = current->count();
+        if (count > 0) {
+            NXMLNode* child = NQueryClass<NXMLNode>(current->objectAtIndexNR(count - 1));
+            if (!child || child->retainCount() != 1 || !child->m_children || child->m_children->retainCount() != 1
+                || child->m_children->count() == 0) {
+                current->removeLastObject();
+                continue;
+            }
+            NSmartPtr<NXMLNode> down = child;
+            if (up)
+                current->replaceObjectAtIndexWithObject(count - 1, up);
+            else
+                current->removeLastObject();
+            NSmartPtr<NMutableArray> below = std::move(down->m_children);
+            down->m_children = std::move(current);
+            current = std::move(below);
+            up = std::move(down);
+            continue;
         }
+        if (!up)
+            break;
+        NSmartPtr<NMutableArray> above = std::move(up->m_children);
+        NSmartPtr<NXMLNode> upper;
+        if (above.get() != top) {
+            upper = NQueryClass<NXMLNode>(above->objectAtIndexNR(above->count() - 1));
+            above->removeLastObject();
+        }
+        // The finished child goes, its children gone before it.
+        up = std::move(upper);
+        current = std::move(above);
     }
 }
 

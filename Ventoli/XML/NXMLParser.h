@@ -19,6 +19,12 @@
 // NResultCancelled (-3) once cancel() was called, at any time, from any
 // thread: cancelling is permanent.
 //
+// A document whose tree does not fit in memory fails the same way, with
+// expat's message "out of memory" (logged once, or to the delegate), and
+// the tree built so far is freed: document() is null afterwards. Only the
+// parser's own allocations fail so; the delegate's calls run as any other
+// code, where running out of memory ends the process (NMemoryManager.h).
+//
 // Element and attribute names must be names that NXMLEmitter writes. expat
 // takes three letters in names of ISO-8859-1 documents (U+00AA, U+00B5,
 // U+00BA) that it refuses in names of UTF-8 and UTF-16 ones and that the
@@ -72,13 +78,17 @@ private:
     // The next piece's length after `fed` bytes, with `left` bytes to go.
     static uint64_t pieceLength(uint64_t fed, uint64_t left);
     NResult run();
+    // Frees expat and the tree, stores NResultFail and reports it.
+    void failOutOfMemory();
     void freeExpat();
     void startElement(const char* name, const char** attributes);
     void endElement(const char* name);
     void characterData(const char* text, int length);
-    // True (after telling expat to stop, once) when cancelled or after a
-    // refused name.
+    // True (after telling expat to stop, once) when cancelled, after a
+    // refused name or out of memory.
     bool stopIfCancelled();
+    // Called when the parser's own allocation failed: stops expat.
+    void stopOutOfMemory();
     // False, after telling expat to stop, for an element or attribute name
     // that the emitter would not write.
     bool acceptNames(const char* name, const char** attributes);
@@ -91,6 +101,7 @@ private:
     bool m_cancelled = false;
     bool m_stopped = false;
     bool m_nameRefused = false;
+    bool m_outOfMemory = false;
     bool m_delegateMode = false;
     MXMLParserDelegate* m_delegate = nullptr;
     NSmartPtr<NXMLDocument> m_document;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
+#include <thread>
+
 #include "NInherits.h"
 #include "NMemoryManager.h"
 #include "NString.h"
+#include "SanitizerBuild.h"
 #include "TestSupport.h"
 
 // A small class family: a base class, a subclass, and two interfaces, one
@@ -229,3 +234,32 @@ TEST(ObjectModel, AllocationWrappers)
     EXPECT_EQ(block[63], 0);
     NFreeZero(block);
 }
+
+// The sanitizers' allocators end the process on an allocation this large
+// rather than answer null.
+#if !defined(VISTRANE_TEST_ADDRESS_SANITIZER) && !defined(VISTRANE_TEST_THREAD_SANITIZER)
+TEST(ObjectModelDeathTest, RunningOutOfMemoryThrowsOnlyInAThrowingScopeOnItsThread)
+{
+    testsupport::routeDebugOutputToStderr();
+    const size_t huge = SIZE_MAX / 2;
+    unsigned char* block = static_cast<unsigned char*>(NMalloc(16));
+    block[15] = 7;
+    {
+        NMallocFailureThrows throws;
+        EXPECT_THROW(NMalloc(huge), std::bad_alloc);
+        EXPECT_THROW(NMallocAndZero(huge), std::bad_alloc);
+        EXPECT_THROW(NRealloc(block, huge), std::bad_alloc);
+        EXPECT_EQ(block[15], 7) << "a failed resize leaves the block";
+        {
+            NMallocFailureThrows asserts(false);
+            EXPECT_DEATH(NMalloc(huge), "NMalloc failed");
+        }
+        EXPECT_THROW(NMalloc(huge), std::bad_alloc);
+        EXPECT_DEATH(std::thread([huge] { NMalloc(huge); }).join(), "NMalloc failed");
+    }
+    EXPECT_DEATH(NMalloc(huge), "NMalloc failed");
+    EXPECT_DEATH(NMallocAndZero(huge), "NMallocAndZero failed");
+    EXPECT_DEATH(NRealloc(block, huge), "NRealloc failed");
+    NFree(block);
+}
+#endif

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "CollidingKeys.h"
@@ -461,3 +463,124 @@ TEST(XMLParser, TokensSpanningManyPiecesParseWhole)
     std::vector<std::string> expected = {"start r x=" + value, "text " + text, "end r"};
     EXPECT_EQ(delegate->events, expected);
 }
+
+// A tree of many shapes goes whole, without recursion, and leaves every
+// part held elsewhere as it was: a deep chain, a wide level, a document
+// sharing its root's children, and elements held on their own.
+TEST(XMLParser, ReleasingATreeLeavesWhatIsHeldElsewhereWhole)
+{
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf("<s><t>1</t><u/></s>"));
+    ASSERT_EQ(parser->parse(), NResultOK);
+    NSmartPtr<NXMLDocument> shared = parser->document();
+    std::vector<NSmartPtr<NXMLElement>> held;
+    std::vector<std::string> heldXml;
+    {
+        NSmartPtr<NXMLElement> root = NXMLElement::element(NSTR("root"));
+        for (int branch = 0; branch < 4; ++branch) {
+            NSmartPtr<NXMLElement> top = NXMLElement::element(NString::stringWithFormat("b%d", branch));
+            root->children()->addObject(top);
+            NXMLElement* last = top;
+            for (int level = 0; level < 50000; ++level) {
+                NSmartPtr<NXMLElement> next = NXMLElement::element(NSTR("d"));
+                // A few leaves beside each level, and now and then a
+                // document sharing its children.
+                last->children()->addObject(NXMLElement::element(NSTR("leaf")));
+                if (level % 10000 == 5)
+                    last->children()->addObject(shared);
+                last->children()->addObject(next);
+                last->children()->addObject(NXMLElement::element(NSTR("leaf")));
+                last = next;
+                if (level == 20000 + branch * 7000)
+                    held.push_back(next);
+            }
+            last->setText(NString::stringWithFormat("end%d", branch));
+        }
+        for (int i = 0; i < 100000; ++i)
+            root->children()->addObject(NXMLElement::element(NSTR("w")));
+        held.push_back(NQueryClass<NXMLElement>(root->children()->objectAtIndexNR(50000)));
+        for (const NSmartPtr<NXMLElement>& element : held)
+            heldXml.push_back(utf8(element->xml()));
+    }
+    for (size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i]->retainCount(), 1) << i;
+        EXPECT_EQ(utf8(held[i]->xml()), heldXml[i]) << i;
+    }
+    EXPECT_EQ(utf8(shared->xml()), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<s><t>1</t><u></u></s>");
+    EXPECT_EQ(shared->children()->count(), 2u);
+}
+
+#if !defined(VISTRANE_TEST_ADDRESS_SANITIZER) && !defined(VISTRANE_TEST_THREAD_SANITIZER)
+namespace {
+
+size_t addressSpaceBytes()
+{
+    unsigned long pages = 0;
+    if (FILE* statm = fopen("/proc/self/statm", "r")) {
+        if (fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        fclose(statm);
+    }
+    return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Parses in a process whose address space may grow by 64 MB only; exits
+// with 0 when the parse failed as it should, else says what went wrong.
+[[noreturn]] void parseOutOfMemory(const std::string& xml)
+{
+    NSmartPtr<NData> data = bytesOf(xml);
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(data);
+    struct rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = addressSpaceBytes() + (size_t(64) << 20);
+    NResult result = 0;
+    std::string log = captureDebugOutput([&] {
+        setrlimit(RLIMIT_AS, &limit);
+        result = parser->parse();
+        limit.rlim_cur = unlimited;
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    if (result != NResultFail) {
+        fprintf(stderr, "result %d\n", result);
+        _exit(1);
+    }
+    if (parser->document()) {
+        fprintf(stderr, "the partial tree stayed\n");
+        _exit(2);
+    }
+    size_t at = log.find("Parse error out of memory at ");
+    if (at == std::string::npos || log.find("Parse error", at + 1) != std::string::npos) {
+        fprintf(stderr, "log: %s\n", log.c_str());
+        _exit(3);
+    }
+    // The parser and the process go on: the same parser reads a small document.
+    NSmartPtr<NXMLParser> small = NNew<NXMLParser>(bytesOf("<r><c/></r>"));
+    if (small->parse() != NResultOK || small->document()->children()->count() != 1) {
+        fprintf(stderr, "no parse after running out of memory\n");
+        _exit(4);
+    }
+    fprintf(stderr, "failed as it should\n");
+    _exit(0);
+}
+
+} // namespace
+
+// A document whose tree needs more memory than the process may have fails
+// the read, frees what was built and logs once, rather than ending the
+// process: a wide document of small elements and one nested 400,000 deep.
+// Each runs in a child process under an address-space limit.
+TEST(XMLParserDeathTest, ATreeBeyondTheMemoryLimitFailsTheReadAndIsFreed)
+{
+    std::string wide = "<r>";
+    for (int i = 0; i < 1000000; ++i)
+        wide += "<a x='1'>t</a>";
+    wide += "</r>";
+    EXPECT_EXIT(parseOutOfMemory(wide), testing::ExitedWithCode(0), "failed as it should");
+    std::string deep;
+    for (int i = 0; i < 400000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 400000; ++i)
+        deep += "</a>";
+    EXPECT_EXIT(parseOutOfMemory(deep), testing::ExitedWithCode(0), "failed as it should");
+}
+#endif
