@@ -9,12 +9,18 @@
 // processes' own accounting (one run on the full-HD file minus one run on
 // a 1 × 1 file, so that process start-up is not counted), Python's from
 // time.process_time.
+//
+// PNG decoding is also timed at three image sizes, and on a 1 x 1 image
+// followed by a long tail (zeros in its compressed data, or chunks after
+// its image data) of three lengths.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
+#include <zlib.h>
 
 #include "NBitmap.h"
 #include "NData.h"
@@ -207,5 +213,105 @@ BENCHMARK(BM_PythonZlibInflatePNGData)->Unit(benchmark::kMillisecond)->UseManual
 
 void BM_PythonZlibDeflatePNGRows(benchmark::State& state) { pythonZlib(state, false); }
 BENCHMARK(BM_PythonZlibDeflatePNGRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+// PNG decoding at 1, 10 and 100 times an image size (256 x 256, 810 x 810,
+// 2560 x 2560 of the picture above), in megapixels per second: checking
+// every chunk and the stream's end must not cost time with the size.
+void BM_DecodePNGBySize(benchmark::State& state)
+{
+    const int64_t side = state.range(0);
+    NSmartPtr<NMutableData> data = encoded(picture(side, side, true).get(), NImageEncoderFormatPNG);
+    NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(NBitmapFormatBGRA32);
+    for (auto _ : state) {
+        if (NImageDecoder::decodeImage(data.get(), bitmap.get()) != NResultOK)
+            abort();
+        benchmark::ClobberMemory();
+    }
+    state.counters["MP/s"] =
+        benchmark::Counter(double(state.iterations()) * double(side * side) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodePNGBySize)->Arg(256)->Arg(810)->Arg(2560)->Unit(benchmark::kMillisecond);
+
+void appendChunk(std::vector<uint8_t>& file, const char* type, const uint8_t* data, size_t length)
+{
+    const uint8_t header[8] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length),
+                               uint8_t(type[0]),      uint8_t(type[1]),      uint8_t(type[2]),     uint8_t(type[3])};
+    file.insert(file.end(), header, header + 8);
+    file.insert(file.end(), data, data + length);
+    uLong crc = crc32(crc32(0, nullptr, 0), header + 4, 4);
+    crc = crc32(crc, data, uInt(length));
+    const uint8_t check[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+    file.insert(file.end(), check, check + 4);
+}
+
+// A 1 x 1 PNG whose compressed data goes on after its one row with
+// `zeros` zero bytes (in IDAT chunks of 8 KB), and after whose image data
+// come `chunkBytes` bytes of 8 KB ancillary chunks before the end.
+NSmartPtr<NData> tailedPNG(uint64_t zeros, uint64_t chunkBytes)
+{
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const uint8_t header[13] = {0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0};
+    appendChunk(file, "IHDR", header, 13);
+    z_stream zlib{};
+    if (deflateInit(&zlib, 9) != Z_OK)
+        abort();
+    std::vector<uint8_t> compressed;
+    std::vector<uint8_t> out(1 << 16), in(1 << 20, 0);
+    const uint8_t row[5] = {0, 9, 8, 7, 255};
+    auto pump = [&](const uint8_t* bytes, size_t length, int flush) {
+        zlib.next_in = const_cast<Bytef*>(bytes);
+        zlib.avail_in = uInt(length);
+        do {
+            zlib.next_out = out.data();
+            zlib.avail_out = uInt(out.size());
+            deflate(&zlib, flush);
+            compressed.insert(compressed.end(), out.data(), out.data() + (out.size() - zlib.avail_out));
+        } while (zlib.avail_out == 0);
+    };
+    pump(row, sizeof row, Z_NO_FLUSH);
+    for (uint64_t left = zeros; left > 0;) {
+        const size_t step = size_t(std::min<uint64_t>(left, in.size()));
+        pump(in.data(), step, Z_NO_FLUSH);
+        left -= step;
+    }
+    pump(nullptr, 0, Z_FINISH);
+    deflateEnd(&zlib);
+    for (size_t at = 0; at < compressed.size(); at += 8192)
+        appendChunk(file, "IDAT", compressed.data() + at, std::min<size_t>(8192, compressed.size() - at));
+    std::vector<uint8_t> filler(8192, 'x');
+    for (uint64_t done = 0; done < chunkBytes; done += 8192 + 12)
+        appendChunk(file, "vsTl", filler.data(), filler.size());
+    appendChunk(file, "IEND", nullptr, 0);
+    return NData::dataWithBytes(file.data(), file.size());
+}
+
+void decodeTailed(benchmark::State& state, NData* data)
+{
+    NSmartPtr<NBitmap> bitmap = NBitmap::bitmapWithFormat(NBitmapFormatBGRA32);
+    for (auto _ : state) {
+        if (NImageDecoder::decodeImage(data, bitmap.get()) != NResultOK)
+            abort();
+        benchmark::ClobberMemory();
+    }
+}
+
+// A 1 x 1 image followed by 10 MiB, 100 MiB and 1 GiB of zeros in its
+// compressed data (10 KB to 1 MB of file): what follows the row costs
+// nothing, whatever its length.
+void BM_DecodePNGZerosAfterTheRows(benchmark::State& state)
+{
+    NSmartPtr<NData> data = tailedPNG(uint64_t(state.range(0)) << 20, 0);
+    decodeTailed(state, data.get());
+}
+BENCHMARK(BM_DecodePNGZerosAfterTheRows)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// A 1 x 1 image followed by 10 MiB, 100 MiB and 1 GiB of chunks after its
+// image data: none of them is read.
+void BM_DecodePNGChunksAfterTheImage(benchmark::State& state)
+{
+    NSmartPtr<NData> data = tailedPNG(0, uint64_t(state.range(0)) << 20);
+    decodeTailed(state, data.get());
+}
+BENCHMARK(BM_DecodePNGChunksAfterTheImage)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 } // namespace
