@@ -1,13 +1,40 @@
 // PNG over libpng (see NImageCodecs.h for the longjmp rules kept here).
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <png.h>
+#include <zlib.h>
 
 #include "NImageCodecs.h"
 
 namespace {
+
+// The image data (the IDAT chunks) as this decoder reads it. libpng's own
+// reading checks too little or reads too much: it does not look at the check
+// values (the chunks' CRC, the stream's Adler-32) that come after the last
+// row is out, so damage there passes as success, and it inflates whatever
+// the stream holds after the last row, which a file of 1 MB can make 1 GiB
+// of zeros. So the rows are inflated here, from the file's own chunks, each
+// chunk's CRC checked before its first byte is used and the stream followed
+// to its end, where zlib checks its Adler-32; a stream that goes on past the
+// rows with more data is left there, as are the chunks after the one where
+// the stream ends. libpng is handed the inflated rows instead of the file's
+// image data: chunks of its own that hold them as stored (uncompressed)
+// deflate blocks, which it copies without checking them again.
+struct ImageData {
+    size_t first;      // where the file's first IDAT chunk starts; 0 when there is none
+    uint64_t filtered; // bytes of the filtered rows (a filter byte and the samples of each)
+    uint64_t filteredLeft;
+    size_t next; // the next chunk of the file to read the data of
+    z_stream zlib;
+    bool zlibOpen;
+    bool ended;            // the file's stream has ended, its check value matching
+    uint32_t adler;        // of the filtered rows, once all are out
+    uint64_t served;       // bytes handed to libpng from `first` on
+    uint64_t streamLength; // the stream handed to libpng: zlib header, stored blocks, Adler-32
+};
 
 struct ReadContext {
     const uint8_t* bytes;
@@ -15,10 +42,8 @@ struct ReadContext {
     size_t offset;
     char* message;
     png_bytep* rows; // from malloc; freed after the decode, also after an error
-    png_infop info;
-    // Set when the rows are being read, and when the last one is decoded.
-    bool readingRows;
-    bool lastRowDecoded;
+    ImageData data;
+    char detail[kImageCodecMessageSize]; // an error's text while it is raised
 };
 
 struct WriteContext {
@@ -47,30 +72,223 @@ void writeError(png_structp png, png_const_charp text)
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
-// Whether libpng is past the last row: the row number has reached the
-// height, or for interlaced images the pass number the seventh pass.
-bool pastTheLastRow(png_structp png, png_infop info)
+uint32_t bigEndian32(const uint8_t* at)
 {
-    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
-        return png_get_current_pass_number(png) >= 7;
-    return png_get_current_row_number(png) >= png_get_image_height(png, info);
+    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
 }
 
-// After the last row libpng would go on inflating the compressed data to
-// its end, which a file of 1 MB can make 1 GiB of zeros long. Nothing after
-// the last row is needed: asked for bytes then, the reader ends the decode
-// (as a success, see decode()).
+// The bytes of the filtered rows a header describes: a filter byte and the
+// packed samples of each row, pass by pass (the empty ones left out) for an
+// interlaced image. 0 for a header libpng refuses or one too large to count.
+uint64_t filteredSize(const uint8_t* header)
+{
+    const uint64_t width = bigEndian32(header), height = bigEndian32(header + 4);
+    const uint32_t depth = header[8], colorType = header[9], interlace = header[12];
+    static const uint32_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const uint32_t channels = colorType < 7 ? kChannels[colorType] : 0;
+    if (!channels || width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX || depth == 0
+        || depth > 16 || interlace > 1)
+        return 0;
+    // Adam7: first column and row, and the steps between them.
+    static const uint32_t kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    static const uint32_t kWhole[1][4] = {{0, 0, 1, 1}};
+    const uint32_t(*passes)[4] = interlace ? kPasses : kWhole;
+    const int passCount = interlace ? 7 : 1;
+    uint64_t size = 0;
+    for (int pass = 0; pass < passCount; ++pass) {
+        const uint32_t x0 = passes[pass][0], y0 = passes[pass][1], dx = passes[pass][2], dy = passes[pass][3];
+        const uint64_t columns = width > x0 ? (width - x0 + dx - 1) / dx : 0;
+        const uint64_t rows = height > y0 ? (height - y0 + dy - 1) / dy : 0;
+        if (!columns || !rows)
+            continue;
+        const uint64_t rowBytes = 1 + (columns * channels * depth + 7) / 8; // below 2^38
+        uint64_t passBytes = 0;
+        if (__builtin_mul_overflow(rows, rowBytes, &passBytes) || __builtin_add_overflow(size, passBytes, &size))
+            return 0;
+    }
+    return size;
+}
+
+// The stream handed to libpng: a zlib header, the rows in stored blocks of
+// up to 65535 bytes (5 bytes of header each) and the Adler-32, in IDAT
+// chunks of 1 GiB (the last one shorter).
+constexpr uint64_t kStoredBlock = 65535;
+constexpr uint64_t kStoredBlockSpan = kStoredBlock + 5;
+constexpr uint64_t kServedChunk = uint64_t(1) << 30;
+constexpr uint64_t kServedChunkSpan = kServedChunk + 12;
+
+[[noreturn]] void failWith(png_structp png, ReadContext* context, const char* what, const char* detail)
+{
+    snprintf(context->detail, sizeof context->detail, "%s%s", what, detail);
+    png_error(png, context->detail);
+}
+
+// Makes the next IDAT chunk of the file zlib's input, its CRC checked.
+// `afterRows`: the rows are all out, and only the stream's end is missing.
+void enterNextChunk(png_structp png, ReadContext* context, bool afterRows)
+{
+    ImageData& data = context->data;
+    for (;;) {
+        const size_t at = data.next;
+        if (context->length - at < 8)
+            png_error(png, "the data ends inside the image");
+        const uint32_t chunkLength = bigEndian32(context->bytes + at);
+        const uint8_t* type = context->bytes + at + 4;
+        if (memcmp(type, "IDAT", 4) != 0)
+            png_error(png, afterRows ? "the image data ends before its check value" : "Not enough image data");
+        if (chunkLength > PNG_UINT_31_MAX || uint64_t(chunkLength) + 12 > context->length - at)
+            png_error(png, "the data ends inside the image");
+        const uLong crc = crc32(crc32(0, nullptr, 0), type, uInt(4 + chunkLength));
+        if (crc != bigEndian32(type + 4 + chunkLength))
+            png_error(png, "IDAT: CRC error");
+        data.next = at + 12 + size_t(chunkLength);
+        if (chunkLength == 0)
+            continue;
+        data.zlib.next_in = const_cast<Bytef*>(type + 4);
+        data.zlib.avail_in = uInt(chunkLength);
+        return;
+    }
+}
+
+[[noreturn]] void zlibFailed(png_structp png, ReadContext* context, int result)
+{
+    const char* text = context->data.zlib.msg ? context->data.zlib.msg : zError(result);
+    failWith(png, context, "IDAT: ", text);
+}
+
+// The rows are all out: the file's stream must end now, with the right
+// Adler-32 (zlib compares it), unless it goes on with more data, which is
+// left unread.
+void finishStream(png_structp png, ReadContext* context)
+{
+    ImageData& data = context->data;
+    data.adler = uint32_t(data.zlib.adler);
+    uint8_t spare[1];
+    while (!data.ended) {
+        data.zlib.next_out = spare;
+        data.zlib.avail_out = 1;
+        if (data.zlib.avail_in == 0)
+            enterNextChunk(png, context, true);
+        const int result = inflate(&data.zlib, Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            data.ended = true;
+        else if (result != Z_OK && result != Z_BUF_ERROR)
+            zlibFailed(png, context, result);
+        else if (data.zlib.avail_out == 0)
+            return; // more than the image: the rest is not needed
+    }
+}
+
+// `count` bytes of the filtered rows, inflated from the file.
+void inflateRows(png_structp png, ReadContext* context, uint8_t* into, size_t count)
+{
+    ImageData& data = context->data;
+    data.zlib.next_out = into;
+    data.zlib.avail_out = uInt(count); // at most a stored block
+    while (data.zlib.avail_out > 0) {
+        if (data.ended)
+            png_error(png, "Not enough image data");
+        if (data.zlib.avail_in == 0)
+            enterNextChunk(png, context, false);
+        const int result = inflate(&data.zlib, Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            data.ended = true;
+        else if (result != Z_OK)
+            zlibFailed(png, context, result);
+    }
+    data.filteredLeft -= count;
+    if (data.filteredLeft == 0)
+        finishStream(png, context);
+}
+
+// Bytes of the stream handed to libpng from `position` on.
+void streamBytes(png_structp png, ReadContext* context, uint64_t position, uint8_t* into, size_t count)
+{
+    ImageData& data = context->data;
+    while (count > 0) {
+        size_t step = 1;
+        if (position < 2) {
+            *into = position == 0 ? 0x78 : 0x01; // deflate, 32K window; no dictionary
+        } else if (position >= data.streamLength - 4) {
+            *into = uint8_t(data.adler >> (8 * (3 - (position - (data.streamLength - 4)))));
+        } else {
+            const uint64_t block = (position - 2) / kStoredBlockSpan, within = (position - 2) % kStoredBlockSpan;
+            const uint64_t blockLength = std::min(kStoredBlock, data.filtered - block * kStoredBlock);
+            if (within < 5) {
+                const uint8_t header[5] = {uint8_t(block * kStoredBlock + blockLength == data.filtered),
+                                           uint8_t(blockLength), uint8_t(blockLength >> 8), uint8_t(~blockLength),
+                                           uint8_t(~blockLength >> 8)};
+                *into = header[within];
+            } else {
+                step = size_t(std::min(uint64_t(count), 5 + blockLength - within));
+                inflateRows(png, context, into, step);
+            }
+        }
+        into += step;
+        position += step;
+        count -= step;
+    }
+}
+
+// The IDAT chunks handed to libpng in place of the file's, from the first
+// one's start on: length and type, the stream's bytes, and a CRC libpng is
+// told not to check.
+void serveImageData(png_structp png, ReadContext* context, uint8_t* into, size_t count)
+{
+    ImageData& data = context->data;
+    if (data.served == 0) {
+        if (data.filtered == 0)
+            png_error(png, "the image header is not understood");
+        data.filteredLeft = data.filtered;
+        data.streamLength = 2 + data.filtered + 5 * ((data.filtered + kStoredBlock - 1) / kStoredBlock) + 4;
+        if (inflateInit2(&data.zlib, 0) != Z_OK) // the window the stream's header names
+            png_error(png, "out of memory");
+        data.zlibOpen = true;
+        data.next = data.first;
+    }
+    while (count > 0) {
+        const uint64_t chunk = data.served / kServedChunkSpan, within = data.served % kServedChunkSpan;
+        const uint64_t start = chunk * kServedChunk;
+        if (start >= data.streamLength)
+            png_error(png, "read past the image data");
+        const uint64_t chunkLength = std::min(kServedChunk, data.streamLength - start);
+        size_t step;
+        if (within < 8) {
+            uint8_t header[8] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+            for (int i = 0; i < 4; ++i)
+                header[i] = uint8_t(chunkLength >> (24 - 8 * i));
+            step = size_t(std::min(uint64_t(count), 8 - within));
+            memcpy(into, header + within, step);
+        } else if (within < 8 + chunkLength) {
+            step = size_t(std::min(uint64_t(count), 8 + chunkLength - within));
+            streamBytes(png, context, start + within - 8, into, step);
+        } else if (within < 12 + chunkLength) {
+            step = size_t(std::min(uint64_t(count), 12 + chunkLength - within));
+            memset(into, 0, step);
+        } else {
+            png_error(png, "read past the image data");
+        }
+        into += step;
+        count -= step;
+        data.served += step;
+    }
+}
+
+// The file's bytes up to its image data, then the image data served above.
 void readBytes(png_structp png, png_bytep into, size_t count)
 {
     auto* context = static_cast<ReadContext*>(png_get_io_ptr(png));
-    if (context->readingRows && pastTheLastRow(png, context->info)) {
-        context->lastRowDecoded = true;
-        png_error(png, "the last row is decoded");
-    }
-    if (count > context->length - context->offset)
+    const size_t first = context->data.first;
+    size_t own = count;
+    if (first != 0)
+        own = context->offset >= first ? 0 : std::min(count, first - context->offset);
+    if (own > context->length - context->offset)
         png_error(png, "the data ends inside the image");
-    memcpy(into, context->bytes + context->offset, count);
-    context->offset += count;
+    memcpy(into, context->bytes + context->offset, own);
+    context->offset += own;
+    if (own < count)
+        serveImageData(png, context, into + own, count - own);
 }
 
 void writeBytes(png_structp png, png_bytep bytes, size_t count)
@@ -98,20 +316,24 @@ void flushNothing(png_structp) {}
 // before it reads the chunk: a length field in a tiny file could make it
 // ask for 2 GiB. Such a chunk runs past the end of the data, so the decode
 // would fail once the data ran out anyway; it fails here instead, before
-// any memory is taken. False, with the message, for such a chunk.
-bool chunksBeforeImageDataFit(const uint8_t* bytes, size_t length, char* message)
+// any memory is taken. False, with the message, for such a chunk. Notes
+// where the image data starts and how many bytes its rows take.
+bool chunksBeforeImageDataFit(const uint8_t* bytes, size_t length, ImageData* data, char* message)
 {
     size_t offset = 8;
     while (length >= offset + 8) {
-        uint32_t chunkLength = uint32_t(bytes[offset]) << 24 | uint32_t(bytes[offset + 1]) << 16
-            | uint32_t(bytes[offset + 2]) << 8 | uint32_t(bytes[offset + 3]);
+        uint32_t chunkLength = bigEndian32(bytes + offset);
         const uint8_t* type = bytes + offset + 4;
-        if (memcmp(type, "IDAT", 4) == 0)
+        if (memcmp(type, "IDAT", 4) == 0) {
+            data->first = offset;
             return true;
+        }
         if (uint64_t(chunkLength) + 12 > length - offset) {
             snprintf(message, kImageCodecMessageSize, "a chunk of %u bytes runs past the end of the data", chunkLength);
             return false;
         }
+        if (offset == 8 && chunkLength == 13 && memcmp(type, "IHDR", 4) == 0)
+            data->filtered = filteredSize(type + 4);
         offset += size_t(chunkLength) + 12;
     }
     return true;
@@ -120,15 +342,17 @@ bool chunksBeforeImageDataFit(const uint8_t* bytes, size_t length, char* message
 // The image's rows into the target; the frame that holds the jump buffer.
 bool decode(png_structp png, png_infop info, ReadContext* context, NImageDecodeTarget* target)
 {
-    if (setjmp(png_jmpbuf(png))) {
-        if (!context->lastRowDecoded)
-            return false;
-        context->message[0] = 0;
-        return true;
-    }
-    context->info = info;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_set_read_fn(png, context, readBytes);
     png_read_info(png, info);
+    // The image data libpng reads from here on is the one served above,
+    // whose check values need no second look: the file's were checked.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_NO_CHANGE);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    // libpng asks for it a row at a time, so that the rows before damaged
+    // data are decoded before the damage fails the decode.
+    png_set_compression_buffer_size(png, png_get_rowbytes(png, info) + 1);
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);
     int64_t pixels = 0;
@@ -163,11 +387,9 @@ bool decode(png_structp png, png_infop info, ReadContext* context, NImageDecodeT
         png_error(png, "out of memory");
     for (png_uint_32 y = 0; y < height; ++y)
         context->rows[y] = first + int64_t(y) * bytesPerRow;
-    context->readingRows = true;
     png_read_image(png, context->rows);
-    // What follows the last row (the rest of the compressed data, text,
-    // time) is not needed, and a damaged tail does not spoil the pixels
-    // already read.
+    // What follows the image data (text, time) is not needed, and a damaged
+    // chunk there does not spoil the pixels.
     return true;
 }
 
@@ -212,9 +434,12 @@ bool NImageDecodePNG(const uint8_t* bytes, size_t length, NImageDecodeTarget* ta
                      char message[kImageCodecMessageSize])
 {
     message[0] = 0;
-    if (!chunksBeforeImageDataFit(bytes, length, message))
+    ReadContext context{};
+    context.bytes = bytes;
+    context.length = length;
+    context.message = message;
+    if (!chunksBeforeImageDataFit(bytes, length, &context.data, message))
         return false;
-    ReadContext context{bytes, length, 0, message, nullptr, nullptr, false, false};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, readError, ignoreWarning);
     if (!png) {
         copyMessage(message, "libpng could not start");
@@ -226,6 +451,8 @@ bool NImageDecodePNG(const uint8_t* bytes, size_t length, NImageDecodeTarget* ta
         copyMessage(message, "out of memory");
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     free(context.rows);
+    if (context.data.zlibOpen)
+        inflateEnd(&context.data.zlib);
     return decoded;
 }
 

@@ -1,6 +1,8 @@
 // The image-file plumbing under the platform codecs (Quartz/NImageDecoderQuartz,
 // Quartz/NImageEncoderQuartz): PNG through libpng and JPEG through
-// libjpeg-turbo, on plain buffers of 8-bit, 4-byte pixels.
+// libjpeg-turbo, on plain buffers of 8-bit, 4-byte pixels. A PNG's image
+// data is inflated and checked (every chunk's CRC, the stream's Adler-32)
+// here with zlib, and handed to libpng uncompressed.
 //
 // Both libraries report errors by longjmp out of their callbacks, so the
 // functions here are written in C style: the frame that calls setjmp and

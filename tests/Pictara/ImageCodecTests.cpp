@@ -111,8 +111,8 @@ TEST(ImageDecoder, RecognisesPNGAndEveryJPEGStartByTheirFirstBytes)
 
 TEST(ImageDecoder, PNGFixturesDecodeToPythonsPremultipliedPixelsInBothByteOrders)
 {
-    const char* names[] = {"rgba8", "grey8",  "grey2",       "greykey",    "palette8", "palette4",
-                           "rgb16", "rgbkey", "greyalpha16", "interlaced", "withtext"};
+    const char* names[] = {"rgba8",  "grey8",       "grey2",      "greykey",  "palette8", "palette4",       "rgb16",
+                           "rgbkey", "greyalpha16", "interlaced", "withtext", "board",    "boardbytechunks"};
     for (const char* name : names) {
         const Fixture& fixture = fixtures("png").at(name);
         for (NBitmapFormat format : {NBitmapFormatRGBA32, NBitmapFormatBGRA32}) {
@@ -275,8 +275,9 @@ TEST(ImageDecoder, PNGReadingStopsOnceTheLastRowIsDecoded)
     // would hold 1 GiB), over 8 KB chunks, the last of which has a wrong
     // check value. A decoder that inflated all of it would reach that chunk
     // and fail; this one stops after the last row, and the image is whole.
-    // The last row of the interlaced one comes in its seventh pass.
-    for (const char* name : {"zerotail", "zerotailbadcrc", "interlacedzerotailbadcrc"}) {
+    // The last row of the interlaced one comes in its seventh pass. Nor is
+    // a damaged chunk after the one where the stream ends read.
+    for (const char* name : {"zerotail", "zerotailbadcrc", "interlacedzerotailbadcrc", "garbageafterthedata"}) {
         const Fixture& fixture = fixtures("png").at(name);
         NResult result = NResultFail;
         NSmartPtr<NBitmap> bitmap;
@@ -284,6 +285,36 @@ TEST(ImageDecoder, PNGReadingStopsOnceTheLastRowIsDecoded)
             testsupport::captureDebugOutput([&] { bitmap = decoded(fixture, NBitmapFormatRGBA32, &result); });
         ASSERT_EQ(result, NResultOK) << name << ": " << log;
         EXPECT_EQ(rgbaPixels(bitmap.get()), fixture.pixels) << name;
+    }
+}
+
+TEST(ImageDecoder, PNGImageDataThatPngfixRefusesFailsNamingTheDamage)
+{
+    // pngfix refuses each of these (the fixture maker checks its exit
+    // status). The damage sits where the last rows and the end of the
+    // compressed stream are, which the rows alone would not show: a chunk's
+    // check value (CRC), or the stream's own (Adler-32), or its end.
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"idatbadcrc", "IDAT: CRC error"},
+        {"idatflippedbyte", "IDAT: CRC error"},
+        {"idatchangedsample", "IDAT: incorrect data check"},
+        {"badadler", "IDAT: incorrect data check"},
+        {"splitbadadler", "IDAT: incorrect data check"},
+        {"splitlastbadcrc", "IDAT: CRC error"},
+        {"nocheckvalue", "the image data ends before its check value"},
+    };
+    for (const auto& c : cases) {
+        const Fixture& fixture = fixtures("png").at(c.name);
+        for (NBitmapFormat format : {NBitmapFormatRGBA32, NBitmapFormatRGB555}) {
+            NResult result = NResultOK;
+            std::string log = testsupport::captureDebugOutput([&] { (void)decoded(fixture, format, &result); });
+            EXPECT_EQ(result, NResultFail) << c.name;
+            EXPECT_NE(log.find("PNG decoding failed: "), std::string::npos) << c.name << ": " << log;
+            EXPECT_NE(log.find(c.reason), std::string::npos) << c.name << ": " << log;
+        }
     }
 }
 

@@ -22,10 +22,11 @@ def chunk(kind, data):
 
 
 def png(width, height, color_type, depth, samples, palette=None, trns=None, interlace=False, extra=b"", tail=0,
-        broken=False):
+        broken=False, split=2):
     """samples: rows of per-pixel tuples of channel values at the bit depth;
     tail: zero bytes compressed after the last row; broken: the last image
-    data chunk with a wrong check value."""
+    data chunk with a wrong check value; split: chunks the image data is cut
+    into (without a tail)."""
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[color_type]
 
     def pack_row(pixels):
@@ -67,7 +68,7 @@ def png(width, height, color_type, depth, samples, palette=None, trns=None, inte
     # Split the image data over two chunks, as encoders may.
     z = zlib.compress(bytes(raw) + bytes(tail), 9)
     if not tail:
-        idats = [chunk(b"IDAT", z[: len(z) // 2]), chunk(b"IDAT", z[len(z) // 2 :])]
+        idats = [chunk(b"IDAT", z[len(z) * i // split : len(z) * (i + 1) // split]) for i in range(split)]
     else:
         idats = [chunk(b"IDAT", z[:64])] + [chunk(b"IDAT", z[i : i + 8192]) for i in range(64, len(z), 8192)]
     if broken:
@@ -151,6 +152,74 @@ def png_fixtures():
     emit("zerotail", 1, 1, png(1, 1, 6, 8, pixel, tail=16 << 20), pixel)
     emit("zerotailbadcrc", 1, 1, png(1, 1, 6, 8, pixel, tail=16 << 20, broken=True), pixel)
     emit("interlacedzerotailbadcrc", w, h, png(w, h, 6, 8, inter, interlace=True, tail=16 << 20, broken=True), inter)
+
+    # Image data that libpng's pngfix refuses, each checked against it here
+    # (its exit status: 0x02 a CRC error, 0x10 data that does not inflate),
+    # on a 32 x 32 1-bit grey chequerboard in one IDAT chunk.
+    board = [[((x ^ y) & 1,) for x in range(32)] for y in range(32)]
+    whole = png(32, 32, 0, 1, board, split=1)
+    idat = whole.index(b"IDAT") - 4
+    (length,) = struct.unpack(">I", whole[idat : idat + 4])
+    data = whole[idat + 8 : idat + 8 + length]
+    before, after = whole[:idat], whole[idat + 12 + length :]
+    board_rgba = [[(255 * g[0],) * 3 + (255,) for g in r] for r in board]
+
+    def idats(*parts):
+        return before + b"".join(chunk(b"IDAT", p) for p in parts) + after
+
+    def broken_crc(chunk_bytes):
+        return chunk_bytes[:-4] + bytes(b ^ 0x5A for b in chunk_bytes[-4:])
+
+    def flipped(data, at, bit=0x10):
+        return data[:at] + bytes([data[at] ^ bit]) + data[at + 1 :]
+
+    def pngfix(file):
+        path = subprocess.run(["mktemp", "--suffix=.png"], stdout=subprocess.PIPE, check=True).stdout.decode().strip()
+        open(path, "wb").write(file)
+        run = subprocess.run(["pngfix", path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["rm", "-f", path], check=True)
+        return run.returncode
+
+    def emit_refused(name, file, status):
+        assert pngfix(file) & status, (name, pngfix(file))
+        print(name, 32, 32, file.hex(), "-")
+
+    # The file intact, then the same data in IDAT chunks of one byte each:
+    # the end of the stream and its Adler-32 come in chunks of their own.
+    bytechunks = idats(*[data[i : i + 1] for i in range(len(data))])
+    assert pngfix(whole) == 0 and pngfix(bytechunks) == 0
+    emit("board", 32, 32, whole, board_rgba)
+    emit("boardbytechunks", 32, 32, bytechunks, board_rgba)
+    # A wrong CRC on the only IDAT chunk, whose data are intact (the kind
+    # of file the PngSuite's xcsn0g01.png is).
+    emit_refused("idatbadcrc", broken_crc(whole[: idat + 12 + length]) + after, 0x02)
+    # A sample of the rows flipped in the first of two chunks, the second
+    # holding the Adler-32 alone: the rows stored uncompressed, the CRC as
+    # it was; and the rows compressed anew with the sample changed, the CRC
+    # made again but the Adler-32 of the rows as they were, which alone
+    # tells.
+    rows = zlib.decompress(data)
+    stored = zlib.compress(rows, 0)
+    sample = stored.index(rows) + 1
+    emit_refused("idatflippedbyte", before + chunk(b"IDAT", stored[:-4])[:8] + flipped(stored[:-4], sample)
+                 + chunk(b"IDAT", stored[:-4])[-4:] + chunk(b"IDAT", stored[-4:]) + after, 0x02)
+    emit_refused("idatchangedsample", idats(zlib.compress(flipped(rows, 1, 0x80), 9)[:-4], data[-4:]), 0x10)
+    # The Adler-32 itself wrong, the CRC made again.
+    emit_refused("badadler", idats(flipped(data, len(data) - 1, 0x01)), 0x10)
+    # The data over three chunks, the last holding the Adler-32 alone:
+    # wrong in it, or the last chunk's CRC wrong.
+    head, middle, check = data[: len(data) // 2], data[len(data) // 2 : -4], data[-4:]
+    emit_refused("splitbadadler", idats(head, middle, flipped(check, 1, 0x80)), 0x10)
+    emit_refused("splitlastbadcrc",
+                 before + chunk(b"IDAT", head) + chunk(b"IDAT", middle) + broken_crc(chunk(b"IDAT", check)) + after,
+                 0x02)
+    # The stream cut short after the rows: its Adler-32 is missing.
+    emit_refused("nocheckvalue", idats(head, middle), 0x10)
+    # After the chunk where the stream ends, an IDAT chunk of garbage with
+    # a wrong CRC, which pngfix reads (and reports) but the decoder never
+    # reaches: the image is whole.
+    emit("garbageafterthedata", 32, 32, idats(data) [: -len(after)] + broken_crc(chunk(b"IDAT", b"garbage")) + after,
+         board_rgba)
 
     # Headers that ask for more pixels than the decoder allows: 20000 x
     # 20000 (4e8 > 2^28) with almost no data.
