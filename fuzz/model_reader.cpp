@@ -2,9 +2,10 @@
 // reader by the first bytes) and to each of the three readers directly, so
 // that every reader sees every input. A model that loads must hold whole
 // vertices of finite values, whole triangles of indices below its vertex
-// count, a key of no shared model and a layout that keeps every vertex
-// drawn inside the vertices, and must survive a save and a load in the
-// engine's own format unchanged.
+// count (a line strip's layout, three sequences a vertex apart, holds a
+// strip's indices, any number of them), a key of no shared model and a
+// layout that keeps every vertex drawn inside the vertices, and must
+// survive a save and a load in the engine's own format unchanged.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,8 @@ void check(NGLModel* model)
             "fuzz: the key of a shared model");
     for (uint32_t i = 0; i < model->vertexFloatCount(); ++i)
         NAssert(std::isfinite(model->vertices()[i]), "fuzz: a vertex value that is not finite");
-    NAssert(model->indexCount() % 3 == 0, "fuzz: a partial triangle");
+    const bool strip = settings.sequenceCount == 3 && settings.sequenceGap == stride;
+    NAssert(strip || model->indexCount() % 3 == 0, "fuzz: a partial triangle");
     // What drawing a vertex reads: its attributes in every sequence.
     uint64_t used = 0;
     for (const uint32_t* count = &settings.vertexSize; count <= &settings.borderAmbientSize; ++count)

@@ -18,6 +18,16 @@ const char kQMFMagic[3] = {'Q', 'M', 'F'};
 const uint32_t* componentCounts(const NGLModelSettings& settings) { return &settings.vertexSize; }
 constexpr int kKinds = 11;
 
+// Whether the layout is that of a wide-line strip (NGLModel::lineStripModel
+// and the strip writer): three sequences, each a whole vertex past the one
+// before, so that every vertex drawn sees its neighbours along the strip.
+// Such a model holds a strip, open or closed, whose indices (two a point,
+// and two more when closed) are drawn as a triangle strip, not in threes.
+bool isStripLayout(const NGLModelSettings& settings)
+{
+    return settings.sequenceCount == 3 && settings.sequenceGap == settings.vertexComponents;
+}
+
 // What the layout and the indices of a QMF model break, or null: the
 // reader refuses such a file, and the writer does not write one, so that
 // every file written reads back. The counts are those of the file: V
@@ -50,7 +60,7 @@ const char* layoutProblem(const NGLModelSettings& settings, uint64_t vertexCount
     const uint64_t reach = (used + settings.sequenceGap) * (settings.sequenceCount - 1) + used;
     if (reach > floatCount)
         return "malformed QMF, sequences beyond the vertices";
-    if (indexCount % 3 != 0)
+    if (indexCount % 3 != 0 && !isStripLayout(settings))
         return "malformed QMF, index count not a multiple of 3";
     for (uint64_t i = 0; i < indexCount; ++i) {
         if (indices[i] >= vertexCount)
@@ -162,8 +172,8 @@ NSmartPtr<NMutableData> NGLModelSaver::saveQMF(NGLModel* model)
     const uint32_t vertexCount = model->vertexCount();
     const uint32_t indexCount = model->indexCount();
     // Only what the reader takes is written: a file that would not load
-    // again (a strip's indices, which are no triangles, the key of a shared
-    // model, a partial vertex, a value that is not finite) is refused here.
+    // again (the key of a shared model, a partial vertex, a value that is
+    // not finite) is refused here.
     const char* problem = layoutProblem(settings, vertexCount, model->indices(), indexCount);
     if (!problem && model->vertexFloatCount() != uint64_t(vertexCount) * settings.vertexComponents)
         problem = "a partial vertex";

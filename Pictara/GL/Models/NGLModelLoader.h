@@ -20,12 +20,13 @@
 //   a model key that names no shared model (not 2 to
 //   NGLVertexRepo::kLastSharedModelKey), a stride above 0, component counts
 //   of at most 4 that add up to at most the stride, 1 to 3 sequences, I a
-//   multiple of 3 (the indices are triangles), the announced vertex and
-//   index bytes present (anything after them is ignored) and every index
-//   below V. Drawing vertex k reads the floats from k x stride on, up to
-//   (sum of the counts + gap) x (sequence count - 1) + sum of the counts
-//   past it: that reach must stay within the vertex floats for vertex 0
-//   and for every vertex an index names.
+//   multiple of 3 (the indices are triangles) unless the layout is a line
+//   strip's (3 sequences, the gap equal to the stride), the announced
+//   vertex and index bytes present (anything after them is ignored) and
+//   every index below V. Drawing vertex k reads the floats from k x
+//   stride on, up to (sum of the counts + gap) x (sequence count - 1) +
+//   sum of the counts past it: that reach must stay within the vertex
+//   floats for vertex 0 and for every vertex an index names.
 //
 // - ASCII PLY 1.0 ("ply", then "format ascii 1.0"), triangles only. Lines
 //   end in a line feed or a carriage return and a line feed; the fields of
@@ -89,12 +90,16 @@ class NGLModelSaver {
 public:
     // The model in the engine's own format: index size 4, the settings, V =
     // float count / stride, the index count, the floats and the 32-bit
-    // indices. What is written reads back as it was: a model the QMF reader
-    // would refuse (indices that are no whole triangles, as a line strip's,
-    // the key of a shared model, a float count that is not a multiple of
-    // the stride, a value that is not finite, a layout past its vertices)
-    // is not written; null then, with one logged line ("NGLModelSaver
-    // error: the model cannot be written: ...", module "GLModelLoader").
+    // indices. What is written reads back as it was: settings, floats and
+    // indices (the bounding box is computed anew from the vertices). Line
+    // lists and line strips, open or closed, of any number of points are
+    // written; a strip is known by its layout (three sequences a vertex
+    // apart), not by its index count. A model the QMF reader would refuse
+    // (indices that are no whole triangles in any other layout, the key of
+    // a shared model, a float count that is not a multiple of the stride, a
+    // value that is not finite, a layout past its vertices) is not written;
+    // null then, with one logged line ("NGLModelSaver error: the model
+    // cannot be written: ...", module "GLModelLoader").
     static NSmartPtr<NMutableData> saveQMF(NGLModel* model);
 };
 

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "NArray.h"
+#include "NGLLineStripWriter.h"
 #include "NGLModelLoader.h"
+#include "NGLSphereModel.h"
 #include "NGLVertexRepo.h"
 #include "NLogger.h"
 #include "TestSupport.h"
@@ -423,15 +425,88 @@ TEST(ModelFiles, EngineLineModelsLoadBackWithTheirSequences)
     }
 }
 
-// A file holds triangles, so what would not read back is not written: the
-// writer refuses it with the reason the reader would give, and writes
-// nothing.
-TEST(ModelFiles, ModelsAFileCannotHoldAreNotWritten)
+// Every line model the engine makes, and its meshes, written and read
+// back: the same settings, floats and indices. A strip's indices run along
+// it, two a point (two more when closed), so its index count is no
+// multiple of 3 for most counts; the file knows it by its layout. A closed
+// strip of n points has as many vertices as an open one of n + 1: only its
+// floats (the last point first) tell them apart, and they come back as
+// they were.
+TEST(ModelFiles, EveryLineModelAndMeshTheEngineMakesReadsBackEqual)
 {
     NGLModelSettings lineSettings;
     lineSettings.vertexComponents = 4;
     lineSettings.vertexSize = 4;
-    const float points[16] = {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
+    NGLModelSettings colouredLines = lineSettings;
+    colouredLines.vertexComponents = 8;
+    colouredLines.diffuseSize = 4;
+    auto points = [](uint32_t count, uint32_t stride) {
+        std::vector<float> floats;
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t c = 0; c < stride; ++c)
+                floats.push_back(c == 3 ? 0.0f : float(i) * 1.5f + float(c * c) - float(i % 3));
+        return floats;
+    };
+    struct Case {
+        std::string what;
+        NSmartPtr<NGLModel> model;
+    };
+    std::vector<Case> cases;
+    for (uint32_t n : {2u, 3u, 4u, 5u, 6u, 7u, 50u}) {
+        const std::vector<float> line = points(n, 4);
+        for (bool closed : {false, true})
+            cases.push_back(
+                {(closed ? "closed strip of " : "open strip of ") + std::to_string(n),
+                 NGLModel::lineStripModel(lineSettings, line.data(), uint32_t(line.size()), nullptr, 0, closed)});
+        const std::vector<float> pairs = points(2 * n, 4);
+        cases.push_back({"line list of " + std::to_string(n),
+                         NGLModel::linesModel(lineSettings, pairs.data(), uint32_t(pairs.size()), nullptr, 0)});
+        NGLLineStripWriter writer(4);
+        for (uint32_t i = 0; i < n; ++i)
+            writer.addPoint(line.data() + 4 * i);
+        cases.push_back({"written strip of " + std::to_string(n), writer.takeModel(lineSettings)});
+    }
+    const std::vector<float> wide = points(5, 8);
+    const uint32_t order[4] = {4, 0, 2, 1};
+    cases.push_back({"closed strip of 8 floats a point, through indices",
+                     NGLModel::lineStripModel(colouredLines, wide.data(), uint32_t(wide.size()), order, 4, true)});
+    cases.push_back({"open strip of 8 floats a point",
+                     NGLModel::lineStripModel(colouredLines, wide.data(), uint32_t(wide.size()), nullptr, 0, false)});
+    cases.push_back({"line list through indices",
+                     NGLModel::linesModel(colouredLines, wide.data(), uint32_t(wide.size()), order, 4)});
+    cases.push_back({"triangles of 5 floats a vertex", fiveFloatModel()});
+    // The generated sphere's mesh under a key of its own (the shared
+    // model's key is the engine's, see below).
+    NSmartPtr<NGLSphereModel> sphere = NGLSphereModel::sphere(6, 5);
+    NGLModelSettings sphereSettings = sphere->settings();
+    sphereSettings.modelKey = 1;
+    cases.push_back(
+        {"sphere mesh",
+         NGLModel::modelCopyingVerticesAndIndices(sphereSettings, sphere->vertices(), sphere->vertexFloatCount(),
+                                                  sphere->indices(), sphere->indexCount(), true)});
+    const std::vector<float> loose = points(3, 4);
+    cases.push_back({"vertices without indices",
+                     NGLModel::modelCopyingVerticesAndIndices(lineSettings, loose.data(), 12, nullptr, 0, true)});
+
+    for (const Case& c : cases) {
+        ASSERT_NE(c.model, nullptr) << c.what;
+        const uint64_t before = freshLog();
+        NSmartPtr<NMutableData> file = NGLModelSaver::saveQMF(c.model);
+        ASSERT_NE(file, nullptr) << c.what << ": " << ::testing::PrintToString(loaderLines(before));
+        EXPECT_EQ(file->length(), 79 + 4 * uint64_t(c.model->vertexFloatCount()) + 4 * uint64_t(c.model->indexCount()))
+            << c.what;
+        NSmartPtr<NGLModel> loaded = NGLModelLoader::load(exactData(bytesOf(file)));
+        ASSERT_NE(loaded, nullptr) << c.what << ": " << ::testing::PrintToString(loaderLines(before));
+        EXPECT_EQ(std::memcmp(&loaded->settings(), &c.model->settings(), sizeof(NGLModelSettings)), 0) << c.what;
+        EXPECT_EQ(floatBytes(loaded), floatBytes(c.model)) << c.what;
+        EXPECT_EQ(indicesOf(loaded), c.model->indexCount() ? indicesOf(c.model) : std::vector<uint32_t>()) << c.what;
+    }
+}
+
+// What would not read back is not written: the writer refuses it with the
+// reason the reader would give, and writes nothing.
+TEST(ModelFiles, ModelsAFileCannotHoldAreNotWritten)
+{
     NGLModelSettings shared = fiveFloatModel()->settings();
     shared.modelKey = 8;
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -439,6 +514,7 @@ TEST(ModelFiles, ModelsAFileCannotHoldAreNotWritten)
     const float notFinite[10] = {0, 0, 0, 0, 0, 1, nan, 1, 1, 1};
     const float partial[11] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2};
     const uint32_t triangle[3] = {0, 1, 1};
+    const uint32_t fourIndices[4] = {0, 1, 1, 0};
     NGLModelSettings five;
     five.vertexComponents = 5;
     five.vertexSize = 3;
@@ -447,16 +523,16 @@ TEST(ModelFiles, ModelsAFileCannotHoldAreNotWritten)
         NSmartPtr<NGLModel> model;
         const char* reason;
     } cases[] = {
-        {"a closed strip's 8 indices", NGLModel::lineStripModel(lineSettings, points, 12, nullptr, 0, true),
-         "index count not a multiple of 3"},
-        {"an open strip of 4 points", NGLModel::lineStripModel(lineSettings, points, 16, nullptr, 0, false),
-         "index count not a multiple of 3"},
         {"the marker disc's key", NGLModel::modelCopyingVerticesAndIndices(shared, finite, 10, triangle, 3, false),
          "model key of a shared model"},
+        {"the repository's sphere", NGLSphereModel::sphere(6, 5), "model key of a shared model"},
         {"a NaN", NGLModel::modelCopyingVerticesAndIndices(five, notFinite, 10, triangle, 3, false),
          "vertex value not finite"},
         {"half a vertex", NGLModel::modelCopyingVerticesAndIndices(five, partial, 11, triangle, 3, false),
          "a partial vertex"},
+        {"4 indices outside a strip's layout",
+         NGLModel::modelCopyingVerticesAndIndices(five, finite, 10, fourIndices, 4, false),
+         "index count not a multiple of 3"},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.model, nullptr) << c.what;
