@@ -59,6 +59,9 @@ void Grafon::dispatchEvent(NGLEvent* event)
 {
     if (!event)
         return;
+    // What the event reports may reach an application that lets the chart
+    // go (its view closed) at once: the chart stays until the call returns.
+    NSmartPtr<Grafon> keep(this);
     std::string key;
     NGLEventPhase phase = NGLEventPhaseChanged;
     if (!m_viewport->adaptiveAntialiasingOff() && interactionOfEvent(event, key, phase)) {
@@ -204,6 +207,18 @@ void Grafon::animationEnded(NSmartPtr<NGLObject> object, int key)
     case NGLScrollRenderTreeZoomPropKey:
         type = GrafonAnimationTypeZoom;
         break;
+    case GrafonRotateRenderTreeHorizontalZoomPropKey:
+    case GrafonRotateRenderTreeVerticalZoomPropKey: {
+        // A 2D zoom animates both directions: it has ended once neither
+        // runs any more, and is reported once.
+        const int other = key == GrafonRotateRenderTreeHorizontalZoomPropKey
+            ? GrafonRotateRenderTreeVerticalZoomPropKey
+            : GrafonRotateRenderTreeHorizontalZoomPropKey;
+        if (object && object->isAnimatingPropNonatomic(other))
+            return;
+        type = GrafonAnimationTypeZoom;
+        break;
+    }
     case GrafonRotateRenderTreePivotXPropKey:
     case GrafonRotateRenderTreePivotYPropKey:
         type = GrafonAnimationTypePan;

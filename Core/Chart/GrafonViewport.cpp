@@ -334,6 +334,8 @@ void Grafon::autoZoomAxes(float duration)
 void Grafon::performScroll(const NPoint& location, const NPoint& translation, const NPoint& velocity, int touchesCount,
                            NGLEventPhase phase)
 {
+    // The pan reports moves at once: the chart stays until the call returns.
+    NSmartPtr<Grafon> keep(this);
     if (m_viewport->wheelMode()) {
         m_viewport->rotateWheelByScroll(translation, velocity, phase);
         return;

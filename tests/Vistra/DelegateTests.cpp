@@ -263,3 +263,42 @@ TEST(Delegate, ATransactionGuardEndsTheBracketEvenWhenAnExceptionLeavesIt)
     }
     EXPECT_FALSE(ground.manager->inTransaction());
 }
+
+namespace delegatetests {
+
+N_DECLARE_CLASSNAME(SteppedClock);
+// A clock that moves only when the test moves it.
+class SteppedClock : public NInherits<SteppedClock, NGLClock, SteppedClock_className> {
+public:
+    double now() override { return m_now; }
+    void advance(double seconds) { m_now += seconds; }
+
+private:
+    double m_now = 100.0;
+};
+N_DEFINE_CLASSNAME(SteppedClock);
+
+} // namespace delegatetests
+
+// An animated zoom reports its end as the chart's zoom animation, once,
+// in 2D (both directions animate) as in 3D.
+TEST(Delegate, AnAnimatedZoomReportsItsEndOnce)
+{
+    for (bool in3D : {false, true}) {
+        SCOPED_TRACE(in3D ? "3D" : "2D");
+        DelegateChart d;
+        auto clock = NNew<delegatetests::SteppedClock>();
+        d.ground.manager->setClock(clock);
+        d.chart->setDrawIn3D(in3D);
+        d.chart->flushChanges();
+        d.chart->zoomTo(2, 0.5f, 0);
+        for (int step = 0; step < 8; ++step) {
+            clock->advance(0.1);
+            NMainThreadDispatcher::shared().runUntilIdle();
+            d.ground.manager->commitTransaction();
+        }
+        NMainThreadDispatcher::shared().runUntilIdle();
+        EXPECT_EQ(d.delegate->log, (std::vector<std::string>{"animated 2 chart"}));
+        EXPECT_FLOAT_EQ(d.chart->zoom(), 2);
+    }
+}
