@@ -1,5 +1,8 @@
 // The time axis' settings, commands and images, its tooltip, and the size
 // axis' ranges.
+#include <algorithm>
+#include <limits>
+
 #include "NDebug.h"
 #include "NGLDiscreteSlider.h"
 #include "NGLNotifierRenderer.h"
@@ -132,7 +135,15 @@ void VistraTimeAxisTooltip::setMaxWidth(float width)
 // ---------------------------------------------------------------- time axis
 
 int64_t VistraTimeAxis::currentIndex() const { return m_axis3D.get()->currentIndex(); }
-void VistraTimeAxis::setCurrentIndex(int64_t index) { m_axis3D.get()->setCurrentIndex(int32_t(index)); }
+void VistraTimeAxis::setCurrentIndex(int64_t index)
+{
+    // The widget counts in 32 bits: an index beyond them is first brought
+    // to their ends, so that it lands on the nearer end of the axis rather
+    // than wrapping around.
+    const int64_t within =
+        std::clamp<int64_t>(index, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    m_axis3D.get()->setCurrentIndex(int32_t(within));
+}
 bool VistraTimeAxis::playing() const { return m_axis3D.get()->playing(); }
 
 void VistraTimeAxis::setTooltip(const std::shared_ptr<VistraTimeAxisTooltip>& tooltip)

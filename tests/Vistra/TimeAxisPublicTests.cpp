@@ -123,6 +123,31 @@ TEST(PublicTimeAxisTest, AnIndexBeyondTheLastTickReadsTheLastAndStopsPlayback)
     EXPECT_EQ(fixture.axis->currentIndex(), 0);
 }
 
+// An index beyond what 32 bits hold lands on the nearer end too: past the
+// last tick on the last, before the first on the first.
+TEST(PublicTimeAxisTest, AnIndexBeyondThirtyTwoBitsLandsOnTheNearerEnd)
+{
+    PublicTimeAxis fixture;
+    auto stamps = std::make_shared<timeaxispublictests::Stamps>(3);
+    fixture.axis->setDataSource(stamps);
+    fixture.chart->updateData();
+    fixture.frame();
+    ASSERT_EQ(fixture.axis3D->endIndex(), 2);
+    const std::pair<int64_t, int64_t> cases[] = {
+        {1000000, 2},
+        {INT64_MAX, 2},
+        {int64_t(1) << 32, 2},
+        {(int64_t(1) << 32) + 1, 2},
+        {INT64_MIN, 0},
+        {-(int64_t(1) << 32) + 1, 0},
+        {1, 1},
+    };
+    for (const auto& [index, landed] : cases) {
+        fixture.axis->setCurrentIndex(index);
+        EXPECT_EQ(fixture.axis->currentIndex(), landed) << index;
+    }
+}
+
 TEST(PublicTimeAxisTest, TickSizeGivesTheTicksWidthAndLength)
 {
     PublicTimeAxis fixture;
