@@ -12,6 +12,7 @@
 #include "NSelector.h"
 #include "NString.h"
 #include "VistraAccess.h"
+#include "VistraAnswers.h"
 #include "VistraBrushAccess.h"
 #include "VistraCore.h"
 #include "VistraDataSource.h"
@@ -27,18 +28,6 @@ using internal::acceptedPositiveSetting;
 using internal::acceptedSetting;
 
 namespace {
-
-// Whether a minimum and a maximum zoom may stand together: a minimum above
-// the maximum is refused (the last valid limits stay), said once.
-bool zoomLimitsInOrder(float minimum, float maximum)
-{
-    if (minimum <= maximum)
-        return true;
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true))
-        NLogImpl("Vistra: a minimum zoom above the maximum zoom is ignored; the last valid limits stay");
-    return false;
-}
 
 NGLEventPhase eventPhase(uint64_t phase)
 {
@@ -59,7 +48,7 @@ std::shared_ptr<Vistra> Vistra::create()
 {
     NSmartPtr<NGLRenderManager> manager = NGLRenderManager::renderManager(nullptr);
     NSmartPtr<Grafon> grafon = Grafon::grafon(manager);
-    std::shared_ptr<Vistra> chart(new Vistra());
+    std::shared_ptr<Vistra> chart(new Vistra(), &Vistra::release);
     chart->attach(grafon, true);
     return chart;
 }
@@ -67,7 +56,7 @@ std::shared_ptr<Vistra> Vistra::create()
 std::shared_ptr<Vistra> ChartAccess::createWithGrafon(Grafon* grafon)
 {
     NAssert(grafon, "Vistra: a chart needs its core chart");
-    std::shared_ptr<Vistra> chart(new Vistra());
+    std::shared_ptr<Vistra> chart(new Vistra(), &Vistra::release);
     chart->attach(grafon, false);
     return chart;
 }
@@ -102,6 +91,20 @@ void Vistra::attach(Grafon* grafon, bool ownsRenderManager)
     m_legend = std::make_shared<VistraLegend>(self, grafon->legend());
     m_scaleLegends.clear();
     m_caption = std::make_shared<VistraCaption>(self, grafon->caption());
+}
+
+void Vistra::release(Vistra* chart)
+{
+    if (NMainThreadDispatcher::isMainThread()) {
+        delete chart;
+        return;
+    }
+    // The last hold went on another thread (a transaction guard that ended
+    // there just as the main thread let the chart go): the chart goes on
+    // the main thread, with everything it made.
+    static const int token = 0;
+    NSmartPtr<NSelector> destroy(new NObjCSelector<>(&token, [chart]() { delete chart; }));
+    NObject::performSelectorOnMainThread(destroy, false);
 }
 
 Vistra::~Vistra()
@@ -202,6 +205,12 @@ void Vistra::addSeries(const std::shared_ptr<VistraSeries>& series)
 {
     if (!series)
         return;
+    // A series belongs to one chart and is listed there once: added again
+    // it stays where it is; added to another chart it leaves the first.
+    if (std::find(m_series.begin(), m_series.end(), series) != m_series.end())
+        return;
+    if (std::shared_ptr<Vistra> previous = series->chart(); previous && previous.get() != this)
+        previous->removeSeries(series);
     m_grafon.get()->addSeries(SeriesAccess::series3D(*series));
     SeriesAccess::joinChart(*series, shared_from_this());
     m_series.push_back(series);
@@ -331,20 +340,24 @@ void Vistra::updateData()
     // chart and its core stay until the call returns.
     std::shared_ptr<Vistra> keep = shared_from_this();
     NSmartPtr<Grafon> keepCore = m_grafon.get();
+    internal::CallScope call;
+    m_dataAsked = true;
     synchronizeSettings();
     m_dataSource.get()->assembleValues();
     m_dataSource.get()->assembleExtremums();
-    m_grafon.get()->updateData();
+    call.runCore([&] { keepCore->updateData(); });
 }
 
 void Vistra::extendData()
 {
     std::shared_ptr<Vistra> keep = shared_from_this();
     NSmartPtr<Grafon> keepCore = m_grafon.get();
+    internal::CallScope call;
+    m_dataAsked = true;
     synchronizeSettings();
     m_dataSource.get()->extendValues();
     m_dataSource.get()->extendExtremums();
-    m_grafon.get()->extendData();
+    call.runCore([&] { keepCore->extendData(); });
 }
 
 void Vistra::streamData()
@@ -355,7 +368,8 @@ void Vistra::streamData()
         postStreamData();
         return;
     }
-    streamDataNow();
+    internal::CallScope call;
+    streamDataNow(&call);
 }
 
 void Vistra::postStreamData()
@@ -374,50 +388,59 @@ void Vistra::postStreamData()
             // A transaction of the main thread's own: it waits for a batch
             // that another thread is writing.
             Transaction transaction = chart->transaction();
-            chart->streamDataNow();
+            chart->streamDataNow(nullptr);
         }
     }));
     NObject::performSelectorOnMainThread(run, false);
 }
 
-void Vistra::streamDataNow()
+void Vistra::streamDataNow(internal::CallScope* call)
 {
     std::shared_ptr<Vistra> keep = shared_from_this();
     NSmartPtr<Grafon> keepCore = m_grafon.get();
+    m_dataAsked = true;
     synchronizeSettings();
     m_dataSource.get()->assembleExtremums();
-    m_grafon.get()->streamData();
+    if (call)
+        call->runCore([&] { keepCore->streamData(); });
+    else
+        keepCore->streamData();
 }
 
 void Vistra::rebuildSeries()
 {
     std::shared_ptr<Vistra> keep = shared_from_this();
     NSmartPtr<Grafon> keepCore = m_grafon.get();
+    internal::CallScope call;
+    m_dataAsked = true;
     synchronizeSettings();
     m_dataSource.get()->assembleValues();
-    m_grafon.get()->rebuildSeries();
+    call.runCore([&] { keepCore->rebuildSeries(); });
 }
 
 void Vistra::updateSeries()
 {
     std::shared_ptr<Vistra> keep = shared_from_this();
     NSmartPtr<Grafon> keepCore = m_grafon.get();
+    internal::CallScope call;
     synchronizeSettings();
-    m_grafon.get()->updateSeries();
+    call.runCore([&] { keepCore->updateSeries(); });
 }
 
 void Vistra::flushChanges()
 {
     std::shared_ptr<Vistra> keep = shared_from_this();
+    internal::CallScope call;
     if (NSmartPtr<NGLRenderManager> manager = m_grafon.get()->chartSettingsRenderManager())
-        manager->mainThreadTick();
+        call.runCore([&] { manager->mainThreadTick(); });
 }
 
 void Vistra::relayout()
 {
     std::shared_ptr<Vistra> keep = shared_from_this();
     NSmartPtr<Grafon> keepCore = m_grafon.get();
-    keepCore->layout();
+    internal::CallScope call;
+    call.runCore([&] { keepCore->layout(); });
 }
 
 void Vistra::beginTransaction()
@@ -446,10 +469,16 @@ Vistra::Transaction::~Transaction()
     if (!m_chart)
         return;
     m_chart->endTransaction();
-    if (NMainThreadDispatcher::isMainThread())
+    if (NMainThreadDispatcher::isMainThread() || m_chart.use_count() > 1) {
+        // Another hold remains (or this is the main thread). Should the
+        // main thread let its hold go between the count and this release,
+        // the chart's own release still sends the chart to the main thread.
+        m_chart.reset();
         return;
-    // This guard may be the chart's last hold (its view closed meanwhile):
-    // the chart then goes on the main thread, with everything it made.
+    }
+    // This guard is the chart's last hold (its view closed meanwhile): the
+    // chart goes on the main thread, with everything it made, and is held
+    // until then.
     static const int token = 0;
     NSmartPtr<NSelector> release(
         new NObjCSelector<>(&token, [chart = std::move(m_chart)]() mutable { chart.reset(); }));
@@ -509,26 +538,41 @@ void Vistra::didEndAnimating(NObject* object, int32_t type)
     delegate->chartDelegateChartObjectDidEndAnimating(*this, animated, uint64_t(type));
 }
 
+// The immediate relays hold the chart while the delegate has it: an
+// application may let the chart go from the message. A chart no one holds
+// any more (its last release waits for the main thread) tells nothing.
 void Vistra::didChangeZoomPhase(uint64_t phase)
 {
+    std::shared_ptr<Vistra> keep = weak_from_this().lock();
+    if (!keep)
+        return;
     if (std::shared_ptr<VistraDelegate> delegate = m_delegate.lock())
         delegate->chartDelegateChartDidChangeZoomEventPhase(*this, phase == 1 || phase == 2 ? phase : 0);
 }
 
 void Vistra::didMove()
 {
+    std::shared_ptr<Vistra> keep = weak_from_this().lock();
+    if (!keep)
+        return;
     if (std::shared_ptr<VistraDelegate> delegate = m_delegate.lock())
         delegate->chartDelegateChartDidMove(*this);
 }
 
 void Vistra::rangeChange()
 {
+    std::shared_ptr<Vistra> keep = weak_from_this().lock();
+    if (!keep)
+        return;
     if (std::shared_ptr<VistraDelegate> delegate = m_delegate.lock())
         delegate->chartDelegateChartRangeChanged(*this);
 }
 
 void Vistra::legendEntryClicked(uint64_t index)
 {
+    std::shared_ptr<Vistra> keep = weak_from_this().lock();
+    if (!keep)
+        return;
     std::shared_ptr<VistraLegendDelegate> delegate = m_legend ? m_legend->delegate() : nullptr;
     if (!delegate)
         return;
@@ -586,17 +630,24 @@ void Vistra::resetTransition() { m_grafon.get()->resetTransition(); }
 void Vistra::stopTransition() { m_grafon.get()->stopTransition(); }
 bool Vistra::isTransitionPlaying() const { return m_grafon.get()->isTransitionPlaying(); }
 
+// The entry points that may fire the immediate delegate messages keep the
+// chart and its core until they return, like the refresh calls: the
+// application may let the chart go from a message.
 void Vistra::performScrollAt(Point2D location, Point2D translation, Point2D velocity, int touchesCount, uint64_t phase)
 {
-    m_grafon.get()->performScroll(VistraTypesConverter::convertPoint(location),
-                                  VistraTypesConverter::convertPoint(translation),
-                                  VistraTypesConverter::convertPoint(velocity), touchesCount, eventPhase(phase));
+    std::shared_ptr<Vistra> keep = shared_from_this();
+    NSmartPtr<Grafon> keepCore = m_grafon.get();
+    keepCore->performScroll(VistraTypesConverter::convertPoint(location),
+                            VistraTypesConverter::convertPoint(translation),
+                            VistraTypesConverter::convertPoint(velocity), touchesCount, eventPhase(phase));
 }
 
 void Vistra::performScaleAt(Point2D location, Point2D direction, float scale, float velocity, uint64_t phase)
 {
-    m_grafon.get()->performScale(VistraTypesConverter::convertPoint(location),
-                                 VistraTypesConverter::convertPoint(direction), scale, velocity, eventPhase(phase));
+    std::shared_ptr<Vistra> keep = shared_from_this();
+    NSmartPtr<Grafon> keepCore = m_grafon.get();
+    keepCore->performScale(VistraTypesConverter::convertPoint(location), VistraTypesConverter::convertPoint(direction),
+                           scale, velocity, eventPhase(phase));
 }
 
 // ---------------------------------------------------------------- properties of the core chart
@@ -608,15 +659,18 @@ void Vistra::setZoom(float zoom)
         m_grafon.get()->setZoom(zoom);
 }
 float Vistra::minZoom() const { return m_grafon.get()->minZoom(); }
+// A minimum above the maximum raises the maximum with it, and a maximum
+// below the minimum lowers the minimum, as the render tree does: the two
+// limits may be set in either order.
 void Vistra::setMinZoom(float zoom)
 {
-    if (acceptedPositiveSetting(zoom) && zoomLimitsInOrder(zoom, maxZoom()))
+    if (acceptedPositiveSetting(zoom))
         m_grafon.get()->setMinZoom(zoom);
 }
 float Vistra::maxZoom() const { return m_grafon.get()->maxZoom(); }
 void Vistra::setMaxZoom(float zoom)
 {
-    if (acceptedPositiveSetting(zoom) && zoomLimitsInOrder(minZoom(), zoom))
+    if (acceptedPositiveSetting(zoom))
         m_grafon.get()->setMaxZoom(zoom);
 }
 bool Vistra::streamingMode() const { return m_grafon.get()->streamingMode(); }

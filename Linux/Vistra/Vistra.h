@@ -51,6 +51,9 @@ class VistraDataSourcePrivate;
 
 namespace vistra {
 
+namespace internal {
+class CallScope;
+}
 class VistraAutoScrollLabel;
 class VistraBrush;
 class VistraCaption;
@@ -87,7 +90,9 @@ public:
     Vistra& operator=(const Vistra&) = delete;
 
     // ------------------------------------------------ series and settings
-    // A null series does nothing.
+    // A null series does nothing. A series belongs to one chart and is
+    // listed once: one added again stays where it is, and one of another
+    // chart leaves that chart (as by its removeSeries) and joins this one.
     void addSeries(const std::shared_ptr<VistraSeries>& series);
     // Also clears the chart of a series that was never added.
     void removeSeries(const std::shared_ptr<VistraSeries>& series);
@@ -138,8 +143,11 @@ public:
     // beginTransaction now, endTransaction when the guard goes, so that an
     // exception cannot leave the ticks suspended. The guard holds the chart
     // it ends: a chart let go (its view closed) while a guard is open lives
-    // until the guard goes, and a guard of another thread leaves its last
-    // release to the main thread.
+    // until the guard goes. A guard of another thread that holds the chart
+    // last leaves its release to the main thread; one whose chart is held
+    // elsewhere too just lets its hold go, so guards cost nothing that
+    // waits for the main thread. A chart's last release, wherever it
+    // happens, takes the chart apart on the main thread.
     class VISTRA_EXPORT Transaction {
     public:
         ~Transaction();
@@ -179,6 +187,9 @@ public:
     // ------------------------------------------------ properties of the core chart
     float zoom() const;
     void setZoom(float zoom);
+    // A minimum above the maximum raises the maximum with it, a maximum
+    // below the minimum lowers the minimum: either order of the two calls
+    // ends with both limits as given.
     float minZoom() const;
     void setMinZoom(float zoom);
     float maxZoom() const;
@@ -281,6 +292,9 @@ public:
 private:
     friend struct ChartAccess;
     Vistra();
+    // The deleter of every chart: at once on the main thread; from another
+    // thread the chart is handed to the main thread's queue.
+    static void release(Vistra* chart);
     // Creation around the core chart, once the chart is held by a shared_ptr.
     void attach(Grafon* grafon, bool ownsRenderManager);
     void connectCallbacks();
@@ -299,7 +313,9 @@ private:
     std::shared_ptr<VistraSeriesSettings> storedSettings(const char* key) const;
     void storeSettings(const char* key, const std::shared_ptr<VistraSeriesSettings>& settings);
     NGLRenderManager* renderManager() const;
-    void streamDataNow();
+    // The core's road of streamData; `call` is the application's call
+    // under way (none for a run handed to the main thread's queue).
+    void streamDataNow(internal::CallScope* call);
     void postStreamData();
 
     CoreRef<Grafon> m_grafon;
@@ -323,6 +339,8 @@ private:
     // thread's queue: later ones join it (it reads the states as they are
     // when it runs).
     std::shared_ptr<std::atomic<bool>> m_streamPosted;
+    // Whether a refresh call ever asked the data sources for data.
+    bool m_dataAsked = false;
 };
 
 template <class T> std::shared_ptr<T> Vistra::seriesSettings()

@@ -14,6 +14,20 @@
 // (inside its transaction) asks nothing there: it is handed to the main
 // thread's queue, and its questions are asked on the main thread when the
 // queue runs it.
+//
+// An answer that throws. Where a call of the application asked the
+// question (updateData, extendData, rebuildSeries, updateSeries,
+// streamData on the main thread, relayout, flushChanges), the exception
+// reaches that call and the chart stays usable: a question asked before
+// the core works ends the call there, the chart keeping the data of the
+// last refresh that succeeded; a question the core asks while it works
+// (an axis name, a number's label, ...) is taken as not answered so that
+// the core finishes, and the first such exception is thrown from the call
+// once the core is done. Where no call of the application asked (a
+// layout or frame of the chart's own ticks, a streamData of another
+// thread run on the main thread's queue), the exception is caught, logged
+// once naming the question, and the question is taken as not answered.
+// The same holds for a scale legend delegate's text.
 #pragma once
 
 #include <cstdint>

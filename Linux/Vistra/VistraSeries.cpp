@@ -36,9 +36,11 @@ void VistraSeries::linkPointAttachments(const std::shared_ptr<Vistra>& chart)
 
 void VistraSeries::obtainPointsFromDataSource()
 {
-    linkPointAttachments(nullptr);
+    // Asked first: an answer that throws leaves the points as they were.
     std::shared_ptr<VistraSeriesDataSource> source = m_dataSource.lock();
-    m_points = source ? source->seriesDataSourcePointsForSeries(*this) : std::nullopt;
+    std::optional<VistraPointList> answer = source ? source->seriesDataSourcePointsForSeries(*this) : std::nullopt;
+    linkPointAttachments(nullptr);
+    m_points = std::move(answer);
     if (m_points) {
         // A point of another series would be drawn here with that series'
         // settings; application data must not stop the library, so it is

@@ -519,20 +519,35 @@ TEST(SettingNumbers, EverySettingKeepsItsLastValidValueWhenHandedANumberItCannot
     }
 }
 
-// The zoom limits stay in order: a minimum above the maximum, or a maximum
-// below the minimum, is refused.
-TEST(SettingNumbers, ZoomLimitsOutOfOrderAreRefused)
+// The zoom limits stay in order as the render tree keeps them: a minimum
+// above the maximum raises the maximum with it, a maximum below the
+// minimum lowers the minimum, so that a pair set in either order ends as
+// given, in 2D and in 3D.
+TEST(SettingNumbers, ZoomLimitsSetInEitherOrderEndAsGiven)
 {
-    Ground ground;
-    Vistra& chart = *ground.chart;
-    chart.setMinZoom(0.5f);
-    chart.setMaxZoom(8);
-    chart.setMinZoom(9);
-    EXPECT_EQ(chart.minZoom(), 0.5f);
-    chart.setMaxZoom(0.25f);
-    EXPECT_EQ(chart.maxZoom(), 8);
-    chart.setMinZoom(8);
-    EXPECT_EQ(chart.minZoom(), 8);
+    for (bool in3D : {false, true}) {
+        SCOPED_TRACE(in3D ? "3D" : "2D");
+        Ground ground;
+        Vistra& chart = *ground.chart;
+        chart.setDrawIn3D(in3D);
+        chart.setMinZoom(20);
+        EXPECT_EQ(chart.minZoom(), 20);
+        EXPECT_EQ(chart.maxZoom(), 20);
+        chart.setMaxZoom(40);
+        EXPECT_EQ(chart.minZoom(), 20);
+        EXPECT_EQ(chart.maxZoom(), 40);
+
+        chart.setMaxZoom(8);
+        EXPECT_EQ(chart.minZoom(), 8);
+        EXPECT_EQ(chart.maxZoom(), 8);
+        chart.setMinZoom(0.5f);
+        EXPECT_EQ(chart.minZoom(), 0.5f);
+        EXPECT_EQ(chart.maxZoom(), 8);
+        chart.setMaxZoom(0.25f);
+        chart.setMinZoom(0.125f);
+        EXPECT_EQ(chart.minZoom(), 0.125f);
+        EXPECT_EQ(chart.maxZoom(), 0.25f);
+    }
 }
 
 // An animated zoom takes what setZoom takes: a zoom of 0 or below, or one

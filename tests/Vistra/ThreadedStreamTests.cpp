@@ -217,6 +217,67 @@ TEST(ThreadedStream, AChartWhoseLastHoldIsAnotherThreadsGuardGoesOnTheMainThread
     EXPECT_TRUE(weak.expired());
 }
 
+// A guard of another thread whose chart is held elsewhere too just lets
+// its hold go: however many guards end while the main thread is busy,
+// nothing waits in its queue for them and the process does not grow.
+TEST(ThreadedStream, GuardsEndingOnAnotherThreadWhileTheChartIsHeldLeaveNothingForTheMainThread)
+{
+    vistratest::RecordingChart ground;
+    std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+    auto guards = [&chart](int count) {
+        std::thread worker([&chart, count] {
+            for (int i = 0; i < count; ++i)
+                auto transaction = chart->transaction();
+        });
+        worker.join();
+    };
+    guards(100); // what the first guards make once for all
+    NMainThreadDispatcher::shared().runUntilIdle();
+    const size_t before = vistratest::allocatedBytes();
+    constexpr int kGuards = 200000;
+    guards(kGuards);
+    const size_t after = vistratest::allocatedBytes();
+    EXPECT_LT(after, before + 64 * 1024) << "grew by " << (after - before) << " bytes";
+    EXPECT_LT(vistra::Vistra::runPendingEvents(), 8) << "items left for the main thread";
+}
+
+// The main thread lets its hold go while another thread's guards come and
+// go: whichever hold is the last, the chart is taken apart on the main
+// thread, once the main thread runs its queue. (The thread-sanitizer build
+// checks the hand-over.)
+TEST(ThreadedStream, AChartLetGoWhileAnotherThreadsGuardsComeAndGoGoesOnTheMainThread)
+{
+    NMainThreadDispatcher::shared().runUntilIdle();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::weak_ptr<vistra::Vistra> weak;
+        vistratest::RecordingChart ground;
+        std::shared_ptr<vistra::Vistra> chart = vistra::ChartAccess::createWithGrafon(ground.grafon);
+        weak = chart;
+        std::shared_ptr<vistra::VistraCartesianSystem> system = chart->cartesianSystem();
+        std::atomic<bool> started{false};
+        std::thread worker([&started, guarded = chart]() mutable {
+            for (int i = 0; i < 2000; ++i) {
+                auto transaction = guarded->transaction();
+                if (i == 0)
+                    started = true;
+                if (i == 1000)
+                    guarded.reset();
+                if (!guarded)
+                    break;
+            }
+        });
+        while (!started)
+            std::this_thread::yield();
+        chart.reset();
+        worker.join();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        EXPECT_TRUE(weak.expired());
+        // The chart went: its wrappers hold it weakly and find none.
+        EXPECT_EQ(system->chart(), nullptr);
+    }
+}
+
 TEST(ThreadedStreamDeathTest, AnEndWithoutABeginOnTheThreadAsserts)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -10,6 +10,7 @@
 #include "NNull.h"
 #include "NString.h"
 #include "VistraAccess.h"
+#include "VistraAnswers.h"
 #include "VistraLabel.h"
 #include "VistraTypesConverter.h"
 
@@ -19,6 +20,7 @@ using vistra::SeriesAccess;
 using vistra::Vistra;
 using vistra::VistraTypesConverter;
 using vistra::VistraValueAxis;
+using vistra::internal::answer;
 
 N_DEFINE_CLASSNAME(VistraDataSourcePrivate);
 
@@ -109,19 +111,26 @@ void VistraDataSourcePrivate::makeSeriesCaches()
 
 void VistraDataSourcePrivate::assembleValues()
 {
+    // The answers go to caches of their own first: an answer that throws
+    // to the application's call leaves the caches the core works from as
+    // they were.
     std::shared_ptr<Vistra> chart = m_chart.lock();
     std::shared_ptr<vistra::VistraTimeAxis> timeAxis = chart ? chart->timeAxis() : nullptr;
-    m_timestamps = timeAxis ? VistraTypesConverter::convertStrings(timeAxis->timestampsFromDataSource()) : nullptr;
+    NSmartPtr<NArray> timestamps = timeAxis
+        ? VistraTypesConverter::convertStrings(answer(
+            "timeAxisDataSourceTimestampsForAxis", [&] { return timeAxis->timestampsFromDataSource(); },
+            std::optional<std::vector<std::string>>()))
+        : nullptr;
 
-    makeSeriesCaches();
-    for (NMutableArray* cache :
-         {m_points.get(), m_extraPoints.get(), m_names.get(), m_images.get(), m_disabledImages.get()})
-        cache->removeAllObjects();
-    m_indices.clear();
-    if (!chart)
-        return;
+    NSmartPtr<NMutableArray> points = NMutableArray::mutableArray();
+    NSmartPtr<NMutableArray> extraPoints = NMutableArray::mutableArray();
+    NSmartPtr<NMutableArray> names = NMutableArray::mutableArray();
+    NSmartPtr<NMutableArray> images = NMutableArray::mutableArray();
+    NSmartPtr<NMutableArray> disabledImages = NMutableArray::mutableArray();
+    std::unordered_map<GrafonSeries*, int64_t> indices;
     // A copy: a data source may change the chart's series while asked.
-    std::vector<std::shared_ptr<vistra::VistraSeries>> series = chart->series();
+    std::vector<std::shared_ptr<vistra::VistraSeries>> series =
+        chart ? chart->series() : std::vector<std::shared_ptr<vistra::VistraSeries>>();
     for (size_t i = 0; i < series.size(); ++i) {
         vistra::VistraSeries& one = *series[i];
         GrafonSeries* series3D = SeriesAccess::series3D(one);
@@ -130,45 +139,65 @@ void VistraDataSourcePrivate::assembleValues()
             NLogImpl("Vistra: a series' data source is gone, so the series has no points: a series holds its data "
                      "source weakly (one made for the setDataSource call alone goes when the call returns); keep a "
                      "shared_ptr to the data source while the series uses it");
-        one.obtainPointsFromDataSource();
-        m_indices[series3D] = int64_t(i);
-        appendOrNull(m_names, VistraTypesConverter::convertString(one.nameFromDataSource()));
-        appendOrNull(m_images, VistraTypesConverter::convertImage(one.imageFromDataSource()));
-        appendOrNull(m_disabledImages, VistraTypesConverter::convertImage(one.disabledImageFromDataSource()));
-        m_points->addObject(allCorePoints(one.points()));
-        m_extraPoints->addObject(NNull::null());
+        answer("seriesDataSourcePointsForSeries", [&] { one.obtainPointsFromDataSource(); });
+        indices[series3D] = int64_t(i);
+        appendOrNull(names,
+                     VistraTypesConverter::convertString(answer(
+                         "seriesDataSourceNameForSeries", [&] { return one.nameFromDataSource(); },
+                         std::optional<std::string>())));
+        appendOrNull(images,
+                     VistraTypesConverter::convertImage(answer(
+                         "seriesDataSourceImageForSeries", [&] { return one.imageFromDataSource(); },
+                         std::optional<vistra::Image>())));
+        appendOrNull(disabledImages,
+                     VistraTypesConverter::convertImage(answer(
+                         "seriesDataSourceDisabledImageForSeries", [&] { return one.disabledImageFromDataSource(); },
+                         std::optional<vistra::Image>())));
+        points->addObject(allCorePoints(one.points()));
+        extraPoints->addObject(NNull::null());
     }
+    m_timestamps = timestamps;
+    m_points = points;
+    m_extraPoints = extraPoints;
+    m_names = names;
+    m_images = images;
+    m_disabledImages = disabledImages;
+    m_indices = std::move(indices);
 }
 
 void VistraDataSourcePrivate::extendValues()
 {
     makeSeriesCaches();
-    m_extraPoints->removeAllObjects();
     std::shared_ptr<Vistra> chart = m_chart.lock();
-    if (!chart)
+    if (!chart) {
+        m_extraPoints->removeAllObjects();
         return;
+    }
     std::vector<std::shared_ptr<vistra::VistraSeries>> series = chart->series();
     // The whole points cache follows the series as extended (old points
     // dropped, new ones appended), so that later questions get the series
     // entire; the extra cache holds only what this extension appended.
     NSmartPtr<NMutableArray> whole = NMutableArray::mutableArray();
-    m_indices.clear();
+    NSmartPtr<NMutableArray> extra = NMutableArray::mutableArray();
+    std::unordered_map<GrafonSeries*, int64_t> indices;
     for (size_t i = 0; i < series.size(); ++i) {
         vistra::VistraSeries& one = *series[i];
-        one.extendPointsFromDataSource();
-        m_indices[SeriesAccess::series3D(one)] = int64_t(i);
+        answer("seriesDataSourceExtraPointsForSeries", [&] { one.extendPointsFromDataSource(); });
+        indices[SeriesAccess::series3D(one)] = int64_t(i);
         const auto& points = one.points();
         uint64_t count = points ? points->size() : 0;
         uint64_t previous = one.prevPointsCount();
         whole->addObject(allCorePoints(points));
         if (previous < count) {
             one.setPrevPointsCount(count);
-            m_extraPoints->addObject(corePoints(*points, size_t(previous)));
+            extra->addObject(corePoints(*points, size_t(previous)));
         } else {
-            m_extraPoints->addObject(NNull::null());
+            extra->addObject(NNull::null());
         }
     }
     m_points = whole;
+    m_extraPoints = extra;
+    m_indices = std::move(indices);
 }
 
 namespace {
@@ -209,28 +238,46 @@ void VistraDataSourcePrivate::extendExtremums() { fillExtremums(true); }
 
 void VistraDataSourcePrivate::fillExtremums(bool extend)
 {
+    using Number = std::optional<double>;
+    using Texts = std::optional<std::vector<std::string>>;
     std::shared_ptr<Vistra> chart = m_chart.lock();
     std::shared_ptr<vistra::VistraSizeAxis> sizeAxis = publicSizeAxis();
-    m_sizeMin = sizeAxis ? VistraTypesConverter::convertNumber(sizeAxis->minValueFromDataSource()) : nullptr;
-    m_sizeMax = sizeAxis ? VistraTypesConverter::convertNumber(sizeAxis->maxValueFromDataSource()) : nullptr;
+    // Filled aside, taken when every answer is in (see assembleValues).
+    NSmartPtr<NNumber> sizeMin, sizeMax;
+    if (sizeAxis) {
+        sizeMin = VistraTypesConverter::convertNumber(answer(
+            "sizeAxisDataSourceMinForSizeAxis", [&] { return sizeAxis->minValueFromDataSource(); }, Number()));
+        sizeMax = VistraTypesConverter::convertNumber(answer(
+            "sizeAxisDataSourceMaxForSizeAxis", [&] { return sizeAxis->maxValueFromDataSource(); }, Number()));
+    }
+    Extremums extremums[kKindCount];
     for (GrafonValueAxisKind kind = 0; kind < kKindCount; ++kind) {
-        Extremums& entry = m_extremums[kind];
+        Extremums& entry = extremums[kind];
         std::shared_ptr<VistraValueAxis> axis = chart ? publicAxis(*chart, kind) : nullptr;
-        if (!axis) {
-            entry = Extremums{};
+        if (!axis)
             continue;
-        }
-        std::optional<double> min = axis->minFromDataSource();
-        std::optional<double> max = axis->maxFromDataSource();
-        std::optional<double> step = axis->stepFromDataSource();
+        Number min = answer(
+            "valueAxisDataSourceMinForValueAxis", [&] { return axis->minFromDataSource(); }, Number());
+        Number max = answer(
+            "valueAxisDataSourceMaxForValueAxis", [&] { return axis->maxFromDataSource(); }, Number());
+        Number step = answer(
+            "valueAxisDataSourceStepForValueAxis", [&] { return axis->stepFromDataSource(); }, Number());
         sanitizeAxisAnswers(min, max, step);
         entry.min = VistraTypesConverter::convertNumber(min);
         entry.max = VistraTypesConverter::convertNumber(max);
         entry.step = VistraTypesConverter::convertNumber(step);
-        bool extraTicks = extend && kind < 6;
-        entry.ticks = VistraTypesConverter::convertStrings(extraTicks ? axis->extraTicksFromDataSource()
-                                                                      : axis->ticksFromDataSource());
+        const bool extraTicks = extend && kind < 6;
+        entry.ticks = VistraTypesConverter::convertStrings(
+            extraTicks ? answer(
+                "valueAxisDataSourceExtraTicksForValueAxis", [&] { return axis->extraTicksFromDataSource(); }, Texts())
+                       : answer(
+                           "valueAxisDataSourceTicksForValueAxis", [&] { return axis->ticksFromDataSource(); },
+                           Texts()));
     }
+    m_sizeMin = sizeMin;
+    m_sizeMax = sizeMax;
+    for (GrafonValueAxisKind kind = 0; kind < kKindCount; ++kind)
+        m_extremums[kind] = extremums[kind];
 }
 
 // ---------------------------------------------------------------- series
@@ -280,13 +327,17 @@ std::shared_ptr<vistra::VistraSizeAxis> VistraDataSourcePrivate::publicSizeAxis(
 float VistraDataSourcePrivate::sizeAxisDataSourceMinSizeForSizeAxis(GrafonSizeAxis*)
 {
     std::shared_ptr<vistra::VistraSizeAxis> axis = publicSizeAxis();
-    return axis ? axis->minSizeFromDataSource() : 0;
+    return axis ? answer(
+               "sizeAxisDataSourceMinSizeForSizeAxis", [&] { return axis->minSizeFromDataSource(); }, 0.0f)
+                : 0;
 }
 
 float VistraDataSourcePrivate::sizeAxisDataSourceMaxSizeForSizeAxis(GrafonSizeAxis*)
 {
     std::shared_ptr<vistra::VistraSizeAxis> axis = publicSizeAxis();
-    return axis ? axis->maxSizeFromDataSource() : 0;
+    return axis ? answer(
+               "sizeAxisDataSourceMaxSizeForSizeAxis", [&] { return axis->maxSizeFromDataSource(); }, 0.0f)
+                : 0;
 }
 
 NSmartPtr<NNumber> VistraDataSourcePrivate::sizeAxisDataSourceMinForSizeAxis(GrafonSizeAxis*) { return m_sizeMin; }
@@ -349,7 +400,9 @@ NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceNameForValueAxis(
     std::shared_ptr<VistraValueAxis> publicOne = publicAxisOf(axis);
     if (!publicOne)
         return nullptr;
-    std::optional<std::string> name = publicOne->nameFromDataSource();
+    std::optional<std::string> name = answer(
+        "valueAxisDataSourceNameForAxis", [&] { return publicOne->nameFromDataSource(); },
+        std::optional<std::string>());
     // The answer replaces the caption's text at every update, one set
     // through the caption too; that is said once per axis.
     std::shared_ptr<vistra::VistraLabel> caption = publicOne->caption();
@@ -366,14 +419,20 @@ NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceNameForValueAxis(
 NSmartPtr<NNumber> VistraDataSourcePrivate::valueAxisDataSourceLengthForValueAxis(GrafonValueAxis* axis)
 {
     std::shared_ptr<VistraValueAxis> publicOne = publicAxisOf(axis);
-    return publicOne ? VistraTypesConverter::convertNumber(publicOne->lengthFromDataSource()) : nullptr;
+    return publicOne ? VistraTypesConverter::convertNumber(answer(
+               "valueAxisDataSourceLengthForValueAxis", [&] { return publicOne->lengthFromDataSource(); },
+               std::optional<double>()))
+                     : nullptr;
 }
 
 NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceDoubleToStringForAxis(GrafonValueAxis* axis,
                                                                                      double value)
 {
     std::shared_ptr<VistraValueAxis> publicOne = publicAxisOf(axis);
-    return publicOne ? VistraTypesConverter::convertString(publicOne->doubleToString(value)) : nullptr;
+    return publicOne ? VistraTypesConverter::convertString(answer(
+               "valueAxisDataSourceDoubleToStringForValueAxis", [&] { return publicOne->doubleToString(value); },
+               std::optional<std::string>()))
+                     : nullptr;
 }
 
 NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceDateToStringForAxis(GrafonValueAxis* axis, NDate* date,
@@ -383,7 +442,9 @@ NSmartPtr<NString> VistraDataSourcePrivate::valueAxisDataSourceDateToStringForAx
     if (!publicOne)
         return nullptr;
     vistra::Date when = VistraTypesConverter::convertDate(date).value_or(vistra::Date{});
-    return VistraTypesConverter::convertString(publicOne->dateToString(when, tickInterval));
+    return VistraTypesConverter::convertString(answer(
+        "valueAxisDataSourceDateTickIntervalToStringForAxis",
+        [&] { return publicOne->dateToString(when, tickInterval); }, std::optional<std::string>()));
 }
 
 NSmartPtr<NDate> VistraDataSourcePrivate::valueAxisDataSourceMinDateForValueAxis(GrafonValueAxis*) { return nullptr; }
@@ -409,9 +470,13 @@ NSmartPtr<NString> VistraDataSourcePrivate::scaleLegendEntryForValues(NWScaleLeg
         std::shared_ptr<vistra::VistraScaleLegendDelegate> delegate = candidate->scaleDelegate();
         if (!delegate)
             return nullptr;
-        return VistraTypesConverter::convertString(
-            delegate->scaleLegendDelegateStringRepresentationOfRangeFromToForScaleLegend(
-                VistraTypesConverter::convertNumber(lower), VistraTypesConverter::convertNumber(upper), *candidate));
+        return VistraTypesConverter::convertString(answer(
+            "scaleLegendDelegateStringRepresentationOfRangeFromToForScaleLegend",
+            [&] {
+                return delegate->scaleLegendDelegateStringRepresentationOfRangeFromToForScaleLegend(
+                    VistraTypesConverter::convertNumber(lower), VistraTypesConverter::convertNumber(upper), *candidate);
+            },
+            std::optional<std::string>()));
     }
     return nullptr;
 }
