@@ -14,6 +14,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,15 @@ void sendWheel(QWindow* window, QPoint at, QPoint pixelDelta, QPoint angleDelta)
     QCoreApplication::sendEvent(window, &event);
 }
 
+// The number of times `text` occurs in `log`.
+int64_t countOf(const std::string& log, const std::string& text)
+{
+    int64_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++n;
+    return n;
+}
+
 } // namespace chartviewtests
 
 using namespace chartviewtests;
@@ -246,6 +256,58 @@ TEST_F(ChartView, ATransactionGuardKeepsItsChartUntilItEndsWhenTheViewCloses)
     waitForFrames(*next, 2);
 }
 
+// Closes its view, the last holder of the chart, at the message it waits
+// for, as an application may close a chart window from its delegate.
+class ClosingDelegate : public vistra::VistraDelegate {
+public:
+    ClosingDelegate(VistraView*& view, std::string at) : view(view), at(std::move(at)) {}
+    void chartDelegateChartDidChangeZoomEventPhase(vistra::Vistra&, uint64_t) override { got("zoom phase"); }
+    void chartDelegateChartDidMove(vistra::Vistra&) override { got("moved"); }
+    void got(const std::string& message)
+    {
+        if (message != at || !view)
+            return;
+        delete view;
+        view = nullptr;
+    }
+    VistraView*& view;
+    std::string at;
+};
+
+// The wheel's zoom phase and a drag's moves reach the delegate at once,
+// inside the event: a view closed from the message goes with its chart
+// and core chart, and the rest of the event is dropped (the sanitizer
+// build checks that nothing touches them afterwards).
+TEST_F(ChartView, AViewClosedFromAnImmediateDelegateMessageEndsTheEventFirst)
+{
+    using Input = std::function<void(QWindow*)>;
+    const std::vector<std::pair<std::string, Input>> cases = {
+        {"zoom phase", [](QWindow* target) { sendWheel(target, QPoint(100, 50), QPoint(0, 50), QPoint(0, 120)); }},
+        {"moved",
+         [](QWindow* target) {
+             QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+             QTest::mouseMove(target, QPoint(130, 60));
+         }},
+    };
+    for (const auto& [message, input] : cases) {
+        SCOPED_TRACE(message);
+        QWidget window;
+        window.setGeometry(20, 20, 240, 140);
+        VistraView* view = new VistraView(QRect(0, 0, 200, 100), &window);
+        showAndDraw(window, *view);
+        auto delegate = std::make_shared<ClosingDelegate>(view, message);
+        view->chart()->setDelegate(delegate);
+        std::weak_ptr<vistra::Vistra> chart = view->chart();
+        input(view->chartView()->hostWindow());
+        EXPECT_EQ(view, nullptr) << "the delegate heard no " << message;
+        QCoreApplication::processEvents();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        EXPECT_TRUE(chart.expired());
+        if (view)
+            delete view;
+    }
+}
+
 // Five columns under a name, for the views that are shown and released.
 struct ReleasedViewColumns : vistra::VistraSeriesDataSource {
     std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries& series) override
@@ -310,6 +372,44 @@ TEST_F(ChartView, AViewShownAndReleasedFreesWhatItMade)
         ASSERT_NO_FATAL_FAILURE(showAndRelease());
     const double perView = (heldKilobytes() - before) / kMeasured;
     EXPECT_LT(perView, 3.0) << "kilobytes of heap kept by each view shown and released";
+}
+
+// A chart shows only what its refresh calls asked for: a view shown with
+// series whose chart was never asked for data says so once; one whose
+// updateData follows its show in the same turn, or one without series,
+// says nothing.
+TEST_F(ChartView, AViewShownWithSeriesNeverAskedForDataIsLoggedOnce)
+{
+    auto source = std::make_shared<ReleasedViewColumns>();
+    const std::string hint = "was never asked for their data";
+    auto showFor = [&](bool withSeries, bool update) {
+        QWidget window;
+        window.setGeometry(20, 20, 240, 140);
+        VistraView* view = new VistraView(QRect(0, 0, 200, 100), &window);
+        if (withSeries) {
+            std::shared_ptr<vistra::VistraColumnSeries> series = vistra::VistraColumnSeries::create();
+            series->setDataSource(source);
+            view->chart()->addSeries(series);
+        }
+        return testsupport::captureDebugOutput([&] {
+            window.show();
+            if (update)
+                view->chart()->updateData();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(inner(*view)));
+            waitForFrames(*view, 1);
+            window.hide();
+            QCoreApplication::processEvents();
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(inner(*view)));
+            QCoreApplication::processEvents();
+        });
+    };
+    const std::string forgotten = showFor(true, false);
+    EXPECT_EQ(countOf(forgotten, hint), 1) << forgotten;
+    const std::string updated = showFor(true, true);
+    EXPECT_EQ(countOf(updated, hint), 0) << updated;
+    const std::string empty = showFor(false, false);
+    EXPECT_EQ(countOf(empty, hint), 0) << empty;
 }
 
 // Rendering is switched by setIsUpdatingEnabled, and isUpdatingEnabled

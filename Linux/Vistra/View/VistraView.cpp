@@ -1,12 +1,16 @@
 #include "VistraView.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstring>
 
 #include "NBitmap.h"
+#include "NDebug.h"
 #include "VistraAccess.h"
 #include "VistraDataSource.h"
 #include "VistraMetalView.h"
@@ -81,10 +85,32 @@ void VistraView::resizeEvent(QResizeEvent* event)
     updateInnerFrame();
 }
 
+void VistraView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_toldDataNeverAsked)
+        QTimer::singleShot(0, this, [this] { checkDataAsked(); });
+}
+
+void VistraView::checkDataAsked()
+{
+    if (m_toldDataNeverAsked || !m_chart || m_chart->series().empty() || ChartAccess::dataAsked(*m_chart))
+        return;
+    m_toldDataNeverAsked = true;
+    NLogImpl("Vistra: a chart view is shown with %zu series, but its chart was never asked for their data, so it "
+             "shows none: call the chart's updateData() once its series and data sources are set",
+             m_chart->series().size());
+}
+
 bool VistraView::event(QEvent* event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        // The delegate hears of it at once and may close this view.
+        QPointer<VistraView> alive(this);
         viewDidChangeEffectiveAppearance();
+        if (!alive)
+            return true;
+    }
     return QWidget::event(event);
 }
 
@@ -128,8 +154,10 @@ void VistraView::viewDidChangeEffectiveAppearance()
     if (!grafon)
         return;
     grafon->setColorTheme(m_chartView->queryColorTheme());
-    if (std::shared_ptr<VistraDelegate> delegate = m_chart->delegate())
-        delegate->chartDelegateChartColorThemeChanged(*m_chart);
+    // Held for the message: the delegate may close this view.
+    std::shared_ptr<Vistra> chart = m_chart;
+    if (std::shared_ptr<VistraDelegate> delegate = chart->delegate())
+        delegate->chartDelegateChartColorThemeChanged(*chart);
 }
 
 } // namespace vistra

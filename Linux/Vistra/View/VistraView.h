@@ -28,6 +28,10 @@
 // Rendering runs from creation; setIsUpdatingEnabled(false) stops it and
 // isUpdatingEnabled reports it. Destroying the view stops rendering first.
 //
+// A chart shows only the data its refresh calls asked for: a view shown
+// with series in its chart that was never asked for its data (no
+// updateData by the end of the turn that showed it) logs that once.
+//
 // Main thread only, like every public object.
 #pragma once
 
@@ -90,9 +94,14 @@ protected:
     // A press in the inner view's window activates this widget's window and
     // gives this widget the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void updateInnerFrame();
+    // Once the turn that showed the view is over: a chart with series that
+    // was never asked for its data shows nothing, which is logged once.
+    void checkDataAsked();
+    bool m_toldDataNeverAsked = false;
 
     std::shared_ptr<Vistra> m_chart;
     VistraViewProto* m_chartView = nullptr; // owned by its container

@@ -35,10 +35,18 @@ uint64_t VistraInputMapper::flags() const { return m_chart->viewport()->interact
 
 void VistraInputMapper::dispatch(NGLEvent* event) { m_chart->dispatchEvent(event); }
 
-void VistraInputMapper::dispatchPan(const NPoint& location, NGLEventPhase phase, int64_t touches,
+bool VistraInputMapper::send(NGLEvent* event)
+{
+    if (m_detached)
+        return false;
+    dispatch(event);
+    return !m_detached;
+}
+
+bool VistraInputMapper::dispatchPan(const NPoint& location, NGLEventPhase phase, int64_t touches,
                                     const NPoint& translation, const NPoint& velocity)
 {
-    dispatch(NGLPanEvent::panEvent(location, phase, touches, translation, velocity));
+    return send(NGLPanEvent::panEvent(location, phase, touches, translation, velocity));
 }
 
 float VistraInputMapper::wheelScale(double scrollingDeltaY)
@@ -70,23 +78,24 @@ void VistraInputMapper::beginDrag(const VistraPointerEvent& event, uint64_t acti
         return;
     m_delta = NPoint{0, 0};
     m_currentMouseAction = action;
-    dispatchPan(event.location, NGLEventPhaseBegan, touches, event.delta, NPoint{0, 0});
     m_lastTime = event.time;
+    dispatchPan(event.location, NGLEventPhaseBegan, touches, event.delta, NPoint{0, 0});
 }
 
-void VistraInputMapper::endDrag(const VistraPointerEvent& event, uint64_t action, int64_t touches)
+bool VistraInputMapper::endDrag(const VistraPointerEvent& event, uint64_t action, int64_t touches)
 {
     if (!(m_currentMouseAction & action))
-        return;
+        return true;
     m_currentMouseAction = 0;
-    dispatchPan(event.location, NGLEventPhaseEnded, touches, event.delta, NPoint{0, 0});
+    return dispatchPan(event.location, NGLEventPhaseEnded, touches, event.delta, NPoint{0, 0});
 }
 
 // ------------------------------------------------------------ left button
 
 void VistraInputMapper::mouseDown(const VistraPointerEvent& event)
 {
-    dispatch(NGLMouseEvent::buttonEvent(event.location, kLeft, true));
+    if (!send(NGLMouseEvent::buttonEvent(event.location, kLeft, true)))
+        return;
     m_isMove = m_currentMouseAction == 0;
     NWScrollLegend* legend = m_chart->legend();
     m_isMovingInLegend = legend && legend->pointInObject(event.location);
@@ -95,7 +104,8 @@ void VistraInputMapper::mouseDown(const VistraPointerEvent& event)
 
 void VistraInputMapper::mouseDragged(const VistraPointerEvent& event)
 {
-    dispatch(NGLMouseEvent::cursorMovedEvent(event.location));
+    if (!send(NGLMouseEvent::cursorMovedEvent(event.location)))
+        return;
     if (!(m_currentMouseAction & kLeftDrag))
         return;
     double dx = event.delta.x, dy = event.delta.y;
@@ -121,23 +131,26 @@ void VistraInputMapper::mouseDragged(const VistraPointerEvent& event)
     }
     m_delta.x += dx;
     m_delta.y += dy;
-    dispatchPan(event.location, NGLEventPhaseChanged, 1, m_delta, velocity);
     m_lastTime = event.time;
+    dispatchPan(event.location, NGLEventPhaseChanged, 1, m_delta, velocity);
 }
 
 void VistraInputMapper::mouseUp(const VistraPointerEvent& event)
 {
     m_isMove = false;
     m_isMovingInLegend = false;
-    dispatch(NGLMouseEvent::buttonEvent(event.location, kLeft, false));
+    if (!send(NGLMouseEvent::buttonEvent(event.location, kLeft, false)))
+        return;
     const bool dragged = m_currentMouseAction & kLeftDrag;
-    endDrag(event, kLeftDrag, 1);
+    if (!endDrag(event, kLeftDrag, 1))
+        return;
     const bool moved = m_delta.x != 0 || m_delta.y != 0;
     // Only allowed movement counts: a drag the flags kept still taps.
     if (!moved && (flags() & VistraInteractionTap)) {
         NSmartPtr<NGLTapEvent> tap = NGLTapEvent::tapEvent(event.location, 1, 1);
         tap->setUseColorPicking(true);
-        dispatch(tap);
+        if (!send(tap))
+            return;
     }
     // The drag moved the chart under the still pointer, and no hover
     // followed it: the point under the pointer is picked again.
@@ -149,13 +162,15 @@ void VistraInputMapper::mouseUp(const VistraPointerEvent& event)
 
 void VistraInputMapper::rightMouseDown(const VistraPointerEvent& event)
 {
-    dispatch(NGLMouseEvent::buttonEvent(event.location, kRight, true));
+    if (!send(NGLMouseEvent::buttonEvent(event.location, kRight, true)))
+        return;
     beginDrag(event, kRightDrag, 2);
 }
 
 void VistraInputMapper::rightMouseDragged(const VistraPointerEvent& event)
 {
-    dispatch(NGLMouseEvent::cursorMovedEvent(event.location));
+    if (!send(NGLMouseEvent::cursorMovedEvent(event.location)))
+        return;
     if (!(m_currentMouseAction & kRightDrag))
         return;
     uint64_t mask = flags();
@@ -164,15 +179,17 @@ void VistraInputMapper::rightMouseDragged(const VistraPointerEvent& event)
     m_delta.x += dx;
     m_delta.y += dy;
     NPoint velocity = velocityOf(dx, dy, event.time - m_lastTime);
-    dispatchPan(event.location, NGLEventPhaseChanged, 2, m_delta, velocity);
     m_lastTime = event.time;
+    dispatchPan(event.location, NGLEventPhaseChanged, 2, m_delta, velocity);
 }
 
 void VistraInputMapper::rightMouseUp(const VistraPointerEvent& event)
 {
-    dispatch(NGLMouseEvent::buttonEvent(event.location, kRight, false));
+    if (!send(NGLMouseEvent::buttonEvent(event.location, kRight, false)))
+        return;
     const bool dragged = m_currentMouseAction & kRightDrag;
-    endDrag(event, kRightDrag, 2);
+    if (!endDrag(event, kRightDrag, 2))
+        return;
     if (dragged && (m_delta.x != 0 || m_delta.y != 0))
         mouseMoved(event);
 }
@@ -186,16 +203,18 @@ void VistraInputMapper::scrollWheel(const VistraPointerEvent& event)
     float angle = wheelAngle(m_chart->shouldConvertZoomToAllowed(), flags());
     if (angle < 0)
         return;
-    dispatch(NGLDirectionalZoomEvent::directionalZoomEvent(event.location, NGLEventPhaseBegan, 2, 0, 0, angle));
-    dispatch(NGLDirectionalZoomEvent::directionalZoomEvent(event.location, NGLEventPhaseChanged, 2,
-                                                           wheelScale(event.scrollingDeltaY), 0, angle));
-    dispatch(NGLDirectionalZoomEvent::directionalZoomEvent(event.location, NGLEventPhaseEnded, 2, 0, 0, angle));
+    if (!send(NGLDirectionalZoomEvent::directionalZoomEvent(event.location, NGLEventPhaseBegan, 2, 0, 0, angle)))
+        return;
+    if (!send(NGLDirectionalZoomEvent::directionalZoomEvent(event.location, NGLEventPhaseChanged, 2,
+                                                            wheelScale(event.scrollingDeltaY), 0, angle)))
+        return;
+    send(NGLDirectionalZoomEvent::directionalZoomEvent(event.location, NGLEventPhaseEnded, 2, 0, 0, angle));
 }
 
 void VistraInputMapper::mouseMoved(const VistraPointerEvent& event)
 {
-    if (m_chart->hoverEnabled())
-        dispatch(GrafonMouseOverEvent::mouseOverEvent(event.location));
+    if (!m_detached && m_chart->hoverEnabled())
+        send(GrafonMouseOverEvent::mouseOverEvent(event.location));
 }
 
 } // namespace vistra

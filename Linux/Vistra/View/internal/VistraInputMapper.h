@@ -37,7 +37,10 @@
 // on, and so does the release that ends a drag with allowed movement (the
 // chart moved under the pointer, so the hovered point is picked again).
 //
-// The chart is held for the mapper's life. Main thread only.
+// The chart is held for the mapper's life. An application may close the
+// view from a delegate message that an event fires at once: the view then
+// detaches its mapper (kept by the call under way), which sends nothing
+// more and leaves the rest of that pointer event. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +81,9 @@ public:
     VistraInputMapper& operator=(const VistraInputMapper&) = delete;
 
     Grafon* chart() const { return m_chart; }
+    // No event goes out from now on (its view is gone).
+    void detach() { m_detached = true; }
+    bool isDetached() const { return m_detached; }
 
     void mouseDown(const VistraPointerEvent& event);
     void mouseDragged(const VistraPointerEvent& event);
@@ -107,10 +113,13 @@ protected:
 
 private:
     uint64_t flags() const;
-    void dispatchPan(const NPoint& location, NGLEventPhase phase, int64_t touches, const NPoint& translation,
+    // Dispatches the event unless detached; false when the mapper is
+    // detached afterwards (the rest of the pointer event is dropped).
+    bool send(NGLEvent* event);
+    bool dispatchPan(const NPoint& location, NGLEventPhase phase, int64_t touches, const NPoint& translation,
                      const NPoint& velocity);
     void beginDrag(const VistraPointerEvent& event, uint64_t action, int64_t touches);
-    void endDrag(const VistraPointerEvent& event, uint64_t action, int64_t touches);
+    bool endDrag(const VistraPointerEvent& event, uint64_t action, int64_t touches);
 
     NSmartPtr<Grafon> m_chart;
     NPoint m_delta{0, 0};
@@ -118,6 +127,7 @@ private:
     double m_lastTime = 0;
     bool m_isMove = false;
     bool m_isMovingInLegend = false;
+    bool m_detached = false;
 };
 
 } // namespace vistra

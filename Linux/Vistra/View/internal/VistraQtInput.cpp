@@ -5,6 +5,13 @@
 
 namespace vistra {
 
+void VistraQtInput::setMapper(std::unique_ptr<VistraInputMapper> mapper)
+{
+    if (m_mapper)
+        m_mapper->detach();
+    m_mapper = std::move(mapper);
+}
+
 VistraPointerEvent VistraQtInput::pointerEvent(QMouseEvent* event, double height, bool moves)
 {
     QPointF position = event->position();
@@ -21,36 +28,39 @@ VistraPointerEvent VistraQtInput::pointerEvent(QMouseEvent* event, double height
 void VistraQtInput::press(QMouseEvent* event, double height)
 {
     VistraPointerEvent pointer = pointerEvent(event, height, false);
-    if (!m_mapper)
+    std::shared_ptr<VistraInputMapper> mapper = m_mapper;
+    if (!mapper)
         return;
     if (event->button() == Qt::LeftButton)
-        m_mapper->mouseDown(pointer);
+        mapper->mouseDown(pointer);
     else if (event->button() == Qt::RightButton)
-        m_mapper->rightMouseDown(pointer);
+        mapper->rightMouseDown(pointer);
 }
 
 void VistraQtInput::move(QMouseEvent* event, double height)
 {
     VistraPointerEvent pointer = pointerEvent(event, height, true);
-    if (!m_mapper)
+    std::shared_ptr<VistraInputMapper> mapper = m_mapper;
+    if (!mapper)
         return;
     if (event->buttons() & Qt::LeftButton)
-        m_mapper->mouseDragged(pointer);
+        mapper->mouseDragged(pointer);
     else if (event->buttons() & Qt::RightButton)
-        m_mapper->rightMouseDragged(pointer);
+        mapper->rightMouseDragged(pointer);
     else
-        m_mapper->mouseMoved(pointer);
+        mapper->mouseMoved(pointer);
 }
 
 void VistraQtInput::release(QMouseEvent* event, double height)
 {
     VistraPointerEvent pointer = pointerEvent(event, height, true);
-    if (!m_mapper)
+    std::shared_ptr<VistraInputMapper> mapper = m_mapper;
+    if (!mapper)
         return;
     if (event->button() == Qt::LeftButton)
-        m_mapper->mouseUp(pointer);
+        mapper->mouseUp(pointer);
     else if (event->button() == Qt::RightButton)
-        m_mapper->rightMouseUp(pointer);
+        mapper->rightMouseUp(pointer);
 }
 
 double VistraQtInput::scrollingDeltaY(const QPoint& pixelDelta, const QPoint& angleDelta)
@@ -62,14 +72,15 @@ double VistraQtInput::scrollingDeltaY(const QPoint& pixelDelta, const QPoint& an
 
 void VistraQtInput::wheel(QWheelEvent* event, double height)
 {
-    if (!m_mapper)
+    std::shared_ptr<VistraInputMapper> mapper = m_mapper;
+    if (!mapper)
         return;
     QPointF position = event->position();
     VistraPointerEvent pointer;
     pointer.location = NPoint{position.x(), height - position.y()};
     pointer.scrollingDeltaY = scrollingDeltaY(event->pixelDelta(), event->angleDelta());
     pointer.time = double(event->timestamp()) / 1000.0;
-    m_mapper->scrollWheel(pointer);
+    mapper->scrollWheel(pointer);
 }
 
 } // namespace vistra

@@ -9,7 +9,7 @@
 // A press or release of the left or right button goes to the mapper's
 // handlers of that button, other buttons to none; a move with the left
 // button held is a left drag, else with the right one held a right drag,
-// else a move.
+// else a move. Each handler holds the mapper for its call.
 #pragma once
 
 #include <QPointF>
@@ -26,7 +26,10 @@ namespace vistra {
 class VistraQtInput {
 public:
     VistraInputMapper* mapper() const { return m_mapper.get(); }
-    void setMapper(std::unique_ptr<VistraInputMapper> mapper) { m_mapper = std::move(mapper); }
+    // The mapper replaced is detached: a pointer event under way (whose
+    // delegate message closed the view) keeps it until the event is over
+    // and sends nothing more through it.
+    void setMapper(std::unique_ptr<VistraInputMapper> mapper);
 
     void press(QMouseEvent* event, double height);
     void move(QMouseEvent* event, double height);
@@ -39,7 +42,7 @@ public:
 private:
     VistraPointerEvent pointerEvent(QMouseEvent* event, double height, bool moves);
 
-    std::unique_ptr<VistraInputMapper> m_mapper;
+    std::shared_ptr<VistraInputMapper> m_mapper;
     QPointF m_last;
     bool m_hasLast = false;
 };
