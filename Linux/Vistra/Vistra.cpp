@@ -353,7 +353,6 @@ void Vistra::extendData()
     std::shared_ptr<Vistra> keep = shared_from_this();
     NSmartPtr<Grafon> keepCore = m_grafon.get();
     internal::CallScope call;
-    m_dataAsked = true;
     synchronizeSettings();
     m_dataSource.get()->extendValues();
     m_dataSource.get()->extendExtremums();
@@ -398,7 +397,6 @@ void Vistra::streamDataNow(internal::CallScope* call)
 {
     std::shared_ptr<Vistra> keep = shared_from_this();
     NSmartPtr<Grafon> keepCore = m_grafon.get();
-    m_dataAsked = true;
     synchronizeSettings();
     m_dataSource.get()->assembleExtremums();
     if (call)

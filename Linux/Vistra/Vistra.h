@@ -339,7 +339,8 @@ private:
     // thread's queue: later ones join it (it reads the states as they are
     // when it runs).
     std::shared_ptr<std::atomic<bool>> m_streamPosted;
-    // Whether a refresh call ever asked the data sources for data.
+    // Whether updateData or rebuildSeries ever asked the data sources for
+    // their points.
     bool m_dataAsked = false;
 };
 

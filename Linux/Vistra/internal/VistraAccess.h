@@ -52,8 +52,9 @@ struct VISTRA_EXPORT ChartAccess {
     // The public chart around a core chart that someone else made (the
     // chart view, tests).
     static std::shared_ptr<Vistra> createWithGrafon(Grafon* grafon);
-    // Whether a refresh call ever asked the chart's data sources for data
-    // (updateData, extendData, streamData, rebuildSeries).
+    // Whether a refresh call ever asked the chart's data sources for their
+    // points (updateData, rebuildSeries); extendData and streamData build
+    // on points asked before.
     static bool dataAsked(const Vistra& chart) { return chart.m_dataAsked; }
     static std::shared_ptr<VistraPoint> findPoint(const Vistra& chart, GrafonPoint* point)
     {
