@@ -180,7 +180,8 @@ public:
     void stopTransition();
     bool isTransitionPlaying() const;
     // Phase 1 changed, 2 ended, anything else began. Locations in view
-    // points, y downward.
+    // points, y downward. Both keep the chart until they return: the
+    // delegate may let it go from the zoom-phase or move message they fire.
     void performScrollAt(Point2D location, Point2D translation, Point2D velocity, int touchesCount, uint64_t phase);
     void performScaleAt(Point2D location, Point2D direction, float scale, float velocity, uint64_t phase);
 

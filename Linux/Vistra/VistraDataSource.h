@@ -113,7 +113,9 @@ public:
 // The chart's delegate. The point-selected, point-hovered, time-index and
 // animation-ended messages arrive on the main thread on a later turn of its
 // queue, even when fired on the main thread; the others arrive at once, on
-// the thread that fired them.
+// the thread that fired them. A delegate may let the chart go (close its
+// view) from any message: the call that fired it keeps the chart until it
+// returns.
 class VISTRA_EXPORT VistraDelegate {
 public:
     virtual ~VistraDelegate();
