@@ -199,8 +199,7 @@ struct Host {
     void waitForPresent(Clock::time_point start) const
     {
         const uint64_t presented = metal()->layer()->presentedCount();
-        while (metal()->layer()->presentedCount() == presented && secondsSince(start) < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitUntil([&] { return metal()->layer()->presentedCount() != presented || secondsSince(start) >= 300; });
     }
 
     // Until that many frames more were drawn, or the view wants no more
@@ -209,8 +208,30 @@ struct Host {
     {
         const uint64_t wanted = metal()->drawnFrameCount() + count;
         const Clock::time_point start = Clock::now();
-        while (metal()->drawnFrameCount() < wanted && metal()->wantsFrame() && secondsSince(start) < 30)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        waitUntil([&] {
+            return metal()->drawnFrameCount() >= wanted || !metal()->wantsFrame() || secondsSince(start) >= 30;
+        });
+    }
+
+    // Runs the event loop until done() holds, asleep in between: the
+    // presented count moves on the graphics processor's completion thread,
+    // which posts no event, so a precise one-millisecond timer wakes the
+    // loop to look. A loop that turned processEvents with a time bound
+    // would return at once whenever nothing was pending, and spin.
+    template <typename Done> static void waitUntil(Done done)
+    {
+        if (done())
+            return;
+        QEventLoop loop;
+        QTimer poll;
+        poll.setTimerType(Qt::PreciseTimer);
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec();
     }
 };
 
