@@ -22,32 +22,6 @@ const char* const kExcessStatesWarning =
 // The distance below which two values count as the same cell position.
 constexpr double kCellStepEpsilon = 0.000001;
 
-// The largest magnitude a data value may have: the drawers place values
-// in single precision, and an axis spanning more than this overflows.
-constexpr double kLargestDataMagnitude = 3.4028234663852886e38;
-
-// Whether a data value can take part in extremes, cells and stacks. A NaN
-// is the application's "no value" and is passed over silently; infinities
-// and values beyond the drawable magnitude are passed over too, each cause
-// said once, and the rest of the data is drawn.
-bool grafonDataValueUsable(double value)
-{
-    if (std::isnan(value))
-        return false;
-    static std::atomic<bool> loggedInfinite{false}, loggedLarge{false};
-    if (std::isinf(value)) {
-        if (!loggedInfinite.exchange(true))
-            NLogImpl("Vistrane Warning: an infinite data value is skipped; the rest of the data is drawn.");
-        return false;
-    }
-    if (std::fabs(value) > kLargestDataMagnitude) {
-        if (!loggedLarge.exchange(true))
-            NLogImpl("Vistrane Warning: a data value beyond +-3.4e38 is skipped; the rest of the data is drawn.");
-        return false;
-    }
-    return true;
-}
-
 void widen(double value, bool& known, double& min, double& max)
 {
     if (!grafonDataValueUsable(value))
@@ -104,7 +78,34 @@ void includeZeroForSingleValue(double& min, double& max)
     }
 }
 
+// The largest magnitude a data value may have: the drawers place values
+// in single precision, and an axis spanning more than this overflows.
+constexpr double kLargestDataMagnitude = 3.4028234663852886e38;
+
 } // namespace
+
+// Whether a data value can take part in extremes, cells and stacks, or be
+// drawn as a slice or a funnel section. A NaN is the application's "no
+// value" and is passed over silently; infinities and values beyond the
+// drawable magnitude are passed over too, each cause said once, and the
+// rest of the data is drawn.
+bool grafonDataValueUsable(double value)
+{
+    if (std::isnan(value))
+        return false;
+    static std::atomic<bool> loggedInfinite{false}, loggedLarge{false};
+    if (std::isinf(value)) {
+        if (!loggedInfinite.exchange(true))
+            NLogImpl("Vistrane Warning: an infinite data value is skipped; the rest of the data is drawn.");
+        return false;
+    }
+    if (std::fabs(value) > kLargestDataMagnitude) {
+        if (!loggedLarge.exchange(true))
+            NLogImpl("Vistrane Warning: a data value beyond +-3.4e38 is skipped; the rest of the data is drawn.");
+        return false;
+    }
+    return true;
+}
 
 NSmartPtr<GrafonDataProcessor> GrafonDataProcessor::dataProcessor(Grafon* chart)
 {

@@ -44,6 +44,12 @@ class GrafonPointState;
 
 N_DECLARE_CLASSNAME(GrafonDataProcessor);
 
+// Whether a data value can be drawn: not a NaN (the application's "no
+// value", passed over silently), not infinite and no larger in magnitude
+// than a float holds (each of those two said once per program, as a
+// warning that the value is skipped and the rest drawn).
+bool grafonDataValueUsable(double value);
+
 // A window of point indices, both ends included.
 struct GrafonDataBounds {
     int64_t first = 0;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Grafon.h"
+#include "GrafonDataProcessor.h"
 #include "GrafonHierarchySeries.h"
 #include "GrafonPoint.h"
 #include "GrafonPointHighlighter.h"
@@ -85,8 +86,9 @@ void GrafonTreeNode::addChild(GrafonTreeNode* child)
     if (!m_children || !child)
         return;
     child->m_parent = this;
-    // A weight of zero, below zero or not a number takes no area.
-    if (child->weight > 0 && std::isfinite(child->weight))
+    // A weight of zero, below zero, not a number, infinite or beyond a
+    // float takes no area.
+    if (child->weight > 0 && grafonDataValueUsable(child->weight))
         weight += child->weight;
     m_children->addObject(child);
 }

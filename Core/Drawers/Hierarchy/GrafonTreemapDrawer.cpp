@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Grafon.h"
+#include "GrafonDataProcessor.h"
 #include "GrafonHierarchySeries.h"
 #include "GrafonPointHighlighter.h"
 #include "GrafonSeriesSettings.h"
@@ -24,11 +25,11 @@ double boxSize(const GrafonTreeNode* node, const NSize& pixelSize)
                     node->rect.size.height * pixelSize.height - node->insets.bottom - node->insets.top);
 }
 
-// The weight a node's box takes area by: none for zero, below zero or not
-// a number.
+// The weight a node's box takes area by: none for zero, below zero, not a
+// number, infinite or beyond a float (whose sums no double holds).
 double areaWeight(const GrafonTreeNode* node)
 {
-    return node->weight > 0 && std::isfinite(node->weight) ? node->weight : 0;
+    return node->weight > 0 && grafonDataValueUsable(node->weight) ? node->weight : 0;
 }
 
 // A node that takes no area: a box of no size at `origin`, without insets

@@ -31,7 +31,7 @@ struct GrafonPieDrawer::Build {
     bool firstBuild = false;
     bool streaming = false;
     // Per ring: the sum of |value| and the angle reached so far.
-    std::vector<float> sums;
+    std::vector<double> sums;
     std::vector<float> running;
     // The points that take a picking id, in the order they are built.
     std::vector<GrafonPoint*> pickPoints;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Grafon.h"
+#include "GrafonDataProcessor.h"
 #include "GrafonModel.h"
 #include "GrafonPieSeries.h"
 #include "GrafonPoint.h"
@@ -64,10 +65,13 @@ NGLModelSettings borderLayout()
     return layout;
 }
 
-// Whether the state holds a slice: a circle index and a value.
+// Whether the state holds a slice: a circle index and a value that can be
+// drawn (a NaN, an infinity or a value beyond a float is left out, and the
+// other slices share the ring).
 bool holdsSlice(GrafonPointState* state)
 {
-    return state && state->has(GrafonPointStateHasCircle) && state->has(GrafonPointStateHasValue);
+    return state && state->has(GrafonPointStateHasCircle) && state->has(GrafonPointStateHasValue)
+        && grafonDataValueUsable(state->value());
 }
 
 // The ring of a state that holds a slice, truncated towards zero; false
@@ -160,8 +164,8 @@ void GrafonPieDrawer::updateData()
                 continue;
             }
             if (build.sums.size() < ring + 1)
-                build.sums.resize(ring + 1, 0.0f);
-            build.sums[ring] += float(std::fabs(state->value()));
+                build.sums.resize(ring + 1, 0.0);
+            build.sums[ring] += std::fabs(state->value());
             build.pickPoints.push_back(point);
         }
     }
@@ -171,7 +175,7 @@ void GrafonPieDrawer::updateData()
     build.models = NMutableArray::mutableArray();
     build.borderModels = NMutableArray::mutableArray();
     build.borderThicknesses = NMutableArray::mutableArray();
-    const bool anyPositive = std::any_of(build.sums.begin(), build.sums.end(), [](float sum) { return sum > 0; });
+    const bool anyPositive = std::any_of(build.sums.begin(), build.sums.end(), [](double sum) { return sum > 0; });
     if (!anyPositive) {
         // Nothing to draw: empty lists, so that no border of the previous
         // pie stays. The cache stays for the next build to animate from.
@@ -288,7 +292,9 @@ void GrafonPieDrawer::buildSeries(Build& build, GrafonPieSeries* one, uint64_t s
         const uint64_t pick = build.nextPick++;
         if (build.sums[ring] == 0)
             continue;
-        const float size = float(std::fabs(state->value())) * kTwoPiF / build.sums[ring];
+        // In double: the sum of values a float holds may itself not be
+        // one, and a denormal sum turns a float quotient infinite.
+        const float size = float(std::fabs(state->value()) / build.sums[ring] * kTwoPi);
 
         GrafonVector newColor1, newColor2;
         obtainColorsFromState(one, state, state->value(), newColor1, newColor2);

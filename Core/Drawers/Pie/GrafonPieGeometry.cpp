@@ -56,11 +56,17 @@ NVector anchorOf(const GrafonSector& sector, float y)
     return NVector(std::cos(m) * r, y, std::sin(m) * r, 1);
 }
 
+// The segments of a slice that animates between the two sectors: one per
+// step of its wider angle, no more than a full turn holds (an angle that
+// is not a number counts as none).
 uint64_t segmentCount(const GrafonSector& oldSector, const GrafonSector& newSector)
 {
-    const double fresh = std::floor(double(newSector.end - newSector.start) / kStep);
-    const double before = std::floor(double(oldSector.end - oldSector.start) / kStep);
-    return uint64_t(std::max(std::max(fresh, before), 0.0)) + 1;
+    const double most = std::floor(kTwoPi / kStep) + 1;
+    auto steps = [&](const GrafonSector& sector) {
+        const double count = std::floor(double(sector.end - sector.start) / kStep);
+        return count > 0 ? std::min(count, most) : 0.0;
+    };
+    return uint64_t(std::max(steps(newSector), steps(oldSector))) + 1;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Grafon.h"
+#include "GrafonDataProcessor.h"
 #include "GrafonModel.h"
 #include "GrafonPieSeries.h"
 #include "GrafonPoint.h"
@@ -372,16 +373,19 @@ void GrafonFunnelDrawer::updateData()
         GrafonPointState* state;
     };
     std::vector<Valued> valued;
-    float sum = 0;
+    // In double: the sum of values a float holds may itself not be one.
+    double sum = 0;
     for (uint64_t s = 0; s < n; ++s) {
         GrafonFunnelSeries* one = NQueryClass<GrafonFunnelSeries>(series()->objectAtIndexNR(s));
         NArray* points = one && one->visible() ? one->points() : nullptr;
         GrafonPoint* point =
             points && points->count() > 0 ? NQueryClass<GrafonPoint>(points->objectAtIndexNR(0)) : nullptr;
         GrafonPointState* state = point ? point->state(timeIndex) : nullptr;
-        if (!state)
+        // A section that is not a number, infinite or beyond a float is
+        // left out and the others share the funnel.
+        if (!state || !grafonDataValueUsable(state->y()))
             continue;
-        sum += float(state->y());
+        sum += state->y();
         valued.push_back({s, one, point, state});
     }
     if (valued.empty()) {
@@ -419,7 +423,7 @@ void GrafonFunnelDrawer::updateData()
     float p = 0;
     for (uint64_t k = 0; k < valued.size(); ++k) {
         const Valued& v = valued[k];
-        const float h = sum != 0 ? float(v.state->y()) / sum * (1 - gapSum) : 0.0f;
+        const float h = sum != 0 ? float(v.state->y() / sum) * (1 - gapSum) : 0.0f;
         const float thickness = v.series->borderThickness();
         storage.current[0] =
             GrafonVector(p, v.series->m_bottomRadius * 0.5f, p + h, v.series->m_topRadius * 0.5f, true);
@@ -432,8 +436,8 @@ void GrafonFunnelDrawer::updateData()
         if (NWBrush* brush = v.state->brush() ? v.state->brush() : v.series->brush()) {
             obtainColorsFromBrush(brush, storage.current[1], storage.current[2]);
         } else if (NWBrushScale* scale = v.series->scale()) {
-            const double lowValue = double(p) * double(sum) / double(1 - gapSum);
-            const double highValue = double(p + h) * double(sum) / double(1 - gapSum);
+            const double lowValue = double(p) * sum / double(1 - gapSum);
+            const double highValue = double(p + h) * sum / double(1 - gapSum);
             for (int edge = 0; edge < 2; ++edge) {
                 const double value = edge == 0 ? lowValue : highValue;
                 GrafonVector& into = storage.current[1 + edge];
