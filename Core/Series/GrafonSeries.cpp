@@ -8,6 +8,7 @@
 #include "NBitmap.h"
 #include "NBitmapCanvas.h"
 #include "NColor.h"
+#include "NDebug.h"
 #include "NGLRenderManager.h"
 #include "NGLStateManager.h"
 #include "NMutableArray.h"
@@ -59,6 +60,14 @@ void GrafonSeries::setNameColor(NColor* color) { m_nameColor = color; }
 void GrafonSeries::setDisabledNameColor(NColor* color) { m_disabledNameColor = color; }
 
 void GrafonSeries::setDataSmoother(GrafonDataSmoother* smoother) { m_dataSmoother = smoother; }
+
+void GrafonSeries::noteUnseen(const char* kind, const char* needs)
+{
+    if (m_unseenNoted)
+        return;
+    m_unseenNoted = true;
+    NLogImpl("Vistrane Warning: a %s is drawn with nothing to be seen; it needs %s.", kind, needs);
+}
 
 void GrafonSeries::assembleAbsSums(uint64_t timeIndex)
 {

@@ -155,6 +155,11 @@ public:
 
     GrafonDataSmoother* dataSmoother() const { return m_dataSmoother; }
     void setDataSmoother(GrafonDataSmoother* smoother);
+
+    // Said by a drawer that draws the series with nothing to be seen (no
+    // colour, brush, scale or marker of its kind set): a warning naming
+    // the kind and what it needs, once in the life of the series.
+    void noteUnseen(const char* kind, const char* needs);
     // Handed to the smoother's line form (the radar series sets it).
     bool cyclicSmoothing = false;
     // Smooth by the smoother's grid forms (surface and heatmap series).
@@ -178,6 +183,7 @@ private:
     // The points as a mutable array the smoother may answer with.
     static NSmartPtr<NMutableArray> mutablePoints(NArray* points);
 
+    bool m_unseenNoted = false;
     GrafonDrawer* m_drawer = nullptr;               // not owned
     GrafonSeriesDataSource* m_dataSource = nullptr; // not owned
     void* m_userObject = nullptr;                   // not owned

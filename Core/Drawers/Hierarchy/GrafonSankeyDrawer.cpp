@@ -226,8 +226,11 @@ NSmartPtr<NArray> GrafonSankeyDrawer::buildGraph()
         // The series' own point stands for it when its node is picked: the
         // same point from rebuild to rebuild.
         NSmartPtr<GrafonSankeyNode> node = GrafonSankeyNode::node(m_renderManager, sankey->fakePoint());
+        // A node and its flows take the colour of its solid brush.
         if (NWSolidColorBrush* solid = NQueryClass<NWSolidColorBrush>(sankey->brush()))
             node->setColorNonatomic(solid->color());
+        else
+            sankey->noteUnseen("sankey series", "a solid brush");
         if (GrafonTooltip* label = sankey->label()) {
             if (!label->origin() && chart())
                 label->setChartSettingsDelegate(chart());

@@ -366,7 +366,7 @@ void GrafonRibbonDrawer::countSeries(Build& build)
         if (!one || !one->visible() || !one->points() || one->points()->count() == 1)
             continue;
         NMutableArray* points = one->points();
-        bool noSegment = true;
+        bool noSegment = true, anyColor = false;
         uint64_t outline = 0;
         for (uint64_t j = 0; j < points->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(points->objectAtIndexNR(j));
@@ -378,7 +378,11 @@ void GrafonRibbonDrawer::countSeries(Build& build)
                 countSegment(build);
             outline += 2;
             noSegment = noColor;
+            anyColor = anyColor || !noColor;
         }
+        // Points without a brush make no segment.
+        if (outline > 0 && !anyColor)
+            one->noteUnseen("ribbon series", "a brush, on the series or its points");
         build.outlineCounts[i] = outline;
     }
 }

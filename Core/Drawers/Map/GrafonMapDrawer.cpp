@@ -651,8 +651,12 @@ NSmartPtr<NColor> GrafonMapDrawer::obtainColor(GrafonSolidSeries* series, Grafon
     if (brush)
         return colorOfBrush(brush);
     NWBrushScale* scale = series ? series->scale() : nullptr;
-    if (!scale)
+    if (!scale) {
+        // A shape without fill or border colour leaves no mark.
+        if (series && !series->borderBrush() && !(state && state->borderBrush()))
+            series->noteUnseen("map series", "a brush, a brush scale or a border brush");
         return nullptr;
+    }
     const double value = state ? state->value() : 0;
     // Past the scale's last boundary without a brush there, this is
     // transparent black.

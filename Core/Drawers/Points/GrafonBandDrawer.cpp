@@ -308,6 +308,10 @@ void GrafonBandDrawer::updateData()
             setPremultiplied(storage.current[3], one->lowBorderColor());
         if (one->highBorderColor())
             setPremultiplied(storage.current[4], one->highBorderColor());
+        // The fill of a series without colours is transparent and its
+        // lines have no width.
+        if (positive.w <= 0 && negative.w <= 0 && !(one->borderThickness() > 0) && one->points()->count() > 0)
+            one->noteUnseen("band series", "a positive or a negative colour, or a border thickness above 0");
         GrafonValueAxis* xAxis = system->valueAxisForKind(one->hostsOnSX ? 1 : 0);
         GrafonValueAxis* yAxis = system->valueAxisForKind(one->hostsOnSY ? 3 : 2);
         const bool selectable = pointSelectionEnabled(one);

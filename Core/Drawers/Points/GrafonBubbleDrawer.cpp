@@ -96,11 +96,12 @@ void GrafonBubbleDrawer::updateData()
             // A point without a state at index 0 takes the series' marker.
             GrafonPointState* first = point->state(0);
             GrafonMarker* marker = first && first->marker() ? first->marker() : seriesMarker;
-            if (!marker)
+            // A bubble is its marker: without one of some shape, nothing.
+            const GrafonMarkerShape shape = marker ? marker->getShape(seriesMarker) : 0;
+            if (shape == 0) {
+                bubbles->noteUnseen("bubble series", "a marker of some shape, on the series or its points");
                 continue;
-            const GrafonMarkerShape shape = marker->getShape(seriesMarker);
-            if (shape == 0)
-                continue;
+            }
 
             // The model, checked before the point takes a displayer: a
             // marker that cannot be drawn leaves its point out.

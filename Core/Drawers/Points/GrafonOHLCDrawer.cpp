@@ -329,6 +329,9 @@ void GrafonOHLCDrawer::updateData()
         if (!one)
             continue;
         openSeries(glyphCounts[i], one->borderThickness());
+        // In 2D the bars are lines as wide as the border thickness.
+        if (!m_drawIn3D && glyphCounts[i] > 0 && !(one->borderThickness() > 0))
+            one->noteUnseen("OHLC series", "a border thickness above 0 to be drawn in 2D");
         GrafonValueAxis* xAxis = system->valueAxisForKind(one->hostsOnSX ? 1 : 0);
         GrafonValueAxis* yAxis = system->valueAxisForKind(one->hostsOnSY ? 3 : 2);
         GrafonValueAxis* zAxis = system->valueAxisForKind(one->hostsOnSZ ? 5 : 4);

@@ -48,6 +48,9 @@ void GrafonSequenceDrawer::obtainSegmentColor(GrafonSolidSeries* one, GrafonExte
                 return;
             }
             brush = scale->brushForValue(state->y());
+        } else {
+            // A segment without any brush is transparent.
+            one->noteUnseen("sequence series", "a brush or a brush scale");
         }
     }
     if (brush)

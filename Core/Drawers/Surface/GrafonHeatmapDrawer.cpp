@@ -141,6 +141,9 @@ void GrafonHeatmapDrawer::updateData()
     GrafonValueAxis* px = system->valueAxisForKind(first->hostsOnSX ? 1 : 0);
     GrafonValueAxis* py = system->valueAxisForKind(first->hostsOnSY ? 3 : 2);
     const bool drawn = points && points->count() > 0;
+    // Without a brush scale the cells carry no colour.
+    if (drawn && !scale)
+        first->noteUnseen("heat map series", "a brush scale");
     const uint64_t columns = drawn ? GrafonSurfaceDrawer::cellCount(system->valueAxisForKind(0)) : 0;
     const uint64_t rows = drawn ? GrafonSurfaceDrawer::cellCount(system->valueAxisForKind(2)) : 0;
     const uint64_t rowsPerBand = columns > 0 ? GrafonModel::floatLimit() / stride / columns : 0;

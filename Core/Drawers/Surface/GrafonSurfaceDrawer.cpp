@@ -461,8 +461,10 @@ void GrafonSurfaceDrawer::updateFull()
                 const float height =
                     GrafonColorGetter::scaleHeight(byY ? state->y() : state->value(), scaleMin, scaleMax);
                 color = GrafonVector(height, 0, 0, 0, true);
-            } else if (!GrafonColorGetter::getColorFromBrush(state->brush(), 0, color)) {
-                GrafonColorGetter::getColorFromBrush(one->brush(), 0, color);
+            } else if (!GrafonColorGetter::getColorFromBrush(state->brush(), 0, color)
+                       && !GrafonColorGetter::getColorFromBrush(one->brush(), 0, color)) {
+                // A point without any brush or scale is transparent.
+                one->noteUnseen("surface series", "a brush or a brush scale");
             }
             GrafonVector borderColor;
             if (!GrafonColorGetter::getColorFromBrush(state->borderBrush(), 0, borderColor))

@@ -239,8 +239,10 @@ void GrafonSurfaceDrawerLite::updateLite()
             GrafonVector color(0, 0, 0, 0);
             if (scale) {
                 color.x = GrafonColorGetter::scaleHeight(byY ? state->y() : state->value(), scaleMin, scaleMax);
-            } else if (!GrafonColorGetter::getColorFromBrush(state->brush(), 0, color)) {
-                GrafonColorGetter::getColorFromBrush(one->brush(), 0, color);
+            } else if (!GrafonColorGetter::getColorFromBrush(state->brush(), 0, color)
+                       && !GrafonColorGetter::getColorFromBrush(one->brush(), 0, color)) {
+                // A point without any brush or scale is transparent.
+                one->noteUnseen("surface series", "a brush or a brush scale");
             }
             if (point->testControlPoint()) {
                 if (GrafonPointHighlighter* highlighter = point->highlighter()) {

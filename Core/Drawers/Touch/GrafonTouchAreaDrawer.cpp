@@ -90,6 +90,14 @@ void GrafonTouchAreaDrawer::updateData()
                     selectable.push_back(pick);
                 }
         }
+    } else {
+        // The areas are drawn over the background picture and picked on
+        // it: without one nothing is seen or picked.
+        for (uint64_t s = 0; s < series()->count(); ++s) {
+            GrafonTouchAreaSeries* one = NQueryClass<GrafonTouchAreaSeries>(series()->objectAtIndexNR(s));
+            if (one && one->visible() && one->points() && one->points()->count() > 0)
+                one->noteUnseen("touch-area series", "a texture brush with a picture as its settings' background");
+        }
     }
     if (areas.empty()) {
         // Nothing to draw or pick: no area of an earlier update stays.
