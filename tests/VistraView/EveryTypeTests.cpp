@@ -588,6 +588,18 @@ TEST_P(SliceHeadless, AValueThatCannotBeDrawnIsLeftOutAndTheOthersDrawnAsWithout
     }
 }
 
+// A slice on a ring beyond the pie's rings is left out, and the log says
+// which ring.
+using PieRingHeadless = EveryTypeHeadless;
+
+TEST_F(PieRingHeadless, ASliceOnARingOutOfRangeIsLeftOutAndItsRingSaid)
+{
+    const DataCase data{"far-ring", {{std::vector<std::pair<int64_t, double>>{{0, 3}, {5000, 7}, {0, 4}}, true}}, true};
+    const Outcome outcome = runCell(*chart, TypeCase{"Pie2D", Kind::Pie, false}, data, [&] { return draw(); });
+    EXPECT_GT(outcome.ink, 100);
+    EXPECT_NE(outcome.log.find("ring 5000"), std::string::npos) << outcome.log;
+}
+
 INSTANTIATE_TEST_SUITE_P(PieAndFunnel, SliceHeadless,
                          ::testing::Values(TypeCase{"Pie2D", Kind::Pie, false}, TypeCase{"Pie3D", Kind::Pie, true},
                                            TypeCase{"Funnel2D", Kind::Funnel, false},

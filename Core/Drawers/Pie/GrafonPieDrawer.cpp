@@ -159,7 +159,7 @@ void GrafonPieDrawer::updateData()
             uint64_t ring = 0;
             if (!ringInRange(state, ring)) {
                 NModuleLog("GrafonPieDrawer", this, NLogLevelError,
-                           "point %llu of series %llu left out: ring %g lies outside 0 to %lld", (unsigned long long)p,
+                           "point %llu of series %llu left out: ring %f lies outside 0 to %lld", (unsigned long long)p,
                            (unsigned long long)s, state->circle(), (long long)(kMaxRings - 1));
                 continue;
             }
