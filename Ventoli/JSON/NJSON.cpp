@@ -4,9 +4,12 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "NChar.h"
+#include "NMemoryManager.h"
+#include "NModuleLog.h"
 #include "NMutableArray.h"
 #include "NMutableDictionary.h"
 #include "NNull.h"
@@ -92,7 +95,20 @@ NResult NJSON::parseJSONString(NString* text, NSmartPtr<NObject>& out)
     m_units = text->UTF16String();
     m_length = int32_t(length);
     m_position = 0;
-    return parseObject(out);
+    {
+        // The text decides how large a tree this builds, which may not fit
+        // in memory: the read then fails rather than the process. The
+        // values built so far go as the exception leaves the parse steps
+        // (nested at most kMaxDepth deep), so that the line below has room.
+        NMallocFailureThrows outOfMemoryThrows;
+        try {
+            return parseObject(out);
+        } catch (const std::bad_alloc&) {
+            // Reported below, once what was built is gone.
+        }
+    }
+    NModuleLog("NJSON", this, NLogLevelWarning, "Parse error out of memory at %d", int(m_position));
+    return NResultFail;
 }
 
 void NJSON::skipWhitespace()

@@ -26,7 +26,10 @@
 // a comma before a closing bracket or brace, a bare token that is neither
 // true, false, null nor a whole decimal number (abc, 1.2.3, 0x10, inf, nan),
 // containers nested deeper than kMaxDepth, and texts longer than
-// kMaxTextLength units, which are refused before any reading.
+// kMaxTextLength units, which are refused before any reading. A text whose
+// tree does not fit in memory fails the same way, with one line logged
+// ("Parse error out of memory at" the unit reached), and what was built of
+// the tree is freed.
 //
 // Writer. Compact text without white space. An object's keys are written
 // in the order of their UTF-16 units (NCollectionOrder.h), so that one tree

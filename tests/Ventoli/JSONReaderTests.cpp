@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "CollidingKeys.h"
@@ -10,6 +13,7 @@
 #include "NJSON.h"
 #include "NNumber.h"
 #include "NString.h"
+#include "SanitizerBuild.h"
 #include "TestSupport.h"
 #include "VentoliTestSupport.h"
 
@@ -233,3 +237,84 @@ TEST(JSONReader, KeysChosenToShareAHashSpreadOverTheTable)
         }
     }
 }
+
+// The sanitizers' allocators end the process when the address space runs
+// out rather than answer null.
+#if !defined(VISTRANE_TEST_ADDRESS_SANITIZER) && !defined(VISTRANE_TEST_THREAD_SANITIZER)
+namespace {
+
+// The bytes the allocator hands out at present, mapped blocks included.
+size_t bytesInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Reads the text through each entry point in a process whose address space
+// may grow by 64 MB only; exits with 0 when every read failed as it should,
+// else says what went wrong.
+[[noreturn]] void readOutOfMemory(const std::string& json)
+{
+    NSmartPtr<NString> text = testsupport::str(json);
+    for (int entry = 0; entry < 2; ++entry) {
+        NResult result = 0;
+        NSmartPtr<NObject> value;
+        size_t before = bytesInUse();
+        std::string log = testsupport::captureDebugOutput([&] {
+            testsupport::withAddressSpaceHeadroom(size_t(64) << 20, [&] {
+                if (entry == 0) {
+                    value = NJSON::objectWithJSONString(text);
+                    result = value ? NResultOK : NResultFail;
+                } else {
+                    result = NJSON::JSONStringToObject(text, value);
+                }
+            });
+        });
+        if (result != NResultFail || value) {
+            fprintf(stderr, "entry %d: result %d\n", entry, result);
+            _exit(1);
+        }
+        // What was built of the tree is gone (the log's few bytes aside).
+        size_t after = bytesInUse();
+        if (after > before + (size_t(1) << 20)) {
+            fprintf(stderr, "entry %d: %zu bytes stayed\n", entry, after - before);
+            _exit(2);
+        }
+        size_t at = log.find("Parse error out of memory at ");
+        if (at == std::string::npos || log.find('\n') != log.size() - 1) {
+            fprintf(stderr, "entry %d: log: %s\n", entry, log.c_str());
+            _exit(3);
+        }
+    }
+    // The process goes on reading.
+    const std::string small = "[{\"a\":[1]},{\"b\":\"c\"}]";
+    NSmartPtr<NObject> value = NJSON::objectWithJSONString(testsupport::str(small));
+    if (!value || testsupport::utf8(NJSON::JSONStringWithObject(value)) != small) {
+        fprintf(stderr, "no read after running out of memory\n");
+        _exit(4);
+    }
+    fprintf(stderr, "failed as it should\n");
+    _exit(0);
+}
+
+} // namespace
+
+// A text whose tree needs more memory than the process may have fails the
+// read, frees what was built and logs once, rather than ending the process:
+// 20 MB of small objects in an array, and one object of two million keys
+// (its table grows as it fills). Each runs in a child process under an
+// address-space limit.
+TEST(JSONReaderDeathTest, ATreeBeyondTheMemoryLimitFailsTheReadAndIsFreed)
+{
+    std::string wide = "[";
+    for (int i = 0; i < 2000000; ++i)
+        wide += i ? ",{\"a\":[1]}" : "{\"a\":[1]}";
+    wide += "]";
+    EXPECT_EXIT(readOutOfMemory(wide), testing::ExitedWithCode(0), "failed as it should");
+    std::string keys = "{";
+    for (int i = 0; i < 2000000; ++i)
+        keys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    keys += "}";
+    EXPECT_EXIT(readOutOfMemory(keys), testing::ExitedWithCode(0), "failed as it should");
+}
+#endif

@@ -512,34 +512,15 @@ TEST(XMLParser, ReleasingATreeLeavesWhatIsHeldElsewhereWhole)
 #if !defined(VISTRANE_TEST_ADDRESS_SANITIZER) && !defined(VISTRANE_TEST_THREAD_SANITIZER)
 namespace {
 
-size_t addressSpaceBytes()
-{
-    unsigned long pages = 0;
-    if (FILE* statm = fopen("/proc/self/statm", "r")) {
-        if (fscanf(statm, "%lu", &pages) != 1)
-            pages = 0;
-        fclose(statm);
-    }
-    return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
-}
-
 // Parses in a process whose address space may grow by 64 MB only; exits
 // with 0 when the parse failed as it should, else says what went wrong.
 [[noreturn]] void parseOutOfMemory(const std::string& xml)
 {
     NSmartPtr<NData> data = bytesOf(xml);
     NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(data);
-    struct rlimit limit;
-    getrlimit(RLIMIT_AS, &limit);
-    rlim_t unlimited = limit.rlim_cur;
-    limit.rlim_cur = addressSpaceBytes() + (size_t(64) << 20);
     NResult result = 0;
-    std::string log = captureDebugOutput([&] {
-        setrlimit(RLIMIT_AS, &limit);
-        result = parser->parse();
-        limit.rlim_cur = unlimited;
-        setrlimit(RLIMIT_AS, &limit);
-    });
+    std::string log = captureDebugOutput(
+        [&] { testsupport::withAddressSpaceHeadroom(size_t(64) << 20, [&] { result = parser->parse(); }); });
     if (result != NResultFail) {
         fprintf(stderr, "result %d\n", result);
         _exit(1);

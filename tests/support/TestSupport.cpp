@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,6 +183,24 @@ std::string utf8(NString* string)
         return "<null>";
     const char* text = string->UTF8String();
     return text ? text : "<unconvertible>";
+}
+
+void withAddressSpaceHeadroom(size_t headroom, const std::function<void()>& body)
+{
+    unsigned long pages = 0;
+    if (FILE* statm = fopen("/proc/self/statm", "r")) {
+        if (fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        fclose(statm);
+    }
+    struct rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    rlim_t previous = limit.rlim_cur;
+    limit.rlim_cur = size_t(pages) * size_t(sysconf(_SC_PAGESIZE)) + headroom;
+    setrlimit(RLIMIT_AS, &limit);
+    body();
+    limit.rlim_cur = previous;
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 void routeDebugOutputToStderr() { NSetDebugOutputFileDescriptor(2); }

@@ -44,6 +44,11 @@ std::string utf8(NString* string);
 // Makes the assertion report reach standard error, where death tests read it.
 void routeDebugOutputToStderr();
 
+// Runs a callable while the process's address space may grow by `headroom`
+// bytes only, beyond what it takes when called, and lifts the limit after.
+// The limit holds for every thread: meant for a death test's child process.
+void withAddressSpaceHeadroom(size_t headroom, const std::function<void()>& body);
+
 // A fresh directory under /tmp, removed with its files when the object goes.
 class TemporaryDirectory {
 public:
