@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "NDictionary.h"
 #include "NFileHandle.h"
 #include "NHash.h"
+#include "NMemoryManager.h"
 #include "NModuleLog.h"
 #include "NMutableData.h"
 #include "NNull.h"
@@ -481,7 +483,21 @@ NSmartPtr<NObject> NPropertyList::propertyListWithBytes(const void* bytes, uint6
 {
     if (!bytes)
         return nullptr;
-    return BinaryReader(static_cast<const unsigned char*>(bytes), length).read();
+    {
+        // The list decides how many objects, and how large a table of them,
+        // reading builds, which may not fit in memory: the read then fails
+        // rather than the process. The reader goes with everything it read
+        // as the exception leaves it (containers nested at most kMaxDepth
+        // deep), so that the line below has room.
+        NMallocFailureThrows outOfMemoryThrows;
+        try {
+            return BinaryReader(static_cast<const unsigned char*>(bytes), length).read();
+        } catch (const std::bad_alloc&) {
+            // Reported below, once what was built is gone.
+        }
+    }
+    logFailure("NPropertyList: out of memory");
+    return nullptr;
 }
 
 NSmartPtr<NObject> NPropertyList::propertyListWithData(NData* data)

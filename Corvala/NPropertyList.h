@@ -26,7 +26,9 @@
 // line that says why ("NPropertyList: out of bounds", "NPropertyList: bad
 // int", "unknown encoding in bin plist" ...); a buffer too short for a
 // list, or without the "bplist0" header, or with an impossible trailer,
-// answers null without a line. What reading produces:
+// answers null without a line. A list whose tree (or whose table of
+// objects) does not fit in memory fails so too, with the line
+// "NPropertyList: out of memory", and what was read of it is freed. What reading produces:
 // - integers of 1, 2 or 4 bytes: unsigned 32-bit numbers; of 8 bytes:
 //   signed 64-bit; of 16 bytes: unsigned 64-bit from the last 8 bytes;
 // - reals of 4 and 8 bytes: float and double numbers; dates: NDate;

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 #include "CollidingKeys.h"
@@ -24,6 +26,7 @@
 #include "NSet.h"
 #include "NString.h"
 #include "NValue.h"
+#include "SanitizerBuild.h"
 #include "TestSupport.h"
 
 using testsupport::captureDebugOutput;
@@ -1136,3 +1139,82 @@ TEST(PropertyListFiles, MissingOrUnwritablePathsFail)
     EXPECT_EQ(bytes.substr(0, 11), "prebplist00");
     EXPECT_EQ(canonical(readList(bytes.substr(3)).get()), "i:7");
 }
+
+// The sanitizers' allocators end the process when the address space runs
+// out rather than answer null.
+#if !defined(VISTRANE_TEST_ADDRESS_SANITIZER) && !defined(VISTRANE_TEST_THREAD_SANITIZER)
+namespace {
+
+// The bytes the allocator hands out at present, mapped blocks included.
+size_t bytesInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Reads the list that plistlib writes of the tree (a Python expression)
+// through each entry point in a process whose address space may grow by 64
+// MB only; exits with 0 when every read failed as it should, else says what
+// went wrong. The list is made here, in the child process.
+[[noreturn]] void readOutOfMemory(const char* tree)
+{
+    std::string list = runPython(std::string("import plistlib, sys\n"
+                                             "sys.stdout.buffer.write(plistlib.dumps(")
+                                     + tree + ", fmt=plistlib.FMT_BINARY))\n",
+                                 "");
+    if (list.size() < (size_t(20) << 20)) {
+        fprintf(stderr, "a list of %zu bytes\n", list.size());
+        _exit(5);
+    }
+    NSmartPtr<NData> data = NData::dataWithBytes(list.data(), list.size());
+    for (int entry = 0; entry < 2; ++entry) {
+        NSmartPtr<NObject> tree;
+        size_t before = bytesInUse();
+        std::string log = captureDebugOutput([&] {
+            testsupport::withAddressSpaceHeadroom(size_t(64) << 20, [&] {
+                tree = entry == 0 ? NPropertyList::propertyListWithData(data.get())
+                                  : NPropertyList::propertyListWithBytes(list.data(), list.size());
+            });
+        });
+        if (tree) {
+            fprintf(stderr, "entry %d: the list read\n", entry);
+            _exit(1);
+        }
+        // What was read of the list is gone (the log's few bytes aside).
+        size_t after = bytesInUse();
+        if (after > before + (size_t(1) << 20)) {
+            fprintf(stderr, "entry %d: %zu bytes stayed\n", entry, after - before);
+            _exit(2);
+        }
+        if (log.find("NPropertyList: out of memory") == std::string::npos || log.find('\n') != log.size() - 1) {
+            fprintf(stderr, "entry %d: log: %s\n", entry, log.c_str());
+            _exit(3);
+        }
+    }
+    // The process goes on reading.
+    NSmartPtr<NMutableData> small = NPropertyList::dataWithPropertyList(NArray::arrayWithObject(str("a")).get());
+    NSmartPtr<NObject> read = NPropertyList::propertyListWithData(small.get());
+    NArray* again = NQueryClass<NArray>(read.get());
+    if (!again || again->count() != 1 || !again->objectAtIndexNR(0)->isEqual(str("a").get())) {
+        fprintf(stderr, "no read after running out of memory\n");
+        _exit(4);
+    }
+    fprintf(stderr, "failed as it should\n");
+    _exit(0);
+}
+
+} // namespace
+
+// A list whose tree needs more memory than the process may have fails the
+// read, frees what was read and logs once, rather than ending the process:
+// lists that plistlib wrote, a dictionary of 600,000 distinct keys (21 MB,
+// whose objects and tables take many small blocks) and an array of 50
+// texts of a megabyte (50 MB, each text twice that read). Each is made and
+// read in a child process under an address-space limit.
+TEST(PropertyListReaderDeathTest, ATreeBeyondTheMemoryLimitFailsTheReadAndIsFreed)
+{
+    for (const char* tree :
+         {"{'k%013d' % i: i for i in range(600000)}", "[chr(97 + i % 26) * 1000000 + str(i) for i in range(50)]"})
+        EXPECT_EXIT(readOutOfMemory(tree), testing::ExitedWithCode(0), "failed as it should") << tree;
+}
+#endif

@@ -148,12 +148,16 @@ NResult NMutableStringCFString::initWithBytes(const unsigned char* bytes, uint64
     uint64_t capacity = NStringCodecs::maxDecodedUnits(length);
     NUniChar stackUnits[256];
     NUniChar* out = capacity <= 256 ? stackUnits : static_cast<NUniChar*>(NMalloc(capacity * sizeof(NUniChar)));
+    // The decoded units go on every way out, an allocation failing in a
+    // scope where it throws (NMemoryManager.h) included.
+    struct HeapUnits {
+        NUniChar* units;
+        ~HeapUnits() { NFree(units); }
+    } heapUnits{out != stackUnits ? out : nullptr};
     uint64_t written = 0;
     bool ok = NStringCodecs::decode(bytes, length, encoding, out, capacity, &written);
     if (ok)
         replaceUnits(m_length, 0, out, written);
-    if (out != stackUnits)
-        NFree(out);
     return ok ? NResultOK : NResultFail;
 }
 
