@@ -376,6 +376,10 @@ public:
     GrafonProbeBatch* probesNonatomic() const { return m_probes; }
 
 private:
+    // The batch being built, made when none is, for a probe of a point of
+    // its own (not of places); asserts what every such probe needs.
+    GrafonProbeBatch* batchForProbeOfItsOwn(GrafonPoint* point);
+
     NSmartPtr<GrafonProbeBatch> m_building; // main thread, until finish
     NSmartPtr<GrafonProbeBatch> m_probes;   // render side
     NSmartPtr<GrafonProbeBatch> m_posted;   // what finish posted, its ids given back at the end

@@ -134,7 +134,7 @@ void GrafonProbeBatchDisplayer::setDefaultsFromRenderManager(NGLRenderManager* r
     setSelectionEffectKey(grafonmarker::kFillEffectKey);
 }
 
-void GrafonProbeBatchDisplayer::addProbe(GrafonPoint* point, float x, float y, float z)
+GrafonProbeBatch* GrafonProbeBatchDisplayer::batchForProbeOfItsOwn(GrafonPoint* point)
 {
     NParameterAssert(point != nullptr);
     NAssert(!m_posted, "GrafonProbeBatchDisplayer: a probe added to a finished batch");
@@ -142,25 +142,26 @@ void GrafonProbeBatchDisplayer::addProbe(GrafonPoint* point, float x, float y, f
     if (!m_building)
         m_building = NNew<GrafonProbeBatch>();
     NAssert(!m_building->places, "GrafonProbeBatchDisplayer: a probe of its own added to a batch of places");
-    NAssert(!m_building->sized(), "GrafonProbeBatchDisplayer: a probe without size added to a sized batch");
-    m_building->points.emplace_back(point);
-    m_building->positions.insert(m_building->positions.end(), {x, y, z});
+    return m_building;
+}
+
+void GrafonProbeBatchDisplayer::addProbe(GrafonPoint* point, float x, float y, float z)
+{
+    GrafonProbeBatch* batch = batchForProbeOfItsOwn(point);
+    NAssert(!batch->sized(), "GrafonProbeBatchDisplayer: a probe without size added to a sized batch");
+    batch->points.emplace_back(point);
+    batch->positions.insert(batch->positions.end(), {x, y, z});
 }
 
 void GrafonProbeBatchDisplayer::addSizedProbe(GrafonPoint* point, float x, float y, float z, float sx, float sy,
                                               float sz)
 {
-    NParameterAssert(point != nullptr);
-    NAssert(!m_posted, "GrafonProbeBatchDisplayer: a probe added to a finished batch");
-    NAssert(!isFull(), "GrafonProbeBatchDisplayer: a probe added to a full batch");
-    if (!m_building)
-        m_building = NNew<GrafonProbeBatch>();
-    NAssert(!m_building->places, "GrafonProbeBatchDisplayer: a probe of its own added to a batch of places");
-    NAssert(m_building->scales.size() == 3 * m_building->points.size(),
+    GrafonProbeBatch* batch = batchForProbeOfItsOwn(point);
+    NAssert(batch->scales.size() == 3 * batch->points.size(),
             "GrafonProbeBatchDisplayer: a sized probe added to a batch without sizes");
-    m_building->points.emplace_back(point);
-    m_building->positions.insert(m_building->positions.end(), {x, y, z});
-    m_building->scales.insert(m_building->scales.end(), {sx, sy, sz});
+    batch->points.emplace_back(point);
+    batch->positions.insert(batch->positions.end(), {x, y, z});
+    batch->scales.insert(batch->scales.end(), {sx, sy, sz});
 }
 
 void GrafonProbeBatchDisplayer::addPlacedProbe(const std::shared_ptr<const GrafonPointPlaces>& places, uint32_t index)

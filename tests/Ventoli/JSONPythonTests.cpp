@@ -27,16 +27,6 @@ using ventolitest::u16;
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line))
-        result.push_back(line);
-    return result;
-}
-
 // An object of enough keys that the tables of two processes, hashed under
 // keys of their own, hold them in different orders: ASCII keys and keys
 // beyond it, among them one outside the basic plane, whose first UTF-16 unit
@@ -149,7 +139,7 @@ import json, sys
 for line in sys.stdin.read().split("\n")[:-1]:
     print(canon(json.loads(line)))
 )PY";
-    std::vector<std::string> got = lines(runPython(script, input));
+    std::vector<std::string> got = ventolitest::splitLines(runPython(script, input));
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(got[i], expected[i]) << "value " << i;
@@ -180,7 +170,7 @@ import sys
 for token in sys.stdin.read().split("\n")[:-1]:
     print(canon(float(token) if any(c in token for c in ".eE") else int(token)))
 )PY";
-    std::vector<std::string> python = lines(runPython(script, input));
+    std::vector<std::string> python = ventolitest::splitLines(runPython(script, input));
     ASSERT_EQ(python.size(), ours.size());
     for (size_t i = 0; i < ours.size(); ++i)
         EXPECT_EQ(ours[i], python[i]) << tokens[i];
@@ -230,7 +220,7 @@ for i in range(200):
         out.append(json.dumps(v, ensure_ascii=ascii_only, indent=indent).replace("\n", "\r") + "\t" + canon(v))
 sys.stdout.write("\n".join(out) + "\n")
 )PY";
-    std::vector<std::string> got = lines(runPython(script, ""));
+    std::vector<std::string> got = ventolitest::splitLines(runPython(script, ""));
     ASSERT_EQ(got.size(), 400u);
     for (const std::string& line : got) {
         size_t tab = line.rfind('\t');

@@ -2,7 +2,9 @@
 // foundation values that Python can produce too.
 #pragma once
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "NString.h"
 
@@ -21,6 +23,17 @@ extern const char* const kCanonPython;
 inline NSmartPtr<NString> u16(const std::u16string& text)
 {
     return NString::stringWithCharacters(reinterpret_cast<const NUniChar*>(text.data()), text.size());
+}
+
+// The lines of a text (a tool's output), without their line feeds.
+inline std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        result.push_back(line);
+    return result;
 }
 
 } // namespace ventolitest

@@ -164,16 +164,6 @@ std::string unitsHex(NString* text)
     return text ? testsupport::toHex(text->UTF16String(), text->length() * 2) : "null";
 }
 
-std::vector<std::string> pythonLines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line))
-        result.push_back(line);
-    return result;
-}
-
 } // namespace
 
 // Every text and attribute value that XML can hold reads back as it was,
@@ -280,7 +270,7 @@ for line in sys.stdin.read().split("\n")[:-1]:
     texts = [(root.text or "") + (child.tail or ""), root.get("v"), child.text or "", child.get("w")]
     print(" ".join(t.encode("utf-16-le").hex() for t in texts))
 )PY";
-    std::vector<std::string> python = pythonLines(testsupport::runPython(script, input));
+    std::vector<std::string> python = ventolitest::splitLines(testsupport::runPython(script, input));
     ASSERT_EQ(python.size(), expected.size());
     for (size_t i = 0; i < python.size(); ++i)
         EXPECT_EQ(python[i], expected[i]) << "document " << i;
