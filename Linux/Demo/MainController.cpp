@@ -405,6 +405,7 @@ void MainController::localizeMe()
     Ui::MainWindow& ui = *m_ui;
     ui.actionAbout->setText(tr("About Vistrane"));
     ui.actionQuit->setText(tr("Quit"));
+    ui.toolBar->setWindowTitle(tr("Toolbar"));
     ui.viewMenu->setTitle(tr("View"));
     ui.actionCharts->setText(tr("Charts"));
     ui.actionEffects->setText(tr("Effects"));

@@ -248,6 +248,22 @@
       <translation>Zurücksetzen</translation>
     </message>
     <message>
+      <source>Vistrane</source>
+      <translation>Vistrane</translation>
+    </message>
+    <message>
+      <source>2D</source>
+      <translation>2D</translation>
+    </message>
+    <message>
+      <source>3D</source>
+      <translation>3D</translation>
+    </message>
+    <message>
+      <source>Toolbar</source>
+      <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
       <source>View:</source>
       <translation>Ansicht:</translation>
     </message>
@@ -364,6 +380,246 @@ Schluss = %.2f</translation>
 Value = %.2f</source>
       <translation>%@
 Wert = %.2f</translation>
+    </message>
+    <message>
+      <source>Column</source>
+      <translation>Säulen</translation>
+    </message>
+    <message>
+      <source>Bar</source>
+      <translation>Balken</translation>
+    </message>
+    <message>
+      <source>Area</source>
+      <translation>Fläche</translation>
+    </message>
+    <message>
+      <source>Line</source>
+      <translation>Linie</translation>
+    </message>
+    <message>
+      <source>Step line</source>
+      <translation>Stufenlinie</translation>
+    </message>
+    <message>
+      <source>Ribbon</source>
+      <translation>Band (3D)</translation>
+    </message>
+    <message>
+      <source>Pie</source>
+      <translation>Kreis</translation>
+    </message>
+    <message>
+      <source>Doughnut</source>
+      <translation>Ring</translation>
+    </message>
+    <message>
+      <source>Bubble</source>
+      <translation>Blasen</translation>
+    </message>
+    <message>
+      <source>Scatter</source>
+      <translation>Punkte</translation>
+    </message>
+    <message>
+      <source>Surface</source>
+      <translation>Oberfläche</translation>
+    </message>
+    <message>
+      <source>Candlestick</source>
+      <translation>Kerzen</translation>
+    </message>
+    <message>
+      <source>OHLC</source>
+      <translation>OHLC</translation>
+    </message>
+    <message>
+      <source>Band</source>
+      <translation>Bereich</translation>
+    </message>
+    <message>
+      <source>Sequence</source>
+      <translation>Abfolge</translation>
+    </message>
+    <message>
+      <source>Radar</source>
+      <translation>Netz</translation>
+    </message>
+    <message>
+      <source>Funnel</source>
+      <translation>Trichter</translation>
+    </message>
+    <message>
+      <source>Heatmap</source>
+      <translation>Wärmebild</translation>
+    </message>
+    <message>
+      <source>Tree</source>
+      <translation>Baum</translation>
+    </message>
+    <message>
+      <source>Tree Map</source>
+      <translation>Kacheln</translation>
+    </message>
+    <message>
+      <source>World Map</source>
+      <translation>Weltkarte</translation>
+    </message>
+    <message>
+      <source>Sankey</source>
+      <translation>Sankey</translation>
+    </message>
+    <message>
+      <source>Rotation of pie, tap play to see animation</source>
+      <translation>Kreis mit Drehung, für die Animation auf Abspielen tippen</translation>
+    </message>
+    <message>
+      <source>Multichart, tap point to see animation</source>
+      <translation>Kombiniert, für die Animation auf einen Punkt tippen</translation>
+    </message>
+    <message>
+      <source>Microphone spectrum</source>
+      <translation>Mikrofonspektrum</translation>
+    </message>
+    <message>
+      <source>Microphone spectrum &lt;not working&gt;</source>
+      <translation>Mikrofonspektrum &lt;funktioniert nicht&gt;</translation>
+    </message>
+    <message>
+      <source>X-Axis</source>
+      <translation>X-Achse</translation>
+    </message>
+    <message>
+      <source>Y-Axis</source>
+      <translation>Y-Achse</translation>
+    </message>
+    <message>
+      <source>Z-Axis</source>
+      <translation>Z-Achse</translation>
+    </message>
+    <message>
+      <source>Hz</source>
+      <translation>Hz</translation>
+    </message>
+    <message>
+      <source>Amount</source>
+      <translation>Stärke</translation>
+    </message>
+    <message>
+      <source>Time</source>
+      <translation>Zeit</translation>
+    </message>
+    <message>
+      <source>All series</source>
+      <translation>Alle Reihen</translation>
+    </message>
+    <message>
+      <source>Alpha</source>
+      <translation>Alpha</translation>
+    </message>
+    <message>
+      <source>Beta</source>
+      <translation>Beta</translation>
+    </message>
+    <message>
+      <source>Gamma</source>
+      <translation>Gamma</translation>
+    </message>
+    <message>
+      <source>Delta</source>
+      <translation>Delta</translation>
+    </message>
+    <message>
+      <source>Total Revenue</source>
+      <translation>Gesamtumsatz</translation>
+    </message>
+    <message>
+      <source>Cost of Sales</source>
+      <translation>Umsatzkosten</translation>
+    </message>
+    <message>
+      <source>Gross Profit</source>
+      <translation>Bruttogewinn</translation>
+    </message>
+    <message>
+      <source>R&amp;D</source>
+      <translation>F&amp;E</translation>
+    </message>
+    <message>
+      <source>Design</source>
+      <translation>Gestaltung</translation>
+    </message>
+    <message>
+      <source>Testing</source>
+      <translation>Prüfung</translation>
+    </message>
+    <message>
+      <source>Support</source>
+      <translation>Kundendienst</translation>
+    </message>
+    <message>
+      <source>Operating Expenses</source>
+      <translation>Betriebsausgaben</translation>
+    </message>
+    <message>
+      <source>Operating Profit</source>
+      <translation>Betriebsgewinn</translation>
+    </message>
+    <message>
+      <source>Transportation</source>
+      <translation>Transport</translation>
+    </message>
+    <message>
+      <source>Housing</source>
+      <translation>Räume</translation>
+    </message>
+    <message>
+      <source>Department 1</source>
+      <translation>Abteilung 1</translation>
+    </message>
+    <message>
+      <source>Department 2</source>
+      <translation>Abteilung 2</translation>
+    </message>
+    <message>
+      <source>Department 3</source>
+      <translation>Abteilung 3</translation>
+    </message>
+    <message>
+      <source>Department 4</source>
+      <translation>Abteilung 4</translation>
+    </message>
+    <message>
+      <source>y = sin(a·x)·cos(b·z)</source>
+      <translation>y = sin(a·x)·cos(b·z)</translation>
+    </message>
+    <message>
+      <source>y = a·atan(b·x·z)</source>
+      <translation>y = a·atan(b·x·z)</translation>
+    </message>
+    <message>
+      <source>y = a·(x²+z²)</source>
+      <translation>y = a·(x²+z²)</translation>
+    </message>
+    <message>
+      <source>y = a·cos(b·(x²+z²))·exp(c·(x²+z²))</source>
+      <translation>y = a·cos(b·(x²+z²))·exp(c·(x²+z²))</translation>
+    </message>
+    <message>
+      <source>y = a·sin(b·x)+c·z</source>
+      <translation>y = a·sin(b·x)+c·z</translation>
+    </message>
+    <message>
+      <source>y = a·(1-x·z)·sin(1-x·z)</source>
+      <translation>y = a·(1-x·z)·sin(1-x·z)</translation>
+    </message>
+    <message>
+      <source>%.2f</source>
+      <translation>%.2f</translation>
+    </message>
+    <message>
+      <source>%@</source>
+      <translation>%@</translation>
     </message>
   </context>
 </TS>
