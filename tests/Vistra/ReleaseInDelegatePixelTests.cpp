@@ -1,15 +1,16 @@
-// A drag of the range band reaches the delegate at once, inside the
-// pointer event a view hands the core chart: a delegate
-// that lets the chart go from the message (the chart the only holder of
-// its core chart, as in a view that closes) leaves the event to end on a
-// chart that still exists, which goes with it afterwards. Drawn offscreen
-// like an application's chart, so that the band lies where a pointer
-// finds it.
+// A drag of the range band and a click on a legend entry reach their
+// delegates at once, inside the pointer event a view hands the core chart:
+// a delegate that lets the chart go from the message (the chart the only
+// holder of its core chart, as in a view that closes) leaves the event to
+// end on a chart that still exists, which goes with it afterwards. Drawn offscreen
+// like an application's chart, so that the band and the legend's entries
+// lie where a pointer finds them.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "GrafonRange.h"
 #include "NGLEvent.h"
@@ -17,6 +18,7 @@
 #include "VistraChartPixelSupport.h"
 #include "VistraColumnSeries.h"
 #include "VistraDataSource.h"
+#include "VistraLegend.h"
 #include "VistraRange.h"
 
 namespace releaseindelegatepixeltests {
@@ -37,18 +39,39 @@ public:
     int heard = 0;
 };
 
+// Lets the chart go at a click on a legend entry, and records the series
+// each click named.
+class LegendReleasing : public vistra::VistraLegendDelegate {
+public:
+    explicit LegendReleasing(std::shared_ptr<vistra::Vistra>* held) : held(held) {}
+    void legendDelegateSeriesClickedInLegend(const std::shared_ptr<vistra::VistraSeries>& series,
+                                             vistra::VistraLegend& legend) override
+    {
+        clicked.push_back(series);
+        if (held)
+            held->reset();
+        // The legend is whole while the delegate has it.
+        EXPECT_GT(legend.frame().size.width, 0);
+    }
+    std::shared_ptr<vistra::Vistra>* held;
+    std::vector<std::shared_ptr<vistra::VistraSeries>> clicked;
+};
+
 class ReleaseInDelegatePixels : public vistrachartpixel::VistraChartPixelTest {
 protected:
     ReleaseInDelegatePixels() : VistraChartPixelTest(kW, kH, true) {}
 
-    // A chart of named columns with a range band, laid out and drawn.
-    void build()
+    // A chart of named columns, with a range band or without, laid out
+    // and drawn.
+    void build(bool withRange = true)
     {
         series = vistra::VistraColumnSeries::create();
         series->setDataSource(columns);
         chart->addSeries(series);
-        range = std::make_shared<vistra::VistraRange>(chart, grafon->range());
-        range->setBrush(vistra::VistraSolidColorBrush::create(vistra::Color::rgb(0, 0, 1, 0.3)));
+        if (withRange) {
+            range = std::make_shared<vistra::VistraRange>(chart, grafon->range());
+            range->setBrush(vistra::VistraSolidColorBrush::create(vistra::Color::rgb(0, 0, 1, 0.3)));
+        }
         chart->updateData();
         frame();
         frame();
@@ -79,6 +102,7 @@ protected:
 
 } // namespace releaseindelegatepixeltests
 
+using releaseindelegatepixeltests::LegendReleasing;
 using releaseindelegatepixeltests::RangeReleasing;
 using releaseindelegatepixeltests::ReleaseInDelegatePixels;
 
@@ -100,6 +124,40 @@ TEST_F(ReleaseInDelegatePixels, ARangeDragMayReleaseTheChart)
     grafon = nullptr;
     raw->dispatchEvent(NGLMouseEvent::buttonEvent(*onRange, NGLMouseButtonLeft, true));
     EXPECT_EQ(releasing->heard, 1);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_FALSE(chart);
+}
+
+// A press and release on a legend entry name the entry's series to the
+// legend's delegate inside the release; a delegate that lets the chart go
+// there leaves the release to end on a legend and a chart that still
+// exist, which go with it afterwards.
+TEST_F(ReleaseInDelegatePixels, ALegendEntryClickMayReleaseTheChart)
+{
+    // No range band: its displayer is hit at the legend's points too and
+    // takes the presses before the legend.
+    build(false);
+    std::shared_ptr<vistra::VistraLegend> legend = chart->legend();
+    ASSERT_TRUE(legend);
+    // Where a click reaches the message, found on a chart that stays.
+    auto heard = std::make_shared<LegendReleasing>(nullptr);
+    legend->setDelegate(heard);
+    const std::optional<NPoint> onEntry = findClick([&] { return int(heard->clicked.size()); });
+    ASSERT_TRUE(onEntry) << "no click reached a legend entry";
+    ASSERT_EQ(heard->clicked.size(), 1u);
+    EXPECT_EQ(heard->clicked[0], series);
+
+    // The same click again, now with a delegate that lets the chart go.
+    auto releasing = std::make_shared<LegendReleasing>(&chart);
+    legend->setDelegate(releasing);
+    std::weak_ptr<vistra::Vistra> watched = chart;
+    // The chart alone holds its core chart and its legend from here on.
+    legend.reset();
+    Grafon* raw = grafon.get();
+    grafon = nullptr;
+    click(raw, *onEntry);
+    ASSERT_EQ(releasing->clicked.size(), 1u);
+    EXPECT_EQ(releasing->clicked[0], series);
     EXPECT_TRUE(watched.expired());
     EXPECT_FALSE(chart);
 }
