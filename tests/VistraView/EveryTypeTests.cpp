@@ -473,8 +473,7 @@ void saveShot(const std::string& name, const std::vector<uint8_t>& rgba)
 // no extent; a radar's polygon of corners at two opposite azimuths (or at
 // one) has no area; columns and areas of -0 and denormal heights stand
 // below a pixel; a tree map whose weights are all at or below zero has no
-// box with area, and one of denormal weights overflows the scale of its
-// boxes (left for now).
+// box with area.
 bool nothingToSee(TypeCase type, const DataCase& data)
 {
     const std::string name = data.name;
@@ -492,7 +491,7 @@ bool nothingToSee(TypeCase type, const DataCase& data)
     case Kind::Bar:
         return !type.in3D && name == "zero-denormal";
     case Kind::TreeMap:
-        return name == "zero-denormal" || name == "all-negative";
+        return name == "all-negative";
     default:
         return false;
     }

@@ -52,12 +52,12 @@ GrafonTreeMapDrawer::~GrafonTreeMapDrawer() = default;
 
 NSmartPtr<GrafonTreeConnLineFactory> GrafonTreeMapDrawer::createConnLineFactory() { return nullptr; }
 
-void GrafonTreeMapDrawer::calcRowParams(const std::vector<GrafonTreeNode*>& row, double scale, double& smallest,
-                                        double& largest, double& sum)
+void GrafonTreeMapDrawer::calcRowParams(const std::vector<GrafonTreeNode*>& row, double unit, double scale,
+                                        double& smallest, double& largest, double& sum)
 {
     smallest = largest = sum = 0;
     for (uint64_t i = 0; i < row.size(); ++i) {
-        const double a = areaWeight(row[i]) * scale;
+        const double a = areaWeight(row[i]) / unit * scale;
         smallest = i == 0 ? a : std::min(smallest, a);
         largest = i == 0 ? a : std::max(largest, a);
         sum += a;
@@ -70,14 +70,14 @@ double GrafonTreeMapDrawer::estimate(double smallest, double largest, double sum
 }
 
 void GrafonTreeMapDrawer::layoutRow(const std::vector<GrafonTreeNode*>& row, double sum, bool vertical, double side,
-                                    double scale, double extra, const NRect& parentRect, const NGLMargin& parentInsets,
-                                    NRect& freeRect)
+                                    double unit, double scale, double extra, const NRect& parentRect,
+                                    const NGLMargin& parentInsets, NRect& freeRect)
 {
     const double strip = sum / side;
     double position = vertical ? freeRect.origin.y : freeRect.origin.x;
     const double half = m_margin / 2.0;
     for (GrafonTreeNode* node : row) {
-        const double length = areaWeight(node) * scale / strip;
+        const double length = areaWeight(node) / unit * scale / strip;
         node->rect = vertical ? NRect{NPoint{freeRect.origin.x, position}, NSize{strip, length}}
                               : NRect{NPoint{position, freeRect.origin.y}, NSize{length, strip}};
         position += length;
@@ -113,9 +113,16 @@ void GrafonTreeMapDrawer::squarifyNode(GrafonTreeNode* node, bool attachLabels, 
         return;
     }
     node->sortChildrenByWeight();
-    double total = 0;
+    // The weights are taken in units of the largest: area / the sum of
+    // denormal weights would overflow, and boxes of an infinite scale
+    // have no size.
+    double unit = 0;
     for (uint64_t i = 0; i < node->childCount(); ++i)
-        total += areaWeight(node->childAt(i));
+        unit = std::max(unit, areaWeight(node->childAt(i)));
+    double total = 0;
+    if (unit > 0)
+        for (uint64_t i = 0; i < node->childCount(); ++i)
+            total += areaWeight(node->childAt(i)) / unit;
     const double scale = total > 0 ? area / total : 0;
     NRect freeRect = node->rect;
     bool vertical = freeRect.size.height < freeRect.size.width;
@@ -155,12 +162,12 @@ void GrafonTreeMapDrawer::squarifyNode(GrafonTreeNode* node, bool attachLabels, 
             row.push_back(child);
             continue;
         }
-        const double r = areaWeight(child) * scale;
-        calcRowParams(row, scale, smallest, largest, rowSum);
+        const double r = areaWeight(child) / unit * scale;
+        calcRowParams(row, unit, scale, smallest, largest, rowSum);
         const double without = estimate(smallest, largest, rowSum, side);
         const double with = estimate(std::min(smallest, r), std::max(largest, r), rowSum + r, side);
         if (without <= with) {
-            layoutRow(row, rowSum, vertical, side, scale, extra, node->rect, insets, freeRect);
+            layoutRow(row, rowSum, vertical, side, unit, scale, extra, node->rect, insets, freeRect);
             vertical = freeRect.size.height < freeRect.size.width;
             side = std::min(freeRect.size.width, freeRect.size.height);
             row.clear();
@@ -169,8 +176,8 @@ void GrafonTreeMapDrawer::squarifyNode(GrafonTreeNode* node, bool attachLabels, 
     }
     if (row.empty())
         return;
-    calcRowParams(row, scale, smallest, largest, rowSum);
-    layoutRow(row, rowSum, vertical, side, scale, extra, node->rect, insets, freeRect);
+    calcRowParams(row, unit, scale, smallest, largest, rowSum);
+    layoutRow(row, rowSum, vertical, side, unit, scale, extra, node->rect, insets, freeRect);
     for (uint64_t i = 0; i < node->childCount(); ++i)
         squarifyNode(node->childAt(i), attachLabels, depth + 1);
 }

@@ -40,14 +40,16 @@ public:
     // None: a treemap has no connector lines.
     NSmartPtr<GrafonTreeConnLineFactory> createConnLineFactory() override;
 
-    // Of the nodes of a row at weight x scale: the smallest, the largest
-    // and the sum; all 0 for an empty row.
-    static void calcRowParams(const std::vector<GrafonTreeNode*>& row, double scale, double& smallest, double& largest,
-                              double& sum);
+    // Of the nodes of a row at weight / unit x scale: the smallest, the
+    // largest and the sum; all 0 for an empty row. The unit (the largest
+    // weight among the siblings) keeps the scale finite for weights so
+    // small that area / their sum overflows.
+    static void calcRowParams(const std::vector<GrafonTreeNode*>& row, double unit, double scale, double& smallest,
+                              double& largest, double& sum);
     // The worst aspect ratio of a row.
     static double estimate(double smallest, double largest, double sum, double side);
-    void layoutRow(const std::vector<GrafonTreeNode*>& row, double sum, bool vertical, double side, double scale,
-                   double extra, const NRect& parentRect, const NGLMargin& parentInsets, NRect& freeRect);
+    void layoutRow(const std::vector<GrafonTreeNode*>& row, double sum, bool vertical, double side, double unit,
+                   double scale, double extra, const NRect& parentRect, const NGLMargin& parentInsets, NRect& freeRect);
     // Lays out the children of a node and, below them, their descendants.
     void squarifyNode(GrafonTreeNode* node, bool attachLabels, uint64_t depth = 0);
     // Whether every leaf under the node is at least `minSize` pixels on its

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -154,6 +155,34 @@ TEST(TreemapLayout, RandomWeightListsTileTheirParentInProportion)
     EXPECT_GT(checked, 400);
 }
 
+// Weights at the ends of what a double holds share the parent as any
+// others do: area / the sum of denormal weights is beyond a double, and
+// boxes of that scale had no size.
+TEST(TreemapLayout, DenormalAndHugeWeightsTileTheirParentInProportion)
+{
+    const double denormal = std::numeric_limits<double>::denorm_min();
+    const std::vector<std::vector<double>> lists = {
+        {denormal},
+        {denormal, 4 * denormal, 1e-310},
+        {denormal, denormal, denormal, denormal},
+        {1e-320, 2.5e-308, 1e-315},
+        {3e38, 3e38, 1e38},
+    };
+    NSmartPtr<GrafonTreeMapDrawer> drawer = NNew<GrafonTreeMapDrawer>();
+    for (const std::vector<double>& weights : lists) {
+        SCOPED_TRACE(::testing::PrintToString(weights));
+        NSmartPtr<GrafonTreeNode> root = square(weights);
+        drawer->squarifyNode(root, false);
+        int checked = 0;
+        expectTiling(root, checked);
+        EXPECT_EQ(checked, 1);
+        for (uint64_t i = 0; i < root->childCount(); ++i) {
+            const NRect& r = root->childAt(i)->rect;
+            EXPECT_TRUE(std::isfinite(r.size.width) && std::isfinite(r.size.height)) << i;
+        }
+    }
+}
+
 TEST(TreemapLayout, RowEstimateIsTheWorstAspectRatio)
 {
     // A row of areas 0.25 and 0.25 along a side of 1: a strip 0.5 thick,
@@ -163,7 +192,7 @@ TEST(TreemapLayout, RowEstimateIsTheWorstAspectRatio)
     // Areas 0.1 and 0.4 along 1: boxes 0.2 and 0.8 long, 0.5 thick.
     EXPECT_DOUBLE_EQ(GrafonTreeMapDrawer::estimate(0.1, 0.4, 0.5, 1), 2.5);
     double smallest = -1, largest = -1, sum = -1;
-    GrafonTreeMapDrawer::calcRowParams({}, 2, smallest, largest, sum);
+    GrafonTreeMapDrawer::calcRowParams({}, 1, 2, smallest, largest, sum);
     EXPECT_EQ(smallest, 0);
     EXPECT_EQ(largest, 0);
     EXPECT_EQ(sum, 0);
