@@ -159,17 +159,22 @@ TEST(FSChangeNotificator, EntriesChangingCallEveryEntryOnTheLoop)
     settle(worker);
     EXPECT_EQ(calls.snapshot().size(), 2u);
 
-    // Renaming and removing are.
+    // Renaming and removing are. A rename's two events can be read apart,
+    // a call of every entry each, so the count after it is at least four.
     ASSERT_EQ(rename(dir.file("new").c_str(), dir.file("renamed").c_str()), 0);
     ASSERT_TRUE(calls.waitFor(4));
     settle(worker);
+    const size_t afterRename = calls.snapshot().size();
     ASSERT_EQ(unlink(dir.file("renamed").c_str()), 0);
-    ASSERT_TRUE(calls.waitFor(6));
+    ASSERT_TRUE(calls.waitFor(afterRename + 2));
 
+    // Once stop has run on the loop, nothing more is called, though events
+    // may still have been queued when it ran.
     onLoop(worker, [&] { notificator->stop(); });
+    const size_t atStop = calls.snapshot().size();
     writeFile(dir.file("after"), "");
     settle(worker);
-    EXPECT_EQ(calls.snapshot().size(), 6u) << "nothing after stop";
+    EXPECT_EQ(calls.snapshot().size(), atStop) << "nothing after stop";
 }
 
 // Changes made while the loop is busy come as one call: every queued event
