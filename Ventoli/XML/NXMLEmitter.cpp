@@ -56,46 +56,45 @@ int64_t firstRefusedCharacter(NString* text, uint32_t* character)
     return -1;
 }
 
-// Appends the text escaped. Every reader normalises line ends (CR LF and a
-// lone CR become LF) and, in attribute values, turns tab, line feed and
-// carriage return into spaces: those characters go as references where
-// they would not read back. The text holds only characters XML can hold.
+// The entity or reference a unit is written as, or null for itself. Every
+// reader normalises line ends (CR LF and a lone CR become LF) and, in
+// attribute values, turns tab, line feed and carriage return into spaces:
+// those characters go as references where they would not read back.
+const char* escapeOf(NUniChar unit, bool attribute)
+{
+    switch (unit) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '\r':
+        return "&#13;";
+    }
+    if (!attribute)
+        return nullptr;
+    switch (unit) {
+    case '\'':
+        return "&apos;";
+    case '"':
+        return "&quot;";
+    case '\n':
+        return "&#10;";
+    case '\t':
+        return "&#9;";
+    }
+    return nullptr;
+}
+
+// Appends the text escaped. The text holds only characters XML can hold.
 void appendEscaped(NMutableString* out, NString* text, bool attribute)
 {
     const NUniChar* units = text->UTF16String();
     uint64_t length = text->length();
     uint64_t runStart = 0;
     for (uint64_t i = 0; i < length; ++i) {
-        const char* entity;
-        switch (units[i]) {
-        case '&':
-            entity = "&amp;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '\'':
-            entity = attribute ? "&apos;" : nullptr;
-            break;
-        case '"':
-            entity = attribute ? "&quot;" : nullptr;
-            break;
-        case '\r':
-            entity = "&#13;";
-            break;
-        case '\n':
-            entity = attribute ? "&#10;" : nullptr;
-            break;
-        case '\t':
-            entity = attribute ? "&#9;" : nullptr;
-            break;
-        default:
-            entity = nullptr;
-            break;
-        }
+        const char* entity = escapeOf(units[i], attribute);
         if (!entity)
             continue;
         if (i > runStart)
