@@ -72,17 +72,12 @@ void writeError(png_structp png, png_const_charp text)
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
-uint32_t bigEndian32(const uint8_t* at)
-{
-    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
-}
-
 // The bytes of the filtered rows a header describes: a filter byte and the
 // packed samples of each row, pass by pass (the empty ones left out) for an
 // interlaced image. 0 for a header libpng refuses or one too large to count.
 uint64_t filteredSize(const uint8_t* header)
 {
-    const uint64_t width = bigEndian32(header), height = bigEndian32(header + 4);
+    const uint64_t width = png_get_uint_32(header), height = png_get_uint_32(header + 4);
     const uint32_t depth = header[8], colorType = header[9], interlace = header[12];
     static const uint32_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
     const uint32_t channels = colorType < 7 ? kChannels[colorType] : 0;
@@ -133,14 +128,14 @@ void enterNextChunk(png_structp png, ReadContext* context, bool afterRows)
         const size_t at = data.next;
         if (context->length - at < 8)
             png_error(png, "the data ends inside the image");
-        const uint32_t chunkLength = bigEndian32(context->bytes + at);
+        const uint32_t chunkLength = png_get_uint_32(context->bytes + at);
         const uint8_t* type = context->bytes + at + 4;
         if (memcmp(type, "IDAT", 4) != 0)
             png_error(png, afterRows ? "the image data ends before its check value" : "Not enough image data");
         if (chunkLength > PNG_UINT_31_MAX || uint64_t(chunkLength) + 12 > context->length - at)
             png_error(png, "the data ends inside the image");
         const uLong crc = crc32(crc32(0, nullptr, 0), type, uInt(4 + chunkLength));
-        if (crc != bigEndian32(type + 4 + chunkLength))
+        if (crc != png_get_uint_32(type + 4 + chunkLength))
             png_error(png, "IDAT: CRC error");
         data.next = at + 12 + size_t(chunkLength);
         if (chunkLength == 0)
@@ -322,7 +317,7 @@ bool chunksBeforeImageDataFit(const uint8_t* bytes, size_t length, ImageData* da
 {
     size_t offset = 8;
     while (length >= offset + 8) {
-        uint32_t chunkLength = bigEndian32(bytes + offset);
+        uint32_t chunkLength = png_get_uint_32(bytes + offset);
         const uint8_t* type = bytes + offset + 4;
         if (memcmp(type, "IDAT", 4) == 0) {
             data->first = offset;
