@@ -155,18 +155,18 @@ uint64_t BinaryReader::hashOf(NObject* object)
 // The node of a table being filled whose key is the object or equal to
 // it, or null. Keys of another hash are passed over unread; a stored key
 // that compares slowly is compared with the object once for all tables,
-// others each time (a few steps, and no pair kept).
+// others each time (a few steps, and no pair kept). How slowly they compare
+// is asked only of keys of the same hash, which most keys never meet.
 template <class Table> typename Table::Node* BinaryReader::equalNode(const Table& table, NObject* object, uint64_t hash)
 {
     typename Table::Node* node = table.bucketHead(Table::bucketIndex(hash, table.bucketCount()));
-    const bool slow = worksSlowly(object);
     for (; node; node = node->m_next) {
         if (node->m_hash != hash)
             continue;
         NObject* stored = NTHashKeyObject(node->key());
         if (stored == object)
             return node;
-        if (!slow || !worksSlowly(stored)) {
+        if (!worksSlowly(stored) || !worksSlowly(object)) {
             if (stored->isEqual(object))
                 return node;
             continue;
