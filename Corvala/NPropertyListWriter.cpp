@@ -307,9 +307,7 @@ NResult NPropertyListWriter::writeObject(NObject* object)
         const uint64_t width = ascii ? 1 : 2;
         for (uint64_t done = 0; done < length && result == NResultOK;) {
             const uint64_t piece = std::min<uint64_t>(length - done, kChunk / width);
-            const size_t start = m_pending.size();
-            m_pending.resize(start + size_t(piece * width));
-            char* out = m_pending.data() + start;
+            char* out = pendingRoom(size_t(piece * width));
             for (uint64_t i = 0; i < piece; ++i) {
                 const NUniChar unit = units[done + i];
                 if (ascii) {
@@ -320,9 +318,7 @@ NResult NPropertyListWriter::writeObject(NObject* object)
                 }
             }
             done += piece;
-            m_byteCount += piece * width;
-            if (m_pending.size() >= kChunk)
-                result = flush();
+            result = pended(piece * width);
         }
         return result;
     }
@@ -378,22 +374,18 @@ NResult NPropertyListWriter::writeSized(uint8_t width, uint64_t value)
         return NResultFail;
     // Into the pending bytes directly: references and offsets are most of
     // what a large list writes.
-    const size_t start = m_pending.size();
-    m_pending.resize(start + width);
-    char* out = m_pending.data() + start;
+    char* out = pendingRoom(width);
     for (int i = width - 1; i >= 0; --i) {
         out[i] = char(value);
         value >>= 8;
     }
-    m_byteCount += width;
-    return m_pending.size() >= kChunk ? flush() : NResultOK;
+    return pended(width);
 }
 
 NResult NPropertyListWriter::writeByte(uint8_t byte)
 {
     m_pending.push_back(char(byte));
-    ++m_byteCount;
-    return m_pending.size() >= kChunk ? flush() : NResultOK;
+    return pended(1);
 }
 
 NResult NPropertyListWriter::writeBytes(const void* bytes, uint64_t length)
@@ -405,7 +397,19 @@ NResult NPropertyListWriter::writeBytes(const void* bytes, uint64_t length)
         return result != NResultOK ? result : m_stream->writeSynchronous(bytes, length);
     }
     m_pending.append(static_cast<const char*>(bytes), length);
-    m_byteCount += length;
+    return pended(length);
+}
+
+char* NPropertyListWriter::pendingRoom(size_t count)
+{
+    const size_t start = m_pending.size();
+    m_pending.resize(start + count);
+    return m_pending.data() + start;
+}
+
+NResult NPropertyListWriter::pended(uint64_t count)
+{
+    m_byteCount += count;
     return m_pending.size() >= kChunk ? flush() : NResultOK;
 }
 

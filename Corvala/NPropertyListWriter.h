@@ -79,6 +79,12 @@ private:
     NResult writeSized(uint8_t width, uint64_t value);
     NResult writeByte(uint8_t byte);
     NResult writeBytes(const void* bytes, uint64_t length);
+    // Room for `count` bytes at the end of the pending bytes, to be filled
+    // and then counted with pended().
+    char* pendingRoom(size_t count);
+    // Counts the `count` bytes just added to the pending bytes, which go to
+    // the stream once a chunk of them is pending.
+    NResult pended(uint64_t count);
     NResult writeLongLong(int64_t value);
     NResult writeULongLong(uint64_t value);
     NResult writeFloat(float value);
