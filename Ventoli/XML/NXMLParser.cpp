@@ -137,14 +137,8 @@ NResult NXMLParser::run()
     if (m_cancelled) {
         m_result = NResultCancelled;
     } else if (status != XML_STATUS_OK) {
-        const char* message = XML_ErrorString(m_nameRefused ? XML_ERROR_INVALID_TOKEN : XML_GetErrorCode(m_expat));
-        if (m_delegateMode) {
-            if (m_delegate)
-                m_delegate->xmlParserError(stringFromUTF8(message));
-        } else {
-            NModuleLog("NXMLParser", this, NLogLevelDetail, "Parse error %s at %lld", message,
-                       static_cast<long long>(XML_GetCurrentByteIndex(m_expat)));
-        }
+        reportError(XML_ErrorString(m_nameRefused ? XML_ERROR_INVALID_TOKEN : XML_GetErrorCode(m_expat)),
+                    static_cast<long long>(XML_GetCurrentByteIndex(m_expat)));
         m_result = NResultFail;
     }
     freeExpat();
@@ -164,7 +158,11 @@ void NXMLParser::failOutOfMemory()
     m_document = nullptr;
     m_root = nullptr;
     m_result = NResultFail;
-    const char* message = XML_ErrorString(XML_ERROR_NO_MEMORY);
+    reportError(XML_ErrorString(XML_ERROR_NO_MEMORY), at);
+}
+
+void NXMLParser::reportError(const char* message, long long at)
+{
     if (m_delegateMode) {
         if (m_delegate)
             m_delegate->xmlParserError(stringFromUTF8(message));

@@ -80,6 +80,9 @@ private:
     NResult run();
     // Frees expat and the tree, stores NResultFail and reports it.
     void failOutOfMemory();
+    // Tells the delegate the parse error's message, or logs it with the
+    // byte it was met at.
+    void reportError(const char* message, long long at);
     void freeExpat();
     void startElement(const char* name, const char** attributes);
     void endElement(const char* name);
