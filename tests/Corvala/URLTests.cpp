@@ -144,25 +144,18 @@ TEST(URL, HostsThatDoNotEndCleanlyAndControlCharactersAreRefused)
 // control character, while their well-formed neighbours read.
 TEST(URL, RawSpacesAndEscapedNulsAreRefused)
 {
+    for (const char* text : {"http://ho st/x", "http://host /x", "http:// host", "http://h:80 /x", "http://u ser:p@h/",
+                             "http://h/a b", "http://h/x ", "http://h/?a=%00", "http://h/?%00=v&b=1",
+                             "http://h/?a=x%00y", "http://h/#a=%00", "http://h/?a=1#b=%00"})
+        EXPECT_EQ(parse(text).get(), nullptr) << text;
+
     struct Case {
         const char* text;
-        const char* host; // null: refused
+        const char* host;
         const char* path;
         const char* parameters; // "k=v;" for each, sorted
     };
     const Case cases[] = {
-        {"http://ho st/x", nullptr, nullptr, nullptr},
-        {"http://host /x", nullptr, nullptr, nullptr},
-        {"http:// host", nullptr, nullptr, nullptr},
-        {"http://h:80 /x", nullptr, nullptr, nullptr},
-        {"http://u ser:p@h/", nullptr, nullptr, nullptr},
-        {"http://h/a b", nullptr, nullptr, nullptr},
-        {"http://h/x ", nullptr, nullptr, nullptr},
-        {"http://h/?a=%00", nullptr, nullptr, nullptr},
-        {"http://h/?%00=v&b=1", nullptr, nullptr, nullptr},
-        {"http://h/?a=x%00y", nullptr, nullptr, nullptr},
-        {"http://h/#a=%00", nullptr, nullptr, nullptr},
-        {"http://h/?a=1#b=%00", nullptr, nullptr, nullptr},
         {"http://host/a%20b", "host", "/a b", ""},
         {"http://h/?a=b c", "h", "/", "a=b c;"},
         {"http://h/?a=%01&b=%2500", "h", "/", "a=\x01;b=%00;"},
@@ -171,10 +164,6 @@ TEST(URL, RawSpacesAndEscapedNulsAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         NSmartPtr<NURL> url = parse(c.text);
-        if (!c.host) {
-            EXPECT_EQ(url.get(), nullptr);
-            continue;
-        }
         ASSERT_NE(url.get(), nullptr);
         EXPECT_EQ(utf8(url->host()), c.host);
         EXPECT_EQ(url->escapedPath()->length() ? utf8(url->path()) : "/", c.path);
