@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <malloc.h>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -1145,13 +1144,6 @@ TEST(PropertyListFiles, MissingOrUnwritablePathsFail)
 #if !defined(VISTRANE_TEST_ADDRESS_SANITIZER) && !defined(VISTRANE_TEST_THREAD_SANITIZER)
 namespace {
 
-// The bytes the allocator hands out at present, mapped blocks included.
-size_t bytesInUse()
-{
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 // Reads the list that plistlib writes of the tree (a Python expression)
 // through each entry point in a process whose address space may grow by 64
 // MB only; exits with 0 when every read failed as it should, else says what
@@ -1169,7 +1161,7 @@ size_t bytesInUse()
     NSmartPtr<NData> data = NData::dataWithBytes(list.data(), list.size());
     for (int entry = 0; entry < 2; ++entry) {
         NSmartPtr<NObject> tree;
-        size_t before = bytesInUse();
+        size_t before = testsupport::mallocBytesInUse();
         std::string log = captureDebugOutput([&] {
             testsupport::withAddressSpaceHeadroom(size_t(64) << 20, [&] {
                 tree = entry == 0 ? NPropertyList::propertyListWithData(data.get())
@@ -1181,7 +1173,7 @@ size_t bytesInUse()
             _exit(1);
         }
         // What was read of the list is gone (the log's few bytes aside).
-        size_t after = bytesInUse();
+        size_t after = testsupport::mallocBytesInUse();
         if (after > before + (size_t(1) << 20)) {
             fprintf(stderr, "entry %d: %zu bytes stayed\n", entry, after - before);
             _exit(2);

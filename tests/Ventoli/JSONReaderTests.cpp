@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -243,13 +242,6 @@ TEST(JSONReader, KeysChosenToShareAHashSpreadOverTheTable)
 #if !defined(VISTRANE_TEST_ADDRESS_SANITIZER) && !defined(VISTRANE_TEST_THREAD_SANITIZER)
 namespace {
 
-// The bytes the allocator hands out at present, mapped blocks included.
-size_t bytesInUse()
-{
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 // Reads the text through each entry point in a process whose address space
 // may grow by 64 MB only; exits with 0 when every read failed as it should,
 // else says what went wrong.
@@ -259,7 +251,7 @@ size_t bytesInUse()
     for (int entry = 0; entry < 2; ++entry) {
         NResult result = 0;
         NSmartPtr<NObject> value;
-        size_t before = bytesInUse();
+        size_t before = testsupport::mallocBytesInUse();
         std::string log = testsupport::captureDebugOutput([&] {
             testsupport::withAddressSpaceHeadroom(size_t(64) << 20, [&] {
                 if (entry == 0) {
@@ -275,7 +267,7 @@ size_t bytesInUse()
             _exit(1);
         }
         // What was built of the tree is gone (the log's few bytes aside).
-        size_t after = bytesInUse();
+        size_t after = testsupport::mallocBytesInUse();
         if (after > before + (size_t(1) << 20)) {
             fprintf(stderr, "entry %d: %zu bytes stayed\n", entry, after - before);
             _exit(2);

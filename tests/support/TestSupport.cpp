@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,6 +202,12 @@ void withAddressSpaceHeadroom(size_t headroom, const std::function<void()>& body
     body();
     limit.rlim_cur = previous;
     setrlimit(RLIMIT_AS, &limit);
+}
+
+size_t mallocBytesInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 void routeDebugOutputToStderr() { NSetDebugOutputFileDescriptor(2); }

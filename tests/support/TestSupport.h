@@ -48,6 +48,9 @@ void routeDebugOutputToStderr();
 // bytes only, beyond what it takes when called, and lifts the limit after.
 // The limit holds for every thread: meant for a death test's child process.
 void withAddressSpaceHeadroom(size_t headroom, const std::function<void()>& body);
+// The bytes the C library's allocator hands out at present, mapped blocks
+// included (in a sanitizer build the sanitizer's allocator hands them out).
+size_t mallocBytesInUse();
 
 // A fresh directory under /tmp, removed with its files when the object goes.
 class TemporaryDirectory {
