@@ -84,17 +84,12 @@ uint64_t filteredSize(const uint8_t* header)
     if (!channels || width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX || depth == 0
         || depth > 16 || interlace > 1)
         return 0;
-    // Adam7: first column and row, and the steps between them.
-    static const uint32_t kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    static const uint32_t kWhole[1][4] = {{0, 0, 1, 1}};
-    const uint32_t(*passes)[4] = interlace ? kPasses : kWhole;
+    // Adam7's passes as libpng counts them.
     const int passCount = interlace ? 7 : 1;
     uint64_t size = 0;
     for (int pass = 0; pass < passCount; ++pass) {
-        const uint32_t x0 = passes[pass][0], y0 = passes[pass][1], dx = passes[pass][2], dy = passes[pass][3];
-        const uint64_t columns = width > x0 ? (width - x0 + dx - 1) / dx : 0;
-        const uint64_t rows = height > y0 ? (height - y0 + dy - 1) / dy : 0;
+        const uint64_t columns = interlace ? PNG_PASS_COLS(width, pass) : width;
+        const uint64_t rows = interlace ? PNG_PASS_ROWS(height, pass) : height;
         if (!columns || !rows)
             continue;
         const uint64_t rowBytes = 1 + (columns * channels * depth + 7) / 8; // below 2^38
