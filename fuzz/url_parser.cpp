@@ -74,9 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     url->absoluteStringWithoutHost();
     NAssert(!holdsControlCharacterOrSpace(url->host()) && !holdsControlCharacterOrSpace(url->escapedPath()),
             "fuzz: a control character or a space in a parsed URL's host or path");
-    if (NSmartPtr<NString> path = url->path())
-        NAssert(path->rangeOfString(NString::stringWithCharacters(u"\0", 1)).location == NIndexNotFound,
-                "fuzz: a NUL in a parsed URL's path");
+    NAssert(!holdsNul(url->path().get()), "fuzz: a NUL in a parsed URL's path");
     if (NSmartPtr<NDictionary> parameters = url->parameters())
         checkParametersRoundTrip(parameters);
 
