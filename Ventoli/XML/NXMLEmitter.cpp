@@ -36,21 +36,31 @@ bool isXmlChar(uint32_t c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The first character of the text that XML cannot hold (an unpaired
-// surrogate counts as itself), or -1 when it can hold all of them.
+// The character that starts at unit `i`: a surrogate pair joined, with `i`
+// moved onto its second unit; an unpaired surrogate is itself, which is
+// neither a name character nor one XML can hold.
+uint32_t characterAt(const NUniChar* units, uint64_t length, uint64_t& i)
+{
+    const uint32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        ++i;
+        return 0x10000 + ((c - 0xD800) << 10) + (units[i] - 0xDC00);
+    }
+    return c;
+}
+
+// The unit where the first character of the text that XML cannot hold
+// starts, or -1 when it can hold all of them.
 int64_t firstRefusedCharacter(NString* text, uint32_t* character)
 {
     const NUniChar* units = text->UTF16String();
     uint64_t length = text->length();
     for (uint64_t i = 0; i < length; ++i) {
-        uint32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            ++i;
-            continue;
-        }
+        const uint64_t at = i;
+        const uint32_t c = characterAt(units, length, i);
         if (!isXmlChar(c)) {
             *character = c;
-            return int64_t(i);
+            return int64_t(at);
         }
     }
     return -1;
@@ -141,14 +151,8 @@ bool NXMLEmitter::isValidName(NString* name)
     if (length == 0)
         return false;
     for (uint64_t i = 0; i < length; ++i) {
-        uint32_t c = units[i];
-        bool first = i == 0;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            return false;
-        }
+        const bool first = i == 0;
+        const uint32_t c = characterAt(units, length, i);
         if (first ? !isNameStart(c) : !isNameChar(c))
             return false;
     }
