@@ -4,15 +4,14 @@
 #include <cmath>
 
 #include "Grafon.h"
+#include "GrafonAreaDrawer.h"
 #include "GrafonCartesianSystem.h"
 #include "GrafonColorGetter.h"
 #include "GrafonMarkerDisplayer.h"
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
-#include "GrafonPointHighlighter.h"
 #include "GrafonSequenceSeries.h"
 #include "GrafonSeriesSettings.h"
-#include "GrafonTooltip.h"
 #include "GrafonValueAxis.h"
 #include "NColor.h"
 #include "NDebug.h"
@@ -211,21 +210,6 @@ void GrafonRibbonDrawer::addBorder(uint64_t& p, uint64_t n, float a, float b)
     write(p, -1);
     write(n - 1 - p, 1);
     ++p;
-}
-
-void GrafonRibbonDrawer::attachPoint(Build& build, GrafonPoint* point, GrafonPointState* state, GrafonMarker* marker,
-                                     bool selectable, const GrafonVector& newPosition, const GrafonVector& oldPosition)
-{
-    if (point->isControlPoint()) {
-        const NVector now(newPosition.x, newPosition.y, newPosition.z, 1);
-        const NVector before(oldPosition.x, oldPosition.y, oldPosition.z, 1);
-        anchorPoint(point, nullptr, before, now, before, now);
-    }
-    const bool marked =
-        createDisplayer(selectable, build.timeIndex, point, marker, newPosition, oldPosition, build.displayers);
-    if (!selectable || marked || !state->has(GrafonPointStateHasY))
-        return;
-    build.probes->add(point, newPosition.x, newPosition.y, newPosition.z);
 }
 
 void GrafonRibbonDrawer::countSegment(Build& build)
@@ -488,7 +472,8 @@ void GrafonRibbonDrawer::buildSeries(Build& build, uint64_t i, GrafonRibbonSerie
             build.endPositions[i] = now;
             build.hasEnd[i] = true;
         }
-        attachPoint(build, point, state, one->marker(), selectable, now, was);
+        GrafonAreaDrawer::attachPoint(this, point, state, one->marker(), selectable, build.timeIndex, now, was,
+                                      build.displayers, *build.probes);
 
         const float b = storage.previousExtraValue;
         const bool drawn = hasColor && !noSegment;

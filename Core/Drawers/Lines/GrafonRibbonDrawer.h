@@ -52,7 +52,8 @@
 //
 // Markers and probes: each point with a state gets its marker displayer,
 // or a picking probe (the 3D probe cube, model key 7) when point selection
-// is on and it has no marker; its tooltip and label are anchored at it.
+// is on and it has no marker; its tooltip and label are anchored at it
+// (as an area's points are: GrafonAreaDrawer::attachPoint).
 //
 // A negative time index (the slider before its first stamp) reads the
 // states at index 0.
@@ -113,10 +114,6 @@ private:
     // The current point's two outline vertices at p and n - 1 - p; p += 1.
     void addBorder(uint64_t& p, uint64_t n, float a, float b);
 
-    // A control point's tooltip and label anchored at the point, then its
-    // marker displayer, or the probe cube of a selectable point without one.
-    void attachPoint(Build& build, GrafonPoint* point, GrafonPointState* state, GrafonMarker* marker, bool selectable,
-                     const GrafonVector& newPosition, const GrafonVector& oldPosition);
     void countSeries(Build& build);
     void buildSeries(Build& build, uint64_t i, GrafonRibbonSeries* series);
     void countRudiments(Build& build);
