@@ -101,9 +101,8 @@ void GrafonBandDrawer::addPoint2D(float x, float y, float z, float oldX, float o
 }
 
 void GrafonBandDrawer::addBorderPoint(float x, float y, float z, float oldX, float oldY, float oldZ,
-                                      uint64_t floatIndex, uint64_t vertexIndex, bool highLine)
+                                      uint64_t vertexIndex, bool highLine)
 {
-    (void)floatIndex;
     const GrafonVectorStorage& storage = *vectorStorage();
     const GrafonVector& now = storage.current[highLine ? 4 : 3];
     const GrafonVector& was = storage.previous[highLine ? 4 : 3];
@@ -148,7 +147,7 @@ void GrafonBandDrawer::drawModel(uint64_t& vertexCount, uint64_t& indexCount, ui
 
     uint64_t v = borderVertexCount;
     auto line = [&](const GrafonVector& p, float y, const GrafonVector& oldP, float oldY, bool high) {
-        addBorderPoint(p.x, y, p.z, oldP.x, oldY, oldP.z, v * m_borderStride, v, high);
+        addBorderPoint(p.x, y, p.z, oldP.x, oldY, oldP.z, v, high);
         ++v;
     };
     line(a, a.y, oldA, oldA.y, true);

@@ -73,8 +73,8 @@ private:
     // Appends the segment from the previous point to the current one.
     void drawModel(uint64_t& vertexCount, uint64_t& indexCount, uint64_t& borderVertexCount);
     void addPoint2D(float x, float y, float z, float oldX, float oldY, float oldZ, uint64_t floatIndex, bool firstHalf);
-    void addBorderPoint(float x, float y, float z, float oldX, float oldY, float oldZ, uint64_t floatIndex,
-                        uint64_t vertexIndex, bool highLine);
+    void addBorderPoint(float x, float y, float z, float oldX, float oldY, float oldZ, uint64_t vertexIndex,
+                        bool highLine);
     // y and w become the baseline of the Y (SY) axis.
     void baseline(GrafonVector& vector, bool sy) const;
     void planSegment(std::vector<Chunk>& chunks, uint64_t limit) const;

@@ -139,9 +139,8 @@ void GrafonCandlestickDrawer::addModelPoint3D(float x, float y, float z, float o
 }
 
 void GrafonCandlestickDrawer::addBorderPoint(float x, float y, float z, float oldX, float oldY, float oldZ,
-                                             uint64_t floatIndex, uint64_t vertexIndex)
+                                             uint64_t vertexIndex)
 {
-    (void)floatIndex;
     const GrafonVectorStorage& storage = *vectorStorage();
     const GrafonVector& now = storage.current[3];
     const GrafonVector& was = storage.previous[3];
@@ -194,9 +193,9 @@ uint64_t GrafonCandlestickDrawer::addBorder2D(uint64_t firstBorderVertex, bool c
     const float z = now.z, oldZ = was.z;
     uint64_t vertex = firstBorderVertex;
     auto segment = [&](float x0, float y0, float ox0, float oy0, float x1, float y1, float ox1, float oy1) {
-        addBorderPoint(x0, collapse ? 0 : y0, z, ox0, oy0, oldZ, vertex * m_borderStride, vertex);
+        addBorderPoint(x0, collapse ? 0 : y0, z, ox0, oy0, oldZ, vertex);
         ++vertex;
-        addBorderPoint(x1, collapse ? 0 : y1, z, ox1, oy1, oldZ, vertex * m_borderStride, vertex);
+        addBorderPoint(x1, collapse ? 0 : y1, z, ox1, oy1, oldZ, vertex);
         ++vertex;
     };
     if (high > maxY) {
@@ -320,7 +319,7 @@ uint64_t GrafonCandlestickDrawer::addBorder3D(uint64_t firstBorderVertex, bool c
     const GrafonVector& was = storage.previous[0];
     uint64_t vertex = firstBorderVertex;
     auto add = [&](float y, float oldY) {
-        addBorderPoint(now.x, collapse ? 0 : y, now.z, was.x, oldY, was.z, vertex * m_borderStride, vertex);
+        addBorderPoint(now.x, collapse ? 0 : y, now.z, was.x, oldY, was.z, vertex);
         ++vertex;
     };
     if (high > newMaxY()) {

@@ -120,8 +120,7 @@ private:
     void addModelPoint2D(float x, float y, float z, float oldX, float oldY, float oldZ, uint64_t floatIndex);
     void addModelPoint3D(float x, float y, float z, float oldX, float oldY, float oldZ, const float* normal,
                          uint64_t floatIndex);
-    void addBorderPoint(float x, float y, float z, float oldX, float oldY, float oldZ, uint64_t floatIndex,
-                        uint64_t vertexIndex);
+    void addBorderPoint(float x, float y, float z, float oldX, float oldY, float oldZ, uint64_t vertexIndex);
 
     void rebuildTables();
     // Adds a candle's counts to the chunk plan, opening a new chunk first
