@@ -7,8 +7,6 @@
 // the render side), and an application making a long line's points.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <memory>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "NMainThreadDispatcher.h"
 #include "Vistra.h"
 #include "VistraAccess.h"
+#include "VistraBenchSupport.h"
 #include "VistraDataSource.h"
 #include "VistraPoint.h"
 #include "VistraPointState.h"
@@ -28,12 +27,7 @@
 
 namespace {
 
-// Bytes the allocator has handed out and not had back.
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
+using vistrabench::heapInUse;
 
 class BenchSeries : public vistra::VistraSeries {
 public:
@@ -51,7 +45,7 @@ public:
     }
 };
 
-class BenchSource : public vistra::VistraSeriesDataSource {
+class BenchSource : public vistrabench::PointListSource {
 public:
     explicit BenchSource(size_t count)
     {
@@ -66,17 +60,6 @@ public:
         vistra::PointAccess::point3D(*point)->setState(GrafonPointState::pointState(x, x * 0.5));
         return point;
     }
-    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries&) override
-    {
-        return points;
-    }
-    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return "bench"; }
-    std::optional<vistra::VistraPointList> seriesDataSourceExtraPointsForSeries(vistra::VistraSeries&) override
-    {
-        return extra;
-    }
-    vistra::VistraPointList points;
-    vistra::VistraPointList extra;
 };
 
 void BM_UpdateDataThroughTheBridge(benchmark::State& state)

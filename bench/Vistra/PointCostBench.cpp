@@ -32,6 +32,7 @@
 #include "Vistra.h"
 #include "VistraAccess.h"
 #include "VistraAreaSeries.h"
+#include "VistraBenchSupport.h"
 #include "VistraBubbleSeries.h"
 #include "VistraColumnSeries.h"
 #include "VistraDataSource.h"
@@ -47,13 +48,8 @@
 namespace {
 
 using vistra::VistraPointState;
-
-// Bytes the allocator has handed out and not had back.
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
+using vistrabench::heapInUse;
+using Source = vistrabench::PointListSource;
 
 // A field of /proc/self/status in bytes (VmRSS, VmHWM), 0 when unread.
 size_t statusBytes(const char* field)
@@ -73,21 +69,6 @@ void resetPeak()
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
 }
-
-class Source : public vistra::VistraSeriesDataSource {
-public:
-    std::optional<vistra::VistraPointList> seriesDataSourcePointsForSeries(vistra::VistraSeries&) override
-    {
-        return points;
-    }
-    std::optional<std::string> seriesDataSourceNameForSeries(vistra::VistraSeries&) override { return "bench"; }
-    std::optional<vistra::VistraPointList> seriesDataSourceExtraPointsForSeries(vistra::VistraSeries&) override
-    {
-        return extra;
-    }
-    vistra::VistraPointList points;
-    vistra::VistraPointList extra;
-};
 
 using MakeSeries = std::function<std::shared_ptr<vistra::VistraSeries>()>;
 // The state of point i of n, in 2D or 3D.
