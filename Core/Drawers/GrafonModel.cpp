@@ -114,18 +114,7 @@ NSmartPtr<NGLModel> GrafonLinesBuffer::takeModel(const NGLModelSettings& setting
     }
     const uint64_t segments = vertices / 2;
     NAssert(segments * 5 < (uint64_t(1) << 32) / m_stride, "GrafonLinesBuffer: too many vertices in line model");
-    std::unique_ptr<uint32_t[]> indices(new uint32_t[size_t(segments) * 6]);
-    for (uint64_t segment = 0; segment < segments; ++segment) {
-        const uint32_t base = uint32_t(segment * 5);
-        const uint32_t triangles[6] = {base, base + 2, base + 1, base + 2, base + 3, base + 1};
-        std::copy(triangles, triangles + 6, indices.get() + size_t(segment) * 6);
-    }
-    NGLModelSettings lineSettings = settings;
-    lineSettings.sequenceCount = 2;
-    lineSettings.sequenceGap = 0;
-    const uint32_t floats = uint32_t(segments * 5 * m_stride);
-    NSmartPtr<NGLModel> model = NGLModel::modelSettingVerticesAndIndices(
-        lineSettings, std::move(m_floats), floats, std::move(indices), uint32_t(segments * 6), false);
+    NSmartPtr<NGLModel> model = NGLModel::adoptedLinesModel(settings, std::move(m_floats), uint32_t(segments * 5));
     reset();
     return model;
 }

@@ -88,7 +88,8 @@ public:
     void put(uint64_t index, const float* vertex);
     // The model of the list's first `vertices` vertices (an even number,
     // none above the room), exactly as NGLModel::linesModel makes it from
-    // them with those settings; null for none. The buffer is then empty.
+    // them with those settings (NGLModel::adoptedLinesModel); null for
+    // none. The buffer is then empty.
     NSmartPtr<NGLModel> takeModel(const NGLModelSettings& settings, uint64_t vertices);
     void reset();
 

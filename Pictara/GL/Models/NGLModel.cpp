@@ -65,9 +65,7 @@ NSmartPtr<NGLModel> NGLModel::linesModel(const NGLModelSettings& settings, const
     NAssert(segments * 5 < (uint64_t(1) << 32) / stride, "NGLModel: too many vertices in line model");
 
     const uint32_t outVertices = uint32_t(segments * 5);
-    const uint32_t outFloats = outVertices * stride;
-    std::unique_ptr<float[]> out(new float[outFloats]);
-    std::unique_ptr<uint32_t[]> outIndices(new uint32_t[segments * 6]);
+    std::unique_ptr<float[]> out(new float[size_t(outVertices) * stride]);
     static const float kSides[5] = {1, 1, -1, -1, 1};
     for (uint32_t segment = 0; segment < segments; ++segment) {
         const uint32_t a = indices ? indices[2 * segment] : 2 * segment;
@@ -81,15 +79,26 @@ NSmartPtr<NGLModel> NGLModel::linesModel(const NGLModelSettings& settings, const
             std::memcpy(target, vertices + size_t(ends[copy]) * stride, stride * sizeof(float));
             target[3] = kSides[copy];
         }
-        const uint32_t triangles[6] = {base, base + 2, base + 1, base + 2, base + 3, base + 1};
-        std::copy(triangles, triangles + 6, outIndices.get() + size_t(segment) * 6);
     }
+    return adoptedLinesModel(settings, std::move(out), outVertices);
+}
 
+NSmartPtr<NGLModel> NGLModel::adoptedLinesModel(const NGLModelSettings& settings, std::unique_ptr<float[]> vertices,
+                                                uint32_t vertexCount)
+{
+    NAssert(vertexCount % 5 == 0, "NGLModel: a laid-out line model of %u vertices", vertexCount);
+    const uint32_t segments = vertexCount / 5;
+    std::unique_ptr<uint32_t[]> indices(new uint32_t[size_t(segments) * 6]);
+    for (uint32_t segment = 0; segment < segments; ++segment) {
+        const uint32_t base = segment * 5;
+        const uint32_t triangles[6] = {base, base + 2, base + 1, base + 2, base + 3, base + 1};
+        std::copy(triangles, triangles + 6, indices.get() + size_t(segment) * 6);
+    }
     NGLModelSettings lineSettings = settings;
     lineSettings.sequenceCount = 2;
     lineSettings.sequenceGap = 0;
-    return modelSettingVerticesAndIndices(lineSettings, std::move(out), outFloats, std::move(outIndices),
-                                          uint32_t(segments * 6), false);
+    return modelSettingVerticesAndIndices(lineSettings, std::move(vertices), vertexCount * settings.vertexComponents,
+                                          std::move(indices), segments * 6, false);
 }
 
 NSmartPtr<NGLModel> NGLModel::lineStripModel(const NGLModelSettings& settings, const float* vertices,

@@ -79,6 +79,12 @@ public:
     // neighbour). The bounding box is zero.
     static NSmartPtr<NGLModel> linesModel(const NGLModelSettings& settings, const float* vertices,
                                           uint32_t vertexFloatCount, const uint32_t* indices, uint32_t indexCount);
+    // The model of a list of segments already laid out as above (each
+    // segment's five copies in place, sides included, `vertexCount`
+    // vertices of the settings' stride, a multiple of 5): adopts the array
+    // and gives it the indices and settings linesModel gives.
+    static NSmartPtr<NGLModel> adoptedLinesModel(const NGLModelSettings& settings, std::unique_ptr<float[]> vertices,
+                                                 uint32_t vertexCount);
     // Triangles for the wide-line effects from a strip of n points (the
     // vertices in order, or through the indices). The position must have 4
     // components (as above) and n be at least 2 ("NGLModel: unable to
