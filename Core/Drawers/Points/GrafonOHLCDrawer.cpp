@@ -13,7 +13,6 @@
 #include "GrafonPoint.h"
 #include "GrafonPointHighlighter.h"
 #include "GrafonSeriesSettings.h"
-#include "GrafonTooltip.h"
 #include "GrafonValueAxis.h"
 #include "NColor.h"
 #include "NGLRenderManager.h"

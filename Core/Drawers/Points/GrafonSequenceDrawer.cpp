@@ -13,7 +13,6 @@
 #include "GrafonPointHighlighter.h"
 #include "GrafonSequenceSeries.h"
 #include "GrafonSeriesSettings.h"
-#include "GrafonTooltip.h"
 #include "GrafonValueAxis.h"
 #include "NGLRenderManager.h"
 #include "NGLShaderRepo.h"
