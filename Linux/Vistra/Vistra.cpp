@@ -154,32 +154,28 @@ int Vistra::runPendingEvents()
 void Vistra::connectCallbacks()
 {
     Grafon* grafon = m_grafon.get();
-    std::weak_ptr<Vistra> weak = weak_from_this();
-    // Posted to the main thread: delivered on a later turn of its queue,
-    // when the chart still exists.
-    grafon->pointSelectedCallback.connectMT(this, [weak](NSmartPtr<GrafonPoint> point) {
-        if (std::shared_ptr<Vistra> chart = weak.lock())
-            chart->pointSelected(point);
-    });
-    grafon->pointHoveredCallback.connectMT(this, [weak](NSmartPtr<GrafonPoint> point, NGLEventPhase phase) {
-        if (std::shared_ptr<Vistra> chart = weak.lock())
-            chart->pointHovered(point, uint64_t(phase));
-    });
-    grafon->timeIndexChangedCallback.connectMT(this, [weak](double index) {
-        if (std::shared_ptr<Vistra> chart = weak.lock())
-            chart->timeIndexChanged(index);
-    });
-    grafon->animationEndedCallback.connectMT(this, [weak](NSmartPtr<NObject> object, GrafonAnimationType type) {
-        if (std::shared_ptr<Vistra> chart = weak.lock())
-            chart->didEndAnimating(object, type);
-    });
+    // Each callback reaches the chart while someone holds it, and holds it
+    // for the call: an application may let the chart go from the delegate
+    // message it fires. A chart no one holds any more (its last release
+    // waits for the main thread) tells nothing.
+    auto held = [weak = weak_from_this()](auto relay) {
+        return [weak, relay](auto... args) {
+            if (std::shared_ptr<Vistra> chart = weak.lock())
+                (chart.get()->*relay)(args...);
+        };
+    };
+    // Posted to the main thread: delivered on a later turn of its queue.
+    grafon->pointSelectedCallback.connectMT(this, held(&Vistra::pointSelected));
+    grafon->pointHoveredCallback.connectMT(this, held(&Vistra::pointHovered));
+    grafon->timeIndexChangedCallback.connectMT(this, held(&Vistra::timeIndexChanged));
+    grafon->animationEndedCallback.connectMT(this, held(&Vistra::didEndAnimating));
     // At once, on the firing thread.
-    grafon->zoomPhaseCallback.connect(this, [this](NGLEventPhase phase) { didChangeZoomPhase(uint64_t(phase)); });
-    grafon->movedCallback.connect(this, [this]() { didMove(); });
+    grafon->zoomPhaseCallback.connect(this, held(&Vistra::didChangeZoomPhase));
+    grafon->movedCallback.connect(this, held(&Vistra::didMove));
     if (GrafonRange* range = grafon->range())
-        range->rangeChanged.connect(this, [this]() { rangeChange(); });
+        range->rangeChanged.connect(this, held(&Vistra::rangeChange));
     if (NWScrollLegend* legend = grafon->legend())
-        legend->entryClicked.connect(this, [this](unsigned long long index) { legendEntryClicked(index); });
+        legend->entryClicked.connect(this, held(&Vistra::legendEntryClicked));
 }
 
 void Vistra::disconnectCallbacks()
@@ -536,41 +532,26 @@ void Vistra::didEndAnimating(NObject* object, int32_t type)
     delegate->chartDelegateChartObjectDidEndAnimating(*this, animated, uint64_t(type));
 }
 
-// The immediate relays hold the chart while the delegate has it: an
-// application may let the chart go from the message. A chart no one holds
-// any more (its last release waits for the main thread) tells nothing.
 void Vistra::didChangeZoomPhase(uint64_t phase)
 {
-    std::shared_ptr<Vistra> keep = weak_from_this().lock();
-    if (!keep)
-        return;
     if (std::shared_ptr<VistraDelegate> delegate = m_delegate.lock())
         delegate->chartDelegateChartDidChangeZoomEventPhase(*this, phase == 1 || phase == 2 ? phase : 0);
 }
 
 void Vistra::didMove()
 {
-    std::shared_ptr<Vistra> keep = weak_from_this().lock();
-    if (!keep)
-        return;
     if (std::shared_ptr<VistraDelegate> delegate = m_delegate.lock())
         delegate->chartDelegateChartDidMove(*this);
 }
 
 void Vistra::rangeChange()
 {
-    std::shared_ptr<Vistra> keep = weak_from_this().lock();
-    if (!keep)
-        return;
     if (std::shared_ptr<VistraDelegate> delegate = m_delegate.lock())
         delegate->chartDelegateChartRangeChanged(*this);
 }
 
 void Vistra::legendEntryClicked(uint64_t index)
 {
-    std::shared_ptr<Vistra> keep = weak_from_this().lock();
-    if (!keep)
-        return;
     std::shared_ptr<VistraLegendDelegate> delegate = m_legend ? m_legend->delegate() : nullptr;
     if (!delegate)
         return;
