@@ -35,15 +35,13 @@ N_DECLARE_CLASSNAME(GraphicsFaultOutput);
 class GraphicsFaultOutput : public NInherits<GraphicsFaultOutput, NLoggerOutput, GraphicsFaultOutput_className> {
 public:
     GraphicsFaultOutput() : NInherits(NLogLevelError, false, false, false, true, false) {}
+    // The logger ends the argument list it hands over.
     void addLine(NLoggerLine* line, const char* format, va_list args) override
     {
-        if (!line || line->level > m_level || !format) {
-            va_end(args);
+        if (line->level > m_level || !format)
             return;
-        }
         char text[1024];
         std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
         failOnGraphicsFault(line->module ? line->module : "log", text);
     }
 };
