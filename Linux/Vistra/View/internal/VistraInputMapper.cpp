@@ -213,7 +213,7 @@ void VistraInputMapper::scrollWheel(const VistraPointerEvent& event)
 
 void VistraInputMapper::mouseMoved(const VistraPointerEvent& event)
 {
-    if (!m_detached && m_chart->hoverEnabled())
+    if (m_chart->hoverEnabled())
         send(GrafonMouseOverEvent::mouseOverEvent(event.location));
 }
 
