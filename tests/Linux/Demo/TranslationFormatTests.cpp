@@ -18,29 +18,47 @@
 
 namespace translationformats {
 
+// One message of a .ts file: its context, its source and its translation,
+// and whether the translation is finished (no type such as "unfinished").
+struct TsMessage {
+    std::string context;
+    std::string source;
+    std::string translation;
+    bool finished;
+};
+
+std::vector<TsMessage> tsMessages(const QByteArray& tsText)
+{
+    std::vector<TsMessage> messages;
+    QXmlStreamReader reader(tsText);
+    QString context, source;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QStringLiteral("name")) {
+            context = reader.readElementText();
+        } else if (reader.name() == QStringLiteral("source")) {
+            source = reader.readElementText();
+        } else if (reader.name() == QStringLiteral("translation")) {
+            const bool finished = !reader.attributes().hasAttribute(QStringLiteral("type"));
+            messages.push_back(
+                {context.toStdString(), source.toStdString(), reader.readElementText().toStdString(), finished});
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return messages;
+}
+
 // The sources of the ChartController context whose translation takes
 // other arguments than the source.
 std::vector<std::string> mismatchedFormats(const QByteArray& tsText)
 {
     std::vector<std::string> mismatched;
-    QXmlStreamReader reader(tsText);
-    QString context, source, translation;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (!reader.isStartElement())
-            continue;
-        if (reader.name() == QStringLiteral("name"))
-            context = reader.readElementText();
-        else if (reader.name() == QStringLiteral("source"))
-            source = reader.readElementText();
-        else if (reader.name() == QStringLiteral("translation")) {
-            translation = reader.readElementText();
-            if (context == QStringLiteral("ChartController") && !translation.isEmpty()
-                && !demo::formatsTakeSameArguments(source.toStdString(), translation.toStdString()))
-                mismatched.push_back(source.toStdString());
-        }
-    }
-    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    for (const TsMessage& message : tsMessages(tsText))
+        if (message.context == "ChartController" && !message.translation.empty()
+            && !demo::formatsTakeSameArguments(message.source, message.translation))
+            mismatched.push_back(message.source);
     return mismatched;
 }
 
@@ -111,21 +129,9 @@ std::set<std::string> uiTexts(const QByteArray& uiText)
 std::set<std::string> translatedSources(const QByteArray& tsText)
 {
     std::set<std::string> sources;
-    QXmlStreamReader reader(tsText);
-    QString source;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (!reader.isStartElement())
-            continue;
-        if (reader.name() == QStringLiteral("source")) {
-            source = reader.readElementText();
-        } else if (reader.name() == QStringLiteral("translation")) {
-            const bool unfinished = reader.attributes().hasAttribute(QStringLiteral("type"));
-            if (!unfinished && !reader.readElementText().isEmpty())
-                sources.insert(source.toStdString());
-        }
-    }
-    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    for (const TsMessage& message : tsMessages(tsText))
+        if (message.finished && !message.translation.empty())
+            sources.insert(message.source);
     return sources;
 }
 
