@@ -116,10 +116,7 @@ TEST(Conversion, UnknownOrAbsentFontsFallBackToTheSystemFontWithOneWarning)
         std::string what = c.font ? c.font->family : "<none>";
         ASSERT_TRUE(font) << what;
         EXPECT_FLOAT_EQ(font->size(), c.size) << what;
-        int count = 0;
-        for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
-            ++count;
-        EXPECT_EQ(count, c.warnings) << what << ": " << log;
+        EXPECT_EQ(testsupport::occurrences(log, warning), size_t(c.warnings)) << what << ": " << log;
         NSmartPtr<NFont> system = NFont::systemFontOfSize(c.size);
         EXPECT_EQ(testsupport::utf8(font->name()) == testsupport::utf8(system->name()), c.system) << what;
         // Back to the public type: the system font reads as "sans-serif".

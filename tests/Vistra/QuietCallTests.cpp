@@ -41,14 +41,6 @@ protected:
         chart->addSeries(series);
         return series;
     }
-    // The number of times `text` occurs in `log`.
-    static int64_t count(const std::string& log, const std::string& text)
-    {
-        int64_t n = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    }
 };
 
 // Columns whose states fill with a texture brush without a background
@@ -88,8 +80,8 @@ TEST_F(QuietCalls, ATextSetOnAnAxisCaptionThatTheUpdateReplacesIsLoggedOnce)
         frame();
     });
     const std::string hint = "answer valueAxisDataSourceNameForAxis";
-    EXPECT_EQ(count(first, hint), 1) << first;
-    EXPECT_EQ(count(again, hint), 0) << again;
+    EXPECT_EQ(testsupport::occurrences(first, hint), 1u) << first;
+    EXPECT_EQ(testsupport::occurrences(again, hint), 0u) << again;
     // The Part's rule stands: the update left the caption without text.
     NWLabel* caption3D = vistra::ValueAxisAccess::axis3D(*chart->cartesianSystem()->yAxis())->m_caption;
     ASSERT_NE(caption3D, nullptr);
@@ -104,14 +96,14 @@ TEST_F(QuietCalls, ASeriesWhoseDataSourceIsGoneIsLoggedOnce)
     addColumns(nullptr);
     const std::string none = testsupport::captureDebugOutput([&] { chart->updateData(); });
     const std::string hint = "keep a shared_ptr to the data source";
-    EXPECT_EQ(count(none, hint), 0) << none;
+    EXPECT_EQ(testsupport::occurrences(none, hint), 0u) << none;
 
     std::shared_ptr<vistra::VistraColumnSeries> series =
         addColumns(std::make_shared<vistrachartpixel::NamedColumns>("Gone"));
     const std::string first = testsupport::captureDebugOutput([&] { chart->updateData(); });
     const std::string again = testsupport::captureDebugOutput([&] { chart->updateData(); });
-    EXPECT_EQ(count(first, hint), 1) << first;
-    EXPECT_EQ(count(again, hint), 0) << again;
+    EXPECT_EQ(testsupport::occurrences(first, hint), 1u) << first;
+    EXPECT_EQ(testsupport::occurrences(again, hint), 0u) << again;
     EXPECT_FALSE(series->points() && !series->points()->empty());
 }
 
@@ -131,8 +123,8 @@ TEST_F(QuietCalls, ATextureBrushOnColumnsIsLoggedOnceWithWhatToGiveInstead)
         frame();
     });
     const std::string hint = "give these series a solid colour or a gradient brush";
-    EXPECT_EQ(count(first, hint), 1) << first;
-    EXPECT_EQ(count(again, hint), 0) << again;
+    EXPECT_EQ(testsupport::occurrences(first, hint), 1u) << first;
+    EXPECT_EQ(testsupport::occurrences(again, hint), 0u) << again;
 }
 
 // A caption of a megabyte takes at most half of the chart's height: it

@@ -166,13 +166,7 @@ TEST_F(SizeLimitPixels, TenThousandLineSeriesDrawAFrame)
 // frame is drawn, a later failure is said again.
 class FrameFailures : public metaltest::MetalTest {};
 
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
+using testsupport::occurrences;
 
 TEST_F(FrameFailures, AFrameThatCannotBeginIsSaidOnceUntilAFrameIsDrawn)
 {

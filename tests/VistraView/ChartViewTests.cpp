@@ -135,15 +135,6 @@ void sendWheel(QWindow* window, QPoint at, QPoint pixelDelta, QPoint angleDelta)
     QCoreApplication::sendEvent(window, &event);
 }
 
-// The number of times `text` occurs in `log`.
-int64_t countOf(const std::string& log, const std::string& text)
-{
-    int64_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-        ++n;
-    return n;
-}
-
 } // namespace chartviewtests
 
 using namespace chartviewtests;
@@ -405,11 +396,11 @@ TEST_F(ChartView, AViewShownWithSeriesNeverAskedForDataIsLoggedOnce)
         });
     };
     const std::string forgotten = showFor(true, false);
-    EXPECT_EQ(countOf(forgotten, hint), 1) << forgotten;
+    EXPECT_EQ(testsupport::occurrences(forgotten, hint), 1u) << forgotten;
     const std::string updated = showFor(true, true);
-    EXPECT_EQ(countOf(updated, hint), 0) << updated;
+    EXPECT_EQ(testsupport::occurrences(updated, hint), 0u) << updated;
     const std::string empty = showFor(false, false);
-    EXPECT_EQ(countOf(empty, hint), 0) << empty;
+    EXPECT_EQ(testsupport::occurrences(empty, hint), 0u) << empty;
 }
 
 // Rendering is switched by setIsUpdatingEnabled, and isUpdatingEnabled

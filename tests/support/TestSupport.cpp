@@ -184,6 +184,14 @@ std::string utf8(NString* string)
     return text ? text : "<unconvertible>";
 }
 
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 void withAddressSpaceHeadroom(size_t headroom, const std::function<void()>& body)
 {
     unsigned long pages = 0;

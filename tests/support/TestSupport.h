@@ -41,6 +41,10 @@ NSmartPtr<NString> str(const std::string& text);
 // The UTF-8 text of a string ("<null>" for null).
 std::string utf8(NString* string);
 
+// How many times `part` occurs in `text`, overlapping occurrences counted
+// too (a log line said once, say).
+size_t occurrences(const std::string& text, const std::string& part);
+
 // Makes the assertion report reach standard error, where death tests read it.
 void routeDebugOutputToStderr();
 
