@@ -306,7 +306,6 @@ private:
         series->setTag(tag);
         series->setDataSource(m_self.lock());
         chart.addSeries(series);
-        m_series.push_back(series);
     }
     std::shared_ptr<VistraSeries> makeOne() const
     {
@@ -407,7 +406,6 @@ private:
     size_t m_turn = 0;
     bool m_ownIndices = false;
     std::shared_ptr<vistra::VistraMapTopobase> m_map;
-    std::vector<std::shared_ptr<VistraSeries>> m_series;
 };
 
 // The number of pixels that differ from the top-left one (the chart's
