@@ -1,6 +1,7 @@
 #include "GrafonSeries.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Grafon.h"
 #include "GrafonDataSmoother.h"
@@ -63,10 +64,19 @@ void GrafonSeries::setDataSmoother(GrafonDataSmoother* smoother) { m_dataSmoothe
 
 void GrafonSeries::noteUnseen(const char* kind, const char* needs)
 {
-    if (m_unseenNoted)
+    // "an area series", "a line series" (an initial capital is read as a
+    // letter's name: "a OHLC series").
+    const bool vowel = kind[0] != 0 && std::strchr("aeiou", kind[0]);
+    noteOnce(std::string("Vistrane Warning: ") + (vowel ? "an " : "a ") + kind
+             + " is drawn with nothing to be seen; it needs " + needs + ".");
+}
+
+void GrafonSeries::noteOnce(const std::string& message)
+{
+    if (std::find(m_noted.begin(), m_noted.end(), message) != m_noted.end())
         return;
-    m_unseenNoted = true;
-    NLogImpl("Vistrane Warning: a %s is drawn with nothing to be seen; it needs %s.", kind, needs);
+    m_noted.push_back(message);
+    NLogImpl("%s", message.c_str());
 }
 
 void GrafonSeries::assembleAbsSums(uint64_t timeIndex)

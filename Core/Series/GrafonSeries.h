@@ -40,6 +40,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "GrafonObject.h"
 
@@ -157,9 +159,15 @@ public:
     void setDataSmoother(GrafonDataSmoother* smoother);
 
     // Said by a drawer that draws the series with nothing to be seen (no
-    // colour, brush, scale or marker of its kind set): a warning naming
-    // the kind and what it needs, once in the life of the series.
+    // colour, brush, scale or marker of its kind set, or data of which it
+    // can draw nothing, such as a line of one point): a warning naming the
+    // kind and what it needs, each such warning once in the life of the
+    // series.
     void noteUnseen(const char* kind, const char* needs);
+    // Logs a warning about the series' data or settings once in the life
+    // of the series: a message said before is not said again, however
+    // often the drawer meets its cause.
+    void noteOnce(const std::string& message);
     // Handed to the smoother's line form (the radar series sets it).
     bool cyclicSmoothing = false;
     // Smooth by the smoother's grid forms (surface and heatmap series).
@@ -183,7 +191,8 @@ private:
     // The points as a mutable array the smoother may answer with.
     static NSmartPtr<NMutableArray> mutablePoints(NArray* points);
 
-    bool m_unseenNoted = false;
+    // The warnings noteOnce has said.
+    std::vector<std::string> m_noted;
     GrafonDrawer* m_drawer = nullptr;               // not owned
     GrafonSeriesDataSource* m_dataSource = nullptr; // not owned
     void* m_userObject = nullptr;                   // not owned
