@@ -53,7 +53,7 @@ struct GrafonAreaDrawer::SeriesPass {
 
 GrafonAreaDrawer::GrafonAreaDrawer() = default;
 
-void GrafonAreaDrawer::attachPoint(GrafonConnectedPointDrawer* drawer, GrafonPoint* point, GrafonPointState* state,
+bool GrafonAreaDrawer::attachPoint(GrafonConnectedPointDrawer* drawer, GrafonPoint* point, GrafonPointState* state,
                                    GrafonMarker* marker, bool selectable, uint64_t timeIndex,
                                    const GrafonVector& newPosition, const GrafonVector& oldPosition,
                                    NMutableArray* displayers, GrafonProbeBatcher& probes)
@@ -66,8 +66,9 @@ void GrafonAreaDrawer::attachPoint(GrafonConnectedPointDrawer* drawer, GrafonPoi
     const bool made =
         drawer->createDisplayer(selectable, timeIndex, point, marker, newPosition, oldPosition, displayers);
     if (!selectable || made || !state || !state->has(GrafonPointStateHasY))
-        return;
+        return made;
     probes.add(point, newPosition.x, newPosition.y, newPosition.z);
+    return false;
 }
 
 GrafonAreaDrawer::~GrafonAreaDrawer() = default;
@@ -329,6 +330,8 @@ void GrafonAreaDrawer::drawSeries(SeriesPass& pass, uint64_t seriesIndex, Grafon
     NWBrush* chosen = nullptr;
     NSmartPtr<NWBrush> scaleBrush;
     GrafonPoint* point = nullptr;
+    // Whether a marker, or a point of some height, was drawn.
+    bool marked = false, tall = false;
     for (m_pointIndex = 0; m_pointIndex < m_points; ++m_pointIndex) {
         const uint64_t entry = uint64_t(m_pointIndex);
         const bool odd = (entry & 1) != 0;
@@ -361,6 +364,7 @@ void GrafonAreaDrawer::drawSeries(SeriesPass& pass, uint64_t seriesIndex, Grafon
             makeUniformColorTransition(now[0].y, minimum, maximum, now[1], now[2]);
         if (now[0].y < now[0].w)
             std::swap(now[0].y, now[0].w);
+        tall = tall || now[0].y != now[0].w;
 
         if (borderThicknessIsChanged(seriesIndex, entry, thickness))
             now[3].cached = 0;
@@ -395,9 +399,16 @@ void GrafonAreaDrawer::drawSeries(SeriesPass& pass, uint64_t seriesIndex, Grafon
         restartIfNeeded(false, m_pointIndex < m_points - 1);
 
         if (point && !(discrete && odd))
-            attachPoint(this, point, state, one->marker(), selectable, timeIndex, now[0], before[0], displayers,
-                        *pass.probes);
+            marked = attachPoint(this, point, state, one->marker(), selectable, timeIndex, now[0], before[0],
+                                 displayers, *pass.probes)
+                || marked;
     }
+    // In 3D the area's ends show, of one point or flat; in 2D an outline
+    // shows it flat.
+    if (!marked && !m_drawIn3D && pointCount == 1)
+        one->noteUnseen("area series", "two points or more");
+    else if (!marked && !m_drawIn3D && !tall && thickness <= 0)
+        one->noteUnseen("area series", "a value that is not 0 (one too near 0 for a float has no height)");
 
     if (m_drawIn3D && m_borderFloats)
         writeBorderIndices3D(uint64_t(m_points), m_absolute || m_drawnSeries == 0);

@@ -99,7 +99,8 @@ public:
     // the batcher `probes` gathers. Displayers and probe batches go into
     // `displayers`, which the drawer adds as sub-objects after the tooltip
     // origins; the highlighter is made on first need (anchorPoint).
-    static void attachPoint(GrafonConnectedPointDrawer* drawer, GrafonPoint* point, GrafonPointState* state,
+    // Answers whether a marker displayer was made.
+    static bool attachPoint(GrafonConnectedPointDrawer* drawer, GrafonPoint* point, GrafonPointState* state,
                             GrafonMarker* marker, bool selectable, uint64_t timeIndex, const GrafonVector& newPosition,
                             const GrafonVector& oldPosition, NMutableArray* displayers, GrafonProbeBatcher& probes);
 

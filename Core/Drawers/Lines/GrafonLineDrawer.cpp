@@ -431,8 +431,13 @@ void GrafonLineDrawer::updateData()
 void GrafonLineDrawer::buildSeries(Build& build, uint64_t i)
 {
     GrafonLineSeries* line = NQueryClass<GrafonLineSeries>(series()->objectAtIndexNR(i));
-    if (!line || !line->visible() || !line->points() || line->points()->count() < 2)
+    if (!line || !line->visible() || !line->points() || line->points()->count() < 2) {
+        // A line runs between points: one point alone draws nothing, not
+        // even its marker.
+        if (line && line->visible() && line->points() && line->points()->count() == 1)
+            line->noteUnseen(NQueryClass<GrafonStepSeries>(line) ? "step series" : "line series", "two points or more");
         return;
+    }
     GrafonVectorStorage& storage = *vectorStorage();
     Grafon* grafon = build.chart;
     const bool sx = line->hostsOnSX, sy = line->hostsOnSY, sz = line->hostsOnSZ;

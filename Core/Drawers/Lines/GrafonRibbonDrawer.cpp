@@ -347,8 +347,13 @@ void GrafonRibbonDrawer::countSeries(Build& build)
 {
     for (uint64_t i = 0; i < series()->count(); ++i) {
         GrafonRibbonSeries* one = NQueryClass<GrafonRibbonSeries>(series()->objectAtIndexNR(i));
-        if (!one || !one->visible() || !one->points() || one->points()->count() == 1)
+        if (!one || !one->visible() || !one->points())
             continue;
+        // A ribbon runs between points: one point alone draws nothing.
+        if (one->points()->count() == 1) {
+            one->noteUnseen("ribbon series", "two points or more");
+            continue;
+        }
         NMutableArray* points = one->points();
         bool noSegment = true, anyColor = false;
         uint64_t outline = 0;
