@@ -467,16 +467,13 @@ void saveShot(const std::string& name, const std::vector<uint8_t>& rgba)
 }
 
 // The cells whose data has nothing to be seen, though a value is there: a
-// surface of one point has no extent; a radar's polygon of corners at two
-// opposite azimuths (or at one) has no area; columns of -0 and denormal
-// heights stand below a pixel; a tree map whose weights are all at or
-// below zero has no box with area.
+// radar's polygon of corners at two opposite azimuths (or at one) has no
+// area; columns of -0 and denormal heights stand below a pixel; a tree map
+// whose weights are all at or below zero has no box with area.
 bool nothingToSee(TypeCase type, const DataCase& data)
 {
     const std::string name = data.name;
     switch (type.kind) {
-    case Kind::Surface:
-        return name == "one-point";
     case Kind::Radar:
         return name == "one-point" || name == "two-equal" || name == "changing-count" || name == "repeated";
     case Kind::Column:

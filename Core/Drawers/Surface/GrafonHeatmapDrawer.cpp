@@ -147,6 +147,9 @@ void GrafonHeatmapDrawer::updateData()
     const uint64_t columns = drawn ? GrafonSurfaceDrawer::cellCount(system->valueAxisForKind(0)) : 0;
     const uint64_t rows = drawn ? GrafonSurfaceDrawer::cellCount(system->valueAxisForKind(2)) : 0;
     const uint64_t rowsPerBand = columns > 0 ? GrafonModel::floatLimit() / stride / columns : 0;
+    // A grid of a single column or row has no cell to draw.
+    if (drawn && (columns < 2 || rows < 2))
+        first->noteUnseen("heat map series", "points at two places or more along X and along Y");
     if (columns < 2 || rows < 2 || rowsPerBand < 2) {
         setModels(nullptr);
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "Grafon.h"
 #include "GrafonCartesianSystem.h"
@@ -256,6 +257,16 @@ uint64_t GrafonSurfaceDrawer::cellCount(const GrafonValueAxis* axis)
     return axis && axis->m_cellCount > 0 ? uint64_t(axis->m_cellCount) : 0;
 }
 
+void GrafonSurfaceDrawer::noteGridTooSmall(NArray* series, const char* kind, const char* across)
+{
+    const std::string needs = std::string("points at two places or more along X and along ") + across;
+    for (uint64_t i = 0, n = series ? series->count() : 0; i < n; ++i) {
+        GrafonSeries* one = NQueryClass<GrafonSeries>(series->objectAtIndexNR(i));
+        if (one && one->visible() && one->points() && one->points()->count() > 0)
+            one->noteUnseen(kind, needs.c_str());
+    }
+}
+
 NMutableArray* GrafonSurfaceDrawer::cacheChild(NMutableArray* parent, uint64_t index)
 {
     while (parent->count() <= index)
@@ -379,6 +390,8 @@ void GrafonSurfaceDrawer::updateFull()
     const uint64_t gridRows = cellCount(zAxis);
     const uint64_t budget = vertexBudget();
     const uint64_t rowsPerBand = columns > 0 ? budget / columns : 0;
+    if (columns < 2 || gridRows < 2)
+        noteGridTooSmall(series(), "surface series", "Z");
     // Bands of one row could never reach the end of the grid.
     if (columns < 2 || gridRows < 2 || rowsPerBand < 2) {
         postNothing();

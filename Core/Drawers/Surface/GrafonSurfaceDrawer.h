@@ -120,6 +120,10 @@ public:
     static std::vector<std::pair<uint64_t, uint64_t>> bandRows(uint64_t rows, uint64_t rowsPerBand);
     // An axis' cell count.
     static uint64_t cellCount(const GrafonValueAxis* axis);
+    // Says of each visible series with points of the array that a grid
+    // with a single column or row, which has no cell to draw, shows none
+    // of it; `across` names the grid's second axis.
+    static void noteGridTooSmall(NArray* series, const char* kind, const char* across);
     // The grid caches' nested arrays (by series, then by cell): the array
     // at `index`, the parent grown with empty arrays to reach it, or the
     // one there already (null when there is none).

@@ -174,6 +174,8 @@ void GrafonSurfaceDrawerLite::updateLite()
     const uint64_t columns = cellCount(system->valueAxisForKind(0));
     const uint64_t rows = cellCount(system->valueAxisForKind(4));
     const uint64_t rowsPerBand = columns > 0 ? liteVertexBudget() / columns : 0;
+    if (columns < 2 || rows < 2)
+        GrafonSurfaceDrawer::noteGridTooSmall(series(), "surface series", "Z");
     // Bands of one row could never reach the end of the grid.
     if (columns < 2 || rows < 2 || rowsPerBand < 2) {
         setModels(nullptr);
