@@ -39,6 +39,14 @@ GrafonVector mean(const GrafonVector& a, const GrafonVector& b)
     return GrafonVector((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, (a.w + b.w) * 0.5f);
 }
 
+// Twice the area of the wedge from the centre to corners a and b; none
+// for a corner that is not a finite place.
+double wedge(double ax, double ay, double bx, double by)
+{
+    const double twice = std::fabs(ax * by - ay * bx);
+    return std::isfinite(twice) ? twice : 0;
+}
+
 bool drawsRadarSeries(GrafonAreaSeries* one)
 {
     return one && one->visible() && one->points() && one->points()->count() > 0;
@@ -260,6 +268,12 @@ void GrafonRadarDrawer::updateData()
         NWBrushScale* scale = one->scale();
         const bool selectable = pointSelectionEnabled(one);
         NSmartPtr<NWBrush> scaleBrush;
+        // Twice the area the series' wedges span, the largest squared
+        // radius of a corner, and whether a marker was drawn: corners at
+        // one angle, or at two opposite ones, span none.
+        double span = 0, reach = 0;
+        double firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+        bool marked = false;
         for (uint64_t p = 0; p < count; ++p) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(one->points()->objectAtIndexNR(p));
             GrafonPointState* state = point ? point->state(timeIndex) : nullptr;
@@ -271,6 +285,17 @@ void GrafonRadarDrawer::updateData()
             now[0].y = float(radius * std::sin(angle));
             now[0].z = 0;
             now[0].w = 0;
+            const double x = now[0].x, y = now[0].y;
+            if (p == 0) {
+                firstX = x;
+                firstY = y;
+            } else {
+                span += wedge(lastX, lastY, x, y);
+            }
+            if (std::isfinite(x * x + y * y))
+                reach = std::max(reach, x * x + y * y);
+            lastX = x;
+            lastY = y;
 
             obtainPointColors(state, one->brush(), scale, value, scaleBrush, now[1], now[2]);
 
@@ -291,9 +316,17 @@ void GrafonRadarDrawer::updateData()
             addBody(p == 0, p == count - 1);
             addBorderVertex();
             if (point)
-                GrafonAreaDrawer::attachPoint(this, point, state, one->marker(), selectable, timeIndex, now[0],
-                                              before[0], displayers, probes);
+                marked = GrafonAreaDrawer::attachPoint(this, point, state, one->marker(), selectable, timeIndex, now[0],
+                                                       before[0], displayers, probes)
+                    || marked;
         }
+        span += wedge(lastX, lastY, firstX, firstY);
+        // Below a millionth of the square of the reach, the polygon is a
+        // line of float rounding.
+        if (!marked && thickness <= 0 && !(span > 1e-6 * reach))
+            one->noteUnseen("radar series",
+                            "corners that span an area: at three angles or more, not all on one "
+                            "line through the centre");
         closeBorder(borderModels, thicknesses, thickness);
     }
     probes.finish();
