@@ -466,16 +466,12 @@ void saveShot(const std::string& name, const std::vector<uint8_t>& rgba)
     image.save(QString::fromUtf8(directory) + "/" + QString::fromStdString(name) + ".png");
 }
 
-// The cells whose data has nothing to be seen, though a value is there:
-// columns of -0 and denormal heights stand below a pixel; a tree map whose
-// weights are all at or below zero has no box with area.
+// The cells whose data has nothing to be seen, though a value is there: a
+// tree map whose weights are all at or below zero has no box with area.
 bool nothingToSee(TypeCase type, const DataCase& data)
 {
     const std::string name = data.name;
     switch (type.kind) {
-    case Kind::Column:
-    case Kind::Bar:
-        return !type.in3D && name == "zero-denormal";
     case Kind::TreeMap:
         return name == "all-negative";
     default:

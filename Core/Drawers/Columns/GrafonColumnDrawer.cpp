@@ -88,6 +88,9 @@ struct GrafonColumnDrawer::Build {
     bool uniform = false;
     double minimum = 0;
     double maximum = 0;
+    // Whether a column of the series being laid out has some height, or a
+    // border that shows it without.
+    bool seen = false;
 };
 
 GrafonColumnDrawer::GrafonColumnDrawer() = default;
@@ -306,12 +309,20 @@ void GrafonColumnDrawer::updateData()
         build.startA = 0.01 * double(row) / double(side);
         build.startB = 0.01 * double(col) / double(perRow);
 
+        build.seen = false;
+        bool built = false;
         for (uint64_t j = 0; j < one->points()->count(); ++j) {
             GrafonPoint* point = NQueryClass<GrafonPoint>(one->points()->objectAtIndexNR(j));
             GrafonPointState* state = point ? point->state(timeIndex) : nullptr;
-            if (state)
+            if (state) {
                 buildColumn(build, one, i, j, point, state);
+                built = true;
+            }
         }
+        // Flat columns of no border are lines of no width in 2D.
+        if (built && !build.seen && !m_drawIn3D)
+            one->noteUnseen(NQueryClass<GrafonBarSeries>(one) ? "bar series" : "column series",
+                            "a value that is not 0 (one too near 0 for a float has no height)");
         if (build.counter)
             ++build.counter->index;
     }
@@ -505,6 +516,7 @@ void GrafonColumnDrawer::buildColumn(Build& build, GrafonSolidSeries* one, uint6
     storage.currentExtraValue = m_columnGroupFillRatio * build.size;
     if (now0.w > now0.y)
         std::swap(now0.w, now0.y);
+    build.seen = build.seen || now0.y != now0.w || (borderBrush && m_borderThickness > 0);
 
     if (borderThicknessIsChanged(seriesIndex, pointIndex, m_borderThickness)) {
         storage.current[3].cached = 0;
