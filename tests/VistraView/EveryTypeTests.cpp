@@ -466,19 +466,6 @@ void saveShot(const std::string& name, const std::vector<uint8_t>& rgba)
     image.save(QString::fromUtf8(directory) + "/" + QString::fromStdString(name) + ".png");
 }
 
-// The cells whose data has nothing to be seen, though a value is there: a
-// tree map whose weights are all at or below zero has no box with area.
-bool nothingToSee(TypeCase type, const DataCase& data)
-{
-    const std::string name = data.name;
-    switch (type.kind) {
-    case Kind::TreeMap:
-        return name == "all-negative";
-    default:
-        return false;
-    }
-}
-
 // A cell that draws nothing of its series says why; one with nothing to
 // draw may stay silent.
 void expectDrawsOrLogs(TypeCase type, const DataCase& data, const Outcome& outcome)
@@ -486,7 +473,7 @@ void expectDrawsOrLogs(TypeCase type, const DataCase& data, const Outcome& outco
     if (std::getenv("VISTRA_VIEW_TEST_TRACE"))
         std::printf("%s: ink %lld, log \"%s\"\n", cellName(type, data).c_str(), (long long)outcome.ink,
                     outcome.log.c_str());
-    if (!data.drawable || nothingToSee(type, data) || outcome.ink > 0 || !outcome.log.empty())
+    if (!data.drawable || outcome.ink > 0 || !outcome.log.empty())
         return;
     ADD_FAILURE() << cellName(type, data) << ": nothing drawn and nothing logged";
     saveShot(cellName(type, data), outcome.rgba);
@@ -579,6 +566,43 @@ TEST_F(PieRingHeadless, ASliceOnARingOutOfRangeIsLeftOutAndItsRingSaid)
     const Outcome outcome = runCell(*chart, TypeCase{"Pie2D", Kind::Pie, false}, data, [&] { return draw(); });
     EXPECT_GT(outcome.ink, 100);
     EXPECT_NE(outcome.log.find("ring 5000"), std::string::npos) << outcome.log;
+}
+
+// A series of which nothing can be seen says why once in its life, not
+// at every update of the same data nor at every frame.
+using SaidOnceHeadless = EveryTypeHeadless;
+
+TEST_F(SaidOnceHeadless, WhyASeriesShowsNothingIsLoggedOnceOverUpdatesAndFrames)
+{
+    struct Case {
+        TypeCase type;
+        std::vector<double> values;
+        const char* said;
+    } cases[] = {
+        {{"Line2D", Kind::Line, false}, {5}, "a line series is drawn with nothing to be seen; it needs two points"},
+        {{"Step3D", Kind::Step, true}, {5}, "a step series is drawn with nothing to be seen; it needs two points"},
+        {{"Ribbon3D", Kind::Ribbon, true},
+         {5},
+         "a ribbon series is drawn with nothing to be seen; it needs two points"},
+        {{"Area2D", Kind::Area, false}, {5}, "an area series is drawn with nothing to be seen; it needs two points"},
+        {{"Area2D", Kind::Area, false},
+         {-0.0, kDenormal},
+         "an area series is drawn with nothing to be seen; it needs a "
+         "value that is not 0"},
+        {{"Column2D", Kind::Column, false}, {-0.0, kDenormal}, "a column series is drawn with nothing to be seen"},
+        {{"Bar2D", Kind::Bar, false}, {kDenormal, -0.0}, "a bar series is drawn with nothing to be seen"},
+        {{"Radar2D", Kind::Radar, false}, {4, 4}, "a radar series is drawn with nothing to be seen; it needs corners"},
+        {{"Surface3D", Kind::Surface, true}, {5}, "a surface series is drawn with nothing to be seen; it needs points"},
+        {{"TreeMap2D", Kind::TreeMap, false}, {-3}, "a tree map point of a weight that is not above 0 is left out"},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = values(c.values);
+        const DataCase data{"again", {answer, answer, answer, answer}, true};
+        const Outcome outcome = runCell(*chart, c.type, data, [&] { return draw(); });
+        EXPECT_EQ(outcome.ink, 0) << c.type.name;
+        EXPECT_EQ(testsupport::occurrences(outcome.log, "Vistrane Warning"), 1u) << c.type.name << ": " << outcome.log;
+        EXPECT_NE(outcome.log.find(c.said), std::string::npos) << c.type.name << ": " << outcome.log;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PieAndFunnel, SliceHeadless,

@@ -44,6 +44,21 @@ void collapse(GrafonTreeNode* node, const NPoint& origin, uint64_t depth)
         collapse(node->childAt(i), origin, depth + 1);
 }
 
+// Says of each series under the node with a point that weighs 0 or less
+// (not a number is the application's "no value", passed over silently)
+// that such a point's box is left out.
+void noteWeightsLeftOut(const GrafonTreeNode* node, uint64_t depth)
+{
+    if (node->point() && node->series() && node->weight <= 0)
+        node->series()->noteOnce(
+            "Vistrane Warning: a tree map point of a weight that is not above 0 is left out; a box needs a weight "
+            "above 0.");
+    if (depth > grafontree::kDepthLimit)
+        return;
+    for (uint64_t i = 0; i < node->childCount(); ++i)
+        noteWeightsLeftOut(node->childAt(i), depth + 1);
+}
+
 } // namespace
 
 GrafonTreeMapDrawer::GrafonTreeMapDrawer() = default;
@@ -228,6 +243,7 @@ void GrafonTreeMapDrawer::layoutNode(GrafonTreeNode* root)
 {
     root->rect = NRect{NPoint{0, 0}, NSize{1, 1}};
     root->insets = NGLMargin{-m_margin, -m_margin, -m_margin, -m_margin};
+    noteWeightsLeftOut(root, 0);
     squarifyNode(root, true);
     Grafon* grafon = chart();
     if (!grafon)
