@@ -1,6 +1,7 @@
 #include "VmtlRenderPipelineState.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "VulkanDevice.h"
 #include "VulkanObjects.h"
@@ -51,6 +52,9 @@ constexpr VkPrimitiveTopology kClassTopology[] = {
     VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST,
 };
 
+static_assert(std::size(kClassTopology) == VulkanRenderPipelineState::PrimitiveClassCount);
+static_assert(std::extent_v<decltype(PipelineVariants::pipelines)> == VulkanRenderPipelineState::PrimitiveClassCount);
+
 } // namespace
 
 size_t vertexFormatComponents(VertexFormat format)
@@ -85,12 +89,23 @@ VulkanRenderPipelineState::VulkanRenderPipelineState(Ref<Device> device, const R
 {
 }
 
-VulkanRenderPipelineState::~VulkanRenderPipelineState()
+VulkanRenderPipelineState::~VulkanRenderPipelineState() = default;
+
+PipelineVariants::~PipelineVariants()
 {
-    for (auto& pipeline : m_pipelines)
+    for (auto& pipeline : pipelines)
         if (VkPipeline handle = pipeline.load())
-            vkDestroyPipeline(vk(m_device)->vkDevice(), handle, nullptr);
+            vkDestroyPipeline(device, handle, nullptr);
 }
+
+namespace {
+
+template <typename Value> void appendBytes(std::string& recipe, const Value& value)
+{
+    recipe.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+} // namespace
 
 bool VulkanRenderPipelineState::initialize(Ref<Error>* error)
 {
@@ -155,24 +170,59 @@ bool VulkanRenderPipelineState::initialize(Ref<Error>* error)
         m_samplerMask = vk(m_fragmentFunction)->reflection().samplerMask();
     }
 
+    // Everything createPipeline hands Vulkan that differs between pipeline
+    // states: descriptors that differ in nothing else (the label, or
+    // states of the engine that differ in what the depth-stencil state
+    // carries) share their Vulkan pipelines, which the driver would
+    // otherwise compile once for each.
+    std::string recipe;
+    appendBytes(recipe, vk(m_vertexFunction)->module());
+    appendBytes(recipe, m_fragmentFunction ? vk(m_fragmentFunction)->module() : nullptr);
+    appendBytes(recipe, m_color.blendingEnabled);
+    appendBytes(recipe, m_color.sourceRGBBlendFactor);
+    appendBytes(recipe, m_color.destinationRGBBlendFactor);
+    appendBytes(recipe, m_color.sourceAlphaBlendFactor);
+    appendBytes(recipe, m_color.destinationAlphaBlendFactor);
+    appendBytes(recipe, m_colorFormat);
+    appendBytes(recipe, m_depthFormat);
+    appendBytes(recipe, m_stencilFormat);
+    for (const VkVertexInputBindingDescription& binding : m_bindings) {
+        appendBytes(recipe, binding.binding);
+        appendBytes(recipe, binding.stride);
+        appendBytes(recipe, binding.inputRate);
+    }
+    recipe.push_back('|');
+    for (const VkVertexInputAttributeDescription& attribute : m_attributes) {
+        appendBytes(recipe, attribute.location);
+        appendBytes(recipe, attribute.binding);
+        appendBytes(recipe, attribute.format);
+        appendBytes(recipe, attribute.offset);
+    }
+    m_variants = vk(m_device)->sharedPipelines(recipe);
+
+    // The triangles' pipeline is made at once (most draws are triangles),
+    // so that a descriptor the driver refuses fails here.
+    std::lock_guard<std::mutex> lock(m_variants->creationMutex);
+    if (m_variants->pipelines[Triangles].load())
+        return true;
     VkPipeline pipeline = VK_NULL_HANDLE;
     VkResult result = createPipeline(Triangles, pipeline);
     if (result != VK_SUCCESS)
         return fail(std::string("Vulkan made no pipeline: ") + resultName(result));
-    m_pipelines[Triangles] = pipeline;
+    m_variants->pipelines[Triangles].store(pipeline, std::memory_order_release);
     return true;
 }
 
 VkPipeline VulkanRenderPipelineState::pipeline(PrimitiveClass primitiveClass)
 {
-    if (VkPipeline pipeline = m_pipelines[primitiveClass].load(std::memory_order_acquire))
+    if (VkPipeline pipeline = m_variants->pipelines[primitiveClass].load(std::memory_order_acquire))
         return pipeline;
-    std::lock_guard<std::mutex> lock(m_creationMutex);
-    VkPipeline pipeline = m_pipelines[primitiveClass].load();
+    std::lock_guard<std::mutex> lock(m_variants->creationMutex);
+    VkPipeline pipeline = m_variants->pipelines[primitiveClass].load();
     if (!pipeline) {
         VkResult result = createPipeline(primitiveClass, pipeline);
         VMTL_REQUIRE(result == VK_SUCCESS, "cannot make a pipeline: %s", resultName(result));
-        m_pipelines[primitiveClass].store(pipeline, std::memory_order_release);
+        m_variants->pipelines[primitiveClass].store(pipeline, std::memory_order_release);
     }
     return pipeline;
 }

@@ -268,6 +268,22 @@ VulkanDevice::~VulkanDevice()
     // m_choice destroys the messenger and the instance.
 }
 
+std::shared_ptr<PipelineVariants> VulkanDevice::sharedPipelines(const std::string& recipe)
+{
+    std::lock_guard<std::mutex> lock(m_variantsMutex);
+    std::weak_ptr<PipelineVariants>& entry = m_variants[recipe];
+    if (std::shared_ptr<PipelineVariants> shared = entry.lock())
+        return shared;
+    auto made = std::make_shared<PipelineVariants>(m_device);
+    entry = made;
+    // Recipes whose states are all gone are forgotten as the table grows.
+    if (m_variants.size() >= 2 * m_variantsSwept) {
+        std::erase_if(m_variants, [](const auto& item) { return item.second.expired(); });
+        m_variantsSwept = std::max<size_t>(m_variants.size(), 16);
+    }
+    return made;
+}
+
 PipelineCacheIdentity VulkanDevice::pipelineCacheIdentity() const
 {
     PipelineCacheIdentity identity;

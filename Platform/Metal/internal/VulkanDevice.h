@@ -18,6 +18,8 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "VmtlCommandRecordingPool.h"
 #include "VmtlCompletionWaiter.h"
@@ -32,6 +34,7 @@
 namespace vmtl {
 
 class VulkanCommandBuffer;
+struct PipelineVariants;
 
 class VulkanDevice final : public Device {
 public:
@@ -90,6 +93,10 @@ public:
     void waitQueueIdle();
     // A command buffer for the layer's own transfers, outside any queue.
     Ref<VulkanCommandBuffer> internalCommandBuffer();
+    // The Vulkan pipelines of a recipe (the bytes that decide what
+    // VulkanRenderPipelineState makes), shared while a pipeline state of
+    // that recipe lives; new and empty when none does.
+    std::shared_ptr<PipelineVariants> sharedPipelines(const std::string& recipe);
 
 private:
     bool createLogicalDevice(Ref<Error>* error);
@@ -117,6 +124,10 @@ private:
     std::unique_ptr<CommandRecordingPool> m_recordings;
     std::unique_ptr<ParameterRing> m_parameterRing;
     std::unique_ptr<DescriptorPools> m_descriptorPools;
+
+    std::mutex m_variantsMutex;
+    std::unordered_map<std::string, std::weak_ptr<PipelineVariants>> m_variants;
+    size_t m_variantsSwept = 16;
 
     // Submission.
     std::mutex m_submitMutex;

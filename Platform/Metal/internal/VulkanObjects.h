@@ -116,6 +116,9 @@ public:
     bool initialize();
     VkShaderModule shaderModule() const { return m_shaderModule; }
     const ShaderReflection& reflection() const { return m_module->reflection; }
+    // The compiled module: functions of one library made from the same
+    // module run the same code.
+    const Module* module() const { return m_module.get(); }
 
 private:
     std::shared_ptr<const Module> m_module;
@@ -129,6 +132,20 @@ public:
     bool load(const void* bytes, size_t length, Ref<Error>* error);
 
     std::vector<std::shared_ptr<const VulkanFunction::Module>> m_modules;
+};
+
+// The Vulkan pipelines of one recipe (shader modules, vertex input, blending
+// and attachment formats), one per primitive class; the last owner destroys
+// them.
+struct PipelineVariants {
+    explicit PipelineVariants(VkDevice device) : device(device) {}
+    ~PipelineVariants();
+    PipelineVariants(const PipelineVariants&) = delete;
+    PipelineVariants& operator=(const PipelineVariants&) = delete;
+
+    VkDevice device;
+    std::atomic<VkPipeline> pipelines[3] = {};
+    std::mutex creationMutex;
 };
 
 class VulkanRenderPipelineState final : public RenderPipelineState {
@@ -177,8 +194,10 @@ private:
     std::array<VertexReach, kMaxVertexBuffers> m_vertexReach{};
     uint32_t m_textureMask = 0;
     uint32_t m_samplerMask = 0;
-    std::atomic<VkPipeline> m_pipelines[PrimitiveClassCount] = {};
-    std::mutex m_creationMutex;
+    // The Vulkan pipelines, one per primitive class, made as draws first
+    // need them; shared by every pipeline state of the device whose
+    // descriptor makes the same Vulkan pipelines (VulkanDevice::sharedPipelines).
+    std::shared_ptr<PipelineVariants> m_variants;
 };
 
 class VulkanDrawable final : public Drawable {

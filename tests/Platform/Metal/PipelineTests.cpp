@@ -253,6 +253,64 @@ TEST_F(PipelineTest, TheDummyPipelineDrawsNothing)
     expectEveryPixel(commandBuffer.get(), target.get(), {0, 0, 255, 255});
 }
 
+// Pipeline states whose descriptors give Vulkan the same pipeline share it
+// while one of them lives (the driver compiles each pipeline it is given);
+// any difference Vulkan sees makes a pipeline of its own, and a state drawn
+// after the one that made its pipeline went draws as before.
+TEST_F(PipelineTest, StatesOfOneRecipeShareTheirVulkanPipelines)
+{
+    RenderPipelineColorAttachmentDescriptor alpha;
+    alpha.blendingEnabled = true;
+    alpha.sourceRGBBlendFactor = alpha.sourceAlphaBlendFactor = BlendFactor::SourceAlpha;
+    alpha.destinationRGBBlendFactor = alpha.destinationAlphaBlendFactor = BlendFactor::OneMinusSourceAlpha;
+    uint64_t made = device()->pipelineCreationCount();
+    auto madeSince = [&] {
+        const uint64_t now = device()->pipelineCreationCount();
+        const uint64_t count = now - made;
+        made = now;
+        return count;
+    };
+    Ref<RenderPipelineState> first = plainPipeline("passthrough_fragment");
+    EXPECT_EQ(madeSince(), 1u);
+    Ref<RenderPipelineState> same = plainPipeline("passthrough_fragment");
+    EXPECT_EQ(madeSince(), 0u) << "the same recipe";
+    struct Case {
+        const char* name;
+        Ref<RenderPipelineState> state;
+    };
+    const Case differing[] = {
+        {"another fragment function", plainPipeline("color_fragment")},
+        {"blending", plainPipeline("passthrough_fragment", PixelFormat::Invalid, &alpha)},
+        {"a depth attachment", plainPipeline("passthrough_fragment", PixelFormat::Depth32Float)},
+    };
+    for (const Case& c : differing) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.state);
+    }
+    EXPECT_EQ(madeSince(), std::size(differing));
+
+    const float green[4] = {0, 1, 0, 1};
+    Ref<Buffer> fullScreen = quad(0, green);
+    first = nullptr;
+    Ref<Texture> target = makeTexture(PixelFormat::RGBA8Unorm, 4, 4);
+    Ref<CommandBuffer> commandBuffer = queue()->commandBuffer();
+    Ref<RenderCommandEncoder> encoder =
+        commandBuffer->renderCommandEncoderWithDescriptor(clearPass(target.get(), ClearColor{0, 0, 1, 1}));
+    encoder->setRenderPipelineState(same.get());
+    encoder->setVertexBuffer(fullScreen.get(), 0, 0);
+    encoder->drawPrimitives(PrimitiveType::Triangle, 0, 6);
+    encoder->endEncoding();
+    expectEveryPixel(commandBuffer.get(), target.get(), {0, 255, 0, 255});
+    EXPECT_EQ(madeSince(), 0u);
+
+    // Once no state of the recipe is left, its pipelines are gone too.
+    commandBuffer = nullptr;
+    encoder = nullptr;
+    same = nullptr;
+    Ref<RenderPipelineState> again = plainPipeline("passthrough_fragment");
+    EXPECT_EQ(madeSince(), 1u);
+}
+
 // A constant buffer's one record is what every vertex reads: a quad whose
 // positions step per vertex and whose colour comes once from a buffer
 // bound where only that record remains is one colour. A constant layout
