@@ -39,9 +39,9 @@
 //     building before it does not enter);
 //   - BM_RotateSurface/<N>: the surface z = sin x cos y on an N x N grid,
 //     turned by a synthesised drag, one frame per move; first_frame_ms,
-//     the time from updateData until the first frame on the screen after
-//     the frames that emptied the render manager's transaction tables (the
-//     main thread's turns run meanwhile, as the view's would);
+//     the time from updateData until the frame after which the render
+//     manager's transaction tables were empty is on the screen (the main
+//     thread's turns run meanwhile, as the view's would);
 //   - BM_RotateColumns/<n>: the demo's Column chart in 3D with n series of
 //     n columns from a generated data source, turned by a drag; with
 //     first_frame_ms as above (316 x 316 is the hundred thousand columns
@@ -76,6 +76,7 @@
 #include "AudioCapturer.h"
 #include "ChartController.h"
 #include "Grafon.h"
+#include "NGLMetalStateManager.h"
 #include "NGLOSXMetalView.h"
 #include "NGLRenderManager.h"
 #include "NMainThreadDispatcher.h"
@@ -198,8 +199,14 @@ struct Host {
     // have passed), turning the event loop.
     void waitForPresent(Clock::time_point start) const
     {
-        const uint64_t presented = metal()->layer()->presentedCount();
-        waitUntil([&] { return metal()->layer()->presentedCount() != presented || secondsSince(start) >= 300; });
+        waitForPresentAfter(metal()->layer()->presentedCount(), start);
+    }
+
+    // Until more than `presented` frames are on the screen (or five
+    // minutes from `start` have passed), turning the event loop.
+    void waitForPresentAfter(uint64_t presented, Clock::time_point start) const
+    {
+        waitUntil([&] { return metal()->layer()->presentedCount() > presented || secondsSince(start) >= 300; });
     }
 
     // Until that many frames more were drawn, or the view wants no more
@@ -612,6 +619,12 @@ double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart, doub
     metal->setIsRenderingPaused(true);
     QTest::qWait(50);
     NGLRenderManager* manager = host.renderManager();
+    // The frames drawn below present in order as the graphics processor
+    // finishes them, some perhaps before the last of them is drawn: the
+    // wait is for the last one's present, counted from here.
+    NGLMetalStateManager* frames = NGLMetal(manager->stateManager());
+    const uint64_t presented = metal->layer()->presentedCount();
+    const uint64_t framesBefore = frames->currentFrame();
     const Clock::time_point start = Clock::now();
     chart->updateData();
     if (updateMs)
@@ -629,10 +642,11 @@ double firstFrame(Host& host, const std::shared_ptr<vistra::Vistra>& chart, doub
     // Those frames run before the main thread's next turn, so what the
     // chart leaves for that turn (a layout it defers) and the graphics
     // processor's work still under way come later: the view then draws as
-    // it would, and the data is shown once a frame is on the screen after
-    // the tables were empty.
+    // it would, and the data is shown once the frame after which the
+    // tables were empty is on the screen.
+    const uint64_t framesDrawn = std::max<uint64_t>(frames->currentFrame() - framesBefore, 1);
     metal->setIsRenderingPaused(false);
-    host.waitForPresent(start);
+    host.waitForPresentAfter(presented + framesDrawn - 1, start);
     return 1000 * secondsSince(start);
 }
 
