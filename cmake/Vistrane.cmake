@@ -100,18 +100,13 @@ endfunction()
 # they share, which must be made with the same ones).
 function(vistrane_test_compile_options target)
   target_compile_options(${target} PRIVATE ${VISTRANE_WARNINGS})
-  # The libraries under test keep the build's optimisation; the test
-  # programs themselves, mostly assertion macros, build in half the time
-  # with less of it and lighter debug information.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
+  # The libraries under test keep the build's optimisation (and, in a
+  # sanitizer build, its instrumentation); the test programs themselves,
+  # mostly assertion macros and fixtures, build unoptimised with line tables
+  # only, in under half the time of -O1 (a third under the sanitizers).
+  target_compile_options(${target} PRIVATE -O0 -g1)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    # With the precompiled headers GCC 12 at -O1 inlines std::string's
-    # operator+ far enough to misread a moved temporary as read or written
-    # past its end (libstdc++'s own copy, the known false positives of this
-    # warning family); the test programs only.
-    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
-                                             -Wno-restrict)
   endif()
 endfunction()
 
@@ -145,12 +140,23 @@ function(vistrane_links_to libs wanted out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# vistrane_test(<target> DIRS <dir>... DEPS <lib>... [TIMEOUT <seconds>])
+# Every test case takes slots of the "cpus" resource that ./dev hands CTest
+# (two slots a processor): a case that computes takes two, one whose tests
+# mostly wait for windows and frames takes one, so that two of those share a
+# processor. CTest run without a resource file ignores them.
+set(VISTRANE_TEST_CPU_SLOTS 2)
+
+# vistrane_test(<target> DIRS <dir>... DEPS <lib>... [TIMEOUT <seconds>] [WAITS])
 # One GoogleTest executable per tested layer; each suite (or group of ten tests
 # of a larger one) becomes a CTest case, stopped after TIMEOUT seconds (120
-# unless given) for each test it runs.
+# unless given) for each test it runs. WAITS: its tests spend most of their
+# time waiting for windows and frames (one slot of the "cpus" resource).
 function(vistrane_test target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WAITS" "TIMEOUT" "DIRS;DEPS" ${ARGN})
+  set(slots ${VISTRANE_TEST_CPU_SLOTS})
+  if(ARG_WAITS)
+    set(slots 1)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -206,7 +212,7 @@ function(vistrane_test target)
     TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" -D "TEST_TARGET=${target}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
             -D "TEST_EMULATOR=env;${environment}" -D "CTEST_FILE=${ctest_file}" -D "TIMEOUT=${ARG_TIMEOUT}"
-            -D GROUP_SIZE=10 -D DISCOVERY_TIMEOUT=60 -P "${PROJECT_SOURCE_DIR}/cmake/VistraneTestGroups.cmake"
+            -D GROUP_SIZE=10 -D DISCOVERY_TIMEOUT=60 -D "CPU_SLOTS=${slots}" -P "${PROJECT_SOURCE_DIR}/cmake/VistraneTestGroups.cmake"
     BYPRODUCTS "${ctest_file}"
     VERBATIM)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
