@@ -6,13 +6,13 @@
 #
 #   cmake -DTEST_TARGET=<name> -DTEST_EXECUTABLE=<path> -DTEST_EMULATOR=<list>
 #         -DCTEST_FILE=<out> -DTIMEOUT=<seconds per test> -DGROUP_SIZE=<n>
-#         -DDISCOVERY_TIMEOUT=<seconds> -P VistraneTestGroups.cmake
+#         -DDISCOVERY_TIMEOUT=<seconds> -DCPU_SLOTS=<n> -P VistraneTestGroups.cmake
 #
 # A case is named after its suite ("Suite", or "Suite#2" for the second group
 # of a larger one) and runs its tests with --gtest_filter; DISABLED_ tests
 # stay listed by GoogleTest and left out by it.
 
-foreach(variable TEST_TARGET TEST_EXECUTABLE CTEST_FILE TIMEOUT GROUP_SIZE DISCOVERY_TIMEOUT)
+foreach(variable TEST_TARGET TEST_EXECUTABLE CTEST_FILE TIMEOUT GROUP_SIZE DISCOVERY_TIMEOUT CPU_SLOTS)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "VistraneTestGroups.cmake needs -D${variable}=...")
   endif()
@@ -92,7 +92,7 @@ foreach(suite IN LISTS suites)
     string(APPEND script "add_test(${quoted_name}${command_prefix} ${quoted_filter})\n")
     # Larger groups start first, so that the last ones to finish are short.
     string(APPEND script "set_tests_properties(${quoted_name} PROPERTIES TIMEOUT ${timeout} COST ${size}")
-    string(APPEND script " LABELS ${TEST_TARGET})\n")
+    string(APPEND script " LABELS ${TEST_TARGET} RESOURCE_GROUPS cpus:${CPU_SLOTS})\n")
   endforeach()
 endforeach()
 
