@@ -509,11 +509,13 @@ void ChartController::styleAxes()
         m_chart->timeAxis()->setAnimationTime(float(m_yearsCount));
     // The 3D view is fitted to the axes box, while the axes' labels hang
     // outside it: at the box's corners they reach about half a label's
-    // width beyond, so a 3D chart keeps that much room around the box, clear
-    // of the caption, the legend and the window's edge. 2D charts keep the
-    // system's default margin.
+    // width beyond, so a 3D chart keeps that much room beside and under the
+    // box, clear of the legend and the window's edge. Above the box, where
+    // the view stands only its top corner and nothing of the labels, it
+    // keeps the system's default as 2D charts do all round: room kept there
+    // for nothing took a third of a low window's height from the box.
     const float margin = m_chart->drawIn3D() ? k3DAxesMargin : k2DAxesMargin;
-    system->setMargin(VistraMarginMake(margin, margin, margin, margin));
+    system->setMargin(VistraMarginMake(margin, margin, margin, k2DAxesMargin));
 }
 
 // ------------------------------------------------------------------ changes

@@ -263,8 +263,8 @@ private:
     void lockUI(bool locked);
     void buildSeries();
     // The margin (points) kept around the cartesian system's content: the
-    // system's default in 2D, room for the labels at the axes box's
-    // corners in 3D.
+    // system's default in 2D and above the box in 3D, room for the labels
+    // at the axes box's corners on its other sides in 3D.
     static constexpr float k2DAxesMargin = 10;
     static constexpr float k3DAxesMargin = 45;
     void styleAxes();
