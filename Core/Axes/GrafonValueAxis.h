@@ -378,6 +378,10 @@ public:
     bool m_isContinuous = true;
     // Set by the layout.
     double m_maxLabelWidth = 0;
+    // In 3D the first label moves along the axis to begin a little after
+    // the axis' start, clear of another axis' labels at the same corner
+    // (the cartesian layout sets it before placing the labels).
+    bool m_firstLabelOffCorner = false;
     // The tallest label, in points (3D: how far neighbouring labels reach).
     double m_maxLabelHeight = 0;
     double m_subscriptionsLength = 0;

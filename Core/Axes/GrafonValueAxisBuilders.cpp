@@ -334,6 +334,7 @@ void GrafonValueAxis::addAxisStuff(GrafonAxisGrid* grid, const NVector& outward,
         labels->m_offsetDistance = markOffset;
         labels->m_labelsTransform = m_labelsTransform;
         labels->m_hidesFirstLabel = suppressLabels;
+        labels->m_firstLabelOffCorner = is3D && m_firstLabelOffCorner;
         labels->m_tickStrings = m_ticks;
         labels->m_firstTickIndex = m_ticksOffset;
         labels->m_axis = this;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "GrafonValueAxis.h"
 #include "NBitmap.h"
@@ -25,6 +26,8 @@ N_DEFINE_CLASSNAME(GrafonValueAxisLabelDisplayer);
 namespace {
 
 constexpr int32_t kUnitQuadModelKey = 2;
+// Points between the tick and a first label moved off the axis' corner.
+constexpr double kFirstLabelGap = 10;
 constexpr int32_t kSelectionEffectKey = 4;
 // How far (in pixels) a tick may pass the plot's far edge and still count
 // as on it, as the ticks count it (GrafonValueAxisTickDisplayer).
@@ -343,6 +346,37 @@ void GrafonValueAxisLabelDisplayer::drawLabel(NGLEffect* effect, NGLVertexBuffer
     buffer->draw(NGLPolygonTypeTriangles);
 }
 
+NVector GrafonValueAxisLabelDisplayer::firstLabelShift(const NVector& anchor, const NTransform& labelTurn,
+                                                       const NRect& frame, float next, bool& fits) const
+{
+    fits = true;
+    NVector along = m_axis->m_direction;
+    along.w = 0;
+    const float length = along.length();
+    if (!(length > 0))
+        return NVector(0, 0, 0, 0);
+    along *= 1 / length;
+    // The quad's corners, from the axis' start, as it lies turned about
+    // its anchor: the nearest to the start sets how far the label moves.
+    float nearest = 0, farthest = 0;
+    for (int corner = 0; corner < 4; ++corner) {
+        NVector at(float(frame.origin.x + (corner % 2 ? frame.size.width : 0)),
+                   float(frame.origin.y + (corner / 2 ? frame.size.height : 0)), 0, 0);
+        labelTurn.transform(at);
+        const float reach = anchor.dot(along) + at.dot(along) * m_labelScale;
+        nearest = corner == 0 ? reach : std::min(nearest, reach);
+        farthest = corner == 0 ? reach : std::max(farthest, reach);
+    }
+    const float gap = float(kFirstLabelGap) * m_labelScale;
+    const float shift = std::max(0.0f, gap - nearest);
+    // It keeps the gap from the next label, which reaches back from its
+    // tick half as far as the label is long; where there is no room for
+    // that, the label is left out.
+    const float room = next - (farthest - nearest) / 2 - gap - farthest;
+    fits = shift <= room;
+    return along * shift;
+}
+
 void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
 {
     NGLModel* model = modelNonatomic();
@@ -379,6 +413,16 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
             * NTransform::makeRotationZ(m_angles[2]);
         // A label turned with the view may show its back: draw both faces.
         stateManager->setCullFace(false);
+        // How far along the axis the second label's tick stands from the
+        // axis' start, when the first label moves off the corner.
+        float next = std::numeric_limits<float>::infinity();
+        if (m_firstLabelOffCorner && positions.size() >= 2) {
+            NVector along = m_axis->m_direction;
+            along.w = 0;
+            const float length = along.length();
+            if (length > 0)
+                next = (positions[1].position - m_axis->m_origin).dot(along) / length;
+        }
         for (const auto& position : positions) {
             NSmartPtr<GrafonLabelTexture> label = textureForIndex(position.index * stride);
             if (!label || !label->m_texture)
@@ -393,6 +437,12 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
             NVector at = position.position + m_axis->m_labelsOffsetW * (float(offset.x) * m_labelScale)
                 + m_axis->m_labelsOffsetH * (float(offset.y) * m_labelScale)
                 + m_offsetDirection * (m_offsetDistance * m_labelScale);
+            if (m_firstLabelOffCorner && position.index == 0) {
+                bool fits = true;
+                at += firstLabelShift(at - m_axis->m_origin, labelTurn, frame, next, fits);
+                if (!fits)
+                    continue;
+            }
             NTransform local = mvp * NTransform::makeTranslation(at.x, at.y, at.z) * labelTurn
                 * NTransform::makeScale(m_labelScale, m_labelScale, m_labelScale)
                 * NTransform::makeScaleTranslate(float(frame.size.width), float(frame.size.height), 1,

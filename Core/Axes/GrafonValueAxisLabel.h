@@ -7,7 +7,11 @@
 // show nothing; on a cell-centred axis i moves on by half a stride);
 // otherwise the axis' text of the stepper's value of i. A flipped axis
 // shows the label of index tickCount - 1 - i; m_hidesFirstLabel drops
-// index 0.
+// index 0. In 3D, m_firstLabelOffCorner moves the first label along the
+// axis, where it would reach back to the axis' start or past it, until it
+// begins a little after the start: the corner stays clear for the labels of
+// the axis that begins there too. A label that has no room for that before
+// the next one is left out.
 //
 // Cache: zoom key ((subdivision << 16) | stride) -> label key (the text's
 // index, or the tick value) -> GrafonLabelTexture, or NNull for a label
@@ -75,6 +79,13 @@ public:
     // within the widest label) and, in `offset`, the anchor's offset in
     // pixels from the tick.
     NRect frameForTexture(const NSize& size, NPoint& offset) const;
+    // In 3D, how far the first label moves along the axis (scene units)
+    // to begin a little after the axis' start: from its anchor's place
+    // relative to the start, the label's turn, its frame in points and the
+    // distance of the next label's tick from the start; `fits` turns false
+    // when the label, moved, would come too near the next one.
+    NVector firstLabelShift(const NVector& anchor, const NTransform& labelTurn, const NRect& frame, float next,
+                            bool& fits) const;
     void filterLRU(NNumber* zoomKey);
     GrafonLabelTexture* cacheTexture(NMutableDictionary* level, NNumber* labelKey, NNumber* zoomKey, NObject* object);
     NSmartPtr<NNumber> zoomKey() const;
@@ -88,6 +99,7 @@ public:
     bool m_is3D = false;
     int64_t m_tickCount = 0;
     bool m_hidesFirstLabel = false;
+    bool m_firstLabelOffCorner = false;
     bool m_isFlipped = false;
     _NLineBreakMode m_lineBreakMode = NLineBreakModeClip;
     NSmartPtr<NFont> m_font;

@@ -290,11 +290,16 @@ void GrafonCartesianSystem::layout()
         auto hidesFirst = [](const GrafonValueAxis* axis, const GrafonValueAxis* cross) {
             return !axis->m_hasOffset && !cross->m_hasOffset && cross->m_tickCount >= 1 && qualifies(cross);
         };
-        // The Y axis' first label stands at the front corner, where the
-        // labels of an X axis in cells begin half a cell in: it would lie
-        // on the first of them.
-        const bool yHidesFirst = !yAxis()->m_hasOffset && xAxis()->m_hasOffset && xAxis()->m_tickCount >= 1
-            && xAxis()->m_labelsVisible && qualifies(xAxis());
+        // At the front corner an axis in cells begins its labels half a
+        // cell in, where the first label of the other, plain axis would lie
+        // on them: each axis' first label begins a little after the corner
+        // (the one in cells moves only when it is wider than its cell).
+        auto labelled = [](const GrafonValueAxis* axis) {
+            return axis->m_tickCount >= 1 && axis->m_labelsVisible && qualifies(axis);
+        };
+        const bool oneInCells = xAxis()->m_hasOffset != yAxis()->m_hasOffset;
+        const bool yFirstOffCorner = oneInCells && labelled(xAxis());
+        const bool xFirstOffCorner = oneInCells && labelled(yAxis());
         struct Row {
             int axis;
             NVector origin, first, second;
@@ -307,13 +312,16 @@ void GrafonCartesianSystem::layout()
             {1, {0, ly + half + cy, -half, 1}, {0, cy, 0, 1}, {0, 0, cz, 1}, 3, {2, 3}, false},
             {4, {lx + cx, cy - half, 0, 1}, {0, cy, 0, 1}, {cx, 0, 0, 1}, 0, {8, 9}, hidesFirst(zAxis(), syAxis())},
             {5, {cx - half, ly + half + cy, 0, 1}, {cx, 0, 0, 1}, {0, cy, 0, 1}, 3, {10, 11}, false},
-            {2, {cx, 0, lz, 1}, {0, 0, cz, 1}, {cx, 0, 0, 1}, 4, {4, 5}, yHidesFirst},
+            {2, {cx, 0, lz, 1}, {0, 0, cz, 1}, {cx, 0, 0, 1}, 4, {4, 5}, false},
             {3, {lx + cx, 0, 0, 1}, {0, 0, cz, 1}, {cx, 0, 0, 1}, 0, {6, 7}, false},
         };
-        for (const Row& row : rows)
-            m_axes[row.axis]->addAxisLabels(row.origin, row.first, row.second, false, m_axes[row.crossing]->m_direction,
-                                            m_grids[row.grids[0]], m_grids[row.grids[1]], row.hideFirst, m_sceneObject,
-                                            m_sceneObject, labels);
+        for (const Row& row : rows) {
+            GrafonValueAxis* axis = m_axes[row.axis];
+            axis->m_firstLabelOffCorner = (row.axis == 0 && xFirstOffCorner) || (row.axis == 2 && yFirstOffCorner);
+            axis->addAxisLabels(row.origin, row.first, row.second, false, m_axes[row.crossing]->m_direction,
+                                m_grids[row.grids[0]], m_grids[row.grids[1]], row.hideFirst, m_sceneObject,
+                                m_sceneObject, labels);
+        }
     } else {
         m_sceneObject->addSubObject(m_horizontalLabelsZoomer);
         m_sceneObject->addSubObject(m_verticalLabelsZoomer);

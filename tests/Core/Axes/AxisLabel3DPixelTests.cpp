@@ -17,8 +17,11 @@
 #include "GrafonColumnSeries.h"
 #include "GrafonMarker.h"
 #include "GrafonValueAxis.h"
+#include "GrafonValueAxisLabel.h"
+#include "NArray.h"
 #include "NColor.h"
 #include "NDate.h"
+#include "NDictionary.h"
 #include "NGLNotifierRenderer.h"
 #include "NNumber.h"
 #include "NString.h"
@@ -275,6 +278,78 @@ TEST_P(AxisLabels3D, TheYAndXLabelsKeepApartAtTheFrontCorner)
         for (const Box& x : xLabels)
             EXPECT_FALSE(x.meets(near)) << "Y label " << describe(y) << ", X label " << describe(x);
     }
+}
+
+// Seen from the chart's first angles, where the labels of an axis in
+// cells begin half a cell in from the front corner: the first label of the
+// other axis, its zero, is drawn (when `zeroShown`: where the axis has room
+// for it to stand clear of its next label), and no ink of its labels comes
+// within a few points of the cell labels'.
+void expectTheZeroBesideTheCells(Grafon* chart, GrafonValueAxis* cells, GrafonValueAxis* values, const Image& deep,
+                                 float scale, bool zeroShown)
+{
+    ASSERT_TRUE(cells->m_hasOffset);
+    ASSERT_FALSE(values->m_hasOffset);
+    ASSERT_DOUBLE_EQ(values->m_min, 0);
+    ASSERT_TRUE(chart->drawIn3D());
+
+    GrafonValueAxisLabelDisplayer* labels = values->m_labelDisplayer;
+    ASSERT_NE(labels, nullptr);
+    NSmartPtr<NMutableDictionary> level = labels->m_textureCache->objectForKey<NMutableDictionary>(labels->zoomKey());
+    ASSERT_NE(level, nullptr);
+    NSmartPtr<NArray> drawn = level->allValues();
+    bool zero = false;
+    for (uint64_t i = 0; i < drawn->count(); ++i) {
+        GrafonLabelTexture* label = NQueryClass<GrafonLabelTexture>(drawn->objectAtIndexNR(i));
+        zero = zero || (label && label->m_value == 0 && label->m_transform != NTransform());
+    }
+    if (zeroShown) {
+        EXPECT_TRUE(zero) << "the zero's label is left out";
+    }
+
+    const std::vector<Box> cellLabels = texts(deep, Blue, scale), valueLabels = texts(deep, Green, scale);
+    ASSERT_GE(cellLabels.size(), 2u);
+    ASSERT_GE(valueLabels.size(), 2u);
+    const int32_t apart = int32_t(2 * scale);
+    for (const Box& v : valueLabels) {
+        const Box near{v.left - apart, v.top - apart, v.right + apart, v.bottom + apart};
+        for (const Box& cell : cellLabels)
+            EXPECT_FALSE(cell.meets(near)) << "value label " << describe(v) << ", cell label " << describe(cell);
+    }
+}
+
+// Columns in cells along X: the Y axis keeps its zero, moved up off the
+// corner.
+TEST_P(AxisLabels3D, TheYAxisShowsItsZeroBesideTheCellsOfX)
+{
+    NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    for (int i = 0; i < 5; ++i)
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(double(i), 3.0 + 4 * (i % 4))));
+    chart->addSeries(series);
+    axis(0)->setTextColor(inkColour(Blue));
+    axis(2)->setTextColor(inkColour(Green));
+    const Image deep = render3D(-0.87265f, 3.92692f);
+    // At content scale 2 the chart has 300 points of height, too few for
+    // the moved zero to stand clear of the next label.
+    expectTheZeroBesideTheCells(chart, axis(0), axis(2), deep, GetParam(), GetParam() == 1);
+}
+
+// Bars in cells along Y, each label beside its cell as a bar chart labels
+// them: the X axis' zero stands clear of the first cell's label.
+TEST_P(AxisLabels3D, TheXAxisShowsItsZeroBesideTheCellsOfY)
+{
+    axis(0)->m_hasOffset = false;
+    axis(2)->m_hasOffset = true;
+    NSmartPtr<GrafonBarSeries> series = GrafonBarSeries::barSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    for (int i = 0; i < 5; ++i)
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(3.0 + 4 * (i % 4), double(i))));
+    chart->addSeries(series);
+    axis(2)->setTextColor(inkColour(Blue));
+    axis(0)->setTextColor(inkColour(Green));
+    const Image deep = render3D(-0.87265f, 3.92692f);
+    expectTheZeroBesideTheCells(chart, axis(2), axis(0), deep, GetParam(), true);
 }
 
 // An axis of 78 steps of 57 from 0 to 4446, labelled in whole numbers,
