@@ -340,11 +340,13 @@ void GrafonTreeDrawer::layoutNodeInRect(GrafonTreeNode* node, const NRect& rect,
             recordOf(node->series()).subtree = rect;
             node->series()->subtreeRect = rect;
         }
-        // One unit wide, or as wide as the label and the margins need where
-        // the cell has room for it.
+        // One unit wide, or as wide as the label needs where the cell has
+        // room for it: the box is drawn the margin in from each side of its
+        // rectangle, and holds the label with the margin's padding on either
+        // side, clear of its border.
         double width = nodeSize.width;
         if (m_frameWidth > 0 && node->labelWidth > 0) {
-            const double needed = (node->labelWidth + 2.0 * m_margin) / m_frameWidth;
+            const double needed = (node->labelWidth + 4.0 * m_margin) / m_frameWidth;
             width = std::max(width, std::min(needed, rect.size.width));
         }
         node->rect = NRect{NPoint{rect.origin.x + (rect.size.width - width) / 2, rect.origin.y + nodeSize.height / 2},

@@ -265,10 +265,12 @@ TEST(TreeLayout, BoxesReachHalfTheTallestLabelAboveAndBelowTheirLine)
     EXPECT_EQ(one->delegateChartSettings(), static_cast<MWChartSettingsDelegate*>(t.h.chart.get()));
 }
 
-// A box is as wide as its label and the margins (so the label keeps its
-// size) as far as its cell has room; a label wider than even the cell
-// leaves the box as wide as the cell, and a short one leaves the unit.
-// Checked against the plot's width: 800 points, margin 5.
+// A box is as wide as its label needs (the box drawn the margin in from
+// each side of its rectangle, the label with the margin's padding on
+// either side inside it, clear of the border) as far as its cell has room;
+// a label wider than even the cell leaves the box as wide as the cell, and
+// a short one leaves the unit. Checked against the plot's width: 800
+// points, margin 5.
 TEST(TreeLayout, ABoxGrowsToItsLabelAsFarAsItsCellReaches)
 {
     Tree t;
@@ -310,7 +312,7 @@ TEST(TreeLayout, ABoxGrowsToItsLabelAsFarAsItsCellReaches)
         GrafonTreeNode* node;
         double width, cellX;
     } cases[] = {{"short label", topNode, 0.125, 0},
-                 {"label that fits its cell", topNode->childAt(0), (namedWidth + 10) / 800, 0},
+                 {"label that fits its cell", topNode->childAt(0), (namedWidth + 20) / 800, 0},
                  {"label wider than its cell", topNode->childAt(1), 0.5, 0.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,8 +358,8 @@ TEST(TreeLayout, APlotOfAnotherWidthBuildsTheBoxesAgainFromTheSameStart)
     named->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointStateWithValue(1)));
     t.run();
     ASSERT_EQ(t.h.chart->plotRect().size.width, 2000);
-    ASSERT_LT(labelWidth + 10, 2000 / 8);
-    ASSERT_GT(labelWidth + 10, 800 / 8) << "the label needs more than the unit at 800 points";
+    ASSERT_LT(labelWidth + 20, 2000 / 8);
+    ASSERT_GT(labelWidth + 20, 800 / 8) << "the label needs more than the unit at 800 points";
     // Boxes in depth-first order: the top, the named series, its four
     // leaves, the plain series, its four leaves; four vertices each.
     constexpr size_t kFloats = 11 * 4 * kStride;
@@ -380,7 +382,7 @@ TEST(TreeLayout, APlotOfAnotherWidthBuildsTheBoxesAgainFromTheSameStart)
     ASSERT_EQ(t.h.chart->plotRect().size.width, 800);
     const std::vector<float> after = vertices();
     ASSERT_EQ(after.size(), kFloats);
-    EXPECT_NEAR(after[namedBox + kStride] - after[namedBox], (labelWidth + 10) / 800, 1e-6);
+    EXPECT_NEAR(after[namedBox + kStride] - after[namedBox], (labelWidth + 20) / 800, 1e-6);
     for (size_t vertex = 0; vertex < 11 * 4; ++vertex) {
         const size_t at = vertex * kStride;
         EXPECT_EQ(after[at + 4], before[at + 4]) << "old x of vertex " << vertex;
