@@ -88,10 +88,19 @@ foreach(suite IN LISTS suites)
     list(LENGTH members size)
     math(EXPR timeout "${TIMEOUT} * ${size}")
     bracket(quoted_name "${name}")
+    bracket(qualified_name "${TEST_TARGET}.${name}")
     bracket(quoted_filter "--gtest_filter=${filter}")
-    string(APPEND script "add_test(${quoted_name}${command_prefix} ${quoted_filter})\n")
+    # Suites of one name in two programs (each layer's PublicHeaders, say)
+    # would be two cases of one name, and CTest gives a case's properties
+    # to every case of its name: the case of a program read later is named
+    # after its program as well.
+    string(APPEND script "list(FIND VISTRANE_CTEST_CASES ${quoted_name} vistrane_found)\n")
+    string(APPEND script "if(vistrane_found EQUAL -1)\n  set(vistrane_case ${quoted_name})\n")
+    string(APPEND script "else()\n  set(vistrane_case ${qualified_name})\nendif()\n")
+    string(APPEND script "list(APPEND VISTRANE_CTEST_CASES \"\${vistrane_case}\")\n")
+    string(APPEND script "add_test(\"\${vistrane_case}\"${command_prefix} ${quoted_filter})\n")
     # Larger groups start first, so that the last ones to finish are short.
-    string(APPEND script "set_tests_properties(${quoted_name} PROPERTIES TIMEOUT ${timeout} COST ${size}")
+    string(APPEND script "set_tests_properties(\"\${vistrane_case}\" PROPERTIES TIMEOUT ${timeout} COST ${size}")
     string(APPEND script " LABELS ${TEST_TARGET} RESOURCE_GROUPS cpus:${CPU_SLOTS})\n")
   endforeach()
 endforeach()
