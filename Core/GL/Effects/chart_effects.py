@@ -152,10 +152,19 @@ class Fragment:
         self.directives = list(directives)
 
 
+# The column border: a pixel is border colour when its centre lies within
+# the border width (u_alpha times the thickness, in pixels) of a side. The
+# rasterizer gives a pixel whose centre lies on a side to one side only;
+# where it leaves it out, the last pixel inside lies exactly one pixel in,
+# at the very end of a one-pixel band, and rounding may leave it body
+# colour. The band reaches a sixty-fourth of its width further, so that a
+# border of one pixel or more always inks that pixel; where the side keeps
+# the pixel on it, the one next to it is border colour as well. Elsewhere
+# the band takes the pixels one of exactly the border width takes.
 COLUMN_BORDER = """
 vec3 d=fwidth(v_vBC);
 vec3 b=abs(v_vBC);
-vec3 s=1.0-u_alpha*d*v_vBC.z;
+vec3 s=1.0-u_alpha*d*v_vBC.z*1.015625;
 float inside=(b.x<=s.x&&b.y<=s.y)?1.0:0.0;
 gl_FragColor=vec4(mix(v_borderColor,v_color.rgb,inside),v_color.a);"""
 

@@ -2,7 +2,10 @@
 // (offscreen on the processor's Vulkan renderer) at 1024 x 768, read back
 // pixel by pixel: where each column's colour lies is computed here from
 // the plot's frame and the axes, not from the drawer's vertices.
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "Grafon.h"
@@ -106,15 +109,18 @@ protected:
     }
     // Prepares and draws the drawer on a frame of its own (cleared to the
     // background, or to white for the picking pass) under an orthographic
-    // projection of the target in pixels, and reads the frame back.
-    std::vector<Pixel> render(bool picking = false)
+    // projection of the scene rectangle [left, right] x [bottom, top] (by
+    // default the scene's unit square, the plot) onto the target, and reads
+    // the frame back.
+    std::vector<Pixel> render(bool picking = false, NRect scene = NRect{{0, 0}, {1, 1}})
     {
         commit();
         const NRect viewport{{0, 0}, {double(kW), double(kH)}};
-        // The plot fills the target. Footprints stand at depth z + half
-        // width in front of the plane: the depth range keeps them inside
-        // the clip volume of either convention (-1..1 and 0..1).
-        const NTransform projection = NTransform::makeOrtho(0, 1, 0, 1, -10, 1);
+        // Footprints stand at depth z + half width in front of the plane:
+        // the depth range keeps them inside the clip volume of either
+        // convention (-1..1 and 0..1).
+        const NTransform projection = NTransform::makeOrtho(scene.origin.x, scene.origin.x + scene.size.width,
+                                                            scene.origin.y, scene.origin.y + scene.size.height, -10, 1);
         NSmartPtr<GrafonUserInfo> record = GrafonUserInfo::userInfo(false, 1);
         NSmartPtr<NGLPrepareInfo> prepare = NGLPrepareInfo::prepareInfo(
             NTransform(), projection, NTransform(), viewport, viewport, 0, false, picking, 1, NPoint{0, 0});
@@ -241,6 +247,87 @@ TEST_F(ColumnPixels, ThePickingPassNamesThePointUnderEachColumnsCentre)
         EXPECT_EQ(drawer->findPointForLookupColorKey(key), series->points()->objectAtIndexNR(c)) << c;
     }
 }
+
+// A bordered column (border 1 pixel thick at scale 1) whose sides fall at
+// a chosen fraction of a pixel: 0 on the boundary between two pixels, 0.5
+// on a pixel's centre. The projection makes the column 89.6 pixels wide
+// and 400 tall, its left side at 40 + dx and its bottom at 100 + dy: dx
+// 0.9 puts its right side on a pixel's centre, dx 0.5 its left side.
+struct BorderCase {
+    double dx, dy;
+};
+
+class BorderedColumnPixels : public ColumnPixels, public ::testing::WithParamInterface<BorderCase> {};
+
+// Where a side falls on a pixel's centre the rasterizer leaves the pixel
+// of that centre to one side only: the border must still ink the last
+// pixel the column covers on every side, and it is never more than two
+// pixels thick there; elsewhere it is exactly one pixel thick.
+TEST_P(BorderedColumnPixels, EverySideShowsItsBorderWhereverItFalls)
+{
+    const BorderCase c = GetParam();
+    NSmartPtr<NColor> red = NColor::colorWithRGBA(255, 0, 0, 255);
+    NSmartPtr<GrafonColumnSeries> series = addColumns({4}, red);
+    series->setBorderBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 255, 255, 255)));
+    series->setBorderThickness(1);
+    chart->updateData();
+    // The column's sides in scene units, brought to the pixels wanted.
+    GrafonValueAxis* xAxis = chart->cartesianSystem()->valueAxisForKind(0);
+    GrafonValueAxis* yAxis = chart->cartesianSystem()->valueAxisForKind(2);
+    const double leftS = xAxis->resolveCoordinate(0) - 0.35 * xAxis->resolveCellStep();
+    const double rightS = xAxis->resolveCoordinate(0) + 0.35 * xAxis->resolveCellStep();
+    const double bottomS = yAxis->resolveCoordinate(0), topS = yAxis->resolveCoordinate(4);
+    const double kx = 89.6 / (rightS - leftS), ky = 400 / (topS - bottomS);
+    const NRect scene{{leftS - (40 + c.dx) / kx, bottomS - (100 + c.dy) / ky}, {kW / kx, kH / ky}};
+    std::vector<Pixel> pixels = render(false, scene);
+    const double left = 40 + c.dx, right = left + 89.6, bottom = 100 + c.dy, top = bottom + 400;
+
+    auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * kW + size_t(x)]; };
+    auto isBackground = [](Pixel p) { return p.r == 0 && p.g == 0 && p.b == 77; };
+    auto isBorder = [](Pixel p) { return p.r == 255 && p.g == 255 && p.b == 255; };
+    auto isFill = [](Pixel p) { return p.r == 255 && p.g == 0 && p.b == 0; };
+    // A side on a pixel's centre (within rounding) may take one pixel more.
+    auto onCentre = [](double edge) { return std::abs(edge - std::floor(edge) - 0.5) < 1e-3; };
+
+    // Along the middle row and the middle pixel column: background, border,
+    // fill, border, background, the border runs measured from either end.
+    struct Line {
+        const char* name;
+        int32_t length;
+        double first, last;
+        std::function<Pixel(int32_t)> pixel;
+    };
+    const int32_t midX = int32_t((left + right) / 2), midY = int32_t((bottom + top) / 2);
+    const Line lines[2] = {{"row", kW, left, right, [&](int32_t i) { return at(i, midY); }},
+                           {"column", kH, bottom, top, [&](int32_t i) { return at(midX, i); }}};
+    for (const Line& line : lines) {
+        SCOPED_TRACE(std::string(line.name) + " dx " + std::to_string(c.dx) + " dy " + std::to_string(c.dy));
+        int32_t lo = 0, hi = line.length - 1;
+        while (lo < line.length && isBackground(line.pixel(lo)))
+            ++lo;
+        while (hi >= 0 && isBackground(line.pixel(hi)))
+            --hi;
+        ASSERT_LT(lo, hi);
+        // The covered pixels are those whose centres lie between the sides.
+        EXPECT_LE(std::abs(lo + 0.5 - line.first), 1.0);
+        EXPECT_LE(std::abs(hi + 0.5 - line.last), 1.0);
+        int32_t lowRun = 0, highRun = 0;
+        while (isBorder(line.pixel(lo + lowRun)))
+            ++lowRun;
+        while (isBorder(line.pixel(hi - highRun)))
+            ++highRun;
+        for (int32_t i = lo + lowRun; i <= hi - highRun; ++i)
+            ASSERT_TRUE(isFill(line.pixel(i))) << "pixel " << i;
+        EXPECT_GE(lowRun, 1) << "low side";
+        EXPECT_GE(highRun, 1) << "high side";
+        EXPECT_LE(lowRun, onCentre(line.first) ? 2 : 1) << "low side";
+        EXPECT_LE(highRun, onCentre(line.last) ? 2 : 1) << "high side";
+    }
+}
+
+const BorderCase kBorderCases[] = {{0.9, 0.5},   {0.5, 0.5},   {0.9, 0},     {0, 0},    {0.4, 0.75},
+                                   {0.25, 0.25}, {0.9, 0.125}, {0.125, 0.9}, {0.7, 0.3}};
+INSTANTIATE_TEST_SUITE_P(Offsets, BorderedColumnPixels, ::testing::ValuesIn(kBorderCases));
 
 // The 2D bar drawer: categories 0, 1, 2 on the Y axis, values 0 to 10 on
 // X, each bar the column of its category laid on its side.
