@@ -33,6 +33,7 @@
 #include "VistraAccess.h"
 #include "VistraAreaSeries.h"
 #include "VistraBenchSupport.h"
+#include "VistraBrush.h"
 #include "VistraBubbleSeries.h"
 #include "VistraColumnSeries.h"
 #include "VistraDataSource.h"
@@ -235,6 +236,17 @@ template <class S> MakeSeries maker()
     return [] { return std::shared_ptr<vistra::VistraSeries>(S::create()); };
 }
 
+// A series of a type with no look of its own, given a brush: without one it
+// draws nothing, and its points would cost only their update.
+template <class S> MakeSeries brushed()
+{
+    return [] {
+        std::shared_ptr<S> series = S::create();
+        series->setBrush(vistra::VistraSolidColorBrush::create(vistra::Color::rgb(0.2, 0.5, 0.9)));
+        return std::shared_ptr<vistra::VistraSeries>(series);
+    };
+}
+
 const std::vector<TypeCase>& typeCases()
 {
     static const std::vector<TypeCase> cases = {
@@ -248,8 +260,8 @@ const std::vector<TypeCase>& typeCases()
         {"Candlestick", maker<vistra::VistraCandlestickSeries>(), prices, true, true},
         {"Band", maker<vistra::VistraBandSeries>(), range, true, true},
         {"Ribbon", maker<vistra::VistraRibbonSeries>(), plain, false, true},
-        {"Sequence", maker<vistra::VistraSequenceSeries>(), step, true, false},
-        {"Surface", maker<vistra::VistraSurfaceSeries>(), grid, false, true},
+        {"Sequence", brushed<vistra::VistraSequenceSeries>(), step, true, false},
+        {"Surface", brushed<vistra::VistraSurfaceSeries>(), grid, false, true},
         {"Heatmap", maker<vistra::VistraHeatmapSeries>(), cell, true, false},
         {"Pie", maker<vistra::VistraPieSeries>(), value, true, true},
         {"Funnel", maker<vistra::VistraFunnelSeries>(), value, true, false},

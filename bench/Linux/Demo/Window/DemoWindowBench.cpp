@@ -84,6 +84,7 @@
 #include "SyntheticAudioInput.h"
 #include "VirtualDisplay.h"
 #include "Vistra.h"
+#include "VistraBrush.h"
 #include "VistraColumnSeries.h"
 #include "VistraDataSource.h"
 #include "VistraLineSeries.h"
@@ -724,6 +725,8 @@ void BM_RotateSurface(benchmark::State& state)
         return points;
     });
     std::shared_ptr<vistra::VistraSurfaceSeries> surface = vistra::VistraSurfaceSeries::create();
+    // A surface has no look of its own: without a brush it draws nothing.
+    surface->setBrush(vistra::VistraSolidColorBrush::create(vistra::Color::rgb(0.2, 0.5, 0.9)));
     surface->setDataSource(source);
     chart->addSeries(surface);
     state.counters["first_frame_ms"] = firstFrame(host, chart);
