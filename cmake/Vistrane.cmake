@@ -178,10 +178,13 @@ function(vistrane_test target)
   if(links_gpu_layer)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:vistrane_test_graphics_log>)
   endif()
-  # A few test files compile as one: the shared headers are parsed once.
-  # Each file's fixtures then sit in an included file, which GCC would
-  # report as if a header gave them internal linkage.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  # Sixteen test files compile as one: the shared headers are parsed, and
+  # the inline functions and templates they all use are compiled, once per
+  # batch (a sixth less processor time than batches of six, and the largest
+  # program still makes enough batches to keep two processors busy). Each
+  # file's fixtures then sit in an included file, which GCC would report as
+  # if a header gave them internal linkage.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   # GoogleTest and GoogleMock, in every batch, are parsed once for all the
   # test programs, into a precompiled header that an object library of its
   # own makes (a program's own definitions, such as the one for exporting
@@ -199,8 +202,13 @@ function(vistrane_test target)
   # Each test runs under `env` with the settings below: CTest would read a
   # list of variables handed to the discovered tests as separate properties.
   # The graphics device's pipeline cache goes to the build tree, not to the
-  # user's own cache folder.
-  set(environment LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache")
+  # user's own cache folder. The processor's Vulkan and OpenGL renderers
+  # (lavapipe, llvmpipe) draw on the thread that submits the work, not on
+  # threads of their own, one a processor: the tests already run side by
+  # side, a program a processor or two, and handing each frame's tiles to
+  # more threads than there are processors only cost time (a twelfth of the
+  # demo's window tests').
+  set(environment LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache" LP_NUM_THREADS=0)
   if(VISTRANE_TSAN)
     # Races inside the processor's Vulkan driver are not ours to report.
     list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan-suppressions.txt")

@@ -24,6 +24,8 @@
 #include "NNumber.h"
 #include "NString.h"
 
+namespace collectionsbench {
+
 namespace {
 
 constexpr int64_t kLookups = 100000;
@@ -195,3 +197,5 @@ BENCHMARK(BM_StdMapInsert<Int64Keys>)->Name("BM_StdMapInsert_Int64Keys")->DICTIO
 BENCHMARK(BM_StdMapLookup<Int64Keys>)->Name("BM_StdMapLookup_Int64Keys")->DICTIONARY_SIZES;
 
 } // namespace
+
+} // namespace collectionsbench

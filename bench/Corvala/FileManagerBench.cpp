@@ -10,6 +10,8 @@
 #include "NMutableData.h"
 #include "NString.h"
 
+namespace filemanagerbench {
+
 namespace {
 // A folder under /tmp for the benchmark, removed when it ends.
 struct Scratch {
@@ -58,3 +60,5 @@ static void BM_WriteAndReadFile(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
 }
 BENCHMARK(BM_WriteAndReadFile)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+} // namespace filemanagerbench

@@ -5,6 +5,8 @@
 
 #include "NString.h"
 
+namespace formatbench {
+
 namespace {
 
 // Label values as an axis produces them: steps of a tick interval.
@@ -90,3 +92,5 @@ BENCHMARK(BM_EngineInteger);
 BENCHMARK(BM_SnprintfInteger);
 BENCHMARK(BM_EngineLabel);
 BENCHMARK(BM_SnprintfLabel);
+
+} // namespace formatbench

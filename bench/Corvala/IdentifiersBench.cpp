@@ -20,6 +20,8 @@
 #include "NIndexSet.h"
 #include "NURL.h"
 
+namespace identifiersbench {
+
 namespace {
 
 std::vector<uint64_t> spreadIndexes(int64_t n)
@@ -136,3 +138,5 @@ void BM_ConstStringPoolLookup(benchmark::State& state)
 BENCHMARK(BM_ConstStringPoolLookup)->Arg(16)->Arg(4096);
 
 } // namespace
+
+} // namespace identifiersbench

@@ -13,6 +13,8 @@
 #include "NMutableArray.h"
 #include "NString.h"
 
+namespace loggerbench {
+
 namespace {
 
 void setUpDefaultOutputs()
@@ -60,3 +62,5 @@ void BM_ModuleLogDisabledModule(benchmark::State& state)
 
 BENCHMARK(BM_ModuleLogLine)->Arg(3)->Arg(1)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 BENCHMARK(BM_ModuleLogDisabledModule)->Threads(1)->Threads(8)->UseRealTime();
+
+} // namespace loggerbench

@@ -33,6 +33,8 @@
 #include "NSet.h"
 #include "NString.h"
 
+namespace propertylistbench {
+
 namespace {
 
 // Each record is a dictionary, 8 keys, 8 values and a 3-element array
@@ -222,3 +224,5 @@ BENCHMARK(BM_PropertyListReadLongSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropertyListWriteFlatDictionary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlistlibDumps)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlistlibLoads)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace propertylistbench

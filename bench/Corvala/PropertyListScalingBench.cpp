@@ -32,6 +32,8 @@
 #include "NSet.h"
 #include "NString.h"
 
+namespace propertylistscalingbench {
+
 namespace {
 
 NSmartPtr<NString> longText(int64_t length)
@@ -228,3 +230,5 @@ void scaledCases(benchmark::internal::Benchmark* bench)
 
 BENCHMARK(BM_PropertyListReadScaled)->Apply(scaledCases);
 BENCHMARK(BM_PropertyListWriteScaled)->Apply(scaledCases);
+
+} // namespace propertylistscalingbench

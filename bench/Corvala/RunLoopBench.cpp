@@ -19,6 +19,8 @@
 #include "NString.h"
 #include "NTimer.h"
 
+namespace runloopbench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -152,3 +154,5 @@ void BM_PostToHundredObservers(benchmark::State& state)
 BENCHMARK(BM_PostToHundredObservers)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace runloopbench

@@ -7,6 +7,8 @@
 #include "NMemoryManager.h"
 #include "NString.h"
 
+namespace stringbench {
+
 static std::atomic<long> s_allocations{0};
 static void countAllocation(size_t) { s_allocations.fetch_add(1, std::memory_order_relaxed); }
 
@@ -103,3 +105,5 @@ static void BM_UppercaseAndCompare1KB(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UppercaseAndCompare1KB);
+
+} // namespace stringbench

@@ -17,6 +17,8 @@
 #include "NWGradientBrush.h"
 #include "NWHelper.h"
 
+namespace brushscalebench {
+
 namespace {
 
 constexpr int kPoints = 100000;
@@ -88,3 +90,5 @@ void BM_GradientModel(benchmark::State& state)
 BENCHMARK(BM_GradientModel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace brushscalebench

@@ -26,6 +26,8 @@
 #include "NString.h"
 #include "NWScrollLegend.h"
 
+namespace legendbench {
+
 namespace {
 
 N_DECLARE_CLASSNAME(BenchChartSettings);
@@ -191,3 +193,5 @@ void BM_LegendImageRefreshUpload(benchmark::State& state)
 BENCHMARK(BM_LegendImageRefreshUpload)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace legendbench

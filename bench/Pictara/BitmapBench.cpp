@@ -6,6 +6,8 @@
 
 #include "NBitmapCanvas.h"
 
+namespace bitmapbench {
+
 namespace {
 
 constexpr int64_t kWidth = 1920;
@@ -136,3 +138,5 @@ void BM_AlphaOverPremultiplied(benchmark::State& state) { alphaOver(state, true)
 BENCHMARK(BM_AlphaOverPremultiplied)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bitmapbench

@@ -10,6 +10,8 @@
 #include "NColor.h"
 #include "NTransform.h"
 
+namespace hostilebench {
+
 namespace {
 
 template <class Draw> void run(benchmark::State& state, Draw draw)
@@ -64,3 +66,5 @@ BENCHMARK(BM_HostileLongSweep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HostileScaledTransform)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HostileHugeRect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OrdinaryCircle)->Unit(benchmark::kMicrosecond);
+
+} // namespace hostilebench

@@ -28,6 +28,8 @@
 #include "NImageEncoder.h"
 #include "NMutableData.h"
 
+namespace imagecodecbench {
+
 namespace {
 
 constexpr int64_t kWidth = 1920;
@@ -315,3 +317,5 @@ void BM_DecodePNGChunksAfterTheImage(benchmark::State& state)
 BENCHMARK(BM_DecodePNGChunksAfterTheImage)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace imagecodecbench

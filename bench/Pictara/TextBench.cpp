@@ -19,6 +19,8 @@
 #include "NColor.h"
 #include "NFont.h"
 
+namespace textbench {
+
 namespace {
 
 constexpr int kLabels = 1000;
@@ -126,3 +128,5 @@ BENCHMARK(BM_AxisLabelsFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AxisLabelsRepeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AxisLabelsMeasureOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AxisLabelsDrawOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace textbench

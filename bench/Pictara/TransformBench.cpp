@@ -9,6 +9,8 @@
 
 #include "NTransform.h"
 
+namespace transformbench {
+
 namespace {
 
 constexpr size_t kPoints = 1000000;
@@ -158,3 +160,5 @@ void BM_Inverse_Glm(benchmark::State& state)
 BENCHMARK(BM_Inverse_Glm);
 
 } // namespace
+
+} // namespace transformbench

@@ -15,6 +15,8 @@
 #include "VmtlRenderPipelineState.h"
 #include "vmtl_bench_library.h"
 
+namespace metaldrawbenchmarks {
+
 using namespace vmtl;
 
 namespace {
@@ -109,3 +111,5 @@ void BM_FrameOfDrawsOverTenPipelines(benchmark::State& state)
 BENCHMARK(BM_FrameOfDrawsOverTenPipelines)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+} // namespace metaldrawbenchmarks

@@ -15,6 +15,8 @@
 #include "VmtlRenderPassDescriptor.h"
 #include "VmtlTexture.h"
 
+namespace metalframebenchmarks {
+
 using namespace vmtl;
 
 namespace {
@@ -79,3 +81,5 @@ void BM_ManySmallBuffers(benchmark::State& state)
 BENCHMARK(BM_ManySmallBuffers)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace metalframebenchmarks

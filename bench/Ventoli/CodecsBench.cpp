@@ -19,6 +19,8 @@
 #include "NNumber.h"
 #include "NString.h"
 
+namespace codecsbench {
+
 namespace {
 
 // Polygons and multi-polygons of a few thousand points each, coordinates
@@ -245,3 +247,5 @@ static void BM_Base64Decode(benchmark::State& state)
     state.counters["base64_MB/s"] = double(kToolBytes) / tool / 1e6;
 }
 BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+} // namespace codecsbench

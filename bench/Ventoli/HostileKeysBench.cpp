@@ -18,6 +18,8 @@
 #include "NString.h"
 #include "NXMLParser.h"
 
+namespace hostilekeysbench {
+
 namespace {
 
 // Keys of eight units: all with one former hash, or distinct ones counting
@@ -80,3 +82,5 @@ void BM_XMLAttributesOfNames(benchmark::State& state)
 
 BENCHMARK(BM_JSONObjectOfKeys)->Args({40000, 0})->Args({40000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XMLAttributesOfNames)->Args({4000, 0})->Args({4000, 1})->Unit(benchmark::kMillisecond);
+
+} // namespace hostilekeysbench

@@ -14,6 +14,8 @@
 #include "NData.h"
 #include "NXMLParser.h"
 
+namespace xmllongtokenbench {
+
 namespace {
 
 std::string documentWithLongToken(int kind, size_t length)
@@ -62,3 +64,5 @@ BENCHMARK(BM_XMLLongToken)
     ->ArgsProduct({{0, 1, 2}, {1, 10, 100}})
     ->ArgNames({"kind", "MB"})
     ->Unit(benchmark::kMillisecond);
+
+} // namespace xmllongtokenbench

@@ -25,6 +25,8 @@
 #include "VistraPointState.h"
 #include "VistraSeries.h"
 
+namespace databridgebench {
+
 namespace {
 
 using vistrabench::heapInUse;
@@ -219,3 +221,5 @@ void BM_MakeLinePoints(benchmark::State& state)
 BENCHMARK(BM_MakeLinePoints)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace databridgebench

@@ -42,7 +42,7 @@ std::string readAll(NFileHandle* handle)
 
 bool descriptorIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
+double handleSecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -235,7 +235,7 @@ TEST(FileHandle, PollReportsWhatAReadWouldFind)
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(empty->fileHandleForReading()->pollReadWithTimeout(0.3), NResultSocketEmpty);
-    EXPECT_GE(secondsSince(start), 0.29);
+    EXPECT_GE(handleSecondsSince(start), 0.29);
 }
 
 TEST(FileHandle, ClosingFromAnotherThreadEndsAWait)
@@ -264,10 +264,10 @@ TEST(FileHandle, ClosingFromAnotherThreadEndsAWait)
         std::thread closer([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             EXPECT_EQ(reading->closeFile(), 0) << "closing does not wait for the waiter";
-            closedAfter = secondsSince(start);
+            closedAfter = handleSecondsSince(start);
         });
         EXPECT_EQ(row.wait(reading), NResultCancelled) << row.name;
-        double elapsed = secondsSince(start);
+        double elapsed = handleSecondsSince(start);
         closer.join();
         EXPECT_LT(elapsed - closedAfter, 2.0) << row.name << ": ends within about half a second of the close";
     }

@@ -20,7 +20,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double streamSecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 const char kTen[] = "0123456789";
 
@@ -51,7 +54,7 @@ public:
     {
         pollsStarted++;
         auto start = Clock::now();
-        while (secondsSince(start) < seconds && !isCancelled())
+        while (streamSecondsSince(start) < seconds && !isCancelled())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return remaining() ? 0 : NResultSocketEmpty;
     }
@@ -155,7 +158,7 @@ TEST(InputStream, SilentSourceTimesOutAndCancelledReadKeepsItsCount)
     uint64_t count = 99;
     auto start = Clock::now();
     EXPECT_EQ(silent->readSynchronous(buffer, 4, &count), NResultTimeout);
-    EXPECT_GE(secondsSince(start), 0.2);
+    EXPECT_GE(streamSecondsSince(start), 0.2);
     EXPECT_EQ(count, 0u);
 
     // Three bytes arrive, then nothing: the cancelled read hands back the three.
@@ -184,7 +187,7 @@ TEST(FileInputStream, CancelEndsAWaitingPollOfAnotherThread)
         waiting = true;
         auto start = Clock::now();
         result = stream->pollReadWithTimeout(10.0);
-        waited = secondsSince(start);
+        waited = streamSecondsSince(start);
     });
     while (!waiting)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -193,7 +196,7 @@ TEST(FileInputStream, CancelEndsAWaitingPollOfAnotherThread)
     stream->cancel();
     poller.join();
     EXPECT_EQ(result, NResultCancelled);
-    EXPECT_LT(secondsSince(cancelled), 5.0) << "ends after the current slice, not after 10 s";
+    EXPECT_LT(streamSecondsSince(cancelled), 5.0) << "ends after the current slice, not after 10 s";
     EXPECT_LT(waited, 9.0);
     EXPECT_TRUE(stream->isCancelled());
 }
@@ -266,7 +269,7 @@ TEST(AsyncReader, WholeLengthReadCompletesOnceAfterBothPieces)
 
     writeAll(pipe->fileHandleForWriting(), "0123");
     auto start = Clock::now();
-    while (stream->totalBytesRead() < 4 && secondsSince(start) < 10)
+    while (stream->totalBytesRead() < 4 && streamSecondsSince(start) < 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(stream->totalBytesRead(), 4u) << "the first piece was read alone";
     EXPECT_TRUE(probe->results().empty());

@@ -38,7 +38,7 @@ using testsupport::writeFile;
 
 namespace {
 
-std::string bytesOf(NData* data)
+std::string listDataBytes(NData* data)
 {
     return data ? std::string(static_cast<const char*>(data->bytes()), data->length()) : std::string();
 }
@@ -47,7 +47,7 @@ std::string listBytes(NObject* root, bool unique = true)
 {
     NSmartPtr<NMutableData> data = NPropertyList::dataWithPropertyList(root, unique);
     EXPECT_TRUE(data);
-    return bytesOf(data.get());
+    return listDataBytes(data.get());
 }
 
 NSmartPtr<NObject> readList(const std::string& bytes)
@@ -1134,7 +1134,7 @@ TEST(PropertyListFiles, MissingOrUnwritablePathsFail)
               NResultFail);
     NSmartPtr<NMutableData> data = NMutableData::mutableDataWithBytes("pre", 3);
     ASSERT_EQ(NPropertyList::writePropertyListToData(NNumber::numberWithInt(7).get(), data.get()), NResultOK);
-    std::string bytes = bytesOf(data.get());
+    std::string bytes = listDataBytes(data.get());
     EXPECT_EQ(bytes.substr(0, 11), "prebplist00");
     EXPECT_EQ(canonical(readList(bytes.substr(3)).get()), "i:7");
 }

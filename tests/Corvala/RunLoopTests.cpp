@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double loopSecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 NMainThreadDispatcher& dispatcher() { return NMainThreadDispatcher::shared(); }
 
@@ -64,7 +64,7 @@ public:
     void record(const std::string& text, uint64_t events)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(Call{NThread::currentThreadID(), secondsSince(m_made), text, events});
+        m_calls.push_back(Call{NThread::currentThreadID(), loopSecondsSince(m_made), text, events});
         m_changed.notify_all();
     }
     // Waits (at most 10 s) until `n` calls were made.
@@ -305,7 +305,7 @@ TEST_F(RunLoop, LoopTimersRepeatUntilStopped)
     EXPECT_EQ(never.timerId, -1);
     NRunLoopTimer repeating = worker.loop()->scheduleTimer(noteOf(probe, "again"), 0.005, true);
     auto start = Clock::now();
-    while ((countOf("once") == 0 || countOf("again") < 3) && secondsSince(start) < 10)
+    while ((countOf("once") == 0 || countOf("again") < 3) && loopSecondsSince(start) < 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     repeating.stop();
     // A run already under way may still finish; after a mark well past
@@ -313,7 +313,7 @@ TEST_F(RunLoop, LoopTimersRepeatUntilStopped)
     worker.loop()->performSelectorAfterDelay(noteOf(probe, "mark"), 0.02);
     worker.loop()->performSelectorAfterDelay(noteOf(probe, "end"), 0.07);
     start = Clock::now();
-    while (countOf("end") == 0 && secondsSince(start) < 10)
+    while (countOf("end") == 0 && loopSecondsSince(start) < 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::vector<std::string> notes = probe->notes();
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "once"), 1);
@@ -345,7 +345,7 @@ TEST_F(RunLoop, OneShotTimerRunsOnceAfterItsIntervalOnTheMainThread)
     dispatcher().runUntilIdle();
     EXPECT_EQ(probe->count(), 0u);
     auto start = Clock::now();
-    while (probe->count() == 0 && secondsSince(start) < 10)
+    while (probe->count() == 0 && loopSecondsSince(start) < 10)
         dispatcher().runFor(0.01);
     dispatcher().runFor(0.2);
     ASSERT_EQ(probe->count(), 1u) << "a one-shot timer runs once";
@@ -365,7 +365,7 @@ TEST_F(RunLoop, RepeatingTimerCountsEachIntervalFromTheEndOfTheCallback)
     probe->invalidateAfter = 4;
     NSmartPtr<NTimer> timer = timerOf(probe, 0.02, true);
     auto start = Clock::now();
-    while (probe->count() < 4 && secondsSince(start) < 10)
+    while (probe->count() < 4 && loopSecondsSince(start) < 10)
         dispatcher().runFor(0.01);
     dispatcher().runFor(0.1);
     std::vector<LoopProbe::Call> calls = probe->calls();

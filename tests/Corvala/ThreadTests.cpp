@@ -15,7 +15,7 @@
 
 using Clock = std::chrono::steady_clock;
 
-static double secondsSince(Clock::time_point start)
+static double threadSecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -97,7 +97,7 @@ TEST(Threads, ThreadObjectOutlivesItsCreatorsReference)
         thread->start();
     }
     auto start = Clock::now();
-    while (body->runs == 0 && secondsSince(start) < 5)
+    while (body->runs == 0 && threadSecondsSince(start) < 5)
         NThread::sleep(0.001);
     EXPECT_EQ(body->runs, 1);
 }
@@ -151,7 +151,7 @@ TEST(Threads, SleepLastsTheWholeTime)
 {
     auto start = Clock::now();
     NThread::sleep(0.12);
-    EXPECT_GE(secondsSince(start), 0.12);
+    EXPECT_GE(threadSecondsSince(start), 0.12);
     NThread::sleep(-1);
     NThread::sleep(0);
 }
@@ -211,10 +211,10 @@ TEST(Conditions, WaitsAndTimeouts)
     mutex.lock();
     auto start = Clock::now();
     EXPECT_EQ(condition.wait(mutex, 0), -2);
-    EXPECT_LT(secondsSince(start), 0.01) << "a zero timeout returns at once";
+    EXPECT_LT(threadSecondsSince(start), 0.01) << "a zero timeout returns at once";
     start = Clock::now();
     EXPECT_EQ(condition.wait(mutex, 0.05), -2);
-    EXPECT_GE(secondsSince(start), 0.05);
+    EXPECT_GE(threadSecondsSince(start), 0.05);
     mutex.unlock();
 
     // Without limit: returns 0 once signalled. The flag guards against spurious wake-ups.

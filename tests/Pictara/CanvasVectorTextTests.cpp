@@ -10,7 +10,7 @@
 
 using drawingtest::LoggingDrawingBitmap;
 using quartztest::color;
-using quartztest::rect;
+using quartztest::quartzRect;
 
 namespace {
 
@@ -96,16 +96,16 @@ TEST(CanvasVectorText, EveryOperationReachesTheDrawingInterface)
         {[&] { canvas->strokeCircle(1, 2, 3); }, "strokeCircle 1 2 3"},
         {[&] { canvas->drawLine(1, 2, 3, 4); }, "drawLine 1 2 3 4"},
         {[&] { canvas->drawArc(1, 2, 3, 0.5f, 1.5f, true); }, "drawArc 1 2 3 0.5 1.5 1"},
-        {[&] { canvas->drawRect(rect(1, 2, 3, 4)); }, "drawRect 1 2 3 4"},
-        {[&] { canvas->fillRect(rect(1, 2, 3, 4)); }, "fillRect 1 2 3 4"},
-        {[&] { canvas->strokeRect(rect(1, 2, 3, 4)); }, "strokeRect 1 2 3 4"},
-        {[&] { canvas->fillRoundedRect(rect(1, 2, 3, 4), 5); }, "fillRoundedRect 1 2 3 4 5"},
-        {[&] { canvas->strokeRoundedRect(rect(1, 2, 3, 4), 5); }, "strokeRoundedRect 1 2 3 4 5"},
+        {[&] { canvas->drawRect(quartzRect(1, 2, 3, 4)); }, "drawRect 1 2 3 4"},
+        {[&] { canvas->fillRect(quartzRect(1, 2, 3, 4)); }, "fillRect 1 2 3 4"},
+        {[&] { canvas->strokeRect(quartzRect(1, 2, 3, 4)); }, "strokeRect 1 2 3 4"},
+        {[&] { canvas->fillRoundedRect(quartzRect(1, 2, 3, 4), 5); }, "fillRoundedRect 1 2 3 4 5"},
+        {[&] { canvas->strokeRoundedRect(quartzRect(1, 2, 3, 4), 5); }, "strokeRoundedRect 1 2 3 4 5"},
         {[&] { canvas->pathMoveToPoint(1, 2); }, "pathMoveToPoint 1 2"},
         {[&] { canvas->pathAddLineToPoint(3, 4); }, "pathAddLineToPoint 3 4"},
         {[&] { canvas->pathAddCircle(1, 2, 3); }, "pathAddCircle 1 2 3"},
-        {[&] { canvas->pathAddRect(rect(1, 2, 3, 4)); }, "pathAddRect 1 2 3 4"},
-        {[&] { canvas->pathAddRoundedRect(rect(1, 2, 3, 4), 5); }, "pathAddRoundedRect 1 2 3 4 5"},
+        {[&] { canvas->pathAddRect(quartzRect(1, 2, 3, 4)); }, "pathAddRect 1 2 3 4"},
+        {[&] { canvas->pathAddRoundedRect(quartzRect(1, 2, 3, 4), 5); }, "pathAddRoundedRect 1 2 3 4 5"},
         {[&] { canvas->pathAddArc(1, 2, 3, 0.5f, 1.5f, false); }, "pathAddArc 1 2 3 0.5 1.5 0"},
         {[&] { canvas->pathClose(); }, "pathClose"},
         {[&] { canvas->fillPath(); }, "fillPath"},
@@ -117,7 +117,7 @@ TEST(CanvasVectorText, EveryOperationReachesTheDrawingInterface)
         {[&] { canvas->resetPath(); }, "resetPath"},
         {[&] {
              canvas->drawStringInRect(NSTR("t"), font, NTextAlignmentCenter, NLineBreakModeTruncateTail,
-                                      rect(1, 2, 3, 4));
+                                      quartzRect(1, 2, 3, 4));
          },
          "drawStringInRect t 1 2 3 4 2 4"},
         {[&] { canvas->drawStringAtPoint(NSTR("u"), font, 1, 2); }, "drawStringAtPoint u 1 2"},
@@ -152,7 +152,7 @@ TEST(CanvasVectorText, OverAGenericBitmapNothingIsDrawnOrMeasured)
     EXPECT_EQ(canvas->drawing(), nullptr);
     NSmartPtr<NFont> font = quartztest::font(12);
     canvas->setFillColor(color(255, 0, 0));
-    canvas->fillRect(rect(0, 0, 8, 8));
+    canvas->fillRect(quartzRect(0, 0, 8, 8));
     canvas->drawStringAtPoint(NSTR("Hg"), font, 1, 7);
     canvas->drawAttributedStringAtPoint(runs({{"ab", font, color(0, 0, 0), color(0, 0, 255)}}), 0, 7);
     for (int64_t i = 0; i < generic->allocatedSize(); ++i)

@@ -35,14 +35,14 @@ TEST(QuartzBitmap, FillRectColoursTheTopLeftOfTheImage)
 {
     NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(100, 50);
     bitmap->setFillColor(color(255, 0, 0));
-    bitmap->fillRect(rect(0, 0, 10, 5));
+    bitmap->fillRect(quartzRect(0, 0, 10, 5));
     EXPECT_EQ(inked(bitmap, 0, 0, 10, 5), 50);
     EXPECT_EQ(inked(bitmap), 50);
     EXPECT_EQ(pixel(bitmap, 9, 4), 0xFFFF0000u);
 
     // Translucent colours land premultiplied.
     bitmap->setFillColor(color(255, 0, 0, 128));
-    bitmap->fillRect(rect(50, 40, 1, 1));
+    bitmap->fillRect(quartzRect(50, 40, 1, 1));
     uint32_t value = pixel(bitmap, 50, 40);
     EXPECT_EQ(value >> 24, 128u);
     EXPECT_EQ(value >> 16 & 0xFF, 128u);
@@ -61,7 +61,7 @@ TEST(QuartzBitmap, StrokedRoundedRectanglesAreSharp)
         NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(60, 50);
         bitmap->setStrokeColor(color(0, 0, 0));
         bitmap->setLineWidth(c.width);
-        bitmap->strokeRoundedRect(rect(10, 10, 30, 20), 4);
+        bitmap->strokeRoundedRect(quartzRect(10, 10, 30, 20), 4);
         for (int x = c.firstColumn - 1; x <= c.lastColumn + 1; ++x) {
             bool on = x >= c.firstColumn && x <= c.lastColumn;
             EXPECT_EQ(alpha(bitmap, x, 20), on ? 255 : 0) << "width " << c.width << " column " << x << "\n"
@@ -77,7 +77,7 @@ TEST(QuartzBitmap, StrokedRoundedRectanglesAreSharp)
     // Radius 0 is a plain rectangle; filled, it covers the pixels exactly.
     NSmartPtr<NBitmapQuartz> plain = makeQuartz(20, 20);
     plain->setLineWidth(2);
-    plain->fillRoundedRect(rect(2, 3, 5, 4), 0);
+    plain->fillRoundedRect(quartzRect(2, 3, 5, 4), 0);
     EXPECT_EQ(inked(plain), 20);
     EXPECT_EQ(inked(plain, 2, 3, 5, 4), 20);
 }
@@ -92,8 +92,8 @@ TEST(QuartzBitmap, RoundedRectanglesStrokedBeyondEveryIntegerWidth)
         NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(60, 50);
         bitmap->setStrokeColor(color(0, 0, 0));
         bitmap->setLineWidth(width);
-        bitmap->strokeRoundedRect(rect(10, 10, 30, 20), 4);
-        bitmap->pathAddRoundedRect(rect(10, 10, 30, 20), 4);
+        bitmap->strokeRoundedRect(quartzRect(10, 10, 30, 20), 4);
+        bitmap->pathAddRoundedRect(quartzRect(10, 10, 30, 20), 4);
         bitmap->strokePath();
         const int covered = inked(bitmap);
         EXPECT_TRUE(covered == 0 || covered == 60 * 50) << "width " << width << "\n" << picture(bitmap);
@@ -104,7 +104,7 @@ TEST(QuartzBitmap, TheStoredPathPaintsUntilReset)
 {
     NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(20, 20);
     bitmap->setFillColor(color(0, 0, 255, 128));
-    bitmap->pathAddRect(rect(2, 2, 6, 6));
+    bitmap->pathAddRect(quartzRect(2, 2, 6, 6));
     bitmap->fillPath();
     EXPECT_EQ(alpha(bitmap, 4, 4), 128);
     bitmap->fillPath();
@@ -138,10 +138,10 @@ TEST(QuartzBitmap, SizingAgainMakesANewContext)
 {
     NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(10, 10);
     bitmap->setFillColor(color(255, 0, 0));
-    bitmap->fillRect(rect(0, 0, 10, 10));
+    bitmap->fillRect(quartzRect(0, 0, 10, 10));
     bitmap->setSize(NIntSize{10, 10});
     EXPECT_EQ(inked(bitmap), 0) << "the pixels are lost";
-    bitmap->fillRect(rect(0, 0, 1, 1));
+    bitmap->fillRect(quartzRect(0, 0, 1, 1));
     EXPECT_EQ(pixel(bitmap, 0, 0), 0xFF000000u) << "and so is the fill colour";
     bitmap->setSize(NIntSize{3, 2});
     EXPECT_EQ(bitmap->bytesPerRow(), 12);
@@ -177,7 +177,7 @@ TEST(QuartzBitmap, ShapesCirclesLinesAndArcs)
 
     NSmartPtr<NBitmapQuartz> box = makeQuartz(20, 20);
     box->setFillColor(color(255, 255, 255));
-    box->drawRect(rect(4.5, 4.5, 10, 10));
+    box->drawRect(quartzRect(4.5, 4.5, 10, 10));
     EXPECT_EQ(pixel(box, 4, 10), 0xFF000000u) << "the stroke on the left edge";
     EXPECT_EQ(pixel(box, 10, 10), 0xFFFFFFFFu) << "the fill inside";
 }
@@ -202,10 +202,10 @@ TEST(QuartzBitmap, TheTransformMovesShapesInTheContextsSpace)
     move.m[13] = 5;  // up in the image: the context's y points up
     bitmap->setTransform(move);
     EXPECT_TRUE(bitmap->hasTransform());
-    bitmap->fillRect(rect(0, 10, 4, 4));
+    bitmap->fillRect(quartzRect(0, 10, 4, 4));
     EXPECT_EQ(inked(bitmap, 10, 5, 4, 4), 16) << picture(bitmap);
     EXPECT_EQ(inked(bitmap), 16);
-    bitmap->pathAddRect(rect(0, 30, 2, 2));
+    bitmap->pathAddRect(quartzRect(0, 30, 2, 2));
     bitmap->fillPath();
     EXPECT_EQ(inked(bitmap, 10, 25, 2, 2), 4) << "the stored path is painted transformed";
 
@@ -213,9 +213,9 @@ TEST(QuartzBitmap, TheTransformMovesShapesInTheContextsSpace)
     NTransform flat;
     flat.m[0] = 0;
     bitmap->setTransform(flat);
-    bitmap->fillRect(rect(0, 0, 40, 40));
+    bitmap->fillRect(quartzRect(0, 0, 40, 40));
     bitmap->setTransform(NTransform());
-    bitmap->fillRect(rect(39, 39, 1, 1));
+    bitmap->fillRect(quartzRect(39, 39, 1, 1));
     EXPECT_EQ(inked(bitmap), 21);
 }
 
@@ -233,7 +233,8 @@ TEST(QuartzBitmap, HostileNumbersDrawWhatIsInSight)
         bool covers;
     } cases[] = {
         {"a circle of radius 1e30", false, [](NBitmapQuartz* b) { b->fillCircle(10, 10, 1e30f); }, true},
-        {"a rectangle of 1e30", false, [](NBitmapQuartz* b) { b->fillRect(rect(-1e30, -1e30, 2e30, 2e30)); }, true},
+        {"a rectangle of 1e30", false, [](NBitmapQuartz* b) { b->fillRect(quartzRect(-1e30, -1e30, 2e30, 2e30)); },
+         true},
         {"an arc around the bitmap sweeping 1e9", false,
          [](NBitmapQuartz* b) { b->drawArc(30, 20, 1000, 0, 1e9f, false); }, false},
         // Scaled about the bottom-left corner, which the first circle's
@@ -273,7 +274,7 @@ TEST(QuartzBitmap, GradientsSpanThePathsBoundingBox)
     NTArray<float> offsets;
     offsets.addObject(0);
     offsets.addObject(1);
-    bitmap->pathAddRect(rect(10, 10, 40, 20));
+    bitmap->pathAddRect(quartzRect(10, 10, 40, 20));
     bitmap->fillPathWithGradient(NPoint{0, 0}, NPoint{1, 0}, colors, offsets);
     EXPECT_EQ(inked(bitmap), 800) << "only the path";
     uint32_t left = pixel(bitmap, 10, 20), right = pixel(bitmap, 49, 20), middle = pixel(bitmap, 30, 20);
@@ -283,7 +284,7 @@ TEST(QuartzBitmap, GradientsSpanThePathsBoundingBox)
 
     // Fraction 0 of y is the box's bottom in the image.
     NSmartPtr<NBitmapQuartz> vertical = makeQuartz(60, 40);
-    vertical->pathAddRect(rect(10, 10, 40, 20));
+    vertical->pathAddRect(quartzRect(10, 10, 40, 20));
     vertical->fillPathWithGradient(NPoint{0, 0}, NPoint{0, 1}, colors, offsets);
     EXPECT_GT(pixel(vertical, 30, 29) >> 16 & 0xFF, 240u) << "red at the bottom";
     EXPECT_GT(pixel(vertical, 30, 10) & 0xFF, 240u) << "blue at the top";
@@ -292,7 +293,7 @@ TEST(QuartzBitmap, GradientsSpanThePathsBoundingBox)
     NSmartPtr<NMutableArray> none = NMutableArray::mutableArray();
     NTArray<float> noOffsets;
     NSmartPtr<NBitmapQuartz> empty = makeQuartz(10, 10);
-    empty->pathAddRect(rect(0, 0, 10, 10));
+    empty->pathAddRect(quartzRect(0, 0, 10, 10));
     empty->fillPathWithGradient(NPoint{0, 0}, NPoint{1, 0}, none, noOffsets);
     EXPECT_EQ(inked(empty), 0);
 }
@@ -301,14 +302,14 @@ TEST(QuartzBitmap, CopiesArePixelForPixel)
 {
     NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(7, 5);
     bitmap->setFillColor(color(10, 20, 30));
-    bitmap->fillRect(rect(1, 1, 3, 2));
+    bitmap->fillRect(quartzRect(1, 1, 3, 2));
     NSmartPtr<NBitmapQuartz> copied(NQueryClass<NBitmapQuartz>(bitmap->copy().get()));
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->size().width, 7);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
             EXPECT_EQ(pixel(copied, x, y), pixel(bitmap, x, y));
-    copied->fillRect(rect(0, 0, 7, 5));
+    copied->fillRect(quartzRect(0, 0, 7, 5));
     EXPECT_EQ(alpha(bitmap, 0, 0), 0) << "its own memory";
     NSmartPtr<NObject> unsized = makeQuartz(0, 0)->copy();
     EXPECT_EQ(NQueryClass<NBitmap>(unsized.get())->size().width, 0);
@@ -331,8 +332,8 @@ TEST_F(QuartzDeathTest, ContractViolations)
 {
     EXPECT_DEATH(makeQuartz(0, 0)->setFormat(NBitmapFormatRGBA32), "Unsupported bitmap format");
     EXPECT_DEATH(makeQuartz(0, 0)->setFormat(NBitmapFormatRGB565), "Unsupported bitmap format");
-    EXPECT_DEATH(makeQuartz(0, 0)->strokeRect(rect(0, 0, 1, 1)), "NBitmapQuartz: drawing on invalid context");
-    EXPECT_DEATH(makeQuartz(0, 0)->fillRect(rect(0, 0, 1, 1)), "NBitmapQuartz: drawing on invalid context");
+    EXPECT_DEATH(makeQuartz(0, 0)->strokeRect(quartzRect(0, 0, 1, 1)), "NBitmapQuartz: drawing on invalid context");
+    EXPECT_DEATH(makeQuartz(0, 0)->fillRect(quartzRect(0, 0, 1, 1)), "NBitmapQuartz: drawing on invalid context");
     EXPECT_DEATH(makeQuartz(0, 0)->setFillColor(color(0, 0, 0)), "NBitmapQuartz: drawing on invalid context");
     EXPECT_DEATH(makeQuartz(0, 0)->pathMoveToPoint(1, 1), "NBitmapQuartz: operating incorrect path");
     EXPECT_DEATH(makeQuartz(4, 4)->pixels(), "NBitmapQuartz: get pixels with bitmap unlocked");
@@ -352,7 +353,7 @@ TEST_F(QuartzDeathTest, ContractViolations)
         {
             NSmartPtr<NBitmap> bitmap = NBitmap::platformBitmapWithFormat(NBitmapFormatRGB555, nullptr);
             bitmap->setSize(NIntSize{4, 4});
-            NQueryClass<MBitmapDrawing>(bitmap.get())->fillRect(rect(0, 0, 1, 1));
+            NQueryClass<MBitmapDrawing>(bitmap.get())->fillRect(quartzRect(0, 0, 1, 1));
         },
         "Unsupported bitmap format");
 }

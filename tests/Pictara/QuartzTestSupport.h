@@ -86,7 +86,10 @@ inline std::string picture(NBitmap* bitmap)
     return text;
 }
 
-inline NRect rect(double x, double y, double width, double height) { return NRect{NPoint{x, y}, NSize{width, height}}; }
+inline NRect quartzRect(double x, double y, double width, double height)
+{
+    return NRect{NPoint{x, y}, NSize{width, height}};
+}
 
 inline NSmartPtr<NColor> color(unsigned char r, unsigned char g, unsigned char b, unsigned char a = 255)
 {

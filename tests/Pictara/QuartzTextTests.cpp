@@ -120,7 +120,7 @@ TEST(QuartzText, TruncationFitsTheWidth)
     for (_NLineBreakMode mode :
          {NLineBreakModeTruncateHead, NLineBreakModeTruncateTail, NLineBreakModeTruncateMiddle, _NLineBreakMode(6)}) {
         NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(120, 40);
-        bitmap->drawStringInRect(caption, font(12), NTextAlignmentLeft, mode, rect(10, 5, 80, 16));
+        bitmap->drawStringInRect(caption, font(12), NTextAlignmentLeft, mode, quartzRect(10, 5, 80, 16));
         auto columns = inkedColumns(bitmap);
         EXPECT_GE(columns.first, 11) << "one pixel right of the rectangle";
         EXPECT_LE(columns.second, 91) << picture(bitmap);
@@ -142,7 +142,8 @@ TEST(QuartzText, TextInARectangleAlignsAndWraps)
                  {_NTextAlignment(9), 11, 40}};
     for (const Case& c : cases) {
         NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(120, 40);
-        bitmap->drawStringInRect(NSTR("abc"), font(12), c.alignment, NLineBreakModeWordWrap, rect(10, 5, 100, 16));
+        bitmap->drawStringInRect(NSTR("abc"), font(12), c.alignment, NLineBreakModeWordWrap,
+                                 quartzRect(10, 5, 100, 16));
         auto columns = inkedColumns(bitmap);
         EXPECT_GE(columns.first, c.left) << int(c.alignment) << "\n" << picture(bitmap);
         EXPECT_LE(columns.second, c.right) << int(c.alignment);
@@ -155,7 +156,7 @@ TEST(QuartzText, TextInARectangleAlignsAndWraps)
     NSmartPtr<NBitmapQuartz> wrapped = makeQuartz(100, 100);
     NSmartPtr<NFont> twelve = font(12);
     NString* words = NSTR("one two three four five six seven eight nine ten");
-    wrapped->drawStringInRect(words, twelve, NTextAlignmentLeft, NLineBreakModeWordWrap, rect(0, 0, 60, 20));
+    wrapped->drawStringInRect(words, twelve, NTextAlignmentLeft, NLineBreakModeWordWrap, quartzRect(0, 0, 60, 20));
     auto rows = inkedRows(wrapped);
     NFontCoreText* coreText = NQueryClass<NFontCoreText>(twelve.get());
     double lineHeight = coreText->ascent() + coreText->descent();
@@ -165,7 +166,7 @@ TEST(QuartzText, TextInARectangleAlignsAndWraps)
 
     // Clipping keeps one line and cuts it at the rectangle's edge.
     NSmartPtr<NBitmapQuartz> clipped = makeQuartz(100, 40);
-    clipped->drawStringInRect(words, twelve, NTextAlignmentLeft, NLineBreakModeClip, rect(0, 0, 60, 20));
+    clipped->drawStringInRect(words, twelve, NTextAlignmentLeft, NLineBreakModeClip, quartzRect(0, 0, 60, 20));
     EXPECT_EQ(inkedColumns(clipped).second, 60) << picture(clipped);
     EXPECT_LT(inkedRows(clipped).second, 16);
 }
@@ -219,7 +220,8 @@ TEST(QuartzText, TheZeroCharacterIsLaidOutLikeAnyOther)
         if (how == 0)
             bitmap->drawStringAtPoint(text, font(20), 5, 30);
         else if (how == 1)
-            bitmap->drawStringInRect(text, font(20), NTextAlignmentLeft, NLineBreakModeWordWrap, rect(5, 5, 70, 30));
+            bitmap->drawStringInRect(text, font(20), NTextAlignmentLeft, NLineBreakModeWordWrap,
+                                     quartzRect(5, 5, 70, 30));
         else
             bitmap->drawAttributedStringAtPoint(NNew<NMutableAttributedString>(text, (NDictionary*)nullptr), 5, 30);
         return bitmap;
@@ -254,13 +256,13 @@ TEST(QuartzText, OddFontSizesAndTransformsLeaveLaterBitmapsPainting)
         fresh->drawStringAtPoint(NSTR("Hello"), font(12), 10, 30);
         EXPECT_GT(inked(fresh), 20) << what;
         fresh->setFillColor(color(255, 0, 0));
-        fresh->fillRect(rect(0, 0, 64, 48));
+        fresh->fillRect(quartzRect(0, 0, 64, 48));
         EXPECT_EQ(pixel(fresh, 3, 3), 0xFFFF0000u) << what;
     };
     auto drawEverything = [](NBitmapQuartz* bitmap, NFont* odd) {
         bitmap->drawStringAtPoint(NSTR("Hello"), odd, 10, 30);
         bitmap->drawStringInRect(NSTR("Hello world"), odd, NTextAlignmentLeft, NLineBreakModeWordWrap,
-                                 rect(0, 0, 60, 40));
+                                 quartzRect(0, 0, 60, 40));
         bitmap->sizeOfStringConstrainedToSize(NSTR("Hello world"), odd, NLineBreakModeWordWrap, NSize{60, 40});
         bitmap->boundsOfString(NSTR("Hello"), odd);
         NSmartPtr<NMutableAttributedString> text = NNew<NMutableAttributedString>(NSTR("HHH"), (NDictionary*)nullptr);
@@ -283,7 +285,7 @@ TEST(QuartzText, OddFontSizesAndTransformsLeaveLaterBitmapsPainting)
         NSmartPtr<NBitmapQuartz> bitmap = makeQuartz(64, 48);
         drawEverything(bitmap, odd);
         bitmap->setFillColor(color(0, 255, 0));
-        bitmap->fillRect(rect(0, 0, 64, 48));
+        bitmap->fillRect(quartzRect(0, 0, 64, 48));
         EXPECT_EQ(pixel(bitmap, 3, 3), 0xFF00FF00u) << what << ": the bitmap itself still paints";
         paintsAfterwards(what);
     }
@@ -318,10 +320,10 @@ TEST_F(QuartzDeathTest, TextNeedsAFontOfThisBuild)
     EXPECT_DEATH(makeQuartz(10, 10)->drawStringAtPoint(NSTR("a"), NNew<ForeignFont>(), 0, 0), "Bad font");
     EXPECT_DEATH(makeQuartz(10, 10)->drawStringAtPoint(NSTR("a"), nullptr, 0, 0), "Bad font");
     EXPECT_DEATH(makeQuartz(10, 10)->drawStringInRect(NSTR("a"), nullptr, NTextAlignmentLeft, NLineBreakModeClip,
-                                                      rect(0, 0, 5, 5)),
+                                                      quartzRect(0, 0, 5, 5)),
                  "NULL font");
     EXPECT_DEATH(makeQuartz(10, 10)->drawStringInRect(NSTR("a"), NNew<ForeignFont>(), NTextAlignmentLeft,
-                                                      NLineBreakModeClip, rect(0, 0, 5, 5)),
+                                                      NLineBreakModeClip, quartzRect(0, 0, 5, 5)),
                  "Bad font");
     EXPECT_DEATH(makeQuartz(0, 0)->boundsOfString(NSTR("a"), NNew<ForeignFont>()), "Bad font");
     EXPECT_DEATH(makeQuartz(0, 0)->drawStringAtPoint(NSTR("a"), font(12), 0, 0),

@@ -28,7 +28,7 @@ N_DEFINE_CLASSNAME(RecordingDelegate);
 
 namespace {
 
-NSmartPtr<NData> bytesOf(const std::string& text) { return NData::dataWithBytes(text.data(), text.size()); }
+NSmartPtr<NData> xmlBytesOf(const std::string& text) { return NData::dataWithBytes(text.data(), text.size()); }
 
 // Notes every report as one line; consecutive text pieces are joined.
 class RecordingDelegate
@@ -64,7 +64,7 @@ public:
 
 TEST(XMLParser, TreeModeGathersTextAndTheDocumentKeepsTheRootText)
 {
-    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf("<r>t1<c/>t2</r>"));
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf("<r>t1<c/>t2</r>"));
     ASSERT_EQ(parser->parse(), NResultOK);
     NSmartPtr<NXMLDocument> document = parser->document();
     ASSERT_NE(document.get(), nullptr);
@@ -85,7 +85,7 @@ TEST(XMLParser, TreeModeGathersTextAndTheDocumentKeepsTheRootText)
         {"<r><![CDATA[<x>]]>&#x20AC;</r>", "<r>&lt;x&gt;\u20AC</r>"},
     };
     for (const auto& c : roundTrips) {
-        NSmartPtr<NXMLParser> p = NNew<NXMLParser>(bytesOf(c.in));
+        NSmartPtr<NXMLParser> p = NNew<NXMLParser>(xmlBytesOf(c.in));
         ASSERT_EQ(p->parse(), NResultOK) << c.in;
         std::string xml = utf8(p->document()->xml());
         EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", 0), 0u) << xml;
@@ -94,7 +94,7 @@ TEST(XMLParser, TreeModeGathersTextAndTheDocumentKeepsTheRootText)
         }
     }
     // Attribute values come back whole, escapes resolved.
-    NSmartPtr<NXMLParser> attributes = NNew<NXMLParser>(bytesOf("<r b=\"&lt;&amp;&apos;\"/>"));
+    NSmartPtr<NXMLParser> attributes = NNew<NXMLParser>(xmlBytesOf("<r b=\"&lt;&amp;&apos;\"/>"));
     ASSERT_EQ(attributes->parse(), NResultOK);
     EXPECT_EQ(utf8(attributes->document()->attrs()->stringForKey(NSTR("b"))), "<&'");
     EXPECT_EQ(utf8(attributes->document()->xml()),
@@ -110,7 +110,7 @@ TEST(XMLParser, FailuresAndCancellation)
     EXPECT_EQ(NNew<NXMLParser>(static_cast<NData*>(nullptr))->parse(), NResultFail);
     EXPECT_EQ(NNew<NXMLParser>(NSTR("/nonexistent/file.xml"))->parse(), NResultFail);
 
-    NSmartPtr<NXMLParser> unclosed = NNew<NXMLParser>(bytesOf("<r>"));
+    NSmartPtr<NXMLParser> unclosed = NNew<NXMLParser>(xmlBytesOf("<r>"));
     NResult result = 0;
     log = captureDebugOutput([&] { result = unclosed->parse(); });
     EXPECT_EQ(result, NResultFail);
@@ -121,7 +121,7 @@ TEST(XMLParser, FailuresAndCancellation)
     ASSERT_NE(unclosed->document().get(), nullptr) << "the tree built before the error stays";
     EXPECT_EQ(utf8(unclosed->document()->name()), "r");
 
-    NSmartPtr<NXMLParser> cancelled = NNew<NXMLParser>(bytesOf("<r><c/></r>"));
+    NSmartPtr<NXMLParser> cancelled = NNew<NXMLParser>(xmlBytesOf("<r><c/></r>"));
     cancelled->cancel();
     EXPECT_EQ(cancelled->parse(), NResultCancelled);
     NSmartPtr<RecordingDelegate> delegate = NNew<RecordingDelegate>();
@@ -133,7 +133,7 @@ TEST(XMLParser, FailuresAndCancellation)
 TEST(XMLParser, DelegateGetsEventsInDocumentOrder)
 {
     NSmartPtr<RecordingDelegate> delegate = NNew<RecordingDelegate>();
-    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf("<a x='1'>hi<b>t</b>&amp;!</a>"));
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf("<a x='1'>hi<b>t</b>&amp;!</a>"));
     EXPECT_EQ(parser->parseWithDelegate(delegate), NResultOK);
     EXPECT_EQ(parser->document().get(), nullptr);
     std::vector<std::string> expected = {"start a x=1", "text hi", "start b", "text t", "end b", "text &!", "end a"};
@@ -141,14 +141,14 @@ TEST(XMLParser, DelegateGetsEventsInDocumentOrder)
 
     NSmartPtr<RecordingDelegate> broken = NNew<RecordingDelegate>();
     std::string log = captureDebugOutput(
-        [&] { EXPECT_EQ(NNew<NXMLParser>(bytesOf("<a><b></a>"))->parseWithDelegate(broken), NResultFail); });
+        [&] { EXPECT_EQ(NNew<NXMLParser>(xmlBytesOf("<a><b></a>"))->parseWithDelegate(broken), NResultFail); });
     expected = {"start a", "start b", "error mismatched tag"};
     EXPECT_EQ(broken->events, expected);
     EXPECT_EQ(log, "") << "delegate mode reports errors to the delegate only";
 
     // Cancelling inside a handler stops the reports at once.
     NSmartPtr<RecordingDelegate> stopping = NNew<RecordingDelegate>();
-    NSmartPtr<NXMLParser> stopped = NNew<NXMLParser>(bytesOf("<a><b/><c/><d/></a>"));
+    NSmartPtr<NXMLParser> stopped = NNew<NXMLParser>(xmlBytesOf("<a><b/><c/><d/></a>"));
     stopping->cancelAt = stopped;
     stopping->cancelAfterStarts = 2;
     EXPECT_EQ(stopped->parseWithDelegate(stopping), NResultCancelled);
@@ -162,7 +162,7 @@ TEST(XMLParser, CancelFromAnotherThreadEndsTheParse)
     for (int i = 0; i < 200000; ++i)
         xml += "<e>text</e>";
     xml += "</r>";
-    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf(xml));
     std::atomic<bool> started{false};
     std::thread canceller([&] {
         while (!started.load())
@@ -186,7 +186,7 @@ TEST(XMLParser, LargeInputsAreReadInPiecesWhole)
         xml += "<e n='" + std::to_string(elements++) + "'>\xC3\xA9\xE2\x82\xAC</e>";
     }
     xml += "</r>";
-    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf(xml));
     ASSERT_EQ(parser->parse(), NResultOK);
     NSmartPtr<NMutableArray> children = parser->document()->children();
     ASSERT_EQ(children->count(), elements);
@@ -232,7 +232,7 @@ TEST(XMLParser, BillionLaughsIsRefusedWithoutGrowingMemory)
     struct rusage before, after;
     getrusage(RUSAGE_SELF, &before);
     for (bool delegateMode : {false, true}) {
-        NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+        NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf(xml));
         NSmartPtr<RecordingDelegate> delegate = NNew<RecordingDelegate>();
         NResult result = 0;
         std::string log =
@@ -267,7 +267,7 @@ TEST(XMLParser, DocumentsNestedFarDeeperThanAStackTakesParseWriteBackAndGo)
     for (int i = 0; i < depth; ++i)
         inner += "</a>";
     {
-        NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(inner));
+        NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf(inner));
         ASSERT_EQ(parser->parse(), NResultOK);
         NSmartPtr<NXMLNode> node = parser->document();
         int levels = 1;
@@ -282,7 +282,7 @@ TEST(XMLParser, DocumentsNestedFarDeeperThanAStackTakesParseWriteBackAndGo)
     }
     // Unclosed: the partial tree of every level goes with the parser too.
     std::string open(inner, 0, size_t(depth) * 3);
-    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(open));
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf(open));
     captureDebugOutput([&] { EXPECT_EQ(parser->parse(), NResultFail); });
     EXPECT_NE(parser->document().get(), nullptr);
 }
@@ -323,7 +323,7 @@ TEST(XMLParser, DescriptionOfAnyDepthIsNameAttributesTextAndTheChildrenArrays)
 {
     // Each element's description is its name, its attributes' description,
     // its text and its children array's description, at every level.
-    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf("<r k='v'>t<a><b x='1'/>u</a><c/><d>w<e/></d></r>"));
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf("<r k='v'>t<a><b x='1'/>u</a><c/><d>w<e/></d></r>"));
     ASSERT_EQ(parser->parse(), NResultOK);
     std::vector<NXMLElement*> elements{parser->document()};
     for (size_t i = 0; i < elements.size(); ++i) {
@@ -345,7 +345,7 @@ TEST(XMLParser, DescriptionOfAnyDepthIsNameAttributesTextAndTheChildrenArrays)
         deep += "<a>";
     for (int i = 0; i < 200000; ++i)
         deep += "</a>";
-    NSmartPtr<NXMLParser> deepParser = NNew<NXMLParser>(bytesOf(deep));
+    NSmartPtr<NXMLParser> deepParser = NNew<NXMLParser>(xmlBytesOf(deep));
     ASSERT_EQ(deepParser->parse(), NResultOK);
     NSmartPtr<NString> description = deepParser->document()->description();
     std::string empty = utf8(NMutableDictionary::mutableDictionary()->description());
@@ -363,7 +363,7 @@ TEST(XMLParser, AttributeNamesChosenToShareAHashSpreadOverTheTable)
     for (size_t i = 0; i < names.size(); ++i)
         xml += " " + testsupport::utf8OfUnits(names[i]) + "='" + std::to_string(i) + "'";
     xml += "/>";
-    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf(xml));
     ASSERT_EQ(parser->parse(), NResultOK);
     NSmartPtr<NMutableDictionary> attributes = parser->document()->attrs();
     ASSERT_EQ(attributes->count(), kNames);
@@ -410,11 +410,11 @@ TEST(XMLParser, NamesParseInOneEncodingOnlyWhenTheyWriteBack)
             std::string body = attribute ? "<r " + n + "='1'>t</r>" : "<" + n + ">t</" + n + ">";
             std::string xml =
                 std::string("<?xml version='1.0' encoding='") + (utf ? "utf-8" : "iso-8859-1") + "'?>" + body;
-            NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+            NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf(xml));
             NResult result = 0;
             std::string log = captureDebugOutput([&] { result = parser->parse(); });
             NSmartPtr<RecordingDelegate> delegate = NNew<RecordingDelegate>();
-            NResult delegated = NNew<NXMLParser>(bytesOf(xml))->parseWithDelegate(delegate);
+            NResult delegated = NNew<NXMLParser>(xmlBytesOf(xml))->parseWithDelegate(delegate);
             EXPECT_EQ(result, c.parses ? NResultOK : NResultFail) << c.what << " utf-8: " << utf;
             EXPECT_EQ(delegated, result) << c.what << " utf-8: " << utf;
             if (!c.parses) {
@@ -448,7 +448,7 @@ TEST(XMLParser, TokensSpanningManyPiecesParseWhole)
     std::string name = "n" + std::string(3 * NXMLParser::kChunkSize + 3, 'm');
     std::string text(4 * NXMLParser::kChunkSize + 1, 't');
     std::string xml = "<" + name + " a='" + value + "' b='1'>" + text + "<c/></" + name + ">";
-    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf(xml));
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf(xml));
     ASSERT_EQ(parser->parse(), NResultOK);
     NSmartPtr<NXMLDocument> document = parser->document();
     EXPECT_EQ(utf8(document->name()), name);
@@ -459,7 +459,7 @@ TEST(XMLParser, TokensSpanningManyPiecesParseWhole)
 
     NSmartPtr<RecordingDelegate> delegate = NNew<RecordingDelegate>();
     std::string attributeX = "<r x='" + value + "'>" + text + "</r>";
-    ASSERT_EQ(NNew<NXMLParser>(bytesOf(attributeX))->parseWithDelegate(delegate), NResultOK);
+    ASSERT_EQ(NNew<NXMLParser>(xmlBytesOf(attributeX))->parseWithDelegate(delegate), NResultOK);
     std::vector<std::string> expected = {"start r x=" + value, "text " + text, "end r"};
     EXPECT_EQ(delegate->events, expected);
 }
@@ -469,7 +469,7 @@ TEST(XMLParser, TokensSpanningManyPiecesParseWhole)
 // sharing its root's children, and elements held on their own.
 TEST(XMLParser, ReleasingATreeLeavesWhatIsHeldElsewhereWhole)
 {
-    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(bytesOf("<s><t>1</t><u/></s>"));
+    NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(xmlBytesOf("<s><t>1</t><u/></s>"));
     ASSERT_EQ(parser->parse(), NResultOK);
     NSmartPtr<NXMLDocument> shared = parser->document();
     std::vector<NSmartPtr<NXMLElement>> held;
@@ -516,7 +516,7 @@ namespace {
 // with 0 when the parse failed as it should, else says what went wrong.
 [[noreturn]] void parseOutOfMemory(const std::string& xml)
 {
-    NSmartPtr<NData> data = bytesOf(xml);
+    NSmartPtr<NData> data = xmlBytesOf(xml);
     NSmartPtr<NXMLParser> parser = NNew<NXMLParser>(data);
     NResult result = 0;
     std::string log = captureDebugOutput(
@@ -535,7 +535,7 @@ namespace {
         _exit(3);
     }
     // The parser and the process go on: the same parser reads a small document.
-    NSmartPtr<NXMLParser> small = NNew<NXMLParser>(bytesOf("<r><c/></r>"));
+    NSmartPtr<NXMLParser> small = NNew<NXMLParser>(xmlBytesOf("<r><c/></r>"));
     if (small->parse() != NResultOK || small->document()->children()->count() != 1) {
         fprintf(stderr, "no parse after running out of memory\n");
         _exit(4);

@@ -28,6 +28,8 @@
 #include "NWBrush.h"
 #include "OffscreenMetal.h"
 
+namespace axisdisplayerbench {
+
 namespace {
 
 constexpr int32_t kWidth = 1024;
@@ -248,3 +250,5 @@ BENCHMARK(BM_AxisEmptyFrame)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_Axis2DFrame)->Arg(1)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Axis3DFrame)->Arg(1)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AxisPan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace axisdisplayerbench

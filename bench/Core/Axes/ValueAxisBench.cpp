@@ -16,6 +16,8 @@
 #include "NNumber.h"
 #include "NString.h"
 
+namespace valueaxisbench {
+
 namespace {
 
 constexpr int kValues = 1000000;
@@ -132,3 +134,5 @@ void BM_ValueAxisUpdateDataTenThousandTicks(benchmark::State& state)
 BENCHMARK(BM_ValueAxisUpdateDataTenThousandTicks)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace valueaxisbench

@@ -25,6 +25,8 @@
 #include "NMutableArray.h"
 #include "NString.h"
 
+namespace dataroadbench {
+
 namespace {
 
 class BenchSource : public GrafonSeriesDataSource {
@@ -141,3 +143,5 @@ void BM_ExtendDataAtTheWindow(benchmark::State& state)
 BENCHMARK(BM_ExtendDataAtTheWindow)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace dataroadbench

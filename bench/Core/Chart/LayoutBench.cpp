@@ -17,6 +17,8 @@
 #include "NMutableArray.h"
 #include "NString.h"
 
+namespace layoutbench {
+
 namespace {
 
 struct BenchChart {
@@ -85,3 +87,5 @@ void BM_LayoutAfterResize(benchmark::State& state)
 BENCHMARK(BM_LayoutAfterResize)->ArgName("3D")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace layoutbench

@@ -19,6 +19,8 @@
 #include "NMemoryManager.h"
 #include "NMutableArray.h"
 
+namespace drawercachebench {
+
 namespace {
 
 constexpr uint64_t kPoints = 100000;
@@ -77,3 +79,5 @@ void BM_StorageOnlyUpdate(benchmark::State& state) { runUpdates(state, false); }
 
 BENCHMARK(BM_CacheUpdateHalfMoved)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StorageOnlyUpdate)->Unit(benchmark::kMillisecond);
+
+} // namespace drawercachebench

@@ -19,6 +19,8 @@
 #include "NGLRenderManager.h"
 #include "NGLRenderTree.h"
 
+namespace accessibilityareabench {
+
 namespace {
 
 constexpr int32_t kAreaWidth = 1024;
@@ -81,3 +83,5 @@ void BM_AccessibilityAreasOnePass(benchmark::State& state)
 BENCHMARK(BM_AccessibilityAreasOnePass)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace accessibilityareabench

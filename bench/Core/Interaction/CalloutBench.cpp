@@ -17,6 +17,8 @@
 #include "NGLRenderManager.h"
 #include "NMainThreadDispatcher.h"
 
+namespace calloutbench {
+
 namespace {
 
 N_DECLARE_CLASSNAME(CalloutBenchChart);
@@ -107,3 +109,5 @@ void BM_CalloutsPreventingOverlap(benchmark::State& state)
 BENCHMARK(BM_CalloutsPreventingOverlap)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace calloutbench

@@ -32,6 +32,8 @@
 #include "NGLSprite.h"
 #include "OffscreenMetal.h"
 
+namespace cloningtreebench {
+
 namespace {
 
 constexpr int32_t kWidth = 1024;
@@ -231,3 +233,5 @@ void BM_BackgroundOnly(benchmark::State& state)
 BENCHMARK(BM_BackgroundOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+} // namespace cloningtreebench

@@ -12,6 +12,8 @@
 #include "NGLRenderInfo.h"
 #include "NGLRenderManager.h"
 
+namespace rotatetreebench {
+
 namespace {
 
 N_DECLARE_CLASSNAME(BenchZoomer);
@@ -63,3 +65,5 @@ void BM_RotatingChartFrame(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RotatingChartFrame)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+} // namespace rotatetreebench

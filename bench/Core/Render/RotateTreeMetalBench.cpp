@@ -23,6 +23,8 @@
 #include "NGLSprite.h"
 #include "OffscreenMetal.h"
 
+namespace rotatetreemetalbench {
+
 namespace {
 
 constexpr int32_t kWidth = 1024;
@@ -85,3 +87,5 @@ BENCHMARK(BM_ChartFrameMode0)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillis
 BENCHMARK(BM_ChartFrameMode1)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChartFrameMode2)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneFullScreenPass)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace rotatetreemetalbench

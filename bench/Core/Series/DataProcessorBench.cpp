@@ -20,6 +20,8 @@
 #include "NMainThreadDispatcher.h"
 #include "NMutableArray.h"
 
+namespace dataprocessorbench {
+
 namespace {
 
 // Appends `extra` points per extension, numbered on from the last.
@@ -138,3 +140,5 @@ BENCHMARK(BM_ValueCacheTenThousandCells)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace dataprocessorbench

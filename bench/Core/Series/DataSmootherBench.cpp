@@ -15,6 +15,8 @@
 #include "GrafonPointAnalyzer.h"
 #include "NMutableArray.h"
 
+namespace datasmootherbench {
+
 namespace {
 
 NSmartPtr<NMutableArray> wavePoints(int64_t n)
@@ -110,3 +112,5 @@ BENCHMARK(BM_SplineGrid)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LagrangeLine)->Args({20, 32})->Args({50, 32})->Args({100, 32})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendDetector)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakDetector)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace datasmootherbench

@@ -21,6 +21,8 @@
 #include "NMutableArray.h"
 #include "NString.h"
 
+namespace seriesdatabench {
+
 namespace {
 
 std::atomic<int64_t> g_allocations{0};
@@ -133,3 +135,5 @@ BENCHMARK(BM_SeriesUpdateData)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(bench
 BENCHMARK(BM_SeriesExtendWithDrops)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeriesExtendWithoutDrops)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmoothedSeriesExtendWithDrops)->Unit(benchmark::kMicrosecond);
+
+} // namespace seriesdatabench

@@ -13,6 +13,8 @@
 #include "NGLContext.h"
 #include "NGLRenderManager.h"
 
+namespace cartesianbench {
+
 namespace {
 
 void BM_PlanePolygonInBox(benchmark::State& state)
@@ -60,3 +62,5 @@ void BM_CartesianLayout(benchmark::State& state)
 BENCHMARK(BM_CartesianLayout)->ArgName("3D")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace cartesianbench

@@ -18,6 +18,8 @@
 #include "NGLRenderersHolder.h"
 #include "NGLSceneObject.h"
 
+namespace coloridbench {
+
 namespace {
 
 constexpr unsigned int kIds = 100000;
@@ -135,3 +137,5 @@ void BM_RegisterAMillionIdsInBatches(benchmark::State& state)
 BENCHMARK(BM_RegisterAMillionIdsInBatches)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace coloridbench

@@ -12,6 +12,8 @@
 #include "NGLRenderManager.h"
 #include "NGLRenderTree.h"
 
+namespace cullingbench {
+
 namespace {
 
 constexpr int kSide = 100;
@@ -85,3 +87,5 @@ void BM_BoxInFrustum10k(benchmark::State& state)
 BENCHMARK(BM_BoxInFrustum10k)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace cullingbench

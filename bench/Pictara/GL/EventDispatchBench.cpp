@@ -13,6 +13,8 @@
 #include "NGLRenderManager.h"
 #include "NGLRenderTree.h"
 
+namespace eventdispatchbench {
+
 namespace {
 
 constexpr int kSide = 32;
@@ -43,3 +45,5 @@ void BM_UnconsumedCursorMoveThrough1024Sprites(benchmark::State& state)
 BENCHMARK(BM_UnconsumedCursorMoveThrough1024Sprites)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace eventdispatchbench

@@ -12,6 +12,8 @@
 #include "NGLVertexRepo.h"
 #include "NNumber.h"
 
+namespace modelbench {
+
 namespace {
 
 constexpr uint32_t kGridSide = 100;
@@ -88,3 +90,5 @@ void BM_GeneratedModelLookup(benchmark::State& state)
 BENCHMARK(BM_GeneratedModelLookup);
 
 } // namespace
+
+} // namespace modelbench

@@ -9,6 +9,8 @@
 
 #include "NGLModelLoader.h"
 
+namespace modelfilebench {
+
 namespace {
 
 constexpr int kSide = 100;
@@ -65,3 +67,5 @@ void BM_LoadQMFGrid(benchmark::State& state)
 BENCHMARK(BM_LoadQMFGrid)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace modelfilebench

@@ -11,6 +11,8 @@
 #include "NGLRenderManager.h"
 #include "NNumber.h"
 
+namespace renderframebench {
+
 namespace {
 
 constexpr int kObjects = 1000;
@@ -122,3 +124,5 @@ void BM_RenderFrameOnePropertyChanged(benchmark::State& state)
 BENCHMARK(BM_RenderFrameOnePropertyChanged);
 
 } // namespace
+
+} // namespace renderframebench

@@ -12,6 +12,8 @@
 #include "NGLPolyObject.h"
 #include "NGLRenderManager.h"
 
+namespace scenebench {
+
 namespace {
 
 constexpr int kSide = 100;
@@ -125,3 +127,5 @@ void BM_ColumnGridTransformAndBoxUpdate(benchmark::State& state)
 BENCHMARK(BM_ColumnGridTransformAndBoxUpdate)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace scenebench

@@ -11,6 +11,8 @@
 #include "NGLRenderManager.h"
 #include "NGLUpdatableTiledSprite.h"
 
+namespace tiledspritebench {
+
 namespace {
 
 constexpr int64_t kWidth = 2048;
@@ -76,3 +78,5 @@ void BM_UpdatableTiledSpriteSmallReload(benchmark::State& state)
 BENCHMARK(BM_UpdatableTiledSpriteSmallReload)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace tiledspritebench

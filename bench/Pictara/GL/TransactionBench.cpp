@@ -16,6 +16,8 @@
 #include "NMutableArray.h"
 #include "NNumber.h"
 
+namespace transactionbench {
+
 namespace {
 
 constexpr int kObjects = 100;
@@ -197,3 +199,5 @@ void BM_ParentBesideALongPendingList(benchmark::State& state)
 BENCHMARK(BM_ParentBesideALongPendingList)->ArgName("children")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace transactionbench

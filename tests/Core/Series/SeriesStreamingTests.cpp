@@ -104,16 +104,16 @@ NSmartPtr<NArray> gridPoints(int rows, int columns, double (*f)(double, double))
     return points;
 }
 
-GrafonPoint* pointAt(GrafonSeries* series, uint64_t i)
+GrafonPoint* streamedPointAt(GrafonSeries* series, uint64_t i)
 {
     return NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(i));
 }
 
 } // namespace seriesstreamingtests
 
-using seriesstreamingtests::pointAt;
 using seriesstreamingtests::PointsSource;
 using seriesstreamingtests::RecordingSmoother;
+using seriesstreamingtests::streamedPointAt;
 
 TEST(SeriesStreaming, EachRoadAsksTheSmootherForItsFormWithTheSeriesSettings)
 {
@@ -211,7 +211,7 @@ TEST(SeriesStreaming, EachRoadAsksTheSmootherForItsFormWithTheSeriesSettings)
         EXPECT_EQ(smoother->frame().size.width, frame.size.width);
         EXPECT_EQ(smoother->frame().size.height, frame.size.height);
         for (uint64_t i = 0; i < series->points()->count(); ++i)
-            EXPECT_EQ(pointAt(series, i)->series(), series.get()) << i;
+            EXPECT_EQ(streamedPointAt(series, i)->series(), series.get()) << i;
     }
 }
 
@@ -232,7 +232,7 @@ TEST(SeriesStreaming, SmoothedLinesKeepTheirGivenPointsAndExtendWithinTheWiderWi
     series->updateData();
     ASSERT_EQ(series->points()->count(), 9u);
     for (uint64_t i = 0; i < 3; ++i)
-        EXPECT_EQ(pointAt(series, 4 * i), source.points->objectAtIndexNR(i));
+        EXPECT_EQ(streamedPointAt(series, 4 * i), source.points->objectAtIndexNR(i));
     // Each batch of three becomes nine points; the window holds 4 x 10.
     const uint64_t counts[] = {18, 27, 36, 40};
     const uint64_t offsets[] = {0, 0, 0, 5};
@@ -243,9 +243,9 @@ TEST(SeriesStreaming, SmoothedLinesKeepTheirGivenPointsAndExtendWithinTheWiderWi
         ASSERT_EQ(series->points()->count(), counts[i]);
         EXPECT_EQ(series->indexOffset(), offsets[i]);
         EXPECT_EQ(series->firstNewPointIndex(), counts[i] - 9);
-        EXPECT_EQ(pointAt(series, series->firstNewPointIndex()), source.batches[size_t(i)]->objectAtIndexNR(0));
-        EXPECT_EQ(pointAt(series, counts[i] - 1), source.batches[size_t(i)]->objectAtIndexNR(2));
-        EXPECT_FALSE(pointAt(series, counts[i] - 2)->testControlPoint());
+        EXPECT_EQ(streamedPointAt(series, series->firstNewPointIndex()), source.batches[size_t(i)]->objectAtIndexNR(0));
+        EXPECT_EQ(streamedPointAt(series, counts[i] - 1), source.batches[size_t(i)]->objectAtIndexNR(2));
+        EXPECT_FALSE(streamedPointAt(series, counts[i] - 2)->testControlPoint());
     }
     EXPECT_TRUE(h.chart->pointsDropped());
 }
@@ -275,13 +275,13 @@ TEST(SeriesStreaming, StreamingAGridRewritesItsSmoothedPointsFromTheChangedGiven
     series->streamData();
     ASSERT_EQ(series->points()->count(), count);
     for (uint64_t i = 0; i < count; ++i) {
-        GrafonPointState* state = pointAt(series, i)->state(0);
+        GrafonPointState* state = streamedPointAt(series, i)->state(0);
         EXPECT_NEAR(state->y(), 10 * (state->z() + 2 * state->x()) - 3, 1e-9) << i;
     }
 
     // A series that does not smooth grids leaves its points alone.
     series->smoothsGrid = false;
-    GrafonPointState* first = pointAt(series, 1)->state(0);
+    GrafonPointState* first = streamedPointAt(series, 1)->state(0);
     const double before = first->y();
     for (uint64_t i = 0; i < source.points->count(); ++i)
         NQueryClass<GrafonPoint>(source.points->objectAtIndexNR(i))->state(0)->setY(0);

@@ -21,7 +21,7 @@ namespace scrolltreetests {
 
 constexpr float kStep = 1.0f / 60;
 
-bool sameRect(const NRect& a, const NRect& b)
+bool scrollSameRect(const NRect& a, const NRect& b)
 {
     return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width
         && a.size.height == b.size.height;
@@ -110,13 +110,13 @@ TEST_F(ScrollTrees, ANewTreeHasItsDefaultsAndTakesItsFirstFrameAsContent)
     EXPECT_EQ(margin.top, 5);
     EXPECT_FALSE(tree->pointLocked());
     EXPECT_FALSE(tree->isInPanning());
-    EXPECT_TRUE(sameRect(tree->contentRect(), NRect{{0, 0}, {200, 100}}));
+    EXPECT_TRUE(scrollSameRect(tree->contentRect(), NRect{{0, 0}, {200, 100}}));
     EXPECT_EQ(tree->pivot().x, 100);
     EXPECT_EQ(tree->pivot().y, 50);
 
     tree->setFrame(NRect{{0, 0}, {300, 300}});
     frame(manager);
-    EXPECT_TRUE(sameRect(tree->contentRect(), NRect{{0, 0}, {200, 100}})) << "only an empty content";
+    EXPECT_TRUE(scrollSameRect(tree->contentRect(), NRect{{0, 0}, {200, 100}})) << "only an empty content";
 }
 
 TEST_F(ScrollTrees, APanPastTheEdgeGoesHalfWayWithBouncingAndStopsAtTheEdgeWithout)

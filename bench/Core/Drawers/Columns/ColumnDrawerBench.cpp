@@ -35,6 +35,8 @@
 #include "NWBrush.h"
 #include "OffscreenMetal.h"
 
+namespace columndrawerbench {
+
 namespace {
 
 constexpr int32_t kWidth = 1024;
@@ -221,3 +223,5 @@ BENCHMARK(BM_UpdateAndFirstFrame)
     ->UseRealTime();
 BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Streaming)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace columndrawerbench

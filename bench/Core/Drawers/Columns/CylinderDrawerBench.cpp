@@ -33,6 +33,8 @@
 #include "NWBrush.h"
 #include "OffscreenMetal.h"
 
+namespace cylinderdrawerbench {
+
 namespace {
 
 std::atomic<int64_t> g_bytes{0};
@@ -199,3 +201,5 @@ BENCHMARK(BM_CylinderUpdateLite)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CylinderFrameFull)->Args({10, 4})->Args({100, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CylinderFrameLite)->Args({10, 4})->Args({100, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace cylinderdrawerbench

@@ -25,6 +25,8 @@
 #include "NGLRenderManager.h"
 #include "OffscreenMetal.h"
 
+namespace sankeydrawerbench {
+
 namespace {
 
 constexpr int kLayers = 30;
@@ -121,3 +123,5 @@ void BM_SankeyLayout(benchmark::State& state)
 BENCHMARK(BM_SankeyBuildGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SankeyUpdateAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SankeyLayout)->Unit(benchmark::kMillisecond);
+
+} // namespace sankeydrawerbench

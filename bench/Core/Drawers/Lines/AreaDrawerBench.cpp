@@ -20,6 +20,8 @@
 #include "NWBrush.h"
 #include "OffscreenMetal.h"
 
+namespace areadrawerbench {
+
 namespace {
 
 struct AreaChart {
@@ -88,3 +90,5 @@ BENCHMARK(BM_AreaUpdate)
     ->ArgsProduct({{10, 100}, {0, 1}, {0, 1}})
     ->ArgNames({"n", "mode", "3D"})
     ->Unit(benchmark::kMillisecond);
+
+} // namespace areadrawerbench

@@ -36,6 +36,8 @@
 #include "NWBrush.h"
 #include "OffscreenMetal.h"
 
+namespace linedrawerbench {
+
 namespace {
 
 constexpr int32_t kWidth = 1024;
@@ -207,3 +209,5 @@ BENCHMARK(BM_LineUpdateData)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_LineStreaming)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace linedrawerbench

@@ -20,6 +20,8 @@
 #include "NMutableDictionary.h"
 #include "NString.h"
 
+namespace mapdrawerbench {
+
 namespace {
 
 NSmartPtr<NString> worldText()
@@ -77,3 +79,5 @@ void BM_MapEarClipRing(benchmark::State& state)
 BENCHMARK(BM_MapEarClipRing)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
+
+} // namespace mapdrawerbench

@@ -31,6 +31,8 @@
 #include "NNumber.h"
 #include "NWBrush.h"
 
+namespace bubbledrawerbench {
+
 namespace {
 
 constexpr int kStates = 10;
@@ -148,3 +150,5 @@ void BM_InterpolateFrame(benchmark::State& state)
 
 BENCHMARK(BM_GasStep)->Arg(100)->Arg(500)->Arg(1000)->Arg(1500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterpolateFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace bubbledrawerbench

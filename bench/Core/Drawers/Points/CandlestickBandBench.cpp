@@ -19,6 +19,8 @@
 #include "NGLRenderManager.h"
 #include "OffscreenMetal.h"
 
+namespace candlestickbandbench {
+
 namespace {
 
 struct PriceChart {
@@ -88,3 +90,5 @@ void BM_BandUpdate(benchmark::State& state)
 BENCHMARK(BM_BandUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace candlestickbandbench

@@ -19,6 +19,8 @@
 #include "NGLRenderManager.h"
 #include "OffscreenMetal.h"
 
+namespace ohlcsequencebench {
+
 namespace {
 
 struct BenchChart {
@@ -87,3 +89,5 @@ void BM_SequenceUpdate(benchmark::State& state)
 BENCHMARK(BM_SequenceUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace ohlcsequencebench

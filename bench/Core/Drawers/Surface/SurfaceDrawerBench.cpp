@@ -31,6 +31,8 @@
 #include "NWBrush.h"
 #include "OffscreenMetal.h"
 
+namespace surfacedrawerbench {
+
 namespace {
 
 constexpr int32_t kSurfaceWidth = 1024;
@@ -188,13 +190,15 @@ BENCHMARK(BM_SurfaceFirstFrame)->Arg(50)->Arg(400)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_SurfaceFrame)->Arg(50)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SurfaceLiteStreaming)->Unit(benchmark::kMillisecond);
 
+} // namespace surfacedrawerbench
+
 // Every allocation of the program goes through here; the streaming
 // benchmark counts its own thread's while it updates.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size)
 {
-    if (t_surfaceCounting)
-        ++t_surfaceAllocations;
+    if (surfacedrawerbench::t_surfaceCounting)
+        ++surfacedrawerbench::t_surfaceAllocations;
     if (void* block = std::malloc(size ? size : 1))
         return block;
     throw std::bad_alloc();

@@ -17,6 +17,8 @@
 #include "AudioCapturer.h"
 #include "NMemoryManager.h"
 
+namespace audiocapturebench {
+
 namespace {
 
 thread_local bool t_counting = false;
@@ -93,14 +95,16 @@ void BM_ProcessSpectrumWithDeliveries(benchmark::State& state) { runCallback(sta
 BENCHMARK(BM_ProcessSpectrum)->Arg(768)->Arg(3072);
 BENCHMARK(BM_ProcessSpectrumWithDeliveries)->Arg(768)->Arg(3072);
 
+} // namespace audiocapturebench
+
 // Every allocation of the program goes through here; the callback's
 // thread counts its own while measured. GCC takes the free below for a
 // mismatch with its own operator new when it inlines across the two.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size)
 {
-    if (t_counting)
-        ++t_allocations;
+    if (audiocapturebench::t_counting)
+        ++audiocapturebench::t_allocations;
     if (void* block = std::malloc(size ? size : 1))
         return block;
     throw std::bad_alloc();

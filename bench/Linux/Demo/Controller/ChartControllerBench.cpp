@@ -16,6 +16,8 @@
 #include "SyntheticAudioInput.h"
 #include "Vistra.h"
 
+namespace chartcontrollerbench {
+
 namespace {
 
 // A chart without view and the controller over it, built for one demo type
@@ -106,3 +108,5 @@ BENCHMARK(BM_SpectrumMapping)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace chartcontrollerbench

@@ -7,6 +7,8 @@
 #include "DemoColorSchemes.h"
 #include "DemoFormulas.h"
 
+namespace demodatabench {
+
 namespace {
 
 void BM_HeatmapStates(benchmark::State& state)
@@ -45,3 +47,5 @@ void BM_StreamingLineStates(benchmark::State& state)
 BENCHMARK(BM_StreamingLineStates);
 
 } // namespace
+
+} // namespace demodatabench

@@ -32,6 +32,8 @@
 #include "NTransform.h"
 #include "OffscreenMetal.h"
 
+namespace metalbackendbench {
+
 namespace {
 
 using backendscenes::kHeight;
@@ -171,3 +173,5 @@ void BM_ColorPickingRoundTrip(benchmark::State& state)
 BENCHMARK(BM_ColorPickingRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+} // namespace metalbackendbench

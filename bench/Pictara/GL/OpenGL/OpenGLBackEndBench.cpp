@@ -31,6 +31,8 @@
 #include "NGLVertexBuffer.h"
 #include "NTransform.h"
 
+namespace openglbackendbench {
+
 namespace {
 
 using backendscenes::kHeight;
@@ -192,3 +194,5 @@ void BM_LitModelOf10000Boxes(benchmark::State& state)
 BENCHMARK(BM_LitModelOf10000Boxes)->Arg(NGLAPIOpenGL)->Arg(NGLAPIMetal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+} // namespace openglbackendbench

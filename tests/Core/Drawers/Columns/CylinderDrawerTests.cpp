@@ -141,7 +141,7 @@ const float* vertexOf(GrafonModel* model, uint64_t index)
     return model->vertices() + index * model->settings().vertexComponents;
 }
 
-NSmartPtr<GrafonPoint> pointAt(GrafonSeries* series, uint64_t index)
+NSmartPtr<GrafonPoint> cylinderPointAt(GrafonSeries* series, uint64_t index)
 {
     return NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(index));
 }
@@ -563,15 +563,15 @@ TEST(CylinderDrawer, TransparentPointsAreSkippedAndNegativeValuesKeepTheirTopCap
 {
     Chart3D f;
     auto series = f.h.addSeries({{1, -3}, {2, 4}, {3, 5}}, drawertest::solidBrush(255, 0, 0));
-    pointAt(series, 1)->state(0)->setBrush(drawertest::solidBrush(0, 255, 0, 0));
+    cylinderPointAt(series, 1)->state(0)->setBrush(drawertest::solidBrush(0, 255, 0, 0));
     auto drawer = f.h.drawerFor<GrafonColumnCylinderDrawer>(series);
     f.run();
     std::vector<GrafonModel*> models = Chart3D::models(drawer);
     ASSERT_EQ(models.size(), 1u);
     ASSERT_EQ(models[0]->vertexCount(), 2 * kBoxVertices);
     EXPECT_EQ(drawer->pickingIds().count(), 2u);
-    EXPECT_EQ(pointAt(series, 1)->key(), 0u);
-    EXPECT_EQ(drawer->findPointForLookupColorKey(pointAt(series, 2)->key()), pointAt(series, 2).get());
+    EXPECT_EQ(cylinderPointAt(series, 1)->key(), 0u);
+    EXPECT_EQ(drawer->findPointForLookupColorKey(cylinderPointAt(series, 2)->key()), cylinderPointAt(series, 2).get());
     NMutableArray* cached = NQueryClass<NMutableArray>(drawer->previousCache()->objectAtIndexNR(0));
     ASSERT_EQ(cached->count(), 3u);
     EXPECT_FALSE(NQueryClass<GrafonStructValue>(cached->objectAtIndexNR(1))->holdsPoint());
@@ -609,7 +609,7 @@ TEST(CylinderDrawer, GapEntriesOfTheCacheDrawNoGhostBodies)
         auto middle = f.h.addSeries({{1, 4}, {2, 5}}, drawertest::solidBrush(0, 255, 0));
         auto last = f.h.addSeries({{1, 6}, {2, 7}}, drawertest::solidBrush(0, 0, 255));
         if (c.transparentMiddlePoint)
-            pointAt(first, 1)->state(0)->setBrush(drawertest::solidBrush(0, 0, 0, 0));
+            cylinderPointAt(first, 1)->state(0)->setBrush(drawertest::solidBrush(0, 0, 0, 0));
         auto drawer = f.h.drawerFor<GrafonColumnCylinderDrawer>(first);
         drawer->addSeries(middle);
         drawer->addSeries(last);
@@ -732,7 +732,7 @@ TEST(CylinderDrawer, BarsLieAlongXAndAnswerSwapped)
     EXPECT_FLOAT_EQ(y, 1.0f);
     NSmartPtr<GrafonTooltip> tooltip = f.h.manager->createDefaultGLObject<GrafonTooltip>();
     ASSERT_TRUE(tooltip->origin());
-    drawer->attachTooltipOfPoint(tooltip, pointAt(series, 0), NVector(1, 2, 3, 1), NVector(4, 5, 6, 1));
+    drawer->attachTooltipOfPoint(tooltip, cylinderPointAt(series, 0), NVector(1, 2, 3, 1), NVector(4, 5, 6, 1));
     f.h.frame();
     NVector oldPivot = tooltip->origin()->oldPivot();
     NVector newPivot = tooltip->origin()->newPivot();
