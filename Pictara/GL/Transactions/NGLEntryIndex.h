@@ -50,21 +50,22 @@ public:
         }
     }
 
-    // Forgets the pair when `entry` is what is stored for it.
-    void eraseIfStored(const NGLObject* object, int key, const NGLStateTransactionEntry* entry)
+    // Forgets the pair when `entry` is what is stored for it; answers
+    // whether it did.
+    bool eraseIfStored(const NGLObject* object, int key, const NGLStateTransactionEntry* entry)
     {
         if (m_count == 0)
-            return;
+            return false;
         size_t i = home(object, key);
         for (;; i = (i + 1) & mask()) {
             const Cell& cell = m_cells[i];
             if (!cell.entry)
-                return;
+                return false;
             if (cell.object == object && cell.key == key)
                 break;
         }
         if (m_cells[i].entry != entry)
-            return;
+            return false;
         // Backward shift: a later cell of the run whose home is not between
         // the hole and itself moves into the hole.
         size_t hole = i;
@@ -81,6 +82,7 @@ public:
         }
         m_cells[hole] = Cell{};
         --m_count;
+        return true;
     }
 
     // Forgets every pair; the cells stay allocated.
@@ -94,6 +96,8 @@ public:
     }
 
     size_t count() const { return m_count; }
+    // The cells allocated (what clear sweeps).
+    size_t capacity() const { return m_cells.size(); }
 
 private:
     struct Cell {
@@ -103,11 +107,14 @@ private:
     };
 
     size_t mask() const { return m_cells.size() - 1; }
+    // The keys of one object have homes side by side: an object's changes
+    // are mostly posted, moved and removed one after another, and then
+    // share cache lines and pages instead of each missing them in a table
+    // of millions of cells.
     size_t home(const NGLObject* object, int key) const
     {
-        uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(object)) >> 4) ^ (uint64_t(uint32_t(key)) << 40);
-        h *= 0x9E3779B97F4A7C15ull;
-        return size_t(h >> 32) & mask();
+        const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(object)) >> 4) * 0x9E3779B97F4A7C15ull;
+        return (size_t(h >> 32) + size_t(uint32_t(key))) & mask();
     }
     void grow()
     {

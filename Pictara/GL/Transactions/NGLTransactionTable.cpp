@@ -141,10 +141,31 @@ void NGLTransactionTable::moveAllTo(NGLTransactionTable& destination, bool* anyE
     }
     destination.m_replacedCount += m_replacedCount;
     m_replacedCount = 0;
-    // Every moved entry is newer than what the destination holds.
-    for (uint64_t i = 0; i < m_order.count(); ++i)
-        destination.noteNewest(m_order.items()[i]);
+    // Every moved entry is newer than what the destination holds. When more
+    // entries move than the destination holds, it takes this index as it
+    // stands, which is what noting the moved entries one by one would
+    // build as long as no pair left it on its own, and keeps of its own
+    // index the pairs the moved entries do not name: after a large update
+    // that saves as many insertions and a second index of as many cells.
+    if (!m_newestThinned && m_order.count() > destination.m_order.count()) {
+        std::swap(destination.m_newest, m_newest);
+        for (uint64_t i = 0; i < destination.m_order.count(); ++i) {
+            NGLObject* object = destination.m_order.items()[i]->acceptorNR();
+            if (!object)
+                continue;
+            for (const int slot : {destination.m_order.items()[i]->key(), kReaderSlot}) {
+                if (destination.m_newest.find(object, slot))
+                    continue;
+                if (NGLStateTransactionEntry* kept = m_newest.find(object, slot))
+                    destination.m_newest.set(object, slot, kept);
+            }
+        }
+    } else {
+        for (uint64_t i = 0; i < m_order.count(); ++i)
+            destination.noteNewest(m_order.items()[i]);
+    }
     m_newest.clear();
+    m_newestThinned = false;
     append(destination.m_order, m_order);
 }
 
@@ -182,12 +203,32 @@ void NGLTransactionTable::removeRetired(const bool* keysWithRetired)
             pruneSubObjectLists();
         }
     }
+    // When every entry leaves and the index is well filled, it is emptied
+    // in one sweep of its cells: after a commit of many objects' changes
+    // that is far quicker than as many scattered removals. A few entries
+    // leaving a large index are still removed one by one.
+    bool sweep = m_newest.count() * 8 >= m_newest.capacity();
+    for (uint64_t i = 0; sweep && i < m_order.count(); ++i)
+        sweep = m_order.items()[i]->isRetired();
+    // Emptied before the first release: a release may end an object whose
+    // destructor posts again, and that must find no entry already let go
+    // (and may leave pairs of its own).
+    if (sweep) {
+        m_newest.clear();
+        m_newestThinned = false;
+    }
     uint64_t kept = 0;
     for (uint64_t i = 0; i < m_order.count(); ++i) {
         NGLStateTransactionEntry* entry = m_order.items()[i];
         if (entry->isRetired()) {
-            m_newest.eraseIfStored(entry->acceptorNR(), entry->key(), entry);
-            m_newest.eraseIfStored(entry->acceptorNR(), kReaderSlot, entry);
+            if (!sweep) {
+                // A replaced entry is no longer the one stored: only an
+                // applied or dropped one leaves a pair.
+                if (m_newest.eraseIfStored(entry->acceptorNR(), entry->key(), entry))
+                    m_newestThinned = true;
+                if (m_newest.eraseIfStored(entry->acceptorNR(), kReaderSlot, entry))
+                    m_newestThinned = true;
+            }
             entry->release();
         } else
             m_order.items()[kept++] = entry;
@@ -202,6 +243,7 @@ void NGLTransactionTable::removeAll()
         list.resize(0);
     m_subObjectLists.clear();
     m_newest.clear();
+    m_newestThinned = false;
     std::fill(std::begin(m_replacedKeys), std::end(m_replacedKeys), false);
     m_replacedCount = 0;
     // Released from a detached list: a release may end an object whose

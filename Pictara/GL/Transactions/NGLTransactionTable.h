@@ -97,4 +97,8 @@ private:
     bool m_replacedKeys[NGLPropKeyCount] = {}; // keys of entries retireReplaced retired
     uint64_t m_replacedCount = 0;
     bool m_walking = false;
+    // Whether a pair left m_newest on its own since it was last emptied;
+    // until one does, it is what noting every entry of m_order in order
+    // would give.
+    bool m_newestThinned = false;
 };

@@ -151,6 +151,68 @@ TEST_F(Transactions, ANewerValueReplacesThePendingOneSoUndrawnChangesStayBounded
     EXPECT_EQ(manager->workingEntryCount(), 0u);
 }
 
+// A frame that applies the changes of thousands of objects empties the
+// working table's index at once (one sweep, not one removal a pair); one
+// whose animation runs on keeps what it holds. Either way a later post
+// finds and replaces what is pending, and nothing stale is found.
+TEST_F(Transactions, AFrameOfManyObjectsChangesLeavesTheIndexRightForLaterPosts)
+{
+    std::vector<NSmartPtr<Probe>> many;
+    for (int i = 0; i < 3000; ++i) {
+        many.push_back(manager->createDefaultGLObject<Probe>());
+        manager->addToTransaction(many.back(), number(float(i)), kAlpha);
+    }
+    frame(manager);
+    EXPECT_EQ(manager->workingEntryCount(), 0u);
+    EXPECT_EQ(many[2999]->storedFloat(kAlpha), 2999.0f);
+
+    manager->addToTransaction(many[7], number(100.0f), kAlpha);
+    NMainThreadDispatcher::shared().runUntilIdle(); // the tick moves it into the working table
+    manager->addToTransaction(many[7], number(200.0f), kAlpha);
+    EXPECT_EQ(manager->getAtomicValueFromObject<NNumber>(many[7], kAlpha)->floatValue(), 200.0f);
+
+    // The same again with an animation that outlives the frame.
+    for (int i = 0; i < 3000; ++i)
+        manager->addToTransaction(many[size_t(i)], number(float(-i)), kColor);
+    animate(0.0f, 8.0f, 1.0f);
+    frameAfter(0.0);
+    EXPECT_EQ(manager->workingEntryCount(), 1u) << "the running animation stays";
+    EXPECT_EQ(many[7]->floatHistory(kAlpha), (std::vector<float>{7.0f, 200.0f})) << "100 was replaced";
+    EXPECT_EQ(many[2999]->storedFloat(kColor), -2999.0f);
+    post(4.0f);
+    frameAfter(2.0);
+    EXPECT_EQ(probe->storedFloat(kAlpha), 4.0f) << "the change waits behind the animation and then applies";
+    EXPECT_EQ(manager->workingEntryCount(), 0u);
+}
+
+// A tick that moves many changes onto a working table that still holds
+// a few (no frame drawn in between) hands the moved index over and keeps
+// the working table's own pairs: later posts replace what is pending of
+// both, whichever table it came from.
+TEST_F(Transactions, ALargeMoveOntoPendingChangesStillReplacesEachPendingValue)
+{
+    post(1.0f, kAlpha);
+    post(5.0f, kColor);
+    NMainThreadDispatcher::shared().runUntilIdle(); // into the working table
+    std::vector<NSmartPtr<Probe>> many;
+    for (int i = 0; i < 500; ++i) {
+        many.push_back(manager->createDefaultGLObject<Probe>());
+        manager->addToTransaction(many.back(), number(float(i)), kAlpha);
+    }
+    post(2.0f, kAlpha);
+    NMainThreadDispatcher::shared().runUntilIdle(); // 501 entries join the 2
+    post(6.0f, kColor);                             // pending in the working table before the move
+    post(3.0f, kAlpha);                             // moved there by it
+    manager->addToTransaction(many[9], number(90.0f), kAlpha);
+    EXPECT_EQ(read(kColor), 6.0f);
+    frame(manager);
+    EXPECT_EQ(probe->floatHistory(kColor), (std::vector<float>{6.0f}));
+    EXPECT_EQ(probe->floatHistory(kAlpha), (std::vector<float>{3.0f}));
+    EXPECT_EQ(many[9]->floatHistory(kAlpha), (std::vector<float>{90.0f}));
+    EXPECT_EQ(many[10]->floatHistory(kAlpha), (std::vector<float>{10.0f}));
+    EXPECT_EQ(manager->workingEntryCount(), 0u);
+}
+
 TEST_F(Transactions, AnimationsAndValuesWithAStartKeepEveryEntry)
 {
     animate(0.0f, 1.0f, 1.0f);
