@@ -594,6 +594,11 @@ private:
     // they keep clear by that much, and on the sides without a legend.
     NGLMargin axisCaptionsOverreach3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption,
                                       float timeStrip) const;
+    // 3D: lays the box out again, a few times at most, until the room kept
+    // for the axis captions beside it is what they need
+    // (m_axisCaptionRoom3D).
+    void fitAxisCaptionRoom3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption, float timeStrip,
+                              bool polarActive, const PolarContent& pie);
     void detachLegend(NWScrollLegend* legend);
     void attachLegend(NWScrollLegend* legend);
     // Empties the picking tree, the viewport's unclipped layer, the flat

@@ -281,26 +281,14 @@ void Grafon::layout()
     // In 3D the axis captions hang beyond the labels, by as many points at
     // any size of the box: where the fitted view shows one past the room
     // left it (over a docked legend, at small sizes), the box makes room
-    // for it and is laid out once more; room no longer needed is given
-    // back the same way.
-    if (m_drawIn3D && cartActive && !hasPie) {
-        const NGLMargin over = axisCaptionsOverreach3D(screen, legends, caption, timeStrip);
-        const NGLMargin room{
-            std::max(0.0, m_axisCaptionRoom3D.left + over.left), std::max(0.0, m_axisCaptionRoom3D.right + over.right),
-            std::max(0.0, m_axisCaptionRoom3D.bottom + over.bottom), std::max(0.0, m_axisCaptionRoom3D.top + over.top)};
-        constexpr double kRoomSlack = 0.5;
-        if (std::fabs(room.left - m_axisCaptionRoom3D.left) > kRoomSlack
-            || std::fabs(room.right - m_axisCaptionRoom3D.right) > kRoomSlack
-            || std::fabs(room.bottom - m_axisCaptionRoom3D.bottom) > kRoomSlack
-            || std::fabs(room.top - m_axisCaptionRoom3D.top) > kRoomSlack) {
-            m_axisCaptionRoom3D = room;
-            layout3D(screen, legends, caption, timeStrip, cartActive, polarActive, hasPie, pie);
-            clearSystemOverlays();
-            m_cartesianSystem->layout();
-            if (polarActive)
-                m_polarSystem->layout();
-        }
-    }
+    // for it and is laid out again; room no longer needed is given back the
+    // same way. Room made moves the captions too (the box shrinks and
+    // moves, and they keep their points off it), so the room each side
+    // needs is found in a few steps within this layout, where the caption's
+    // overreach comes to nothing, and the box fills the same room however
+    // often the chart is laid out.
+    if (m_drawIn3D && cartActive && !hasPie)
+        fitAxisCaptionRoom3D(screen, legends, caption, timeStrip, polarActive, pie);
     layoutStaticLines();
     layoutRange();
 
@@ -603,6 +591,44 @@ void Grafon::layout3D(const NRect& screen, const NGLMargin& legends, const NGLMa
         m_viewport->setPivot(pivot);
     }
     m_hasInitialView = true;
+}
+
+void Grafon::fitAxisCaptionRoom3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption,
+                                  float timeStrip, bool polarActive, const PolarContent& pie)
+{
+    constexpr double kRoomSlack = 0.5;
+    constexpr int kRoomSteps = 6;
+    static constexpr double NGLMargin::*kSides[] = {&NGLMargin::left, &NGLMargin::right, &NGLMargin::bottom,
+                                                    &NGLMargin::top};
+    NGLMargin over = axisCaptionsOverreach3D(screen, legends, caption, timeStrip);
+    NGLMargin lastRoom{}, lastOver{};
+    for (int step = 0; step < kRoomSteps; ++step) {
+        NGLMargin room = m_axisCaptionRoom3D;
+        bool moved = false;
+        for (auto side : kSides) {
+            // A first step takes the whole overreach; later ones follow the
+            // line through the last two tries to where the caption just
+            // fits.
+            double change = over.*side;
+            const double tried = m_axisCaptionRoom3D.*side - lastRoom.*side;
+            const double answered = over.*side - lastOver.*side;
+            if (step > 0 && std::fabs(tried) > 1e-9 && answered / tried < 0)
+                change = -(over.*side) * tried / answered;
+            room.*side = std::max(0.0, m_axisCaptionRoom3D.*side + change);
+            moved = moved || std::fabs(room.*side - m_axisCaptionRoom3D.*side) > kRoomSlack;
+        }
+        if (!moved)
+            return;
+        lastRoom = m_axisCaptionRoom3D;
+        lastOver = over;
+        m_axisCaptionRoom3D = room;
+        layout3D(screen, legends, caption, timeStrip, true, polarActive, false, pie);
+        clearSystemOverlays();
+        m_cartesianSystem->layout();
+        if (polarActive)
+            m_polarSystem->layout();
+        over = axisCaptionsOverreach3D(screen, legends, caption, timeStrip);
+    }
 }
 
 NGLMargin Grafon::axisCaptionsOverreach3D(const NRect& screen, const NGLMargin& legends, const NGLMargin& caption,

@@ -23,9 +23,12 @@ constexpr double kWheelMaximumSpeed = 800.0;
 // Radians per point of scroll travel.
 constexpr float kScrollStep = 0.003f;
 constexpr double kScrollDeadZone = 0.00001;
-// Bisection bounds and steps of the 3D fit.
+// Bisection bounds and steps of the 3D fit. The lens of a wide screen
+// narrows the view upward with the aspect, so that a chart's box in a wide
+// and low window fills the height only at zooms well below a tenth: the
+// least zoom leaves room for aspects of a hundred and more.
 constexpr int kFitIterations = 100;
-constexpr float kFitMinimumZoom = 0.1f;
+constexpr float kFitMinimumZoom = 0.001f;
 constexpr float kFitMaximumZoom = 3.0f;
 
 // The angle brought into 0 .. 2 pi.

@@ -188,6 +188,31 @@ TEST_F(Fitting, FittingCentresTheContentAndFillsThePlotAreaAlongTheAxisThatBinds
     EXPECT_NEAR((minY + maxY) / 2, (bottom + 1) / 2, 0.05);
 }
 
+// Content that fills the plot area only at a zoom below a tenth (as a 3D
+// chart's box does in a wide and low window, whose lens narrows the view
+// upward) is fitted all the same: the fit stopped at a tenth and left the
+// box standing over the plot area's edges.
+TEST_F(Fitting, ContentLargerThanATenthOfTheZoomShowsIsFittedInsideThePlotArea)
+{
+    tree->setLayoutMargin(NGLMargin{0, 0, 30, 30});
+    setBox(-15, 15, -7, 7, -15, 15);
+    commit();
+    const float zoom = tree->fitIn3D(true, true, 0);
+    commit();
+    EXPECT_LT(zoom, 0.1f);
+    EXPECT_FLOAT_EQ(tree->zoom(), zoom);
+    double minX, maxX, minY, maxY;
+    extents(minX, maxX, minY, maxY);
+    // The plot area in normalised device units: x -1..1, y -0.8..0.8.
+    const double tolerance = 1.0 / 400;
+    const double excessX = (maxX - minX) - 2, excessY = (maxY - minY) - 1.6;
+    EXPECT_LT(std::max(excessX, excessY), 4 * tolerance) << "the content stands over the plot area's edges";
+    EXPECT_GT(std::max(excessX, excessY), -4 * tolerance) << "the content does not fill the plot area";
+    EXPECT_LT(std::min(excessX, excessY), 0);
+    EXPECT_NEAR((minX + maxX) / 2, 0, 0.05);
+    EXPECT_NEAR((minY + maxY) / 2, 0, 0.05);
+}
+
 TEST_F(Wheel, APointerOnTheCentreOrStraightAcrossItLeavesAFiniteAngle)
 {
     tree->setWheelAngle(1);

@@ -130,7 +130,10 @@ protected:
 // captions stay inside the room: none on the caption or the legend's top
 // line, none cut at the window's edge. Before, the box took a third of the
 // room's height at the smallest window, 0.57 in the wide and low one and
-// 0.81 at the window's first size.
+// 0.81 at the window's first size. At the smallest window what binds is
+// "Z-Axis": its caption stands beyond the axis' widest label, by as many
+// points at any size of the box, and keeps the labels' gap from the legend,
+// so the box takes the 0.45 of the height that leaves it.
 TEST_P(Box3DWindowTest, TheBoxFillsTheRoomBetweenCaptionAndLegend)
 {
     ASSERT_NO_FATAL_FAILURE(show(0, true));
@@ -156,9 +159,31 @@ TEST_P(Box3DWindowTest, TheBoxFillsTheRoomBetweenCaptionAndLegend)
     EXPECT_LT(m.textAcross.last, picture.width() - 2) << "a label cut at the window's right edge";
 }
 
+// The room kept beside the box for its axis captions is what they need
+// whatever the chart was laid out at before: a window taken wider and back
+// shows the box as it first stood. The room used to move one step towards
+// what the captions need at each layout, so that the box shrank at every
+// layout after the first, and the first left "Z-Axis" on the legend's gap.
+TEST_P(Box3DWindowTest, TheBoxStandsAsItDidAfterTheWindowIsResizedAndBack)
+{
+    ASSERT_NO_FATAL_FAILURE(show(0, true));
+    const Measure first = measure(settledPicture());
+    ASSERT_GT(first.boxDown.length(), 0) << "no box";
+    m_controller->window()->resize(GetParam().width + 60, GetParam().height + 20);
+    (void)settledPicture();
+    m_controller->window()->resize(GetParam().width, GetParam().height);
+    const Measure again = measure(settledPicture());
+    // A pixel either way: the room is found to half a point.
+    EXPECT_NEAR(again.boxDown.first, first.boxDown.first, 2);
+    EXPECT_NEAR(again.boxDown.last, first.boxDown.last, 2);
+    EXPECT_NEAR(again.boxAcross.first, first.boxAcross.first, 2);
+    EXPECT_NEAR(again.boxAcross.last, first.boxAcross.last, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, Box3DWindowTest,
-                         ::testing::Values(WindowSize{740, 351, 0.5}, WindowSize{2560, 400, 0.65},
-                                           WindowSize{1024, 720, 0.85}, WindowSize{740, 900, 0.85}),
+                         ::testing::Values(WindowSize{740, 351, 0.43}, WindowSize{2560, 400, 0.65},
+                                           WindowSize{5120, 400, 0.65}, WindowSize{1024, 720, 0.85},
+                                           WindowSize{740, 900, 0.85}),
                          [](const ::testing::TestParamInfo<WindowSize>& info) { return sizeName(info.param); });
 
 struct TypeCase {
