@@ -43,8 +43,6 @@ constexpr int32_t kDashedLineEffectKey2D = 53;
 constexpr int32_t kDashedLineEffectKey3D = 54;
 constexpr int32_t kLabelEffectKey2D = 3;
 constexpr int32_t kLabelEffectKey3D = 9;
-// Points between two neighbouring labels of a 3D axis, at the least.
-constexpr double kLabelGap3D = 4;
 // The half length of a 2D axis line, which the 2D view clips.
 constexpr float kLineHalfLength2D = 10;
 
@@ -250,8 +248,8 @@ void GrafonValueAxis::addAxisStuff(GrafonAxisGrid* grid, const NVector& outward,
         // with a gap to its neighbours.
         const NTransform turn = NTransform::makeRotationX(m_labelsRotation.x)
             * NTransform::makeRotationY(m_labelsRotation.y) * NTransform::makeRotationZ(m_labelsRotation.z);
-        NVector width(float(m_maxLabelWidth + kLabelGap3D) * pixelScale, 0, 0, 0);
-        NVector height(0, float(m_maxLabelHeight + kLabelGap3D) * pixelScale, 0, 0);
+        NVector width(float(m_maxLabelWidth + GrafonValueAxisLabelGap3D) * pixelScale, 0, 0, 0);
+        NVector height(0, float(m_maxLabelHeight + GrafonValueAxisLabelGap3D) * pixelScale, 0, 0);
         turn.transform(width);
         turn.transform(height);
         stepper->m_labelWidth3D = width;

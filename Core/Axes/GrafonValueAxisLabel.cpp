@@ -26,8 +26,10 @@ N_DEFINE_CLASSNAME(GrafonValueAxisLabelDisplayer);
 namespace {
 
 constexpr int32_t kUnitQuadModelKey = 2;
-// Points between the tick and a first label moved off the axis' corner.
-constexpr double kFirstLabelGap = 10;
+// Points between the axis' start and a first label moved off the corner:
+// room for the texts of both axes' first labels there, slanted as the view
+// turns them, to keep apart.
+constexpr double kFirstLabelGap = 13;
 constexpr int32_t kSelectionEffectKey = 4;
 // How far (in pixels) a tick may pass the plot's far edge and still count
 // as on it, as the ticks count it (GrafonValueAxisTickDisplayer).
@@ -340,25 +342,23 @@ void GrafonValueAxisLabelDisplayer::drawLabel(NGLEffect* effect, NGLVertexBuffer
                                               const NTransform& mvp)
 {
     label->m_transform = mvp;
+    label->m_drawnInPass = m_renderPass;
     if (label->m_texture && label->m_texture->isFilled())
         effect->setTexture(label->m_texture, 0);
     effect->setMVP(mvp.m);
     buffer->draw(NGLPolygonTypeTriangles);
 }
 
-NVector GrafonValueAxisLabelDisplayer::firstLabelShift(const NVector& anchor, const NTransform& labelTurn,
-                                                       const NRect& frame, float next, bool& fits) const
+bool GrafonValueAxisLabelDisplayer::reachAlongAxis(const NVector& anchor, const NTransform& labelTurn,
+                                                   const NRect& frame, float& nearest, float& farthest) const
 {
-    fits = true;
     NVector along = m_axis->m_direction;
     along.w = 0;
     const float length = along.length();
     if (!(length > 0))
-        return NVector(0, 0, 0, 0);
+        return false;
     along *= 1 / length;
-    // The quad's corners, from the axis' start, as it lies turned about
-    // its anchor: the nearest to the start sets how far the label moves.
-    float nearest = 0, farthest = 0;
+    // The quad's corners as it lies turned about its anchor.
     for (int corner = 0; corner < 4; ++corner) {
         NVector at(float(frame.origin.x + (corner % 2 ? frame.size.width : 0)),
                    float(frame.origin.y + (corner / 2 ? frame.size.height : 0)), 0, 0);
@@ -367,11 +367,28 @@ NVector GrafonValueAxisLabelDisplayer::firstLabelShift(const NVector& anchor, co
         nearest = corner == 0 ? reach : std::min(nearest, reach);
         farthest = corner == 0 ? reach : std::max(farthest, reach);
     }
+    return true;
+}
+
+NVector GrafonValueAxisLabelDisplayer::firstLabelShift(const NVector& anchor, const NTransform& labelTurn,
+                                                       const NRect& frame, float next, bool& fits, float& end) const
+{
+    fits = true;
+    float nearest = 0, farthest = 0;
+    if (!reachAlongAxis(anchor, labelTurn, frame, nearest, farthest)) {
+        end = 0;
+        return NVector(0, 0, 0, 0);
+    }
+    NVector along = m_axis->m_direction;
+    along.w = 0;
+    along *= 1 / along.length();
+    // The corner nearest to the start sets how far the label moves.
     const float gap = float(kFirstLabelGap) * m_labelScale;
     const float shift = std::max(0.0f, gap - nearest);
+    end = farthest + shift;
     // It keeps the gap from the next label, which reaches back from its
     // tick half as far as the label is long; where there is no room for
-    // that, the label is left out.
+    // that, the label does not fit.
     const float room = next - (farthest - nearest) / 2 - gap - farthest;
     fits = shift <= room;
     return along * shift;
@@ -379,6 +396,9 @@ NVector GrafonValueAxisLabelDisplayer::firstLabelShift(const NVector& anchor, co
 
 void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
 {
+    // The labels this pass leaves out take no taps: their quads are those
+    // of an earlier pass, or none.
+    ++m_renderPass;
     NGLModel* model = modelNonatomic();
     NGLEffect* effect = info->picking ? selectionEffectNonatomic() : effectNonatomic();
     NGLStateManager* stateManager = m_renderManager ? m_renderManager->stateManager() : nullptr;
@@ -423,6 +443,11 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
             if (length > 0)
                 next = (positions[1].position - m_axis->m_origin).dot(along) / length;
         }
+        // On a plain axis the first label, moved off the corner, keeps its
+        // place: the labels after it begin no nearer the axis' start than
+        // this (scene units), or are left out.
+        const bool inCells = m_stepper->hasOffsetNonatomic();
+        float reserved = -std::numeric_limits<float>::infinity();
         for (const auto& position : positions) {
             NSmartPtr<GrafonLabelTexture> label = textureForIndex(position.index * stride);
             if (!label || !label->m_texture)
@@ -439,9 +464,18 @@ void GrafonValueAxisLabelDisplayer::render(NGLRenderInfo* info)
                 + m_offsetDirection * (m_offsetDistance * m_labelScale);
             if (m_firstLabelOffCorner && position.index == 0) {
                 bool fits = true;
-                at += firstLabelShift(at - m_axis->m_origin, labelTurn, frame, next, fits);
-                if (!fits)
+                float end = 0;
+                at += firstLabelShift(at - m_axis->m_origin, labelTurn, frame, next, fits, end);
+                if (inCells && !fits)
                     continue;
+                if (!inCells)
+                    reserved = end + float(GrafonValueAxisLabelGap3D) * m_labelScale;
+            } else if (reserved > -std::numeric_limits<float>::infinity()) {
+                float nearest = 0, farthest = 0;
+                if (reachAlongAxis(at - m_axis->m_origin, labelTurn, frame, nearest, farthest) && nearest < reserved)
+                    continue;
+                // The labels further on lie further from the start.
+                reserved = -std::numeric_limits<float>::infinity();
             }
             NTransform local = mvp * NTransform::makeTranslation(at.x, at.y, at.z) * labelTurn
                 * NTransform::makeScale(m_labelScale, m_labelScale, m_labelScale)
@@ -510,14 +544,16 @@ void GrafonValueAxisLabelDisplayer::handleHiLevelEvent(NGLHiLevelEvent* event)
     NSmartPtr<NMutableDictionary> level = m_textureCache->objectForKey<NMutableDictionary>(zoomKey());
     if (!level)
         return;
+    // The quads are measured in pixels of the viewport, the tap in points:
+    // the tap goes to pixels as the picking pass reads its pixel.
+    const double scale = m_renderManager ? double(m_renderManager->contentScaleNonatomic()) : 1.0;
     NSize viewport = m_renderManager ? m_renderManager->viewRectNonatomic().size : NSize{0, 0};
-    if (m_renderManager)
-        viewport = NSize{viewport.width * m_renderManager->contentScaleNonatomic(),
-                         viewport.height * m_renderManager->contentScaleNonatomic()};
+    viewport = NSize{viewport.width * scale, viewport.height * scale};
+    const NPoint at{tap->location().x * scale, tap->location().y * scale};
     NSmartPtr<NArray> labels = level->allValues();
     for (uint64_t i = 0; i < labels->count(); ++i) {
         GrafonLabelTexture* label = NQueryClass<GrafonLabelTexture>(labels->objectAtIndexNR(i));
-        if (label && label->hitTest(tap->location(), viewport)) {
+        if (wasDrawn(label) && label->hitTest(at, viewport)) {
             m_labelTapped.perform(label->m_text, label->m_value);
             return;
         }

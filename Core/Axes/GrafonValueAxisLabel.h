@@ -10,8 +10,10 @@
 // index 0. In 3D, m_firstLabelOffCorner moves the first label along the
 // axis, where it would reach back to the axis' start or past it, until it
 // begins a little after the start: the corner stays clear for the labels of
-// the axis that begins there too. A label that has no room for that before
-// the next one is left out.
+// the axis that begins there too. On an axis in cells, a first label that
+// has no room for that before the next one is left out; on a plain axis the
+// first label is the axis' start value and stays: the labels after it that
+// would come within GrafonValueAxisLabelGap3D of it are left out instead.
 //
 // Cache: zoom key ((subdivision << 16) | stride) -> label key (the text's
 // index, or the tick value) -> GrafonLabelTexture, or NNull for a label
@@ -25,8 +27,12 @@
 // into a cleared BGRA bitmap. No side exceeds kMaxTextureSide (nor the
 // device's largest texture): a longer text is cut with an ellipsis.
 //
-// Taps: the first cached label of the current zoom level whose last drawn
-// quad holds the tap fires m_labelTapped with its text and value.
+// Taps: the first cached label of the current zoom level drawn in the last
+// render pass whose quad holds the tap fires m_labelTapped with its text and
+// value. A label left out of a pass (thinned, or off the visible range)
+// keeps the quad it was last drawn with, or none yet, and takes no taps
+// until it is drawn again: each pass counts on, and a label notes the pass
+// that last drew it.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +52,8 @@ class NGLTexture;
 
 // Space, in points, between the end of a tick and its label.
 constexpr double GrafonValueAxisLabelGap = 5;
+// Points between two neighbouring labels of a 3D axis, at the least.
+constexpr double GrafonValueAxisLabelGap3D = 4;
 
 N_DECLARE_CLASSNAME(GrafonLabelTexture);
 N_DECLARE_CLASSNAME(GrafonValueAxisLabelDisplayer);
@@ -59,6 +67,8 @@ public:
 
     NSmartPtr<NGLTexture> m_texture;
     NTransform m_transform;
+    // The displayer's render pass that last drew the label (0: none yet).
+    uint64_t m_drawnInPass = 0;
     NSmartPtr<NString> m_text;
     double m_value = 0;
 };
@@ -73,19 +83,29 @@ public:
     void setDefaultsFromRenderManager(NGLRenderManager* renderManager) override;
     void render(NGLRenderInfo* info) override;
     void handleHiLevelEvent(NGLHiLevelEvent* event) override;
+    // Whether the last render pass drew the label (so its transform is
+    // where it shows now).
+    bool wasDrawn(const GrafonLabelTexture* label) const { return label && label->m_drawnInPass == m_renderPass; }
 
     NSmartPtr<GrafonLabelTexture> textureForIndex(int64_t index);
     // The text's rectangle relative to the label's anchor (x: where it lies
     // within the widest label) and, in `offset`, the anchor's offset in
     // pixels from the tick.
     NRect frameForTexture(const NSize& size, NPoint& offset) const;
+    // In 3D, how far a label's quad reaches along the axis from the axis'
+    // start (scene units), at its nearest and farthest corners: from its
+    // anchor's place relative to the start, the label's turn and its frame
+    // in points. False (and nothing set) for an axis without a direction.
+    bool reachAlongAxis(const NVector& anchor, const NTransform& labelTurn, const NRect& frame, float& nearest,
+                        float& farthest) const;
     // In 3D, how far the first label moves along the axis (scene units)
     // to begin a little after the axis' start: from its anchor's place
     // relative to the start, the label's turn, its frame in points and the
     // distance of the next label's tick from the start; `fits` turns false
-    // when the label, moved, would come too near the next one.
+    // when the label, moved, would come too near the next one, and `end`
+    // is how far the moved label reaches from the start.
     NVector firstLabelShift(const NVector& anchor, const NTransform& labelTurn, const NRect& frame, float next,
-                            bool& fits) const;
+                            bool& fits, float& end) const;
     void filterLRU(NNumber* zoomKey);
     GrafonLabelTexture* cacheTexture(NMutableDictionary* level, NNumber* labelKey, NNumber* zoomKey, NObject* object);
     NSmartPtr<NNumber> zoomKey() const;
@@ -124,4 +144,7 @@ private:
     void drawLabel(NGLEffect* effect, NGLVertexBuffer* buffer, GrafonLabelTexture* label, const NTransform& mvp);
 
     NTRawArray<unsigned int> m_lookupIds;
+    // Counts the render passes. Before the first, every label counts as
+    // drawn, with the transform it was given.
+    uint64_t m_renderPass = 0;
 };

@@ -2,12 +2,16 @@
 // Metal back end (offscreen on the processor's Vulkan renderer) with the
 // real text layer and read back: in 3D the text shows at the size it has
 // in 2D, at content scale 1 and 2, the caption stands clear of the labels,
-// the labels of two axes that end at one corner keep apart, and in 2D an
-// axis that ends on a tick labels its end.
+// the labels of two axes that end at one corner keep apart, in 2D an axis
+// that ends on a tick labels its end, and a tap on a label drawn reports
+// that label while a label left out (thinned in 3D, dragged out of the plot
+// in 2D) takes none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "NColor.h"
 #include "NDate.h"
 #include "NDictionary.h"
+#include "NGLEvent.h"
 #include "NGLNotifierRenderer.h"
 #include "NNumber.h"
 #include "NString.h"
@@ -282,11 +287,12 @@ TEST_P(AxisLabels3D, TheYAndXLabelsKeepApartAtTheFrontCorner)
 
 // Seen from the chart's first angles, where the labels of an axis in
 // cells begin half a cell in from the front corner: the first label of the
-// other axis, its zero, is drawn (when `zeroShown`: where the axis has room
-// for it to stand clear of its next label), and no ink of its labels comes
-// within a few points of the cell labels'.
+// other axis, its zero, is drawn, no pixel of its labels' ink lies where
+// two of the quads it drew (as the label texture's transform last put them
+// on the viewport) overlap, or off them all, and no ink of its labels
+// comes within a few points of the cell labels'.
 void expectTheZeroBesideTheCells(Grafon* chart, GrafonValueAxis* cells, GrafonValueAxis* values, const Image& deep,
-                                 float scale, bool zeroShown)
+                                 float scale)
 {
     ASSERT_TRUE(cells->m_hasOffset);
     ASSERT_FALSE(values->m_hasOffset);
@@ -297,15 +303,31 @@ void expectTheZeroBesideTheCells(Grafon* chart, GrafonValueAxis* cells, GrafonVa
     ASSERT_NE(labels, nullptr);
     NSmartPtr<NMutableDictionary> level = labels->m_textureCache->objectForKey<NMutableDictionary>(labels->zoomKey());
     ASSERT_NE(level, nullptr);
-    NSmartPtr<NArray> drawn = level->allValues();
-    bool zero = false;
-    for (uint64_t i = 0; i < drawn->count(); ++i) {
-        GrafonLabelTexture* label = NQueryClass<GrafonLabelTexture>(drawn->objectAtIndexNR(i));
-        zero = zero || (label && label->m_value == 0 && label->m_transform != NTransform());
+    NSmartPtr<NArray> cached = level->allValues();
+    std::vector<GrafonLabelTexture*> drawn;
+    for (uint64_t i = 0; i < cached->count(); ++i) {
+        GrafonLabelTexture* label = NQueryClass<GrafonLabelTexture>(cached->objectAtIndexNR(i));
+        if (labels->wasDrawn(label))
+            drawn.push_back(label);
     }
-    if (zeroShown) {
-        EXPECT_TRUE(zero) << "the zero's label is left out";
-    }
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](GrafonLabelTexture* label) { return label->m_value == 0; }))
+        << "the zero's label is left out";
+    // Every pixel of their ink lies on the quad of one label drawn.
+    int32_t onTwo = 0, onNone = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            if (!isInk(deep, x, y, Green))
+                continue;
+            // The quads lie on the viewport with row 0 at the bottom.
+            const NPoint at{x + 0.5, kH - y - 0.5};
+            const auto on = std::count_if(drawn.begin(), drawn.end(), [&](GrafonLabelTexture* label) {
+                return label->hitTest(at, NSize{double(kW), double(kH)});
+            });
+            onTwo += on > 1 ? 1 : 0;
+            onNone += on == 0 ? 1 : 0;
+        }
+    EXPECT_EQ(onTwo, 0) << "pixels of value label ink where two labels overlap";
+    EXPECT_EQ(onNone, 0) << "pixels of value label ink off every label drawn";
 
     const std::vector<Box> cellLabels = texts(deep, Blue, scale), valueLabels = texts(deep, Green, scale);
     ASSERT_GE(cellLabels.size(), 2u);
@@ -329,10 +351,10 @@ TEST_P(AxisLabels3D, TheYAxisShowsItsZeroBesideTheCellsOfX)
     chart->addSeries(series);
     axis(0)->setTextColor(inkColour(Blue));
     axis(2)->setTextColor(inkColour(Green));
+    // At content scale 2 the chart has 300 points of height: the moved zero
+    // stays and the next label makes room for it.
     const Image deep = render3D(-0.87265f, 3.92692f);
-    // At content scale 2 the chart has 300 points of height, too few for
-    // the moved zero to stand clear of the next label.
-    expectTheZeroBesideTheCells(chart, axis(0), axis(2), deep, GetParam(), GetParam() == 1);
+    expectTheZeroBesideTheCells(chart, axis(0), axis(2), deep, GetParam());
 }
 
 // Bars in cells along Y, each label beside its cell as a bar chart labels
@@ -349,13 +371,14 @@ TEST_P(AxisLabels3D, TheXAxisShowsItsZeroBesideTheCellsOfY)
     axis(2)->setTextColor(inkColour(Blue));
     axis(0)->setTextColor(inkColour(Green));
     const Image deep = render3D(-0.87265f, 3.92692f);
-    expectTheZeroBesideTheCells(chart, axis(2), axis(0), deep, GetParam(), true);
+    expectTheZeroBesideTheCells(chart, axis(2), axis(0), deep, GetParam());
 }
 
-// An axis of 78 steps of 57 from 0 to 4446, labelled in whole numbers,
-// as a spectrum's frequencies are.
-class SpectrumAxisSource : public GrafonValueAxisDataSource {
+// An axis from 0 to `max` in steps of `step`, each value labelled by a
+// printf format of one double.
+class StepAxisSource : public GrafonValueAxisDataSource {
 public:
+    StepAxisSource(double max, double step, const char* format) : m_max(max), m_step(step), m_format(format) {}
     NSmartPtr<NString> valueAxisDataSourceNameForValueAxis(GrafonValueAxis*) override { return nullptr; }
     NSmartPtr<NNumber> valueAxisDataSourceMinForValueAxis(GrafonValueAxis*) override
     {
@@ -363,18 +386,20 @@ public:
     }
     NSmartPtr<NNumber> valueAxisDataSourceMaxForValueAxis(GrafonValueAxis*) override
     {
-        return NNumber::numberWithDouble(78 * 57);
+        return NNumber::numberWithDouble(m_max);
     }
     NSmartPtr<NNumber> valueAxisDataSourceStepForValueAxis(GrafonValueAxis*) override
     {
-        return NNumber::numberWithDouble(57);
+        return NNumber::numberWithDouble(m_step);
     }
     NSmartPtr<NArray> valueAxisDataSourceTicksForValueAxis(GrafonValueAxis*) override { return nullptr; }
     NSmartPtr<NArray> valueAxisDataSourceExtraTicksForValueAxis(GrafonValueAxis*) override { return nullptr; }
     NSmartPtr<NNumber> valueAxisDataSourceLengthForValueAxis(GrafonValueAxis*) override { return nullptr; }
     NSmartPtr<NString> valueAxisDataSourceDoubleToStringForAxis(GrafonValueAxis*, double value) override
     {
-        return NString::stringWithUTF8String(std::to_string(int64_t(value)).c_str());
+        char text[64];
+        std::snprintf(text, sizeof text, m_format, value);
+        return NString::stringWithUTF8String(text);
     }
     NSmartPtr<NDate> valueAxisDataSourceMinDateForValueAxis(GrafonValueAxis*) override { return nullptr; }
     NSmartPtr<NDate> valueAxisDataSourceMaxDateForValueAxis(GrafonValueAxis*) override { return nullptr; }
@@ -383,6 +408,20 @@ public:
     {
         return nullptr;
     }
+
+private:
+    double m_max, m_step;
+    const char* m_format;
+};
+
+// The source of an axis for the time of a test.
+struct AttachedSource {
+    AttachedSource(GrafonValueAxis* axis, GrafonValueAxisDataSource* source) : axis(axis)
+    {
+        axis->m_dataSource = source;
+    }
+    ~AttachedSource() { axis->m_dataSource = nullptr; }
+    GrafonValueAxis* axis;
 };
 
 // The spectrum's 78 frequency labels, seen from the chart's first angles,
@@ -392,12 +431,10 @@ public:
 // quarter more for the perspective), as 2D draws the labels.
 TEST_P(AxisLabels3D, CrowdedLabelsAreThinnedIn3DAsIn2D)
 {
-    SpectrumAxisSource source;
-    struct Detach {
-        GrafonValueAxis* axis;
-        ~Detach() { axis->m_dataSource = nullptr; }
-    } detach{axis(0)};
-    axis(0)->m_dataSource = &source;
+    // A spectrum's frequencies: 78 steps of 57 from 0 to 4446, in whole
+    // numbers.
+    StepAxisSource source(78 * 57, 57, "%.0f");
+    AttachedSource attached(axis(0), &source);
     axis(0)->m_hasOffset = false;
     NSmartPtr<GrafonColumnSeries> series = GrafonColumnSeries::columnSeries();
     series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
@@ -423,6 +460,52 @@ TEST_P(AxisLabels3D, CrowdedLabelsAreThinnedIn3DAsIn2D)
         EXPECT_LE(label.right - label.left + 1, largest) << "labels run together at " << describe(label);
         EXPECT_LE(label.height(), largest) << "labels run together at " << describe(label);
     }
+}
+
+// A crowded value axis from 0 to 100 in steps of 10 beside an axis of ten
+// cells, seen from the chart's first angles: columns with their shares up
+// the Y axis, or bars with their values along X. At content scale 2 the
+// ticks stand little more than a label's height apart and the moved zero
+// has no room before the next label: the zero stays, and the labels after
+// it that it would meet are left out.
+void valuesBesideTheCells(Grafon* chart, bool bars)
+{
+    GrafonCartesianSystem* system = chart->cartesianSystem();
+    GrafonValueAxis* cells = system->valueAxisForKind(bars ? 2 : 0);
+    GrafonValueAxis* values = system->valueAxisForKind(bars ? 0 : 2);
+    cells->m_hasOffset = true;
+    values->m_hasOffset = false;
+    NSmartPtr<GrafonColumnSeries> series =
+        bars ? NSmartPtr<GrafonColumnSeries>(GrafonBarSeries::barSeries()) : GrafonColumnSeries::columnSeries();
+    series->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    for (int i = 0; i < 10; ++i) {
+        const double value = 40.0 + 15 * (i % 4);
+        series->addPoint(GrafonPoint::pointWithState(bars ? GrafonPointState::pointState(value, double(i))
+                                                          : GrafonPointState::pointState(double(i), value)));
+    }
+    chart->addSeries(series);
+    cells->setTextColor(inkColour(Blue));
+    values->setTextColor(inkColour(Green));
+}
+
+TEST_P(AxisLabels3D, APercentYAxisKeepsItsZeroBesideTheCellsOfX)
+{
+    StepAxisSource source(100, 10, "%.2f%%");
+    AttachedSource attached(axis(2), &source);
+    valuesBesideTheCells(chart, false);
+    const Image deep = render3D(-0.87265f, 3.92692f);
+    ASSERT_DOUBLE_EQ(axis(2)->m_max, 100);
+    expectTheZeroBesideTheCells(chart, axis(0), axis(2), deep, GetParam());
+}
+
+TEST_P(AxisLabels3D, ACrowdedXAxisKeepsItsZeroBesideTheCellsOfY)
+{
+    StepAxisSource source(100, 10, "%.2f");
+    AttachedSource attached(axis(0), &source);
+    valuesBesideTheCells(chart, true);
+    const Image deep = render3D(-0.87265f, 3.92692f);
+    ASSERT_DOUBLE_EQ(axis(0)->m_max, 100);
+    expectTheZeroBesideTheCells(chart, axis(2), axis(0), deep, GetParam());
 }
 
 // A 2D bubble chart whose X axis runs from 0 to 20 in steps of 5 and ends
@@ -458,7 +541,216 @@ TEST_P(AxisLabels3D, AnAxisThatEndsOnATickLabelsItsEndIn2D)
     }
 }
 
+// Taps on a chart's axis labels, as the chart's view makes them for a
+// click: in points, marked for colour picking, the frame after them runs
+// the picking pass, and the axis reports the label under the tap to its
+// listeners.
+class AxisLabelTaps : public AxisLabels3D {
+protected:
+    // What the axis reports for a tap at that point of the viewport
+    // (points, row 0 at the bottom): the texts, none for nothing.
+    std::vector<std::string> tapAt(GrafonValueAxis* tapped, const NPoint& at)
+    {
+        std::vector<std::string> reported;
+        tapped->tickTappedCallback.connect(&reported,
+                                           std::function<void(NSmartPtr<GrafonValueAxis>, NSmartPtr<NString>, double)>(
+                                               [&](NSmartPtr<GrafonValueAxis>, NSmartPtr<NString> text, double) {
+                                                   reported.push_back(text->UTF8String());
+                                               }));
+        NSmartPtr<NGLTapEvent> tap = NGLTapEvent::tapEvent(at, 1, 1);
+        tap->setUseColorPicking(true);
+        chart->dispatchEvent(tap);
+        drawFrame();
+        NMainThreadDispatcher::shared().runUntilIdle();
+        tapped->tickTappedCallback.disconnect(&reported);
+        return reported;
+    }
+    // Taps on the ink of each label the axis drew in the image, and the
+    // pixels tapped: each tap reports that label alone.
+    std::vector<NPoint> tapEachLabel(GrafonValueAxis* tapped, const Image& rgba, Ink ink);
+};
+
+// The labels of an axis' current zoom level: those its last frame drew
+// and those it left out.
+struct HeldLabels {
+    std::vector<GrafonLabelTexture*> drawn;
+    std::vector<GrafonLabelTexture*> leftOut;
+};
+HeldLabels heldLabels(GrafonValueAxisLabelDisplayer* labels)
+{
+    HeldLabels held;
+    NSmartPtr<NMutableDictionary> level = labels->m_textureCache->objectForKey<NMutableDictionary>(labels->zoomKey());
+    if (!level)
+        return held;
+    NSmartPtr<NArray> cached = level->allValues();
+    for (uint64_t i = 0; i < cached->count(); ++i)
+        if (GrafonLabelTexture* label = NQueryClass<GrafonLabelTexture>(cached->objectAtIndexNR(i))) {
+            if (labels->wasDrawn(label))
+                held.drawn.push_back(label);
+            else
+                held.leftOut.push_back(label);
+        }
+    return held;
+}
+
+// A pixel of the label's ink (the middle one of them) that lies on its
+// quad alone, as a point of the viewport with row 0 at the bottom; false
+// for none.
+bool inkOfLabel(const Image& rgba, Ink ink, const GrafonLabelTexture* label,
+                const std::vector<GrafonLabelTexture*>& drawn, NPoint& at)
+{
+    const NSize viewport{double(kW), double(kH)};
+    std::vector<NPoint> pixels;
+    for (int32_t row = 0; row < kH; ++row)
+        for (int32_t x = 0; x < kW; ++x) {
+            const NPoint p{x + 0.5, kH - row - 0.5};
+            if (!isInk(rgba, x, row, ink) || !label->hitTest(p, viewport))
+                continue;
+            if (std::none_of(drawn.begin(), drawn.end(), [&](const GrafonLabelTexture* other) {
+                    return other != label && other->hitTest(p, viewport);
+                }))
+                pixels.push_back(p);
+        }
+    if (pixels.empty())
+        return false;
+    at = pixels[pixels.size() / 2];
+    return true;
+}
+
+std::vector<NPoint> AxisLabelTaps::tapEachLabel(GrafonValueAxis* tapped, const Image& rgba, Ink ink)
+{
+    std::vector<NPoint> taps;
+    const HeldLabels held = heldLabels(tapped->m_labelDisplayer);
+    for (const GrafonLabelTexture* label : held.drawn) {
+        const std::string text = label->m_text->UTF8String();
+        SCOPED_TRACE("label " + text);
+        NPoint at{0, 0};
+        if (!inkOfLabel(rgba, ink, label, held.drawn, at))
+            continue;
+        taps.push_back(at);
+        const double scale = GetParam();
+        EXPECT_EQ(tapAt(tapped, NPoint{at.x / scale, at.y / scale}), std::vector<std::string>{text})
+            << "tapped at pixel " << at.x << ", " << at.y;
+    }
+    return taps;
+}
+
+// A crowded percent axis beside ten cells, seen from the side where its
+// labels stand in the upper right of the viewport, leaves out the label
+// after the zero it keeps off the corner; the label's texture was made and
+// never drawn. A tap on the ink of each label drawn reports that label,
+// never the one left out, and the displayer, handed a tap where no label
+// is drawn, reports none.
+TEST_P(AxisLabelTaps, ALabelLeftOutTakesNoTap)
+{
+    StepAxisSource source(100, 10, "%.2f%%");
+    AttachedSource attached(axis(2), &source);
+    valuesBesideTheCells(chart, false);
+    const Image deep = render3D(-0.87265f, 0.7854f);
+    GrafonValueAxisLabelDisplayer* labels = axis(2)->m_labelDisplayer;
+    ASSERT_NE(labels, nullptr);
+    const HeldLabels held = heldLabels(labels);
+    ASSERT_FALSE(held.leftOut.empty()) << "no label is left out";
+    const std::vector<NPoint> taps = tapEachLabel(axis(2), deep, Green);
+    EXPECT_GE(taps.size(), 5u);
+    EXPECT_GE(std::count_if(taps.begin(), taps.end(), [](const NPoint& at) { return at.x > kW / 2 && at.y > kH / 2; }),
+              2)
+        << "labels drawn where one never drawn has its quad";
+
+    // As the picking hands the displayer a tap: above the chart, where no
+    // label shows.
+    std::vector<std::string> reported;
+    labels->m_labelTapped.connect(&reported,
+                                  std::function<void(NSmartPtr<NString>, double)>([&](NSmartPtr<NString> text, double) {
+                                      reported.push_back(text->UTF8String());
+                                  }));
+    labels->handleHiLevelEvent(
+        NGLTapEvent::tapEvent(NPoint{screen().size.width * 0.75, screen().size.height - 2}, 1, 1));
+    labels->m_labelTapped.disconnect(&reported);
+    EXPECT_EQ(reported, std::vector<std::string>{});
+}
+
+// A 2D axis zoomed in and dragged along: the labels that leave the plot
+// keep the quads they were last drawn with. The chart's picking does not
+// take taps on 2D labels to their displayer; handed a tap at the middle of
+// such a quad, in points as the picking would hand it, the displayer
+// reports a label drawn there now or none, never the label that left.
+TEST_P(AxisLabelTaps, ALabelDraggedOutOfViewTakesNoTap)
+{
+    NSmartPtr<GrafonBubbleSeries> series = GrafonBubbleSeries::bubbleSeries();
+    NSmartPtr<GrafonMarker> marker = GrafonMarker::marker();
+    marker->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(128, 128, 128, 255)));
+    series->setMarker(marker);
+    for (double v : {1.0, 10.0, 19.0})
+        series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(v, v, v)));
+    chart->addSeries(series);
+    axis(0)->m_hasOffset = false;
+    chart->updateData();
+    render();
+    axis(0)->zoomToRegion(4, 10, 0, 0);
+    chart->layout();
+    drawFrame();
+    GrafonValueAxisLabelDisplayer* labels = axis(0)->m_labelDisplayer;
+    ASSERT_NE(labels, nullptr);
+    // The screen of scale 2 has half the points across, and room for a
+    // label fewer.
+    ASSERT_GE(heldLabels(labels).drawn.size(), GetParam() > 1 ? 4u : 5u);
+
+    // A left drag of 360 pixels in steps, as the chart's view makes it in
+    // points.
+    const double scale = GetParam();
+    const NPoint from{screen().size.width / 2, screen().size.height / 2};
+    chart->dispatchEvent(NGLMouseEvent::buttonEvent(from, NGLMouseButtonLeft, true));
+    chart->dispatchEvent(NGLPanEvent::panEvent(from, NGLEventPhaseBegan, 1, NPoint{0, 0}, NPoint{0, 0}));
+    NPoint at = from;
+    for (int i = 1; i <= 8; ++i) {
+        const NPoint moved{-45.0 / scale * i, 0};
+        at = NPoint{from.x + moved.x, from.y};
+        chart->dispatchEvent(NGLMouseEvent::cursorMovedEvent(at));
+        chart->dispatchEvent(NGLPanEvent::panEvent(at, NGLEventPhaseChanged, 1, moved, NPoint{0, 0}));
+        drawFrame();
+    }
+    chart->dispatchEvent(NGLMouseEvent::buttonEvent(at, NGLMouseButtonLeft, false));
+    chart->dispatchEvent(NGLPanEvent::panEvent(at, NGLEventPhaseEnded, 1, NPoint{-360 / scale, 0}, NPoint{0, 0}));
+    for (int i = 0; i < 10; ++i)
+        drawFrame();
+    ASSERT_EQ(axis(0)->m_labelDisplayer, labels) << "the drag made the labels anew";
+    const HeldLabels held = heldLabels(labels);
+    ASSERT_GE(held.leftOut.size(), 2u) << "no label left the plot";
+
+    std::vector<std::string> reported;
+    labels->m_labelTapped.connect(&reported,
+                                  std::function<void(NSmartPtr<NString>, double)>([&](NSmartPtr<NString> text, double) {
+                                      reported.push_back(text->UTF8String());
+                                  }));
+    const NSize viewport{double(kW), double(kH)};
+    for (const GrafonLabelTexture* gone : held.leftOut) {
+        SCOPED_TRACE(std::string("left out ") + gone->m_text->UTF8String());
+        EXPECT_TRUE(gone->m_transform != NTransform()) << "a label never drawn";
+        NVector centre(0.5f, 0.5f, 0, 1);
+        gone->m_transform.project(centre, viewport);
+        const NPoint tap{centre.x, centre.y};
+        std::vector<std::string> there;
+        for (const GrafonLabelTexture* label : held.drawn)
+            if (label->hitTest(tap, viewport))
+                there.push_back(label->m_text->UTF8String());
+        reported.clear();
+        labels->handleHiLevelEvent(NGLTapEvent::tapEvent(NPoint{tap.x / scale, tap.y / scale}, 1, 1));
+        if (there.empty())
+            EXPECT_EQ(reported, std::vector<std::string>{});
+        else
+            EXPECT_TRUE(reported.size() == 1 && std::find(there.begin(), there.end(), reported[0]) != there.end())
+                << "reported " << (reported.empty() ? std::string("none") : reported[0]);
+    }
+    labels->m_labelTapped.disconnect(&reported);
+}
+
 INSTANTIATE_TEST_SUITE_P(ContentScale, AxisLabels3D, ::testing::Values(1.0f, 2.0f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return "Scale" + std::to_string(int(info.param));
+                         });
+
+INSTANTIATE_TEST_SUITE_P(ContentScale, AxisLabelTaps, ::testing::Values(1.0f, 2.0f),
                          [](const ::testing::TestParamInfo<float>& info) {
                              return "Scale" + std::to_string(int(info.param));
                          });
