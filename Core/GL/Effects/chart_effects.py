@@ -161,10 +161,17 @@ class Fragment:
 # border of one pixel or more always inks that pixel; where the side keeps
 # the pixel on it, the one next to it is border colour as well. Elsewhere
 # the band takes the pixels one of exactly the border width takes.
-COLUMN_BORDER = """
+# The bordered plain effect draws its border along one side the same way:
+# the rim of a disc marker, the outer side of each triangle of its fan,
+# where v_vBC.x is 1. A disc of few segments has sides along the pixel
+# grid (the top and bottom of a hexagon), and such a side on a pixel's
+# centre lost its border as the column's did.
+BORDER_REACH = "1.015625"
+
+COLUMN_BORDER = f"""
 vec3 d=fwidth(v_vBC);
 vec3 b=abs(v_vBC);
-vec3 s=1.0-u_alpha*d*v_vBC.z*1.015625;
+vec3 s=1.0-u_alpha*d*v_vBC.z*{BORDER_REACH};
 float inside=(b.x<=s.x&&b.y<=s.y)?1.0:0.0;
 gl_FragColor=vec4(mix(v_borderColor,v_color.rgb,inside),v_color.a);"""
 
@@ -179,9 +186,9 @@ gl_FragColor=c;""", texture=True, precision=MEDIUM),
 float f=smoothstep(u_index,1.0,v_radius);
 vec3 facet=mix(v_color.rgb,v_facet.rgb,v_facet.a);
 gl_FragColor=vec4(mix(v_color.rgb,facet,f),v_color.a);""", uniforms=[("u_index", 0)]),
-    "bordered": Fragment(["borderedPlainESSLFCode"], "bordered_plain_pixel", """
+    "bordered": Fragment(["borderedPlainESSLFCode"], "bordered_plain_pixel", f"""
 vec3 d=fwidth(v_vBC);
-gl_FragColor=v_vBC.x<=1.0-u_alpha*d.x?u_color:u_borderColor;""",
+gl_FragColor=v_vBC.x<=1.0-u_alpha*d.x*{BORDER_REACH}?u_color:u_borderColor;""",
                          uniforms=[("u_alpha", 0), ("u_color", 16), ("u_borderColor", 32)],
                          directives=[DERIVATIVES]),
     "colorMarker": Fragment(["colorMarkerPhongESSLFCode"], "color_marker_phong_pixel", """

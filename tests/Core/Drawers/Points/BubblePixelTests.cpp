@@ -1,13 +1,15 @@
 // Bubbles drawn through the real Metal back end (offscreen on the
 // processor's Vulkan renderer) and read back pixel by pixel: a flat bubble
-// stays round in a viewport of any shape, and a tap on a small bubble drawn
-// over a large one picks the small one through the chart's own
+// stays round in a viewport of any shape, a bordered disc inks its border
+// on every flat side wherever the side falls, and a tap on a small bubble
+// drawn over a large one picks the small one through the chart's own
 // colour-picking pass.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 #include "Grafon.h"
@@ -82,7 +84,7 @@ template <class Test> Extent extentOf(const Image& rgba, int32_t w, int32_t h, T
     return e;
 }
 
-GrafonPoint* pointAt(GrafonSeries* series, uint64_t index)
+GrafonPoint* bubblePointAt(GrafonSeries* series, uint64_t index)
 {
     return NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(index));
 }
@@ -192,6 +194,27 @@ protected:
     SquareBubble() : BubbleShape(240, 240) {}
 };
 
+// A bordered disc marker (border 1 pixel thick at scale 1) of a resolution
+// that gives it flat sides along the pixel grid: an even resolution not a
+// multiple of 4 has flat top and bottom sides, an odd one a flat left
+// side. The apothem is 50 pixels, so every flat side falls at the same
+// fraction of a pixel: 0 on the boundary between two pixels, 0.5 on a
+// pixel's centre.
+struct FlatSideCase {
+    uint64_t resolution;
+    double fraction;
+};
+
+void PrintTo(const FlatSideCase& c, std::ostream* os)
+{
+    *os << "resolution " << c.resolution << " fraction " << c.fraction;
+}
+
+class BorderedDiscPixels : public BubbleShape, public ::testing::WithParamInterface<FlatSideCase> {
+protected:
+    BorderedDiscPixels() : BubbleShape(240, 240) {}
+};
+
 // ------------------------------------------------------------ a tap through the chart
 
 constexpr int32_t kW = 640;
@@ -276,7 +299,7 @@ TEST_F(BubbleTaps, ATapOnASmallBubbleInFrontOfALargeOnePicksTheSmallOne)
     const Extent small = extentOf(rgba, kW, kH, [](const uint8_t* p) { return leads(p, 1); });
     ASSERT_GE(small.left, 0) << "the small bubble shows over the large one";
     const int32_t cx = (small.left + small.right) / 2, cy = (small.top + small.bottom) / 2;
-    EXPECT_EQ(tap(cx, cy), pointAt(series, 1));
+    EXPECT_EQ(tap(cx, cy), bubblePointAt(series, 1));
 
     // A pixel of the large bubble well away from the small one.
     const Extent large = extentOf(rgba, kW, kH, [](const uint8_t* p) { return leads(p, 0); });
@@ -284,5 +307,83 @@ TEST_F(BubbleTaps, ATapOnASmallBubbleInFrontOfALargeOnePicksTheSmallOne)
     const int32_t lx = large.right - large.width() / 6, ly = (large.top + large.bottom) / 2;
     ASSERT_TRUE(leads(&rgba[(size_t(ly) * kW + size_t(lx)) * 4], 0));
     ASSERT_GT(lx - small.right, 4);
-    EXPECT_EQ(tap(lx, ly), pointAt(series, 0));
+    EXPECT_EQ(tap(lx, ly), bubblePointAt(series, 0));
 }
+
+// Where a side falls on a pixel's centre the rasterizer leaves the pixel
+// of that centre to one side only: the border must still ink the last
+// pixel the disc covers across every flat side, and it is never more than
+// two pixels thick there; elsewhere it is exactly one pixel thick.
+TEST_P(BorderedDiscPixels, EveryFlatSideShowsItsBorderWhereverItFalls)
+{
+    const FlatSideCase c = GetParam();
+    const bool horizontal = c.resolution % 2 == 0;
+    ASSERT_TRUE(!horizontal || c.resolution % 4 == 2);
+    const int32_t w = targetWidth(), h = targetHeight();
+    const double apothem = 50;
+    const double radius = apothem / std::cos(M_PI / double(c.resolution));
+    // Pixels from the left and from the bottom; the flat sides are at
+    // 70 + fraction (and 170 + fraction for the top side).
+    const double across = 120 + c.fraction, along = 120.3;
+    const double cx = horizontal ? along : across, cy = horizontal ? across : along;
+
+    NSmartPtr<GrafonBubbleSeries> series = GrafonBubbleSeries::bubbleSeries();
+    NSmartPtr<GrafonMarker> marker = GrafonMarker::marker();
+    marker->setShape(1);
+    marker->setResolution(c.resolution);
+    marker->setSize(float(2 * radius / w));
+    marker->setBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 0, 0, 255)));
+    marker->setBorderBrush(NWSolidColorBrush::solidColorBrush(NColor::colorWithRGBA(255, 255, 255, 255)));
+    marker->setBorderThickness(1);
+    series->setMarker(marker);
+    chart->addSeries(series);
+    series->addPoint(GrafonPoint::pointWithState(GrafonPointState::pointState(cx / w, cy / h)));
+    drawer = chart->getDrawerOfType<GrafonBubbleDrawer>(true, false, true, false);
+    drawer->addSeries(series);
+    drawer->updateData();
+    const Image rgba = render();
+
+    // Pixel i of the line through the disc's centre across its flat sides,
+    // counted from the left or from the bottom.
+    const int32_t length = horizontal ? h : w;
+    auto pixel = [&](int32_t i) {
+        const int32_t x = horizontal ? int32_t(cx) : i, y = horizontal ? i : int32_t(cy);
+        return &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+    };
+    auto is = [](const uint8_t* p, uint8_t r, uint8_t g, uint8_t b) { return p[0] == r && p[1] == g && p[2] == b; };
+    auto isBackground = [&](const uint8_t* p) { return is(p, 0, 0, 77); };
+    auto isBorder = [&](const uint8_t* p) { return is(p, 255, 255, 255); };
+    auto isFill = [&](const uint8_t* p) { return is(p, 255, 0, 0); };
+    const bool onCentre = std::abs(c.fraction - 0.5) < 1e-3;
+
+    int32_t lo = 0, hi = length - 1;
+    while (lo < length && isBackground(pixel(lo)))
+        ++lo;
+    while (hi >= 0 && isBackground(pixel(hi)))
+        --hi;
+    ASSERT_LT(lo, hi);
+    // The covered pixels are those whose centres lie between the sides.
+    EXPECT_LE(std::abs(lo + 0.5 - (across - apothem)), 1.0);
+    if (horizontal) {
+        EXPECT_LE(std::abs(hi + 0.5 - (across + apothem)), 1.0);
+    }
+    int32_t lowRun = 0, highRun = 0;
+    while (isBorder(pixel(lo + lowRun)))
+        ++lowRun;
+    while (isBorder(pixel(hi - highRun)))
+        ++highRun;
+    EXPECT_TRUE(isFill(pixel(lo + lowRun))) << "pixel " << lo + lowRun;
+    EXPECT_GE(lowRun, 1) << "low side";
+    EXPECT_LE(lowRun, onCentre ? 2 : 1) << "low side";
+    if (horizontal) {
+        for (int32_t i = lo + lowRun; i <= hi - highRun; ++i)
+            ASSERT_TRUE(isFill(pixel(i))) << "pixel " << i;
+        EXPECT_GE(highRun, 1) << "high side";
+        EXPECT_LE(highRun, onCentre ? 2 : 1) << "high side";
+    }
+}
+
+const FlatSideCase kFlatSideCases[] = {{6, 0.5},  {6, 0},    {6, 0.25}, {6, 0.75}, {6, 0.125}, {10, 0.5},
+                                       {10, 0.9}, {14, 0.5}, {18, 0.5}, {22, 0.5}, {26, 0.5},  {30, 0.5},
+                                       {3, 0.5},  {3, 0},    {3, 0.3},  {5, 0.5},  {5, 0.8},   {31, 0.5}};
+INSTANTIATE_TEST_SUITE_P(Resolutions, BorderedDiscPixels, ::testing::ValuesIn(kFlatSideCases));
