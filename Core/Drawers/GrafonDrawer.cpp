@@ -105,42 +105,71 @@ void GrafonVectorStorage::clear()
 
 GrafonCachedVectors::~GrafonCachedVectors()
 {
-    if (m_count > kInPlace && !m_borrowed)
+    if (m_count > kInPlace && !m_continued)
         delete[] m_heap;
+}
+
+const unsigned char* GrafonCachedVectors::bytes() const
+{
+    if (m_count > kInPlace && !m_continued)
+        return m_heap;
+    // Taken through its address: continued vectors run on past the room
+    // in place, into the room the entry was made with.
+    return reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(&m_inPlace[0]));
+}
+
+GrafonVector GrafonCachedVectors::operator[](uint64_t index) const
+{
+    NAssert(index < m_count, "Index out of bounds");
+    const unsigned char* at = bytes();
+    float xyzw[4];
+    std::memcpy(xyzw, at + index * 4 * sizeof(float), sizeof(xyzw));
+    GrafonVector vector(xyzw[0], xyzw[1], xyzw[2], xyzw[3]);
+    vector.cached = at[m_count * 4 * sizeof(float) + index];
+    return vector;
+}
+
+void GrafonCachedVectors::write(const GrafonVectorList& list)
+{
+    unsigned char* at = bytes();
+    const GrafonVector* vectors = list.items();
+    for (uint64_t k = 0; k < m_count; ++k) {
+        const float xyzw[4] = {vectors[k].x, vectors[k].y, vectors[k].z, vectors[k].w};
+        std::memcpy(at + k * sizeof(xyzw), xyzw, sizeof(xyzw));
+        at[m_count * sizeof(xyzw) + k] = vectors[k].cached;
+    }
 }
 
 void GrafonCachedVectors::assign(const GrafonVectorList& list)
 {
     const uint64_t count = list.count();
     NAssert(count <= INT32_MAX, "GrafonDrawer: %llu vectors for one cache entry", (unsigned long long)count);
-    if (m_count > kInPlace && count != m_count) {
-        if (!m_borrowed)
-            delete[] m_heap;
-        m_count = 0;
-        m_borrowed = 0;
+    // The same count over more than kInPlace reuses the array, or the
+    // room after the entry.
+    if (count > kInPlace && count == m_count) {
+        write(list);
+        return;
     }
-    // The same count over more than kInPlace reuses the array (or room).
-    if (count > kInPlace) {
-        if (m_count != count)
-            m_heap = new GrafonVector[count];
-        std::copy_n(list.items(), count, m_heap);
-    } else if (count > 0) {
-        std::memcpy(m_inPlace, list.items(), size_t(count) * sizeof(GrafonVector));
-    }
+    if (m_count > kInPlace && !m_continued)
+        delete[] m_heap;
+    m_count = 0;
+    m_continued = 0;
+    if (count > kInPlace)
+        m_heap = new unsigned char[bytesFor(count)];
     m_count = uint32_t(count);
+    write(list);
 }
 
-void GrafonCachedVectors::assignInto(const GrafonVectorList& list, GrafonVector* room)
+void GrafonCachedVectors::assignContinued(const GrafonVectorList& list)
 {
     const uint64_t count = list.count();
     NAssert(count > kInPlace && count <= INT32_MAX, "GrafonDrawer: %llu vectors for room of a cache entry",
             (unsigned long long)count);
-    if (m_count > kInPlace && !m_borrowed)
+    if (m_count > kInPlace && !m_continued)
         delete[] m_heap;
-    std::copy_n(list.items(), count, room);
-    m_heap = room;
     m_count = uint32_t(count);
-    m_borrowed = 1;
+    m_continued = 1;
+    write(list);
 }
 
 NSmartPtr<GrafonStructValue> GrafonStructValue::structValue() { return NNew<GrafonStructValue>(); }
@@ -154,13 +183,14 @@ NSmartPtr<GrafonStructValue> GrafonStructValue::structValueHolding(const GrafonV
         entry->vectors.assign(list);
         return entry;
     }
-    // The vectors follow the entry in its block, which goes back whole
-    // when the entry is deleted (NObject's operator delete).
-    constexpr size_t kHead =
-        (sizeof(GrafonStructValue) + alignof(GrafonVector) - 1) / alignof(GrafonVector) * alignof(GrafonVector);
-    void* block = NObject::operator new(kHead + size_t(count) * sizeof(GrafonVector));
+    // The vectors past those in place follow the entry in its block, which
+    // goes back whole when the entry is deleted (NObject's operator delete).
+    void* block = NObject::operator new(sizeof(GrafonStructValue) + GrafonCachedVectors::bytesFor(count)
+                                        - GrafonCachedVectors::kInPlaceBytes);
     entry = NSmartPtr<GrafonStructValue>(::new (block) GrafonStructValue());
-    entry->vectors.assignInto(list, reinterpret_cast<GrafonVector*>(static_cast<unsigned char*>(block) + kHead));
+    NAssert(entry->vectors.inPlaceEnd() == static_cast<const unsigned char*>(block) + sizeof(GrafonStructValue),
+            "GrafonDrawer: the vectors in place of a cache entry do not end it");
+    entry->vectors.assignContinued(list);
     return entry;
 }
 
@@ -509,6 +539,26 @@ namespace {
 
 NVector anchorVector(const float* xyz) { return NVector(xyz[0], xyz[1], xyz[2], 1); }
 
+// The place kept for the point in a list of places of that kind, sorted
+// by point on the first look after the list grew; a point kept twice
+// answers its last place. Null when none is kept.
+template <class Place> const Place* keptPlaceOf(std::vector<Place>& places, bool& sorted, const GrafonPoint* point)
+{
+    if (places.empty())
+        return nullptr;
+    if (!sorted) {
+        std::stable_sort(places.begin(), places.end(),
+                         [](const Place& a, const Place& b) { return std::less<>()(a.point, b.point); });
+        sorted = true;
+    }
+    auto found = std::upper_bound(places.begin(), places.end(), point, [](const GrafonPoint* key, const Place& place) {
+        return std::less<>()(key, place.point);
+    });
+    if (found == places.begin() || (found - 1)->point != point)
+        return nullptr;
+    return &*(found - 1);
+}
+
 } // namespace
 
 void GrafonDrawer::anchorPoint(GrafonPoint* point, const GrafonModelAddress* address, const NVector& oldTooltip,
@@ -521,10 +571,7 @@ void GrafonDrawer::anchorPoint(GrafonPoint* point, const GrafonModelAddress* add
         highlighter->newTooltipAnchor = newTooltip;
         highlighter->oldLabelAnchor = oldLabel;
         highlighter->newLabelAnchor = newLabel;
-        if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-            setTooltipForPoint(tooltip, point, oldTooltip, newTooltip);
-        if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-            setTooltipForPoint(label, point, oldLabel, newLabel);
+        attachTooltipAndLabel(point, highlighter, oldTooltip, newTooltip, oldLabel, newLabel);
         return;
     }
     AnchorPlace place{};
@@ -538,14 +585,60 @@ void GrafonDrawer::anchorPoint(GrafonPoint* point, const GrafonModelAddress* add
         place.borderFirstIndex = uint32_t(address->borderFirstIndex);
         place.borderCount = uint32_t(address->borderCount);
     }
+    // As kept: in floats.
+    float kept[4][3];
     const NVector* anchors[4] = {&oldTooltip, &newTooltip, &oldLabel, &newLabel};
     for (int k = 0; k < 4; ++k) {
-        place.anchors[k][0] = anchors[k]->x;
-        place.anchors[k][1] = anchors[k]->y;
-        place.anchors[k][2] = anchors[k]->z;
+        kept[k][0] = float(anchors[k]->x);
+        kept[k][1] = float(anchors[k]->y);
+        kept[k][2] = float(anchors[k]->z);
+    }
+    // Compared bit for bit: a label over its tooltip is rebuilt exactly.
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; };
+    place.labelsOverTooltips = same(kept[2][0], kept[0][0]) && same(kept[2][2], kept[0][2])
+        && same(kept[3][0], kept[1][0]) && same(kept[3][2], kept[1][2]);
+    if (place.labelsOverTooltips) {
+        std::copy_n(kept[0], 3, place.anchors);
+        std::copy_n(kept[1], 3, place.anchors + 3);
+        place.anchors[6] = kept[2][1];
+        place.anchors[7] = kept[3][1];
+    } else {
+        place.other = uint32_t(m_otherAnchors.size());
+        std::array<float, 12>& all = m_otherAnchors.emplace_back();
+        for (int k = 0; k < 4; ++k)
+            std::copy_n(kept[k], 3, all.data() + 3 * k);
     }
     m_anchorPlaces.push_back(place);
     m_anchorPlacesSorted = false;
+}
+
+void GrafonDrawer::anchorPoint(GrafonPoint* point, const NVector& oldAnchor, const NVector& newAnchor)
+{
+    static_assert(sizeof(PairAnchorPlace) <= 32, "a pair of anchors is kept in 32 bytes");
+    if (point->highlighter()) {
+        anchorPoint(point, nullptr, oldAnchor, newAnchor, oldAnchor, newAnchor);
+        return;
+    }
+    m_pairAnchorPlaces.push_back(PairAnchorPlace{point,
+                                                 {float(oldAnchor.x), float(oldAnchor.y), float(oldAnchor.z)},
+                                                 {float(newAnchor.x), float(newAnchor.y), float(newAnchor.z)}});
+    m_pairAnchorPlacesSorted = false;
+}
+
+void GrafonDrawer::attachTooltipAndLabel(GrafonPoint* point, GrafonPointHighlighter* highlighter,
+                                         const NVector& oldTooltip, const NVector& newTooltip, const NVector& oldLabel,
+                                         const NVector& newLabel)
+{
+    if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
+        setTooltipForPoint(tooltip, point, oldTooltip, newTooltip);
+    if (NSmartPtr<GrafonTooltip> label = highlighter->label())
+        setTooltipForPoint(label, point, oldLabel, newLabel);
+}
+
+void GrafonDrawer::reserveAnchorPlaces(uint64_t count)
+{
+    if (m_anchorPlaces.capacity() - m_anchorPlaces.size() < count)
+        m_anchorPlaces.reserve(m_anchorPlaces.size() + count);
 }
 
 void GrafonDrawer::forgetAnchorPlaces()
@@ -554,25 +647,27 @@ void GrafonDrawer::forgetAnchorPlaces()
     if (m_anchorPlaces.capacity() > 2 * m_anchorPlaces.size() + 64)
         std::vector<AnchorPlace>().swap(m_anchorPlaces);
     m_anchorPlaces.clear();
+    std::vector<std::array<float, 12>>().swap(m_otherAnchors);
     m_anchorPlacesSorted = true;
+    if (m_pairAnchorPlaces.capacity() > 2 * m_pairAnchorPlaces.size() + 64)
+        std::vector<PairAnchorPlace>().swap(m_pairAnchorPlaces);
+    m_pairAnchorPlaces.clear();
+    m_pairAnchorPlacesSorted = true;
 }
 
 void GrafonDrawer::placeNewHighlighter(GrafonPoint* point, GrafonPointHighlighter* highlighter)
 {
-    if (!point || !highlighter || m_anchorPlaces.empty())
+    if (!point || !highlighter)
         return;
-    auto before = [](const AnchorPlace& a, const AnchorPlace& b) { return std::less<>()(a.point, b.point); };
-    if (!m_anchorPlacesSorted) {
-        // A point drawn twice keeps its last place.
-        std::stable_sort(m_anchorPlaces.begin(), m_anchorPlaces.end(), before);
-        m_anchorPlacesSorted = true;
+    if (const PairAnchorPlace* pair = keptPlaceOf(m_pairAnchorPlaces, m_pairAnchorPlacesSorted, point)) {
+        highlighter->oldTooltipAnchor = highlighter->oldLabelAnchor = anchorVector(pair->oldAnchor);
+        highlighter->newTooltipAnchor = highlighter->newLabelAnchor = anchorVector(pair->newAnchor);
+        return;
     }
-    auto found =
-        std::upper_bound(m_anchorPlaces.begin(), m_anchorPlaces.end(), point,
-                         [](GrafonPoint* key, const AnchorPlace& place) { return std::less<>()(key, place.point); });
-    if (found == m_anchorPlaces.begin() || (found - 1)->point != point)
+    const AnchorPlace* kept = keptPlaceOf(m_anchorPlaces, m_anchorPlacesSorted, point);
+    if (!kept)
         return;
-    const AnchorPlace& place = *(found - 1);
+    const AnchorPlace& place = *kept;
     if (place.hasAddress) {
         GrafonModelAddress address;
         address.modelIndex = place.modelIndex;
@@ -583,8 +678,17 @@ void GrafonDrawer::placeNewHighlighter(GrafonPoint* point, GrafonPointHighlighte
         address.borderCount = place.borderCount;
         highlighter->setAddress(address);
     }
-    highlighter->oldTooltipAnchor = anchorVector(place.anchors[0]);
-    highlighter->newTooltipAnchor = anchorVector(place.anchors[1]);
-    highlighter->oldLabelAnchor = anchorVector(place.anchors[2]);
-    highlighter->newLabelAnchor = anchorVector(place.anchors[3]);
+    if (!place.labelsOverTooltips) {
+        const float* all = m_otherAnchors[place.other].data();
+        highlighter->oldTooltipAnchor = anchorVector(all);
+        highlighter->newTooltipAnchor = anchorVector(all + 3);
+        highlighter->oldLabelAnchor = anchorVector(all + 6);
+        highlighter->newLabelAnchor = anchorVector(all + 9);
+        return;
+    }
+    const float* anchors = place.anchors;
+    highlighter->oldTooltipAnchor = anchorVector(anchors);
+    highlighter->newTooltipAnchor = anchorVector(anchors + 3);
+    highlighter->oldLabelAnchor = NVector(anchors[0], anchors[6], anchors[2], 1);
+    highlighter->newLabelAnchor = NVector(anchors[3], anchors[7], anchors[5], 1);
 }

@@ -33,6 +33,7 @@
 //   14 transition value (NNumber float; null sets 1)
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -124,13 +125,19 @@ public:
     uint8_t previousExtraFlag = 0;
 };
 
-// The vectors of one cache entry, exactly as many as were stored: up to
-// two (what most drawers keep of a point) in place, more in an array of
-// their own or in room its entry was made with (structValueHolding), so
-// that a long series' entries cost one allocation each.
+// The vectors of one cache entry, exactly as many as were stored, packed:
+// their floats, then their cache flags, a byte each (17 bytes a vector,
+// where a GrafonVector takes 20). Up to two (what most drawers keep of a
+// point) fit in place; more go in an array of their own or, for an entry
+// made with them (structValueHolding), in place and on in the room that
+// follows the entry in its block, so that a long series' entries cost one
+// allocation each and no more than their vectors.
 class GrafonCachedVectors {
 public:
     static constexpr uint64_t kInPlace = 2;
+    // The bytes of `count` vectors.
+    static constexpr size_t bytesFor(uint64_t count) { return size_t(count) * (4 * sizeof(float) + 1); }
+    static constexpr size_t kInPlaceBytes = 40;
 
     GrafonCachedVectors() = default;
     ~GrafonCachedVectors();
@@ -138,26 +145,37 @@ public:
     GrafonCachedVectors& operator=(const GrafonCachedVectors&) = delete;
 
     uint64_t count() const { return m_count; }
-    const GrafonVector* items() const
-    {
-        return m_count > kInPlace ? m_heap : reinterpret_cast<const GrafonVector*>(m_inPlace);
-    }
-    const GrafonVector& operator[](uint64_t index) const { return items()[index]; }
+    GrafonVector operator[](uint64_t index) const;
     // Becomes a copy of the list.
     void assign(const GrafonVectorList& list);
-    // Becomes a copy of a list of more than kInPlace vectors, held in
-    // `room` (as many vectors), which its owner keeps and frees.
-    void assignInto(const GrafonVectorList& list, GrafonVector* room);
+    // Becomes a copy of a list of more than kInPlace vectors, which go in
+    // place and on past this object's end: its owner made room for
+    // bytesFor(count) - kInPlaceBytes bytes right after it.
+    void assignContinued(const GrafonVectorList& list);
+    // Where the room in place ends: the room an entry makes for more
+    // starts here.
+    const unsigned char* inPlaceEnd() const { return m_inPlace + kInPlaceBytes; }
 
 private:
-    union {
-        alignas(GrafonVector) unsigned char m_inPlace[kInPlace * sizeof(GrafonVector)];
-        GrafonVector* m_heap;
-    };
+    // Where the vectors lie as they stand now.
+    const unsigned char* bytes() const;
+    unsigned char* bytes()
+    {
+        return const_cast<unsigned char*>(static_cast<const GrafonCachedVectors*>(this)->bytes());
+    }
+    void write(const GrafonVectorList& list);
+
     uint32_t m_count : 31 = 0;
-    // m_heap is the owner's room, not an array of this list's own.
-    uint32_t m_borrowed : 1 = 0;
+    // The vectors' bytes run on past this object's end.
+    uint32_t m_continued : 1 = 0;
+    // Last, so that the room an entry makes continues it.
+    union {
+        unsigned char m_inPlace[kInPlaceBytes];
+        unsigned char* m_heap;
+    };
 };
+
+static_assert(GrafonCachedVectors::bytesFor(GrafonCachedVectors::kInPlace) <= GrafonCachedVectors::kInPlaceBytes);
 
 // One entry of the per-point cache.
 class GrafonStructValue : public NInherits<GrafonStructValue, NObject, GrafonStructValue_className> {
@@ -172,9 +190,6 @@ public:
     // only to reach a later position.
     bool holdsPoint() const { return stored != 0; }
 
-    // The fields after it may take its padding: an entry of two vectors
-    // fits 72 bytes.
-    [[no_unique_address]] GrafonCachedVectors vectors;
     float extraValue = 0;
     float borderThickness = 0;
     // Set when a later update took this entry as a point's previous state.
@@ -183,6 +198,10 @@ public:
     uint8_t drawerFlag = 0;
     uint8_t extraFlag = 0;
     uint8_t stored = 0;
+    // Last: an entry of more vectors than fit in place holds the others
+    // right after it (an entry of two vectors fits 72 bytes, one of five
+    // 117).
+    GrafonCachedVectors vectors;
 };
 
 class GrafonDrawer;
@@ -334,6 +353,21 @@ public:
     // point.
     void anchorPoint(GrafonPoint* point, const GrafonModelAddress* address, const NVector& oldTooltip,
                      const NVector& newTooltip, const NVector& oldLabel, const NVector& newLabel);
+    // The same for a point of no address whose label stands where its
+    // tooltip does, old and new: without a highlighter only the point and
+    // the two places are kept (32 bytes), so that a long band or a large
+    // surface costs little a point.
+    void anchorPoint(GrafonPoint* point, const NVector& oldAnchor, const NVector& newAnchor);
+    // Attaches the highlighter's tooltip at the old and new tooltip anchors
+    // and its label at the label anchors (setTooltipForPoint), each when
+    // the highlighter has it; the highlighter's own anchors are left as
+    // they are.
+    void attachTooltipAndLabel(GrafonPoint* point, GrafonPointHighlighter* highlighter, const NVector& oldTooltip,
+                               const NVector& newTooltip, const NVector& oldLabel, const NVector& newLabel);
+    // Room for the anchors of `count` points more, taken at once: an update
+    // that knows how many points it anchors asks first, so that the list
+    // is not grown by doubling, to as much as twice its length.
+    void reserveAnchorPlaces(uint64_t count);
 
 protected:
     // The vertex layouts of the drawers' models, `stride` floats a vertex:
@@ -361,7 +395,11 @@ private:
     mutable std::atomic<bool> m_toldTextureBrush{false};
 
     // The anchors anchorPoint kept, in update order until a lookup sorts
-    // them by point. The point is compared, never followed.
+    // them by point. The point is compared, never followed. The labels of
+    // almost every point stand over their tooltips (the same x and z, old
+    // and new): such a place holds the old and the new tooltip anchor and
+    // the labels' two y (72 bytes a point); any other holds the index of
+    // its four anchors in m_otherAnchors.
     struct AnchorPlace {
         GrafonPoint* point;
         int32_t modelIndex;
@@ -370,12 +408,25 @@ private:
         uint32_t count;
         uint32_t borderFirstIndex;
         uint32_t borderCount;
-        float anchors[4][3]; // old and new tooltip, old and new label
+        float anchors[8]; // old and new tooltip (x, y, z), old and new label y
+        uint32_t other;
         bool hasAddress;
+        bool labelsOverTooltips;
     };
     void forgetAnchorPlaces();
     std::vector<AnchorPlace> m_anchorPlaces;
+    // Old and new tooltip, old and new label (x, y, z each) of the places
+    // whose labels do not stand over their tooltips.
+    std::vector<std::array<float, 12>> m_otherAnchors;
     bool m_anchorPlacesSorted = true;
+    // The places the anchorPoint of one pair of anchors kept, likewise.
+    struct PairAnchorPlace {
+        GrafonPoint* point;
+        float oldAnchor[3];
+        float newAnchor[3];
+    };
+    std::vector<PairAnchorPlace> m_pairAnchorPlaces;
+    bool m_pairAnchorPlacesSorted = true;
 };
 
 template <class Visit> void GrafonDrawer::forEachVanishedEntry(Visit visit) const

@@ -24,9 +24,10 @@
 // pointers, set together by setSeries.
 //
 // What the chart attaches to a control point lives in its highlighter,
-// made by testControlPoint on first need (most drawers call it for every
-// point they build; the line drawer does not, so that a long line holds
-// none until a point is highlighted or given a tooltip): the tooltip and
+// made by testControlPoint on first need (a few drawers, the map's and
+// the tree's among them, call it for every point they build; most, the
+// line's among them, do not, so that a long series holds none until a
+// point is highlighted or given a tooltip): the tooltip and
 // label, and the anchors where the drawer last placed the point. A
 // highlighter made while the point's series has a drawer gets those
 // anchors from the drawer (placeNewHighlighter). setTooltip and setLabel

@@ -64,9 +64,10 @@ void GrafonSeries::setDataSmoother(GrafonDataSmoother* smoother) { m_dataSmoothe
 
 void GrafonSeries::noteUnseen(const char* kind, const char* needs)
 {
-    // "an area series", "a line series" (an initial capital is read as a
-    // letter's name: "a OHLC series").
-    const bool vowel = kind[0] != 0 && std::strchr("aeiou", kind[0]);
+    // "an area series", "a line series"; an initial capital is read as a
+    // letter's name ("an OHLC series", "a KPI series"), and the letters
+    // A, E, F, H, I, L, M, N, O, R, S and X are named with a vowel first.
+    const bool vowel = kind[0] != 0 && std::strchr("aeiouAEFHILMNORSX", kind[0]);
     noteOnce(std::string("Vistrane Warning: ") + (vowel ? "an " : "a ") + kind
              + " is drawn with nothing to be seen; it needs " + needs + ".");
 }

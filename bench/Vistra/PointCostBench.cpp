@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@
 #include "VistraColumnSeries.h"
 #include "VistraDataSource.h"
 #include "VistraLineSeries.h"
+#include "VistraMapSeries.h"
+#include "VistraMapTopobase.h"
 #include "VistraOHLCSeries.h"
 #include "VistraPieSeries.h"
 #include "VistraPoint.h"
@@ -45,6 +48,9 @@
 #include "VistraSequenceSeries.h"
 #include "VistraSeries.h"
 #include "VistraSurfaceSeries.h"
+#include "VistraTreeSeries.h"
+
+namespace pointcostbench {
 
 namespace {
 
@@ -119,6 +125,63 @@ std::shared_ptr<VistraPointState> value(int64_t i, int64_t, bool) { return Vistr
 std::shared_ptr<VistraPointState> step(int64_t i, int64_t, bool)
 {
     return VistraPointState::alignedToY(i, double(i), double(i) + 1);
+}
+
+// The shapes of a map of n small squares on a square grid, a gap between
+// neighbours, in point order. Read once per n from GeoJSON text, outside
+// the timed part; the topobase lives as long as the program.
+const std::vector<std::shared_ptr<vistra::VistraMapShape>>& squareShapes(int64_t n)
+{
+    static std::map<
+        int64_t,
+        std::pair<std::shared_ptr<vistra::VistraMapTopobase>, std::vector<std::shared_ptr<vistra::VistraMapShape>>>>
+        maps;
+    auto found = maps.find(n);
+    if (found != maps.end())
+        return found->second.second;
+    const int64_t side = std::max<int64_t>(1, int64_t(std::ceil(std::sqrt(double(n)))));
+    std::string text = R"({"type":"FeatureCollection","features":[)";
+    char feature[320];
+    for (int64_t i = 0; i < n; ++i) {
+        // Degrees of longitude and latitude: the topobase projects them, so
+        // the grid stays inside the latitudes a projection can take.
+        const double x = -170 + 0.5 * double(i % side), y = -60 + 0.4 * double(i / side), d = 0.2;
+        // Zero-padded identifiers keep the topobase's order the point order.
+        std::snprintf(
+            feature, sizeof feature,
+            R"(%s{"type":"Feature","id":"S%09d","properties":{"name":"S%09d"},"geometry":{"type":"Polygon","coordinates":)"
+            R"([[[%.2f,%.2f],[%.2f,%.2f],[%.2f,%.2f],[%.2f,%.2f],[%.2f,%.2f]]]}})",
+            i ? "," : "", int(i), int(i), x, y, x + d, y, x + d, y + d, x, y + d, x, y);
+        text += feature;
+    }
+    text += "]}";
+    auto& entry = maps[n];
+    entry.first = vistra::VistraMapTopobase::mapTopobaseWithGeoJSON(text);
+    if (entry.first->shapes())
+        for (const auto& [identifier, shape] : *entry.first->shapes())
+            entry.second.push_back(shape);
+    return entry.second;
+}
+
+std::shared_ptr<VistraPointState> region(int64_t i, int64_t n, bool)
+{
+    const auto& shapes = squareShapes(n);
+    std::shared_ptr<VistraPointState> state = VistraPointState::withValue(wave(i));
+    if (size_t(i) < shapes.size())
+        state->setMarker(shapes[size_t(i)]);
+    return state;
+}
+
+// A map series as maps are shown: filled regions with a border.
+MakeSeries mapSeries()
+{
+    return [] {
+        std::shared_ptr<vistra::VistraMapSeries> series = vistra::VistraMapSeries::create();
+        series->setBrush(vistra::VistraSolidColorBrush::create(vistra::Color::rgb(0.2, 0.5, 0.9)));
+        series->setBorderBrush(vistra::VistraSolidColorBrush::create(vistra::Color::rgb(0.1, 0.1, 0.1)));
+        series->setBorderThickness(1);
+        return std::shared_ptr<vistra::VistraSeries>(series);
+    };
 }
 
 // Times the first update and frame of a chart of one series of n points.
@@ -247,6 +310,17 @@ template <class S> MakeSeries brushed()
     };
 }
 
+// A series whose 2D glyphs are lines as wide as its border, given one: with
+// the default of none it draws nothing in 2D.
+template <class S> MakeSeries outlined()
+{
+    return [] {
+        std::shared_ptr<S> series = S::create();
+        series->setBorderThickness(1);
+        return std::shared_ptr<vistra::VistraSeries>(series);
+    };
+}
+
 const std::vector<TypeCase>& typeCases()
 {
     static const std::vector<TypeCase> cases = {
@@ -256,7 +330,7 @@ const std::vector<TypeCase>& typeCases()
         {"Column", maker<vistra::VistraColumnSeries>(), plain, true, true},
         {"Bar", maker<vistra::VistraBarSeries>(), plain, true, false},
         {"Bubble", maker<vistra::VistraBubbleSeries>(), bubble, true, true},
-        {"OHLC", maker<vistra::VistraOHLCSeries>(), prices, true, true},
+        {"OHLC", outlined<vistra::VistraOHLCSeries>(), prices, true, true},
         {"Candlestick", maker<vistra::VistraCandlestickSeries>(), prices, true, true},
         {"Band", maker<vistra::VistraBandSeries>(), range, true, true},
         {"Ribbon", maker<vistra::VistraRibbonSeries>(), plain, false, true},
@@ -265,6 +339,8 @@ const std::vector<TypeCase>& typeCases()
         {"Heatmap", maker<vistra::VistraHeatmapSeries>(), cell, true, false},
         {"Pie", maker<vistra::VistraPieSeries>(), value, true, true},
         {"Funnel", maker<vistra::VistraFunnelSeries>(), value, true, false},
+        {"Map", mapSeries(), region, true, true},
+        {"TreeMap", brushed<vistra::VistraTreeMapSeries>(), value, true, false},
     };
     return cases;
 }
@@ -299,3 +375,5 @@ const bool registered = [] {
 }();
 
 } // namespace
+
+} // namespace pointcostbench

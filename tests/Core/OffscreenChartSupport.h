@@ -15,17 +15,20 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Grafon.h"
+#include "GrafonSolidDrawer.h"
 #include "GrafonUserInfo.h"
 #include "GrafonValueAxis.h"
 #include "Linux/NMainThreadDispatcher.h"
 #include "MetalTestSupport.h"
 #include "NGLMetalContext.h"
 #include "NGLMetalStateManager.h"
+#include "NGLModel.h"
 #include "NGLNotifierRenderer.h"
 #include "NGLRenderInfo.h"
 #include "NGLSceneObject.h"
@@ -163,6 +166,21 @@ private:
 // The fixture of a test that draws one drawer of one chart alone: the
 // chart is made in SetUp, and the drawer (which the test sets) and the
 // chart are dropped before the manager's clean-up.
+// Every model the drawer posted, fills and lines, gave its arrays up once
+// its buffer held them, so that its vertices are not held twice.
+inline void expectDrawnFromBuffersAlone(GrafonSolidDrawer* drawer)
+{
+    int64_t models = 0;
+    for (NArray* list : {drawer->modelsNonatomic(), drawer->borderModelsNonatomic()})
+        for (uint64_t i = 0, n = list ? list->count() : 0; i < n; ++i)
+            if (NGLModel* model = NQueryClass<NGLModel>(list->objectAtIndexNR(i))) {
+                ++models;
+                EXPECT_TRUE(model->arraysReleased()) << "model " << i;
+                EXPECT_EQ(model->vertices(), nullptr) << "model " << i;
+            }
+    EXPECT_GT(models, 0);
+}
+
 template <class Drawer> class OffscreenDrawerTest : public OffscreenChartTest {
 protected:
     OffscreenDrawerTest(int32_t width, int32_t height) : OffscreenChartTest(width, height) {}
@@ -200,6 +218,17 @@ protected:
     {
         drawAlone({drawer}, NTransform::makeOrtho(0, 1, 0, 1, -10, 1), {0, 0, 0, 1});
         return readBottomUp<Pixel>();
+    }
+    // The picture `first` was drawn from buffers alone, and an update of the
+    // same data draws the same picture, from buffers alone again.
+    template <class Pixel> void expectAnUpdateDrawsFromBuffersTheSame(const std::vector<Pixel>& first)
+    {
+        expectDrawnFromBuffersAlone(drawer);
+        chart->updateData();
+        const std::vector<Pixel> again = renderUnitSquare<Pixel>();
+        expectDrawnFromBuffersAlone(drawer);
+        ASSERT_EQ(again.size(), first.size());
+        EXPECT_EQ(std::memcmp(again.data(), first.data(), first.size() * sizeof(Pixel)), 0);
     }
 
     NSmartPtr<Grafon> chart;

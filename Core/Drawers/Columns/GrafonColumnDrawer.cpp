@@ -16,6 +16,7 @@
 #include "GrafonPointHighlighter.h"
 #include "GrafonTooltip.h"
 #include "NGLEffect.h"
+#include "NGLRenderManager.h"
 #include "NGLShaderRepo.h"
 #include "NMemoryManager.h"
 #include "NModuleLog.h"
@@ -66,8 +67,10 @@ struct GrafonColumnDrawer::Build {
     uint64_t modelCapacity = 0;
     bool modelOpen = false;
     // Picking colours reserved for this update, four floats per column.
-    std::vector<float> pickColors;
-    std::vector<uint32_t> pickIds;
+    // The columns' reserved picking ids: entries firstPick on of the
+    // drawer's list, pickCount of them.
+    uint64_t firstPick = 0;
+    uint64_t pickCount = 0;
     uint64_t nextPick = 0;
     // Radii and bottom shifts, old and new.
     float oldRadius = 0;
@@ -267,12 +270,13 @@ void GrafonColumnDrawer::updateData()
     }
 
     if (grafon->pointSelectionEnabled()) {
-        const uint64_t first = pickingIds().count();
-        build.pickColors.resize(pickPoints.size() * 4);
-        registerPickingPoints(pickPoints.data(), unsigned(pickPoints.size()), build.pickColors.data());
-        for (uint64_t p = first; p < pickingIds().count(); ++p)
-            build.pickIds.push_back(pickingIds()[p]);
+        build.firstPick = pickingIds().count();
+        registerPickingPoints(pickPoints.data(), unsigned(pickPoints.size()));
+        build.pickCount = pickingIds().count() - build.firstPick;
     }
+    // Each column decodes its colour from its id as it is built; the list
+    // goes before the models' buffers are taken.
+    std::vector<GrafonPoint*>().swap(pickPoints);
 
     const uint64_t limit = GrafonModel::floatLimit();
     build.capacity = std::max<uint64_t>(1, ((limit - 1) / kFloatsPerVertex) / build.verticesPerColumn);
@@ -418,8 +422,14 @@ void GrafonColumnDrawer::finishColumn(Build& build)
     std::unique_ptr<uint32_t[]> indexBuffer(m_indices);
     m_vertices = nullptr;
     m_indices = nullptr;
-    build.models->addObject(GrafonModel::modelSettingVI(build.modelSettings, std::move(vertices), uint32_t(floats),
-                                                        std::move(indexBuffer), uint32_t(indices), build.effectKey));
+    NSmartPtr<GrafonModel> model =
+        GrafonModel::modelSettingVI(build.modelSettings, std::move(vertices), uint32_t(floats), std::move(indexBuffer),
+                                    uint32_t(indices), build.effectKey);
+    // Nothing reads the arrays once the buffer holds them: where the buffer
+    // can give them back, the model lets them go, so that the columns'
+    // vertices are not held twice.
+    model->setReleasesArraysOnceLinked(true);
+    build.models->addObject(model);
 }
 
 void GrafonColumnDrawer::addBody(Build& build, const NPoint* oldFoot, const NPoint* newFoot, float oldShift,
@@ -500,9 +510,10 @@ void GrafonColumnDrawer::buildColumn(Build& build, GrafonSolidSeries* one, uint6
 
     // Every column takes its reserved colour, selectable or not.
     const uint64_t pick = build.nextPick++;
-    if (build.selectable && pick < build.pickIds.size()) {
-        std::copy_n(build.pickColors.data() + 4 * pick, 4, m_lookupColor);
-        point->setKey(build.pickIds[pick]);
+    if (build.selectable && pick < build.pickCount) {
+        const uint32_t id = pickingIds()[build.firstPick + pick];
+        NGLRenderManager::decodeLookupColor(id, m_lookupColor);
+        point->setKey(id);
     }
 
     GrafonVector& now0 = storage.current[0];
@@ -671,10 +682,8 @@ void GrafonColumnDrawer::anchorControlPoint(GrafonPoint* point, int64_t modelInd
         return;
     }
     anchorAt(highlighter, address, wasParts, nowParts);
-    if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-        setTooltipForPoint(tooltip, point, highlighter->oldTooltipAnchor, highlighter->newTooltipAnchor);
-    if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-        setTooltipForPoint(label, point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
+    attachTooltipAndLabel(point, highlighter, highlighter->oldTooltipAnchor, highlighter->newTooltipAnchor,
+                          highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
 }
 
 // ------------------------------------------------------------ bars

@@ -294,6 +294,7 @@ void GrafonTreeDrawer::buildModels()
         clearAllModels();
         return;
     }
+    m_placements.reserve(size_t(m_nodeCount));
     GrafonVectorStorage& storage = *vectorStorage();
     storage.initWithCount(kVectorCount);
     NSmartPtr<NMutableArray> cache = grafon->streamingMode() ? nullptr : NMutableArray::mutableArray();
@@ -626,9 +627,15 @@ void GrafonTreeDrawer::placeNodeLabels(GrafonTreeNode* node, GrafonTreeBoxFactor
         placement.newTooltipOffset = tooltipOffset(cur[kInsets]);
         placement.oldPolygon = GrafonTooltipAreaPolygon::polygonWithBoundingRect(oldRect, oldInsets);
         placement.newPolygon = GrafonTooltipAreaPolygon::polygonWithBoundingRect(newRect, newInsets);
-        setTooltipForPoint(highlighter->label().get(), point, rectPivot(oldRect), rectPivot(newRect));
-        setTooltipForPoint(highlighter->tooltip().get(), point, rectPivot(raised(oldRect, m_oldUnit)),
-                           rectPivot(raised(newRect, m_newUnit)));
+        // Kept for a tooltip or label the point is given before the next
+        // update.
+        highlighter->oldLabelAnchor = rectPivot(oldRect);
+        highlighter->newLabelAnchor = rectPivot(newRect);
+        highlighter->oldTooltipAnchor = rectPivot(raised(oldRect, m_oldUnit));
+        highlighter->newTooltipAnchor = rectPivot(raised(newRect, m_newUnit));
+        setTooltipForPoint(highlighter->label().get(), point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
+        setTooltipForPoint(highlighter->tooltip().get(), point, highlighter->oldTooltipAnchor,
+                           highlighter->newTooltipAnchor);
         return;
     }
     GrafonTreeSeries* one = node->series();

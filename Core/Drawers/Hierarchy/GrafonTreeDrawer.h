@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "GrafonSeparatePointDrawer.h"
@@ -280,7 +281,9 @@ protected:
     float m_currentBorderThickness = 0;
     bool m_depthLogged = false;
     std::map<GrafonTreeSeries*, SeriesRecord> m_records;
-    std::map<GrafonPoint*, LabelPlacement> m_placements; // points not retained
+    // Points not retained; found by address at every label attached, so
+    // hashed (a tree map of many points looked each one up in a tree).
+    std::unordered_map<GrafonPoint*, LabelPlacement> m_placements;
     std::vector<float> m_pickingColors;
     uint64_t m_pickingIndex = 0;
     bool m_hasBorder = false;

@@ -173,12 +173,16 @@ void GrafonTreeMapDrawer::squarifyNode(GrafonTreeNode* node, bool attachLabels, 
             collapse(child, freeRect.origin, depth + 1);
             continue;
         }
+        // The row's smallest, largest and sum are kept as it grows, taken
+        // in the order calcRowParams takes them, so they are the same
+        // numbers without a walk over the row at every child.
+        const double r = areaWeight(child) / unit * scale;
         if (row.empty()) {
             row.push_back(child);
+            smallest = largest = r;
+            rowSum = 0 + r;
             continue;
         }
-        const double r = areaWeight(child) / unit * scale;
-        calcRowParams(row, unit, scale, smallest, largest, rowSum);
         const double without = estimate(smallest, largest, rowSum, side);
         const double with = estimate(std::min(smallest, r), std::max(largest, r), rowSum + r, side);
         if (without <= with) {
@@ -186,12 +190,17 @@ void GrafonTreeMapDrawer::squarifyNode(GrafonTreeNode* node, bool attachLabels, 
             vertical = freeRect.size.height < freeRect.size.width;
             side = std::min(freeRect.size.width, freeRect.size.height);
             row.clear();
+            smallest = largest = r;
+            rowSum = 0 + r;
+        } else {
+            smallest = std::min(smallest, r);
+            largest = std::max(largest, r);
+            rowSum += r;
         }
         row.push_back(child);
     }
     if (row.empty())
         return;
-    calcRowParams(row, unit, scale, smallest, largest, rowSum);
     layoutRow(row, rowSum, vertical, side, unit, scale, extra, node->rect, insets, freeRect);
     for (uint64_t i = 0; i < node->childCount(); ++i)
         squarifyNode(node->childAt(i), attachLabels, depth + 1);

@@ -211,11 +211,18 @@ void GrafonAreaDrawer::updateData()
             GrafonSolidDrawerBorderEffectPropKey);
     }
 
-    // The estimate, for exactly the series drawn below.
+    // The estimate, for exactly the series drawn below, and room for the
+    // anchors of their control points that have no highlighter yet.
+    uint64_t anchored = 0;
     for (uint64_t i = 0; i < series()->count(); ++i) {
         GrafonAreaSeries* one = NQueryClass<GrafonAreaSeries>(series()->objectAtIndexNR(i));
         if (!drawsSeries(one))
             continue;
+        for (uint64_t j = 0, n = one->points() ? one->points()->count() : 0; j < n; ++j) {
+            GrafonPoint* point = NQueryClass<GrafonPoint>(one->points()->objectAtIndexNR(j));
+            if (point && point->isControlPoint() && !point->highlighter())
+                ++anchored;
+        }
         const uint64_t entries = entriesOf(one);
         if (!pass.shrink && old && i < old->count()) {
             NMutableArray* cached = NQueryClass<NMutableArray>(old->objectAtIndexNR(i));
@@ -226,6 +233,7 @@ void GrafonAreaDrawer::updateData()
         m_floatsLeft += vertices * m_capacity.stride;
         m_indicesLeft += indices;
     }
+    reserveAnchorPlaces(anchored);
     restartIfNeeded(true, false);
 
     NSmartPtr<NMutableArray> displayers = NMutableArray::mutableArray();

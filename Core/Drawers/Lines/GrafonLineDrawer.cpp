@@ -643,14 +643,10 @@ void GrafonLineDrawer::attachControlPoint(Build& build, GrafonLineSeries* line, 
     point->setKey(key);
     m_places->push_back(GrafonPointPlace{point, {was.x, was.y, was.z}, {now.x, now.y, now.z}});
     if (GrafonPointHighlighter* highlighter = point->highlighter()) {
-        highlighter->oldTooltipAnchor = NVector(was.x, was.y, was.z, 1);
-        highlighter->newTooltipAnchor = NVector(now.x, now.y, now.z, 1);
-        highlighter->oldLabelAnchor = highlighter->oldTooltipAnchor;
-        highlighter->newLabelAnchor = highlighter->newTooltipAnchor;
-        if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-            setTooltipForPoint(tooltip, point, highlighter->oldTooltipAnchor, highlighter->newTooltipAnchor);
-        if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-            setTooltipForPoint(label, point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
+        const NVector oldAnchor(was.x, was.y, was.z, 1), newAnchor(now.x, now.y, now.z, 1);
+        highlighter->oldTooltipAnchor = highlighter->oldLabelAnchor = oldAnchor;
+        highlighter->newTooltipAnchor = highlighter->newLabelAnchor = newAnchor;
+        attachTooltipAndLabel(point, highlighter, oldAnchor, newAnchor, oldAnchor, newAnchor);
     }
     const bool selectable = pointSelectionEnabled(line);
     const bool marked = createDisplayer(selectable, build.timeIndex, point, line->marker(), now, was, build.displayers);

@@ -227,22 +227,13 @@ void GrafonMapDrawer::updateData()
             // Tooltips are attached by this position, so it is stored first.
             point->setKey(uint32_t(k));
             if (point->testControlPoint()) {
-                GrafonPointHighlighter* highlighter = point->highlighter();
                 GrafonModelAddress address;
                 address.modelIndex = int64_t(k);
                 address.firstIndex = 0;
                 address.count = 0;
                 address.borderModelIndex = 0;
-                highlighter->setAddress(address);
                 const NVector pivot{float(centre.x), float(centre.y), 0, 1};
-                highlighter->oldTooltipAnchor = pivot;
-                highlighter->newTooltipAnchor = pivot;
-                highlighter->oldLabelAnchor = pivot;
-                highlighter->newLabelAnchor = pivot;
-                NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip();
-                setTooltipForPoint(tooltip, point, pivot, pivot);
-                NSmartPtr<GrafonTooltip> label = highlighter->label();
-                setTooltipForPoint(label, point, pivot, pivot);
+                anchorPoint(point, &address, pivot, pivot, pivot, pivot);
             }
             displayer->setPoint(point);
 

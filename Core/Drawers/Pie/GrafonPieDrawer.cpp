@@ -332,12 +332,9 @@ void GrafonPieDrawer::buildSeries(Build& build, GrafonPieSeries* one, uint64_t s
             addSector2D(oldSector, sector, oldColor1, newColor1, oldColor2, newColor2, pickColor, highlighter, point);
         build.running[ring] += size;
 
-        if (highlighter) {
-            if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                setTooltipForPoint(tooltip, point, highlighter->oldTooltipAnchor, highlighter->newTooltipAnchor);
-            if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                setTooltipForPoint(label, point, highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
-        }
+        if (highlighter)
+            attachTooltipAndLabel(point, highlighter, highlighter->oldTooltipAnchor, highlighter->newTooltipAnchor,
+                                  highlighter->oldLabelAnchor, highlighter->newLabelAnchor);
     }
     flushBorder(build);
 }

@@ -9,9 +9,7 @@
 #include "GrafonModel.h"
 #include "GrafonOHLCSeries.h"
 #include "GrafonPoint.h"
-#include "GrafonPointHighlighter.h"
 #include "GrafonSeriesSettings.h"
-#include "GrafonTooltip.h"
 #include "GrafonValueAxis.h"
 #include "NColor.h"
 #include "NGLRenderManager.h"
@@ -346,12 +344,7 @@ void GrafonBandDrawer::updateData()
                 const GrafonVector& was = storage.previous[0];
                 const NVector newAnchor(now.x, std::max(now.y, now.w), 0, 1);
                 const NVector oldAnchor(was.x, std::max(was.y, was.w), 0, 1);
-                if (GrafonPointHighlighter* highlighter = point->highlighter()) {
-                    if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                        setTooltipForPoint(tooltip, point, oldAnchor, newAnchor);
-                    if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                        setTooltipForPoint(label, point, oldAnchor, newAnchor);
-                }
+                anchorPoint(point, oldAnchor, newAnchor);
                 if (selectable && (state->has(GrafonPointStateHasLow) || state->has(GrafonPointStateHasHigh))) {
                     for (float y : {now.y, now.w})
                         batcher.add(point, newAnchor.x, y, newAnchor.z);

@@ -167,11 +167,7 @@ void GrafonBubbleDrawer::updateData()
                 const GrafonVector& after = vectorStorage()->current[0];
                 const NVector oldAnchor{before.x, before.y, before.z, before.w};
                 const NVector newAnchor{after.x, after.y, after.z, after.w};
-                GrafonPointHighlighter* highlighter = point->highlighter();
-                if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                    setTooltipForPoint(tooltip, point, oldAnchor, newAnchor);
-                if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                    setTooltipForPoint(label, point, oldAnchor, newAnchor);
+                attachTooltipAndLabel(point, point->highlighter(), oldAnchor, newAnchor, oldAnchor, newAnchor);
             }
             ++k;
         }

@@ -355,9 +355,13 @@ void GrafonCandlestickDrawer::finishChunk(const std::vector<Chunk>& chunks, uint
     std::unique_ptr<uint32_t[]> indices(m_indices);
     m_modelVertices = nullptr;
     m_indices = nullptr;
-    models->addObject(GrafonModel::modelSettingVI(m_modelSettings, std::move(vertices),
-                                                  uint32_t(vertexCount * m_modelStride), std::move(indices),
-                                                  uint32_t(indexCount), effectKey));
+    NSmartPtr<GrafonModel> model =
+        GrafonModel::modelSettingVI(m_modelSettings, std::move(vertices), uint32_t(vertexCount * m_modelStride),
+                                    std::move(indices), uint32_t(indexCount), effectKey);
+    // Nothing reads the arrays once the buffer holds them: where the buffer
+    // can give them back, the model lets them go.
+    model->setReleasesArraysOnceLinked(true);
+    models->addObject(model);
     vertexCount = 0;
     indexCount = 0;
     ++chunk;
@@ -379,7 +383,9 @@ void GrafonCandlestickDrawer::closeBorderModel(uint64_t borderVertexCount, float
 {
     if (borderVertexCount != 0) {
         thicknesses->addObject(NNumber::numberWithFloat(thickness));
-        borderModels->addObject(m_borderLines.takeModel(m_borderSettings, borderVertexCount));
+        NSmartPtr<NGLModel> model = m_borderLines.takeModel(m_borderSettings, borderVertexCount);
+        model->setReleasesArraysOnceLinked(true);
+        borderModels->addObject(model);
     }
     m_borderLines.reset();
 }
@@ -476,6 +482,8 @@ void GrafonCandlestickDrawer::updateData()
     // Counting pass.
     std::vector<Chunk> chunks;
     std::vector<uint64_t> borderCounts(series()->count(), 0);
+    // The control points whose anchors are kept for a highlighter made later.
+    uint64_t anchored = 0;
     for (uint64_t s = 0; s < series()->count(); ++s) {
         GrafonCandlestickSeries* one = drawnSeries(s);
         if (!one)
@@ -490,8 +498,11 @@ void GrafonCandlestickDrawer::updateData()
             const Counts counts = countCandle();
             planCandle(chunks, counts, limit);
             borderCounts[s] += counts.borderVertices;
+            if (point->isControlPoint() && !point->highlighter())
+                ++anchored;
         }
     }
+    reserveAnchorPlaces(anchored);
     uint64_t chunk = 0;
     uint64_t vertexCount = 0;
     uint64_t indexCount = 0;

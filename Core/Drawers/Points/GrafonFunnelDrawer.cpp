@@ -11,9 +11,7 @@
 #include "GrafonModel.h"
 #include "GrafonPieSeries.h"
 #include "GrafonPoint.h"
-#include "GrafonPointHighlighter.h"
 #include "GrafonSeriesSettings.h"
-#include "GrafonTooltip.h"
 #include "NDebug.h"
 #include "NGLRenderManager.h"
 #include "NGLShaderRepo.h"
@@ -475,30 +473,24 @@ void GrafonFunnelDrawer::updateData()
         if (thickness > 0)
             addBorderPoint();
 
+        // The highlighter testControlPoint makes takes the segment's address
+        // and anchors, and attaches the point's tooltip and label there.
         if (v.point->testControlPoint()) {
-            if (GrafonPointHighlighter* highlighter = v.point->highlighter()) {
-                GrafonModelAddress address;
-                address.modelIndex = modelIndex;
-                address.firstIndex = int64_t(firstIndex);
-                address.count = int64_t(m_indexCount - firstIndex);
-                address.borderModelIndex = thickness > 0 ? int64_t(borderModels->count()) : -1;
-                address.borderFirstIndex = int64_t(firstBorder);
-                address.borderCount = int64_t(m_borderCount - firstBorder);
-                address.startShift = NVector(0, 0, 0, 0);
-                address.endShift = NVector(0, 0, 0, 0);
-                highlighter->setAddress(address);
-                const GrafonVector& g = storage.current[0];
-                const float middle = (g.x + g.z) / 2;
-                const float z = m_drawIn3D ? 0.5f - (g.y + g.w) / 2 : 0.0f;
-                const NVector tooltipAnchor(0.5f, middle, z, 1);
-                const NVector labelAnchor(0.5f, middle, 0.5f, 1);
-                highlighter->oldTooltipAnchor = highlighter->newTooltipAnchor = tooltipAnchor;
-                highlighter->oldLabelAnchor = highlighter->newLabelAnchor = labelAnchor;
-                if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                    setTooltipForPoint(tooltip, v.point, tooltipAnchor, tooltipAnchor);
-                if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                    setTooltipForPoint(label, v.point, labelAnchor, labelAnchor);
-            }
+            GrafonModelAddress address;
+            address.modelIndex = modelIndex;
+            address.firstIndex = int64_t(firstIndex);
+            address.count = int64_t(m_indexCount - firstIndex);
+            address.borderModelIndex = thickness > 0 ? int64_t(borderModels->count()) : -1;
+            address.borderFirstIndex = int64_t(firstBorder);
+            address.borderCount = int64_t(m_borderCount - firstBorder);
+            address.startShift = NVector(0, 0, 0, 0);
+            address.endShift = NVector(0, 0, 0, 0);
+            const GrafonVector& g = storage.current[0];
+            const float middle = (g.x + g.z) / 2;
+            const float z = m_drawIn3D ? 0.5f - (g.y + g.w) / 2 : 0.0f;
+            const NVector tooltipAnchor(0.5f, middle, z, 1);
+            const NVector labelAnchor(0.5f, middle, 0.5f, 1);
+            anchorPoint(v.point, &address, tooltipAnchor, tooltipAnchor, labelAnchor, labelAnchor);
         }
         restartIfNeed(chunk);
         if (thickness > 0 && m_borderCount > 0) {

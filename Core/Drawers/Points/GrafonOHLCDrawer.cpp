@@ -50,16 +50,17 @@ void GrafonOHLCDrawer::calcColumnSize(float& halfWidth, uint64_t seriesCount, bo
 
 // ------------------------------------------------------------ vertices
 
-void GrafonOHLCDrawer::addPoint2D(float x, float y, float z, float oldX, float oldY, float oldZ, uint64_t floatIndex)
+void GrafonOHLCDrawer::addPoint2D(float x, float y, float z, float oldX, float oldY, float oldZ, uint64_t vertexIndex)
 {
     const GrafonVectorStorage& storage = *vectorStorage();
     const GrafonVector& now = storage.current[2];
     const GrafonVector& was = storage.previous[2];
-    float* v = m_vertices + floatIndex;
+    float v[kStride2D];
     v[0] = x, v[1] = y, v[2] = z, v[3] = 0;
     v[4] = oldX, v[5] = oldY, v[6] = oldZ;
     v[7] = now.x, v[8] = now.y, v[9] = now.z, v[10] = now.w;
     v[11] = was.x, v[12] = was.y, v[13] = was.z, v[14] = was.w;
+    m_lines.put(vertexIndex, v);
 }
 
 void GrafonOHLCDrawer::addPoint3D(float x, float y, float z, float oldX, float oldY, float oldZ, const float* normal,
@@ -88,12 +89,12 @@ void GrafonOHLCDrawer::addModel2D(bool rudiment, uint64_t& vertexCount, uint64_t
     const float low = rudiment ? 0 : v.x, open = rudiment ? 0 : v.y, close = rudiment ? 0 : v.z,
                 high = rudiment ? 0 : v.w;
     const uint64_t f = vertexCount;
-    addPoint2D(p.x, low, p.z, q.x, w.x, q.z, (f + 0) * kStride2D);
-    addPoint2D(p.x, high, p.z, q.x, w.w, q.z, (f + 1) * kStride2D);
-    addPoint2D(p.x, open, p.z, q.x, w.y, q.z, (f + 2) * kStride2D);
-    addPoint2D(p.x - b, open, p.z, q.x - bOld, w.y, q.z, (f + 3) * kStride2D);
-    addPoint2D(p.x, close, p.z, q.x, w.z, q.z, (f + 4) * kStride2D);
-    addPoint2D(p.x + b, close, p.z, q.x + bOld, w.z, q.z, (f + 5) * kStride2D);
+    addPoint2D(p.x, low, p.z, q.x, w.x, q.z, f + 0);
+    addPoint2D(p.x, high, p.z, q.x, w.w, q.z, f + 1);
+    addPoint2D(p.x, open, p.z, q.x, w.y, q.z, f + 2);
+    addPoint2D(p.x - b, open, p.z, q.x - bOld, w.y, q.z, f + 3);
+    addPoint2D(p.x, close, p.z, q.x, w.z, q.z, f + 4);
+    addPoint2D(p.x + b, close, p.z, q.x + bOld, w.z, q.z, f + 5);
     vertexCount += kVertices2D;
     indexCount += kVertices2D;
 }
@@ -177,13 +178,15 @@ void GrafonOHLCDrawer::allocateBuffers(uint64_t glyphs)
     freeBuffers();
     if (glyphs == 0)
         return;
-    const uint64_t floats = glyphs * (m_drawIn3D ? kVertices3D : kVertices2D) * m_vertexStride;
+    if (!m_drawIn3D) {
+        m_lines.allocate(glyphs * kVertices2D, uint32_t(kStride2D));
+        return;
+    }
+    const uint64_t floats = glyphs * kVertices3D * m_vertexStride;
     m_vertices = new float[floats];
     NAdviseHugePages(m_vertices, size_t(floats) * sizeof(float));
-    if (m_drawIn3D) {
-        m_indices = new uint32_t[glyphs * kIndices3D];
-        NAdviseHugePages(m_indices, size_t(glyphs * kIndices3D) * sizeof(uint32_t));
-    }
+    m_indices = new uint32_t[glyphs * kIndices3D];
+    NAdviseHugePages(m_indices, size_t(glyphs * kIndices3D) * sizeof(uint32_t));
 }
 
 void GrafonOHLCDrawer::freeBuffers()
@@ -192,6 +195,7 @@ void GrafonOHLCDrawer::freeBuffers()
     delete[] m_indices;
     m_vertices = nullptr;
     m_indices = nullptr;
+    m_lines.reset();
 }
 
 void GrafonOHLCDrawer::postNothing()
@@ -252,6 +256,8 @@ void GrafonOHLCDrawer::updateData()
     // colour is used up but names nothing).
     std::vector<uint64_t> glyphCounts(series()->count(), 0);
     std::vector<GrafonPoint*> pickPoints;
+    // The control points whose anchors are kept for a highlighter made later.
+    uint64_t anchored = 0;
     for (uint64_t i = 0; i < series()->count(); ++i) {
         GrafonOHLCSeries* one = drawnSeries(i);
         if (!one)
@@ -263,23 +269,28 @@ void GrafonOHLCDrawer::updateData()
             if (extendedStateOf(point, timeIndex)) {
                 ++glyphCounts[i];
                 pickPoints.push_back(selectable ? point : nullptr);
+                if (point->isControlPoint() && !point->highlighter())
+                    ++anchored;
             }
         }
     }
+    reserveAnchorPlaces(anchored);
     const uint64_t total = pickPoints.size();
     if (total == 0) {
         postNothing();
         return;
     }
-    std::vector<float> pickColors;
-    std::vector<uint32_t> pickIds;
+    // The glyphs' reserved picking ids: entries firstPick on of the
+    // drawer's list, pickCount of them. Each glyph decodes its colour from
+    // its id as it is built; the list of points goes before the models'
+    // buffers are taken.
+    uint64_t firstPick = 0, pickCount = 0;
     if (grafon->pointSelectionEnabled()) {
-        const uint64_t first = pickingIds().count();
-        pickColors.resize(total * 4);
-        registerPickingPoints(pickPoints.data(), unsigned(total), pickColors.data());
-        for (uint64_t p = first; p < pickingIds().count(); ++p)
-            pickIds.push_back(pickingIds()[p]);
+        firstPick = pickingIds().count();
+        registerPickingPoints(pickPoints.data(), unsigned(total));
+        pickCount = pickingIds().count() - firstPick;
     }
+    std::vector<GrafonPoint*>().swap(pickPoints);
 
     NSmartPtr<NMutableArray> models = NMutableArray::mutableArray();
     NSmartPtr<NMutableArray> thicknesses = NMutableArray::mutableArray();
@@ -308,12 +319,17 @@ void GrafonOHLCDrawer::updateData()
             std::unique_ptr<uint32_t[]> indices(m_indices);
             m_vertices = nullptr;
             m_indices = nullptr;
-            models->addObject(GrafonModel::modelSettingVI(m_modelSettings, std::move(vertices),
-                                                          uint32_t(vertexCount * m_vertexStride), std::move(indices),
-                                                          uint32_t(indexCount), effectKey));
+            NSmartPtr<GrafonModel> model = GrafonModel::modelSettingVI(
+                m_modelSettings, std::move(vertices), uint32_t(vertexCount * m_vertexStride), std::move(indices),
+                uint32_t(indexCount), effectKey);
+            model->setReleasesArraysOnceLinked(true);
+            models->addObject(model);
         } else {
-            models->addObject(
-                NGLModel::linesModel(m_modelSettings, m_vertices, uint32_t(vertexCount * m_vertexStride), nullptr, 0));
+            // Nothing reads the arrays of either once the buffer holds them:
+            // where the buffer can give them back, the model lets them go.
+            NSmartPtr<NGLModel> model = m_lines.takeModel(m_modelSettings, vertexCount);
+            model->setReleasesArraysOnceLinked(true);
+            models->addObject(model);
             thicknesses->addObject(NNumber::numberWithFloat(thickness));
         }
         left -= planned;
@@ -367,9 +383,12 @@ void GrafonOHLCDrawer::updateData()
 
             std::fill_n(m_lookupColor, 3, 0.0f);
             const uint64_t slot = pick++;
-            if (selectable && slot < pickIds.size()) {
-                std::copy_n(pickColors.data() + 4 * slot, 3, m_lookupColor);
-                point->setKey(pickIds[slot]);
+            if (selectable && slot < pickCount) {
+                const uint32_t id = pickingIds()[firstPick + slot];
+                float rgba[4];
+                NGLRenderManager::decodeLookupColor(id, rgba);
+                std::copy_n(rgba, 3, m_lookupColor);
+                point->setKey(id);
             }
 
             storage.currentExtraValue = halfWidth;

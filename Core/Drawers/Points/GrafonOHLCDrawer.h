@@ -37,6 +37,7 @@
 
 #include <cstdint>
 
+#include "GrafonModel.h"
 #include "GrafonSeparatePointDrawer.h"
 #include "NGLTypes.h"
 
@@ -73,7 +74,9 @@ public:
     void calcColumnSize(float& halfWidth, uint64_t seriesCount, bool in3D) const;
 
 private:
-    void addPoint2D(float x, float y, float z, float oldX, float oldY, float oldZ, uint64_t floatIndex);
+    // Vertex `vertexIndex` of the 2D segment list, which is written straight
+    // in the layout of its lines model.
+    void addPoint2D(float x, float y, float z, float oldX, float oldY, float oldZ, uint64_t vertexIndex);
     void addPoint3D(float x, float y, float z, float oldX, float oldY, float oldZ, const float* normal,
                     uint64_t floatIndex);
     // The glyph held in the vector storage; a rudiment's new values are 0.
@@ -86,8 +89,11 @@ private:
 
     uint64_t m_vertexStride = kStride2D;
     bool m_drawIn3D = false;
+    // The 3D model under construction.
     float* m_vertices = nullptr;
     uint32_t* m_indices = nullptr;
+    // The 2D segments of the model under construction.
+    GrafonLinesBuffer m_lines;
     float m_lookupColor[3] = {0, 0, 0};
     float m_fillRatio = 0.7f;
     NGLModelSettings m_modelSettings;

@@ -13,11 +13,9 @@
 #include "GrafonMarkerDisplayer.h"
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
-#include "GrafonPointHighlighter.h"
 #include "GrafonSeries.h"
 #include "GrafonSeriesSettings.h"
 #include "GrafonSurfaceSeries.h"
-#include "GrafonTooltip.h"
 #include "GrafonValueAxis.h"
 #include "NBitmap.h"
 #include "NGLRenderManager.h"
@@ -487,14 +485,9 @@ void GrafonSurfaceDrawer::updateFull()
             updateCachedStruct(cache, s, uint64_t(cellX), uint64_t(cellZ), oldPosition, position, oldColor, color,
                                oldBorderColor, borderColor);
 
-            if (point->isControlPoint()) {
-                if (GrafonPointHighlighter* highlighter = point->highlighter()) {
-                    const NVector was(oldPosition.x, oldPosition.y, oldPosition.z, 1);
-                    const NVector now(position.x, position.y, position.z, 1);
-                    setTooltipForPoint(highlighter->tooltip(), point, was, now);
-                    setTooltipForPoint(highlighter->label(), point, was, now);
-                }
-            }
+            if (point->isControlPoint())
+                anchorPoint(point, NVector(oldPosition.x, oldPosition.y, oldPosition.z, 1),
+                            NVector(position.x, position.y, position.z, 1));
             if (pointSelectionEnabled(one) && state->has(2) && manager)
                 batcher.add(point, position.x, position.y, position.z);
 

@@ -9,10 +9,8 @@
 #include "GrafonDataProcessor.h"
 #include "GrafonModel.h"
 #include "GrafonPoint.h"
-#include "GrafonPointHighlighter.h"
 #include "GrafonSeries.h"
 #include "GrafonSurfaceSeries.h"
-#include "GrafonTooltip.h"
 #include "GrafonValueAxis.h"
 #include "NBitmap.h"
 #include "NGLRenderManager.h"
@@ -246,14 +244,8 @@ void GrafonSurfaceDrawerLite::updateLite()
                 // A point without any brush or scale is transparent.
                 one->noteUnseen("surface series", "a brush or a brush scale");
             }
-            if (point->testControlPoint()) {
-                if (GrafonPointHighlighter* highlighter = point->highlighter()) {
-                    const NVector origin(0, 0, 0, 1);
-                    const NVector now(position[0], position[1], position[2], 1);
-                    setTooltipForPoint(highlighter->tooltip(), point, origin, now);
-                    setTooltipForPoint(highlighter->label(), point, origin, now);
-                }
-            }
+            if (point->testControlPoint())
+                anchorPoint(point, NVector(0, 0, 0, 1), NVector(position[0], position[1], position[2], 1));
             for (uint64_t b = 0; b < bands->count(); ++b) {
                 GrafonSurfaceModelLite* band = NQueryClass<GrafonSurfaceModelLite>(bands->objectAtIndexNR(b));
                 if (uint64_t(cellZ) < band->m_firstRow || uint64_t(cellZ) >= band->m_firstRow + band->m_rowCount)

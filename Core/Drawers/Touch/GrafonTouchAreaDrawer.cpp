@@ -7,9 +7,7 @@
 
 #include "Grafon.h"
 #include "GrafonHierarchySeries.h"
-#include "GrafonPointHighlighter.h"
 #include "GrafonSeriesSettings.h"
-#include "GrafonTooltip.h"
 #include "NBitmap.h"
 #include "NGLEffect.h"
 #include "NGLModel.h"
@@ -140,16 +138,12 @@ void GrafonTouchAreaDrawer::updateData()
         const uint32_t quad[6] = {u, u + 1, u + 2, u + 2, u + 3, u};
         std::copy_n(quad, 6, indices.get() + 6 * i);
 
-        if (area->testControlPoint())
-            if (GrafonPointHighlighter* highlighter = area->highlighter()) {
-                const NVector centre(x + w / 2, 1 - y - h / 2, 0, 1);
-                highlighter->oldTooltipAnchor = highlighter->newTooltipAnchor = centre;
-                highlighter->oldLabelAnchor = highlighter->newLabelAnchor = centre;
-                if (NSmartPtr<GrafonTooltip> tooltip = highlighter->tooltip())
-                    setTooltipForPoint(tooltip, area, centre, centre);
-                if (NSmartPtr<GrafonTooltip> label = highlighter->label())
-                    setTooltipForPoint(label, area, centre, centre);
-            }
+        // The highlighter testControlPoint makes takes the area's centre as
+        // every anchor and attaches its tooltip and label there.
+        if (area->testControlPoint()) {
+            const NVector centre(x + w / 2, 1 - y - h / 2, 0, 1);
+            anchorPoint(area, nullptr, centre, centre, centre, centre);
+        }
     }
     NGLModelSettings layout;
     layout.vertexComponents = kAreaStride;

@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
 #include "GrafonDrawer.h"
+#include "GrafonPoint.h"
+#include "GrafonPointHighlighter.h"
 #include "NColor.h"
 #include "NMemoryManager.h"
 #include "NMutableArray.h"
@@ -145,7 +149,9 @@ TEST(DrawerCache, AnEntryHoldsExactlyTheVectorsLastStoredWhateverTheirCount)
         for (uint64_t k = 0; k < entry->vectors.count(); ++k)
             drawercachetests::expectVector(entry->vectors[k], float(k), 1, 2, 3, k % 2 == 0);
         float base = 0;
-        for (uint64_t count : {3, 1, 5, 5, 2, 0, 4, 2}) {
+        // First the count it holds: the same count is written over it.
+        for (uint64_t count : {uint64_t(std::max<int64_t>(first, 0)), uint64_t(3), uint64_t(1), uint64_t(5),
+                               uint64_t(5), uint64_t(2), uint64_t(0), uint64_t(4), uint64_t(2)}) {
             SCOPED_TRACE(count);
             base += 10;
             entry->vectors.assign(listOf(count, base));
@@ -153,6 +159,27 @@ TEST(DrawerCache, AnEntryHoldsExactlyTheVectorsLastStoredWhateverTheirCount)
             for (uint64_t k = 0; k < count; ++k)
                 drawercachetests::expectVector(entry->vectors[k], base + float(k), 1, 2, 3, k % 2 == 0);
         }
+    }
+}
+
+// An entry made holding a point's vectors is one block: the entry, and 17
+// bytes a vector (four floats and a flag) for those past the room in place.
+TEST(DrawerCache, AnEntryMadeWithItsVectorsIsOneBlockOfThemPacked)
+{
+    for (uint64_t count : {0, 1, 2, 3, 5, 8}) {
+        SCOPED_TRACE(count);
+        GrafonVectorList list;
+        for (uint64_t k = 0; k < count; ++k)
+            list.addObject(GrafonVector(float(k), -float(k), 0.5f, 2, k % 3 == 1));
+        g_allocatedBytes = 0;
+        NSetMallocHook(countAllocation);
+        NSmartPtr<GrafonStructValue> entry = GrafonStructValue::structValueHolding(list);
+        NSetMallocHook(nullptr);
+        const int64_t past = std::max<int64_t>(0, int64_t(17 * count) - int64_t(GrafonCachedVectors::kInPlaceBytes));
+        EXPECT_EQ(g_allocatedBytes.load(), int64_t(sizeof(GrafonStructValue)) + past);
+        ASSERT_EQ(entry->vectors.count(), count);
+        for (uint64_t k = 0; k < count; ++k)
+            drawercachetests::expectVector(entry->vectors[k], float(k), -float(k), 0.5f, 2, k % 3 == 1);
     }
 }
 
@@ -347,3 +374,73 @@ TEST(DrawerCache, UpdatesOfOneDrawerFromTwoThreadsAtOnceAreAnAssertion)
 }
 
 } // namespace drawercachetests
+
+// A highlighter a point makes after the update takes exactly the anchors
+// (and the address) the update kept for the point: labels over their
+// tooltips, kept in short, as much as labels elsewhere, down to the sign
+// of a zero; a point anchored twice keeps its last anchors.
+TEST(DrawerCache, AHighlighterMadeLaterTakesTheAnchorsKeptForItsPointExactly)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        NVector oldTooltip, newTooltip, oldLabel, newLabel;
+        bool address;
+    };
+    const Case cases[] = {
+        {"labels over the tooltips", {1, 2, 3, 1}, {4, 5, 6, 1}, {1, 7, 3, 1}, {4, 8, 6, 1}, true},
+        {"labels on the tooltips", {1, 2, 3, 1}, {4, 5, 6, 1}, {1, 2, 3, 1}, {4, 5, 6, 1}, false},
+        {"an old label beside its tooltip", {1, 2, 3, 1}, {4, 5, 6, 1}, {1.5f, 7, 3, 1}, {4, 8, 6, 1}, true},
+        {"a new label behind its tooltip", {1, 2, 3, 1}, {4, 5, 6, 1}, {1, 7, 3, 1}, {4, 8, 6.5f, 1}, false},
+        {"zeros of two signs", {0, 2, -0.0f, 1}, {-0.0f, 5, 0, 1}, {-0.0f, 7, -0.0f, 1}, {-0.0f, 8, 0, 1}, true},
+        {"not a number", {nan, 2, 3, 1}, {4, nan, 6, 1}, {nan, 7, 3, 1}, {4, 8, nan, 1}, false},
+    };
+    auto bits = [](float value) {
+        uint32_t out = 0;
+        std::memcpy(&out, &value, sizeof(out));
+        return out;
+    };
+    auto expectSame = [&](const NVector& got, const NVector& kept, const char* which) {
+        EXPECT_EQ(bits(got.x), bits(kept.x)) << which;
+        EXPECT_EQ(bits(got.y), bits(kept.y)) << which;
+        EXPECT_EQ(bits(got.z), bits(kept.z)) << which;
+        EXPECT_EQ(got.w, 1) << which;
+    };
+    NSmartPtr<GrafonDrawer> drawer = NNew<GrafonDrawer>();
+    std::vector<NSmartPtr<GrafonPoint>> points;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        points.push_back(GrafonPoint::pointWithState(GrafonPointState::pointState(double(i), 0)));
+    // Anchored first with other anchors, then with the case's.
+    drawer->reserveAnchorPlaces(1);
+    for (size_t i = std::size(cases); i-- > 0;)
+        drawer->anchorPoint(points[i], nullptr, {9, 9, 9, 1}, {9, 9, 9, 1}, {8, 8, 8, 1}, {9, 9, 9, 1});
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        GrafonModelAddress address;
+        address.modelIndex = int64_t(i);
+        address.firstIndex = 6 * int64_t(i);
+        address.count = 6;
+        address.borderModelIndex = 2;
+        address.borderFirstIndex = 15 * int64_t(i);
+        address.borderCount = 15;
+        drawer->anchorPoint(points[i], c.address ? &address : nullptr, c.oldTooltip, c.newTooltip, c.oldLabel,
+                            c.newLabel);
+    }
+    for (size_t i = std::size(cases); i-- > 0;) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        NSmartPtr<GrafonPointHighlighter> highlighter = GrafonPointHighlighter::pointHighlighter();
+        drawer->placeNewHighlighter(points[i], highlighter);
+        expectSame(highlighter->oldTooltipAnchor, c.oldTooltip, "old tooltip");
+        expectSame(highlighter->newTooltipAnchor, c.newTooltip, "new tooltip");
+        expectSame(highlighter->oldLabelAnchor, c.oldLabel, "old label");
+        expectSame(highlighter->newLabelAnchor, c.newLabel, "new label");
+        const GrafonModelAddress address = highlighter->addressNonatomic();
+        EXPECT_EQ(address.modelIndex, c.address ? int64_t(i) : -1);
+        EXPECT_EQ(address.firstIndex, c.address ? 6 * int64_t(i) : 0);
+        EXPECT_EQ(address.count, c.address ? 6 : 0);
+        EXPECT_EQ(address.borderModelIndex, c.address ? 2 : -1);
+        EXPECT_EQ(address.borderFirstIndex, c.address ? 15 * int64_t(i) : 0);
+        EXPECT_EQ(address.borderCount, c.address ? 15 : 0);
+    }
+}

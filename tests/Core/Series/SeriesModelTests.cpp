@@ -236,3 +236,27 @@ TEST(SeriesModel, TheDisabledLegendSquareFillsAtThreeTenthsAndTheBrushKeepsItsOp
         image->unlock();
     }
 }
+
+// A warning that a series shows nothing names its kind with the article
+// it is read with: a kind starting with a capital is read letter by
+// letter, so its article follows the first letter's name.
+TEST(SeriesModel, TheUnseenWarningGivesTheKindTheArticleItIsReadWith)
+{
+    const struct {
+        const char* kind;
+        const char* said;
+    } cases[] = {
+        {"area series", "Vistrane Warning: an area series is drawn"},
+        {"line series", "Vistrane Warning: a line series is drawn"},
+        {"OHLC series", "Vistrane Warning: an OHLC series is drawn"},
+        {"XY series", "Vistrane Warning: an XY series is drawn"},
+        {"KPI series", "Vistrane Warning: a KPI series is drawn"},
+        {"URL series", "Vistrane Warning: a URL series is drawn"},
+    };
+    for (const auto& c : cases) {
+        NSmartPtr<GrafonSeries> series = NNew<GrafonSeries>();
+        const std::string log = testsupport::captureDebugOutput([&] { series->noteUnseen(c.kind, "something"); });
+        EXPECT_NE(log.find(std::string(c.said) + " with nothing to be seen; it needs something."), std::string::npos)
+            << c.kind << ": " << log;
+    }
+}

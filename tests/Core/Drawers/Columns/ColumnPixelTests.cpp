@@ -4,6 +4,7 @@
 // the plot's frame and the axes, not from the drawer's vertices.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Linux/NMainThreadDispatcher.h"
 #include "NColor.h"
 #include "NGLMetalStateManager.h"
+#include "NGLModel.h"
 #include "NGLRenderInfo.h"
 #include "NWBrush.h"
 #include "OffscreenChartSupport.h"
@@ -201,6 +203,23 @@ TEST_F(ColumnPixels, EachColumnFillsItsRectangleAndTheBackgroundShowsAround)
     EXPECT_GT(counts.inside, 0);
     EXPECT_GT(counts.outside, 0);
     EXPECT_EQ(counts.wrong, 0);
+}
+
+// The columns are drawn from their buffers alone, and an update of the
+// same data, built from the series and the cache while the last models
+// hold no arrays, draws them the same.
+TEST_F(ColumnPixels, ColumnsAreDrawnFromTheirBuffersAloneAndAnUpdateDrawsThemTheSame)
+{
+    NSmartPtr<NColor> red = NColor::colorWithRGBA(255, 0, 0, 255);
+    addColumns({2, 5, 8}, red);
+    chart->updateData();
+    const std::vector<Pixel> first = render();
+    offscreenchart::expectDrawnFromBuffersAlone(drawer);
+    chart->updateData();
+    const std::vector<Pixel> again = render();
+    offscreenchart::expectDrawnFromBuffersAlone(drawer);
+    ASSERT_EQ(again.size(), first.size());
+    EXPECT_EQ(std::memcmp(again.data(), first.data(), first.size() * sizeof(Pixel)), 0);
 }
 
 TEST_F(ColumnPixels, HalfwayThroughTheTransitionTheTopStandsHalfway)

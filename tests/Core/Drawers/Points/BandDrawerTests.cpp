@@ -13,6 +13,8 @@
 #include "GrafonOHLCSeries.h"
 #include "GrafonPoint.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonTooltip.h"
+#include "GrafonTooltipHolder.h"
 #include "NColor.h"
 
 namespace banddrawertests {
@@ -212,6 +214,31 @@ TEST(BandDrawer, GapEntriesOfTheCacheAreNotRestored)
         if (d.effectKey == 24)
             lines = lines || d.uniform("u_width").at(0) > 0;
     EXPECT_TRUE(lines);
+}
+
+// A point's tooltip and label both stand at the top of its band, the
+// higher of its two ends, before and after the update.
+TEST(BandDrawer, ATooltipAndALabelStandAtTheTopOfTheBand)
+{
+    Bands f;
+    auto series = f.add({{0, 1, 3}, {1, 6, 2}, {2, 1, 1}});
+    GrafonPoint* point = NQueryClass<GrafonPoint>(series->points()->objectAtIndexNR(1));
+    NSmartPtr<GrafonTooltip> tooltip = f.h.manager->createDefaultGLObject<GrafonTooltip>();
+    NSmartPtr<GrafonTooltip> label = f.h.manager->createDefaultGLObject<GrafonTooltip>();
+    point->setTooltip(tooltip);
+    point->setLabel(label);
+    f.run();
+    // The low end rises from 6 to 8 over a high of 2: the old top is 6.
+    point->setState(GrafonExtendedPointState::pointStateAlignedToX(1, 8, 2));
+    f.run();
+    for (GrafonTooltip* shown : {tooltip.get(), label.get()}) {
+        SCOPED_TRACE(shown == tooltip.get() ? "tooltip" : "label");
+        EXPECT_EQ(shown->parent().get(), f.h.chart->tooltipHolder());
+        ASSERT_TRUE(shown->origin());
+        EXPECT_EQ(shown->origin()->parent().get(), f.drawer.get());
+        drawertest::expectVector(shown->origin()->oldPivot(), 1, 6, 0, "old pivot");
+        drawertest::expectVector(shown->origin()->newPivot(), 1, 8, 0, "new pivot");
+    }
 }
 
 } // namespace banddrawertests

@@ -12,8 +12,10 @@
 #include "GrafonOHLCSeries.h"
 #include "GrafonPoint.h"
 #include "GrafonSeriesSettings.h"
+#include "GrafonSolidDrawer.h"
 #include "NColor.h"
 #include "NGLMetalShaderCreator.h"
+#include "NGLModel.h"
 #include "NGLShaderRepo.h"
 #include "OffscreenChartSupport.h"
 
@@ -77,6 +79,9 @@ protected:
         const double cell = chart->cartesianSystem()->valueAxisForKind(0)->resolveCellStep() * kW;
         return ratio * cell * 0.5 * (in3D ? 1 : ratio);
     }
+    // The two days drawn, then drawn again after an update of the same
+    // data: the same picture, from buffers alone both times.
+    void expectAnUpdateDrawsTheSame(bool in3D) { expectAnUpdateDrawsFromBuffersTheSame(drawTwoDays(in3D)); }
     Pixel at(const std::vector<Pixel>& pixels, int32_t x, int32_t y) const
     {
         return pixels[size_t(y) * kW + size_t(x)];
@@ -119,6 +124,18 @@ TEST_F(CandlestickPixels, FlatCandlesFillTheirBodiesAndShadowsInTheDaysColours)
         EXPECT_TRUE(isBackground(at(pixels, x + outside, pixelY(5))));
     }
     EXPECT_TRUE(isBackground(at(pixels, pixelX(1.5), pixelY(5))));
+}
+
+// Bodies and shadows, flat or cylinders, are drawn from their buffers
+// alone, and an update of the same data draws them the same.
+TEST_F(CandlestickPixels, FlatCandlesAreDrawnFromTheirBuffersAloneAndAnUpdateDrawsThemTheSame)
+{
+    expectAnUpdateDrawsTheSame(false);
+}
+
+TEST_F(CandlestickPixels, CylindersAreDrawnFromTheirBuffersAloneAndAnUpdateDrawsThemTheSame)
+{
+    expectAnUpdateDrawsTheSame(true);
 }
 
 // Candles in 3D, seen from the front: each cylinder shows its day's hue

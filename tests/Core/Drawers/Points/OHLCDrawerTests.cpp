@@ -4,8 +4,10 @@
 // index, and glyphs that appear or vanish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "DrawerHarness.h"
@@ -19,6 +21,7 @@
 #include "NGLRenderManager.h"
 #include "NMutableArray.h"
 #include "NNumber.h"
+#include "TestSupport.h"
 
 namespace ohlcdrawertests {
 
@@ -601,6 +604,64 @@ TEST(OHLCDrawer, StreamingGlyphsGrowFromZeroEveryTime)
         EXPECT_FLOAT_EQ(line.oldX1, line.x1);
     }
     EXPECT_FLOAT_EQ(lines[0][0].y1, 6);
+}
+
+// The 2D segments are written straight in the layout of their lines model:
+// every posted model, rudiments' included, is exactly what the engine's
+// lines model makes of the segments' ends.
+TEST(OHLCDrawer, LinesModelsAreTheEnginesOwnOfTheSegmentEnds)
+{
+    Glyphs f;
+    auto first = f.add({{1, 1, 2, 4, 6}, {2, 5, 4, 3, 2}, {4, 2, 3, 5, 7}});
+    f.add({{1, 3, 3.5, 2, 8}, {3, 1, 1, 1, 1}});
+    f.run();
+    first->points()->removeObjectAtIndex(1);
+    f.run();
+    NArray* list = f.drawer->borderModelsNonatomic();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3u);
+    for (uint64_t i = 0; i < list->count(); ++i) {
+        NGLModel* model = NQueryClass<NGLModel>(list->objectAtIndexNR(i));
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(model->vertices(), nullptr);
+        const uint32_t vertices = model->vertexFloatCount() / k2D;
+        ASSERT_EQ(vertices % 15, 0u) << i;
+        std::vector<float> ends;
+        for (uint32_t s = 0; s < vertices / 5; ++s)
+            for (uint32_t end = 0; end < 2; ++end)
+                ends.insert(ends.end(), model->vertices() + (5 * s + end) * k2D,
+                            model->vertices() + (5 * s + end + 1) * k2D);
+        NSmartPtr<NGLModel> expected =
+            NGLModel::linesModel(model->settings(), ends.data(), uint32_t(ends.size()), nullptr, 0);
+        ASSERT_EQ(model->vertexFloatCount(), expected->vertexFloatCount()) << i;
+        ASSERT_EQ(model->indexCount(), expected->indexCount()) << i;
+        EXPECT_TRUE(std::equal(model->vertices(), model->vertices() + model->vertexFloatCount(), expected->vertices()))
+            << i;
+        EXPECT_TRUE(std::equal(model->indices(), model->indices() + model->indexCount(), expected->indices())) << i;
+        EXPECT_EQ(model->settings().vertexComponents, expected->settings().vertexComponents);
+        EXPECT_EQ(model->settings().vertexSize, expected->settings().vertexSize);
+        EXPECT_EQ(model->settings().sequenceCount, expected->settings().sequenceCount);
+        EXPECT_EQ(model->settings().sequenceGap, expected->settings().sequenceGap);
+    }
+    // The rudiment, the first series' last place that its data no longer
+    // reaches, collapses to y 0 from the glyph that stood there.
+    const auto lines = f.lines();
+    ASSERT_EQ(lines.at(2).size(), 3u);
+    EXPECT_EQ(lines[2][0].y0, 0);
+    EXPECT_FLOAT_EQ(lines[2][0].oldY0, 2);
+    EXPECT_FLOAT_EQ(lines[2][0].oldY1, 7);
+}
+
+// A 2D series of no border thickness draws nothing and says so.
+TEST(OHLCDrawer, A2DSeriesWithoutBorderSaysItNeedsOne)
+{
+    Glyphs f;
+    auto series = f.add({{1, 1, 2, 4, 6}});
+    series->setBorderThickness(0);
+    const std::string log = testsupport::captureDebugOutput([&] { f.run(); });
+    EXPECT_NE(log.find("an OHLC series is drawn with nothing to be seen; it needs a border thickness above 0"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace ohlcdrawertests

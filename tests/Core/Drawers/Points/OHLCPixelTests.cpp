@@ -10,7 +10,9 @@
 #include "GrafonOHLCDrawer.h"
 #include "GrafonOHLCSeries.h"
 #include "GrafonPoint.h"
+#include "GrafonSolidDrawer.h"
 #include "NColor.h"
+#include "NGLModel.h"
 #include "OffscreenChartSupport.h"
 
 namespace ohlcpixeltests {
@@ -31,24 +33,30 @@ protected:
         placeUnitAxis(0, -0.5, 1.5, 1);
         placeUnitAxis(2, 0, 10, 1);
     }
+
+    // A rising day at x 1 and a falling day at x 2, both from 2 to 8 with
+    // open and close at 3 and 7, red when rising and blue when falling,
+    // their lines 6 wide.
+    void drawRisingAndFallingDay()
+    {
+        NSmartPtr<GrafonOHLCSeries> series = GrafonOHLCSeries::OHLCSeries();
+        series->setPositiveColor(NColor::colorWithRGBA(255, 0, 0, 255));
+        series->setNegativeColor(NColor::colorWithRGBA(0, 0, 255, 255));
+        series->setBorderThickness(6);
+        chart->addSeries(series);
+        series->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToX(1, 2, 3, 7, 8)));
+        series->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToX(2, 2, 7, 3, 8)));
+        drawer = chart->getDrawerOfType<GrafonOHLCDrawer>(false, false, false, 0);
+        drawer->addSeries(series);
+        chart->updateData();
+    }
 };
 
-// A rising day at x 1 and a falling day at x 2, both from 2 to 8 with open
-// and close at 3 and 7: the first glyph's bar and ticks show the positive
-// colour, the second's the negative one, and the space between them the
-// background.
+// The rising day's bar and ticks show the positive colour, the falling
+// day's the negative one, and the space between them the background.
 TEST_F(OHLCPixels, ARisingAndAFallingDayTakeTheirColours)
 {
-    NSmartPtr<GrafonOHLCSeries> series = GrafonOHLCSeries::OHLCSeries();
-    series->setPositiveColor(NColor::colorWithRGBA(255, 0, 0, 255));
-    series->setNegativeColor(NColor::colorWithRGBA(0, 0, 255, 255));
-    series->setBorderThickness(6);
-    chart->addSeries(series);
-    series->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToX(1, 2, 3, 7, 8)));
-    series->addPoint(GrafonPoint::pointWithState(GrafonExtendedPointState::pointStateAlignedToX(2, 2, 7, 3, 8)));
-    drawer = chart->getDrawerOfType<GrafonOHLCDrawer>(false, false, false, 0);
-    drawer->addSeries(series);
-    chart->updateData();
+    drawRisingAndFallingDay();
     std::vector<Pixel> pixels = renderUnitSquare<Pixel>();
     auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * kW + size_t(x)]; };
     auto isRed = [](Pixel p) { return p.r == 255 && p.g == 0 && p.b == 0; };
@@ -77,6 +85,14 @@ TEST_F(OHLCPixels, ARisingAndAFallingDayTakeTheirColours)
     EXPECT_TRUE(isBackground(at(pixelX(1) + reach, pixelY(3))));
     EXPECT_TRUE(isBackground(at(pixelX(1), pixelY(9))));
     EXPECT_TRUE(isBackground(at(pixelX(1.5), pixelY(5))));
+}
+
+// The glyphs' lines are drawn from their buffers alone, and an update of
+// the same data draws them the same.
+TEST_F(OHLCPixels, GlyphsAreDrawnFromTheirBuffersAloneAndAnUpdateDrawsThemTheSame)
+{
+    drawRisingAndFallingDay();
+    expectAnUpdateDrawsFromBuffersTheSame(renderUnitSquare<Pixel>());
 }
 
 } // namespace ohlcpixeltests

@@ -18,6 +18,8 @@
 #include "GrafonSurfaceDrawer.h"
 #include "GrafonSurfaceDrawerLite.h"
 #include "GrafonSurfaceSeries.h"
+#include "GrafonTooltip.h"
+#include "GrafonTooltipHolder.h"
 #include "NArray.h"
 #include "NBitmap.h"
 #include "NColor.h"
@@ -487,6 +489,43 @@ struct Streaming : Grid {
         return NQueryClass<NMutableArray>(drawer->previousCache()->objectAtIndexNR(series));
     }
 };
+
+// A point's tooltip and label both stand at the point: the full drawer
+// moves them from where the last update had it, the streaming drawer from
+// the origin.
+TEST(SurfaceDrawer, ATooltipAndALabelStandAtThePointInBothDrawers)
+{
+    for (bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming ? "streaming" : "full");
+        Streaming g;
+        g.h.chart->setStreamingMode(streaming);
+        g.setGrid(2, 2);
+        NSmartPtr<GrafonSurfaceSeries> series = g.addFlat(2, 2);
+        NSmartPtr<GrafonSurfaceDrawer> drawer = streaming
+            ? NSmartPtr<GrafonSurfaceDrawer>(g.h.drawerFor<GrafonSurfaceDrawerLite>(series))
+            : g.h.drawerFor<GrafonSurfaceDrawer>(series);
+        // The node at column 1, row 1.
+        GrafonPoint* point = drawertest::pointOf(series, 3);
+        NSmartPtr<GrafonTooltip> tooltip = g.h.manager->createDefaultGLObject<GrafonTooltip>();
+        NSmartPtr<GrafonTooltip> label = g.h.manager->createDefaultGLObject<GrafonTooltip>();
+        point->setTooltip(tooltip);
+        point->setLabel(label);
+        g.run();
+        point->state(0)->setY(9);
+        g.run();
+        for (GrafonTooltip* shown : {tooltip.get(), label.get()}) {
+            SCOPED_TRACE(shown == tooltip.get() ? "tooltip" : "label");
+            EXPECT_EQ(shown->parent().get(), g.h.chart->tooltipHolder());
+            ASSERT_TRUE(shown->origin());
+            EXPECT_EQ(shown->origin()->parent().get(), drawer.get());
+            if (streaming)
+                drawertest::expectVector(shown->origin()->oldPivot(), 0, 0, 0, "old pivot");
+            else
+                drawertest::expectVector(shown->origin()->oldPivot(), 1, 5, 1, "old pivot");
+            drawertest::expectVector(shown->origin()->newPivot(), 1, 9, 1, "new pivot");
+        }
+    }
+}
 
 TEST(SurfaceDrawerLite, StreamingReusesItsBandsUntilTheGridChangesOrTheCacheIsInvalidated)
 {
