@@ -7,8 +7,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <cstring>
-
 #include "NBitmap.h"
 #include "NDebug.h"
 #include "VistraAccess.h"
@@ -136,12 +134,21 @@ QImage VistraView::captureScreenshot()
     NSmartPtr<NBitmap> shot = m_chartView->hostView()->captureScreenshotToContext();
     if (!shot)
         return QImage();
-    NIntSize size = shot->size();
-    QImage image(size.width, size.height, QImage::Format_RGBA8888);
-    shot->lock();
-    for (int32_t row = 0; row < size.height; ++row)
-        std::memcpy(image.scanLine(row), shot->row(row), size_t(size.width) * 4);
-    shot->unlock();
+    // The image shows the bitmap's own rows, which it keeps (locked) for
+    // as long as it or a copy of it lives: no second copy of a frame of
+    // tens of megabytes.
+    const NIntSize size = shot->size();
+    NBitmap* kept = shot.get();
+    kept->retain();
+    kept->lock();
+    QImage image(
+        static_cast<uchar*>(kept->pixels()), size.width, size.height, qsizetype(kept->bytesPerRow()),
+        QImage::Format_RGBA8888,
+        [](void* bitmap) {
+            static_cast<NBitmap*>(bitmap)->unlock();
+            static_cast<NBitmap*>(bitmap)->release();
+        },
+        kept);
     image.setDevicePixelRatio(m_chartView->hostWindow()->devicePixelRatio());
     return image;
 }

@@ -263,16 +263,24 @@ double changedShare(const QImage& first, const QImage& second)
 {
     if (first.size() != second.size())
         return 1.0;
-    const QImage a = first.convertToFormat(QImage::Format_RGB32);
-    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    // Two shots of the view come in one four-byte format: their rows are
+    // compared as they stand, three colour bytes a pixel, for the tens of
+    // megabytes of a large window (converted first otherwise).
+    const bool alike = first.format() == second.format()
+        && (first.format() == QImage::Format_RGBA8888 || first.format() == QImage::Format_RGB32
+            || first.format() == QImage::Format_ARGB32);
+    const QImage a = alike ? first : first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = alike ? second : second.convertToFormat(QImage::Format_RGB32);
+    // Byte 3 of each is alpha (or unused) in all three formats: RGBA8888 in
+    // memory order, the others as words on this little-endian machine.
     int64_t changed = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24
-                || std::abs(qBlue(p) - qBlue(q)) > 24)
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x, p += 4, q += 4)
+            if (std::abs(p[0] - q[0]) > 24 || std::abs(p[1] - q[1]) > 24 || std::abs(p[2] - q[2]) > 24)
                 ++changed;
-        }
+    }
     return double(changed) / double(int64_t(a.width()) * a.height());
 }
 

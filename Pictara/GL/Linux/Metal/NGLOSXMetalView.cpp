@@ -438,14 +438,19 @@ NSmartPtr<NBitmap> NGLOSXMetalView::captureScreenshotToContext()
     stateManager->getViewPort(x, y, width, height);
     if (width <= 0 || height <= 0)
         return nullptr;
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-    NResult result = stateManager->readPixels(0, 0, width, height, pixels.data(), NGLTextureFormatRGBA8888);
+    // Read straight into the bitmap's packed rows: a frame of a large
+    // window is tens of megabytes, and a buffer cleared first and copied
+    // after cost as much again as the reading.
+    NSmartPtr<NBitmap> shot = NBitmap::bitmapWithFormat(NBitmapFormatRGBA32);
+    shot->setSizeAndBytesPerRow(NIntSize{width, height}, int64_t(width) * 4);
+    shot->lock();
+    NResult result = stateManager->readPixels(0, 0, width, height, shot->pixels(), NGLTextureFormatRGBA8888);
+    shot->unlock();
     if (result != NResultOK) {
         NModuleLog(kModule, this, NLogLevelError, "screenshot: the frame cannot be read back (%d)", int(result));
         return nullptr;
     }
-    return NBitmap::bitmapWithBytes(NBitmapFormatRGBA32, NIntSize{width, height}, int64_t(width) * 4, false,
-                                    pixels.data(), true);
+    return shot;
 }
 
 // ------------------------------------------------------------ the mouse
