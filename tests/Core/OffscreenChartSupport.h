@@ -163,9 +163,6 @@ private:
     int32_t m_height;
 };
 
-// The fixture of a test that draws one drawer of one chart alone: the
-// chart is made in SetUp, and the drawer (which the test sets) and the
-// chart are dropped before the manager's clean-up.
 // Every model the drawer posted, fills and lines, gave its arrays up once
 // its buffer held them, so that its vertices are not held twice.
 inline void expectDrawnFromBuffersAlone(GrafonSolidDrawer* drawer)
@@ -181,6 +178,9 @@ inline void expectDrawnFromBuffersAlone(GrafonSolidDrawer* drawer)
     EXPECT_GT(models, 0);
 }
 
+// The fixture of a test that draws one drawer of one chart alone: the
+// chart is made in SetUp, and the drawer (which the test sets) and the
+// chart are dropped before the manager's clean-up.
 template <class Drawer> class OffscreenDrawerTest : public OffscreenChartTest {
 protected:
     OffscreenDrawerTest(int32_t width, int32_t height) : OffscreenChartTest(width, height) {}

@@ -259,13 +259,5 @@ TEST_F(AreaPixels, AnAreaIn3DShowsItsLitHueWithinItsOutlineSeenFromTheFront)
     // Drawn from its buffers alone: the fill's models (and an outline's)
     // gave their arrays up once uploaded, so that an update's vertices
     // (megabytes for a streamed chart of many series) are not held twice.
-    int64_t models = 0;
-    for (NArray* list : {area->modelsNonatomic(), area->borderModelsNonatomic()})
-        for (uint64_t i = 0, n = list ? list->count() : 0; i < n; ++i)
-            if (NGLModel* model = NQueryClass<NGLModel>(list->objectAtIndexNR(i))) {
-                ++models;
-                EXPECT_TRUE(model->arraysReleased()) << "model " << i;
-                EXPECT_EQ(model->vertices(), nullptr) << "model " << i;
-            }
-    EXPECT_GT(models, 0) << "the fill's model";
+    offscreenchart::expectDrawnFromBuffersAlone(area.get());
 }
