@@ -8,6 +8,7 @@
 // mutex guards the table that holds the index.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -110,17 +111,21 @@ private:
     // The keys of one object have homes side by side: an object's changes
     // are mostly posted, moved and removed one after another, and then
     // share cache lines and pages instead of each missing them in a table
-    // of millions of cells.
+    // of millions of cells. The object's home is the product's top bits,
+    // which every bit of the address stirs: lower ones follow the low bits
+    // of addresses a fixed step apart in a regular pattern whose runs of
+    // side-by-side keys merge, so that probes grew with the table.
     size_t home(const NGLObject* object, int key) const
     {
         const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(object)) >> 4) * 0x9E3779B97F4A7C15ull;
-        return (size_t(h >> 32) + size_t(uint32_t(key))) & mask();
+        return (size_t(h >> m_shift) + size_t(uint32_t(key))) & mask();
     }
     void grow()
     {
         std::vector<Cell> old;
         old.swap(m_cells);
         m_cells.assign(old.empty() ? 64 : old.size() * 2, Cell{});
+        m_shift = 64 - std::countr_zero(m_cells.size());
         m_count = 0;
         for (const Cell& cell : old)
             if (cell.entry)
@@ -129,4 +134,6 @@ private:
 
     std::vector<Cell> m_cells; // a power of two in size, or empty
     size_t m_count = 0;
+    // 64 less the bits of a cell's place: the product's bits taken as home.
+    int m_shift = 64;
 };
